@@ -1,0 +1,26 @@
+#pragma once
+// Code page 936 (GBK) text on disk: the one place where the suite converts
+// between its QString texts and the bytes of INI, report, data and log files.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace fx {
+
+QByteArray toGbk(const QString &text);
+QString fromGbk(const QByteArray &bytes);
+
+// Whole-file read; false when the file cannot be opened (text left empty).
+bool readGbkFile(const QString &path, QString &text);
+// Whole-file write, atomic (temporary file in the same folder, then rename).
+bool writeGbkFile(const QString &path, const QString &text);
+
+// Lines split at CR LF, LF or CR; a final line break does not add an empty line.
+bool readGbkLines(const QString &path, QStringList &lines);
+// Every line is followed by CR LF.
+bool writeGbkLines(const QString &path, const QStringList &lines);
+
+// Writes raw bytes atomically (temporary file beside the target, then rename).
+bool writeFileAtomic(const QString &path, const QByteArray &bytes);
+
+} // namespace fx

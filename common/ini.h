@@ -1,0 +1,16 @@
+#pragma once
+// INI files with the semantics of the Windows profile functions: sections and
+// keys compared without regard to case, a write replaces one value and leaves
+// every other line untouched, a missing file or section is created, missing
+// reads as "". Files are code page 936 on disk and rewritten atomically.
+// Values are read and written whole (no 127-byte cut) and trimmed on read.
+#include <QString>
+
+namespace fx {
+
+QString ReadIni(const QString &file, const QString &section, const QString &key);
+// Returns false when the file could not be written (callers of the original
+// never looked; new code may).
+bool WriteIni(const QString &file, const QString &section, const QString &key, const QString &value);
+
+} // namespace fx

@@ -1,0 +1,40 @@
+#include "paths.h"
+
+#include <QDir>
+
+namespace fx {
+
+QString joinPath(const QString &folder, const QString &relative)
+{
+    QString rel = relative;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (rel.startsWith(QLatin1Char('/')))
+        rel.remove(0, 1);
+    QString base = normalFolder(folder);
+    if (rel.isEmpty())
+        return base;
+    if (base.isEmpty())
+        return rel;
+    if (base == QLatin1String("/"))
+        return base + rel;
+    return base + QLatin1Char('/') + rel;
+}
+
+QString normalFolder(const QString &folder)
+{
+    QString f = folder;
+    f.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (f.size() > 1 && f.endsWith(QLatin1Char('/')))
+        f.chop(1);
+    return f;
+}
+
+bool isPlainFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && !name.contains(QLatin1String(".."));
+}
+
+} // namespace fx

@@ -1,0 +1,33 @@
+#include "common/gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+TEST(Gbk, ChineseStringsRoundTripByteForByte)
+{
+    struct Case { const char *utf8; QByteArray gbk; };
+    const Case cases[] = {
+        {"门窗立面", QByteArray::fromHex("c3c5b4b0c1a2c3e6")},
+        {"系统提示", QByteArray::fromHex("cfb5cdb3cce1cabe")},
+        {"A1:铝", QByteArray::fromHex("41313ac2c1")},
+    };
+    for (const Case &c : cases) {
+        QString s = QString::fromUtf8(c.utf8);
+        EXPECT_EQ(fx::toGbk(s), c.gbk) << c.utf8;
+        EXPECT_EQ(fx::fromGbk(c.gbk), s) << c.utf8;
+    }
+}
+
+TEST(Gbk, LinesAreWrittenWithCrLf)
+{
+    QDir().mkpath(FX_TEST_TMP);
+    QString path = QString(FX_TEST_TMP) + "/gbk_lines.txt";
+    ASSERT_TRUE(fx::writeGbkLines(path, {QStringLiteral("甲"), QStringLiteral("b")}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray::fromHex("bcd70d0a620d0a"));
+    QStringList back;
+    ASSERT_TRUE(fx::readGbkLines(path, back));
+    EXPECT_EQ(back, QStringList({QStringLiteral("甲"), QStringLiteral("b")}));
+}

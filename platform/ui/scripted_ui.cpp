@@ -1,0 +1,253 @@
+#include "scripted_ui.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextEdit>
+
+namespace fx {
+
+namespace {
+QString oneLine(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+    s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    s.replace(QLatin1Char('\r'), QLatin1String("\\n"));
+    return s;
+}
+
+QString formName(QWidget *w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+bool truthText(const QString &v)
+{
+    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1")
+        || v == QLatin1String("-1");
+}
+} // namespace
+
+void ScriptedUi::record(const QString &line)
+{
+    m_transcript << line;
+    if (echo)
+        echo(line);
+}
+
+void ScriptedUi::answer(const QString &text) { m_answers.append({false, text}); }
+void ScriptedUi::answerCancel() { m_answers.append({true, QString()}); }
+
+void ScriptedUi::formSet(const QString &form, const QString &control, const QString &value)
+{
+    m_forms[form.toLower()].append({control, value, false});
+}
+
+void ScriptedUi::formClick(const QString &form, const QString &control)
+{
+    m_forms[form.toLower()].append({control, QString(), true});
+}
+
+bool ScriptedUi::takeAnswer(Answer &a, const QString &what)
+{
+    if (m_answers.isEmpty()) {
+        m_unanswered = true;
+        record(QStringLiteral("error unanswered %1").arg(what));
+        return false;
+    }
+    a = m_answers.takeFirst();
+    return true;
+}
+
+MsgAnswer ScriptedUi::messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon)
+{
+    MsgAnswer result = MsgAnswer::OK;
+    Answer a;
+    if (buttons == MsgButtons::OK && (m_answers.isEmpty() || !msgAnswerFromName(m_answers.first().text, result))) {
+        // An OK-only box needs no queued answer.
+        result = MsgAnswer::OK;
+    } else if (!takeAnswer(a, QStringLiteral("msgbox"))) {
+        result = buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
+    } else if (a.cancel) {
+        result = buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
+    } else if (!msgAnswerFromName(a.text, result)) {
+        m_unanswered = true;
+        record(QStringLiteral("error bad answer %1").arg(a.text));
+        result = MsgAnswer::Cancel;
+    }
+    record(QStringLiteral("msgbox %1 | %2 -> %3").arg(title, oneLine(text), msgAnswerName(result)));
+    return result;
+}
+
+InputResult ScriptedUi::inputBox(const QString &prompt, const QString &title, const QString &)
+{
+    InputResult r;
+    Answer a;
+    if (takeAnswer(a, QStringLiteral("inputbox")) && !a.cancel) {
+        r.cancelled = false;
+        r.text = a.text;
+    }
+    record(QStringLiteral("inputbox %1 | %2 -> %3").arg(title, oneLine(prompt), r.cancelled ? QStringLiteral("<cancel>") : r.text));
+    return r;
+}
+
+InputResult ScriptedUi::rangeInputBox(const QString &prompt, const QString &title, const QString &defaultText)
+{
+    InputResult r;
+    if (rangePicker && rangePicker(r)) {
+        record(QStringLiteral("inputbox %1 | %2 -> %3").arg(title, oneLine(prompt), r.cancelled ? QStringLiteral("<cancel>") : r.text));
+        return r;
+    }
+    return inputBox(prompt, title, defaultText);
+}
+
+QString ScriptedUi::browseFolder(const QString &title)
+{
+    Answer a;
+    QString out;
+    if (takeAnswer(a, QStringLiteral("folder")) && !a.cancel)
+        out = a.text;
+    record(QStringLiteral("folder %1 -> %2").arg(title, out.isEmpty() ? QStringLiteral("<cancel>") : out));
+    return out;
+}
+
+QString ScriptedUi::openFileName(const QString &title, const QString &, const QString &)
+{
+    Answer a;
+    QString out;
+    if (takeAnswer(a, QStringLiteral("open-file")) && !a.cancel)
+        out = a.text;
+    record(QStringLiteral("open-file %1 -> %2").arg(title, out.isEmpty() ? QStringLiteral("<cancel>") : out));
+    return out;
+}
+
+QString ScriptedUi::saveFileName(const QString &title, const QString &, const QString &)
+{
+    Answer a;
+    QString out;
+    if (takeAnswer(a, QStringLiteral("save-file")) && !a.cancel)
+        out = a.text;
+    record(QStringLiteral("save-file %1 -> %2").arg(title, out.isEmpty() ? QStringLiteral("<cancel>") : out));
+    return out;
+}
+
+void ScriptedUi::applyFormActions(QWidget *window)
+{
+    QPointer<QWidget> w(window);
+    const QString key = formName(window).toLower();
+    QList<FormAction> actions = m_forms.take(key);
+    for (const FormAction &act : actions) {
+        if (!w)
+            break;
+        QWidget *c = w->findChild<QWidget *>(act.control);
+        if (!c && w->objectName() == act.control)
+            c = w;
+        if (!c) {
+            m_unanswered = true;
+            record(QStringLiteral("error no control %1 on %2").arg(act.control, formName(w)));
+            continue;
+        }
+        if (act.click) {
+            if (auto *b = qobject_cast<QAbstractButton *>(c))
+                b->click();
+            else {
+                m_unanswered = true;
+                record(QStringLiteral("error cannot click %1").arg(act.control));
+            }
+            continue;
+        }
+        if (auto *cb = qobject_cast<QCheckBox *>(c)) {
+            int v = act.value.toInt();
+            if (v == 2)
+                cb->setTristate(true);
+            cb->setCheckState(v == 2 ? Qt::PartiallyChecked : (v ? Qt::Checked : Qt::Unchecked));
+        } else if (auto *rb = qobject_cast<QRadioButton *>(c)) {
+            rb->setChecked(truthText(act.value));
+        } else if (auto *le = qobject_cast<QLineEdit *>(c)) {
+            le->setText(act.value);
+            Q_EMIT le->editingFinished();
+        } else if (auto *co = qobject_cast<QComboBox *>(c)) {
+            int idx = co->findText(act.value);
+            if (idx >= 0)
+                co->setCurrentIndex(idx);
+            else if (co->isEditable())
+                co->setEditText(act.value);
+            else
+                co->setCurrentIndex(act.value.toInt());
+        } else if (auto *sl = qobject_cast<QAbstractSlider *>(c)) {
+            sl->setValue(act.value.toInt());
+        } else if (auto *sb = qobject_cast<QSpinBox *>(c)) {
+            sb->setValue(act.value.toInt());
+        } else if (auto *dsb = qobject_cast<QDoubleSpinBox *>(c)) {
+            dsb->setValue(act.value.toDouble());
+        } else if (auto *te = qobject_cast<QTextEdit *>(c)) {
+            te->setPlainText(act.value);
+        } else if (auto *pe = qobject_cast<QPlainTextEdit *>(c)) {
+            pe->setPlainText(act.value);
+        } else if (auto *lw = qobject_cast<QListWidget *>(c)) {
+            lw->setCurrentRow(act.value.toInt());
+        } else {
+            m_unanswered = true;
+            record(QStringLiteral("error cannot set %1").arg(act.control));
+        }
+    }
+}
+
+int ScriptedUi::execDialog(QDialog *dialog)
+{
+    QPointer<QDialog> d(dialog);
+    const QString name = formName(dialog);
+    record(QStringLiteral("dialog %1 shown").arg(name));
+    bool finished = false;
+    int result = QDialog::Rejected;
+    auto conn = QObject::connect(dialog, &QDialog::finished, dialog, [&](int r) {
+        finished = true;
+        result = r;
+    });
+    dialog->show();
+    applyFormActions(dialog);
+    if (d && !finished && d->isVisible())
+        d->reject(); // closed as by its close box
+    if (d)
+        QObject::disconnect(conn);
+    record(QStringLiteral("dialog %1 closed").arg(name));
+    return result;
+}
+
+void ScriptedUi::showWindow(QWidget *window)
+{
+    record(QStringLiteral("window %1 shown").arg(formName(window)));
+    window->show();
+    applyFormActions(window);
+}
+
+bool ScriptedUi::startProgram(const QString &program, const QStringList &arguments, WindowStyle)
+{
+    QString line = QStringLiteral("start ") + program;
+    for (const QString &a : arguments)
+        line += QLatin1Char(' ') + a;
+    record(line);
+    return programStarts ? programStarts(program, arguments) : true;
+}
+
+bool ScriptedUi::openDocument(const QString &path)
+{
+    record(QStringLiteral("open-document ") + path);
+    return true;
+}
+
+void ScriptedUi::wait(double seconds)
+{
+    record(QStringLiteral("wait ") + QString::number(seconds));
+}
+
+} // namespace fx

@@ -1,0 +1,79 @@
+#pragma once
+// UiServices for tests and the shell's --script mode: answers come from one
+// queue (message boxes, input boxes, range picks, file and folder dialogs),
+// dialogs get queued control actions by form name, and every call is written
+// to the transcript, one event a line.
+#include "platform/ui/ui_services.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+namespace fx {
+
+class ScriptedUi : public UiServices {
+public:
+    struct FormAction {
+        QString control;   // object name of the control
+        QString value;     // value to set; empty for a click
+        bool click = false;
+    };
+
+    // Answers: "Yes", "No", "OK", "Cancel", ... for message boxes; any text for
+    // input boxes and dialogs; answerCancel() cancels the next one.
+    void answer(const QString &text);
+    void answerCancel();
+    void formSet(const QString &form, const QString &control, const QString &value);
+    void formClick(const QString &form, const QString &control);
+
+    const QStringList &transcript() const { return m_transcript; }
+    void clearTranscript() { m_transcript.clear(); }
+    // True when a dialog asked for an answer that was not queued.
+    bool unanswered() const { return m_unanswered; }
+    int pendingAnswers() const { return int(m_answers.size()); }
+    // Optional echo of every transcript line (the shell prints them as they come).
+    std::function<void(const QString &)> echo;
+    // Called for a range input box before the queue is asked (the shell's grid pick).
+    std::function<bool(InputResult &)> rangePicker;
+
+    MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon) override;
+    InputResult inputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
+    InputResult rangeInputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
+    QString browseFolder(const QString &title) override;
+    QString openFileName(const QString &title, const QString &dir, const QString &filter) override;
+    QString saveFileName(const QString &title, const QString &dir, const QString &filter) override;
+    int execDialog(QDialog *dialog) override;
+    void showWindow(QWidget *window) override;
+    bool startProgram(const QString &program, const QStringList &arguments, WindowStyle style) override;
+    bool openDocument(const QString &path) override;
+    void wait(double seconds) override;
+    void setClipboardText(const QString &text) override { m_clipboard = text; }
+    QString clipboardText() override { return m_clipboard; }
+
+    // Programs that "start" successfully; by default every start succeeds.
+    std::function<bool(const QString &, const QStringList &)> programStarts;
+    // Applies the queued actions of a window's form name now (used for modeless windows too).
+    void applyFormActions(QWidget *window);
+
+    void record(const QString &line);
+
+private:
+    struct Answer { bool cancel = false; QString text; };
+    bool takeAnswer(Answer &a, const QString &what);
+
+    QList<Answer> m_answers;
+    QMap<QString, QList<FormAction>> m_forms; // keyed by lower-case form name
+    QStringList m_transcript;
+    QString m_clipboard;
+    bool m_unanswered = false;
+};
+
+// Installs a ScriptedUi for the lifetime of the object (tests).
+class ScopedScriptedUi {
+public:
+    ScopedScriptedUi() { setUi(&ui); }
+    ~ScopedScriptedUi() { setUi(nullptr); }
+    ScriptedUi ui;
+};
+
+} // namespace fx

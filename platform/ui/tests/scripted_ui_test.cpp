@@ -1,0 +1,81 @@
+#include "common/vb.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+int argc = 1;
+char arg0[] = "ui_tests";
+char *argv[] = {arg0, nullptr};
+QApplication &app()
+{
+    static QApplication a(argc, argv);
+    return a;
+}
+} // namespace
+
+TEST(ScriptedUi, AnswersFromTheQueueAndRecordsEveryCall)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    s.ui.answer("No");
+    s.ui.answer("旧表");
+    s.ui.answerCancel();
+    EXPECT_EQ(fx::ui().messageBox("a\r\nb", "系统提示", fx::MsgButtons::YesNoCancel), fx::MsgAnswer::No);
+    auto r = fx::ui().inputBox("请输入更改后的文件名", "系统提示", "门窗表1");
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.text, "旧表");
+    EXPECT_EQ(fx::ui().browseFolder("请选择所需要的路径:"), "");
+    EXPECT_TRUE(fx::ui().startProgram("/opt/fx/Barprint", {"/opt/fx/temp/temp.xxt"}));
+    fx::ui().wait(2);
+    EXPECT_FALSE(s.ui.unanswered());
+    const QStringList expected = {
+        "msgbox 系统提示 | a\\nb -> No",
+        "inputbox 系统提示 | 请输入更改后的文件名 -> 旧表",
+        "folder 请选择所需要的路径: -> <cancel>",
+        "start /opt/fx/Barprint /opt/fx/temp/temp.xxt",
+        "wait 2",
+    };
+    EXPECT_EQ(s.ui.transcript(), expected);
+    fx::ui().messageBox("q", "t", fx::MsgButtons::YesNo);
+    EXPECT_TRUE(s.ui.unanswered());
+}
+
+TEST(ScriptedUi, FormActionsSetControlsAndClick)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    QDialog d;
+    d.setObjectName("SetForm");
+    auto *edit = new QLineEdit(&d);
+    edit->setObjectName("Text1");
+    auto *check = new QCheckBox(&d);
+    check->setObjectName("Check1");
+    auto *ok = new QPushButton(&d);
+    ok->setObjectName("Command1");
+    QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    s.ui.formSet("SetForm", "Text1", "6000");
+    s.ui.formSet("SetForm", "Check1", "2");
+    s.ui.formClick("SetForm", "Command1");
+    EXPECT_EQ(fx::ui().execDialog(&d), QDialog::Accepted);
+    EXPECT_EQ(edit->text(), "6000");
+    EXPECT_EQ(check->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(s.ui.transcript(), QStringList({"dialog SetForm shown", "dialog SetForm closed"}));
+
+    // No actions queued: the dialog is closed as by its close box.
+    EXPECT_EQ(fx::ui().execDialog(&d), QDialog::Rejected);
+}
+
+TEST(ScriptedUi, GuardShowsTheEscapedErrorAndGoesOn)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    fx::guardHandler([] { throw fx::VbError::standard(11); });
+    ASSERT_EQ(s.ui.transcript().size(), 1);
+    EXPECT_TRUE(s.ui.transcript()[0].contains("除数为零"));
+}

@@ -1,0 +1,170 @@
+#include "ui_services.h"
+#include "common/vb.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+
+namespace fx {
+
+QString msgAnswerName(MsgAnswer a)
+{
+    switch (a) {
+    case MsgAnswer::OK: return QStringLiteral("OK");
+    case MsgAnswer::Cancel: return QStringLiteral("Cancel");
+    case MsgAnswer::Abort: return QStringLiteral("Abort");
+    case MsgAnswer::Retry: return QStringLiteral("Retry");
+    case MsgAnswer::Ignore: return QStringLiteral("Ignore");
+    case MsgAnswer::Yes: return QStringLiteral("Yes");
+    case MsgAnswer::No: return QStringLiteral("No");
+    }
+    return QString();
+}
+
+bool msgAnswerFromName(const QString &name, MsgAnswer &a)
+{
+    for (MsgAnswer x : {MsgAnswer::OK, MsgAnswer::Cancel, MsgAnswer::Abort, MsgAnswer::Retry, MsgAnswer::Ignore,
+                        MsgAnswer::Yes, MsgAnswer::No})
+        if (msgAnswerName(x).compare(name, Qt::CaseInsensitive) == 0) {
+            a = x;
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+class QtUiServices : public UiServices {
+public:
+    MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon) override
+    {
+        QMessageBox box;
+        box.setWindowTitle(title);
+        box.setText(text);
+        switch (icon) {
+        case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgIcon::None: break;
+        }
+        QMessageBox::StandardButtons sb;
+        switch (buttons) {
+        case MsgButtons::OK: sb = QMessageBox::Ok; break;
+        case MsgButtons::OKCancel: sb = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case MsgButtons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+        case MsgButtons::YesNoCancel: sb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+        case MsgButtons::YesNo: sb = QMessageBox::Yes | QMessageBox::No; break;
+        case MsgButtons::RetryCancel: sb = QMessageBox::Retry | QMessageBox::Cancel; break;
+        }
+        box.setStandardButtons(sb);
+        switch (box.exec()) {
+        case QMessageBox::Ok: return MsgAnswer::OK;
+        case QMessageBox::Abort: return MsgAnswer::Abort;
+        case QMessageBox::Retry: return MsgAnswer::Retry;
+        case QMessageBox::Ignore: return MsgAnswer::Ignore;
+        case QMessageBox::Yes: return MsgAnswer::Yes;
+        case QMessageBox::No: return MsgAnswer::No;
+        default: return buttons == MsgButtons::OK ? MsgAnswer::OK : MsgAnswer::Cancel;
+        }
+    }
+    InputResult inputBox(const QString &prompt, const QString &title, const QString &defaultText) override
+    {
+        bool ok = false;
+        InputResult r;
+        r.text = QInputDialog::getText(nullptr, title, prompt, QLineEdit::Normal, defaultText, &ok);
+        r.cancelled = !ok;
+        if (!ok)
+            r.text.clear();
+        return r;
+    }
+    InputResult rangeInputBox(const QString &prompt, const QString &title, const QString &defaultText) override
+    {
+        return inputBox(prompt, title, defaultText);
+    }
+    QString browseFolder(const QString &title) override
+    {
+        return QFileDialog::getExistingDirectory(nullptr, title);
+    }
+    QString openFileName(const QString &title, const QString &dir, const QString &filter) override
+    {
+        return QFileDialog::getOpenFileName(nullptr, title, dir, filter);
+    }
+    QString saveFileName(const QString &title, const QString &dir, const QString &filter) override
+    {
+        return QFileDialog::getSaveFileName(nullptr, title, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    }
+    int execDialog(QDialog *dialog) override { return dialog->exec(); }
+    void showWindow(QWidget *window) override
+    {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    bool startProgram(const QString &program, const QStringList &arguments, WindowStyle) override
+    {
+        if (!QFileInfo(program).isExecutable())
+            return false;
+        return QProcess::startDetached(program, arguments);
+    }
+    bool openDocument(const QString &path) override
+    {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+    void wait(double seconds) override
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < qint64(seconds * 1000)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(20);
+        }
+    }
+    void setClipboardText(const QString &text) override
+    {
+        if (auto *cb = QGuiApplication::clipboard())
+            cb->setText(text);
+    }
+    QString clipboardText() override
+    {
+        auto *cb = QGuiApplication::clipboard();
+        return cb ? cb->text() : QString();
+    }
+    void processEvents() override { QCoreApplication::processEvents(); }
+};
+
+UiServices *g_current = nullptr;
+
+} // namespace
+
+UiServices &ui()
+{
+    static QtUiServices qtServices;
+    return g_current ? *g_current : qtServices;
+}
+
+void setUi(UiServices *services) { g_current = services; }
+
+void guardHandler(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const VbError &e) {
+        ui().messageBox(QStringLiteral("运行时错误 '%1':\n\n%2").arg(e.number()).arg(e.description()),
+                        QStringLiteral("系统提示"), MsgButtons::OK, MsgIcon::Critical);
+    } catch (const std::exception &e) {
+        ui().messageBox(QStringLiteral("运行时错误:\n\n%1").arg(QString::fromLocal8Bit(e.what())),
+                        QStringLiteral("系统提示"), MsgButtons::OK, MsgIcon::Critical);
+    }
+}
+
+} // namespace fx

@@ -1,0 +1,77 @@
+#pragma once
+// Everything that in the original goes to the user or the operating system
+// passes through UiServices: message boxes, input boxes, folder and file
+// dialogs, modal dialogs, program starts, documents, waits, the clipboard.
+// QtUiServices serves a person; ScriptedUi (scripted_ui.h) answers from a
+// queue and records every call for tests and the shell's --script mode.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace fx {
+
+// Message box buttons and answers use VB's numbers (vbOKOnly = 0 ... vbYes = 6).
+enum class MsgButtons { OK = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5 };
+enum class MsgIcon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
+enum class MsgAnswer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+QString msgAnswerName(MsgAnswer a);          // "OK", "Yes" ...
+bool msgAnswerFromName(const QString &name, MsgAnswer &a);
+
+// Window style of a started program (VB's Shell styles).
+enum class WindowStyle { Hide = 0, NormalFocus = 1, MinimizedFocus = 2, Maximized = 3, NormalNoFocus = 4, MinimizedNoFocus = 6 };
+
+struct InputResult {
+    bool cancelled = true;
+    QString text;
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    virtual MsgAnswer messageBox(const QString &text, const QString &title,
+                                 MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None) = 0;
+    virtual InputResult inputBox(const QString &prompt, const QString &title, const QString &defaultText = QString()) = 0;
+    // Excel's InputBox of type 8: a range address picked by the user ("" / cancelled when none).
+    virtual InputResult rangeInputBox(const QString &prompt, const QString &title, const QString &defaultText = QString()) = 0;
+    // Folder browser: the chosen folder, or "" on cancel.
+    virtual QString browseFolder(const QString &title) = 0;
+    // File dialogs: the chosen path, or "" on cancel. filter as Qt's "Text (*.txt)".
+    virtual QString openFileName(const QString &title, const QString &dir, const QString &filter) = 0;
+    virtual QString saveFileName(const QString &title, const QString &dir, const QString &filter) = 0;
+
+    // Shows a dialog modally and returns QDialog::exec's result. The scripted
+    // implementation applies the queued form actions instead of blocking.
+    virtual int execDialog(QDialog *dialog) = 0;
+    // Shows a modeless window (the viewer, the progress window ...).
+    virtual void showWindow(QWidget *window) = 0;
+
+    // Starts a program with an argument list, never through a shell; false when it cannot start.
+    virtual bool startProgram(const QString &program, const QStringList &arguments,
+                              WindowStyle style = WindowStyle::NormalFocus) = 0;
+    // Opens a document with the desktop's default program; false when none could.
+    virtual bool openDocument(const QString &path) = 0;
+    // Excel's Application.Wait: waits the given seconds while the UI keeps repainting.
+    virtual void wait(double seconds) = 0;
+
+    virtual void setClipboardText(const QString &text) = 0;
+    virtual QString clipboardText() = 0;
+
+    // Lets the UI repaint during long work on the one UI thread (VB's DoEvents).
+    virtual void processEvents() {}
+};
+
+// The services in use: the Qt implementation unless a test or the shell set another.
+UiServices &ui();
+// Installs services (not owned); nullptr restores the default Qt implementation.
+void setUi(UiServices *services);
+
+// Runs an event handler; a VbError or other exception that escapes it ends
+// the handler with a message box naming the error, and the program goes on.
+void guardHandler(const std::function<void()> &handler);
+
+} // namespace fx
