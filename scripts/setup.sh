@@ -3,7 +3,7 @@
 # Quick when everything is already present.
 set -e
 PKGS="cmake ninja-build g++ pkg-config git
-qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev libgl-dev
 libzip-dev zlib1g-dev libgif-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 fonts-noto-cjk xvfb xauth xdg-utils"

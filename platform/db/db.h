@@ -1,0 +1,136 @@
+#pragma once
+// The suite's databases: SQLite files under the names the programs know
+// (newdb.mdb, temp.mdb, xltDb.mdb, jscs.mdb), opened through Qt SQL by folder
+// and fixed file name. The layer gives the programs what their statements
+// expect of the database:
+// - text columns compare without regard to letter case: shared tables declare
+//   them "TEXT COLLATE NOCASE"; sameText() writes the comparison for others;
+// - a FIRST(x) aggregate: the value of the first row of each group, in the
+//   order the rows are read (rowid order for a plain table scan);
+// - the natural row order: every table is a rowid table, "ORDER BY rowid"
+//   gives the order in which rows were added;
+// - long binary fields: BLOB columns, QByteArray values, and the chunked
+//   copies between such a field and a file (ReadBlobToFile, FileToBlob).
+// Every value travels as a bound parameter. Failures raise fx::VbError with
+// the database's own message as description.
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace fx::db {
+
+// Error number of failures reported by the database itself (the generic
+// number the original data access layer raised).
+constexpr int kDatabaseError = -2147467259;
+// Error raised by the chunk routines for a field that is not long binary.
+constexpr int kNotLongField = 1001;
+
+enum class OpenMode {
+    MustExist,       // the file must be there (the programs' case: the database ships)
+    CreateIfMissing, // an empty database is created (the install folder's generator, tests)
+};
+
+// One table: its name and the SQL column definitions between the parentheses
+// of CREATE TABLE.
+struct TableSchema {
+    QString name;
+    QString columns;
+};
+
+// One stored query: its name and its SELECT statement.
+struct ViewSchema {
+    QString name;
+    QString select;
+};
+
+class Connection {
+public:
+    Connection() = default;
+    Connection(Connection &&other) noexcept;
+    Connection &operator=(Connection &&other) noexcept;
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    ~Connection();
+
+    // Opens folder/fileName. The folder must exist (error 76 otherwise), the
+    // file name must be a plain name (error 5 otherwise); with MustExist a
+    // missing file is an error and nothing is created. Every connection gets a
+    // name of its own, so any number may be open at once.
+    static Connection open(const QString &folder, const QString &fileName,
+                           OpenMode mode = OpenMode::MustExist);
+
+    bool isOpen() const;
+    // Closes the connection; queries made from it must be gone by then.
+    void close();
+    QString path() const { return m_path; }
+    QSqlDatabase database() const;
+
+    // Runs one statement with its values bound to the "?" placeholders in
+    // order; returns the number of rows changed.
+    int execute(const QString &sql, const QVariantList &values = {});
+    // Runs a SELECT; the result stands before its first row.
+    QSqlQuery query(const QString &sql, const QVariantList &values = {});
+    // The first column of the first row, or an invalid QVariant for no rows.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+
+    // An empty record of the table, field types from the table definition
+    // (BLOB columns are QByteArray fields).
+    QSqlRecord record(const QString &table) const;
+    // Adds one row from the fields of record that hold a value; fields left
+    // null keep the column's default.
+    void insertRecord(const QString &table, const QSqlRecord &record);
+
+    bool tableExists(const QString &name) const; // tables and views, any letter case
+    void createMissingTables(const QList<TableSchema> &tables);
+    void createMissingViews(const QList<ViewSchema> &views);
+
+    // Transactions for many statements in a row (one disk sync at the end).
+    void begin();
+    void commit();
+    void rollback();
+
+private:
+    QString m_name;
+    QString m_path;
+};
+
+// Rolls back unless committed; for a run of statements that must land together.
+class Transaction {
+public:
+    explicit Transaction(Connection &c) : m_c(c) { m_c.begin(); }
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Connection &m_c;
+    bool m_done = false;
+};
+
+// "column = ? COLLATE NOCASE": a code compared without regard to letter case.
+QString sameText(const QString &column);
+
+// Writes a long binary field to a file: error 1001 "Field doesn't support the
+// GetChunk method." for a field that is not long binary, raised before the file
+// is touched; otherwise an existing file is deleted and the field's bytes are
+// written in pieces of at most chunkSize bytes. An empty field gives an empty file.
+void ReadBlobToFile(const QSqlField &field, const QString &path, qint64 chunkSize);
+// Appends the bytes of a file to a long binary field, in pieces of at most
+// chunkSize bytes (error 1001 as above, error 53 for a missing file). An empty
+// file appends nothing and the field keeps its value.
+void FileToBlob(QSqlField &field, const QString &path, qint64 chunkSize);
+
+// The hand-over and price tables of the quotation database newdb.mdb, and
+// its stored price queries PriceLc, PricePj and PriceBl.
+QList<TableSchema> quotationTables();
+QList<ViewSchema> quotationViews();
+// The three tables of the scratch database temp.mdb.
+QList<TableSchema> scratchTables();
+
+} // namespace fx::db
