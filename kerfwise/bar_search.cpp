@@ -1,0 +1,267 @@
+#include "kerfwise/bar_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kerfwise {
+
+namespace {
+
+double barScore(const BarPiece &p, double stockLength, qint32 totalQuantity)
+{
+    const double x = p.length;
+    const double share = 1 - std::floor(stockLength / x) * x / stockLength;
+    const double byQuantity = totalQuantity != 0 ? p.quantity / totalQuantity : 0;
+    return share * 5 + x / stockLength + byQuantity;
+}
+
+constexpr std::size_t kKeepAliveEvery = std::size_t(1) << 16;
+
+} // namespace
+
+SortedBarList SortBarTypes(const BarPieceList &source, double stockLength, qint32 totalQuantity)
+{
+    SortedBarList out;
+    out.pieces = source;
+    BarPieceList &p = out.pieces;
+    const int n = int(p.size());
+    for (int i = 0; i + 1 < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (barScore(p[i], stockLength, totalQuantity) < barScore(p[j], stockLength, totalQuantity))
+                std::swap(p[i], p[j]);
+    if (n > 0) {
+        out.threshold = p[0].length;
+        for (const BarPiece &r : p)
+            out.threshold = std::min(out.threshold, r.length);
+    }
+    return out;
+}
+
+BarSearch::BarSearch(std::size_t maxNodes) : m_maxNodes(maxNodes) {}
+
+void BarSearch::appendNode(const BarNode &n)
+{
+    if (m_nodes.size() >= m_maxNodes)
+        throw SearchLimitError("bar search tree exceeds its node limit");
+    m_nodes.push_back(n);
+    m_peak = std::max(m_peak, m_nodes.size());
+    if (m_progress && m_nodes.size() % kKeepAliveEvery == 0)
+        m_progress->keepAlive();
+}
+
+void BarSearch::ExpandBarNode(qint32 node, double remainder, qint16 type, qint32 level)
+{
+    BarPieceList &pieces = *m_pieces;
+    const double len = pieces[type].length;
+    double c = std::floor(remainder / (len + m_kerf));
+    if (c > pieces[type].quantity)
+        c = pieces[type].quantity;
+    const bool lastType = type == m_last;
+    if (c == 0 && lastType) {
+        m_nodes[node].closed = -1;
+        return;
+    }
+    for (qint32 n = qint32(c); n >= 0; --n) {
+        BarNode child;
+        child.level = level;
+        child.parent = node;
+        child.type = type;
+        child.count = n;
+        child.remainder = remainder - n * len - n * m_kerf;
+        if (child.remainder <= m_limit || child.remainder < m_threshold + m_kerf || lastType)
+            child.closed = -1;
+        appendNode(child);
+    }
+}
+
+void BarSearch::TakeBarPattern(qint32 leaf)
+{
+    BarPieceList &pieces = *m_pieces;
+    BarPattern pat;
+    for (qint32 j = leaf;;) {
+        const BarNode &n = m_nodes[j];
+        pat.lengths.push_back(pieces[n.type].length);
+        pat.counts.push_back(n.count);
+        pat.types.push_back(n.type);
+        if (n.parent == -1)
+            break;
+        j = n.parent;
+    }
+    pat.remainder = m_nodes[leaf].remainder;
+    bool first = true;
+    double repeat = 0;
+    for (std::size_t i = 0; i < pat.counts.size(); ++i) {
+        if (pat.counts[i] <= 0)
+            continue;
+        const double r = std::floor(pieces[pat.types[i]].quantity / pat.counts[i]);
+        if (first || r < repeat)
+            repeat = r;
+        first = false;
+    }
+    pat.repeat = qint32(repeat);
+    for (std::size_t i = 0; i < pat.counts.size(); ++i)
+        pieces[pat.types[i]].quantity -= double(pat.repeat) * pat.counts[i];
+    m_patterns->push_back(std::move(pat));
+}
+
+// Builds the levels below the first-level node just appended (the tail of
+// the node list). Levels only grow along the list, so the open nodes of the
+// previous level are the nodes appended by the previous level's pass, and
+// the nodes of the new level are the ones appended in this pass: an immediate
+// take scans only the children just appended, from the last one down.
+// Returns true when a bar within the waste limit was cut.
+bool BarSearch::expandLevels(qint16 f, qint32 &q)
+{
+    std::size_t begin = m_nodes.size() - 1;
+    for (int i = f + 1; i <= m_last; ++i) {
+        ++q;
+        const std::size_t end = m_nodes.size();
+        for (std::size_t j = begin; j < end; ++j) {
+            const BarNode n = m_nodes[j];
+            if (n.level != q - 1 || n.closed != 0)
+                continue;
+            if (n.remainder < m_threshold + m_kerf) {
+                m_nodes[j].closed = -1;
+                continue;
+            }
+            const std::size_t before = m_nodes.size();
+            ExpandBarNode(qint32(j), n.remainder, qint16(i), q);
+            for (std::size_t s = m_nodes.size(); s > before; --s) {
+                const BarNode &c = m_nodes[s - 1];
+                if (c.closed != 0 && c.remainder <= m_limit) {
+                    TakeBarPattern(qint32(s - 1));
+                    return true;
+                }
+            }
+        }
+        begin = end;
+    }
+    return false;
+}
+
+// Cuts the finished bars of a complete tree from the least waste up (equal
+// wastes: the node appended first). Returns true when type f must be taken
+// up again with a new tree (a cut used no piece of it), false when its
+// quantity is used up.
+bool BarSearch::cutBestLeaves(qint16 f)
+{
+    BarPieceList &pieces = *m_pieces;
+    const double stock = m_stockLength;
+    m_leafOrder.clear();
+    for (std::size_t i = 0; i < m_nodes.size(); ++i)
+        if (m_nodes[i].closed != 0 && m_nodes[i].remainder <= stock)
+            m_leafOrder.push_back(qint32(i));
+    std::stable_sort(m_leafOrder.begin(), m_leafOrder.end(),
+                     [this](qint32 a, qint32 b) { return m_nodes[a].remainder < m_nodes[b].remainder; });
+    std::size_t pos = 0;
+    double previous = 0;
+    while (pieces[f].quantity != 0) {
+        const qint32 choice = pos < m_leafOrder.size() ? m_leafOrder[pos++] : -1;
+        if (previous == pieces[f].quantity)
+            return true;
+        previous = pieces[f].quantity;
+        if (choice >= 0)
+            TakeBarPattern(choice);
+    }
+    return false;
+}
+
+BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf,
+                                            double wasteLimit, double threshold, SearchProgress *progress)
+{
+    BarPatternList patterns(1);
+    m_pieces = &sorted;
+    m_patterns = &patterns;
+    m_progress = progress;
+    m_kerf = kerf;
+    m_limit = wasteLimit;
+    m_threshold = threshold;
+    m_stockLength = stockLength;
+    m_peak = 0;
+    const int m = int(sorted.size());
+    m_last = qint16(m - 1);
+    const int e = progress ? progress->value() : 0;
+
+    int f = 0;
+    while (f <= m - 1) {
+        if (progress)
+            progress->setValue(e + (f + 1) * 5);
+        BarPiece &type = sorted[f];
+        if (type.quantity == 0) {
+            ++f;
+            continue;
+        }
+        double g = std::floor((stockLength + kerf) / (type.length + kerf));
+        if (g == 0) {
+            ++f;
+            continue;
+        }
+        if (type.quantity < g)
+            g = type.quantity;
+        m_nodes.clear();
+        qint32 q = 0;
+        bool took = false;
+        for (qint32 l = qint32(g); l >= 1; --l) {
+            BarNode first;
+            first.level = q;
+            first.parent = -1;
+            first.type = qint16(f);
+            first.count = l;
+            first.remainder = stockLength - l * type.length - (l - 1) * kerf;
+            appendNode(first);
+            if (first.remainder <= wasteLimit || f == m - 1 || first.remainder < threshold + kerf) {
+                m_nodes.back().closed = -1;
+                continue;
+            }
+            if (expandLevels(qint16(f), q)) {
+                took = true;
+                break;
+            }
+        }
+        if (took) {
+            if (sorted[f].quantity == 0)
+                ++f;
+            continue;
+        }
+        if (!cutBestLeaves(qint16(f)))
+            ++f;
+    }
+    m_pieces = nullptr;
+    m_patterns = nullptr;
+    m_progress = nullptr;
+    return patterns;
+}
+
+BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
+                                 double threshold, SearchProgress *progress)
+{
+    BarSearch search;
+    return search.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
+}
+
+BarPlanTotals BarPlanSums(const BarPatternList &patterns, double kerf, double stockLength)
+{
+    BarPlanTotals t;
+    for (std::size_t p = 1; p < patterns.size(); ++p) {
+        const BarPattern &pat = patterns[p];
+        if (pat.repeat <= 0)
+            continue;
+        for (std::size_t i = 0; i < pat.counts.size(); ++i) {
+            if (pat.counts[i] <= 0)
+                continue;
+            t.used += pat.lengths[i] * pat.counts[i] * pat.repeat;
+            t.pieces += qint64(pat.counts[i]) * pat.repeat;
+        }
+        t.bars += pat.repeat;
+    }
+    if (t.bars != 0 && stockLength != 0)
+        t.ratio = (t.used + double(t.pieces - t.bars) * kerf) / (double(t.bars) * stockLength);
+    return t;
+}
+
+double BarPlanRatio(const BarPatternList &patterns, double kerf, double stockLength)
+{
+    return BarPlanSums(patterns, kerf, stockLength).ratio;
+}
+
+} // namespace kerfwise

@@ -1,0 +1,118 @@
+#pragma once
+// One-dimensional cutting search: piece lengths with quantities, a stock bar
+// length, a saw kerf and a waste limit give the cutting patterns of a plan,
+// each with the number of stock bars cut that way.
+//
+// For each piece type in the order of SortBarTypes a tree of partial bars is
+// grown level by level, one further piece type per level. The first finished
+// bar whose waste is within the limit is cut as often as the quantities allow;
+// when the tree is complete without one, its finished bars are cut from the
+// least waste up. The node list is one flat array reused for every tree.
+#include "kerfwise/search_progress.h"
+
+#include <QtGlobal>
+#include <cstddef>
+#include <stdexcept>
+#include <vector>
+
+namespace kerfwise {
+
+// One row of the piece list: length and quantity (whole, not negative).
+struct BarPiece {
+    double length = 0;
+    double quantity = 0;
+};
+using BarPieceList = std::vector<BarPiece>;
+
+// One partial bar of a search tree.
+struct BarNode {
+    qint32 level = 0;     // round of the tree building that created the node
+    qint32 parent = -1;   // index of the parent node, -1 on the first level
+    qint16 type = 0;      // row of the sorted list whose pieces the node adds
+    qint16 closed = 0;    // -1 for a leaf (finished bar), 0 while open
+    qint32 count = 0;     // pieces of that type the node adds (0 below the first level)
+    double remainder = 0; // stock length left after this node and its ancestors
+};
+
+// One cutting pattern. Item 0 comes from the leaf, the last item from the
+// first-level node (the type the bar was started with).
+struct BarPattern {
+    std::vector<double> lengths;
+    std::vector<qint32> counts;
+    std::vector<qint16> types;
+    double remainder = 0; // waste of one bar
+    qint32 repeat = 0;    // bars cut this way; 0 when the quantities allowed none
+};
+// Element 0 is an empty record; patterns follow from element 1 in the order cut.
+using BarPatternList = std::vector<BarPattern>;
+
+// Raised when a search tree outgrows the node limit (the tree is bounded only
+// by the remainders, so a small waste limit on many piece types can explode).
+class SearchLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SortedBarList {
+    BarPieceList pieces;
+    double threshold = 0; // the shortest piece length
+};
+
+// Sorts a copy of the list by descending score: the share of a stock bar
+// wasted when cut into this length alone (weighted 5), plus length / stock,
+// plus quantity / total quantity. Rows of equal score keep their order.
+SortedBarList SortBarTypes(const BarPieceList &source, double stockLength, qint32 totalQuantity);
+
+class BarSearch {
+public:
+    // maxNodes bounds one tree (24 bytes a node); beyond it SearchLimitError.
+    explicit BarSearch(std::size_t maxNodes = kDefaultMaxNodes);
+
+    // Consumes the quantities of `sorted`; returns the pattern list.
+    BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf,
+                                     double wasteLimit, double threshold, SearchProgress *progress = nullptr);
+
+    // Largest number of nodes one tree reached in the last search.
+    std::size_t peakNodes() const { return m_peak; }
+
+    static constexpr std::size_t kDefaultMaxNodes = std::size_t(1) << 23;
+
+private:
+    void ExpandBarNode(qint32 node, double remainder, qint16 type, qint32 level);
+    void TakeBarPattern(qint32 leaf);
+    void appendNode(const BarNode &n);
+    bool expandLevels(qint16 f, qint32 &q);
+    bool cutBestLeaves(qint16 f);
+
+    std::vector<BarNode> m_nodes;
+    std::vector<qint32> m_leafOrder;
+    BarPieceList *m_pieces = nullptr;
+    BarPatternList *m_patterns = nullptr;
+    SearchProgress *m_progress = nullptr;
+    double m_kerf = 0;
+    double m_limit = 0;
+    double m_threshold = 0;
+    double m_stockLength = 0;
+    qint16 m_last = 0;
+    std::size_t m_maxNodes;
+    std::size_t m_peak = 0;
+};
+
+// Convenience: one search with a fresh BarSearch.
+BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
+                                 double threshold, SearchProgress *progress = nullptr);
+
+// Totals of a plan over the patterns with repeat > 0 and their items with
+// count > 0: bars, pieces, the length of the pieces, and the utilisation
+// (pieces and the kerfs between neighbouring pieces of a bar over the stock
+// used; 0 for a plan without any bar).
+struct BarPlanTotals {
+    qint64 bars = 0;
+    qint64 pieces = 0;
+    double used = 0;
+    double ratio = 0;
+};
+BarPlanTotals BarPlanSums(const BarPatternList &patterns, double kerf, double stockLength);
+double BarPlanRatio(const BarPatternList &patterns, double kerf, double stockLength);
+
+} // namespace kerfwise

@@ -1,0 +1,15 @@
+#pragma once
+// The progress window's bar as the searches see it: they read its value on
+// entry, set it per piece type, and call keepAlive() now and then inside a
+// long piece type so that the window can repaint on the one UI thread.
+namespace kerfwise {
+
+class SearchProgress {
+public:
+    virtual ~SearchProgress() = default;
+    virtual int value() const = 0;
+    virtual void setValue(int value) = 0;
+    virtual void keepAlive() {}
+};
+
+} // namespace kerfwise

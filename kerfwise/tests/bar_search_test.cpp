@@ -1,0 +1,338 @@
+#include "kerfwise/bar_search.h"
+#include "kerfwise/tests/qt_print.h"
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace kerfwise;
+
+namespace {
+
+struct RecordingProgress : SearchProgress {
+    int v = 0;
+    QList<int> seen;
+    int value() const override { return v; }
+    void setValue(int value) override
+    {
+        v = value;
+        seen << value;
+    }
+};
+
+// "1500x2 2000x1 r497.2 *12" per pattern from element 1 on.
+QStringList describe(const BarPatternList &plan)
+{
+    QStringList out;
+    for (std::size_t p = 1; p < plan.size(); ++p) {
+        QStringList items;
+        for (std::size_t i = 0; i < plan[p].counts.size(); ++i)
+            items << QStringLiteral("%1x%2").arg(plan[p].lengths[i]).arg(plan[p].counts[i]);
+        out << QStringLiteral("%1 r%2 *%3").arg(items.join(QLatin1Char(' '))).arg(plan[p].remainder).arg(plan[p].repeat);
+    }
+    return out;
+}
+
+qint32 total(const BarPieceList &list)
+{
+    double t = 0;
+    for (const BarPiece &p : list)
+        t += p.quantity;
+    return qint32(t);
+}
+
+BarPatternList run(const BarPieceList &list, double stock, double kerf, double limit)
+{
+    SortedBarList s = SortBarTypes(list, stock, total(list));
+    return SearchBarPatterns(s.pieces, stock, kerf, limit, s.threshold);
+}
+
+// The search written down step by step, without the shortcuts of the real
+// one (level ranges, presorted leaves): scans the whole node list each time.
+struct LiteralBarSearch {
+    BarPieceList &P;
+    double L, kerf, limit, thr;
+    std::vector<BarNode> nodes{};
+    BarPatternList pats = BarPatternList(1);
+
+    void take(int k)
+    {
+        BarPattern pat;
+        for (int j = k;; j = nodes[j].parent) {
+            pat.lengths.push_back(P[nodes[j].type].length);
+            pat.counts.push_back(nodes[j].count);
+            pat.types.push_back(nodes[j].type);
+            if (nodes[j].parent == -1)
+                break;
+        }
+        pat.remainder = nodes[k].remainder;
+        double rep = -1;
+        for (std::size_t i = 0; i < pat.counts.size(); ++i)
+            if (pat.counts[i] > 0) {
+                double r = std::floor(P[pat.types[i]].quantity / pat.counts[i]);
+                if (rep < 0 || r < rep)
+                    rep = r;
+            }
+        pat.repeat = qint32(rep);
+        for (std::size_t i = 0; i < pat.counts.size(); ++i)
+            P[pat.types[i]].quantity -= pat.repeat * pat.counts[i];
+        pats.push_back(pat);
+    }
+    void expand(int j, double r, int i, int q, int m)
+    {
+        double c = std::floor(r / (P[i].length + kerf));
+        if (c > P[i].quantity)
+            c = P[i].quantity;
+        if (c == 0 && i == m - 1) {
+            nodes[j].closed = -1;
+            return;
+        }
+        for (int n = int(c); n >= 0; --n) {
+            BarNode b{q, j, qint16(i), 0, n, r - n * P[i].length - n * kerf};
+            if (b.remainder <= limit || b.remainder < thr + kerf || i == m - 1)
+                b.closed = -1;
+            nodes.push_back(b);
+        }
+    }
+    BarPatternList go()
+    {
+        const int m = int(P.size());
+        int f = 0;
+        while (f <= m - 1) {
+            if (P[f].quantity == 0) {
+                ++f;
+                continue;
+            }
+            double g = std::floor((L + kerf) / (P[f].length + kerf));
+            if (g == 0) {
+                ++f;
+                continue;
+            }
+            if (P[f].quantity < g)
+                g = P[f].quantity;
+            nodes.clear();
+            int q = 0;
+            bool took = false;
+            for (int l = int(g); l >= 1 && !took; --l) {
+                nodes.push_back(BarNode{q, -1, qint16(f), 0, l, L - l * P[f].length - (l - 1) * kerf});
+                BarNode &b = nodes.back();
+                if (b.remainder <= limit || f == m - 1 || b.remainder < thr + kerf) {
+                    b.closed = -1;
+                    continue;
+                }
+                for (int i = f + 1; i <= m - 1 && !took; ++i) {
+                    ++q;
+                    const int count = int(nodes.size());
+                    for (int j = 0; j < count && !took; ++j) {
+                        if (nodes[j].level != q - 1 || nodes[j].closed)
+                            continue;
+                        if (nodes[j].remainder < thr + kerf) {
+                            nodes[j].closed = -1;
+                            continue;
+                        }
+                        expand(j, nodes[j].remainder, i, q, m);
+                        for (int s = int(nodes.size()) - 1; s >= 0; --s)
+                            if (nodes[s].level == q && nodes[s].remainder <= limit && nodes[s].closed) {
+                                take(s);
+                                took = true;
+                                break;
+                            }
+                    }
+                }
+            }
+            if (took) {
+                if (P[f].quantity == 0)
+                    ++f;
+                continue;
+            }
+            std::vector<bool> used(nodes.size());
+            double p = 0;
+            bool restart = false;
+            while (P[f].quantity != 0) {
+                int choice = -1;
+                double b = L;
+                for (int s = int(nodes.size()) - 1; s >= 0; --s)
+                    if (nodes[s].closed && !used[s] && nodes[s].remainder <= b) {
+                        choice = s;
+                        b = nodes[s].remainder;
+                    }
+                if (choice >= 0)
+                    used[choice] = true;
+                if (p == P[f].quantity) {
+                    restart = true;
+                    break;
+                }
+                p = P[f].quantity;
+                if (choice >= 0)
+                    take(choice);
+            }
+            if (!restart)
+                ++f;
+        }
+        return pats;
+    }
+};
+
+} // namespace
+
+TEST(BarSearch, SortsByScoreAndKeepsEqualScoresInOrder)
+{
+    // 3000 on 6000: no waste share, score 0.5 + 2/6; 2000: 1/3 + 2/6; 2500: (1 - 5000/6000)*5 ...
+    BarPieceList list{{2000, 2}, {3000, 2}, {2500, 1}, {2000, 2}};
+    SortedBarList s = SortBarTypes(list, 6000, 7);
+    ASSERT_EQ(s.pieces.size(), 4u);
+    EXPECT_EQ(s.pieces[0].length, 2500);
+    EXPECT_EQ(s.pieces[1].length, 3000);
+    EXPECT_EQ(s.pieces[2].length, 2000);
+    EXPECT_EQ(s.pieces[3].length, 2000);
+    EXPECT_EQ(s.threshold, 2000);
+    EXPECT_EQ(list[0].length, 2000); // the source is not changed
+}
+
+TEST(BarSearch, WorkedExamples)
+{
+    struct Case {
+        const char *name;
+        BarPieceList list;
+        double stock, kerf, limit;
+        QStringList plan;
+    };
+    const Case cases[] = {
+        // A single type: the full bar first with Int(qty / g), then fewer pieces;
+        // the bar of 5 finds only 1 piece left and gets repeat 0.
+        {"single type", {{1000, 13}}, 6000, 0, 10,
+         {"1000x6 r0 *2", "1000x5 r1000 *0", "1000x1 r5000 *1"}},
+        // A first-level bar within the limit is not cut at once.
+        {"first level within limit", {{3000, 2}, {2000, 2}}, 6000, 0, 0,
+         {"3000x2 r0 *1", "2000x2 r2000 *1"}},
+        // Remainder equal to threshold + kerf is expanded: the leaf 1000 + 5000 is cut at once.
+        {"remainder equals threshold", {{5000, 1}, {1000, 1}}, 6000, 0, 0, {"1000x1 5000x1 r0 *1"}},
+        // Just below threshold + kerf the first-level node is closed.
+        {"remainder below threshold", {{5000, 1}, {1000, 1}}, 6000, 0.1, 0,
+         {"5000x1 r1000 *1", "1000x1 r5000 *1"}},
+        // A remainder equal to the waste limit counts as within it.
+        {"remainder equals limit", {{5000, 1}, {900, 1}}, 6000, 0, 100, {"900x1 5000x1 r100 *1"}},
+        // Just above the limit the tree is complete; the leaves are cut by waste.
+        {"remainder above limit", {{5000, 1}, {900, 1}}, 6000, 0, 99.9,
+         {"900x1 5000x1 r100 *1"}},
+        // Immediate take: among the children within the limit the one with the fewest pieces.
+        {"fewest pieces within limit", {{4000, 1}, {500, 4}}, 6000, 0, 1000,
+         {"500x2 4000x1 r1000 *1", "500x2 r5000 *1"}},
+        // A type of quantity 0 stays in the list and adds only count-0 children.
+        {"zero quantity type", {{4000, 2}, {2500, 0}, {1900, 2}}, 6000, 0, 100,
+         {"1900x1 2500x0 4000x1 r100 *2"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(describe(run(c.list, c.stock, c.kerf, c.limit)), c.plan) << c.name;
+}
+
+TEST(BarSearch, EqualSmallestRemaindersCutInTheOrderAppended)
+{
+    // Type 4000 sorts first; its tree has two leaves without waste: 4000 + 1000 x 2
+    // (a leaf on level 1, the node list's second node) and 4000 + 2000 (level 2).
+    BarPieceList list{{4000, 2}, {1000, 2}, {2000, 1}};
+    SortedBarList s = SortBarTypes(list, 6000, 5);
+    QStringList order;
+    for (const BarPiece &p : s.pieces)
+        order << QString::number(p.length);
+    ASSERT_EQ(order, QStringList({"4000", "1000", "2000"}));
+    // Limit -1: no leaf is ever within it, the complete tree is cut by waste.
+    BarPatternList plan = SearchBarPatterns(s.pieces, 6000, 0, -1, s.threshold);
+    EXPECT_EQ(describe(plan), QStringList({"1000x2 4000x1 r0 *1", "2000x1 1000x0 4000x1 r0 *1"}));
+}
+
+TEST(BarSearch, ProgressEndsAtEntryPlusFivePerType)
+{
+    BarPieceList list{{3000, 2}, {2000, 2}, {1000, 0}};
+    SortedBarList s = SortBarTypes(list, 6000, 4);
+    RecordingProgress pr;
+    pr.v = 40;
+    SearchBarPatterns(s.pieces, 6000, 3, 10, s.threshold, &pr);
+    EXPECT_EQ(pr.v, 40 + 5 * 3);
+    EXPECT_EQ(pr.seen.first(), 45);
+}
+
+TEST(BarSearch, RatioIsPiecesAndInnerKerfsOverStock)
+{
+    BarPatternList plan(1);
+    BarPattern a;
+    a.lengths = {1500, 2000};
+    a.counts = {2, 1};
+    a.types = {1, 0};
+    a.remainder = 497.2;
+    a.repeat = 12;
+    BarPattern unused = a;
+    unused.repeat = 0;
+    plan.push_back(a);
+    plan.push_back(unused);
+    BarPlanTotals t = BarPlanSums(plan, 1.4, 5500);
+    EXPECT_EQ(t.bars, 12);
+    EXPECT_EQ(t.pieces, 36);
+    EXPECT_DOUBLE_EQ(t.ratio, (12 * 5000 + 24 * 1.4) / (12 * 5500.0));
+    EXPECT_EQ(BarPlanRatio(BarPatternList(1), 3, 6000), 0); // no bar: no division by zero
+}
+
+TEST(BarSearch, EveryPieceIsCutExactlyOnce)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        BarPieceList list;
+        const int types = 1 + int(rng() % 12);
+        for (int i = 0; i < types; ++i)
+            list.push_back({double(300 + rng() % 2700), double(rng() % 6)});
+        list[0].quantity += 1;
+        const double kerf = 3 + rng() % 3;
+        for (double limit : {0.0, 10.0, 50.0, 200.0}) {
+            SortedBarList s = SortBarTypes(list, 6000, total(list));
+            BarPieceList before = s.pieces;
+            BarPatternList plan = SearchBarPatterns(s.pieces, 6000, kerf, limit, s.threshold);
+            std::vector<double> cut(before.size());
+            for (std::size_t p = 1; p < plan.size(); ++p) {
+                double used = 0;
+                int pieces = 0;
+                for (std::size_t i = 0; i < plan[p].counts.size(); ++i) {
+                    cut[plan[p].types[i]] += double(plan[p].counts[i]) * plan[p].repeat;
+                    used += plan[p].lengths[i] * plan[p].counts[i];
+                    pieces += plan[p].counts[i];
+                }
+                EXPECT_LE(used + (pieces - 1) * kerf, 6000 + 1e-9);
+                EXPECT_NEAR(6000 - used - (pieces - 1) * kerf, plan[p].remainder + kerf * 0, 1e-6 + kerf);
+            }
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                EXPECT_EQ(cut[i], before[i].quantity) << "round " << round << " limit " << limit;
+                EXPECT_EQ(s.pieces[i].quantity, 0);
+            }
+        }
+    }
+}
+
+TEST(BarSearch, SameAsTheAlgorithmWrittenLiterally)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+        BarPieceList list;
+        const int types = 1 + int(rng() % 9);
+        for (int i = 0; i < types; ++i)
+            list.push_back({double(300 + (rng() % 54) * 50), double(rng() % 5)});
+        list[0].quantity += 1;
+        const double kerf = double(rng() % 6);
+        for (double limit : {0.0, 10.0, 50.0, 100.0, 200.0}) {
+            SortedBarList s = SortBarTypes(list, 6000, total(list));
+            BarPieceList mine = s.pieces, theirs = s.pieces;
+            BarPatternList a = SearchBarPatterns(mine, 6000, kerf, limit, s.threshold);
+            LiteralBarSearch lit{theirs, 6000, kerf, limit, s.threshold};
+            EXPECT_EQ(describe(a), describe(lit.go())) << "round " << round << " limit " << limit;
+        }
+    }
+}
+
+TEST(BarSearch, NodeLimitRaisesInsteadOfExhaustingMemory)
+{
+    BarPieceList list;
+    for (int i = 0; i < 40; ++i)
+        list.push_back({double(301 + i * 37), 3});
+    SortedBarList s = SortBarTypes(list, 6000, total(list));
+    BarSearch search(1000);
+    EXPECT_THROW(search.SearchBarPatterns(s.pieces, 6000, 3, -1, s.threshold), SearchLimitError);
+}
