@@ -322,7 +322,8 @@ TEST(SheetSearch, PatternsStayOnTheSheetWithoutOverlapAndKeepKerfGaps)
         SheetPieceList list;
         const int types = 1 + int(rng() % 14);
         for (int i = 0; i < types; ++i) {
-            double l = 50 + rng() % int(SL - 50), w = 50 + rng() % int(SW - 50);
+            const bool small = rng() % 2;
+            double l = 50 + rng() % int(small ? 350 : SL - 50), w = 50 + rng() % int(small ? 250 : SW - 50);
             if (rng() % 4 == 0)
                 l = std::floor(l / 10) * 10 + 0.5; // fractions too
             list.push_back({l, w, double(rng() % 30)});

@@ -1,0 +1,31 @@
+#pragma once
+// The cutting-plan report files: the bar plan (temp.xxt) that Barprint
+// shows, and the sheet plan (temp1.bxt) that Plateprint draws. Both are code
+// page 936 text, every line ended by CR LF, numbers in VB's default number text.
+#include "kerfwise/bar_search.h"
+#include "kerfwise/sheet_search.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kerfwise {
+
+// The lines of the bar plan. `pieces` is the list as read from the selection
+// (reading order, quantities as read).
+QStringList BarPlanReportLines(const BarPieceList &pieces, const BarPatternList &plan, double kerf,
+                               double stockLength, const QString &material);
+// Writes the bar plan file; false when it could not be written.
+bool WriteBarPlan(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
+                  const QString &material, const QString &path);
+
+// The lines of the sheet plan. `pieces` is the sorted list with the
+// quantities as read; the sheet sizes are written as typed.
+QStringList SheetPlanReportLines(const QString &material, const QString &sheetLengthText,
+                                 const QString &sheetWidthText, const SheetPieceList &pieces,
+                                 const SheetPatternList &patterns, double kerf, qint32 totalQuantity,
+                                 double averageRatio, qint32 totalSheets);
+bool WriteSheetPlan(const QString &material, const QString &sheetLengthText, const QString &sheetWidthText,
+                    const SheetPieceList &pieces, const SheetPatternList &patterns, double kerf,
+                    qint32 totalQuantity, const QString &path, double averageRatio, qint32 totalSheets);
+
+} // namespace kerfwise
