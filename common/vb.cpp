@@ -29,6 +29,8 @@ QString VbError::standardDescription(int number)
     case 75: return QStringLiteral("路径/文件访问错误");
     case 76: return QStringLiteral("路径未找到");
     case 91: return QStringLiteral("对象变量或 With 块变量没有设置");
+    case 93: return QStringLiteral("无效的模式字符串");
+    case 94: return QStringLiteral("无效使用 Null");
     case 424: return QStringLiteral("要求对象");
     case 429: return QStringLiteral("ActiveX 部件不能创建对象");
     case 438: return QStringLiteral("对象不支持该属性或方法");
@@ -46,18 +48,21 @@ namespace vb {
 
 namespace {
 
+double radixLiteral(quint64 v);
+
 // Parses a VB numeric literal of the whole (trimmed) text; false when it is not one.
 bool parseNumber(const QString &text, double &out)
 {
     QString s = text.trimmed();
     if (s.isEmpty())
         return false;
-    if (s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
+    if (s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)
+        || s.startsWith(QLatin1String("&O"), Qt::CaseInsensitive)) {
         bool ok = false;
-        qlonglong v = s.mid(2).toLongLong(&ok, 16);
-        if (!ok)
+        const quint64 v = s.mid(2).toULongLong(&ok, s[1].toUpper() == QLatin1Char('H') ? 16 : 8);
+        if (!ok || v > 0xFFFFFFFFull)
             return false;
-        out = double(v);
+        out = radixLiteral(v);
         return true;
     }
     static const QRegularExpression re(
@@ -73,13 +78,9 @@ bool parseNumber(const QString &text, double &out)
     return ok;
 }
 
-QString stripExponentZeros(const QString &s)
-{
-    return s;
-}
-
-// Significant-digit formatting as VB's CStr: up to `digits` digits, no
-// trailing zeros, scientific form "1.5E+20" beyond the range VB prints plainly.
+// Significant-digit formatting as VB's CStr (the "%.<digits>G" form): at most
+// `digits` significant digits, no trailing zeros, the scientific form
+// "1.5E+20" / "1E-05" when the exponent is below -4 or not below `digits`.
 QString cstrDigits(double v, int digits)
 {
     if (v == 0 || std::isnan(v))
@@ -97,7 +98,7 @@ QString cstrDigits(double v, int digits)
     while (mant.size() > 1 && mant.endsWith(QLatin1Char('0')))
         mant.chop(1);
     QString out;
-    if (exp >= digits || exp < -digits) {
+    if (exp >= digits || exp < -4) {
         out = mant.left(1);
         if (mant.size() > 1)
             out += QLatin1Char('.') + mant.mid(1);
@@ -111,11 +112,117 @@ QString cstrDigits(double v, int digits)
     } else {
         out = QLatin1String("0.") + QString(-exp - 1, QLatin1Char('0')) + mant;
     }
-    if (neg && out != QLatin1String("0"))
+    if (neg)
         out.prepend(QLatin1Char('-'));
-    return stripExponentZeros(out);
+    return out;
 }
 
+// |x| rounded half away from zero to `decimals` places, the way Format does
+// it: on the number's 15 significant decimal digits, so that 2.675 (stored as
+// 2.67499999...) rounds to 2.68. Returns plain digits with a point when
+// decimals > 0, e.g. "12.50".
+QString roundedDigits(double x, int decimals)
+{
+    x = std::fabs(x);
+    QString digits; // the integer x * 10^decimals, as a digit string
+    if (x == 0) {
+        digits = QStringLiteral("0");
+    } else {
+        const QString e = QString::number(x, 'e', 14);
+        const int epos = e.indexOf(QLatin1Char('e'));
+        QString mant = e.left(epos);
+        mant.remove(QLatin1Char('.'));
+        const int exp = e.mid(epos + 1).toInt();
+        const int keep = exp + 1 + decimals; // digits of mant that stay
+        if (keep >= mant.size()) {
+            digits = mant + QString(keep - mant.size(), QLatin1Char('0'));
+        } else if (keep < 0) {
+            digits = QStringLiteral("0");
+        } else {
+            digits = mant.left(keep);
+            if (mant[keep] >= QLatin1Char('5')) {
+                int i = digits.size() - 1;
+                while (i >= 0 && digits[i] == QLatin1Char('9')) {
+                    digits[i] = QLatin1Char('0');
+                    --i;
+                }
+                if (i < 0)
+                    digits.prepend(QLatin1Char('1'));
+                else
+                    digits[i] = QChar(digits[i].unicode() + 1);
+            }
+            if (digits.isEmpty())
+                digits = QStringLiteral("0");
+        }
+    }
+    while (digits.size() < decimals + 1)
+        digits.prepend(QLatin1Char('0'));
+    if (decimals > 0)
+        digits.insert(digits.size() - decimals, QLatin1Char('.'));
+    return digits;
+}
+
+// Literal text of a Format pattern: "\x" and "quoted" parts lose their marks.
+QString patternLiteral(const QString &text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
+            out += text[++i];
+        } else if (text[i] == QLatin1Char('"')) {
+            int close = text.indexOf(QLatin1Char('"'), i + 1);
+            if (close < 0)
+                close = text.size();
+            out += text.mid(i + 1, close - i - 1);
+            i = close;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+namespace {
+// VB's Empty is an invalid QVariant; Null is a valid but null one (a database
+// Null, for instance).
+bool isEmptyVariant(const QVariant &v) { return !v.isValid(); }
+bool isNullVariant(const QVariant &v) { return v.isValid() && v.isNull(); }
+
+bool isNumberType(int id)
+{
+    switch (id) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value of a &H / &O literal: up to 16 bits it is an Integer, up to 32 a
+// Long, so &HFFFF is -1 as in VB.
+double radixLiteral(quint64 v)
+{
+    if (v <= 0xFFFF)
+        return double(qint16(quint16(v)));
+    if (v <= 0xFFFFFFFFull)
+        return double(qint32(quint32(v)));
+    throw VbError::standard(6);
+}
 } // namespace
 
 double Val(const QString &text)
@@ -126,11 +233,20 @@ double Val(const QString &text)
     for (QChar c : text)
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n'))
             s += c;
-    if (s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
+    if (s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)
+        || s.startsWith(QLatin1String("&O"), Qt::CaseInsensitive)) {
+        const bool hex = s[1].toUpper() == QLatin1Char('H');
+        const QString allowed = hex ? QStringLiteral("0123456789abcdefABCDEF") : QStringLiteral("01234567");
         int i = 2;
-        while (i < s.size() && QStringLiteral("0123456789abcdefABCDEF").contains(s[i]))
+        while (i < s.size() && allowed.contains(s[i]))
             ++i;
-        return double(s.mid(2, i - 2).toLongLong(nullptr, 16));
+        if (i == 2)
+            return 0;
+        bool ok = false;
+        const quint64 v = s.mid(2, i - 2).toULongLong(&ok, hex ? 16 : 8);
+        if (!ok)
+            throw VbError::standard(6);
+        return radixLiteral(v);
     }
     static const QRegularExpression re(
         QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eEdD][+-]?\\d+)?"));
@@ -140,7 +256,10 @@ double Val(const QString &text)
     QString num = m.captured(0);
     num.replace(QLatin1Char('d'), QLatin1Char('e'));
     num.replace(QLatin1Char('D'), QLatin1Char('e'));
-    return num.toDouble();
+    const double d = num.toDouble();
+    if (std::isinf(d))
+        throw VbError::standard(6);
+    return d;
 }
 
 QString CStrSingle(float v) { return cstrDigits(double(v), 7); }
@@ -148,6 +267,7 @@ QString CStrDouble(double v) { return cstrDigits(v, 15); }
 
 QString CStr(const QVariant &v)
 {
+    // Empty and Null give "" (Null as Null & "" does).
     if (!v.isValid() || v.isNull())
         return QString();
     switch (v.typeId()) {
@@ -165,36 +285,32 @@ QString CStr(const QVariant &v)
 
 double CDbl(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
+    if (isEmptyVariant(v))
         return 0;
-    switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool() ? -1 : 0;
-    case QMetaType::QString: {
+    if (isNullVariant(v))
+        throw VbError::standard(94);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? -1 : 0;
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        const QString t = v.toString().trimmed();
         double d = 0;
-        if (v.toString().trimmed().isEmpty() || !parseNumber(v.toString(), d)) {
-            QString t = v.toString().trimmed();
-            if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                return -1;
-            if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-                return 0;
-            throw VbError::standard(13);
-        }
-        return d;
+        if (parseNumber(t, d))
+            return d;
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return -1;
+        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return 0;
+        throw VbError::standard(13);
     }
-    default: {
-        bool ok = false;
-        double d = v.toDouble(&ok);
-        if (!ok)
-            throw VbError::standard(13);
-        return d;
-    }
-    }
+    if (!isNumberType(v.typeId()))
+        throw VbError::standard(13);
+    return v.toDouble();
 }
 
 qint16 CInt(const QVariant &v)
 {
     double d = Round(CDbl(v));
-    if (d < -32768 || d > 32767)
+    if (!(d >= -32768 && d <= 32767))
         throw VbError::standard(6);
     return qint16(d);
 }
@@ -202,16 +318,20 @@ qint16 CInt(const QVariant &v)
 qint32 CLng(const QVariant &v)
 {
     double d = Round(CDbl(v));
-    if (d < -2147483648.0 || d > 2147483647.0)
+    if (!(d >= -2147483648.0 && d <= 2147483647.0))
         throw VbError::standard(6);
     return qint32(d);
 }
 
 bool CBool(const QVariant &v)
 {
+    if (isEmptyVariant(v))
+        return false;
+    if (isNullVariant(v))
+        throw VbError::standard(94);
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
-    if (v.typeId() == QMetaType::QString) {
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
         QString t = v.toString().trimmed();
         if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
             return true;
@@ -222,47 +342,45 @@ bool CBool(const QVariant &v)
             return d != 0;
         throw VbError::standard(13);
     }
-    if (!v.isValid() || v.isNull())
-        return false;
-    bool ok = false;
-    double d = v.toDouble(&ok);
-    if (!ok)
+    if (!isNumberType(v.typeId()))
         throw VbError::standard(13);
-    return d != 0;
+    return v.toDouble() != 0;
 }
 
 bool IsNumeric(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
-        return true; // VB: IsNumeric(Empty) is True
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
+    if (isEmptyVariant(v))
+        return true; // IsNumeric(Empty) is True
+    if (isNullVariant(v))
+        return false; // IsNumeric(Null) is False
+    if (isNumberType(v.typeId()))
         return true;
-    case QMetaType::QString: {
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
         double d = 0;
         return parseNumber(v.toString(), d);
     }
-    default: return false;
-    }
+    return false;
 }
 
 double Round(double v, int decimals)
 {
-    double scale = std::pow(10.0, decimals);
-    double x = v * scale;
-    // Correct representation noise (2.675 * 100 = 267.49999...) before banker's rounding.
-    double r = std::nearbyint(x); // FE_TONEAREST: half to even
-    double diff = std::fabs(x - std::trunc(x));
-    if (std::fabs(diff - 0.5) < 1e-9 * std::max(1.0, std::fabs(x))) {
-        double t = std::trunc(x);
-        double up = t + (x > 0 ? 1 : -1);
-        r = (std::fmod(std::fabs(t), 2.0) == 0) ? t : up;
-    }
+    if (decimals < 0)
+        throw VbError::standard(5);
+    if (decimals == 0)
+        return std::nearbyint(v); // the default rounding mode: half to even
+    const double scale = std::pow(10.0, decimals);
+    const double x = v * scale;
+    if (!std::isfinite(x))
+        return v;
+    // A decimal half whose product came out a few units of the last place off
+    // (2.675 * 100 = 267.49999999999997) still counts as a half.
+    const double t = std::trunc(x);
+    const double frac = std::fabs(x - t);
+    double r;
+    if (std::fabs(frac - 0.5) <= 4 * std::numeric_limits<double>::epsilon() * std::fabs(x))
+        r = std::fmod(std::fabs(t), 2.0) == 0 ? t : t + (x > 0 ? 1 : -1);
+    else
+        r = std::nearbyint(x);
     return r / scale;
 }
 
@@ -283,12 +401,22 @@ QString Format(double v, const QString &pattern)
     }
     if (pat.isEmpty())
         return CStrDouble(v);
-    bool percent = pat.contains(QLatin1Char('%'));
-    double x = std::fabs(v) * (percent ? 100.0 : 1.0);
-    // Locate the numeric part: from the first digit placeholder to the last.
+    // Locate the numeric part: from the first digit placeholder to the last,
+    // outside quoted and escaped literal text.
     int first = -1, last = -1;
+    bool quoted = false;
     for (int i = 0; i < pat.size(); ++i) {
         QChar c = pat[i];
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == QLatin1Char('\\')) {
+            ++i;
+            continue;
+        }
         if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',')) {
             if (first < 0)
                 first = i;
@@ -296,8 +424,11 @@ QString Format(double v, const QString &pattern)
         }
     }
     if (first < 0)
-        return pat;
-    QString prefix = pat.left(first), suffix = pat.mid(last + 1), num = pat.mid(first, last - first + 1);
+        return patternLiteral(pat);
+    const bool percent = pat.contains(QLatin1Char('%'));
+    const double x = std::fabs(v) * (percent ? 100.0 : 1.0);
+    QString prefix = patternLiteral(pat.left(first)), suffix = patternLiteral(pat.mid(last + 1));
+    QString num = pat.mid(first, last - first + 1);
     int dot = num.indexOf(QLatin1Char('.'));
     QString intPat = dot >= 0 ? num.left(dot) : num;
     QString fracPat = dot >= 0 ? num.mid(dot + 1) : QString();
@@ -316,15 +447,14 @@ QString Format(double v, const QString &pattern)
             break;
         }
     // Round half away from zero, as Format does.
-    double scale = std::pow(10.0, fracMax);
-    double rounded = std::floor(x * scale + 0.5 + 1e-9) / scale;
-    QString digits = QString::number(rounded, 'f', fracMax);
+    const QString digits = roundedDigits(x, fracMax);
     QString ip = digits, fp;
     int d = digits.indexOf(QLatin1Char('.'));
     if (d >= 0) {
         ip = digits.left(d);
         fp = digits.mid(d + 1);
     }
+    const bool isZero = !digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
     while (fp.size() > fracMin && fp.endsWith(QLatin1Char('0')))
         fp.chop(1);
     if (ip == QLatin1String("0") && intMin == 0)
@@ -336,11 +466,8 @@ QString Format(double v, const QString &pattern)
             ip.insert(i, QLatin1Char(','));
     }
     QString body = ip;
-    if (dot >= 0 && (!fp.isEmpty() || fracMin > 0))
-        body += QLatin1Char('.') + fp;
-    else if (dot >= 0 && fp.isEmpty())
-        body += QLatin1Char('.'); // VB keeps the point when "#.##" has no decimals left
-    bool isZero = (rounded == 0);
+    if (dot >= 0)
+        body += QLatin1Char('.') + fp; // VB keeps the point when "#.##" has no decimals left
     QString out = prefix + body + suffix;
     if (v < 0 && !negSection && !isZero)
         out.prepend(QLatin1Char('-'));
@@ -367,7 +494,7 @@ bool likeAt(const QString &t, int ti, const QString &p, int pi)
             continue;
         }
         if (pc == QLatin1Char('#')) {
-            if (!tc.isDigit())
+            if (tc < QLatin1Char('0') || tc > QLatin1Char('9'))
                 return false;
             ++ti;
             ++pi;
@@ -430,6 +557,8 @@ QStringList Split(const QString &s, const QString &delimiter)
 {
     if (s.isEmpty())
         return {};
+    if (delimiter.isEmpty())
+        return {s}; // a zero-length delimiter gives the whole text as one element
     return s.split(delimiter);
 }
 

@@ -56,3 +56,64 @@ TEST(Ini, LongChineseValuesAreKeptWholeInGbk)
     EXPECT_EQ(fx::ReadIni(p, "路径", "text2"), longPath);
     EXPECT_TRUE(bytesOf(p).contains(fx::toGbk(longPath)));
 }
+
+TEST(Ini, OtherLinesKeepTheirBytesEvenWhenNotCodePage936)
+{
+    // A line saved by another editor (UTF-8 text, a stray 0xFF byte) is not
+    // re-encoded when a neighbouring key is written.
+    const QByteArray foreign = QByteArray("note=") + QString("门窗").toUtf8() + "\xff";
+    QString p = freshFile("d.ini", "[Option]\r\n" + foreign + "\r\nText2=/old\nlccd=6000\r\n");
+    ASSERT_TRUE(fx::WriteIni(p, "OPTION", "text2", "/新/路径"));
+    EXPECT_EQ(bytesOf(p), "[Option]\r\n" + foreign + "\r\nText2=" + fx::toGbk("/新/路径") + "\r\nlccd=6000\r\n");
+    // Nothing but the file itself is left in the folder.
+    QDir dir(FX_TEST_TMP);
+    EXPECT_TRUE(dir.entryList({"d.ini*"}, QDir::Files) == QStringList{"d.ini"});
+}
+
+TEST(Ini, ProfileFunctionSemantics)
+{
+    QString p = freshFile("e.ini", "[cs6]\r\nop1=True\r\n[A]\r\nq1=\"  quoted  \"\r\nq2='x'\r\n k = v = w \r\n"
+                                   "[a]\r\nk=second\r\n");
+    // Keys and sections of any case; the key keeps the spelling it has in the file.
+    EXPECT_EQ(fx::ReadIni(p, "CS6", "Op1"), "True");
+    ASSERT_TRUE(fx::WriteIni(p, "cs6", "Op1", "False"));
+    EXPECT_TRUE(bytesOf(p).startsWith("[cs6]\r\nop1=False\r\n[A]"));
+    // One pair of quotation marks is dropped; a value keeps its inner "=".
+    EXPECT_EQ(fx::ReadIni(p, "A", "q1"), "quoted");
+    EXPECT_EQ(fx::ReadIni(p, "A", "q2"), "x");
+    EXPECT_EQ(fx::ReadIni(p, "A", "K"), "v = w");
+    // The first of two sections of one name is the one read and written.
+    EXPECT_EQ(fx::ReadIni(p, "a", "k"), "v = w");
+    ASSERT_TRUE(fx::WriteIni(p, "a", "new", " 12 "));
+    EXPECT_EQ(fx::ReadIni(p, "A", "new"), "12");
+    EXPECT_TRUE(bytesOf(p).endsWith("k = v = w \r\nnew= 12 \r\n[a]\r\nk=second\r\n"));
+    // A value ends at a NUL, as the profile functions see it.
+    ASSERT_TRUE(fx::WriteIni(p, "A", "nul", QString("ab") + QChar(0) + "cd"));
+    EXPECT_EQ(fx::ReadIni(p, "A", "nul"), "ab");
+    // A file in a missing folder is not written, and the failure is reported.
+    EXPECT_FALSE(fx::WriteIni(QString(FX_TEST_TMP) + "/no/such/x.ini", "A", "k", "v"));
+}
+
+TEST(Ini, DoubleByteCharactersWhoseTrailByteIsASyntaxCharacter)
+{
+    // In code page 936 the second byte of a Chinese character may be "[" or
+    // "]": texts are decoded before they are parsed, so such names stay whole.
+    QString bracket, equals; // trail bytes "]" and "["
+    for (ushort u = 0x4e00; u < 0x9fa5 && (bracket.isEmpty() || equals.isEmpty()); ++u) {
+        const QByteArray b = fx::toGbk(QString(QChar(u)));
+        if (b.size() == 2 && b[1] == ']' && bracket.isEmpty())
+            bracket = QChar(u);
+        if (b.size() == 2 && b[1] == '[' && equals.isEmpty())
+            equals = QChar(u);
+    }
+    ASSERT_FALSE(bracket.isEmpty());
+    ASSERT_FALSE(equals.isEmpty());
+    QString p = freshFile("f.ini", QByteArray());
+    const QString section = "节" + bracket;
+    const QString key = "键" + equals;
+    const QString value = bracket + "=" + equals + QString(100, QChar(0x94dd));
+    ASSERT_TRUE(fx::WriteIni(p, section, key, value));
+    ASSERT_TRUE(fx::WriteIni(p, section, "other", "1"));
+    EXPECT_EQ(fx::ReadIni(p, section, key), value);
+    EXPECT_EQ(fx::ReadIni(p, section, "other"), "1");
+}
