@@ -271,7 +271,12 @@ void Connection::commit()
         fail(database().lastError().text());
 }
 
-void Connection::rollback() { database().rollback(); }
+void Connection::rollback()
+{
+    // Also called from ~Transaction: never throws.
+    if (!m_name.isEmpty())
+        QSqlDatabase::database(m_name, false).rollback();
+}
 
 Transaction::~Transaction()
 {
