@@ -16,12 +16,13 @@ QString ListField(const QString &list, int entry, int field)
 {
     QString item = list;
     if (entry != -1) {
-        const QStringList entries = list.split(QLatin1Char(';'));
+        // VB's Split: an empty text has no pieces at all.
+        const QStringList entries = vb::Split(list, QStringLiteral(";"));
         if (entry < 0 || entry >= entries.size())
             throw VbError::standard(9);
         item = entries[entry];
     }
-    const QStringList pieces = item.split(QLatin1Char(','));
+    const QStringList pieces = vb::Split(item, QStringLiteral(","));
     if (field < 0 || field >= pieces.size())
         throw VbError::standard(9);
     return pieces[field];

@@ -10,6 +10,19 @@ QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
+namespace {
+int vbErrorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const VbError &e) {
+        return e.number();
+    }
+    return 0;
+}
+const QVariant kNull = QVariant(QMetaType::fromType<QString>()); // a database Null
+} // namespace
+
 TEST(Vb, ValTakesTheLeadingNumber)
 {
     EXPECT_EQ(vb::Val("12abc"), 12);
@@ -72,24 +85,15 @@ TEST(Vb, LikeAndHelpers)
     EXPECT_EQ(ListField("a,b;c,d", 1, 0), "c");
     EXPECT_EQ(ListField("a,b;c,d", -1, 1), "b;c");
     EXPECT_THROW(ListField("a,b", 3, 0), VbError);
+    EXPECT_EQ(ListField("a, b ;c", 0, 1), " b ");
+    EXPECT_EQ(vbErrorOf([] { ListField("", -1, 0); }), 9);
+    EXPECT_EQ(vbErrorOf([] { ListField("a;;b", 1, 0); }), 9);
     EXPECT_TRUE(IsLetterFormula("=1,5"));
     EXPECT_FALSE(IsLetterFormula("A1"));
     EXPECT_EQ(vb::Split("", ","), QStringList());
     EXPECT_EQ(vb::Trim("  a b \t "), "a b \t");
 }
 
-namespace {
-int vbErrorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const VbError &e) {
-        return e.number();
-    }
-    return 0;
-}
-const QVariant kNull = QVariant(QMetaType::fromType<QString>()); // a database Null
-} // namespace
 
 TEST(VbTable, Val)
 {

@@ -76,10 +76,11 @@ void registerFunctions(QSqlDatabase &db)
         fail(QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
-QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                   bool scrollable = false)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(!scrollable);
     if (!q.prepare(sql))
         failQuery(q);
     for (const QVariant &v : values)
@@ -201,7 +202,7 @@ int Connection::execute(const QString &sql, const QVariantList &values)
 
 QSqlQuery Connection::query(const QString &sql, const QVariantList &values)
 {
-    return prepared(database(), sql, values);
+    return prepared(database(), sql, values, true);
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &values)

@@ -73,7 +73,8 @@ public:
     // Runs one statement with its values bound to the "?" placeholders in
     // order; returns the number of rows changed.
     int execute(const QString &sql, const QVariantList &values = {});
-    // Runs a SELECT; the result stands before its first row.
+    // Runs a SELECT; the result stands before its first row and can be
+    // moved in both directions (last(), previous(), seek()), as a recordset.
     QSqlQuery query(const QString &sql, const QVariantList &values = {});
     // The first column of the first row, or an invalid QVariant for no rows.
     QVariant scalar(const QString &sql, const QVariantList &values = {});

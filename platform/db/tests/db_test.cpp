@@ -99,6 +99,10 @@ TEST(Db, ValuesAreBoundNotSpliced)
         c.execute("INSERT INTO lcName (编号, 系列, 名称, 代号, 线重) VALUES (?, ?, ?, ?, ?)",
                   {no++, t, t, "A" + t, 1.25});
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM lcName").toInt(), texts.size());
+    // A result moves like a recordset: the numbering of a new record reads the last row.
+    QSqlQuery numbers = c.query("SELECT 编号 FROM lcName ORDER BY 编号");
+    ASSERT_TRUE(numbers.last());
+    EXPECT_EQ(numbers.value(0).toInt() + 1, texts.size());
     for (const QString &t : texts) {
         EXPECT_EQ(c.scalar("SELECT 名称 FROM lcName WHERE 系列 = ?", {t}).toString(), t);
         EXPECT_EQ(c.scalar("SELECT 线重 FROM lcName WHERE 代号 = ?", {"A" + t}).toDouble(), 1.25);
