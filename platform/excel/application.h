@@ -1,0 +1,97 @@
+#pragma once
+// Application: the spreadsheet application object, the one the add-ins keep
+// as MyApp. It owns the open workbooks and the active state; Wait and
+// InputBox go through fx::ui(), so tests script them with ScriptedUi.
+//
+//   fx::excel::Application app;
+//   Workbook *book = app.workbooks()->add();
+//   app.setScreenUpdating(false);
+//   Range sel = app.selectionRange();               // null when the selection is not a range
+//   QVariant picked = app.inputBox("请选择区域", "系统提示", "", 8); // a Range, or false on cancel
+//   double blanks = app.worksheetFunction().countBlank(sel);
+//
+// Passed late-bound as QVariant::fromValue<QObject *>(&app); qobject_cast
+// brings it back.
+#include "platform/excel/workbook.h"
+
+#include <QObject>
+#include <QVariant>
+
+namespace fx::excel {
+
+class Application;
+
+// Application.WorksheetFunction
+class WorksheetFunction {
+public:
+    explicit WorksheetFunction(Application *app) : m_app(app) {}
+    double countBlank(const Range &range) const;
+    double sum(const Range &range) const;
+    double countA(const Range &range) const;
+private:
+    Application *m_app;
+};
+
+// What Range.Copy put on the engine's clipboard.
+struct ClipboardCells {
+    struct Item { int row, column; Cell cell; };
+    QPointer<Worksheet> source;
+    Area area;
+    std::vector<Item> items;          // non-empty or formatted cells, relative to area (0-based)
+    std::vector<quint32> rowStyles;   // unused cells' style per cell, row by row
+    QList<CellStyle> styles;          // styles by the items' style indices (source workbook's table)
+    std::vector<double> columnWidths;
+};
+
+class Application : public QObject {
+    Q_OBJECT
+public:
+    explicit Application(QObject *parent = nullptr);
+    ~Application() override;
+
+    Workbooks *workbooks() const { return m_workbooks; }
+    Workbook *activeWorkbook() const;             // nullptr when none is open
+    Worksheet *activeSheet() const;
+    Range activeCell() const;
+    // The selection: a Range in a QVariant (or, later, a shape), invalid when nothing is open.
+    QVariant selection() const;
+    Range selectionRange() const;
+
+    bool screenUpdating() const { return m_screenUpdating; }
+    void setScreenUpdating(bool on) { m_screenUpdating = on; }
+    bool displayAlerts() const { return m_displayAlerts; }
+    void setDisplayAlerts(bool on) { m_displayAlerts = on; }
+    // CutCopyMode: true while the clipboard holds copied cells; setting false clears it.
+    QVariant cutCopyMode() const { return m_clipboard.source.isNull() ? QVariant(false) : QVariant(1); }
+    void setCutCopyMode(const QVariant &mode);
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &c) { m_caption = c; }
+    QString name() const { return QStringLiteral("Microsoft Excel"); }
+
+    // Wait until the given time of day (QTime / QDateTime) or for the given seconds (a number).
+    bool wait(const QVariant &untilOrSeconds);
+    // InputBox: type 1 number, 2 text, 8 a range picked by the user (a Range in the QVariant);
+    // false (bool) when cancelled; default as the object model (text).
+    QVariant inputBox(const QString &prompt, const QString &title = QString(),
+                      const QString &defaultText = QString(), int type = 2);
+    WorksheetFunction worksheetFunction() { return WorksheetFunction(this); }
+    Range unionOf(const Range &a, const Range &b) const;
+    Range intersect(const Range &a, const Range &b) const;
+    Range range(const QString &address) const;   // on the active sheet ("Sheet1!A1" names another)
+    void calculate();
+
+    // ---- engine internals ----
+    ClipboardCells &clipboard() { return m_clipboard; }
+    void setActiveWorkbook(Workbook *book);
+    void workbookClosed(Workbook *book);
+
+private:
+    Workbooks *m_workbooks;
+    QPointer<Workbook> m_active;
+    bool m_screenUpdating = true;
+    bool m_displayAlerts = true;
+    QString m_caption = QStringLiteral("Microsoft Excel");
+    ClipboardCells m_clipboard;
+};
+
+} // namespace fx::excel

@@ -1,0 +1,1784 @@
+#include "platform/excel/formula.h"
+#include "platform/excel/number_format.h"
+#include "platform/excel/workbook.h"
+#include "platform/excel/worksheet.h"
+
+#include <QCollator>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace fx::excel::formula {
+
+// ---------------------------------------------------------------- tokens
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_' || c == '.' || c == '\\' || c.unicode() > 127;
+}
+
+// Reads a cell part "$A$1" at s[i..]; returns length or 0.
+int readCell(const QString &s, int i, int &row, int &col, bool &absR, bool &absC)
+{
+    int j = i;
+    absC = absR = false;
+    if (j < s.size() && s[j] == '$') {
+        absC = true;
+        ++j;
+    }
+    int ls = j;
+    while (j < s.size() && j - ls < 3 && s[j].isLetter() && s[j].unicode() < 128)
+        ++j;
+    if (j == ls)
+        return 0;
+    col = columnNumber(s.mid(ls, j - ls));
+    if (col == 0)
+        return 0;
+    if (j < s.size() && s[j] == '$') {
+        absR = true;
+        ++j;
+    }
+    int ds = j;
+    while (j < s.size() && s[j].isDigit() && s[j].unicode() < 128)
+        ++j;
+    if (j == ds || j - ds > 7)
+        return 0;
+    row = s.mid(ds, j - ds).toInt();
+    if (row < 1 || row > kMaxRows)
+        return 0;
+    if (j < s.size() && (isNameChar(s[j]) || s[j] == '('))
+        return 0;
+    return j - i;
+}
+
+int readColumnOnly(const QString &s, int i, int &col, bool &abs)
+{
+    int j = i;
+    abs = false;
+    if (j < s.size() && s[j] == '$') {
+        abs = true;
+        ++j;
+    }
+    int ls = j;
+    while (j < s.size() && j - ls < 3 && s[j].isLetter() && s[j].unicode() < 128)
+        ++j;
+    if (j == ls)
+        return 0;
+    col = columnNumber(s.mid(ls, j - ls));
+    if (col == 0)
+        return 0;
+    return j - i;
+}
+
+int readRowOnly(const QString &s, int i, int &row, bool &abs)
+{
+    int j = i;
+    abs = false;
+    if (j < s.size() && s[j] == '$') {
+        abs = true;
+        ++j;
+    }
+    int ds = j;
+    while (j < s.size() && s[j].isDigit() && s[j].unicode() < 128)
+        ++j;
+    if (j == ds || j - ds > 7)
+        return 0;
+    row = s.mid(ds, j - ds).toInt();
+    if (row < 1 || row > kMaxRows)
+        return 0;
+    return j - i;
+}
+
+// Reads a reference (without sheet) at s[i..]: cell, cell:cell, col:col, row:row.
+int readRef(const QString &s, int i, RefSpec &ref)
+{
+    int r, c;
+    bool ar, ac;
+    int n = readCell(s, i, r, c, ar, ac);
+    if (n > 0) {
+        ref.r1 = ref.r2 = r;
+        ref.c1 = ref.c2 = c;
+        ref.absR1 = ref.absR2 = ar;
+        ref.absC1 = ref.absC2 = ac;
+        ref.single = true;
+        if (i + n < s.size() && s[i + n] == ':') {
+            int r2, c2;
+            bool ar2, ac2;
+            int m = readCell(s, i + n + 1, r2, c2, ar2, ac2);
+            if (m > 0) {
+                ref.r2 = r2;
+                ref.c2 = c2;
+                ref.absR2 = ar2;
+                ref.absC2 = ac2;
+                ref.single = false;
+                return n + 1 + m;
+            }
+        }
+        return n;
+    }
+    // Column range A:C
+    int c1, c2;
+    bool a1, a2;
+    n = readColumnOnly(s, i, c1, a1);
+    if (n > 0 && i + n < s.size() && s[i + n] == ':') {
+        int m = readColumnOnly(s, i + n + 1, c2, a2);
+        int e = i + n + 1 + m;
+        if (m > 0 && !(e < s.size() && (isNameChar(s[e]) || s[e] == '('))) {
+            ref.c1 = c1;
+            ref.c2 = c2;
+            ref.absC1 = a1;
+            ref.absC2 = a2;
+            ref.r1 = 1;
+            ref.r2 = kMaxRows;
+            ref.wholeColumns = true;
+            ref.single = false;
+            return n + 1 + m;
+        }
+    }
+    // Row range 3:5
+    int r1, r2;
+    n = readRowOnly(s, i, r1, a1);
+    if (n > 0 && i + n < s.size() && s[i + n] == ':') {
+        int m = readRowOnly(s, i + n + 1, r2, a2);
+        int e = i + n + 1 + m;
+        if (m > 0 && !(e < s.size() && (isNameChar(s[e]) || s[e] == '('))) {
+            ref.r1 = r1;
+            ref.r2 = r2;
+            ref.absR1 = a1;
+            ref.absR2 = a2;
+            ref.c1 = 1;
+            ref.c2 = kMaxColumns;
+            ref.wholeRows = true;
+            ref.single = false;
+            return n + 1 + m;
+        }
+    }
+    return 0;
+}
+
+// A sheet prefix 'x'! or name! at s[i..]; returns length (including "!") or 0.
+int readSheetPrefix(const QString &s, int i, QString &sheet)
+{
+    if (i < s.size() && s[i] == '\'') {
+        QString name;
+        int j = i + 1;
+        while (j < s.size()) {
+            if (s[j] == '\'') {
+                if (j + 1 < s.size() && s[j + 1] == '\'') {
+                    name += '\'';
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            name += s[j++];
+        }
+        if (j + 1 < s.size() && s[j] == '\'' && s[j + 1] == '!') {
+            sheet = name;
+            return j + 2 - i;
+        }
+        return 0;
+    }
+    int j = i;
+    while (j < s.size() && isNameChar(s[j]))
+        ++j;
+    if (j > i && j < s.size() && s[j] == '!') {
+        sheet = s.mid(i, j - i);
+        return j + 1 - i;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool tokenize(const QString &formula, QList<Token> &out)
+{
+    out.clear();
+    const QString &s = formula;
+    int i = (s.startsWith('=')) ? 1 : 0;
+    while (i < s.size()) {
+        QChar c = s[i];
+        Token t;
+        t.pos = i;
+        if (c.isSpace()) {
+            int j = i;
+            while (j < s.size() && s[j].isSpace())
+                ++j;
+            t.kind = TokKind::Space;
+            t.len = j - i;
+            out.append(t);
+            i = j;
+            continue;
+        }
+        if (c == '"') {
+            QString v;
+            int j = i + 1;
+            bool closed = false;
+            while (j < s.size()) {
+                if (s[j] == '"') {
+                    if (j + 1 < s.size() && s[j + 1] == '"') {
+                        v += '"';
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++j;
+                    break;
+                }
+                v += s[j++];
+            }
+            if (!closed)
+                return false;
+            t.kind = TokKind::String;
+            t.text = v;
+            t.len = j - i;
+            out.append(t);
+            i = j;
+            continue;
+        }
+        if (c == '#') {
+            static const char *errs[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+            bool found = false;
+            for (const char *e : errs) {
+                QLatin1String le(e);
+                if (s.mid(i, le.size()).compare(le, Qt::CaseInsensitive) == 0) {
+                    t.kind = TokKind::Error;
+                    t.text = QString(le);
+                    t.len = le.size();
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return false;
+            out.append(t);
+            i += t.len;
+            continue;
+        }
+        if (c == '{') {
+            int j = s.indexOf('}', i);
+            if (j < 0)
+                return false;
+            t.kind = TokKind::Array;
+            t.len = j + 1 - i;
+            out.append(t);
+            i = j + 1;
+            continue;
+        }
+        // Sheet-qualified reference.
+        {
+            QString sheet;
+            int p = readSheetPrefix(s, i, sheet);
+            if (p > 0) {
+                RefSpec ref;
+                int n = readRef(s, i + p, ref);
+                if (n == 0) {
+                    if (s.mid(i + p, 5).compare(QLatin1String("#REF!"), Qt::CaseInsensitive) == 0) {
+                        t.kind = TokKind::Error;
+                        t.text = QStringLiteral("#REF!");
+                        t.len = p + 5;
+                        out.append(t);
+                        i += t.len;
+                        continue;
+                    }
+                    return false;
+                }
+                ref.sheet = sheet;
+                ref.hasSheet = true;
+                t.kind = TokKind::Ref;
+                t.ref = ref;
+                t.len = p + n;
+                out.append(t);
+                i += t.len;
+                continue;
+            }
+        }
+        // Reference, also a row range like 3:5 (before numbers).
+        if (c == '$' || c.isLetter() || c.isDigit()) {
+            RefSpec ref;
+            int n = readRef(s, i, ref);
+            if (n > 0 && !(c.isDigit() && !ref.wholeRows)) {
+                t.kind = TokKind::Ref;
+                t.ref = ref;
+                t.len = n;
+                out.append(t);
+                i += n;
+                continue;
+            }
+        }
+        if (c.isDigit() || (c == '.' && i + 1 < s.size() && s[i + 1].isDigit())) {
+            int j = i;
+            while (j < s.size() && s[j].isDigit())
+                ++j;
+            if (j < s.size() && s[j] == '.') {
+                ++j;
+                while (j < s.size() && s[j].isDigit())
+                    ++j;
+            }
+            if (j < s.size() && (s[j] == 'E' || s[j] == 'e')) {
+                int k = j + 1;
+                if (k < s.size() && (s[k] == '+' || s[k] == '-'))
+                    ++k;
+                if (k < s.size() && s[k].isDigit()) {
+                    while (k < s.size() && s[k].isDigit())
+                        ++k;
+                    j = k;
+                }
+            }
+            t.kind = TokKind::Number;
+            t.number = s.mid(i, j - i).toDouble();
+            t.len = j - i;
+            out.append(t);
+            i = j;
+            continue;
+        }
+        if (isNameChar(c)) {
+            int j = i;
+            while (j < s.size() && isNameChar(s[j]))
+                ++j;
+            QString word = s.mid(i, j - i);
+            int k = j;
+            while (k < s.size() && s[k] == ' ')
+                ++k;
+            if (k < s.size() && s[k] == '(') {
+                t.kind = TokKind::Func;
+                t.text = word.toUpper();
+            } else if (word.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
+                       || word.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+                t.kind = TokKind::Bool;
+                t.number = word.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+            } else {
+                t.kind = TokKind::Name;
+                t.text = word;
+            }
+            t.len = j - i;
+            out.append(t);
+            i = j;
+            continue;
+        }
+        t.len = 1;
+        switch (c.unicode()) {
+        case '(':
+            t.kind = TokKind::LParen;
+            break;
+        case ')':
+            t.kind = TokKind::RParen;
+            break;
+        case ',':
+        case ';':
+            t.kind = TokKind::Comma;
+            break;
+        case '<':
+            t.kind = TokKind::Op;
+            if (i + 1 < s.size() && (s[i + 1] == '=' || s[i + 1] == '>'))
+                t.len = 2;
+            break;
+        case '>':
+            t.kind = TokKind::Op;
+            if (i + 1 < s.size() && s[i + 1] == '=')
+                t.len = 2;
+            break;
+        case '+': case '-': case '*': case '/': case '^': case '&': case '=': case '%': case ':':
+            t.kind = TokKind::Op;
+            break;
+        default:
+            return false;
+        }
+        t.text = s.mid(i, t.len);
+        out.append(t);
+        i += t.len;
+    }
+    return true;
+}
+
+QString sheetPrefix(const QString &name)
+{
+    bool plain = !name.isEmpty() && !name[0].isDigit();
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == '_' || c == '.' || c.unicode() > 127))
+            plain = false;
+    if (plain && columnNumber(name.left(3)) == 0)
+        return name + '!';
+    if (plain) {
+        // A name that reads as a cell reference needs quotes.
+        RefSpec dummy;
+        if (readRef(name, 0, dummy) == 0)
+            return name + '!';
+    }
+    QString q = name;
+    q.replace('\'', QLatin1String("''"));
+    return '\'' + q + QLatin1String("'!");
+}
+
+QString refText(const RefSpec &r)
+{
+    auto col = [](int c, bool a) { return (a ? QStringLiteral("$") : QString()) + columnLetters(c); };
+    auto row = [](int r, bool a) { return (a ? QStringLiteral("$") : QString()) + QString::number(r); };
+    if (r.wholeColumns)
+        return col(r.c1, r.absC1) + ':' + col(r.c2, r.absC2);
+    if (r.wholeRows)
+        return row(r.r1, r.absR1) + ':' + row(r.r2, r.absR2);
+    QString a = col(r.c1, r.absC1) + row(r.r1, r.absR1);
+    if (r.single)
+        return a;
+    return a + ':' + col(r.c2, r.absC2) + row(r.r2, r.absR2);
+}
+
+QString rewriteReferences(const QString &formula, const std::function<bool(RefSpec &)> &fn)
+{
+    QList<Token> toks;
+    if (!tokenize(formula, toks))
+        return formula;
+    QString out;
+    int last = 0;
+    for (const Token &t : toks) {
+        if (t.kind != TokKind::Ref)
+            continue;
+        out += formula.mid(last, t.pos - last);
+        RefSpec r = t.ref;
+        QString prefix = r.hasSheet ? formula.mid(t.pos, t.len - refText(t.ref).size()) : QString();
+        bool keep = fn(r);
+        if (r.hasSheet && r.sheet != t.ref.sheet)
+            prefix = sheetPrefix(r.sheet);
+        if (!keep)
+            out += prefix + QStringLiteral("#REF!");
+        else
+            out += prefix + refText(r);
+        last = t.pos + t.len;
+    }
+    out += formula.mid(last);
+    return out;
+}
+
+QString offsetFormula(const QString &formula, int dRows, int dColumns)
+{
+    return rewriteReferences(formula, [&](RefSpec &r) {
+        if (!r.wholeColumns) {
+            if (!r.absR1)
+                r.r1 += dRows;
+            if (!r.absR2)
+                r.r2 += dRows;
+        }
+        if (!r.wholeRows) {
+            if (!r.absC1)
+                r.c1 += dColumns;
+            if (!r.absC2)
+                r.c2 += dColumns;
+        }
+        return r.r1 >= 1 && r.r2 >= 1 && r.c1 >= 1 && r.c2 >= 1 && r.r1 <= kMaxRows && r.r2 <= kMaxRows
+            && r.c1 <= kMaxColumns && r.c2 <= kMaxColumns;
+    });
+}
+
+// ---------------------------------------------------------------- tree
+
+struct Expr {
+    enum Kind { Num, Str, Bool, Err, Ref, Func, Neg, Plus, Percent, Bin, Name } kind = Num;
+    double number = 0;
+    QString text;       // string, function name, operator, name
+    int error = 0;
+    RefSpec ref;
+    std::vector<std::shared_ptr<Expr>> args;
+};
+
+namespace {
+
+class Parser {
+public:
+    explicit Parser(QList<Token> toks)
+    {
+        for (auto &t : toks)
+            if (t.kind != TokKind::Space)
+                m_toks.append(t);
+    }
+    std::shared_ptr<Expr> parseAll()
+    {
+        auto e = comparison();
+        if (!e || m_pos != m_toks.size())
+            return nullptr;
+        return e;
+    }
+
+private:
+    const Token *peek() const { return m_pos < m_toks.size() ? &m_toks[m_pos] : nullptr; }
+    bool isOp(const char *op) const
+    {
+        const Token *t = peek();
+        return t && t->kind == TokKind::Op && t->text == QLatin1String(op);
+    }
+    std::shared_ptr<Expr> bin(const QString &op, std::shared_ptr<Expr> a, std::shared_ptr<Expr> b)
+    {
+        if (!a || !b)
+            return nullptr;
+        auto e = std::make_shared<Expr>();
+        e->kind = Expr::Bin;
+        e->text = op;
+        e->args = {a, b};
+        return e;
+    }
+    std::shared_ptr<Expr> comparison()
+    {
+        auto a = concat();
+        while (a) {
+            const Token *t = peek();
+            if (t && t->kind == TokKind::Op
+                && (t->text == "=" || t->text == "<>" || t->text == "<" || t->text == ">" || t->text == "<="
+                    || t->text == ">=")) {
+                QString op = t->text;
+                ++m_pos;
+                a = bin(op, a, concat());
+            } else
+                break;
+        }
+        return a;
+    }
+    std::shared_ptr<Expr> concat()
+    {
+        auto a = additive();
+        while (a && isOp("&")) {
+            ++m_pos;
+            a = bin("&", a, additive());
+        }
+        return a;
+    }
+    std::shared_ptr<Expr> additive()
+    {
+        auto a = multiplicative();
+        while (a && (isOp("+") || isOp("-"))) {
+            QString op = peek()->text;
+            ++m_pos;
+            a = bin(op, a, multiplicative());
+        }
+        return a;
+    }
+    std::shared_ptr<Expr> multiplicative()
+    {
+        auto a = power();
+        while (a && (isOp("*") || isOp("/"))) {
+            QString op = peek()->text;
+            ++m_pos;
+            a = bin(op, a, power());
+        }
+        return a;
+    }
+    std::shared_ptr<Expr> power()
+    {
+        auto a = unary();
+        while (a && isOp("^")) {
+            ++m_pos;
+            a = bin("^", a, unary());
+        }
+        return a;
+    }
+    std::shared_ptr<Expr> unary()
+    {
+        if (isOp("-") || isOp("+")) {
+            bool neg = isOp("-");
+            ++m_pos;
+            auto inner = unary();
+            if (!inner)
+                return nullptr;
+            auto e = std::make_shared<Expr>();
+            e->kind = neg ? Expr::Neg : Expr::Plus;
+            e->args = {inner};
+            return e;
+        }
+        auto p = postfix();
+        return p;
+    }
+    std::shared_ptr<Expr> postfix()
+    {
+        auto a = primary();
+        while (a && isOp("%")) {
+            ++m_pos;
+            auto e = std::make_shared<Expr>();
+            e->kind = Expr::Percent;
+            e->args = {a};
+            a = e;
+        }
+        return a;
+    }
+    std::shared_ptr<Expr> primary()
+    {
+        const Token *t = peek();
+        if (!t)
+            return nullptr;
+        auto e = std::make_shared<Expr>();
+        switch (t->kind) {
+        case TokKind::Number:
+            e->kind = Expr::Num;
+            e->number = t->number;
+            ++m_pos;
+            return e;
+        case TokKind::String:
+            e->kind = Expr::Str;
+            e->text = t->text;
+            ++m_pos;
+            return e;
+        case TokKind::Bool:
+            e->kind = Expr::Bool;
+            e->number = t->number;
+            ++m_pos;
+            return e;
+        case TokKind::Error: {
+            e->kind = Expr::Err;
+            CellError ce;
+            CellError::fromText(t->text, ce);
+            e->error = ce.code;
+            ++m_pos;
+            return e;
+        }
+        case TokKind::Ref:
+            e->kind = Expr::Ref;
+            e->ref = t->ref;
+            ++m_pos;
+            return e;
+        case TokKind::Name:
+            e->kind = Expr::Name;
+            e->text = t->text;
+            ++m_pos;
+            return e;
+        case TokKind::LParen: {
+            ++m_pos;
+            auto inner = comparison();
+            const Token *c = peek();
+            if (!inner || !c || c->kind != TokKind::RParen)
+                return nullptr;
+            ++m_pos;
+            return inner;
+        }
+        case TokKind::Func: {
+            e->kind = Expr::Func;
+            e->text = t->text;
+            ++m_pos;
+            const Token *lp = peek();
+            if (!lp || lp->kind != TokKind::LParen)
+                return nullptr;
+            ++m_pos;
+            const Token *c = peek();
+            if (c && c->kind == TokKind::RParen) {
+                ++m_pos;
+                return e;
+            }
+            while (true) {
+                c = peek();
+                if (c && (c->kind == TokKind::Comma || c->kind == TokKind::RParen)) {
+                    auto missing = std::make_shared<Expr>();
+                    missing->kind = Expr::Name;   // an omitted argument
+                    missing->text = QString();
+                    e->args.push_back(missing);
+                } else {
+                    auto arg = comparison();
+                    if (!arg)
+                        return nullptr;
+                    e->args.push_back(arg);
+                }
+                c = peek();
+                if (!c)
+                    return nullptr;
+                if (c->kind == TokKind::Comma) {
+                    ++m_pos;
+                    continue;
+                }
+                if (c->kind == TokKind::RParen) {
+                    ++m_pos;
+                    return e;
+                }
+                return nullptr;
+            }
+        }
+        default:
+            return nullptr;
+        }
+    }
+
+    QList<Token> m_toks;
+    int m_pos = 0;
+};
+
+} // namespace
+
+std::shared_ptr<const Expr> parse(const QString &formula)
+{
+    QList<Token> toks;
+    if (!tokenize(formula, toks))
+        return nullptr;
+    for (const Token &t : toks)
+        if (t.kind == TokKind::Array)
+            return nullptr;
+    Parser p(toks);
+    return p.parseAll();
+}
+
+void collectReferences(const Expr &e, QList<RefSpec> &out)
+{
+    if (e.kind == Expr::Ref)
+        out.append(e.ref);
+    for (const auto &a : e.args)
+        collectReferences(*a, out);
+}
+
+// ---------------------------------------------------------------- values
+
+QString numberText(double v)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    QString s = QString::number(v, 'g', 15);
+    if (s.contains('e')) {
+        // 1e+21 -> 1E+21
+        int e = s.indexOf('e');
+        QString mant = s.left(e);
+        int exp = s.mid(e + 1).toInt();
+        s = mant.toUpper() + 'E' + (exp < 0 ? '-' : '+') + QStringLiteral("%1").arg(std::abs(exp), 2, 10, QChar('0'));
+    }
+    return s;
+}
+
+bool textToNumber(const QString &text, double &out)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    bool percent = false;
+    if (t.endsWith('%')) {
+        percent = true;
+        t.chop(1);
+        t = t.trimmed();
+    }
+    bool neg = false;
+    if (t.startsWith('(') && t.endsWith(')')) {
+        neg = true;
+        t = t.mid(1, t.size() - 2);
+    }
+    if (t.contains(',')) {
+        static const QRegularExpression thousands(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+        if (!thousands.match(t).hasMatch())
+            return false;
+        t.remove(',');
+    }
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!number.match(t).hasMatch())
+        return false;
+    bool ok = false;
+    double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (neg)
+        v = -v;
+    if (percent)
+        v /= 100;
+    out = v;
+    return true;
+}
+
+namespace {
+
+struct Val {
+    enum K { Empty, Num, Str, Bool, Err, Ref, Missing } k = Empty;
+    double n = 0;
+    QString s;
+    int err = 0;
+    const Worksheet *sheet = nullptr;
+    Area area;
+    static Val num(double v)
+    {
+        Val x;
+        if (!std::isfinite(v)) {
+            x.k = Err;
+            x.err = xlErrNum;
+            return x;
+        }
+        x.k = Num;
+        x.n = v;
+        return x;
+    }
+    static Val str(const QString &v)
+    {
+        Val x;
+        x.k = Str;
+        x.s = v;
+        return x;
+    }
+    static Val boolean(bool b)
+    {
+        Val x;
+        x.k = Bool;
+        x.n = b ? 1 : 0;
+        return x;
+    }
+    static Val error(int code)
+    {
+        Val x;
+        x.k = Err;
+        x.err = code;
+        return x;
+    }
+};
+
+Val fromVariant(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return Val();
+    if (isError(v))
+        return Val::error(errorCode(v));
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return Val::boolean(v.toBool());
+    case QMetaType::QString:
+        return Val::str(v.toString());
+    default:
+        break;
+    }
+    bool ok = false;
+    double d = v.toDouble(&ok);
+    return ok ? Val::num(d) : Val::str(v.toString());
+}
+
+QVariant toVariant(const Val &v)
+{
+    switch (v.k) {
+    case Val::Num:
+        return v.n == 0 ? QVariant(0.0) : QVariant(v.n);
+    case Val::Str:
+        return v.s;
+    case Val::Bool:
+        return v.n != 0;
+    case Val::Err:
+        return errorValue(v.err);
+    default:
+        return QVariant(0.0); // a formula that gives a blank shows 0
+    }
+}
+
+class Evaluator {
+public:
+    Evaluator(const Worksheet *sheet, int row, int col) : m_sheet(sheet), m_row(row), m_col(col) {}
+
+    Val eval(const Expr &e)
+    {
+        switch (e.kind) {
+        case Expr::Num:
+            return Val::num(e.number);
+        case Expr::Str:
+            return Val::str(e.text);
+        case Expr::Bool:
+            return Val::boolean(e.number != 0);
+        case Expr::Err:
+            return Val::error(e.error);
+        case Expr::Name:
+            if (e.text.isEmpty()) {
+                Val m;
+                m.k = Val::Missing;
+                return m;
+            }
+            return Val::error(xlErrName);
+        case Expr::Ref:
+            return refVal(e.ref);
+        case Expr::Neg: {
+            Val a = scalar(eval(*e.args[0]));
+            double d;
+            if (!toNumber(a, d))
+                return a.k == Val::Err ? a : Val::error(xlErrValue);
+            return Val::num(-d);
+        }
+        case Expr::Plus:
+            return eval(*e.args[0]);
+        case Expr::Percent: {
+            Val a = scalar(eval(*e.args[0]));
+            double d;
+            if (!toNumber(a, d))
+                return a.k == Val::Err ? a : Val::error(xlErrValue);
+            return Val::num(d / 100);
+        }
+        case Expr::Bin:
+            return binary(e);
+        case Expr::Func:
+            return call(e);
+        }
+        return Val::error(xlErrValue);
+    }
+
+    Val scalar(const Val &v)
+    {
+        if (v.k != Val::Ref)
+            return v;
+        const Area &a = v.area;
+        if (a.top == a.bottom && a.left == a.right)
+            return cell(v.sheet, a.top, a.left);
+        // Implicit intersection with the formula's row or column.
+        if (a.left == a.right && m_row >= a.top && m_row <= a.bottom && v.sheet == m_sheet)
+            return cell(v.sheet, m_row, a.left);
+        if (a.top == a.bottom && m_col >= a.left && m_col <= a.right && v.sheet == m_sheet)
+            return cell(v.sheet, a.top, m_col);
+        if (a.left == a.right && m_row >= a.top && m_row <= a.bottom)
+            return cell(v.sheet, m_row, a.left);
+        if (a.top == a.bottom && m_col >= a.left && m_col <= a.right)
+            return cell(v.sheet, a.top, m_col);
+        return Val::error(xlErrValue);
+    }
+
+private:
+    Val cell(const Worksheet *sheet, int r, int c) { return fromVariant(sheet->cellValue(r, c)); }
+
+    Val refVal(const RefSpec &ref)
+    {
+        const Worksheet *sheet = m_sheet;
+        if (ref.hasSheet) {
+            sheet = m_sheet->workbook() ? m_sheet->workbook()->findSheet(ref.sheet) : nullptr;
+            if (!sheet || sheet->isChartSheet())
+                return Val::error(xlErrRef);
+        }
+        Val v;
+        v.k = Val::Ref;
+        v.sheet = sheet;
+        v.area = Area{std::min(ref.r1, ref.r2), std::min(ref.c1, ref.c2), std::max(ref.r1, ref.r2),
+                      std::max(ref.c1, ref.c2)};
+        return v;
+    }
+
+    static bool toNumber(const Val &v, double &d)
+    {
+        switch (v.k) {
+        case Val::Num:
+        case Val::Bool:
+            d = v.n;
+            return true;
+        case Val::Empty:
+        case Val::Missing:
+            d = 0;
+            return true;
+        case Val::Str:
+            return textToNumber(v.s, d);
+        default:
+            return false;
+        }
+    }
+    static QString toText(const Val &v)
+    {
+        switch (v.k) {
+        case Val::Num:
+            return numberText(v.n);
+        case Val::Str:
+            return v.s;
+        case Val::Bool:
+            return v.n != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        default:
+            return QString();
+        }
+    }
+
+    // Visits every cell of a range (only cells that exist, plus blanks when wanted).
+    template <typename F>
+    void forCells(const Val &ref, bool withBlanks, F f)
+    {
+        const Worksheet *sh = ref.sheet;
+        const Area &a = ref.area;
+        Area used;
+        Area box = a;
+        if (!withBlanks) {
+            if (!sh->usedBounds(used))
+                return;
+            box.top = std::max(a.top, used.top);
+            box.bottom = std::min(a.bottom, used.bottom);
+            box.left = std::max(a.left, used.left);
+            box.right = std::min(a.right, used.right);
+            if (box.top > box.bottom || box.left > box.right)
+                return;
+            const auto &rows = sh->rowMap();
+            for (auto it = rows.lower_bound(box.top); it != rows.end() && it->first <= box.bottom; ++it) {
+                for (const Cell &c : it->second.cells) {
+                    if (c.col < box.left)
+                        continue;
+                    if (c.col > box.right)
+                        break;
+                    if (!c.isEmpty())
+                        f(cell(sh, it->first, c.col), it->first, c.col);
+                }
+            }
+            return;
+        }
+        qint64 n = qint64(a.rows()) * a.columns();
+        if (n > 5000000) {
+            f(Val::error(xlErrNum), a.top, a.left);
+            return;
+        }
+        for (int r = a.top; r <= a.bottom; ++r)
+            for (int c = a.left; c <= a.right; ++c)
+                f(cell(sh, r, c), r, c);
+    }
+
+    // Numbers of the arguments as SUM takes them: references give their numbers only,
+    // direct arguments are converted (a text that is no number gives #VALUE!).
+    bool collectNumbers(const Expr &call, std::vector<double> &out, Val &err, bool countOnly = false)
+    {
+        for (const auto &argE : call.args) {
+            Val a = eval(*argE);
+            if (a.k == Val::Ref) {
+                bool bad = false;
+                forCells(a, false, [&](const Val &v, int, int) {
+                    if (bad)
+                        return;
+                    if (v.k == Val::Err && !countOnly) {
+                        err = v;
+                        bad = true;
+                    } else if (v.k == Val::Num)
+                        out.push_back(v.n);
+                });
+                if (bad)
+                    return false;
+            } else if (a.k == Val::Err) {
+                if (countOnly)
+                    continue;
+                err = a;
+                return false;
+            } else if (a.k == Val::Missing) {
+                continue;
+            } else {
+                double d;
+                if (toNumber(a, d))
+                    out.push_back(d);
+                else if (!countOnly) {
+                    err = Val::error(xlErrValue);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    static int typeRank(const Val &v)
+    {
+        switch (v.k) {
+        case Val::Num:
+        case Val::Empty:
+            return 0;
+        case Val::Str:
+            return 1;
+        case Val::Bool:
+            return 2;
+        default:
+            return 3;
+        }
+    }
+
+    static int compareVals(Val a, Val b)
+    {
+        if (a.k == Val::Empty) {
+            if (b.k == Val::Str)
+                a = Val::str(QString());
+            else if (b.k == Val::Bool)
+                a = Val::boolean(false);
+            else
+                a = Val::num(0);
+        }
+        if (b.k == Val::Empty) {
+            if (a.k == Val::Str)
+                b = Val::str(QString());
+            else if (a.k == Val::Bool)
+                b = Val::boolean(false);
+            else
+                b = Val::num(0);
+        }
+        int ra = typeRank(a), rb = typeRank(b);
+        if (ra != rb)
+            return ra < rb ? -1 : 1;
+        if (a.k == Val::Str) {
+            int c = a.s.compare(b.s, Qt::CaseInsensitive);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        return a.n < b.n ? -1 : (a.n > b.n ? 1 : 0);
+    }
+
+    Val binary(const Expr &e)
+    {
+        Val a = scalar(eval(*e.args[0]));
+        Val b = scalar(eval(*e.args[1]));
+        const QString &op = e.text;
+        if (a.k == Val::Err)
+            return a;
+        if (b.k == Val::Err)
+            return b;
+        if (op == "&")
+            return Val::str(toText(a) + toText(b));
+        if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+            int c = compareVals(a, b);
+            bool r = op == "=" ? c == 0 : op == "<>" ? c != 0 : op == "<" ? c < 0 : op == ">" ? c > 0
+                                                                  : op == "<=" ? c <= 0 : c >= 0;
+            return Val::boolean(r);
+        }
+        double x, y;
+        if (!toNumber(a, x) || !toNumber(b, y))
+            return Val::error(xlErrValue);
+        if (op == "+")
+            return Val::num(x + y);
+        if (op == "-")
+            return Val::num(x - y);
+        if (op == "*")
+            return Val::num(x * y);
+        if (op == "/")
+            return y == 0 ? Val::error(xlErrDiv0) : Val::num(x / y);
+        if (op == "^") {
+            if (x == 0 && y == 0)
+                return Val::error(xlErrNum);
+            if (x == 0 && y < 0)
+                return Val::error(xlErrDiv0);
+            return Val::num(std::pow(x, y));
+        }
+        return Val::error(xlErrValue);
+    }
+
+    Val arg(const Expr &call, int i) { return i < int(call.args.size()) ? eval(*call.args[i]) : Val(); }
+    Val sarg(const Expr &call, int i) { return scalar(arg(call, i)); }
+    bool numArg(const Expr &call, int i, double &d, Val &err, double def = 0)
+    {
+        if (i >= int(call.args.size())) {
+            d = def;
+            return true;
+        }
+        Val v = sarg(call, i);
+        if (v.k == Val::Missing) {
+            d = def;
+            return true;
+        }
+        if (v.k == Val::Err) {
+            err = v;
+            return false;
+        }
+        if (!toNumber(v, d)) {
+            err = Val::error(xlErrValue);
+            return false;
+        }
+        return true;
+    }
+    bool textArg(const Expr &call, int i, QString &s, Val &err)
+    {
+        Val v = sarg(call, i);
+        if (v.k == Val::Err) {
+            err = v;
+            return false;
+        }
+        s = toText(v);
+        return true;
+    }
+    static bool truthy(const Val &v, bool &b)
+    {
+        switch (v.k) {
+        case Val::Num:
+        case Val::Bool:
+            b = v.n != 0;
+            return true;
+        case Val::Empty:
+        case Val::Missing:
+            b = false;
+            return true;
+        case Val::Str:
+            if (v.s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
+                b = true;
+                return true;
+            }
+            if (v.s.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+                b = false;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    static double roundDigits(double v, int digits, int mode) // 0 nearest, 1 up (away), 2 down (toward 0)
+    {
+        double f = std::pow(10.0, digits);
+        double x = v * f;
+        // Guard against representation noise (2.675*100 = 267.49999...).
+        double nx = std::round(x * 1e6) / 1e6;
+        if (std::fabs(nx - x) < 1e-6 * std::max(1.0, std::fabs(x)))
+            x = nx;
+        double r;
+        if (mode == 0)
+            r = std::round(x);
+        else if (mode == 1)
+            r = x < 0 ? -std::ceil(-x) : std::ceil(x);
+        else
+            r = std::trunc(x);
+        return r / f;
+    }
+
+    // Criteria of COUNTIF/SUMIF: ">5", "abc", "<>x", 5.
+    bool matches(const Val &v, const Val &crit)
+    {
+        QString c = crit.k == Val::Str ? crit.s : QString();
+        QString op = QStringLiteral("=");
+        Val target = crit;
+        if (crit.k == Val::Str) {
+            for (const char *o : {"<=", ">=", "<>", "<", ">", "="}) {
+                if (c.startsWith(QLatin1String(o))) {
+                    op = QLatin1String(o);
+                    c = c.mid(int(strlen(o)));
+                    break;
+                }
+            }
+            double d;
+            if (textToNumber(c, d))
+                target = Val::num(d);
+            else
+                target = Val::str(c);
+        }
+        if (op == "=" && target.k == Val::Str) {
+            if (v.k != Val::Str)
+                return target.s.isEmpty() && v.k == Val::Empty;
+            QString pat = QRegularExpression::wildcardToRegularExpression(target.s, QRegularExpression::UnanchoredWildcardConversion);
+            QRegularExpression re(QStringLiteral("^(?:") + pat + QStringLiteral(")$"), QRegularExpression::CaseInsensitiveOption);
+            return re.match(v.s).hasMatch();
+        }
+        if (v.k == Val::Empty && op != "<>")
+            return false;
+        if ((v.k == Val::Num) != (target.k == Val::Num) && op != "<>")
+            return false;
+        int cmp = compareVals(v, target);
+        return op == "=" ? cmp == 0 : op == "<>" ? cmp != 0 : op == "<" ? cmp < 0 : op == ">" ? cmp > 0
+                                                              : op == "<=" ? cmp <= 0 : cmp >= 0;
+    }
+
+    Val lookupCell(const Val &ref, int r, int c)
+    {
+        if (r < 1 || c < 1 || r > ref.area.rows() || c > ref.area.columns())
+            return Val::error(xlErrRef);
+        return cell(ref.sheet, ref.area.top + r - 1, ref.area.left + c - 1);
+    }
+
+    Val call(const Expr &e);
+
+    const Worksheet *m_sheet;
+    int m_row, m_col;
+};
+
+Val Evaluator::call(const Expr &e)
+{
+    const QString &f = e.text;
+    const int n = int(e.args.size());
+    Val err;
+    auto need = [&](int lo, int hi) { return n >= lo && n <= hi; };
+
+    if (f == "SUM" || f == "AVERAGE" || f == "MIN" || f == "MAX" || f == "PRODUCT" || f == "COUNT") {
+        std::vector<double> xs;
+        if (!collectNumbers(e, xs, err, f == "COUNT"))
+            return err;
+        if (f == "COUNT")
+            return Val::num(double(xs.size()));
+        if (f == "SUM") {
+            double s = 0;
+            for (double x : xs)
+                s += x;
+            return Val::num(s);
+        }
+        if (f == "PRODUCT") {
+            double s = xs.empty() ? 0 : 1;
+            for (double x : xs)
+                s *= x;
+            return Val::num(s);
+        }
+        if (f == "AVERAGE") {
+            if (xs.empty())
+                return Val::error(xlErrDiv0);
+            double s = 0;
+            for (double x : xs)
+                s += x;
+            return Val::num(s / double(xs.size()));
+        }
+        if (xs.empty())
+            return Val::num(0);
+        double m = xs[0];
+        for (double x : xs)
+            m = f == "MIN" ? std::min(m, x) : std::max(m, x);
+        return Val::num(m);
+    }
+    if (f == "COUNTA" || f == "COUNTBLANK") {
+        double count = 0;
+        for (const auto &a : e.args) {
+            Val v = eval(*a);
+            if (v.k == Val::Ref) {
+                if (f == "COUNTA")
+                    forCells(v, false, [&](const Val &x, int, int) {
+                        if (x.k != Val::Empty)
+                            count += 1;
+                    });
+                else {
+                    double filled = 0;
+                    forCells(v, false, [&](const Val &x, int, int) {
+                        if (!(x.k == Val::Empty || (x.k == Val::Str && x.s.isEmpty())))
+                            filled += 1;
+                    });
+                    count += double(v.area.rows()) * v.area.columns() - filled;
+                }
+            } else if (f == "COUNTA" && v.k != Val::Missing)
+                count += 1;
+            else if (f == "COUNTBLANK")
+                return Val::error(xlErrValue);
+        }
+        return Val::num(count);
+    }
+    if (f == "COUNTIF" || f == "SUMIF") {
+        if (!need(2, 3))
+            return Val::error(xlErrValue);
+        Val range = arg(e, 0);
+        Val crit = sarg(e, 1);
+        if (range.k != Val::Ref)
+            return Val::error(xlErrValue);
+        Val sumRange = n == 3 ? arg(e, 2) : range;
+        if (sumRange.k != Val::Ref)
+            return Val::error(xlErrValue);
+        double acc = 0;
+        bool withBlanks = crit.k == Val::Str && (crit.s.isEmpty() || crit.s.startsWith(QLatin1String("<>")));
+        forCells(range, withBlanks, [&](const Val &v, int r, int c) {
+            if (!matches(v, crit))
+                return;
+            if (f == "COUNTIF")
+                acc += 1;
+            else {
+                Val s = cell(sumRange.sheet, sumRange.area.top + (r - range.area.top),
+                             sumRange.area.left + (c - range.area.left));
+                if (s.k == Val::Num)
+                    acc += s.n;
+            }
+        });
+        return Val::num(acc);
+    }
+    if (f == "SUMPRODUCT") {
+        std::vector<Val> refs;
+        for (const auto &a : e.args) {
+            Val v = eval(*a);
+            if (v.k != Val::Ref)
+                return Val::error(xlErrValue);
+            refs.push_back(v);
+        }
+        if (refs.empty())
+            return Val::error(xlErrValue);
+        int rows = refs[0].area.rows(), cols = refs[0].area.columns();
+        for (const Val &r : refs)
+            if (r.area.rows() != rows || r.area.columns() != cols)
+                return Val::error(xlErrValue);
+        if (qint64(rows) * cols > 5000000)
+            return Val::error(xlErrNum);
+        double s = 0;
+        for (int i = 1; i <= rows; ++i)
+            for (int j = 1; j <= cols; ++j) {
+                double p = 1;
+                for (const Val &r : refs) {
+                    Val v = lookupCell(r, i, j);
+                    if (v.k == Val::Err)
+                        return v;
+                    p *= v.k == Val::Num ? v.n : 0;
+                }
+                s += p;
+            }
+        return Val::num(s);
+    }
+    if (f == "IF") {
+        if (!need(1, 3))
+            return Val::error(xlErrValue);
+        Val c = sarg(e, 0);
+        if (c.k == Val::Err)
+            return c;
+        bool b;
+        if (!truthy(c, b)) {
+            double d;
+            if (c.k == Val::Str && textToNumber(c.s, d))
+                return Val::error(xlErrValue);
+            return Val::error(xlErrValue);
+        }
+        if (b)
+            return n >= 2 ? (arg(e, 1).k == Val::Missing ? Val::num(0) : eval(*e.args[1])) : Val::boolean(true);
+        return n >= 3 ? (arg(e, 2).k == Val::Missing ? Val::num(0) : eval(*e.args[2])) : Val::boolean(false);
+    }
+    if (f == "IFERROR") {
+        if (!need(2, 2))
+            return Val::error(xlErrValue);
+        Val v = sarg(e, 0);
+        return v.k == Val::Err ? eval(*e.args[1]) : v;
+    }
+    if (f == "ISERROR" || f == "ISERR" || f == "ISNA" || f == "ISNUMBER" || f == "ISTEXT" || f == "ISBLANK"
+        || f == "ISLOGICAL" || f == "ISNONTEXT") {
+        if (!need(1, 1))
+            return Val::error(xlErrValue);
+        Val v = sarg(e, 0);
+        bool r = false;
+        if (f == "ISERROR")
+            r = v.k == Val::Err;
+        else if (f == "ISERR")
+            r = v.k == Val::Err && v.err != xlErrNA;
+        else if (f == "ISNA")
+            r = v.k == Val::Err && v.err == xlErrNA;
+        else if (f == "ISNUMBER")
+            r = v.k == Val::Num;
+        else if (f == "ISTEXT")
+            r = v.k == Val::Str;
+        else if (f == "ISNONTEXT")
+            r = v.k != Val::Str;
+        else if (f == "ISLOGICAL")
+            r = v.k == Val::Bool;
+        else
+            r = v.k == Val::Empty;
+        return Val::boolean(r);
+    }
+    if (f == "AND" || f == "OR") {
+        bool acc = f == "AND";
+        bool any = false;
+        for (const auto &a : e.args) {
+            Val v = eval(*a);
+            auto take = [&](const Val &x) -> bool {
+                if (x.k == Val::Err) {
+                    err = x;
+                    return false;
+                }
+                if (x.k == Val::Empty || x.k == Val::Str)
+                    return true;
+                bool b = x.n != 0;
+                any = true;
+                acc = f == "AND" ? (acc && b) : (acc || b);
+                return true;
+            };
+            if (v.k == Val::Ref) {
+                bool ok = true;
+                forCells(v, false, [&](const Val &x, int, int) {
+                    if (ok)
+                        ok = take(x);
+                });
+                if (!ok)
+                    return err;
+            } else {
+                if (v.k == Val::Str) {
+                    bool b;
+                    if (!truthy(v, b))
+                        return Val::error(xlErrValue);
+                    v = Val::boolean(b);
+                }
+                if (!take(v))
+                    return err;
+            }
+        }
+        if (!any)
+            return Val::error(xlErrValue);
+        return Val::boolean(acc);
+    }
+    if (f == "NOT") {
+        Val v = sarg(e, 0);
+        if (v.k == Val::Err)
+            return v;
+        bool b;
+        if (!truthy(v, b))
+            return Val::error(xlErrValue);
+        return Val::boolean(!b);
+    }
+    if (f == "TRUE")
+        return Val::boolean(true);
+    if (f == "FALSE")
+        return Val::boolean(false);
+    if (f == "NA")
+        return Val::error(xlErrNA);
+    if (f == "PI")
+        return Val::num(M_PI);
+    if (f == "ROUND" || f == "ROUNDUP" || f == "ROUNDDOWN") {
+        double v, d;
+        if (!need(1, 2) || !numArg(e, 0, v, err) || !numArg(e, 1, d, err))
+            return err.k == Val::Err ? err : Val::error(xlErrValue);
+        return Val::num(roundDigits(v, int(std::trunc(d)), f == "ROUND" ? 0 : f == "ROUNDUP" ? 1 : 2));
+    }
+    if (f == "TRUNC") {
+        double v, d;
+        if (!numArg(e, 0, v, err) || !numArg(e, 1, d, err))
+            return err;
+        return Val::num(roundDigits(v, int(std::trunc(d)), 2));
+    }
+    if (f == "CEILING" || f == "FLOOR") {
+        double v, s;
+        if (!numArg(e, 0, v, err) || !numArg(e, 1, s, err, 1))
+            return err;
+        if (s == 0)
+            return f == "CEILING" ? Val::num(0) : Val::error(xlErrDiv0);
+        if (v > 0 && s < 0)
+            return Val::error(xlErrNum);
+        double q = v / s;
+        double nq = std::round(q);
+        if (std::fabs(q - nq) < 1e-9)
+            q = nq;
+        return Val::num((f == "CEILING" ? std::ceil(q) : std::floor(q)) * s);
+    }
+    if (f == "MOD") {
+        double a, b;
+        if (!numArg(e, 0, a, err) || !numArg(e, 1, b, err))
+            return err;
+        if (b == 0)
+            return Val::error(xlErrDiv0);
+        return Val::num(a - b * std::floor(a / b));
+    }
+    if (f == "POWER") {
+        double a, b;
+        if (!numArg(e, 0, a, err) || !numArg(e, 1, b, err))
+            return err;
+        if (a == 0 && b <= 0)
+            return Val::error(b == 0 ? xlErrNum : xlErrDiv0);
+        return Val::num(std::pow(a, b));
+    }
+    if (f == "ATAN2") {
+        double x, y;
+        if (!numArg(e, 0, x, err) || !numArg(e, 1, y, err))
+            return err;
+        if (x == 0 && y == 0)
+            return Val::error(xlErrDiv0);
+        return Val::num(std::atan2(y, x));
+    }
+    if (f == "LOG") {
+        double v, b;
+        if (!numArg(e, 0, v, err) || !numArg(e, 1, b, err, 10))
+            return err;
+        if (v <= 0 || b <= 0 || b == 1)
+            return Val::error(xlErrNum);
+        return Val::num(std::log(v) / std::log(b));
+    }
+    static const QStringList oneArg = {"INT", "ABS", "SQRT", "SIN", "COS", "TAN", "ASIN", "ACOS", "ATAN", "EXP",
+                                       "LN", "LOG10", "RADIANS", "DEGREES", "SIGN", "EVEN", "ODD"};
+    if (oneArg.contains(f)) {
+        double v;
+        if (!need(1, 1))
+            return Val::error(xlErrValue);
+        if (!numArg(e, 0, v, err))
+            return err;
+        if (f == "INT")
+            return Val::num(std::floor(v));
+        if (f == "ABS")
+            return Val::num(std::fabs(v));
+        if (f == "SQRT")
+            return v < 0 ? Val::error(xlErrNum) : Val::num(std::sqrt(v));
+        if (f == "SIN")
+            return Val::num(std::sin(v));
+        if (f == "COS")
+            return Val::num(std::cos(v));
+        if (f == "TAN")
+            return Val::num(std::tan(v));
+        if (f == "ASIN")
+            return std::fabs(v) > 1 ? Val::error(xlErrNum) : Val::num(std::asin(v));
+        if (f == "ACOS")
+            return std::fabs(v) > 1 ? Val::error(xlErrNum) : Val::num(std::acos(v));
+        if (f == "ATAN")
+            return Val::num(std::atan(v));
+        if (f == "EXP")
+            return Val::num(std::exp(v));
+        if (f == "LN")
+            return v <= 0 ? Val::error(xlErrNum) : Val::num(std::log(v));
+        if (f == "LOG10")
+            return v <= 0 ? Val::error(xlErrNum) : Val::num(std::log10(v));
+        if (f == "RADIANS")
+            return Val::num(v * M_PI / 180);
+        if (f == "DEGREES")
+            return Val::num(v * 180 / M_PI);
+        if (f == "SIGN")
+            return Val::num(v > 0 ? 1 : v < 0 ? -1 : 0);
+        if (f == "EVEN") {
+            double a = std::ceil(std::fabs(v) / 2) * 2;
+            return Val::num(v < 0 ? -a : a);
+        }
+        double a = std::ceil(std::fabs(v));
+        if (std::fmod(a, 2) == 0)
+            a += 1;
+        return Val::num(v < 0 ? -a : a);
+    }
+    // Text functions.
+    if (f == "LEN" || f == "TRIM" || f == "UPPER" || f == "LOWER" || f == "VALUE") {
+        QString s;
+        if (!need(1, 1))
+            return Val::error(xlErrValue);
+        if (!textArg(e, 0, s, err))
+            return err;
+        if (f == "LEN")
+            return Val::num(s.size());
+        if (f == "TRIM")
+            return Val::str(s.simplified().isEmpty() ? QString() : s.split(' ', Qt::SkipEmptyParts).join(' '));
+        if (f == "UPPER")
+            return Val::str(s.toUpper());
+        if (f == "LOWER")
+            return Val::str(s.toLower());
+        double d;
+        return textToNumber(s, d) ? Val::num(d) : Val::error(xlErrValue);
+    }
+    if (f == "LEFT" || f == "RIGHT") {
+        QString s;
+        double k;
+        if (!textArg(e, 0, s, err) || !numArg(e, 1, k, err, 1))
+            return err;
+        if (k < 0)
+            return Val::error(xlErrValue);
+        int m = int(std::min<double>(k, s.size()));
+        return Val::str(f == "LEFT" ? s.left(m) : s.right(m));
+    }
+    if (f == "MID") {
+        QString s;
+        double st, k;
+        if (!textArg(e, 0, s, err) || !numArg(e, 1, st, err) || !numArg(e, 2, k, err))
+            return err;
+        if (st < 1 || k < 0)
+            return Val::error(xlErrValue);
+        return Val::str(s.mid(int(st) - 1, int(std::min<double>(k, s.size()))));
+    }
+    if (f == "CONCATENATE") {
+        QString out;
+        for (int i = 0; i < n; ++i) {
+            QString s;
+            if (!textArg(e, i, s, err))
+                return err;
+            out += s;
+        }
+        return Val::str(out);
+    }
+    if (f == "REPT") {
+        QString s;
+        double k;
+        if (!textArg(e, 0, s, err) || !numArg(e, 1, k, err))
+            return err;
+        if (k < 0 || s.size() * k > 32767)
+            return Val::error(xlErrValue);
+        return Val::str(s.repeated(int(k)));
+    }
+    if (f == "FIND" || f == "SEARCH") {
+        QString what, in;
+        double st;
+        if (!textArg(e, 0, what, err) || !textArg(e, 1, in, err) || !numArg(e, 2, st, err, 1))
+            return err;
+        if (st < 1 || st > in.size() + 1)
+            return Val::error(xlErrValue);
+        int p = in.indexOf(what, int(st) - 1, f == "FIND" ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        return p < 0 ? Val::error(xlErrValue) : Val::num(p + 1);
+    }
+    if (f == "SUBSTITUTE") {
+        QString s, o, nw;
+        double which = 0;
+        if (!textArg(e, 0, s, err) || !textArg(e, 1, o, err) || !textArg(e, 2, nw, err)
+            || !numArg(e, 3, which, err, 0))
+            return err;
+        if (o.isEmpty())
+            return Val::str(s);
+        if (which <= 0)
+            return Val::str(QString(s).replace(o, nw));
+        int pos = -1;
+        for (int k = 0; k < int(which); ++k) {
+            pos = s.indexOf(o, pos + 1);
+            if (pos < 0)
+                return Val::str(s);
+        }
+        return Val::str(s.left(pos) + nw + s.mid(pos + o.size()));
+    }
+    if (f == "TEXT") {
+        Val v = sarg(e, 0);
+        QString fmt;
+        if (v.k == Val::Err)
+            return v;
+        if (!textArg(e, 1, fmt, err))
+            return err;
+        return Val::str(formatValue(toVariant(v.k == Val::Empty ? Val::num(0) : v), fmt));
+    }
+    if (f == "ROW" || f == "COLUMN") {
+        if (n == 0)
+            return Val::num(f == "ROW" ? m_row : m_col);
+        Val v = arg(e, 0);
+        if (v.k != Val::Ref)
+            return Val::error(xlErrValue);
+        return Val::num(f == "ROW" ? v.area.top : v.area.left);
+    }
+    if (f == "ROWS" || f == "COLUMNS") {
+        Val v = arg(e, 0);
+        if (v.k != Val::Ref)
+            return Val::num(1);
+        return Val::num(f == "ROWS" ? v.area.rows() : v.area.columns());
+    }
+    if (f == "INDEX") {
+        Val ref = arg(e, 0);
+        double r, c;
+        if (ref.k != Val::Ref)
+            return Val::error(xlErrValue);
+        if (!numArg(e, 1, r, err, 0) || !numArg(e, 2, c, err, 0))
+            return err;
+        if (ref.area.rows() == 1 && n == 2) {
+            c = r;
+            r = 1;
+        }
+        if (r == 0)
+            r = 1;
+        if (c == 0)
+            c = 1;
+        return lookupCell(ref, int(r), int(c));
+    }
+    if (f == "MATCH" || f == "VLOOKUP" || f == "HLOOKUP") {
+        Val what = sarg(e, 0);
+        if (what.k == Val::Err)
+            return what;
+        Val table = arg(e, 1);
+        if (table.k != Val::Ref)
+            return Val::error(xlErrNA);
+        double idx = 1, typeOrApprox = 1;
+        bool approx = true;
+        if (f == "MATCH") {
+            if (!numArg(e, 2, typeOrApprox, err, 1))
+                return err;
+            approx = typeOrApprox != 0;
+        } else {
+            if (!numArg(e, 2, idx, err))
+                return err;
+            if (n > 3) {
+                Val a = sarg(e, 3);
+                bool b = true;
+                if (a.k != Val::Missing && !truthy(a, b))
+                    return Val::error(xlErrValue);
+                approx = b;
+            }
+        }
+        bool vertical = f == "VLOOKUP" || (f == "MATCH" && table.area.columns() == 1);
+        int len = vertical ? table.area.rows() : table.area.columns();
+        if (len > 1048576)
+            return Val::error(xlErrNA);
+        int found = -1;
+        for (int i = 1; i <= len; ++i) {
+            Val v = vertical ? lookupCell(table, i, 1) : lookupCell(table, 1, i);
+            if (!approx) {
+                if (v.k == Val::Str && what.k == Val::Str) {
+                    if (matches(v, what)) {
+                        found = i;
+                        break;
+                    }
+                } else if (v.k != Val::Empty && typeRank(v) == typeRank(what) && compareVals(v, what) == 0) {
+                    found = i;
+                    break;
+                }
+            } else {
+                if (v.k == Val::Empty || typeRank(v) != typeRank(what))
+                    continue;
+                int c = compareVals(v, what);
+                if (typeOrApprox < 0 ? c >= 0 : c <= 0)
+                    found = i;
+                else
+                    break;
+            }
+        }
+        if (found < 0)
+            return Val::error(xlErrNA);
+        if (f == "MATCH")
+            return Val::num(found);
+        return vertical ? lookupCell(table, found, int(idx)) : lookupCell(table, int(idx), found);
+    }
+    return Val::error(xlErrName);
+}
+
+} // namespace
+
+QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column)
+{
+    Evaluator ev(sheet, row, column);
+    Val v = ev.scalar(ev.eval(expr));
+    if (v.k == Val::Empty)
+        return QVariant(0.0);
+    return toVariant(v);
+}
+
+} // namespace fx::excel::formula

@@ -1,0 +1,78 @@
+#pragma once
+// The formula language of the workbook engine: a tokenizer that finds the
+// references in a formula text (for rewriting them when cells move), a
+// parser into an expression tree, and its evaluator with the spreadsheet's
+// value rules and error values. Used by Worksheet/Range; the suite's code
+// writes formulas with Range::setFormula and reads values with Range::value.
+#include "platform/excel/xl_types.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace fx::excel {
+class Worksheet;
+struct Cell;
+}
+
+namespace fx::excel::formula {
+
+// One reference as written: A1, $A$1:B2, A:C, 3:5, Sheet1!A1, 'A b'!A1.
+struct RefSpec {
+    QString sheet;                  // empty: the formula's own sheet
+    bool hasSheet = false;
+    int r1 = 1, c1 = 1, r2 = 1, c2 = 1;
+    bool absR1 = false, absC1 = false, absR2 = false, absC2 = false;
+    bool wholeColumns = false;      // A:C
+    bool wholeRows = false;         // 3:5
+    bool single = true;             // written as one cell (A1), not a range
+};
+
+enum class TokKind { Number, String, Bool, Error, Ref, Func, Name, Op, LParen, RParen, Comma, Space, Array };
+
+struct Token {
+    TokKind kind;
+    int pos = 0;                    // in the formula text given to tokenize
+    int len = 0;
+    QString text;
+    double number = 0;
+    RefSpec ref;
+};
+
+// Splits a formula (with or without its leading "=") into tokens; false on a text it cannot read.
+bool tokenize(const QString &formula, QList<Token> &out);
+
+// A reference as text without its sheet: "A1", "$B$2:C3", "A:C", "$3:$5".
+QString refText(const RefSpec &ref);
+// A sheet name as written before "!": quoted when needed.
+QString sheetPrefix(const QString &sheetName);
+
+// Rewrites every reference of a formula through fn; fn returns false to turn
+// the reference into #REF!. Everything else keeps its text. A formula that
+// cannot be tokenized is returned unchanged.
+QString rewriteReferences(const QString &formula, const std::function<bool(RefSpec &)> &fn);
+
+// Copy semantics: relative parts move by (dRows, dColumns); false in *ok when one falls off the sheet.
+QString offsetFormula(const QString &formula, int dRows, int dColumns);
+
+struct Expr;
+// Parses a formula ("=..."); nullptr when it is not a formula the engine reads.
+std::shared_ptr<const Expr> parse(const QString &formula);
+
+// Evaluates the formula of a cell at (row, column) of sheet.
+QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column);
+
+// The references of a parsed formula, in order of appearance.
+void collectReferences(const Expr &expr, QList<RefSpec> &out);
+
+// A number as the spreadsheet turns it into text in formulas (& and text functions): up to 15 digits.
+QString numberText(double v);
+// Text to number the way the spreadsheet reads a typed or referenced text ("1,234", " 12 ", "50%").
+bool textToNumber(const QString &text, double &out);
+
+// Thrown when nested evaluation gets too deep; the workbook then calculates in passes.
+struct DeepChain {};
+
+} // namespace fx::excel::formula

@@ -1,0 +1,161 @@
+#include "platform/excel/excel.h"
+#include "platform/excel/workbook_helpers.h"
+
+#include "common/vb.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace fx::excel;
+
+namespace {
+
+struct Engine : ::testing::Test {
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Workbook *book = nullptr;
+    Worksheet *ws = nullptr;
+    void SetUp() override
+    {
+        book = app.workbooks()->add();
+        ws = book->sheet(1);
+    }
+};
+
+} // namespace
+
+TEST_F(Engine, NewWorkbookHasThreeSheetsAndAddGoesBeforeTheActiveOne)
+{
+    ASSERT_EQ(book->sheetsCount(), 3);
+    EXPECT_EQ(book->sheet(1)->name(), "Sheet1");
+    EXPECT_EQ(book->sheet(3)->name(), "Sheet3");
+    book->sheet(2)->activate();
+    Worksheet *added = book->addSheet();
+    EXPECT_EQ(added->name(), "Sheet4");
+    EXPECT_EQ(added->index(), 2);
+    EXPECT_EQ(app.activeSheet(), added);
+    EXPECT_THROW(book->sheet(9), fx::VbError);
+}
+
+TEST_F(Engine, AssignedTextsConvertAsTyped)
+{
+    struct Case { QVariant in; QVariant out; };
+    const Case cases[] = {
+        {QString("001"), 1.0}, {QString("900"), 900.0}, {QString(" 12 "), 12.0}, {QString("1,234"), 1234.0},
+        {QString("50%"), 0.5}, {QString("abc"), QString("abc")}, {QString("TRUE"), true},
+        {QString("'001"), QString("001")}, {QString("#N/A"), errorValue(xlErrNA)}, {42, 42.0}, {true, true},
+    };
+    for (const Case &c : cases) {
+        ws->cells(1, 1).setValue(c.in);
+        EXPECT_EQ(ws->cells(1, 1).value(), c.out) << c.in.toString().toStdString();
+    }
+    ws->cells(2, 1).setNumberFormat("@");
+    ws->cells(2, 1).setValue(QString("001"));
+    EXPECT_EQ(ws->cells(2, 1).value(), QVariant(QString("001")));
+}
+
+TEST_F(Engine, FormulasRecalculateAfterWrites)
+{
+    ws->range("A1").setValue(3);
+    ws->range("A2").setValue(4);
+    ws->range("A3").setValue("=SUM(A1:A2)*2");
+    EXPECT_EQ(ws->range("A3").value().toDouble(), 14);
+    EXPECT_EQ(ws->range("A3").formula(), "=SUM(A1:A2)*2");
+    ws->range("A1").setValue(10);
+    EXPECT_EQ(ws->range("A3").value().toDouble(), 28);
+    ws->range("B1").setFormula("=A1/0");
+    EXPECT_EQ(errorCode(ws->range("B1").value()), xlErrDiv0);
+    EXPECT_EQ(ws->range("B1").text(), "#DIV/0!");
+    book->sheet(2)->range("C3").setValue(5);
+    ws->range("B2").setFormula("=Sheet2!C3&\"x\"");
+    EXPECT_EQ(ws->range("B2").value().toString(), "5x");
+    ws->range("B3").setFormula("=nosuch(1)");
+    EXPECT_EQ(errorCode(ws->range("B3").value()), xlErrName);
+}
+
+TEST_F(Engine, GeometryAndAddresses)
+{
+    Range r = ws->range("B2:D5");
+    EXPECT_EQ(r.address(), "$B$2:$D$5");
+    EXPECT_EQ(r.cells(1, 1).address(false, false), "B2");
+    EXPECT_EQ(r.cells(6, 1).address(), "$B$7"); // beyond the edge
+    EXPECT_EQ(r.offset(1, 1).resize(2, 2).address(), "$C$3:$D$4");
+    EXPECT_EQ(r.entireRow().address(), "$2:$5");
+    EXPECT_EQ(r.entireColumn().address(), "$B:$D");
+    EXPECT_EQ(r.count(), 12);
+    Range multi = ws->range("A1:B2,D4");
+    EXPECT_EQ(multi.areas().size(), 2);
+    EXPECT_EQ(multi.address(), "$A$1:$B$2,$D$4");
+    ws->range("A1:A5").setValue(1);
+    EXPECT_EQ(ws->cells(kMaxRows, 1).end(xlUp).row(), 5);
+    EXPECT_EQ(ws->cells(1, 1).end(xlDown).row(), 5);
+    EXPECT_EQ(ws->range("A1").currentRegion().address(), "$A$1:$A$5");
+}
+
+TEST_F(Engine, FormatsAndTexts)
+{
+    Range r = ws->range("A1:C3");
+    r.interior().setColorIndex(6);
+    EXPECT_EQ(r.interior().colorIndex().toInt(), 6);
+    EXPECT_EQ(ws->range("D1").interior().colorIndex().toInt(), xlNone);
+    r.font().setBold(true);
+    r.font().setColorIndex(3);
+    EXPECT_TRUE(ws->range("B2").font().bold());
+    EXPECT_EQ(ws->range("B2").font().colorIndex().toInt(), 3);
+    ws->range("A1").setValue(1.23456);
+    ws->range("A1").setNumberFormat("0.00");
+    EXPECT_EQ(ws->range("A1").text(), "1.23");
+    ws->range("A2").setValue(1234567.5);
+    ws->range("A2").setNumberFormat("#,##0.0");
+    EXPECT_EQ(ws->range("A2").text(), "1,234,567.5");
+    ws->range("A3").setValue(0.125);
+    ws->range("A3").setNumberFormat("0.0%");
+    EXPECT_EQ(ws->range("A3").text(), "12.5%");
+    ws->range("B3").setValue(1.0 / 3);
+    EXPECT_EQ(ws->range("B3").text(), "0.333333333");
+    app.setDisplayAlerts(false);
+    r.setMergeCells(true);
+    EXPECT_EQ(ws->range("A1").value().toDouble(), 1.23456);
+    EXPECT_FALSE(ws->range("A2").value().isValid());
+    EXPECT_TRUE(ws->range("B2").mergeCells());
+    EXPECT_EQ(ws->range("C3").mergeArea().address(), "$A$1:$C$3");
+    ws->range("A1").setColumnWidth(20);
+    ws->range("A1").setRowHeight(30);
+    EXPECT_EQ(ws->range("A5").columnWidth(), 20);
+    EXPECT_EQ(ws->range("F1").rowHeight(), 30);
+}
+
+TEST_F(Engine, GridBordersAndBadCells)
+{
+    Range r = ws->range("A1:C3");
+    fx::SetGridBorders(r);
+    for (int i : {xlEdgeLeft, xlEdgeTop, xlEdgeBottom, xlEdgeRight, xlInsideVertical, xlInsideHorizontal}) {
+        EXPECT_EQ(r.borders(i).lineStyle().toInt(), xlContinuous) << i;
+        EXPECT_EQ(r.borders(i).weight().toInt(), xlThin) << i;
+    }
+    EXPECT_EQ(r.borders(xlDiagonalUp).lineStyle().toInt(), xlNone);
+    EXPECT_EQ(app.selectionRange().address(), "$A$1:$C$3");
+    ws->range("A1").setValue("  ");
+    ws->range("A2").setValue("'12");
+    ws->range("A3").setValue("abc");
+    ws->range("B1").setFormula("=1/0");
+    EXPECT_TRUE(fx::IsBadCell(ws->range("A1"), false));
+    EXPECT_TRUE(fx::IsBadCell(ws->range("A1"), true));
+    EXPECT_FALSE(fx::IsBadCell(ws->range("A2"), true));
+    EXPECT_TRUE(fx::IsBadCell(ws->range("A3"), true));
+    EXPECT_FALSE(fx::IsBadCell(ws->range("A3"), false));
+    EXPECT_TRUE(fx::IsBadCell(ws->range("B1"), false));
+    EXPECT_TRUE(fx::IsBadCell(ws->range("Z9"), false));
+}
+
+TEST_F(Engine, InputBoxOfTypeEightGivesTheRange)
+{
+    scripted.ui.answer("B2:C4");
+    scripted.ui.answerCancel();
+    QVariant v = app.inputBox("选择区域", "系统提示", "", 8);
+    ASSERT_TRUE(v.canConvert<Range>());
+    EXPECT_EQ(v.value<Range>().address(), "$B$2:$C$4");
+    EXPECT_EQ(app.inputBox("选择区域", "系统提示", "", 8), QVariant(false));
+    EXPECT_EQ(app.worksheetFunction().countBlank(ws->range("A1:B2")), 4);
+}

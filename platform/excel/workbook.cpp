@@ -1,0 +1,363 @@
+#include "platform/excel/workbook.h"
+#include "platform/excel/application.h"
+#include "platform/excel/formula.h"
+#include "platform/excel/xlsx.h"
+
+#include "common/vb.h"
+#include "platform/ui/ui_services.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace fx::excel {
+
+Workbook::Workbook(Application *app)
+    : QObject(app ? app->workbooks() : nullptr), m_app(app), m_styles(defaultWorkbookStyle())
+{
+}
+
+Workbook::~Workbook() = default;
+
+QString Workbook::name() const
+{
+    if (m_fullName.isEmpty())
+        return m_defaultName;
+    return QFileInfo(m_fullName).fileName();
+}
+
+QString Workbook::fullName() const { return m_fullName.isEmpty() ? m_defaultName : m_fullName; }
+
+QString Workbook::path() const
+{
+    if (m_fullName.isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(QFileInfo(m_fullName).absolutePath());
+}
+
+Worksheet *Workbook::sheet(int index) const
+{
+    if (index < 1 || index > m_sheets.size())
+        throw VbError::standard(9);
+    return m_sheets[index - 1];
+}
+
+Worksheet *Workbook::findSheet(const QString &name) const
+{
+    for (Worksheet *s : m_sheets)
+        if (s->name().compare(name, Qt::CaseInsensitive) == 0)
+            return s;
+    return nullptr;
+}
+
+Worksheet *Workbook::sheet(const QString &name) const
+{
+    Worksheet *s = findSheet(name);
+    if (!s)
+        throw VbError::standard(9);
+    return s;
+}
+
+QList<Worksheet *> Workbook::worksheets() const
+{
+    QList<Worksheet *> out;
+    for (Worksheet *s : m_sheets)
+        if (!s->isChartSheet())
+            out.append(s);
+    return out;
+}
+
+QString Workbook::uniqueSheetName(const QString &base) const
+{
+    if (!findSheet(base))
+        return base;
+    for (int i = 2;; ++i) {
+        QString n = QStringLiteral("%1 (%2)").arg(base.left(25)).arg(i);
+        if (!findSheet(n))
+            return n;
+    }
+}
+
+Worksheet *Workbook::addSheet(Worksheet *before, Worksheet *after)
+{
+    int n = 1;
+    for (Worksheet *s : m_sheets) {
+        if (s->name().startsWith(QLatin1String("Sheet"), Qt::CaseInsensitive)) {
+            bool ok = false;
+            int k = s->name().mid(5).toInt(&ok);
+            if (ok)
+                n = std::max(n, k + 1);
+        }
+    }
+    QString name = QStringLiteral("Sheet%1").arg(n);
+    while (findSheet(name))
+        name = QStringLiteral("Sheet%1").arg(++n);
+    auto *s = new Worksheet(this, name);
+    s->setDefaultRowHeight(14.25);
+    int pos;
+    if (before)
+        pos = before->index() - 1;
+    else if (after)
+        pos = after->index();
+    else
+        pos = m_active ? int(m_sheets.indexOf(m_active)) : 0;
+    insertSheet(std::max(0, pos), s);
+    setActiveSheet(s);
+    touch();
+    return s;
+}
+
+void Workbook::insertSheet(int position, Worksheet *sheet)
+{
+    if (sheet->parent() != this)
+        sheet->setParent(this);
+    sheet->m_workbook = this;
+    position = std::clamp(position, 0, int(m_sheets.size()));
+    m_sheets.insert(position, sheet);
+    if (!m_active)
+        m_active = sheet;
+}
+
+void Workbook::removeSheet(Worksheet *sheet)
+{
+    int i = int(m_sheets.indexOf(sheet));
+    if (i < 0)
+        return;
+    m_sheets.removeAt(i);
+    if (m_active == sheet) {
+        m_active = nullptr;
+        // The next visible sheet, else the previous one.
+        for (int k = i; k < m_sheets.size() && !m_active; ++k)
+            if (m_sheets[k]->visible() == xlSheetVisible)
+                m_active = m_sheets[k];
+        for (int k = i - 1; k >= 0 && !m_active; --k)
+            if (m_sheets[k]->visible() == xlSheetVisible)
+                m_active = m_sheets[k];
+    }
+    sheet->detach();
+}
+
+void Workbook::moveSheet(Worksheet *sheet, int position)
+{
+    int i = int(m_sheets.indexOf(sheet));
+    if (i < 0)
+        return;
+    m_sheets.removeAt(i);
+    m_sheets.insert(std::clamp(position, 0, int(m_sheets.size())), sheet);
+    touch();
+}
+
+Worksheet *Workbook::activeSheet() const { return m_active; }
+
+void Workbook::setActiveSheet(Worksheet *sheet)
+{
+    if (sheet && m_sheets.contains(sheet))
+        m_active = sheet;
+}
+
+void Workbook::activate()
+{
+    if (m_app)
+        m_app->setActiveWorkbook(this);
+}
+
+void Workbook::save()
+{
+    if (m_fullName.isEmpty()) {
+        saveAs(m_defaultName + QStringLiteral(".xlsx"));
+        return;
+    }
+    writeXlsx(this, m_fullName);
+    m_saved = true;
+}
+
+void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
+{
+    (void)fileFormat; // every format is written as Office Open XML
+    QString target = QDir::fromNativeSeparators(fileName);
+    if (target.isEmpty())
+        throw VbError(1004, QStringLiteral("方法“SaveAs”作用于对象“_Workbook”时失败"));
+    QFileInfo fi(target);
+    QString abs = fi.absoluteFilePath();
+    if (m_app) {
+        for (Workbook *b : m_app->workbooks()->list()) {
+            if (b != this && !b->m_fullName.isEmpty()
+                && QFileInfo(b->m_fullName).absoluteFilePath().compare(abs, Qt::CaseInsensitive) == 0)
+                throw VbError(1004, QStringLiteral("不能以与打开的工作簿“%1”相同的名称保存。").arg(b->name()));
+        }
+    }
+    bool sameFile = !m_fullName.isEmpty() && QFileInfo(m_fullName).absoluteFilePath() == abs;
+    if (fi.exists() && !sameFile && m_app && m_app->displayAlerts()) {
+        MsgAnswer a = ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(fi.fileName()),
+                                      QStringLiteral("Microsoft Excel"), MsgButtons::YesNo, MsgIcon::Exclamation);
+        if (a != MsgAnswer::Yes)
+            throw VbError(1004, QStringLiteral("方法“SaveAs”作用于对象“_Workbook”时失败"));
+    }
+    writeXlsx(this, abs);
+    m_fullName = abs;
+    m_saved = true;
+}
+
+void Workbook::saveCopyAs(const QString &fileName)
+{
+    writeXlsx(this, QFileInfo(QDir::fromNativeSeparators(fileName)).absoluteFilePath());
+}
+
+void Workbook::close(const QVariant &saveChanges)
+{
+    if (saveChanges.isValid() && !saveChanges.isNull()) {
+        if (saveChanges.toBool())
+            save();
+    } else if (!m_saved && m_app && m_app->displayAlerts()) {
+        MsgAnswer a = ui().messageBox(QStringLiteral("是否保存对“%1”的更改？").arg(name()), QStringLiteral("Microsoft Excel"),
+                                      MsgButtons::YesNoCancel, MsgIcon::Exclamation);
+        if (a == MsgAnswer::Cancel)
+            throw VbError(1004, QStringLiteral("方法“Close”作用于对象“_Workbook”时失败"));
+        if (a == MsgAnswer::Yes)
+            save();
+    }
+    if (m_app)
+        m_app->workbooks()->remove(this);
+    else
+        deleteLater();
+}
+
+void Workbook::calculate()
+{
+    setProperty("fx_inPassCalc", true);
+    struct Reset {
+        Workbook *b;
+        ~Reset() { b->setProperty("fx_inPassCalc", QVariant()); }
+    } reset{this};
+    int lastPending = -1;
+    for (int pass = 0; pass < 10000; ++pass) {
+        int pending = 0;
+        for (Worksheet *s : m_sheets) {
+            for (const auto &[r, row] : s->rowMap()) {
+                for (const Cell &c : row.cells) {
+                    if (!c.hasFormula() || c.calcGen == m_generation)
+                        continue;
+                    try {
+                        s->cellValue(r, c.col);
+                    } catch (const formula::DeepChain &) {
+                        ++pending;
+                    }
+                }
+            }
+        }
+        if (pending == 0 || pending == lastPending)
+            break;
+        lastPending = pending;
+    }
+}
+
+void Workbook::renameSheetReferences(const QString &oldName, const QString &newName)
+{
+    for (Worksheet *s : m_sheets) {
+        for (auto &[r, row] : s->rowMap()) {
+            for (Cell &c : row.cells) {
+                if (!c.hasFormula() || !c.formula.contains(oldName, Qt::CaseInsensitive))
+                    continue;
+                QString f = formula::rewriteReferences(c.formula, [&](formula::RefSpec &ref) {
+                    if (!ref.hasSheet || ref.sheet.compare(oldName, Qt::CaseInsensitive) != 0)
+                        return true;
+                    if (newName.isEmpty())
+                        return false;
+                    ref.sheet = newName;
+                    return true;
+                });
+                if (f != c.formula) {
+                    c.formula = f;
+                    c.expr.reset();
+                    c.calcGen = 0;
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- Workbooks
+
+Workbooks::Workbooks(Application *app) : QObject(app), m_app(app) {}
+
+Workbooks::~Workbooks() = default;
+
+Workbook *Workbooks::item(int index) const
+{
+    if (index < 1 || index > m_books.size())
+        throw VbError::standard(9);
+    return m_books[index - 1];
+}
+
+Workbook *Workbooks::find(const QString &name) const
+{
+    for (Workbook *b : m_books)
+        if (b->name().compare(name, Qt::CaseInsensitive) == 0)
+            return b;
+    return nullptr;
+}
+
+Workbook *Workbooks::item(const QString &name) const
+{
+    Workbook *b = find(name);
+    if (!b)
+        throw VbError::standard(9);
+    return b;
+}
+
+Workbook *Workbooks::add()
+{
+    auto *b = new Workbook(m_app);
+    b->m_defaultName = QStringLiteral("Book%1").arg(nextBookNumber());
+    for (int i = 1; i <= 3; ++i) {
+        auto *s = new Worksheet(b, QStringLiteral("Sheet%1").arg(i));
+        b->insertSheet(i - 1, s);
+    }
+    b->setActiveSheet(b->sheets().first());
+    b->m_saved = true;
+    m_books.append(b);
+    m_app->setActiveWorkbook(b);
+    return b;
+}
+
+Workbook *Workbooks::open(const QString &fileName)
+{
+    QString abs = QFileInfo(QDir::fromNativeSeparators(fileName)).absoluteFilePath();
+    for (Workbook *b : m_books)
+        if (!b->m_fullName.isEmpty() && QFileInfo(b->m_fullName).absoluteFilePath() == abs) {
+            b->activate();
+            return b;
+        }
+    QString name = QFileInfo(abs).fileName();
+    for (Workbook *b : m_books)
+        if (b->name().compare(name, Qt::CaseInsensitive) == 0)
+            throw VbError(1004, QStringLiteral("不能同时打开两个名称均为“%1”的文档，即使它们位于不同的文件夹中。").arg(name));
+    auto *b = new Workbook(m_app);
+    try {
+        readXlsx(b, abs);
+    } catch (...) {
+        delete b;
+        throw;
+    }
+    b->m_fullName = abs;
+    b->m_saved = true;
+    m_books.append(b);
+    m_app->setActiveWorkbook(b);
+    return b;
+}
+
+void Workbooks::close()
+{
+    const auto books = m_books;
+    for (Workbook *b : books)
+        remove(b);
+}
+
+void Workbooks::remove(Workbook *book)
+{
+    if (!m_books.removeOne(book))
+        return;
+    m_app->workbookClosed(book);
+    delete book;
+}
+
+} // namespace fx::excel

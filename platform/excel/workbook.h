@@ -1,0 +1,112 @@
+#pragma once
+// Workbook and Workbooks: the open workbooks of an Application, each owning
+// its sheets and its style table, stored as Office Open XML whatever the
+// file's extension ("材料统计.xls" is written under that name).
+//
+//   Workbook *book = app.workbooks()->add();            // Sheet1, Sheet2, Sheet3
+//   Worksheet *s = book->sheet("Sheet1");               // or book->sheet(1)
+//   book->saveAs(folder + "/材料统计.xls");              // atomic: temp file, then rename
+//   Workbook *other = app.workbooks()->open(path);      // VbError 1004 with a clear text on failure
+//   book->close(false);
+//
+// Formulas are recalculated on demand: a write raises the workbook's
+// generation, and a formula cell read after that is evaluated again.
+#include "platform/excel/style.h"
+#include "platform/excel/worksheet.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+namespace fx::excel {
+
+class Application;
+struct WorkbookFileData;
+
+class Workbook : public QObject {
+    Q_OBJECT
+public:
+    explicit Workbook(Application *app);
+    ~Workbook() override;
+
+    Application *application() const { return m_app; }
+    QString name() const;                        // file name, or "Book1" before the first save
+    QString fullName() const;                    // folder and name ("Book1" before the first save)
+    QString path() const;                        // folder, "" before the first save
+
+    // Sheets (all kinds) and worksheets.
+    const QList<Worksheet *> &sheets() const { return m_sheets; }
+    int sheetsCount() const { return int(m_sheets.size()); }
+    Worksheet *sheet(int index) const;           // 1-based; VbError 9 when out of range
+    Worksheet *sheet(const QString &name) const; // case-insensitive; VbError 9 when missing
+    Worksheet *findSheet(const QString &name) const; // nullptr when missing
+    QList<Worksheet *> worksheets() const;
+    // Sheets.Add: a new worksheet before the active sheet (or before/after the given one), made active.
+    Worksheet *addSheet(Worksheet *before = nullptr, Worksheet *after = nullptr);
+    Worksheet *activeSheet() const;
+    void setActiveSheet(Worksheet *sheet);
+
+    void activate();
+    bool saved() const { return m_saved; }
+    void setSaved(bool saved) { m_saved = saved; }
+    void save();                                 // to FullName; before the first save like SaveAs of the name
+    void saveAs(const QString &fileName, const QVariant &fileFormat = QVariant());
+    void saveCopyAs(const QString &fileName);
+    // Close: saveChanges true saves first; false discards; invalid asks when DisplayAlerts is on.
+    void close(const QVariant &saveChanges = QVariant());
+
+    // Recalculates every stale formula of the workbook.
+    void calculate();
+
+    // ---- engine internals ----
+    StyleTable &styles() { return m_styles; }
+    const StyleTable &styles() const { return m_styles; }
+    quint64 generation() const { return m_generation; }
+    void touch() { ++m_generation; m_saved = false; }
+    void setFullName(const QString &fullName) { m_fullName = fullName; }
+    void insertSheet(int position, Worksheet *sheet); // 0-based position
+    void removeSheet(Worksheet *sheet);
+    void moveSheet(Worksheet *sheet, int position);
+    QString uniqueSheetName(const QString &base) const;
+    std::shared_ptr<WorkbookFileData> fileData;  // parts of the file the engine does not model
+    // Renames references in every formula after a sheet rename or delete (newName "" gives #REF!).
+    void renameSheetReferences(const QString &oldName, const QString &newName);
+
+private:
+    Application *m_app;
+    QString m_fullName;
+    QString m_defaultName;
+    QList<Worksheet *> m_sheets;
+    Worksheet *m_active = nullptr;
+    StyleTable m_styles;
+    quint64 m_generation = 1;
+    bool m_saved = true;
+    friend class Workbooks;
+};
+
+class Workbooks : public QObject {
+    Q_OBJECT
+public:
+    explicit Workbooks(Application *app);
+    ~Workbooks() override;
+
+    int count() const { return int(m_books.size()); }
+    Workbook *item(int index) const;              // 1-based; VbError 9 when out of range
+    Workbook *item(const QString &name) const;    // by Name, case-insensitive; VbError 9 when missing
+    Workbook *find(const QString &name) const;    // nullptr when missing
+    const QList<Workbook *> &list() const { return m_books; }
+    Workbook *add();                              // a new workbook with "Sheet1", "Sheet2", "Sheet3"
+    Workbook *open(const QString &fileName);      // reads .xlsx content whatever the extension
+    void close();                                 // closes all without saving
+
+    // engine internals
+    void remove(Workbook *book);
+    int nextBookNumber() { return ++m_bookNumber; }
+
+private:
+    Application *m_app;
+    QList<Workbook *> m_books;
+    int m_bookNumber = 0;
+};
+
+} // namespace fx::excel

@@ -1,0 +1,432 @@
+#include "platform/excel/worksheet.h"
+#include "platform/excel/application.h"
+#include "platform/excel/formula.h"
+#include "platform/excel/workbook.h"
+#include "platform/excel/xlsx.h"
+
+#include "common/vb.h"
+#include "platform/ui/ui_services.h"
+
+#include <algorithm>
+
+namespace fx::excel {
+
+namespace {
+thread_local int g_depth = 0;
+constexpr int kMaxDepth = 250;
+} // namespace
+
+Worksheet::Worksheet(Workbook *book, const QString &name, Type type)
+    : QObject(book), m_workbook(book), m_name(name), m_type(type)
+{
+}
+
+Worksheet::~Worksheet() = default;
+
+Application *Worksheet::application() const { return m_workbook ? m_workbook->application() : nullptr; }
+
+static bool validSheetName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 31 || name.startsWith('\'') || name.endsWith('\''))
+        return false;
+    for (QChar c : name)
+        if (QStringLiteral("[]:*?/\\").contains(c))
+            return false;
+    return true;
+}
+
+void Worksheet::setName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    if (!validSheetName(name))
+        throw VbError(1004, QStringLiteral("工作表名称“%1”无效。").arg(name));
+    if (m_workbook) {
+        Worksheet *other = m_workbook->findSheet(name);
+        if (other && other != this)
+            throw VbError(1004, QStringLiteral("不能将工作表重命名为与其他工作表相同的名称。"));
+        QString old = m_name;
+        m_name = name;
+        m_workbook->renameSheetReferences(old, name);
+        m_workbook->touch();
+    } else
+        m_name = name;
+}
+
+int Worksheet::index() const { return m_workbook ? int(m_workbook->sheets().indexOf(const_cast<Worksheet *>(this))) + 1 : 0; }
+
+void Worksheet::setVisible(int state)
+{
+    if (state == 1 || state == -1 || state == xlSheetVisible)
+        state = xlSheetVisible;
+    if (state != xlSheetVisible && m_workbook) {
+        int visibleCount = 0;
+        for (Worksheet *s : m_workbook->sheets())
+            if (s->visible() == xlSheetVisible)
+                ++visibleCount;
+        if (visibleCount <= 1 && m_visible == xlSheetVisible)
+            throw VbError(1004, QStringLiteral("工作簿中至少要含有一张可视工作表。"));
+    }
+    m_visible = state;
+    if (m_workbook)
+        m_workbook->touch();
+}
+
+Range Worksheet::cells(int row, int column)
+{
+    if (row < 1 || column < 1 || row > kMaxRows || column > kMaxColumns)
+        throw VbError(1004, QStringLiteral("应用程序定义或对象定义错误"));
+    return Range(this, Area{row, column, row, column});
+}
+
+Range Worksheet::cells() { return Range(this, Area{1, 1, kMaxRows, kMaxColumns}); }
+
+static QList<Area> parseAddress(const QString &address, QString *sheetName = nullptr)
+{
+    QList<Area> out;
+    const QStringList parts = address.split(',', Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        QList<formula::Token> toks;
+        if (!formula::tokenize(part.trimmed(), toks))
+            return {};
+        toks.erase(std::remove_if(toks.begin(), toks.end(),
+                                  [](const formula::Token &t) { return t.kind == formula::TokKind::Space; }),
+                   toks.end());
+        if (toks.size() != 1 || toks[0].kind != formula::TokKind::Ref)
+            return {};
+        const formula::RefSpec &r = toks[0].ref;
+        if (r.hasSheet) {
+            if (!sheetName)
+                return {};
+            *sheetName = r.sheet;
+        }
+        out.append(Area{std::min(r.r1, r.r2), std::min(r.c1, r.c2), std::max(r.r1, r.r2), std::max(r.c1, r.c2)});
+    }
+    return out;
+}
+
+Range Worksheet::range(const QString &address)
+{
+    QList<Area> areas = parseAddress(address);
+    if (areas.isEmpty())
+        throw VbError(1004, QStringLiteral("方法“Range”作用于对象“_Worksheet”时失败"));
+    return Range(this, areas);
+}
+
+Range Worksheet::range(const Range &first, const Range &last)
+{
+    if (first.isNull() || last.isNull())
+        throw VbError(1004, QStringLiteral("方法“Range”作用于对象“_Worksheet”时失败"));
+    Area a = first.firstArea(), b = last.firstArea();
+    for (const Area &x : first.areaList() + last.areaList()) {
+        a.top = std::min(a.top, x.top);
+        a.left = std::min(a.left, x.left);
+        a.bottom = std::max(a.bottom, x.bottom);
+        a.right = std::max(a.right, x.right);
+    }
+    (void)b;
+    return Range(this, a);
+}
+
+Range Worksheet::usedRange()
+{
+    Area a;
+    if (!usedBounds(a))
+        return Range(this, Area{1, 1, 1, 1});
+    return Range(this, a);
+}
+
+Range Worksheet::rows() { return cells(); }
+Range Worksheet::rows(int index) { return Range(this, Area{index, 1, index, kMaxColumns}); }
+Range Worksheet::columns() { return cells(); }
+Range Worksheet::columns(int index) { return Range(this, Area{1, index, kMaxRows, index}); }
+
+void Worksheet::select(bool replace)
+{
+    (void)replace;
+    activate();
+}
+
+void Worksheet::activate()
+{
+    if (!m_workbook)
+        throw VbError(424, QStringLiteral("要求对象"));
+    if (m_visible != xlSheetVisible)
+        throw VbError(1004, QStringLiteral("方法“Activate”作用于对象“_Worksheet”时失败"));
+    m_workbook->activate();
+    m_workbook->setActiveSheet(this);
+}
+
+void Worksheet::deleteSheet()
+{
+    if (!m_workbook)
+        throw VbError(424, QStringLiteral("要求对象"));
+    int visibleCount = 0;
+    for (Worksheet *s : m_workbook->sheets())
+        if (s->visible() == xlSheetVisible && s != this)
+            ++visibleCount;
+    if (visibleCount == 0)
+        throw VbError(1004, QStringLiteral("工作簿中至少要含有一张可视工作表。"));
+    Application *app = application();
+    if (app && app->displayAlerts()) {
+        bool hasData = !m_rows.empty();
+        if (hasData) {
+            MsgAnswer a = ui().messageBox(QStringLiteral("选定的工作表将被永久删除。\n• 若要删除选定的工作表，请单击“删除”。\n• 若要取消删除，请单击“取消”。"),
+                                          QStringLiteral("Microsoft Excel"), MsgButtons::OKCancel, MsgIcon::Exclamation);
+            if (a != MsgAnswer::OK)
+                return;
+        }
+    }
+    Workbook *book = m_workbook;
+    QString name = m_name;
+    book->removeSheet(this);
+    book->renameSheetReferences(name, QString());
+    book->touch();
+}
+
+void Worksheet::detach()
+{
+    m_workbook = nullptr;
+    setParent(nullptr);
+    deleteLater();
+}
+
+Worksheet *Worksheet::copy(Worksheet *before, Worksheet *after)
+{
+    if (!m_workbook)
+        throw VbError(424, QStringLiteral("要求对象"));
+    Workbook *book = m_workbook;
+    if (before && before->workbook())
+        book = before->workbook();
+    else if (after && after->workbook())
+        book = after->workbook();
+    Workbook *target = book;
+    if (!before && !after) {
+        // Copy without a place: into a new workbook.
+        target = application()->workbooks()->add();
+        while (target->sheetsCount() > 0) {
+            Worksheet *s = target->sheets().first();
+            target->removeSheet(s);
+        }
+    }
+    QString base = m_name;
+    QString name = target->findSheet(base) ? target->uniqueSheetName(base) : base;
+    auto *copy = new Worksheet(target, name, m_type);
+    copy->m_rows = m_rows;
+    copy->m_columns = m_columns;
+    copy->m_merges = m_merges;
+    copy->m_selection = m_selection;
+    copy->m_activeRow = m_activeRow;
+    copy->m_activeColumn = m_activeColumn;
+    copy->m_defaultRowHeight = m_defaultRowHeight;
+    copy->m_defaultColumnWidth = m_defaultColumnWidth;
+    copy->m_visible = xlSheetVisible;
+    if (fileData)
+        copy->fileData = copySheetFileData(*fileData);
+    if (target != m_workbook) {
+        // Styles belong to the workbook: translate the indices.
+        QHash<quint32, quint32> map;
+        auto tr = [&](quint32 s) {
+            auto it = map.find(s);
+            if (it != map.end())
+                return it.value();
+            quint32 n = target->styles().intern(m_workbook->styles().at(s));
+            map.insert(s, n);
+            return n;
+        };
+        for (auto &[r, row] : copy->m_rows) {
+            row.style = tr(row.style);
+            for (Cell &c : row.cells) {
+                c.style = tr(c.style);
+                c.calcGen = 0;
+            }
+        }
+        for (auto &[c, col] : copy->m_columns)
+            col.style = tr(col.style);
+    } else {
+        for (auto &[r, row] : copy->m_rows)
+            for (Cell &c : row.cells)
+                c.calcGen = 0;
+    }
+    int pos = before ? before->index() - 1 : after ? after->index() : target->sheetsCount();
+    target->insertSheet(pos, copy);
+    target->setActiveSheet(copy);
+    target->activate();
+    target->touch();
+    return copy;
+}
+
+void Worksheet::paste(const Range &destination)
+{
+    Range dest = destination;
+    if (dest.isNull()) {
+        dest = Range(this, Area{m_activeRow, m_activeColumn, m_activeRow, m_activeColumn});
+        if (!m_selection.isEmpty())
+            dest = Range(this, m_selection.first());
+    }
+    dest.pasteSpecial(xlPasteAll);
+}
+
+void Worksheet::setSelection(const QList<Area> &areas, int activeRow, int activeColumn)
+{
+    m_selection = areas;
+    m_activeRow = activeRow;
+    m_activeColumn = activeColumn;
+}
+
+// ---------------------------------------------------------------- cell store
+
+static std::vector<Cell>::iterator lowerCol(std::vector<Cell> &v, int column)
+{
+    return std::lower_bound(v.begin(), v.end(), column, [](const Cell &c, int col) { return c.col < col; });
+}
+
+const Cell *Worksheet::findCell(int row, int column) const
+{
+    auto it = m_rows.find(row);
+    if (it == m_rows.end())
+        return nullptr;
+    const auto &v = it->second.cells;
+    auto c = std::lower_bound(v.begin(), v.end(), column, [](const Cell &c, int col) { return c.col < col; });
+    if (c == v.end() || c->col != column)
+        return nullptr;
+    return &*c;
+}
+
+Cell &Worksheet::cellAt(int row, int column)
+{
+    RowData &rd = m_rows[row];
+    auto it = lowerCol(rd.cells, column);
+    if (it != rd.cells.end() && it->col == column)
+        return *it;
+    Cell c;
+    c.col = column;
+    c.style = styleAt(row, column);
+    it = rd.cells.insert(it, std::move(c));
+    return *it;
+}
+
+void Worksheet::removeCell(int row, int column)
+{
+    auto rit = m_rows.find(row);
+    if (rit == m_rows.end())
+        return;
+    auto &v = rit->second.cells;
+    auto it = lowerCol(v, column);
+    if (it != v.end() && it->col == column)
+        v.erase(it);
+    if (rit->second.empty())
+        m_rows.erase(rit);
+}
+
+quint32 Worksheet::styleAt(int row, int column) const
+{
+    auto it = m_rows.find(row);
+    if (it != m_rows.end()) {
+        const auto &v = it->second.cells;
+        auto c = std::lower_bound(v.begin(), v.end(), column, [](const Cell &c, int col) { return c.col < col; });
+        if (c != v.end() && c->col == column)
+            return c->style;
+        if (it->second.customStyle)
+            return it->second.style;
+    }
+    auto ci = m_columns.find(column);
+    if (ci != m_columns.end() && ci->second.customStyle)
+        return ci->second.style;
+    return 0;
+}
+
+QVariant Worksheet::cellValue(int row, int column) const
+{
+    const Cell *cell = findCell(row, column);
+    if (!cell)
+        return QVariant();
+    if (!cell->hasFormula())
+        return cell->value;
+    quint64 gen = m_workbook ? m_workbook->generation() : 0;
+    if (cell->calcGen == gen)
+        return cell->value;
+    if (cell->calculating)
+        return QVariant(0.0); // a circular reference reads as 0
+    if (!cell->expr) {
+        cell->expr = formula::parse(cell->formula);
+        if (!cell->expr) {
+            // A formula the engine cannot read keeps the value the file gave it.
+            cell->calcGen = gen;
+            if (!cell->value.isValid())
+                cell->value = errorValue(xlErrName);
+            return cell->value;
+        }
+    }
+    if (g_depth >= kMaxDepth)
+        throw formula::DeepChain{};
+    cell->calculating = true;
+    ++g_depth;
+    try {
+        QVariant v = formula::evaluate(*cell->expr, this, row, column);
+        --g_depth;
+        cell->calculating = false;
+        cell->value = v;
+        cell->calcGen = gen;
+        return v;
+    } catch (const formula::DeepChain &) {
+        --g_depth;
+        cell->calculating = false;
+        if (g_depth > 0 || !m_workbook || m_workbook->property("fx_inPassCalc").toBool())
+            throw;
+    } catch (...) {
+        --g_depth;
+        cell->calculating = false;
+        throw;
+    }
+    // A long chain of formulas: calculate the workbook in passes, then read again.
+    m_workbook->calculate();
+    if (cell->calcGen == gen)
+        return cell->value;
+    return errorValue(xlErrValue);
+}
+
+double Worksheet::rowHeightAt(int row) const
+{
+    auto it = m_rows.find(row);
+    if (it != m_rows.end() && it->second.height >= 0)
+        return it->second.height;
+    return m_defaultRowHeight;
+}
+
+double Worksheet::columnWidthAt(int column) const
+{
+    auto it = m_columns.find(column);
+    if (it != m_columns.end() && it->second.width >= 0)
+        return it->second.width;
+    return m_defaultColumnWidth;
+}
+
+bool Worksheet::usedBounds(Area &out) const
+{
+    bool any = false;
+    Area a{kMaxRows, kMaxColumns, 1, 1};
+    for (const auto &[r, row] : m_rows) {
+        for (const Cell &c : row.cells) {
+            if (c.isEmpty() && c.style == 0)
+                continue;
+            any = true;
+            a.top = std::min(a.top, r);
+            a.bottom = std::max(a.bottom, r);
+            a.left = std::min(a.left, c.col);
+            a.right = std::max(a.right, c.col);
+        }
+    }
+    for (const Area &m : m_merges) {
+        any = true;
+        a.top = std::min(a.top, m.top);
+        a.bottom = std::max(a.bottom, m.bottom);
+        a.left = std::min(a.left, m.left);
+        a.right = std::max(a.right, m.right);
+    }
+    if (any)
+        out = a;
+    return any;
+}
+
+} // namespace fx::excel

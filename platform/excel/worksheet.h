@@ -1,0 +1,141 @@
+#pragma once
+// Worksheet: one sheet of a workbook (a chart sheet is a sheet too, but holds
+// no cells and is not among Workbook::worksheets()). Owned by its workbook.
+//
+//   Worksheet *ws = book->addSheet();      // Sheets.Add: before the active sheet
+//   ws->setName("门窗表");
+//   ws->cells(1, 1).setValue("序号");
+//   Range r = ws->range("A1:B2");
+//   Range used = ws->usedRange();
+//
+// Cells are stored sparsely: a map of rows, each row a vector of its
+// non-empty cells ordered by column; no object per cell. The cell store
+// (findCell, cellAt ...) is public for the engine's own parts (Range, the
+// formula evaluator, the file reader); code of the suite uses Range.
+#include "platform/excel/range.h"
+
+#include <QObject>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace fx::excel {
+
+namespace formula { struct Expr; }
+struct SheetFileData;
+
+struct Cell {
+    int col = 0;
+    quint32 style = 0;
+    mutable quint64 calcGen = 0;       // the workbook generation its cached value belongs to
+    mutable bool calculating = false;
+    mutable QVariant value;            // constant, or the cached result of the formula
+    QString formula;                   // "=..." or empty
+    mutable std::shared_ptr<const formula::Expr> expr; // parsed formula, made on first use
+    bool hasFormula() const { return !formula.isEmpty(); }
+    bool isEmpty() const { return formula.isEmpty() && !value.isValid(); }
+};
+
+struct RowData {
+    std::vector<Cell> cells;           // ordered by column
+    double height = -1;                // points; -1 the sheet's default
+    quint32 style = 0;
+    bool customStyle = false;
+    bool hidden = false;
+    bool empty() const { return cells.empty() && height < 0 && !customStyle && !hidden; }
+};
+
+struct ColumnData {
+    double width = -1;                 // characters; -1 the sheet's default
+    quint32 style = 0;
+    bool customStyle = false;
+    bool hidden = false;
+};
+
+class Workbook;
+class Application;
+
+class Worksheet : public QObject {
+    Q_OBJECT
+public:
+    enum class Type { Worksheet, Chart };
+
+    Worksheet(Workbook *book, const QString &name, Type type = Type::Worksheet);
+    ~Worksheet() override;
+
+    // Object model.
+    QString name() const { return m_name; }
+    void setName(const QString &name);           // 1004 on an invalid or duplicate name
+    int index() const;                           // 1-based position among the workbook's sheets
+    Workbook *workbook() const { return m_workbook; }
+    Application *application() const;
+    Type type() const { return m_type; }
+    bool isChartSheet() const { return m_type == Type::Chart; }
+    int visible() const { return m_visible; }    // XlSheetVisibility
+    void setVisible(int state);
+
+    Range cells(int row, int column);
+    Range cells();                               // every cell of the sheet
+    Range range(const QString &address);         // "A1", "A1:B2", "A:A", "1:3", "A1:B2,D4"
+    Range range(const Range &first, const Range &last);
+    Range usedRange();
+    Range rows();
+    Range rows(int index);
+    Range columns();
+    Range columns(int index);
+    double standardWidth() const { return m_defaultColumnWidth; }
+    double standardHeight() const { return m_defaultRowHeight; }
+
+    void select(bool replace = true);
+    void activate();
+    void deleteSheet();                          // Worksheet.Delete (asks when DisplayAlerts is on)
+    Worksheet *copy(Worksheet *before = nullptr, Worksheet *after = nullptr); // the new copy
+    void paste(const Range &destination = Range()); // pastes the clipboard at the destination or the selection
+
+    // Selection on this sheet (kept also while the sheet is not active).
+    const QList<Area> &selectionAreas() const { return m_selection; }
+    int activeRow() const { return m_activeRow; }
+    int activeColumn() const { return m_activeColumn; }
+    void setSelection(const QList<Area> &areas, int activeRow, int activeColumn);
+
+    // ---- cell store ----
+    const Cell *findCell(int row, int column) const;
+    Cell &cellAt(int row, int column);           // creates the cell
+    void removeCell(int row, int column);
+    quint32 styleAt(int row, int column) const;  // the cell's, else its row's, else its column's style
+    // The value of a cell, its formula evaluated when stale.
+    QVariant cellValue(int row, int column) const;
+    const std::map<int, RowData> &rowMap() const { return m_rows; }
+    std::map<int, RowData> &rowMap() { return m_rows; }
+    const std::map<int, ColumnData> &columnMap() const { return m_columns; }
+    std::map<int, ColumnData> &columnMap() { return m_columns; }
+    QList<Area> &merges() { return m_merges; }
+    const QList<Area> &merges() const { return m_merges; }
+    double rowHeightAt(int row) const;
+    double columnWidthAt(int column) const;
+    void setDefaultRowHeight(double h) { m_defaultRowHeight = h; }
+    void setDefaultColumnWidth(double w) { m_defaultColumnWidth = w; }
+    // Bounds of the cells that hold something (values, formulas or formats); false when none.
+    bool usedBounds(Area &out) const;
+    // Data read from a file that the engine does not model, written back on save.
+    std::shared_ptr<SheetFileData> fileData;
+
+    void detach();                               // after Delete: the sheet no longer belongs to a workbook
+
+private:
+    friend class Workbook;
+    Workbook *m_workbook;
+    QString m_name;
+    Type m_type;
+    int m_visible = xlSheetVisible;
+    std::map<int, RowData> m_rows;
+    std::map<int, ColumnData> m_columns;
+    QList<Area> m_merges;
+    QList<Area> m_selection{Area{1, 1, 1, 1}};
+    int m_activeRow = 1;
+    int m_activeColumn = 1;
+    double m_defaultRowHeight = 14.25;
+    double m_defaultColumnWidth = 8.38;
+};
+
+} // namespace fx::excel

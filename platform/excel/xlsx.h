@@ -1,0 +1,64 @@
+#pragma once
+// Office Open XML storage of the workbook engine: reads and writes .xlsx
+// packages over libzip with Qt's XML stream reader. What the engine does not
+// model (drawings, comments, conditional formats, defined names, themes ...)
+// is kept as read and written back unchanged. Saves are atomic; every size
+// and count read from a file is bounded, and a damaged file, a legacy binary
+// workbook or a file that is no workbook gives fx::VbError 1004 with a text
+// the user can act on.
+#include "platform/excel/range.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+namespace fx::excel {
+
+class Workbook;
+
+// A sheet part's XML elements that the engine does not model, in file order.
+struct SheetFileData {
+    QString partName;                           // "xl/worksheets/sheet1.xml"; kept so its relationships stay valid
+    QString relId;                              // r:id in the workbook
+    int sheetId = 0;
+    QString rootStartTag;                       // the <worksheet ...> tag as read (namespaces)
+    QList<QPair<QString, QString>> fragments;   // element name, raw XML
+    QString sheetViewAttributes;                // raw attributes of <sheetView> without tabSelected
+    QString paneXml;                            // raw <pane/>
+    QString selectionXml;                       // raw <selection/> elements as read
+    QList<Area> loadedSelection;
+    int loadedActiveRow = 0, loadedActiveColumn = 0;
+    QString sheetFormatAttributes;              // raw attributes of <sheetFormatPr>
+    bool fromCopy = false;                      // a copied sheet: fragments that need relationships were dropped
+};
+
+struct WorkbookFileData {
+    QMap<QString, QByteArray> parts;            // every part of the package as read, by name
+    QString contentTypesXml;
+    QString workbookRootTag;
+    QList<QPair<QString, QString>> workbookFragments; // unmodelled elements of workbook.xml
+    QString bookViewAttributes;
+    QString stylesRootTag;
+    QList<QPair<QString, QString>> stylesFragments;   // dxfs, colors, cellStyles ... of styles.xml
+    QMap<QString, QString> richStrings;         // plain text -> <si> XML of rich shared strings
+    QString workbookPartName = QStringLiteral("xl/workbook.xml");
+};
+
+// Reads the file into an empty workbook (no sheets yet).
+void readXlsx(Workbook *book, const QString &fileName);
+// Writes the workbook to fileName through a temporary file in the same folder.
+void writeXlsx(Workbook *book, const QString &fileName);
+// Sheet file data for a copy of a sheet (relationship-bound parts left out).
+std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from);
+
+// Limits for files read.
+constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
+constexpr qint64 kMaxPackageEntries = 20000;
+constexpr qint64 kMaxCells = 20000000;
+constexpr qint64 kMaxStrings = 5000000;
+constexpr int kMaxStyles = 200000;
+constexpr int kMaxSheets = 4000;
+
+} // namespace fx::excel
