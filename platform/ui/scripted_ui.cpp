@@ -1,6 +1,7 @@
 #include "scripted_ui.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTextEdit>
 
 namespace fx {
@@ -151,6 +153,13 @@ void ScriptedUi::applyFormActions(QWidget *window)
         QWidget *c = w->findChild<QWidget *>(act.control);
         if (!c && w->objectName() == act.control)
             c = w;
+        // Menu items are actions, not widgets: a click triggers them.
+        if (!c && act.click) {
+            if (auto *a = w->findChild<QAction *>(act.control)) {
+                a->trigger();
+                continue;
+            }
+        }
         if (!c) {
             m_unanswered = true;
             record(QStringLiteral("error no control %1 on %2").arg(act.control, formName(w)));
@@ -193,6 +202,13 @@ void ScriptedUi::applyFormActions(QWidget *window)
             te->setPlainText(act.value);
         } else if (auto *pe = qobject_cast<QPlainTextEdit *>(c)) {
             pe->setPlainText(act.value);
+        } else if (auto *tw = qobject_cast<QTabWidget *>(c)) {
+            // A tab page by its caption, else by its index.
+            int idx = -1;
+            for (int i = 0; i < tw->count() && idx < 0; ++i)
+                if (tw->tabText(i) == act.value)
+                    idx = i;
+            tw->setCurrentIndex(idx >= 0 ? idx : act.value.toInt());
         } else if (auto *lw = qobject_cast<QListWidget *>(c)) {
             lw->setCurrentRow(act.value.toInt());
         } else {

@@ -23,6 +23,8 @@ public:
     // input boxes and dialogs; answerCancel() cancels the next one.
     void answer(const QString &text);
     void answerCancel();
+    // formSet on a tab widget shows the page of that caption (or index);
+    // formClick on a menu item (a QAction) triggers it.
     void formSet(const QString &form, const QString &control, const QString &value);
     void formClick(const QString &form, const QString &control);
 

@@ -1,0 +1,39 @@
+#pragma once
+// The settings editor "选项设置": every key of the sections "Option" to
+// "Option4" of sysInfo.ini on four tab pages; each OK saves the page shown.
+#include "form_base.h"
+
+#include <QMap>
+
+class QPushButton;
+class QTabWidget;
+
+namespace fenwright {
+
+class SetForm : public FormBase {
+    Q_OBJECT
+public:
+    SetForm();
+    // Reads every key into its control; fails (VbError) at the first key
+    // whose text does not fit its control.
+    void load() override;
+    // Writes the keys of the page shown.
+    void saveShownPage();
+
+    QTabWidget *SSTab1;
+    QPushButton *Command1, *Command2, *Command3, *Command6; // folder pickers of Text1..Text4
+    QPushButton *Command4, *Command5;                       // OK, close
+    // The editing control of each key (object name = key).
+    QWidget *control(const QString &key) const { return m_controls.value(key); }
+
+    // The keys in the order the load reads them, as (section, key).
+    static QList<std::pair<QString, QString>> loadOrder();
+    // The keys the OK of a page writes, in order.
+    static QList<std::pair<QString, QString>> saveOrder(int page);
+
+private:
+    void browse(const QString &key);
+    QMap<QString, QWidget *> m_controls;
+};
+
+} // namespace fenwright

@@ -1,0 +1,163 @@
+#include "control_panel_run.h"
+
+#include "common/paths.h"
+#include "excel_app.h"
+#include "panel_jobs.h"
+#include "platform/ui/ui_services.h"
+#include "prepare_save.h"
+#include "setting_values.h"
+#include "shared_state.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+
+namespace fenwright {
+
+namespace {
+
+const QString kTitle = QStringLiteral("系统提示");
+
+void warn(const QString &text)
+{
+    fx::ui().messageBox(text, kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+}
+
+// Screen updating is off while the run writes and on again however it ends.
+class ScreenUpdatingOff {
+public:
+    explicit ScreenUpdatingOff(ExcelApp &app) : m_app(app) { m_app.setScreenUpdating(false); }
+    ~ScreenUpdatingOff() { m_app.setScreenUpdating(true); }
+
+private:
+    ExcelApp &m_app;
+};
+
+void callJob(PanelJob job, const JobCall &call)
+{
+    if (JobProcedure p = panelJob(job))
+        p(call);
+}
+
+} // namespace
+
+bool prepareOutputFolder(const QString &setting, QString &folder)
+{
+    QString text = setting;
+    if (text.endsWith(QLatin1Char('\\')) || text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    folder = fx::normalFolder(text);
+    const QString fix = QStringLiteral(",请在“选项设置”中修改后再试!");
+    if (folder.isEmpty()) {
+        warn(QStringLiteral("工作文件路径未设置") + fix);
+        return false;
+    }
+    if (!QDir::isAbsolutePath(folder)) {
+        warn(QStringLiteral("工作文件路径") + setting + QStringLiteral("不是完整的路径") + fix);
+        return false;
+    }
+    const QFileInfo info(folder);
+    if (info.exists()) {
+        if (!info.isDir()) {
+            warn(QStringLiteral("工作文件路径") + folder + QStringLiteral("不是文件夹") + fix);
+            return false;
+        }
+        return true;
+    }
+    if (!QDir().mkdir(folder)) {
+        warn(QStringLiteral("无法创建工作文件路径") + folder + fix);
+        return false;
+    }
+    return true;
+}
+
+RunOutcome runControlPanel(const PanelChoices &c)
+{
+    SharedState &s = state();
+    s.errors.clear();
+
+    for (int i = 1; i <= 14; ++i)
+        writeSetting(s.pt, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i), QString::number(c.check[i]));
+    for (int i = 1; i <= 4; ++i)
+        writeSetting(s.pt, QStringLiteral("cs2"), QStringLiteral("Option%1").arg(i),
+                     c.option[i] ? QStringLiteral("True") : QStringLiteral("False"));
+
+    qint16 scope = -1;
+    for (int i = 1; i <= 4 && scope < 0; ++i)
+        if (c.option[i])
+            scope = qint16(i - 1);
+    if (scope < 0) {
+        warn(QStringLiteral("请选择统计范围后再试!"));
+        return RunOutcome::Stopped;
+    }
+
+    QString folder;
+    if (!prepareOutputFolder(readSetting(s.pt, QStringLiteral("Option"), QStringLiteral("Text4")), folder))
+        return RunOutcome::Stopped;
+
+    ExcelApp &app = requireExcelApp(s.MyApp);
+    ScreenUpdatingOff screenOff(app);
+
+    auto ticked = [&](int i) { return c.check[i] == 1; };
+    const bool summary = ticked(1) || ticked(2) || ticked(3);
+
+    // Every output-file question first; no file is deleted or renamed until
+    // all of them are answered.
+    const QList<std::pair<bool, QString>> outputs = {
+        {summary, QStringLiteral("材料统计")},     {ticked(4), QStringLiteral("门窗表")},
+        {ticked(8), QStringLiteral("窗号主材统计")}, {ticked(9), QStringLiteral("窗号玻璃统计")},
+        {ticked(10), QStringLiteral("窗号配件统计")}, {ticked(11), QStringLiteral("窗号大样统计")},
+    };
+    QList<SaveDecision> decisions;
+    QStringList taken;
+    for (const auto &[wanted, name] : outputs) {
+        if (!wanted)
+            continue;
+        SaveDecision d = askSaveXls(app, folder, name, taken);
+        if (d.stop)
+            return RunOutcome::Stopped;
+        if (d.action == SaveDecision::Rename)
+            taken << d.renamedPath;
+        decisions << d;
+    }
+    for (const SaveDecision &d : decisions)
+        if (!applySaveDecision(d))
+            return RunOutcome::Stopped;
+
+    JobCall call;
+    call.scope = scope;
+    call.folder = folder;
+    call.profiles = c.check[1] != 0;
+    call.glass = c.check[2] != 0;
+    call.hardware = c.check[3] != 0;
+
+    if (summary)
+        callJob(PanelJob::CollectMaterials, call);
+    const std::pair<int, PanelJob> switched[] = {
+        {4, PanelJob::BuildWindowSchedule},      {5, PanelJob::EnterWindowQuantities},
+        {6, PanelJob::ExportQuotationData},      {7, PanelJob::FormatCuttingLists},
+        {8, PanelJob::BuildWindowProfileStats},  {9, PanelJob::BuildWindowGlassStats},
+        {10, PanelJob::BuildWindowHardwareStats}, {11, PanelJob::BuildWindowDrawingSheet},
+        {12, PanelJob::CheckCuttingLists},        {14, PanelJob::LookupProfileWeights},
+    };
+    for (const auto &[check, job] : switched)
+        if (ticked(check))
+            callJob(job, call);
+
+    if (summary) {
+        call.workbook = app.addWorkbookSavedAs(fx::joinPath(folder, QStringLiteral("\\材料统计.xls")));
+        callJob(PanelJob::BuildSummaries, call);
+    }
+
+    writeErrorLog(s.pt, s.errors);
+    app.setScreenUpdating(true);
+
+    if (s.errors.any()) {
+        fx::ui().messageBox(QStringLiteral("当前任务完成,但存在错误!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
+        return RunOutcome::CompletedErrors;
+    }
+    fx::ui().messageBox(QStringLiteral("当前任务完成!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
+    return RunOutcome::Completed;
+}
+
+} // namespace fenwright

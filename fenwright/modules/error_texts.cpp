@@ -1,0 +1,65 @@
+#include "error_texts.h"
+
+#include "common/gbk.h"
+#include "common/paths.h"
+#include "common/vb.h"
+
+#include <QFile>
+
+namespace fenwright {
+
+void JobErrorTexts::clear() { *this = JobErrorTexts(); }
+
+bool JobErrorTexts::any() const
+{
+    for (const QString *t : {&lcErr, &blErr, &pjErr, &chlcErr, &chblErr, &chpjErr, &slsrErr, &gsErr, &ysErr})
+        if (!t->isEmpty())
+            return true;
+    return false;
+}
+
+QStringList errorLogHeadings()
+{
+    return {QStringLiteral("主材统计错误:"),   QStringLiteral("玻璃统计错误:"),
+            QStringLiteral("配件统计错误:"),   QStringLiteral("窗号铝材统计错误:"),
+            QStringLiteral("窗号玻璃统计错误:"), QStringLiteral("窗号配件统计错误:"),
+            QStringLiteral("数量输入错误:"),   QStringLiteral("格式检查存在以下错误:"),
+            QStringLiteral("报价数据导出存在以下错误:")};
+}
+
+QString JobErrorTexts::logText() const
+{
+    const QStringList headings = errorLogHeadings();
+    const QString *texts[] = {&lcErr, &blErr, &pjErr, &chlcErr, &chblErr, &chpjErr, &slsrErr, &gsErr, &ysErr};
+    QString out;
+    for (int i = 0; i < 9; ++i) {
+        if (texts[i]->isEmpty())
+            continue;
+        out += headings.at(i) + kCrLf + *texts[i] + kCrLf;
+    }
+    return out;
+}
+
+void appendErrorLine(QString &text, const QString &line, const QString &joiner)
+{
+    if (text.isEmpty())
+        text = line;
+    else
+        text += joiner + line;
+}
+
+QString statisticsFaultLine(const QString &workbook, const QString &sheet, long row)
+{
+    return QStringLiteral("文件:") + workbook + QStringLiteral("中,工作表:") + sheet + QStringLiteral("中,行:")
+        + QString::number(row) + QStringLiteral("中有错误存在,未统计!");
+}
+
+QString errorLogPath(const QString &installFolder) { return fx::joinPath(installFolder, QStringLiteral("\\log.txt")); }
+
+void writeErrorLog(const QString &installFolder, const JobErrorTexts &texts)
+{
+    if (!fx::writeGbkFile(errorLogPath(installFolder), texts.logText()))
+        throw fx::VbError::standard(75);
+}
+
+} // namespace fenwright

@@ -1,0 +1,47 @@
+#pragma once
+// The nine accumulating job error texts of a control-panel run and the error
+// log "log.txt" written from them.
+#include <QString>
+#include <QStringList>
+
+namespace fenwright {
+
+struct JobErrorTexts {
+    QString lcErr;   // profile statistics
+    QString blErr;   // glass statistics
+    QString pjErr;   // hardware statistics
+    QString chlcErr; // per-window profile statistics
+    QString chblErr; // per-window glass statistics
+    QString chpjErr; // per-window hardware statistics
+    QString slsrErr; // window quantity entry
+    QString gsErr;   // page format check
+    QString ysErr;   // quotation data export
+
+    void clear();
+    bool any() const;
+    // The log's text: for each non-empty text, in log order, its heading and
+    // CR LF, then the text and CR LF.
+    QString logText() const;
+};
+
+// Line joiners of the texts.
+inline const QString kCr = QStringLiteral("\r");
+inline const QString kCrLf = QStringLiteral("\r\n");
+
+// Appends one line to an error text: the line alone when the text is empty,
+// else the joiner and the line.
+void appendErrorLine(QString &text, const QString &line, const QString &joiner);
+
+// The statistics jobs' fault sentence.
+QString statisticsFaultLine(const QString &workbook, const QString &sheet, long row);
+
+// The log headings in log order.
+QStringList errorLogHeadings();
+
+// installFolder's "log.txt".
+QString errorLogPath(const QString &installFolder);
+// Rewrites the log from nothing (code page 936). A file that cannot be
+// written raises VbError 75.
+void writeErrorLog(const QString &installFolder, const JobErrorTexts &texts);
+
+} // namespace fenwright

@@ -1,0 +1,36 @@
+#include "panel_jobs.h"
+
+#include <QMap>
+
+namespace fenwright {
+
+namespace {
+
+// The jobs of the modules built into this library. Each module adds its line
+// here when it lands, e.g.
+//   r.insert(PanelJob::BuildWindowSchedule, [](const JobCall &c) { BuildWindowSchedule(c.scope, c.folder); });
+void registerBuiltinJobs(QMap<PanelJob, JobProcedure> &) {}
+
+QMap<PanelJob, JobProcedure> &jobs()
+{
+    static QMap<PanelJob, JobProcedure> r = [] {
+        QMap<PanelJob, JobProcedure> m;
+        registerBuiltinJobs(m);
+        return m;
+    }();
+    return r;
+}
+
+} // namespace
+
+void registerPanelJob(PanelJob job, JobProcedure procedure)
+{
+    if (procedure)
+        jobs().insert(job, std::move(procedure));
+    else
+        jobs().remove(job);
+}
+
+JobProcedure panelJob(PanelJob job) { return jobs().value(job); }
+
+} // namespace fenwright

@@ -1,0 +1,25 @@
+#include "shared_state.h"
+
+#include "platform/ui/ui_services.h"
+
+namespace fenwright {
+
+SharedState &state()
+{
+    static SharedState s;
+    return s;
+}
+
+LaterCommands &laterCommands()
+{
+    static LaterCommands c;
+    return c;
+}
+
+void reportNotAvailable(const QString &what)
+{
+    fx::ui().messageBox(what + QStringLiteral("功能在本版本中暂不可用!"), QStringLiteral("系统提示"), fx::MsgButtons::OK,
+                        fx::MsgIcon::Information);
+}
+
+} // namespace fenwright

@@ -1,0 +1,378 @@
+// The control panel driven through MainShow and the scripted UI: switches,
+// scope, the output-file questions, the jobs in their order, the log and the
+// final message.
+#include "test_support.h"
+
+#include "common/vb.h"
+#include "fenwright/forms/rport_form.h"
+#include "fenwright/modules/error_texts.h"
+#include "fenwright/modules/panel_jobs.h"
+#include "fenwright/modules/shared_state.h"
+#include "platform/com/com.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextEdit>
+
+using namespace fenwright;
+using fwtest::readFileGbk;
+
+namespace {
+
+const char *jobName(PanelJob j)
+{
+    switch (j) {
+    case PanelJob::CollectMaterials: return "CollectMaterials";
+    case PanelJob::BuildWindowSchedule: return "BuildWindowSchedule";
+    case PanelJob::EnterWindowQuantities: return "EnterWindowQuantities";
+    case PanelJob::ExportQuotationData: return "ExportQuotationData";
+    case PanelJob::FormatCuttingLists: return "FormatCuttingLists";
+    case PanelJob::BuildWindowProfileStats: return "BuildWindowProfileStats";
+    case PanelJob::BuildWindowGlassStats: return "BuildWindowGlassStats";
+    case PanelJob::BuildWindowHardwareStats: return "BuildWindowHardwareStats";
+    case PanelJob::BuildWindowDrawingSheet: return "BuildWindowDrawingSheet";
+    case PanelJob::CheckCuttingLists: return "CheckCuttingLists";
+    case PanelJob::LookupProfileWeights: return "LookupProfileWeights";
+    case PanelJob::BuildSummaries: return "BuildSummaries";
+    }
+    return "";
+}
+
+class ControlPanel : public fwtest::FenwrightTest {
+protected:
+    void SetUp() override
+    {
+        FenwrightTest::SetUp();
+        out = pt + QStringLiteral("/工作");
+        // Every job plugged in as a recorder; some add error lines.
+        for (int j = int(PanelJob::CollectMaterials); j <= int(PanelJob::BuildSummaries); ++j) {
+            const PanelJob job = PanelJob(j);
+            registerPanelJob(job, [this, job](const JobCall &c) {
+                QString line = QStringLiteral("%1 s=%2").arg(QString::fromLatin1(jobName(job))).arg(c.scope);
+                if (job == PanelJob::CollectMaterials || job == PanelJob::BuildSummaries)
+                    line += QStringLiteral(" %1%2%3").arg(int(c.profiles)).arg(int(c.glass)).arg(int(c.hardware));
+                if (job == PanelJob::BuildSummaries)
+                    line += QStringLiteral(" wb=") + QFileInfo(c.workbook.toString()).fileName();
+                if (c.folder != out)
+                    line += QStringLiteral(" folder=") + c.folder;
+                if (excel.screenUpdating())
+                    line += QStringLiteral(" screen-on");
+                calls << line;
+                if (auto it = faults.find(job); it != faults.end())
+                    it.value()(state().errors);
+            });
+        }
+    }
+
+    // Ticks exactly the given switches and sets one scope button, then runs.
+    void queueRun(const QList<int> &ticked, int option)
+    {
+        for (int i = 1; i <= 14; ++i)
+            s.ui.formSet("MainForm", QStringLiteral("Check%1").arg(i), ticked.contains(i) ? "1" : "0");
+        if (option)
+            s.ui.formSet("MainForm", QStringLiteral("Option%1").arg(option), "True");
+        s.ui.formClick("MainForm", "Command1");
+    }
+    void mainShow()
+    {
+        auto obj = newMainSub();
+        fx::com::callMethod(obj.get(), "MainShow", {appArg(), pt});
+    }
+    QString logText() const { return readFileGbk(errorLogPath(pt)); }
+    void touch(const QString &name) { fwtest::writeFileGbk(out + "/" + name, "old " + name); }
+    bool has(const QString &name) const { return QFileInfo::exists(out + "/" + name); }
+
+    QString out;
+    QStringList calls;
+    QMap<PanelJob, std::function<void(JobErrorTexts &)>> faults;
+};
+
+TEST_F(ControlPanel, RunsTheChosenJobsInOrderWritesTheLogAndReports)
+{
+    faults[PanelJob::CollectMaterials] = [](JobErrorTexts &e) {
+        appendErrorLine(e.lcErr, statisticsFaultLine("a.xls", "Sheet1", 5), kCr);
+        appendErrorLine(e.lcErr, statisticsFaultLine("a.xls", "Sheet1", 7), kCr);
+        appendErrorLine(e.blErr, statisticsFaultLine("a.xls", "Sheet1", 20), kCr);
+    };
+    faults[PanelJob::CheckCuttingLists] = [](JobErrorTexts &e) { e.gsErr = QStringLiteral("窗号C1:系列为空!"); };
+    QDir().mkpath(out);
+    queueRun({2, 4, 6, 12, 14, 11}, 3);
+    mainShow();
+
+    const QStringList expected = {
+        "CollectMaterials s=2 010", "BuildWindowSchedule s=2", "ExportQuotationData s=2",
+        "BuildWindowDrawingSheet s=2", "CheckCuttingLists s=2", "LookupProfileWeights s=2",
+        "BuildSummaries s=2 010 wb=材料统计.xls",
+    };
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(excel.saved, QStringList{out + "/材料统计.xls"});
+    EXPECT_EQ(excel.screenLog.first(), "off");
+    EXPECT_TRUE(excel.screenUpdating());
+
+    EXPECT_EQ(logText(), QStringLiteral("主材统计错误:\r\n文件:a.xls中,工作表:Sheet1中,行:5中有错误存在,未统计!\r"
+                                        "文件:a.xls中,工作表:Sheet1中,行:7中有错误存在,未统计!\r\n"
+                                        "玻璃统计错误:\r\n文件:a.xls中,工作表:Sheet1中,行:20中有错误存在,未统计!\r\n"
+                                        "格式检查存在以下错误:\r\n窗号C1:系列为空!\r\n"));
+    EXPECT_EQ(linesStarting("msgbox"), QStringList{"msgbox 系统提示 | 当前任务完成,但存在错误! -> OK"});
+    // The switches and the scope are saved by the run.
+    EXPECT_EQ(setting("cs1", "Check2"), "1");
+    EXPECT_EQ(setting("cs1", "Check1"), "0");
+    EXPECT_EQ(setting("cs1", "Check14"), "1");
+    EXPECT_EQ(setting("cs2", "Option3"), "True");
+    EXPECT_EQ(setting("cs2", "Option1"), "False");
+    // Without "预览错误报告" the panel stays open after the run (the script then closes it).
+    EXPECT_TRUE(linesStarting("window").isEmpty());
+    EXPECT_EQ(transcript().last(), "dialog MainForm closed");
+    EXPECT_FALSE(state().MainForm);
+}
+
+TEST_F(ControlPanel, EveryRunStartsWithEmptyTextsAndAFaultlessRunLeavesAnEmptyLog)
+{
+    faults[PanelJob::ExportQuotationData] = [](JobErrorTexts &e) { e.ysErr = QStringLiteral("窗号C1存在以下错误:系列为空!"); };
+    queueRun({6}, 1);
+    mainShow();
+    EXPECT_EQ(logText(), QStringLiteral("报价数据导出存在以下错误:\r\n窗号C1存在以下错误:系列为空!\r\n"));
+
+    s.ui.clearTranscript();
+    calls.clear();
+    queueRun({7, 13}, 2); // the viewer switch does not open anything after a clean run
+    mainShow();
+    EXPECT_EQ(calls, QStringList{"FormatCuttingLists s=1"});
+    EXPECT_TRUE(QFileInfo::exists(errorLogPath(pt)));
+    EXPECT_EQ(logText(), QString());
+    EXPECT_EQ(linesStarting("msgbox"), QStringList{"msgbox 系统提示 | 当前任务完成! -> OK"});
+    EXPECT_TRUE(linesStarting("window").isEmpty());
+}
+
+TEST_F(ControlPanel, ARunWithErrorsOpensTheViewerWhichShowsEachNewLog)
+{
+    faults[PanelJob::CheckCuttingLists] = [](JobErrorTexts &e) { e.gsErr = QStringLiteral("第一次"); };
+    queueRun({12, 13}, 1);
+    mainShow();
+    EXPECT_EQ(linesStarting("window"), QStringList{"window RportForm shown"});
+    EXPECT_FALSE(state().MainForm); // the panel is unloaded
+    ASSERT_TRUE(state().RportForm);
+    auto *viewer = static_cast<RportForm *>(state().RportForm.data());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->RtBox->toPlainText(), QStringLiteral("格式检查存在以下错误:\n第一次\n"));
+
+    // The viewer is still open when the next run ends with errors: it shows the new log.
+    faults[PanelJob::CheckCuttingLists] = [](JobErrorTexts &e) { e.gsErr = QStringLiteral("第二次"); };
+    queueRun({12, 13}, 1);
+    mainShow();
+    ASSERT_EQ(state().RportForm.data(), viewer);
+    EXPECT_EQ(viewer->RtBox->toPlainText(), QStringLiteral("格式检查存在以下错误:\n第二次\n"));
+}
+
+TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
+{
+    // Check1 (summary workbook "材料统计") and Check8 ("窗号主材统计"), both files present.
+    struct Case {
+        const char *name;
+        QStringList answers;       // message box and input box answers in order ("<cancel>" cancels)
+        bool runs;                 // the jobs ran
+        QStringList present;       // files in the output folder afterwards
+        QStringList absent;
+        QString message;           // a refusal shown, if any
+    };
+    const QList<Case> cases = {
+        {"overwrite both", {"Yes", "Yes"}, true, {"材料统计.xls"}, {"窗号主材统计.xls"}, {}},
+        {"cancel at the second keeps the first", {"Yes", "Cancel"}, false, {"材料统计.xls", "窗号主材统计.xls"}, {}, {}},
+        {"rename then overwrite", {"No", "旧表", "Yes"}, true, {"旧表.XLS", "材料统计.xls"}, {"窗号主材统计.xls"}, {}},
+        {"rename cancelled", {"No", "<cancel>"}, false, {"材料统计.xls", "窗号主材统计.xls"}, {"材料统计1.XLS"}, {}},
+        {"rename to the same name", {"No", "材料统计"}, false, {"材料统计.xls", "窗号主材统计.xls"}, {},
+         "msgbox 系统提示 | 名字相同！ -> OK"},
+        {"rename onto an existing file", {"No", "占用"}, false, {"材料统计.xls", "窗号主材统计.xls", "占用.XLS"}, {},
+         "msgbox 系统提示 | 当前错误:文件已存在 -> OK"},
+        {"rename out of the folder", {"No", "../x"}, false, {"材料统计.xls"}, {}, "msgbox 系统提示 | 当前错误:文件名或文件号错误 -> OK"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        touch("材料统计.xls");
+        touch("窗号主材统计.xls");
+        touch("占用.XLS");
+        fwtest::writeFileGbk(errorLogPath(pt), "old log");
+        calls.clear();
+        excel.open.clear();
+        excel.screenLog.clear();
+        s.ui.clearTranscript();
+        queueRun({1, 8}, 1);
+        for (const QString &a : c.answers) {
+            if (a == "<cancel>")
+                s.ui.answerCancel();
+            else
+                s.ui.answer(a);
+        }
+        mainShow();
+        EXPECT_FALSE(s.ui.unanswered());
+        EXPECT_EQ(s.ui.pendingAnswers(), 0);
+        EXPECT_EQ(!calls.isEmpty(), c.runs);
+        for (const QString &f : c.present)
+            EXPECT_TRUE(has(f)) << f.toStdString();
+        for (const QString &f : c.absent)
+            EXPECT_FALSE(has(f)) << f.toStdString();
+        EXPECT_TRUE(excel.screenUpdating());
+        const QStringList asked = linesStarting("msgbox 系统提示 | " + out);
+        EXPECT_EQ(asked.first(),
+                  "msgbox 系统提示 | " + out + "/材料统计.xls已经存在!\\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL”"
+                      + " -> " + c.answers.first());
+        if (c.runs) {
+            EXPECT_EQ(calls.first(), "CollectMaterials s=0 100");
+            EXPECT_EQ(linesStarting("msgbox").last(), "msgbox 系统提示 | 当前任务完成! -> OK");
+            EXPECT_EQ(logText(), QString());
+        } else {
+            // No log, no final message.
+            EXPECT_EQ(logText(), "old log");
+            for (const QString &l : linesStarting("msgbox"))
+                EXPECT_FALSE(l.contains("当前任务完成"));
+        }
+        if (!c.message.isEmpty()) {
+            EXPECT_TRUE(transcript().contains(c.message)) << transcript().join("\n").toStdString();
+        }
+    }
+}
+
+TEST_F(ControlPanel, AnOpenOutputWorkbookRefusesTheRun)
+{
+    excel.open = {"book1.xls", "门窗表.xls"};
+    fwtest::writeFileGbk(errorLogPath(pt), "old log");
+    queueRun({4}, 1);
+    mainShow();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(transcript().contains("msgbox 系统提示 | 请关闭当前已打开的门窗表表格文件后再试！ -> OK"));
+    EXPECT_EQ(logText(), "old log");
+    EXPECT_TRUE(excel.screenUpdating());
+}
+
+TEST_F(ControlPanel, ARunWithoutScopeRefuses)
+{
+    for (int i = 1; i <= 4; ++i)
+        setSetting("cs2", QStringLiteral("Option%1").arg(i), "False");
+    QDir().mkpath(out);
+    touch("材料统计.xls");
+    fwtest::writeFileGbk(errorLogPath(pt), "old log");
+    queueRun({1, 2, 3}, 0);
+    mainShow();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(excel.saved.isEmpty());
+    EXPECT_EQ(linesStarting("msgbox"), QStringList{"msgbox 系统提示 | 请选择统计范围后再试! -> OK"});
+    EXPECT_EQ(logText(), "old log");
+    EXPECT_EQ(setting("cs1", "Check3"), "1");
+}
+
+TEST_F(ControlPanel, TheOutputFolderSettingIsCheckedBeforeAnythingIsWritten)
+{
+    struct Case {
+        QString setting;
+        bool runs;
+        QString folder;   // the folder the jobs receive
+        QString message;
+    };
+    const QString fix = ",请在“选项设置”中修改后再试! -> OK";
+    const QList<Case> cases = {
+        {pt + "/新建\\", true, pt + "/新建", {}},
+        {pt + "/有/", true, pt + "/有", {}},
+        {"", false, {}, "msgbox 系统提示 | 工作文件路径未设置" + fix},
+        {"工作", false, {}, "msgbox 系统提示 | 工作文件路径工作不是完整的路径" + fix},
+        {pt + "/无/下级", false, {}, "msgbox 系统提示 | 无法创建工作文件路径" + pt + "/无/下级" + fix},
+        {pt + "/文件", false, {}, "msgbox 系统提示 | 工作文件路径" + pt + "/文件不是文件夹" + fix},
+    };
+    QDir().mkpath(pt + "/有");
+    fwtest::writeFileGbk(pt + "/文件", "x");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting.toStdString());
+        setSetting("Option", "Text4", c.setting);
+        calls.clear();
+        s.ui.clearTranscript();
+        queueRun({4}, 1);
+        mainShow();
+        EXPECT_EQ(!calls.isEmpty(), c.runs);
+        if (c.runs) {
+            EXPECT_EQ(calls, QStringList{"BuildWindowSchedule s=0 folder=" + c.folder});
+            EXPECT_TRUE(QFileInfo(c.folder).isDir());
+        } else {
+            EXPECT_EQ(linesStarting("msgbox"), QStringList{c.message});
+        }
+    }
+}
+
+TEST_F(ControlPanel, AJobErrorEndsTheRunWithAMessageAndScreenUpdatingOn)
+{
+    registerPanelJob(PanelJob::FormatCuttingLists, [](const JobCall &) { throw fx::VbError::standard(1004); });
+    fwtest::writeFileGbk(errorLogPath(pt), "old log");
+    queueRun({5, 7, 12}, 1);
+    mainShow();
+    EXPECT_EQ(calls, QStringList{"EnterWindowQuantities s=0"});
+    EXPECT_EQ(linesStarting("msgbox"), QStringList{"msgbox 系统提示 | 运行时错误 '1004':\\n\\n应用程序定义或对象定义错误 -> OK"});
+    EXPECT_EQ(excel.screenLog, (QStringList{"off", "on"}));
+    EXPECT_EQ(logText(), "old log");
+}
+
+TEST_F(ControlPanel, LoadKeepsTheGreyedStateAndAGreyedSwitchIsNotTicked)
+{
+    setSetting("cs1", "Check1", "2");
+    setSetting("cs1", "Check2", "1");
+    s.ui.formClick("MainForm", "Command1");
+    mainShow();
+    // Check2 ticked: the summary goes ahead; the greyed Check1 counts as a true value for the jobs.
+    EXPECT_EQ(calls, (QStringList{"CollectMaterials s=0 110", "BuildSummaries s=0 110 wb=材料统计.xls"}));
+    EXPECT_EQ(setting("cs1", "Check1"), "2");
+
+    // A greyed Check4 alone: no window schedule, no output question.
+    calls.clear();
+    setSetting("cs1", "Check1", "0");
+    setSetting("cs1", "Check2", "0");
+    setSetting("cs1", "Check4", "2");
+    s.ui.formClick("MainForm", "Command1");
+    mainShow();
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(ControlPanel, ClosingWithoutARunKeepsTheSettingsAndTheNextShowLoadsAfresh)
+{
+    setSetting("cs1", "Check5", "1");
+    s.ui.formSet("MainForm", "Check5", "0");
+    s.ui.formClick("MainForm", "Command2");
+    mainShow();
+    EXPECT_EQ(setting("cs1", "Check5"), "1");
+    EXPECT_FALSE(state().MainForm);
+
+    s.ui.formClick("MainForm", "Command1");
+    mainShow();
+    EXPECT_EQ(calls, QStringList{"EnterWindowQuantities s=0"});
+}
+
+TEST_F(ControlPanel, MissingOrBadSwitchKeysFailTheLoad)
+{
+    const QList<std::pair<QString, QString>> bad = {{"cs1", "Check9"}, {"cs2", "Option2"}};
+    for (const auto &[section, key] : bad) {
+        SCOPED_TRACE(key.toStdString());
+        fwtest::writeFreshSettings(pt);
+        removeSetting(section, key);
+        s.ui.clearTranscript();
+        try {
+            mainShow();
+            ADD_FAILURE() << "no error";
+        } catch (const fx::VbError &e) {
+            EXPECT_EQ(e.number(), 13);
+        }
+        EXPECT_TRUE(transcript().isEmpty());
+        EXPECT_FALSE(state().MainForm);
+    }
+    fwtest::writeFreshSettings(pt);
+    setSetting("cs2", "Option1", "yes");
+    EXPECT_THROW(mainShow(), fx::VbError);
+}
+
+TEST_F(ControlPanel, HelpOpensTheHelpFileOfTheInstallFolder)
+{
+    s.ui.formClick("MainForm", "Command3");
+    mainShow();
+    EXPECT_TRUE(transcript().contains("open-document " + pt + "/help.chm"));
+}
+
+} // namespace

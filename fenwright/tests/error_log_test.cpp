@@ -1,0 +1,77 @@
+// The job error texts, the log written from them, and the single-workbook
+// form of the output-file check.
+#include "test_support.h"
+
+#include "common/gbk.h"
+#include "common/vb.h"
+#include "fenwright/modules/error_texts.h"
+#include "fenwright/modules/prepare_save.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace fenwright;
+
+namespace {
+
+class ErrorLog : public fwtest::FenwrightTest {};
+
+TEST_F(ErrorLog, OnlyNonEmptyTextsAreWrittenUnderTheirHeadingsInLogOrder)
+{
+    JobErrorTexts t;
+    appendErrorLine(t.ysErr, "窗号C1存在以下错误:系列为空!", kCrLf);
+    appendErrorLine(t.ysErr, "窗号C2存在以下错误:洞口面积为空!", kCrLf);
+    appendErrorLine(t.pjErr, statisticsFaultLine("a.xls", "S", 3), kCrLf);
+    appendErrorLine(t.chlcErr, statisticsFaultLine("b.xls", "表1", 40), kCr);
+    t.slsrErr = "数量";
+    writeErrorLog(pt, t);
+    QFile f(errorLogPath(pt));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes, fx::toGbk("配件统计错误:\r\n文件:a.xls中,工作表:S中,行:3中有错误存在,未统计!\r\n"
+                               "窗号铝材统计错误:\r\n文件:b.xls中,工作表:表1中,行:40中有错误存在,未统计!\r\n"
+                               "数量输入错误:\r\n数量\r\n"
+                               "报价数据导出存在以下错误:\r\n窗号C1存在以下错误:系列为空!\r\n窗号C2存在以下错误:洞口面积为空!\r\n"));
+    EXPECT_TRUE(t.any());
+    t.clear();
+    EXPECT_FALSE(t.any());
+    writeErrorLog(pt, t);
+    EXPECT_EQ(QFileInfo(errorLogPath(pt)).size(), 0);
+    EXPECT_EQ(errorLogHeadings().size(), 9);
+}
+
+TEST_F(ErrorLog, AnUnwritableLogIsARunTimeError)
+{
+    JobErrorTexts t;
+    try {
+        writeErrorLog(pt + "/no such folder", t);
+        ADD_FAILURE();
+    } catch (const fx::VbError &e) {
+        EXPECT_EQ(e.number(), 75);
+    }
+}
+
+TEST_F(ErrorLog, PrepareSaveXlsRefusesAnOpenWorkbookFromAnyFolderAndRenamesToUpperCaseXls)
+{
+    const QString out = pt + "/out";
+    QDir().mkpath(out);
+    excel.open = {"材料统计.xls"};
+    excel.setScreenUpdating(false);
+    EXPECT_EQ(PrepareSaveXls(excel, out, "材料统计"), 1);
+    EXPECT_TRUE(excel.screenUpdating());
+    excel.open.clear();
+
+    EXPECT_EQ(PrepareSaveXls(excel, out, "门窗表"), 0); // nothing in the way
+    fwtest::writeFileGbk(out + "/门窗表.xls", "x");
+    fwtest::writeFileGbk(out + "/材料统计.xls", "y");
+    s.ui.answer("No");
+    s.ui.answer("旧表");
+    EXPECT_EQ(PrepareSaveXls(excel, out, "门窗表"), 0);
+    EXPECT_TRUE(QFileInfo::exists(out + "/旧表.XLS"));
+    EXPECT_FALSE(QFileInfo::exists(out + "/门窗表.xls"));
+    EXPECT_TRUE(QFileInfo::exists(out + "/材料统计.xls"));
+    EXPECT_TRUE(transcript().contains("inputbox 系统提示 | 请输入更改后的文件名 -> 旧表"));
+}
+
+} // namespace

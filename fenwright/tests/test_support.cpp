@@ -1,0 +1,144 @@
+#include "test_support.h"
+
+#include "common/gbk.h"
+#include "common/ini.h"
+#include "fenwright/modules/panel_jobs.h"
+#include "fenwright/modules/settings_catalog.h"
+#include "fenwright/modules/shared_state.h"
+#include "platform/com/com.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace fwtest {
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char arg0[] = "fenwright_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    (void)app;
+}
+
+void FakeExcel::setScreenUpdating(bool on)
+{
+    m_screen = on;
+    screenLog << (on ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+QVariant FakeExcel::addWorkbookSavedAs(const QString &path)
+{
+    fx::writeFileAtomic(path, QByteArray("workbook"));
+    saved << path;
+    open << QFileInfo(path).fileName();
+    return path;
+}
+
+void writeFreshSettings(const QString &folder)
+{
+    QString text;
+    QString section;
+    for (const fenwright::SettingKey &k : fenwright::settingsCatalogue()) {
+        if (k.section != section) {
+            section = k.section;
+            text += QStringLiteral("[%1]\r\n").arg(section);
+        }
+        QString v;
+        switch (k.form) {
+        case fenwright::ValueForm::CheckBox: v = QStringLiteral("0"); break;
+        case fenwright::ValueForm::OptionButton: {
+            // The first button of each group is set.
+            static const QStringList firsts = {"Option1", "op1", "chlc2", "chpj2", "chbl2"};
+            v = firsts.contains(k.key) ? QStringLiteral("True") : QStringLiteral("False");
+            break;
+        }
+        case fenwright::ValueForm::Text: v = QStringLiteral("1"); break;
+        }
+        if (k.section == QLatin1String("Option") && k.key == QLatin1String("Text4"))
+            v = folder + QStringLiteral("/工作");
+        text += QStringLiteral("%1=%2\r\n").arg(k.key, v);
+    }
+    // Kept by the optimiser and the template add-in in the same file.
+    fx::writeGbkFile(fenwright::settingsPath(folder), text);
+    fx::WriteIni(fenwright::settingsPath(folder), "Option1", "auto", "1");
+    fx::WriteIni(fenwright::settingsPath(folder), "Option1", "star", "50");
+    fx::WriteIni(fenwright::settingsPath(folder), "Option1", "end", "500");
+    fx::WriteIni(fenwright::settingsPath(folder), "Option1", "step", "10");
+    fx::WriteIni(fenwright::settingsPath(folder), "Option2", "blf", "5");
+    fx::WriteIni(fenwright::settingsPath(folder), "cs4", "Check1", "1");
+}
+
+void FenwrightTest::SetUp()
+{
+    ensureApp();
+    QDir().mkpath(QStringLiteral(FX_TEST_TMP));
+    tmp = std::make_unique<QTemporaryDir>(QStringLiteral(FX_TEST_TMP "/fenwright-XXXXXX"));
+    pt = tmp->path();
+    writeFreshSettings(pt);
+    fx::com::setSearchPath({QStringLiteral(FX_INSTALL_DIR)});
+}
+
+void FenwrightTest::TearDown()
+{
+    fenwright::SharedState &st = fenwright::state();
+    for (QPointer<QDialog> *slot : {&st.MainForm, &st.yhForm, &st.yhForm2, &st.SetForm, &st.frmAbout, &st.xldForm,
+                                    &st.NumForm, &st.chRange, &st.RportForm})
+        delete slot->data();
+    st = fenwright::SharedState();
+    fenwright::laterCommands() = fenwright::LaterCommands();
+    for (int j = int(fenwright::PanelJob::CollectMaterials); j <= int(fenwright::PanelJob::BuildSummaries); ++j)
+        fenwright::registerPanelJob(fenwright::PanelJob(j), {});
+}
+
+QSharedPointer<QObject> FenwrightTest::newMainSub() { return fx::com::createObject(QStringLiteral("Fenwright.MainSub")); }
+
+QString FenwrightTest::ini() const { return fenwright::settingsPath(pt); }
+
+QString FenwrightTest::setting(const QString &section, const QString &key) const
+{
+    return fx::ReadIni(ini(), section, key);
+}
+
+void FenwrightTest::setSetting(const QString &section, const QString &key, const QString &value)
+{
+    fx::WriteIni(ini(), section, key, value);
+}
+
+void FenwrightTest::removeSetting(const QString &section, const QString &key)
+{
+    QStringList lines;
+    fx::readGbkLines(ini(), lines);
+    QStringList kept;
+    QString current;
+    for (const QString &l : lines) {
+        if (l.startsWith(QLatin1Char('[')))
+            current = l.mid(1, l.indexOf(QLatin1Char(']')) - 1);
+        else if (current.compare(section, Qt::CaseInsensitive) == 0
+                 && l.section(QLatin1Char('='), 0, 0).compare(key, Qt::CaseInsensitive) == 0)
+            continue;
+        kept << l;
+    }
+    fx::writeGbkLines(ini(), kept);
+}
+
+QStringList FenwrightTest::linesStarting(const QString &prefix) const
+{
+    QStringList out;
+    for (const QString &l : transcript())
+        if (l.startsWith(prefix))
+            out << l;
+    return out;
+}
+
+QString readFileGbk(const QString &path)
+{
+    QString t;
+    fx::readGbkFile(path, t);
+    return t;
+}
+
+void writeFileGbk(const QString &path, const QString &text) { fx::writeGbkFile(path, text); }
+
+} // namespace fwtest

@@ -1,0 +1,65 @@
+#pragma once
+// Fixture of Fenwright's tests: an install folder with a fresh sysInfo.ini,
+// the scripted UI, a stand-in workbook application, and the shared state
+// reset between tests.
+#include "fenwright/modules/excel_app.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace fwtest {
+
+void ensureApp();
+
+// The workbook application as the control panel sees it.
+class FakeExcel : public QObject, public fenwright::ExcelApp {
+    Q_OBJECT
+    Q_INTERFACES(fenwright::ExcelApp)
+public:
+    void setScreenUpdating(bool on) override;
+    bool screenUpdating() const override { return m_screen; }
+    QStringList workbookNames() const override { return open; }
+    QVariant addWorkbookSavedAs(const QString &path) override;
+
+    QStringList open;          // open workbooks' file names
+    QStringList screenLog;     // "off" / "on" per change request
+    QStringList saved;         // paths of workbooks added and saved
+private:
+    bool m_screen = true;
+};
+
+// Every key of Fenwright's sections with a value of its form, plus keys that
+// other deliverables keep in the same file.
+void writeFreshSettings(const QString &folder);
+
+class FenwrightTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QVariant appArg() { return QVariant::fromValue<QObject *>(&excel); }
+    QSharedPointer<QObject> newMainSub();
+    QString ini() const;
+    QString setting(const QString &section, const QString &key) const;
+    void setSetting(const QString &section, const QString &key, const QString &value);
+    // Removes one key line from sysInfo.ini.
+    void removeSetting(const QString &section, const QString &key);
+    const QStringList &transcript() const { return s.ui.transcript(); }
+    // Transcript lines that start with prefix.
+    QStringList linesStarting(const QString &prefix) const;
+
+    fx::ScopedScriptedUi s;
+    FakeExcel excel;
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString pt;
+};
+
+QString readFileGbk(const QString &path);
+void writeFileGbk(const QString &path, const QString &text);
+
+} // namespace fwtest
