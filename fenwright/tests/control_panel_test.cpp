@@ -80,6 +80,12 @@ protected:
         auto obj = newMainSub();
         fx::com::callMethod(obj.get(), "MainShow", {appArg(), pt});
     }
+    // Clears every switch in the settings file.
+    void clearSwitches()
+    {
+        for (int i = 1; i <= 14; ++i)
+            setSetting("cs1", QStringLiteral("Check%1").arg(i), "0");
+    }
     QString logText() const { return readFileGbk(errorLogPath(pt)); }
     void touch(const QString &name) { fwtest::writeFileGbk(out + "/" + name, "old " + name); }
     bool has(const QString &name) const { return QFileInfo::exists(out + "/" + name); }
@@ -314,12 +320,13 @@ TEST_F(ControlPanel, AJobErrorEndsTheRunWithAMessageAndScreenUpdatingOn)
 
 TEST_F(ControlPanel, LoadKeepsTheGreyedStateAndAGreyedSwitchIsNotTicked)
 {
+    clearSwitches();
     setSetting("cs1", "Check1", "2");
     setSetting("cs1", "Check2", "1");
     s.ui.formClick("MainForm", "Command1");
     mainShow();
     // Check2 ticked: the summary goes ahead; the greyed Check1 counts as a true value for the jobs.
-    EXPECT_EQ(calls, (QStringList{"CollectMaterials s=0 110", "BuildSummaries s=0 110 wb=材料统计.xls"}));
+    EXPECT_EQ(calls, (QStringList{"CollectMaterials s=1 110", "BuildSummaries s=1 110 wb=材料统计.xls"}));
     EXPECT_EQ(setting("cs1", "Check1"), "2");
 
     // A greyed Check4 alone: no window schedule, no output question.
@@ -334,6 +341,7 @@ TEST_F(ControlPanel, LoadKeepsTheGreyedStateAndAGreyedSwitchIsNotTicked)
 
 TEST_F(ControlPanel, ClosingWithoutARunKeepsTheSettingsAndTheNextShowLoadsAfresh)
 {
+    clearSwitches();
     setSetting("cs1", "Check5", "1");
     s.ui.formSet("MainForm", "Check5", "0");
     s.ui.formClick("MainForm", "Command2");
@@ -343,7 +351,7 @@ TEST_F(ControlPanel, ClosingWithoutARunKeepsTheSettingsAndTheNextShowLoadsAfresh
 
     s.ui.formClick("MainForm", "Command1");
     mainShow();
-    EXPECT_EQ(calls, QStringList{"EnterWindowQuantities s=0"});
+    EXPECT_EQ(calls, QStringList{"EnterWindowQuantities s=1"});
 }
 
 TEST_F(ControlPanel, MissingOrBadSwitchKeysFailTheLoad)

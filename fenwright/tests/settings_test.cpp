@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include "common/gbk.h"
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
 
@@ -39,14 +40,23 @@ protected:
                 out << k;
         return out;
     }
-    static QString newValue(const SettingKey &k)
+    // The value the round trip gives a key: check boxes flipped, the last
+    // option button of each group chosen, texts replaced (with blanks).
+    QString newValue(const SettingKey &k) const
     {
         switch (k.form) {
-        case ValueForm::CheckBox: return "1";
-        case ValueForm::OptionButton: return "True"; // set below for the last button of each group only
+        case ValueForm::CheckBox: return setting(k.section, k.key) == "1" ? "0" : "1";
+        case ValueForm::OptionButton: return lastOfGroup(k) ? "True" : "False";
         case ValueForm::Text: return k.key + QStringLiteral(" 路径 ");
         }
         return {};
+    }
+    static bool lastOfGroup(const SettingKey &k)
+    {
+        for (const SettingKey &o : settingsCatalogue())
+            if (o.section == k.section && o.frame == k.frame && o.form == ValueForm::OptionButton && o.key > k.key)
+                return false;
+        return true;
     }
 };
 
@@ -122,51 +132,73 @@ TEST_F(Settings, TheEditorHasOneControlPerKeyOfItsSectionsWithTheCatalogueCaptio
     EXPECT_EQ(form.Command6->text(), "..");
 }
 
+TEST_F(Settings, TheShippedFileHoldsEveryKeyInItsForm)
+{
+    const QString shipped = QStringLiteral(FX_INSTALL_DIR);
+    for (const SettingKey &k : settingsCatalogue()) {
+        SCOPED_TRACE(k.section.toStdString() + "/" + k.key.toStdString());
+        const QString v = readSetting(shipped, k.section, k.key);
+        switch (k.form) {
+        case ValueForm::CheckBox: EXPECT_TRUE(v == "0" || v == "1") << v.toStdString(); break;
+        case ValueForm::OptionButton: EXPECT_TRUE(v == "True" || v == "False") << v.toStdString(); break;
+        case ValueForm::Text: {
+            QString raw;
+            fx::readGbkFile(settingsPath(shipped), raw);
+            EXPECT_TRUE(raw.contains(QRegularExpression("(^|\\n)" + k.key + "=", QRegularExpression::CaseInsensitiveOption)));
+            break;
+        }
+        }
+    }
+    // At most one option button of a group is set.
+    QMap<QString, int> set;
+    for (const SettingKey &k : settingsCatalogue())
+        if (k.form == ValueForm::OptionButton && readSetting(shipped, k.section, k.key) == "True")
+            ++set[k.section + "/" + k.frame + "/" + k.key.left(k.key.size() - 1)];
+    for (auto it = set.begin(); it != set.end(); ++it)
+        EXPECT_LE(it.value(), 1) << it.key().toStdString();
+    // The editor and the control panel open on it.
+    state().pt = shipped;
+    SetForm editor;
+    EXPECT_NO_THROW(editor.load());
+}
+
 TEST_F(Settings, RoundTripOfEveryKeyThroughTheEditor)
 {
+    QMap<QString, QString> expected;
+    for (const SettingKey &k : settingsCatalogue())
+        if (editorSections().contains(k.section))
+            expected[k.section + "/" + k.key] = newValue(k).trimmed(); // reads are trimmed
+    const QStringList others = {"Option1/auto", "Option1/star", "Option1/end", "Option1/step", "Option2/blf",
+                                "cs4/Txt2", "cs1/Check1", "cs6/op2"};
+    QMap<QString, QString> before;
+    for (const QString &o : others)
+        before[o] = setting(o.section('/', 0, 0), o.section('/', 1));
+
     // Each page: change every control, press OK while the page is shown.
     for (int p = 0; p < 4; ++p) {
         s.ui.formSet("SetForm", "SSTab1", editorPages().at(p));
-        const QList<SettingKey> keys = pageKeys(p);
-        for (int i = 0; i < keys.size(); ++i) {
-            const SettingKey &k = keys.at(i);
-            // Of each option group, the last button is chosen.
-            if (k.form == ValueForm::OptionButton
-                && (i + 1 < keys.size() && keys.at(i + 1).form == ValueForm::OptionButton && keys.at(i + 1).frame == k.frame))
-                continue;
-            s.ui.formSet("SetForm", k.key, newValue(k));
-        }
+        for (const SettingKey &k : pageKeys(p))
+            if (k.form != ValueForm::OptionButton || lastOfGroup(k))
+                s.ui.formSet("SetForm", k.key, newValue(k));
         s.ui.formClick("SetForm", "Command4");
     }
     s.ui.formClick("SetForm", "Command5");
     sysSet();
     EXPECT_FALSE(s.ui.unanswered()) << s.ui.transcript().join("\n").toStdString();
 
-    auto expected = [&](const SettingKey &k) -> QString {
-        if (k.form != ValueForm::OptionButton)
-            return newValue(k).trimmed(); // reads are trimmed
-        const SettingKey *next = nullptr;
-        for (const SettingKey &o : settingsCatalogue())
-            if (o.section == k.section && o.frame == k.frame && o.form == ValueForm::OptionButton && o.key > k.key)
-                next = &o;
-        return next ? "False" : "True";
-    };
     for (const SettingKey &k : settingsCatalogue()) {
-        if (!editorSections().contains(k.section))
-            continue;
-        EXPECT_EQ(setting(k.section, k.key), expected(k)) << k.section.toStdString() << "/" << k.key.toStdString();
+        if (editorSections().contains(k.section)) {
+            EXPECT_EQ(setting(k.section, k.key), expected[k.section + "/" + k.key])
+                << k.section.toStdString() << "/" << k.key.toStdString();
+        }
     }
     // Text boxes are written with their blanks.
     QString raw;
     fx::readGbkFile(ini(), raw);
     EXPECT_TRUE(raw.contains("lccd=lccd 路径 \r\n"));
     // Keys of other deliverables and other sections are untouched.
-    EXPECT_EQ(setting("Option1", "auto"), "1");
-    EXPECT_EQ(setting("Option1", "star"), "50");
-    EXPECT_EQ(setting("Option1", "step"), "10");
-    EXPECT_EQ(setting("Option2", "blf"), "5");
-    EXPECT_EQ(setting("cs4", "Check1"), "1");
-    EXPECT_EQ(setting("cs1", "Check1"), "0");
+    for (const QString &o : others)
+        EXPECT_EQ(setting(o.section('/', 0, 0), o.section('/', 1)), before[o]) << o.toStdString();
 
     // Opening again loads what was saved.
     state().pt = pt;
@@ -175,19 +207,24 @@ TEST_F(Settings, RoundTripOfEveryKeyThroughTheEditor)
     for (const SettingKey &k : settingsCatalogue()) {
         if (!editorSections().contains(k.section))
             continue;
+        const QString want = expected[k.section + "/" + k.key];
         QWidget *w = again.control(k.key);
         if (auto *cb = qobject_cast<QCheckBox *>(w))
-            EXPECT_EQ(cb->checkState(), Qt::Checked) << k.key.toStdString();
+            EXPECT_EQ(cb->checkState(), want == "1" ? Qt::Checked : Qt::Unchecked) << k.key.toStdString();
         else if (auto *rb = qobject_cast<QRadioButton *>(w))
-            EXPECT_EQ(rb->isChecked(), expected(k) == "True") << k.key.toStdString();
+            EXPECT_EQ(rb->isChecked(), want == "True") << k.key.toStdString();
         else
-            EXPECT_EQ(qobject_cast<QLineEdit *>(w)->text(), expected(k)) << k.key.toStdString();
+            EXPECT_EQ(qobject_cast<QLineEdit *>(w)->text(), want) << k.key.toStdString();
     }
 }
 
 TEST_F(Settings, OkSavesOnlyThePageShownAndKeepsTheDialogOpen)
 {
-    setSetting("Option4", "gs3", "1");
+    setSetting("Option1", "lcYh2", "0");
+    setSetting("Option1", "lccd", "6000");
+    setSetting("Option2", "blYh1", "0");
+    setSetting("Option4", "mcb4", "0");
+    setSetting("Option4", "gs1", "1");
     s.ui.formSet("SetForm", "SSTab1", "优化设置");
     s.ui.formSet("SetForm", "lcYh2", "1");
     s.ui.formSet("SetForm", "lccd", "abc");
@@ -196,13 +233,13 @@ TEST_F(Settings, OkSavesOnlyThePageShownAndKeepsTheDialogOpen)
     s.ui.formSet("SetForm", "gs3", "2");
     s.ui.formClick("SetForm", "Command4");
     s.ui.formClick("SetForm", "Command4");
-    s.ui.formSet("SetForm", "gs1", "1");
+    s.ui.formSet("SetForm", "gs1", "0");
     sysSet(); // closed as by its close box: the last change is dropped
     EXPECT_EQ(setting("Option1", "lcYh2"), "0");
-    EXPECT_EQ(setting("Option1", "lccd"), "1");
+    EXPECT_EQ(setting("Option1", "lccd"), "6000");
     EXPECT_EQ(setting("Option4", "mcb4"), "1");
     EXPECT_EQ(setting("Option4", "gs3"), "2"); // the greyed state is kept
-    EXPECT_EQ(setting("Option4", "gs1"), "0");
+    EXPECT_EQ(setting("Option4", "gs1"), "1");
     EXPECT_EQ(transcript(), (QStringList{"dialog SetForm shown", "dialog SetForm closed"}));
 
     // Letters in a size box are stored as typed.

@@ -36,38 +36,16 @@ QVariant FakeExcel::addWorkbookSavedAs(const QString &path)
     return path;
 }
 
+QString shippedSettings() { return fenwright::settingsPath(QStringLiteral(FX_INSTALL_DIR)); }
+
 void writeFreshSettings(const QString &folder)
 {
-    QString text;
-    QString section;
-    for (const fenwright::SettingKey &k : fenwright::settingsCatalogue()) {
-        if (k.section != section) {
-            section = k.section;
-            text += QStringLiteral("[%1]\r\n").arg(section);
-        }
-        QString v;
-        switch (k.form) {
-        case fenwright::ValueForm::CheckBox: v = QStringLiteral("0"); break;
-        case fenwright::ValueForm::OptionButton: {
-            // The first button of each group is set.
-            static const QStringList firsts = {"Option1", "op1", "chlc2", "chpj2", "chbl2"};
-            v = firsts.contains(k.key) ? QStringLiteral("True") : QStringLiteral("False");
-            break;
-        }
-        case fenwright::ValueForm::Text: v = QStringLiteral("1"); break;
-        }
-        if (k.section == QLatin1String("Option") && k.key == QLatin1String("Text4"))
-            v = folder + QStringLiteral("/工作");
-        text += QStringLiteral("%1=%2\r\n").arg(k.key, v);
-    }
-    // Kept by the optimiser and the template add-in in the same file.
-    fx::writeGbkFile(fenwright::settingsPath(folder), text);
-    fx::WriteIni(fenwright::settingsPath(folder), "Option1", "auto", "1");
-    fx::WriteIni(fenwright::settingsPath(folder), "Option1", "star", "50");
-    fx::WriteIni(fenwright::settingsPath(folder), "Option1", "end", "500");
-    fx::WriteIni(fenwright::settingsPath(folder), "Option1", "step", "10");
-    fx::WriteIni(fenwright::settingsPath(folder), "Option2", "blf", "5");
-    fx::WriteIni(fenwright::settingsPath(folder), "cs4", "Check1", "1");
+    const QString target = fenwright::settingsPath(folder);
+    QFile::remove(target);
+    if (!QFile::copy(shippedSettings(), target))
+        ADD_FAILURE() << "no shipped sysInfo.ini in " FX_INSTALL_DIR;
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    fx::WriteIni(target, "Option", "Text4", folder + QStringLiteral("/工作"));
 }
 
 void FenwrightTest::SetUp()

@@ -12,6 +12,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace fwtest {
 
 void ensureApp();
@@ -33,8 +38,9 @@ private:
     bool m_screen = true;
 };
 
-// Every key of Fenwright's sections with a value of its form, plus keys that
-// other deliverables keep in the same file.
+// The install folder's shipped sysInfo.ini.
+QString shippedSettings();
+// A copy of the shipped sysInfo.ini in folder, its output folder folder/工作.
 void writeFreshSettings(const QString &folder);
 
 class FenwrightTest : public ::testing::Test {
