@@ -1,0 +1,139 @@
+#pragma once
+// The page model of the print-preview component: pages of a set size with
+// texts and lines placed in inches from the page's top left corner, y
+// downward. The programs lay their plans and quotations out on it through the
+// same members the component offers (Cls, Pages with Clear / ScaleMode /
+// Width / Height / PaperSize / Add / Count / Item, a page's SetFont, DrawText
+// and DrawLine); rendering, printing and PDF output live in render.h and the
+// window in preview_widget.h, so a layout can be built and checked without
+// any window.
+#include <QString>
+
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace fx::preview {
+
+// Alignment codes of DrawText (the eighth argument).
+enum Align : int {
+    AlignFooter = 1,   // right edge of the box, vertically centred: page numbers
+    AlignCentre = 3,   // centred in the box
+    AlignLeft = 4,     // from the box's left edge, vertically centred
+    AlignCorner = 6,   // the text, after turning, starts at the box's top left corner
+};
+
+// A font as the programs ask for it: the Windows face name, the size in
+// points, bold, and the text angle in degrees (counter-clockwise, so -90
+// turns the text to run downward).
+struct Font {
+    QString face = QStringLiteral("宋体");
+    double size = 9;
+    bool bold = false;
+    double angle = 0;
+    bool operator==(const Font &) const = default;
+};
+
+struct TextItem {
+    QString text;
+    double x = 0, y = 0, width = 0, height = 0; // the box, inches
+    Font font;
+    int align = 0;
+};
+
+struct LineItem {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // inches
+};
+
+using Item = std::variant<TextItem, LineItem>;
+
+class Pages;
+
+class Page {
+public:
+    double width() const { return m_width; }    // inches
+    double height() const { return m_height; }  // inches
+    int paperSize() const { return m_paperSize; }
+
+    // SetFont(face, size[, bold][, angle]): the font of the texts drawn next
+    // on this page; pages added later start with the font set last.
+    void setFont(const QString &face, double size, bool bold = false, double angle = 0);
+    const Font &font() const { return m_font; }
+    // DrawText(text, x, y, width, height, align): the text in the box whose
+    // top left corner is (x, y), in the current font.
+    void drawText(const QString &text, double x, double y, double width, double height, int align);
+    void drawLine(double x1, double y1, double x2, double y2);
+
+    const std::vector<Item> &items() const { return m_items; }
+    bool isEmpty() const { return m_items.empty(); }
+    void clearDrawing() { m_items.clear(); }
+
+    // Convenience for tests and tools: the texts in drawing order.
+    std::vector<TextItem> texts() const;
+    std::vector<LineItem> lines() const;
+
+private:
+    friend class Pages;
+    Page(Pages *owner, double w, double h, int paper, const Font &font)
+        : m_owner(owner), m_width(w), m_height(h), m_paperSize(paper), m_font(font) {}
+    Pages *m_owner;
+    double m_width, m_height;
+    int m_paperSize;
+    Font m_font;
+    std::vector<Item> m_items;
+};
+
+// The page collection. ScaleMode, Width, Height and PaperSize apply to pages
+// added afterwards; Add appends a page that becomes the active page.
+class Pages {
+public:
+    Pages() = default;
+    Pages(const Pages &) = delete;
+    Pages &operator=(const Pages &) = delete;
+
+    void clear();
+    // Only scale mode 5 (inches) is defined; positions are always inches.
+    void setScaleMode(int mode) { m_scaleMode = mode; }
+    int scaleMode() const { return m_scaleMode; }
+    void setWidth(double inches) { m_width = inches; }
+    void setHeight(double inches) { m_height = inches; }
+    double width() const { return m_width; }
+    double height() const { return m_height; }
+    // A paper-size code kept with each page (9 asks for A4 paper when printing).
+    void setPaperSize(int code) { m_paperSize = code; }
+    int paperSize() const { return m_paperSize; }
+
+    Page &add();
+    int count() const { return int(m_pages.size()); }
+    // Page i, counted from 1; out of range throws VbError 9 (subscript out of range).
+    Page &item(int i);
+    const Page &item(int i) const;
+    // The page added last; VbError 91 when there is none.
+    Page &activePage();
+
+    // Removes empty pages at the end, keeping at least the first page, so
+    // that a layout whose last advance opened a page prints no blank sheet.
+    void removeTrailingEmpty();
+
+private:
+    friend class Page;
+    int m_scaleMode = 5;
+    double m_width = 8.5, m_height = 11;
+    int m_paperSize = 0;
+    Font m_lastFont;
+    std::vector<std::unique_ptr<Page>> m_pages;
+};
+
+// The document the component shows: Cls clears the drawing of every page;
+// the pages themselves go with Pages().Clear().
+class Document {
+public:
+    Pages &pages() { return m_pages; }
+    const Pages &pages() const { return m_pages; }
+    void cls();
+
+private:
+    Pages m_pages;
+};
+
+} // namespace fx::preview
