@@ -74,6 +74,16 @@ void Pages::removeTrailingEmpty()
         m_pages.pop_back();
 }
 
+void numberPages(Pages &pages)
+{
+    const int n = pages.count();
+    for (int i = 1; i <= n; ++i) {
+        Page &page = pages.item(i);
+        page.setFont(QStringLiteral("宋体"), 9);
+        page.drawText(QStringLiteral("共%1页,第%2页    ").arg(n).arg(i), 0.6, 10.5, 7.3, 0.3, AlignFooter);
+    }
+}
+
 void Document::cls()
 {
     for (int i = 1; i <= m_pages.count(); ++i)

@@ -136,4 +136,10 @@ private:
     Pages m_pages;
 };
 
+// The page footer of the suite's plans and quotations: on every page, in
+// 宋体 9, "共" & count & "页,第" & i & "页    " in the box x 0.6, y 10.5,
+// 7.3 x 0.3 inches, set against the box's right edge (code 1). The count is
+// taken once, so every page names the final number of pages.
+void numberPages(Pages &pages);
+
 } // namespace fx::preview

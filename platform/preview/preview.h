@@ -5,14 +5,13 @@
 // navigation and zoom; PrintPages() prints them; the window can save them as
 // a PDF file.
 #include "platform/preview/page_model.h"
+#include "platform/preview/preview_widget.h"
 
 #include <QPointer>
 
 class QWidget;
 
 namespace fx::preview {
-
-class PreviewWidget;
 
 class Preview {
 public:

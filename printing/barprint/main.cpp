@@ -1,0 +1,14 @@
+// Barprint: shows and prints a bar plan report; started with the report's path.
+#include "printing/barprint/main_form.h"
+#include "printing/common/plan_common.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    barprint::MainForm form;
+    form.show();
+    form.load(printing::commandLineText(app.arguments().mid(1)));
+    return app.exec();
+}

@@ -1,0 +1,236 @@
+#include "common/gbk.h"
+#include "platform/preview/preview_widget.h"
+#include "platform/preview/render.h"
+#include "platform/ui/scripted_ui.h"
+#include "printing/barprint/bar_layout.h"
+#include "printing/barprint/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace fx::preview;
+
+namespace {
+int argc = 1;
+char arg0[] = "barprint_tests";
+char *argv[] = {arg0, nullptr};
+QApplication &app()
+{
+    static QApplication a(argc, argv);
+    return a;
+}
+QString tmp(const QString &name)
+{
+    const QString d = QStringLiteral(FX_TEST_TMP) + QStringLiteral("/barprint");
+    QDir().mkpath(d);
+    return d + QLatin1Char('/') + name;
+}
+
+// A bar plan report as the optimiser writes it.
+QStringList barPlan()
+{
+    return {
+        QStringLiteral("                        线 材 优 化 下 料 方 案 "),
+        QStringLiteral(" "),
+        QStringLiteral("材料代号:LC-60框        材料数量:86支        锯口尺寸:1.4"),
+        QStringLiteral("共用长度为5500的原材料21支,优化率:93.57%"),
+        QStringLiteral("材料种类:"),
+        QStringLiteral("  2000×12    1500×24    1200×30    980×20"),
+        QStringLiteral(" "),
+        QStringLiteral("下料方式:"),
+        QStringLiteral("1#方式    1500×2  2000×1   余497.2  需12支"),
+        QStringLiteral("2#方式    1200×4  980×0   余695.8  需6支"),
+        QStringLiteral("3#方式    980×5  余590.4  需3支"),
+    };
+}
+
+QString writePlan(const QString &name, const QStringList &lines)
+{
+    const QString path = tmp(name);
+    EXPECT_TRUE(fx::writeGbkLines(path, lines));
+    return path;
+}
+
+QStringList numbered(int n)
+{
+    QStringList lines;
+    for (int i = 1; i <= n; ++i)
+        lines << QStringLiteral("第%1行").arg(i);
+    return lines;
+}
+
+// Texts of a page other than its footer.
+std::vector<TextItem> body(const Page &p)
+{
+    auto t = p.texts();
+    if (!t.empty() && t.back().align == AlignFooter)
+        t.pop_back();
+    return t;
+}
+} // namespace
+
+TEST(BarLayout, ThirtyLinesOnThePageOneThirtyOneOnEachFurther)
+{
+    const struct {
+        int lines, pages;
+    } cases[] = {{1, 1}, {30, 1}, {31, 2}, {61, 2}, {62, 3}, {92, 3}, {93, 4}};
+    for (const auto &c : cases) {
+        Document doc;
+        barprint::layoutBarPlan(doc, writePlan(QStringLiteral("n.xxt"), numbered(c.lines)));
+        EXPECT_EQ(doc.pages().count(), c.pages) << c.lines;
+    }
+    Document doc;
+    barprint::layoutBarPlan(doc, writePlan(QStringLiteral("n.xxt"), numbered(62)));
+    const auto p1 = body(doc.pages().item(1)), p2 = body(doc.pages().item(2)), p3 = body(doc.pages().item(3));
+    ASSERT_EQ(p1.size(), 30u);
+    ASSERT_EQ(p2.size(), 31u);
+    ASSERT_EQ(p3.size(), 1u);
+    EXPECT_DOUBLE_EQ(p1.front().y, 0.625);
+    EXPECT_DOUBLE_EQ(p1.back().y, 10.05);
+    EXPECT_EQ(p2.front().text, QStringLiteral("第31行  ")); // two double-byte characters
+    EXPECT_DOUBLE_EQ(p2.front().y, 0.3);
+    EXPECT_EQ(p3.front().text.trimmed(), QStringLiteral("第62行"));
+    const TextItem &t = p1.front();
+    EXPECT_DOUBLE_EQ(t.x, 0.6);
+    EXPECT_DOUBLE_EQ(t.width, 7.3);
+    EXPECT_DOUBLE_EQ(t.height, 0.3);
+    EXPECT_EQ(t.align, AlignLeft);
+    EXPECT_EQ(t.font, (Font{QStringLiteral("宋体"), 11, false, 0}));
+    // Every page names the final page count.
+    const TextItem footer = doc.pages().item(2).texts().back();
+    EXPECT_EQ(footer.text, QStringLiteral("共3页,第2页    "));
+    EXPECT_EQ(footer.font.size, 9);
+    EXPECT_DOUBLE_EQ(footer.x, 0.6);
+    EXPECT_DOUBLE_EQ(footer.y, 10.5);
+    EXPECT_EQ(footer.align, AlignFooter);
+}
+
+TEST(BarLayout, PlanLinesAsTheyStandWithBlanksForDoubleByteCharacters)
+{
+    Document doc;
+    barprint::layoutBarPlan(doc, writePlan(QStringLiteral("plan.xxt"), barPlan()));
+    ASSERT_EQ(doc.pages().count(), 1);
+    const auto texts = body(doc.pages().item(1));
+    ASSERT_EQ(texts.size(), 11u);
+    EXPECT_EQ(texts[4].text, QStringLiteral("材料种类:    "));
+    EXPECT_EQ(texts[8].text, QStringLiteral("1#方式    1500×2  2000×1   余497.2  需12支") + QString(7, QLatin1Char(' ')));
+    EXPECT_EQ(texts[1].text, QStringLiteral(" "));
+    EXPECT_DOUBLE_EQ(texts[8].y, 0.3 + 0.325 * 9);
+}
+
+TEST(BarLayout, RefusedAndMissingFilesLeaveOneNumberedEmptyPage)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    for (const QString &path : {writePlan(QStringLiteral("plan.txt"), barPlan()), tmp(QStringLiteral("none.xxt"))}) {
+        Document doc;
+        barprint::layoutBarPlan(doc, path);
+        ASSERT_EQ(doc.pages().count(), 1);
+        ASSERT_EQ(doc.pages().item(1).texts().size(), 1u);
+        EXPECT_EQ(doc.pages().item(1).texts()[0].text, QStringLiteral("共1页,第1页    "));
+    }
+    const QStringList expected = {QStringLiteral("msgbox 系统提示 | 非法文件!请重新选择后重试! -> OK"),
+                                  QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到 -> OK")};
+    EXPECT_EQ(s.ui.transcript(), expected);
+}
+
+TEST(BarWindow, StartOpenSaveAndDocumentProgram)
+{
+    app();
+    const QString plan = writePlan(QStringLiteral("temp.xxt"), barPlan());
+    barprint::MainForm form(tmp(QString()));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("线材优化打印"));
+    EXPECT_EQ(form.objectName(), QStringLiteral("MainForm"));
+    EXPECT_FALSE(form.action(QStringLiteral("save"))->isEnabled());
+    ASSERT_TRUE(form.action(QStringLiteral("About")));
+    EXPECT_EQ(form.action(QStringLiteral("printf"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+
+    // A quoted path loses its quotes and is shown.
+    form.load(QLatin1Char('"') + plan + QLatin1Char('"'));
+    EXPECT_EQ(form.planFile(), plan);
+    EXPECT_EQ(form.preview().pages().count(), 1);
+    EXPECT_EQ(form.preview().pages().item(1).texts().size(), 12u);
+    for (const char *name : {"save", "printf", "outFile"})
+        EXPECT_TRUE(form.action(QLatin1String(name))->isEnabled()) << name;
+
+    QFile::remove(tmp(QStringLiteral("copy.xxt")));
+    fx::ScopedScriptedUi s;
+    // 文件输出 starts Bardoc from the program folder with the plan's path.
+    form.action(QStringLiteral("outFile"))->trigger();
+    // Save As adds the extension; an extension in capitals stays.
+    s.ui.answer(tmp(QStringLiteral("copy")));
+    form.action(QStringLiteral("save"))->trigger();
+    QFile::remove(tmp(QStringLiteral("copy2.XXT")));
+    s.ui.answer(tmp(QStringLiteral("copy2.XXT")));
+    form.action(QStringLiteral("save"))->trigger();
+    EXPECT_TRUE(QFile::exists(tmp(QStringLiteral("copy2.XXT"))));
+    // Cancelled dialogs.
+    s.ui.answerCancel();
+    form.action(QStringLiteral("save"))->trigger();
+    s.ui.answerCancel();
+    form.action(QStringLiteral("open"))->trigger();
+    EXPECT_EQ(form.planFile(), QString());
+    EXPECT_EQ(form.preview().pages().item(1).texts().size(), 12u); // the pages stay
+    // Opening a file that is not there gives a message, no crash.
+    s.ui.answer(tmp(QStringLiteral("gone.xxt")));
+    form.action(QStringLiteral("open"))->trigger();
+    EXPECT_EQ(form.preview().pages().count(), 1);
+    // Bardoc missing from the folder.
+    s.ui.programStarts = [](const QString &, const QStringList &) { return false; };
+    form.action(QStringLiteral("outFile"))->trigger();
+    EXPECT_FALSE(s.ui.unanswered());
+
+    const QString dir = QStringLiteral(FX_TEST_TMP) + QStringLiteral("/barprint");
+    const QStringList expected = {
+        QStringLiteral("start %1/Bardoc %2").arg(dir, plan),
+        QStringLiteral("save-file 另存为 -> %1/copy").arg(dir),
+        QStringLiteral("save-file 另存为 -> %1/copy2.XXT").arg(dir),
+        QStringLiteral("save-file 另存为 -> <cancel>"),
+        QStringLiteral("msgbox 系统提示 | 请选择要另存的文件名后重试! -> OK"),
+        QStringLiteral("open-file 打开文件 -> <cancel>"),
+        QStringLiteral("msgbox 系统提示 | 请选择要打开的文件后重试! -> OK"),
+        QStringLiteral("open-file 打开文件 -> %1/gone.xxt").arg(dir),
+        QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到 -> OK"),
+        QStringLiteral("start %1/Bardoc %1/gone.xxt").arg(dir),
+        QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到 -> OK"),
+    };
+    EXPECT_EQ(s.ui.transcript(), expected);
+    EXPECT_TRUE(QFile::exists(tmp(QStringLiteral("copy.xxt"))));
+}
+
+TEST(BarWindow, PathThatDoesNotExistShowsNothingYetEnablesTheEntries)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    barprint::MainForm form(tmp(QString()));
+    form.load(tmp(QStringLiteral("missing.xxt")));
+    EXPECT_EQ(form.preview().pages().count(), 0);
+    EXPECT_TRUE(form.action(QStringLiteral("save"))->isEnabled());
+    EXPECT_TRUE(s.ui.transcript().isEmpty());
+}
+
+// The bar plan as a PDF, saved from the program's preview window as a user
+// would: tests/../test-tmp/barprint/bar-plan.pdf.
+TEST(BarWindow, SavesThePlanAsPdfFromThePreview)
+{
+    app();
+    QStringList lines = barPlan();
+    for (int i = 4; i <= 40; ++i)
+        lines << QStringLiteral("%1#方式    1500×2  2000×1   余497.2  需%2支").arg(i).arg(i % 7 + 1);
+    const QString plan = writePlan(QStringLiteral("long.xxt"), lines);
+    barprint::MainForm form(tmp(QString()));
+    form.load(plan);
+    ASSERT_EQ(form.preview().pages().count(), 2);
+    const QString pdf = tmp(QStringLiteral("bar-plan.pdf"));
+    QFile::remove(pdf);
+    fx::ScopedScriptedUi s;
+    s.ui.answer(pdf);
+    form.preview().view()->findChild<QToolButton *>(QStringLiteral("savePdf"))->click();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("/MediaBox [0 0 612.000000 792.000000]"), 2);
+}

@@ -1,0 +1,109 @@
+#include "plan_common.h"
+
+#include "common/gbk.h"
+#include "common/vb.h"
+#include "platform/preview/preview_widget.h"
+#include "platform/ui/ui_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace printing {
+
+QString commandLineText(const QStringList &arguments) { return arguments.join(QLatin1Char(' ')); }
+
+QString applyCommandLineRule(const QString &commandLine)
+{
+    if (commandLine.isEmpty() || commandLine.right(1).toLower() == QLatin1String("t"))
+        return commandLine;
+    return commandLine.mid(1, std::max<qsizetype>(0, commandLine.size() - 2));
+}
+
+namespace {
+
+QString dialogFolder(const QString &startFolder)
+{
+    return (!startFolder.isEmpty() && QFileInfo(startFolder).isDir()) ? startFolder : QDir::currentPath();
+}
+
+} // namespace
+
+QString fileDialogOpen(const QString &title, const QString &filter, const QString &startFolder)
+{
+    return fx::ui().openFileName(title, dialogFolder(startFolder), filter);
+}
+
+QString fileDialogSave(const QString &title, const QString &filter, const QString &startFolder)
+{
+    return fx::ui().saveFileName(title, dialogFolder(startFolder), filter);
+}
+
+QString padDoubleByte(const QString &line)
+{
+    const qsizetype extra = fx::toGbk(line).size() - line.size();
+    return extra > 0 ? line + QString(extra, QLatin1Char(' ')) : line;
+}
+
+void systemMessage(const QString &text)
+{
+    fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+}
+
+void errorMessage(int vbErrorNumber)
+{
+    systemMessage(QStringLiteral("当前错误:") + fx::VbError::standardDescription(vbErrorNumber));
+}
+
+bool readPlanLines(const QString &path, QStringList &lines)
+{
+    lines.clear();
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists()) {
+        errorMessage(53); // 文件未找到
+        return false;
+    }
+    if (!fi.isFile() || !fx::readGbkLines(path, lines)) {
+        errorMessage(75); // 路径/文件访问错误
+        return false;
+    }
+    return true;
+}
+
+bool savePlanCopy(const QString &planFile, const QString &target)
+{
+    const QFileInfo source(planFile), dest(target);
+    if (!planFile.isEmpty() && dest.exists() && source.exists() &&
+        source.canonicalFilePath() == dest.canonicalFilePath()) {
+        systemMessage(QStringLiteral("不能另存为正在显示的文件!请选择其他文件名后重试!"));
+        return false;
+    }
+    QFile in(planFile);
+    if (planFile.isEmpty() || !source.exists()) {
+        errorMessage(53);
+        return false;
+    }
+    if (!source.isFile() || !in.open(QIODevice::ReadOnly)) {
+        errorMessage(75);
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    in.close();
+    if (!dest.absoluteDir().exists()) {
+        errorMessage(76); // 路径未找到
+        return false;
+    }
+    if (dest.isDir()) {
+        errorMessage(75);
+        return false;
+    }
+    if (!fx::preview::confirmReplace(target))
+        return false;
+    if (!fx::writeFileAtomic(target, bytes)) {
+        errorMessage(75);
+        return false;
+    }
+    return true;
+}
+
+} // namespace printing

@@ -1,0 +1,13 @@
+// Platedoc: a new, empty document with 2 cm side margins beside a sheet plan.
+#include "printing/common/plan_common.h"
+#include "printing/platedoc/start_document.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString doc = platedoc::startDocument(printing::commandLineText(app.arguments().mid(1)),
+                                                QCoreApplication::applicationDirPath());
+    return doc.isEmpty() ? 1 : 0;
+}

@@ -1,0 +1,14 @@
+// Plateprint: shows and prints a sheet plan (report or tagged plan); started with the report's path.
+#include "printing/plateprint/main_form.h"
+#include "printing/common/plan_common.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    plateprint::MainForm form;
+    form.show();
+    form.load(printing::commandLineText(app.arguments().mid(1)));
+    return app.exec();
+}
