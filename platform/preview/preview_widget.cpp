@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -160,7 +161,11 @@ double PreviewWidget::pixelsPerInch() const
     if (m_zoom > 0 || pageCount() == 0)
         return screen * (m_zoom > 0 ? m_zoom : 1);
     const Page &pg = m_doc->pages().item(std::clamp(m_page, 1, pageCount()));
-    const QSize avail = m_scroll->viewport()->size() - QSize(2 * PageCanvas::kMargin + 4, 2 * PageCanvas::kMargin + 4);
+    // The room inside the scroll area, less a vertical scroll bar, which a
+    // page fitted to the width usually needs.
+    const int bar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize avail = m_scroll->maximumViewportSize() -
+                        QSize(2 * PageCanvas::kMargin + 4 + (m_zoom < 0 ? 0 : bar), 2 * PageCanvas::kMargin + 4);
     double ppi = avail.width() / pg.width();
     if (m_zoom < 0)
         ppi = std::min(ppi, avail.height() / pg.height());
