@@ -147,16 +147,25 @@ bool BarSearch::cutBestLeaves(qint16 f)
 {
     BarPieceList &pieces = *m_pieces;
     const double stock = m_stockLength;
+    // A heap of the leaves by (remainder, index): most trees are left after
+    // a few cuts, so the leaves are not sorted in full.
     m_leafOrder.clear();
     for (std::size_t i = 0; i < m_nodes.size(); ++i)
         if (m_nodes[i].closed != 0 && m_nodes[i].remainder <= stock)
             m_leafOrder.push_back(qint32(i));
-    std::stable_sort(m_leafOrder.begin(), m_leafOrder.end(),
-                     [this](qint32 a, qint32 b) { return m_nodes[a].remainder < m_nodes[b].remainder; });
-    std::size_t pos = 0;
+    const auto later = [this](qint32 a, qint32 b) {
+        return m_nodes[a].remainder > m_nodes[b].remainder
+            || (m_nodes[a].remainder == m_nodes[b].remainder && a > b);
+    };
+    std::make_heap(m_leafOrder.begin(), m_leafOrder.end(), later);
     double previous = 0;
     while (pieces[f].quantity != 0) {
-        const qint32 choice = pos < m_leafOrder.size() ? m_leafOrder[pos++] : -1;
+        qint32 choice = -1;
+        if (!m_leafOrder.empty()) {
+            std::pop_heap(m_leafOrder.begin(), m_leafOrder.end(), later);
+            choice = m_leafOrder.back();
+            m_leafOrder.pop_back();
+        }
         if (previous == pieces[f].quantity)
             return true;
         previous = pieces[f].quantity;

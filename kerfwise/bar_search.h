@@ -65,7 +65,8 @@ SortedBarList SortBarTypes(const BarPieceList &source, double stockLength, qint3
 
 class BarSearch {
 public:
-    // maxNodes bounds one tree (24 bytes a node); beyond it SearchLimitError.
+    // maxNodes bounds one tree (24 bytes a node, 96 MiB by default); beyond it
+    // SearchLimitError.
     explicit BarSearch(std::size_t maxNodes = kDefaultMaxNodes);
 
     // Consumes the quantities of `sorted`; returns the pattern list.
@@ -75,7 +76,7 @@ public:
     // Largest number of nodes one tree reached in the last search.
     std::size_t peakNodes() const { return m_peak; }
 
-    static constexpr std::size_t kDefaultMaxNodes = std::size_t(1) << 23;
+    static constexpr std::size_t kDefaultMaxNodes = std::size_t(1) << 22;
 
 private:
     void ExpandBarNode(qint32 node, double remainder, qint16 type, qint32 level);

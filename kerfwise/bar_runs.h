@@ -1,0 +1,43 @@
+#pragma once
+// The runs of a bar optimisation around the search: the waste limits that
+// the dialog's speed-or-ratio slider chooses, the slider mode (several
+// searches on one stock length, the best plan kept) and the reverse
+// fixed-length mode (one search per candidate stock length).
+#include "kerfwise/bar_search.h"
+
+#include <vector>
+
+namespace kerfwise {
+
+// Waste limits of the runs for a slider value 0..200 (speed .. ratio) and
+// the progress steps per piece row (barLen = factor × rows).
+struct BarSliderSchedule {
+    std::vector<double> limits;
+    int progressFactor = 0;
+};
+BarSliderSchedule BarWasteLimits(int sliderValue);
+
+struct BarRunResult {
+    BarPatternList plan;    // the best plan (element 0 empty)
+    double stockLength = 0; // the stock length it was made for
+    double ratio = 0;
+};
+
+// Slider mode: one search per waste limit on fresh sorted copies; the plan
+// with the strictly greatest ratio wins, ties go to the earlier run.
+BarRunResult RunBarSliderMode(const BarPieceList &pieces, qint32 totalQuantity, double stockLength, double kerf,
+                              int sliderValue, SearchProgress *progress = nullptr, BarSearch *search = nullptr);
+
+// Reverse fixed-length mode: candidate stock lengths from start to end by
+// step (16-bit whole numbers), one search with waste limit 50 each; the
+// strictly best ratio wins, ties go to the earlier (first) candidate. A
+// candidate shorter than the longest piece is skipped, and a plan that
+// leaves pieces uncut never wins. `found` is false when no candidate gave a plan.
+struct BarReverseResult : BarRunResult {
+    bool found = false;
+};
+BarReverseResult RunBarReverseMode(const BarPieceList &pieces, qint32 totalQuantity, qint16 start, qint16 end,
+                                   qint16 step, double kerf, SearchProgress *progress = nullptr,
+                                   BarSearch *search = nullptr);
+
+} // namespace kerfwise

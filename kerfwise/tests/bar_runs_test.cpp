@@ -1,0 +1,118 @@
+#include "kerfwise/bar_runs.h"
+#include "kerfwise/bench/jobs.h"
+
+#include <gtest/gtest.h>
+
+using namespace kerfwise;
+
+namespace {
+
+bool samePlan(const BarPatternList &a, const BarPatternList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 1; i < a.size(); ++i)
+        if (a[i].counts != b[i].counts || a[i].types != b[i].types || a[i].repeat != b[i].repeat)
+            return false;
+    return true;
+}
+
+BarPatternList planFor(const BarPieceList &job, double stock, double kerf, double limit)
+{
+    const SortedBarList s = SortBarTypes(job, stock, bench::totalQuantity(job));
+    BarPieceList copy = s.pieces;
+    return SearchBarPatterns(copy, stock, kerf, limit, s.threshold);
+}
+
+struct CountingProgress : SearchProgress {
+    int v = 0;
+    int value() const override { return v; }
+    void setValue(int x) override { v = x; }
+};
+
+} // namespace
+
+TEST(BarRuns, WasteLimitsOfTheSlider)
+{
+    struct Case {
+        int v;
+        std::vector<double> limits;
+        int factor;
+    };
+    const Case cases[] = {
+        {200, {0, 10, 50, 100}, 20}, {100, {10, 50}, 10},     {99, {200, 200, 200}, 15},
+        {1, {200, 150, 100}, 15},    {0, {200, 150, 100}, 15}, {199, {10, 0, 0}, 15},
+        {101, {10, 50, 100}, 15},    {150, {10, 25, 50}, 15},
+    };
+    for (const Case &c : cases) {
+        const BarSliderSchedule s = BarWasteLimits(c.v);
+        EXPECT_EQ(s.limits, c.limits) << c.v;
+        EXPECT_EQ(s.progressFactor, c.factor) << c.v;
+    }
+}
+
+TEST(BarRuns, EqualRatiosKeepTheEarlierRun)
+{
+    // A complete plan's ratio depends only on its bar count, so limits 0 and
+    // 10 often tie with different patterns: the plan of limit 0 is kept.
+    int checked = 0;
+    for (unsigned seed = 1; seed < 400 && checked < 3; ++seed) {
+        const BarPieceList job = bench::windowBarJob(12, seed);
+        const BarPatternList p0 = planFor(job, 6000, 4, 0), p10 = planFor(job, 6000, 4, 10);
+        if (samePlan(p0, p10) || BarPlanRatio(p0, 4, 6000) != BarPlanRatio(p10, 4, 6000))
+            continue;
+        const BarRunResult r = RunBarSliderMode(job, bench::totalQuantity(job), 6000, 4, 200);
+        EXPECT_TRUE(samePlan(r.plan, p0)) << "seed " << seed;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+TEST(BarRuns, SliderModeKeepsTheBestRatioAndAdvancesTheProgress)
+{
+    const BarPieceList job = bench::windowBarJob(30, 5);
+    CountingProgress progress;
+    const BarRunResult r = RunBarSliderMode(job, bench::totalQuantity(job), 6000, 4, 200, &progress);
+    EXPECT_EQ(progress.v, 20 * 30);
+    double best = 0;
+    for (double limit : {0.0, 10.0, 50.0, 100.0})
+        best = std::max(best, BarPlanRatio(planFor(job, 6000, 4, limit), 4, 6000));
+    EXPECT_EQ(r.ratio, best);
+    EXPECT_EQ(r.stockLength, 6000);
+}
+
+TEST(BarRuns, ReverseModeChoosesTheBestCandidateLength)
+{
+    const BarPieceList job = bench::windowBarJob(15, 3);
+    CountingProgress progress;
+    const BarReverseResult r = RunBarReverseMode(job, bench::totalQuantity(job), 6000, 6500, 100, 4, &progress);
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(progress.v, 5 * 15 * 6);
+    double best = 0, bestLength = 0;
+    for (int t = 6000; t <= 6500; t += 100) {
+        const double ratio = BarPlanRatio(planFor(job, t, 4, 50), 4, t);
+        if (ratio > best) {
+            best = ratio;
+            bestLength = t;
+        }
+    }
+    EXPECT_EQ(r.stockLength, bestLength);
+    EXPECT_EQ(r.ratio, best);
+    // A negative step runs downward; the same candidates give the same best.
+    const BarReverseResult down = RunBarReverseMode(job, bench::totalQuantity(job), 6500, 6000, -100, 4);
+    EXPECT_EQ(down.stockLength, bestLength);
+}
+
+TEST(BarRuns, ReverseModeNeverDropsPieces)
+{
+    // 6200 is longer than the candidates 6000 and 6100: they are skipped, and
+    // the winner cuts every piece.
+    const BarPieceList job{{6200, 1}, {1500, 3}};
+    const BarReverseResult r = RunBarReverseMode(job, 4, 6000, 6500, 100, 4);
+    ASSERT_TRUE(r.found);
+    EXPECT_GE(r.stockLength, 6200);
+    EXPECT_EQ(BarPlanSums(r.plan, 4, r.stockLength).pieces, 4);
+    // No candidate at all, and a step of 0.
+    EXPECT_FALSE(RunBarReverseMode(job, 4, 5000, 6100, 100, 4).found);
+    EXPECT_FALSE(RunBarReverseMode(job, 4, 6000, 6500, 0, 4).found);
+}
