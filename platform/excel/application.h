@@ -32,15 +32,10 @@ private:
     Application *m_app;
 };
 
-// What Range.Copy put on the engine's clipboard.
+// What Range.Copy marked: the cells are read when they are pasted.
 struct ClipboardCells {
-    struct Item { int row, column; Cell cell; };
     QPointer<Worksheet> source;
     Area area;
-    std::vector<Item> items;          // non-empty or formatted cells, relative to area (0-based)
-    std::vector<quint32> rowStyles;   // unused cells' style per cell, row by row
-    QList<CellStyle> styles;          // styles by the items' style indices (source workbook's table)
-    std::vector<double> columnWidths;
 };
 
 class Application : public QObject {

@@ -4,20 +4,871 @@
 #include "platform/excel/workbook.h"
 
 #include "common/vb.h"
+#include "platform/ui/ui_services.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <set>
 
 namespace fx::excel::ops {
 
-static VbError notYet() { return VbError(1004, QStringLiteral("应用程序定义或对象定义错误")); }
+namespace {
 
-void insertCells(const Range &, int) { throw notYet(); }
-void deleteCells(const Range &, int) { throw notYet(); }
-void copyToClipboard(const Range &) { throw notYet(); }
-void copyTo(const Range &, const Range &) { throw notYet(); }
-void pasteSpecial(const Range &, int, int, bool, bool) { throw notYet(); }
-Range find(const Range &, const QVariant &, const Range &, int, int, int, int, bool) { throw notYet(); }
-Range findNext(const Range &, const Range &) { throw notYet(); }
-bool replace(const Range &, const QVariant &, const QVariant &, int, int, bool) { throw notYet(); }
-void sort(const Range &, const QList<SortKey> &, int, bool, int, int) { throw notYet(); }
-Range precedents(const Range &) { throw notYet(); }
+bool wholeColumns(const Area &a) { return a.top == 1 && a.bottom == kMaxRows; }
+bool wholeRows(const Area &a) { return a.left == 1 && a.right == kMaxColumns; }
+
+Worksheet *sheetOf(const Range &r)
+{
+    Worksheet *s = r.worksheet();
+    if (!s || !s->workbook() || r.areaList().isEmpty())
+        throw VbError(424, QStringLiteral("要求对象"));
+    return s;
+}
+
+// Rewrites the references into `target` of every formula of the workbook.
+void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSpec &)> &fn)
+{
+    Workbook *book = target->workbook();
+    for (Worksheet *s : book->sheets()) {
+        bool own = s == target;
+        for (auto &[r, row] : s->rowMap()) {
+            for (Cell &c : row.cells) {
+                if (!c.hasFormula())
+                    continue;
+                if (!own && !c.formula.contains(target->name(), Qt::CaseInsensitive))
+                    continue;
+                QString f = formula::rewriteReferences(c.formula, [&](formula::RefSpec &ref) {
+                    bool intoTarget = ref.hasSheet ? ref.sheet.compare(target->name(), Qt::CaseInsensitive) == 0 : own;
+                    if (!intoTarget)
+                        return true;
+                    return fn(ref);
+                });
+                if (f != c.formula) {
+                    c.formula = f;
+                    c.expr.reset();
+                }
+                c.calcGen = 0;
+            }
+        }
+    }
+}
+
+// Moves along one axis: [first, last] removed (count > 0) or inserted before `first` (count < 0 means insert).
+struct Shift {
+    bool rows;          // rows move (up/down) or columns (left/right)
+    int first, last;    // the deleted or inserted band along the moving axis
+    int crossFirst, crossLast; // the band across (columns for row moves); full for entire rows/columns
+    bool insert;
+    int n() const { return last - first + 1; }
+};
+
+bool adjustRef(formula::RefSpec &ref, const Shift &sh)
+{
+    int &a1 = sh.rows ? ref.r1 : ref.c1;
+    int &a2 = sh.rows ? ref.r2 : ref.c2;
+    int x1 = sh.rows ? ref.c1 : ref.r1;
+    int x2 = sh.rows ? ref.c2 : ref.r2;
+    bool alongWhole = sh.rows ? ref.wholeColumns : ref.wholeRows;
+    if (alongWhole)
+        return true; // A:A does not change when rows move
+    if (std::min(x1, x2) < sh.crossFirst || std::max(x1, x2) > sh.crossLast)
+        return true; // only references lying wholly across the moved band follow it
+    if (a1 > a2)
+        std::swap(a1, a2);
+    const int limit = sh.rows ? kMaxRows : kMaxColumns;
+    int n = sh.n();
+    if (sh.insert) {
+        if (a1 >= sh.first)
+            a1 += n;
+        if (a2 >= sh.first)
+            a2 += n;
+        if (a2 > limit) {
+            if (a1 > limit)
+                return false;
+            a2 = limit;
+        }
+        return true;
+    }
+    if (a2 < sh.first)
+        return true;
+    if (a1 > sh.last) {
+        a1 -= n;
+        a2 -= n;
+        return true;
+    }
+    if (a1 >= sh.first && a2 <= sh.last)
+        return false;
+    int na1 = a1 < sh.first ? a1 : sh.first;
+    int na2 = a2 > sh.last ? a2 - n : sh.first - 1;
+    a1 = na1;
+    a2 = na2;
+    return true;
+}
+
+// Moves the cells of the band across [crossFirst, crossLast] along the axis.
+void moveCells(Worksheet *s, const Shift &sh)
+{
+    auto &rows = s->rowMap();
+    const int n = sh.n();
+    const bool entire = sh.rows ? (sh.crossFirst == 1 && sh.crossLast == kMaxColumns)
+                                : (sh.crossFirst == 1 && sh.crossLast == kMaxRows);
+    if (sh.rows) {
+        if (entire) {
+            std::map<int, RowData> moved;
+            for (auto &[r, rd] : rows) {
+                if (sh.insert) {
+                    int nr = r >= sh.first ? r + n : r;
+                    if (nr <= kMaxRows)
+                        moved.emplace(nr, std::move(rd));
+                } else {
+                    if (r >= sh.first && r <= sh.last)
+                        continue;
+                    moved.emplace(r > sh.last ? r - n : r, std::move(rd));
+                }
+            }
+            rows.swap(moved);
+            return;
+        }
+        // Part of the columns: take the cells out, put them back at their new rows.
+        std::vector<std::pair<int, Cell>> taken;
+        for (auto it = rows.lower_bound(sh.first); it != rows.end(); ++it) {
+            auto &cells = it->second.cells;
+            for (auto c = cells.begin(); c != cells.end();) {
+                if (c->col >= sh.crossFirst && c->col <= sh.crossLast) {
+                    if (sh.insert || it->first > sh.last)
+                        taken.emplace_back(it->first, std::move(*c));
+                    c = cells.erase(c);
+                } else
+                    ++c;
+            }
+        }
+        for (auto &[r, cell] : taken) {
+            int nr = sh.insert ? r + n : r - n;
+            if (nr < 1 || nr > kMaxRows)
+                continue;
+            int col = cell.col;
+            Cell &dst = s->cellAt(nr, col);
+            dst = std::move(cell);
+        }
+        for (auto it = rows.begin(); it != rows.end();)
+            it = it->second.empty() ? rows.erase(it) : std::next(it);
+        return;
+    }
+    // Columns move left or right within rows [crossFirst, crossLast].
+    for (auto it = rows.lower_bound(sh.crossFirst); it != rows.end() && it->first <= sh.crossLast; ++it) {
+        auto &cells = it->second.cells;
+        std::vector<Cell> out;
+        out.reserve(cells.size());
+        for (Cell &c : cells) {
+            if (c.col < sh.first) {
+                out.push_back(std::move(c));
+                continue;
+            }
+            if (sh.insert) {
+                c.col += n;
+                if (c.col <= kMaxColumns)
+                    out.push_back(std::move(c));
+            } else if (c.col > sh.last) {
+                c.col -= n;
+                out.push_back(std::move(c));
+            }
+        }
+        cells.swap(out);
+    }
+    for (auto it = rows.begin(); it != rows.end();)
+        it = it->second.empty() ? rows.erase(it) : std::next(it);
+    if (entire) {
+        auto &cols = s->columnMap();
+        std::map<int, ColumnData> moved;
+        for (auto &[c, cd] : cols) {
+            if (sh.insert) {
+                int nc = c >= sh.first ? c + n : c;
+                if (nc <= kMaxColumns)
+                    moved.emplace(nc, cd);
+            } else if (c < sh.first || c > sh.last)
+                moved.emplace(c > sh.last ? c - n : c, cd);
+        }
+        cols.swap(moved);
+    }
+}
+
+void moveMerges(Worksheet *s, const Shift &sh)
+{
+    QList<Area> out;
+    for (Area m : s->merges()) {
+        formula::RefSpec r;
+        r.r1 = m.top;
+        r.r2 = m.bottom;
+        r.c1 = m.left;
+        r.c2 = m.right;
+        int x1 = sh.rows ? m.left : m.top, x2 = sh.rows ? m.right : m.bottom;
+        int a2 = sh.rows ? m.bottom : m.right;
+        bool across = x1 >= sh.crossFirst && x2 <= sh.crossLast;
+        bool disjoint = x2 < sh.crossFirst || x1 > sh.crossLast;
+        bool affected = a2 >= sh.first;
+        if (!across && !disjoint && affected)
+            throw VbError(1004, QStringLiteral("不能对合并单元格作部分更改。"));
+        if (!adjustRef(r, sh))
+            continue;
+        Area nm{r.r1, r.c1, r.r2, r.c2};
+        if (nm.rows() * qint64(nm.columns()) > 1)
+            out.append(nm);
+    }
+    s->merges() = out;
+}
+
+void shiftCells(const Range &range, bool insert, int shift)
+{
+    Worksheet *s = sheetOf(range);
+    QList<Area> areas = range.areaList();
+    // Bottom-right areas first, so earlier ones keep their places.
+    std::sort(areas.begin(), areas.end(), [](const Area &a, const Area &b) {
+        return a.top != b.top ? a.top > b.top : a.left > b.left;
+    });
+    for (const Area &a : areas) {
+        Shift sh;
+        if (wholeRows(a)) {
+            sh = Shift{true, a.top, a.bottom, 1, kMaxColumns, insert};
+        } else if (wholeColumns(a)) {
+            sh = Shift{false, a.left, a.right, 1, kMaxRows, insert};
+        } else {
+            bool vertical = insert ? shift != xlShiftToRight : shift != xlShiftToLeft;
+            if (vertical)
+                sh = Shift{true, a.top, a.bottom, a.left, a.right, insert};
+            else
+                sh = Shift{false, a.left, a.right, a.top, a.bottom, insert};
+        }
+        if (insert) {
+            // Nothing may be pushed off the sheet.
+            Area used;
+            if (s->usedBounds(used)) {
+                int lastUsed = sh.rows ? used.bottom : used.right;
+                int limit = sh.rows ? kMaxRows : kMaxColumns;
+                if (lastUsed >= sh.first && lastUsed + sh.n() > limit)
+                    throw VbError(1004, QStringLiteral("为了防止可能的数据丢失，不能移去工作表中的非空白单元格。"));
+            }
+        }
+        moveMerges(s, sh);
+        moveCells(s, sh);
+        adjustReferences(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
+        if (insert) {
+            // Inserted cells take the format of the cells before them (above or left), as the spreadsheet does.
+            int from = sh.first - 1;
+            if (from >= 1 && !(sh.rows && sh.crossFirst == 1 && sh.crossLast == kMaxColumns && false)) {
+                if (sh.rows) {
+                    auto it = s->rowMap().find(from);
+                    if (it != s->rowMap().end()) {
+                        RowData src = it->second;
+                        bool entire = sh.crossFirst == 1 && sh.crossLast == kMaxColumns;
+                        for (int r = sh.first; r <= sh.last; ++r) {
+                            if (entire) {
+                                RowData &rd = s->rowMap()[r];
+                                rd.height = src.height;
+                                rd.style = src.style;
+                                rd.customStyle = src.customStyle;
+                            }
+                            for (const Cell &c : src.cells)
+                                if (c.col >= sh.crossFirst && c.col <= sh.crossLast && c.style != 0)
+                                    s->cellAt(r, c.col).style = c.style;
+                        }
+                    }
+                } else {
+                    for (auto &[r, rd] : s->rowMap()) {
+                        if (r < sh.crossFirst || r > sh.crossLast)
+                            continue;
+                        const Cell *c = s->findCell(r, from);
+                        if (!c || c->style == 0)
+                            continue;
+                        quint32 st = c->style;
+                        for (int col = sh.first; col <= sh.last; ++col)
+                            s->cellAt(r, col).style = st;
+                    }
+                }
+            }
+        }
+    }
+    s->workbook()->touch();
+}
+
+} // namespace
+
+void insertCells(const Range &range, int shift) { shiftCells(range, true, shift); }
+
+void deleteCells(const Range &range, int shift) { shiftCells(range, false, shift); }
+
+// ---------------------------------------------------------------- copy and paste
+
+namespace {
+
+struct Snapshot {
+    struct Item {
+        int dr, dc;             // offset from the source area's top-left
+        QVariant value;         // the value as it is now (formulas evaluated)
+        QString formula;
+        CellStyle style;
+        bool blank;
+    };
+    Area area;
+    Area clipped;
+    std::vector<Item> items;
+    QList<Area> merges;         // relative to the area's top-left (as offsets in top/left)
+    std::vector<std::pair<int, double>> rowHeights;  // whole rows: offset, height
+    std::vector<std::pair<int, double>> colWidths;   // offset, width of columns with their own width
+    bool wholeColumns = false;
+};
+
+Snapshot takeSnapshot(Worksheet *s, const Area &a)
+{
+    Snapshot snap;
+    snap.area = a;
+    Area used;
+    Area clip = a;
+    if (s->usedBounds(used)) {
+        clip.top = std::max(a.top, used.top);
+        clip.left = std::max(a.left, used.left);
+        clip.bottom = std::min(a.bottom, used.bottom);
+        clip.right = std::min(a.right, used.right);
+    } else {
+        clip.bottom = clip.top - 1;
+    }
+    snap.clipped = clip;
+    const StyleTable &table = s->workbook()->styles();
+    if (clip.top <= clip.bottom && clip.left <= clip.right) {
+        if (qint64(clip.rows()) * clip.columns() > 5000000)
+            throw VbError(1004, QStringLiteral("选定区域太大。"));
+        for (int r = clip.top; r <= clip.bottom; ++r)
+            for (int c = clip.left; c <= clip.right; ++c) {
+                const Cell *cell = s->findCell(r, c);
+                quint32 st = s->styleAt(r, c);
+                if (!cell && st == 0)
+                    continue;
+                Snapshot::Item it;
+                it.dr = r - a.top;
+                it.dc = c - a.left;
+                it.value = cell ? s->cellValue(r, c) : QVariant();
+                it.formula = cell ? cell->formula : QString();
+                it.style = table.at(st);
+                it.blank = !cell || cell->isEmpty();
+                snap.items.push_back(std::move(it));
+            }
+    }
+    for (const Area &m : s->merges())
+        if (m.top >= a.top && m.bottom <= a.bottom && m.left >= a.left && m.right <= a.right)
+            snap.merges.append(Area{m.top - a.top, m.left - a.left, m.bottom - a.top, m.right - a.left});
+    if (wholeRows(a))
+        for (int r = a.top; r <= a.bottom; ++r) {
+            auto it = s->rowMap().find(r);
+            if (it != s->rowMap().end() && it->second.height >= 0)
+                snap.rowHeights.emplace_back(r - a.top, it->second.height);
+        }
+    snap.wholeColumns = wholeColumns(a);
+    if (a.columns() <= 1000)
+        for (int c = a.left; c <= a.right; ++c) {
+            auto it = s->columnMap().find(c);
+            if (it != s->columnMap().end() && it->second.width >= 0)
+                snap.colWidths.emplace_back(c - a.left, it->second.width);
+        }
+    return snap;
+}
+
+void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int paste, bool skipBlanks, bool transpose)
+{
+    StyleTable &table = dst->workbook()->styles();
+    const bool values = paste == xlPasteValues;
+    const bool formulas = paste == xlPasteFormulas;
+    const bool formats = paste == xlPasteFormats;
+    const bool all = paste == xlPasteAll || paste == xlPasteAllExceptBorders;
+    const bool widths = paste == xlPasteColumnWidths;
+    const int rows = transpose ? snap.area.columns() : snap.area.rows();
+    const int cols = transpose ? snap.area.rows() : snap.area.columns();
+    if (top + rows - 1 > kMaxRows || left + cols - 1 > kMaxColumns)
+        throw VbError(1004, QStringLiteral("复制区域与粘贴区域形状不同。"));
+    Range target(dst, Area{top, left, top + rows - 1, left + cols - 1});
+    if (widths) {
+        for (int c = 0; c < snap.area.columns() && c < 1000; ++c) {
+            auto it = std::find_if(snap.colWidths.begin(), snap.colWidths.end(), [&](const auto &p) { return p.first == c; });
+            dst->columnMap()[left + c].width = it == snap.colWidths.end() ? -1 : it->second;
+        }
+        dst->workbook()->touch();
+        return;
+    }
+    // Blank positions of the source (no item) clear the target unless blanks are skipped.
+    if (!skipBlanks && (all || values || formulas)) {
+        if (all) {
+            target.clearContents();
+            target.clearFormats();
+        } else
+            target.clearContents();
+    }
+    if (all || formats) {
+        // Merges of the target area give way to the source's.
+        auto &merges = dst->merges();
+        Area t = target.firstArea();
+        merges.erase(std::remove_if(merges.begin(), merges.end(),
+                                    [&](const Area &m) {
+                                        return !(m.bottom < t.top || m.top > t.bottom || m.right < t.left
+                                                 || m.left > t.right);
+                                    }),
+                     merges.end());
+        for (const Area &m : snap.merges) {
+            Area nm = transpose ? Area{top + m.left, left + m.top, top + m.right, left + m.bottom}
+                                : Area{top + m.top, left + m.left, top + m.bottom, left + m.right};
+            merges.append(nm);
+        }
+        for (const auto &[dr, h] : snap.rowHeights)
+            if (!transpose)
+                dst->rowMap()[top + dr].height = h;
+        if (snap.wholeColumns && !transpose)
+            for (const auto &[dc, w] : snap.colWidths)
+                dst->columnMap()[left + dc].width = w;
+    }
+    for (const Snapshot::Item &it : snap.items) {
+        if (skipBlanks && it.blank)
+            continue;
+        int r = top + (transpose ? it.dc : it.dr);
+        int c = left + (transpose ? it.dr : it.dc);
+        if (r > kMaxRows || c > kMaxColumns)
+            continue;
+        Cell &cell = dst->cellAt(r, c);
+        if (all || formats)
+            cell.style = table.intern(it.style);
+        if (all || formulas) {
+            if (!it.formula.isEmpty()) {
+                int dr = r - (snap.area.top + it.dr);
+                int dc = c - (snap.area.left + it.dc);
+                cell.formula = formula::offsetFormula(it.formula, dr, dc);
+                cell.value = QVariant();
+                cell.calcGen = 0;
+            } else {
+                cell.formula.clear();
+                cell.value = it.value;
+            }
+            cell.expr.reset();
+        } else if (values) {
+            cell.formula.clear();
+            cell.expr.reset();
+            cell.value = it.value;
+        }
+    }
+    dst->workbook()->touch();
+}
+
+QString clipboardText(Worksheet *s, const Area &a)
+{
+    Area used;
+    if (!s->usedBounds(used))
+        return QString();
+    Area b{a.top, a.left, std::min(a.bottom, used.bottom), std::min(a.right, used.right)};
+    if (qint64(b.rows()) * b.columns() > 1000000)
+        return QString();
+    QStringList lines;
+    for (int r = b.top; r <= b.bottom; ++r) {
+        QStringList cells;
+        for (int c = b.left; c <= b.right; ++c)
+            cells << (s->findCell(r, c) ? Range(s, Area{r, c, r, c}).text() : QString());
+        lines << cells.join('\t');
+    }
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+void copyToClipboard(const Range &range)
+{
+    Worksheet *s = sheetOf(range);
+    Application *app = s->application();
+    if (!app)
+        return;
+    app->clipboard().source = s;
+    app->clipboard().area = range.firstArea();
+    ui().setClipboardText(clipboardText(s, range.firstArea()));
+}
+
+void copyTo(const Range &source, const Range &destination)
+{
+    Worksheet *s = sheetOf(source);
+    Worksheet *d = sheetOf(destination);
+    Snapshot snap = takeSnapshot(s, source.firstArea());
+    Area t = destination.firstArea();
+    pasteSnapshot(snap, d, t.top, t.left, xlPasteAll, false, false);
+}
+
+void pasteSpecial(const Range &destination, int paste, int operation, bool skipBlanks, bool transpose)
+{
+    (void)operation;
+    Worksheet *d = sheetOf(destination);
+    Application *app = d->application();
+    if (!app || app->clipboard().source.isNull() || !app->clipboard().source->workbook())
+        throw VbError(1004, QStringLiteral("Range 类的 PasteSpecial 方法无效"));
+    Snapshot snap = takeSnapshot(app->clipboard().source, app->clipboard().area);
+    Area t = destination.firstArea();
+    pasteSnapshot(snap, d, t.top, t.left, paste, skipBlanks, transpose);
+    // The pasted area becomes the selection when it is on the active sheet.
+    if (app->activeSheet() == d) {
+        int rows = transpose ? snap.area.columns() : snap.area.rows();
+        int cols = transpose ? snap.area.rows() : snap.area.columns();
+        d->setSelection({Area{t.top, t.left, std::min(kMaxRows, t.top + rows - 1), std::min(kMaxColumns, t.left + cols - 1)}},
+                        t.top, t.left);
+    }
+}
+
+// ---------------------------------------------------------------- find and replace
+
+namespace {
+
+struct FindState {
+    QVariant what;
+    int lookIn = xlFormulas;
+    int lookAt = xlPart;
+    int searchOrder = xlByRows;
+    int searchDirection = xlNext;
+    bool matchCase = false;
+};
+FindState g_lastFind;
+
+QRegularExpression findPattern(const QString &what, bool whole, bool matchCase)
+{
+    QString re;
+    for (int i = 0; i < what.size(); ++i) {
+        QChar c = what[i];
+        if (c == '~' && i + 1 < what.size() && (what[i + 1] == '*' || what[i + 1] == '?' || what[i + 1] == '~')) {
+            re += QRegularExpression::escape(QString(what[++i]));
+        } else if (c == '*')
+            re += QStringLiteral(".*");
+        else if (c == '?')
+            re += '.';
+        else
+            re += QRegularExpression::escape(QString(c));
+    }
+    if (whole)
+        re = QStringLiteral("^(?:") + re + QStringLiteral(")$");
+    QRegularExpression::PatternOptions opts = QRegularExpression::DotMatchesEverythingOption;
+    if (!matchCase)
+        opts |= QRegularExpression::CaseInsensitiveOption;
+    return QRegularExpression(re, opts);
+}
+
+QString searchText(Worksheet *s, int r, int c, int lookIn)
+{
+    Range cell(s, Area{r, c, r, c});
+    return lookIn == xlValues ? cell.text() : cell.formula();
+}
+
+// The existing cells of the search areas in search order.
+std::vector<std::pair<int, int>> searchCells(Worksheet *s, const QList<Area> &areas, bool byColumns)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const Area &a : areas) {
+        for (auto it = s->rowMap().lower_bound(a.top); it != s->rowMap().end() && it->first <= a.bottom; ++it)
+            for (const Cell &c : it->second.cells)
+                if (c.col >= a.left && c.col <= a.right && !c.isEmpty())
+                    out.emplace_back(it->first, c.col);
+    }
+    std::sort(out.begin(), out.end(), [&](const auto &x, const auto &y) {
+        return byColumns ? (x.second != y.second ? x.second < y.second : x.first < y.first) : x < y;
+    });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+QList<Area> searchAreas(const Range &range)
+{
+    if (range.count() == 1)
+        return {Area{1, 1, kMaxRows, kMaxColumns}};
+    return range.areaList();
+}
+
+Range doFind(const Range &range, const FindState &st, const Range &after)
+{
+    Worksheet *s = sheetOf(range);
+    QString what = st.what.typeId() == QMetaType::Double ? formula::numberText(st.what.toDouble()) : st.what.toString();
+    if (what.isEmpty())
+        return Range();
+    QList<Area> areas = searchAreas(range);
+    bool byColumns = st.searchOrder == xlByColumns;
+    auto cells = searchCells(s, areas, byColumns);
+    if (cells.empty())
+        return Range();
+    QRegularExpression re = findPattern(what, st.lookAt == xlWhole, st.matchCase);
+    Area start = after.isNull() ? areas.first() : after.firstArea();
+    std::pair<int, int> from{start.top, start.left};
+    auto before = [&](const std::pair<int, int> &x, const std::pair<int, int> &y) {
+        return byColumns ? (x.second != y.second ? x.second < y.second : x.first < y.first) : x < y;
+    };
+    size_t n = cells.size();
+    size_t begin;
+    if (st.searchDirection == xlPrevious) {
+        // Last cell before `from`, going backwards and wrapping.
+        auto it = std::lower_bound(cells.begin(), cells.end(), from, before);
+        begin = it == cells.begin() ? n - 1 : size_t(it - cells.begin()) - 1;
+        for (size_t k = 0; k < n; ++k) {
+            const auto &p = cells[(begin + n - k) % n];
+            if (re.match(searchText(s, p.first, p.second, st.lookIn)).hasMatch())
+                return Range(s, Area{p.first, p.second, p.first, p.second});
+        }
+        return Range();
+    }
+    auto it = std::upper_bound(cells.begin(), cells.end(), from, before);
+    begin = size_t(it - cells.begin()) % n;
+    for (size_t k = 0; k < n; ++k) {
+        const auto &p = cells[(begin + k) % n];
+        if (re.match(searchText(s, p.first, p.second, st.lookIn)).hasMatch())
+            return Range(s, Area{p.first, p.second, p.first, p.second});
+    }
+    return Range();
+}
+
+} // namespace
+
+Range find(const Range &range, const QVariant &what, const Range &after, int lookIn, int lookAt, int searchOrder,
+           int searchDirection, bool matchCase)
+{
+    g_lastFind = FindState{what, lookIn, lookAt, searchOrder, searchDirection, matchCase};
+    return doFind(range, g_lastFind, after);
+}
+
+Range findNext(const Range &range, const Range &after)
+{
+    FindState st = g_lastFind;
+    st.searchDirection = xlNext;
+    return doFind(range, st, after);
+}
+
+bool replace(const Range &range, const QVariant &what, const QVariant &replacement, int lookAt, int searchOrder,
+             bool matchCase)
+{
+    Worksheet *s = sheetOf(range);
+    QString w = what.toString();
+    if (w.isEmpty())
+        return true;
+    QString rep = replacement.toString();
+    QRegularExpression re = findPattern(w, lookAt == xlWhole, matchCase);
+    auto cells = searchCells(s, searchAreas(range), searchOrder == xlByColumns);
+    for (const auto &[r, c] : cells) {
+        Range cell(s, Area{r, c, r, c});
+        QString f = cell.formula();
+        if (!re.match(f).hasMatch())
+            continue;
+        QString nf = lookAt == xlWhole ? rep : QString(f).replace(re, QString(rep).replace('\\', QLatin1String("\\\\")));
+        if (nf == f)
+            continue;
+        if (nf.startsWith('=') && nf.size() > 1 && !formula::parse(nf))
+            continue; // a replacement that breaks a formula leaves the cell as it was
+        cell.setValue(nf);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- sort
+
+namespace {
+
+// Order class of a value: numbers, texts, booleans, errors; blanks are handled apart.
+int sortClass(const QVariant &v)
+{
+    if (isError(v))
+        return 3;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return 2;
+    case QMetaType::QString:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool isBlankValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+} // namespace
+
+// The collator of the pinyin order (ICU's default order for Chinese).
+static QCollator &pinyinCollator(bool matchCase)
+{
+    static QCollator ci(QLocale(QLocale::Chinese, QLocale::China));
+    static QCollator cs(QLocale(QLocale::Chinese, QLocale::China));
+    static bool init = false;
+    if (!init) {
+        ci.setCaseSensitivity(Qt::CaseInsensitive);
+        cs.setCaseSensitivity(Qt::CaseSensitive);
+        ci.setNumericMode(false);
+        cs.setNumericMode(false);
+        init = true;
+    }
+    return matchCase ? cs : ci;
+}
+
+void sort(const Range &range, const QList<SortKey> &keys, int header, bool matchCase, int orientation, int sortMethod)
+{
+    (void)sortMethod; // pinyin is the order of the collator; stroke order is not offered
+    Worksheet *s = sheetOf(range);
+    Area a = range.firstArea();
+    if (range.count() == 1)
+        a = range.currentRegion().firstArea();
+    // Whole rows/columns: the used part only.
+    Area used;
+    if (s->usedBounds(used)) {
+        a.bottom = std::min(a.bottom, std::max(used.bottom, a.top));
+        a.right = std::min(a.right, std::max(used.right, a.left));
+    }
+    const bool byRows = orientation != xlLeftToRight;
+    if (keys.isEmpty())
+        throw VbError(1004, QStringLiteral("排序引用无效。请确定该引用在要排序的数据内，并且第一个“排序依据”框不是同一个或空白的。"));
+    QList<int> keyIndex;
+    QList<int> orders;
+    for (const SortKey &k : keys) {
+        if (k.key.isNull() || k.key.worksheet() != s)
+            throw VbError(1004, QStringLiteral("排序引用无效。请确定该引用在要排序的数据内，并且第一个“排序依据”框不是同一个或空白的。"));
+        int pos = byRows ? k.key.column() : k.key.row();
+        int lo = byRows ? a.left : a.top, hi = byRows ? a.right : a.bottom;
+        if (pos < lo || pos > hi)
+            throw VbError(1004, QStringLiteral("排序引用无效。请确定该引用在要排序的数据内，并且第一个“排序依据”框不是同一个或空白的。"));
+        keyIndex.append(pos);
+        orders.append(k.order);
+    }
+    int first = byRows ? a.top : a.left;
+    int last = byRows ? a.bottom : a.right;
+    auto valueAt = [&](int line, int key) { return byRows ? s->cellValue(line, key) : s->cellValue(key, line); };
+    if (header == xlGuess && last > first) {
+        bool guess = false;
+        const StyleTable &t = s->workbook()->styles();
+        for (int key : keyIndex) {
+            QVariant h = valueAt(first, key), d = valueAt(first + 1, key);
+            if (h.typeId() == QMetaType::QString && !isBlankValue(d) && d.typeId() != QMetaType::QString)
+                guess = true;
+            bool hb = t.at(byRows ? s->styleAt(first, key) : s->styleAt(key, first)).bold;
+            bool db = t.at(byRows ? s->styleAt(first + 1, key) : s->styleAt(key, first + 1)).bold;
+            if (hb && !db && !isBlankValue(h))
+                guess = true;
+        }
+        if (guess)
+            ++first;
+    } else if (header == xlYes)
+        ++first;
+    if (first >= last)
+        return;
+    const int n = last - first + 1;
+    struct Line { int index; QList<QVariant> keys; };
+    std::vector<Line> lines(n);
+    for (int i = 0; i < n; ++i) {
+        lines[i].index = first + i;
+        for (int key : keyIndex)
+            lines[i].keys.append(valueAt(first + i, key));
+    }
+    QCollator &coll = pinyinCollator(matchCase);
+    auto cmpValues = [&](const QVariant &x, const QVariant &y, int order) {
+        bool bx = isBlankValue(x), by = isBlankValue(y);
+        if (bx || by)
+            return bx == by ? 0 : (bx ? 1 : -1); // blanks last in either order
+        int cx = sortClass(x), cy = sortClass(y);
+        int r;
+        if (cx != cy)
+            r = cx < cy ? -1 : 1;
+        else if (cx == 0 || cx == 2) {
+            double dx = x.toDouble(), dy = y.toDouble();
+            r = dx < dy ? -1 : dx > dy ? 1 : 0;
+        } else if (cx == 1) {
+            r = coll.compare(x.toString(), y.toString());
+            r = r < 0 ? -1 : r > 0 ? 1 : 0;
+        } else
+            r = 0;
+        return order == xlDescending ? -r : r;
+    };
+    std::stable_sort(lines.begin(), lines.end(), [&](const Line &p, const Line &q) {
+        for (int k = 0; k < keyIndex.size(); ++k) {
+            int c = cmpValues(p.keys[k], q.keys[k], orders[k]);
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    });
+    // Take the cells of the sorted block out and put them back in the new order.
+    const int crossLo = byRows ? a.left : a.top, crossHi = byRows ? a.right : a.bottom;
+    std::map<int, std::vector<Cell>> taken; // by line
+    for (int line = first; line <= last; ++line) {
+        for (int x = crossLo; x <= crossHi; ++x) {
+            int r = byRows ? line : x, c = byRows ? x : line;
+            const Cell *cell = s->findCell(r, c);
+            if (!cell)
+                continue;
+            Cell copy = *cell;
+            copy.col = x; // remember the cross position
+            taken[line].push_back(std::move(copy));
+            s->removeCell(r, c);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        int from = lines[i].index, to = first + i;
+        auto it = taken.find(from);
+        if (it == taken.end())
+            continue;
+        for (Cell &cell : it->second) {
+            int x = cell.col;
+            int r = byRows ? to : x, c = byRows ? x : to;
+            Cell &dst = s->cellAt(r, c);
+            int keepCol = dst.col;
+            dst = std::move(cell);
+            dst.col = keepCol;
+            if (dst.hasFormula() && from != to) {
+                dst.formula = byRows ? formula::offsetFormula(dst.formula, to - from, 0)
+                                     : formula::offsetFormula(dst.formula, 0, to - from);
+                dst.expr.reset();
+            }
+            dst.calcGen = 0;
+        }
+    }
+    s->workbook()->touch();
+}
+
+// ---------------------------------------------------------------- precedents
+
+Range precedents(const Range &range)
+{
+    Worksheet *s = sheetOf(range);
+    QList<Area> found;
+    std::set<std::pair<int, int>> visited;
+    std::vector<std::pair<int, int>> queue;
+    for (const Area &a : range.areaList())
+        for (auto it = s->rowMap().lower_bound(a.top); it != s->rowMap().end() && it->first <= a.bottom; ++it)
+            for (const Cell &c : it->second.cells)
+                if (c.col >= a.left && c.col <= a.right && c.hasFormula())
+                    queue.emplace_back(it->first, c.col);
+    size_t steps = 0;
+    while (!queue.empty() && ++steps < 200000) {
+        auto [r, col] = queue.back();
+        queue.pop_back();
+        if (!visited.insert({r, col}).second)
+            continue;
+        const Cell *cell = s->findCell(r, col);
+        if (!cell || !cell->hasFormula())
+            continue;
+        if (!cell->expr)
+            cell->expr = formula::parse(cell->formula);
+        if (!cell->expr)
+            continue;
+        QList<formula::RefSpec> refs;
+        formula::collectReferences(*cell->expr, refs);
+        for (const formula::RefSpec &ref : refs) {
+            if (ref.hasSheet && ref.sheet.compare(s->name(), Qt::CaseInsensitive) != 0)
+                continue;
+            Area area{std::min(ref.r1, ref.r2), std::min(ref.c1, ref.c2), std::max(ref.r1, ref.r2), std::max(ref.c1, ref.c2)};
+            if (!found.contains(area))
+                found.append(area);
+            // Formulas inside the referenced cells are followed too (indirect precedents).
+            for (auto it = s->rowMap().lower_bound(area.top); it != s->rowMap().end() && it->first <= area.bottom; ++it)
+                for (const Cell &c : it->second.cells)
+                    if (c.col >= area.left && c.col <= area.right && c.hasFormula())
+                        queue.emplace_back(it->first, c.col);
+        }
+    }
+    if (found.isEmpty())
+        throw VbError(1004, QStringLiteral("找不到单元格。"));
+    return Range(s, found);
+}
 
 } // namespace fx::excel::ops
