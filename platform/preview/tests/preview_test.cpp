@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPrinter>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -229,4 +230,31 @@ TEST(PreviewWindow, PdfSaveAsksBeforeReplacingAFile)
     EXPECT_TRUE(f.readAll().startsWith("%PDF"));
     EXPECT_FALSE(s.ui.unanswered());
     EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("已存在")).size() == 2);
+}
+
+TEST(Render, PrintingFollowsThePaperSizeCode)
+{
+    app();
+    Document doc;
+    doc.pages().setPaperSize(9);
+    doc.pages().add().drawText(QStringLiteral("板材"), 1, 1, 2, 0.3, AlignLeft);
+    doc.pages().add().drawLine(1, 1, 2, 2);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString path = tmpDir() + QStringLiteral("/printed.pdf");
+    QFile::remove(path);
+    printer.setOutputFileName(path);
+    ASSERT_TRUE(printDocument(doc, printer));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    // A4 is 595 x 842 points.
+    EXPECT_EQ(pdf.count("/MediaBox [0 0 595"), 2) << pdf.left(1500).toStdString();
+
+    // From the preview, printing goes through the print dialog; cancelled, nothing prints.
+    fx::ScopedScriptedUi s;
+    Preview preview;
+    preview.pages().add();
+    EXPECT_FALSE(preview.printPages());
+    EXPECT_EQ(s.ui.transcript().value(0), QStringLiteral("dialog PrintDialog shown"));
 }
