@@ -7,7 +7,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    barprint::MainForm form;
+    printing::PlanWindow form(barprint::mainFormConfig(), QString());
     form.show();
     form.load(printing::commandLineText(app.arguments().mid(1)));
     return app.exec();

@@ -4,9 +4,7 @@
 
 namespace barprint {
 
-namespace {
-
-printing::PlanWindowConfig config()
+printing::PlanWindowConfig mainFormConfig()
 {
     printing::PlanWindowConfig c;
     c.caption = QStringLiteral("线材优化打印");
@@ -16,20 +14,8 @@ printing::PlanWindowConfig config()
     c.menuOrder = {QStringLiteral("open"), QStringLiteral("a1"), QStringLiteral("outFile"), QStringLiteral("save"),
                    QStringLiteral("a2"), QStringLiteral("printf"), QStringLiteral("a"), QStringLiteral("exit")};
     c.aboutName = QStringLiteral("About");
+    c.layout = [](fx::preview::Document &doc, const QString &path, QString &) { layoutBarPlan(doc, path); };
     return c;
-}
-
-} // namespace
-
-MainForm::MainForm(const QString &programFolder, QWidget *parent)
-    : printing::PlanWindow(config(), programFolder, parent)
-{
-}
-
-void MainForm::openFile(const QString &path)
-{
-    layoutBarPlan(preview().document(), path);
-    preview().show();
 }
 
 } // namespace barprint

@@ -4,11 +4,7 @@
 
 namespace barprint {
 
-class MainForm : public printing::PlanWindow {
-    Q_OBJECT
-public:
-    explicit MainForm(const QString &programFolder = QString(), QWidget *parent = nullptr);
-    void openFile(const QString &path) override;
-};
+// MainForm's make: printing::PlanWindow form(mainFormConfig(), folder).
+printing::PlanWindowConfig mainFormConfig();
 
 } // namespace barprint

@@ -118,6 +118,13 @@ void PlanWindow::load(const QString &commandLine)
     enableFileEntries(true);
 }
 
+void PlanWindow::openFile(const QString &path)
+{
+    if (m_config.layout)
+        m_config.layout(m_preview->document(), path, m_planFile);
+    m_preview->show();
+}
+
 void PlanWindow::onOpen()
 {
     m_planFile = fileDialogOpen(QStringLiteral("打开文件"), m_config.filter, m_folder);

@@ -2,10 +2,13 @@
 // The one window of Barprint and Plateprint (MainForm): a picture box Pi1
 // that hosts the print-preview component, and the file menu that opens a
 // plan, hands it to the document program, saves a copy, prints and exits.
-// The programs differ in caption, file kind, document program and layout.
+// The programs differ in caption, file kind, document program and layout
+// (mainFormConfig() of Barprint and of Plateprint).
 #include "platform/preview/preview.h"
 
 #include <QMainWindow>
+
+#include <functional>
 
 class QAction;
 
@@ -19,6 +22,9 @@ struct PlanWindowConfig {
     QStringList menuOrder;    // names of the file menu's entries, separators a, a1, a2 included
     QString aboutName;        // object name of the 关于 entry
     bool fixedSize = false;   // no resizing, no maximise button, centred on the screen
+    // OpenFile's layout: replaces the pages with the plan at path; may set
+    // the window's plan file.
+    std::function<void(fx::preview::Document &, const QString &path, QString &planFile)> layout;
 };
 
 class PlanWindow : public QMainWindow {
@@ -35,15 +41,12 @@ public:
     void load(const QString &commandLine);
 
     // OpenFile: lays the plan out on the preview and shows it.
-    virtual void openFile(const QString &path) = 0;
+    void openFile(const QString &path);
 
     QString planFile() const { return m_planFile; }
     fx::preview::Preview &preview() { return *m_preview; }
     QAction *action(const QString &name) const;
     QString programFolder() const { return m_folder; }
-
-protected:
-    void setPlanFile(const QString &path) { m_planFile = path; }
 
 private:
     void enableFileEntries(bool on);

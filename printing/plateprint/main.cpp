@@ -7,7 +7,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    plateprint::MainForm form;
+    printing::PlanWindow form(plateprint::mainFormConfig(), QString());
     form.show();
     form.load(printing::commandLineText(app.arguments().mid(1)));
     return app.exec();

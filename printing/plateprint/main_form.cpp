@@ -4,9 +4,7 @@
 
 namespace plateprint {
 
-namespace {
-
-printing::PlanWindowConfig config()
+printing::PlanWindowConfig mainFormConfig()
 {
     printing::PlanWindowConfig c;
     c.caption = QStringLiteral("板材优化打印");
@@ -17,22 +15,8 @@ printing::PlanWindowConfig config()
                    QStringLiteral("a"), QStringLiteral("printf"), QStringLiteral("a2"), QStringLiteral("exit")};
     c.aboutName = QStringLiteral("about");
     c.fixedSize = true;
+    c.layout = openPlan;
     return c;
-}
-
-} // namespace
-
-MainForm::MainForm(const QString &programFolder, QWidget *parent)
-    : printing::PlanWindow(config(), programFolder, parent)
-{
-}
-
-void MainForm::openFile(const QString &path)
-{
-    QString plan = planFile();
-    openPlan(preview().document(), path, plan);
-    setPlanFile(plan);
-    preview().show();
 }
 
 } // namespace plateprint

@@ -5,11 +5,7 @@
 
 namespace plateprint {
 
-class MainForm : public printing::PlanWindow {
-    Q_OBJECT
-public:
-    explicit MainForm(const QString &programFolder = QString(), QWidget *parent = nullptr);
-    void openFile(const QString &path) override;
-};
+// MainForm's make: printing::PlanWindow form(mainFormConfig(), folder).
+printing::PlanWindowConfig mainFormConfig();
 
 } // namespace plateprint

@@ -6,6 +6,8 @@
 #include "printing/barprint/bar_layout.h"
 #include "printing/plateprint/sheet_layout.h"
 
+#include "printing/common/tests/test_support.h"
+
 #include <QApplication>
 #include <QDir>
 #include <gtest/gtest.h>
@@ -13,20 +15,8 @@
 using namespace fx::preview;
 
 namespace {
-int argc = 1;
-char arg0[] = "printing_report_tests";
-char *argv[] = {arg0, nullptr};
-QApplication &app()
-{
-    static QApplication a(argc, argv);
-    return a;
-}
-QString tmp(const QString &name)
-{
-    const QString d = QStringLiteral(FX_TEST_TMP) + QStringLiteral("/printing");
-    QDir().mkpath(d);
-    return d + QLatin1Char('/') + name;
-}
+using printing_test::app;
+QString tmp(const QString &name) { return printing_test::tmpPath(QStringLiteral("printing"), name); }
 } // namespace
 
 TEST(OptimiserReports, BarPlanLinesAllReachThePages)

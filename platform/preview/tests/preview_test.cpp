@@ -23,8 +23,9 @@ char arg0[] = "preview_tests";
 char *argv[] = {arg0, nullptr};
 QApplication &app()
 {
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: the print support must not outlive it at exit.
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
 }
 
 QString tmpDir()

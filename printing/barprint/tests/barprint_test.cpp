@@ -6,6 +6,8 @@
 #include "printing/barprint/main_form.h"
 
 #include <QAction>
+#include "printing/common/tests/test_support.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,20 +17,8 @@
 using namespace fx::preview;
 
 namespace {
-int argc = 1;
-char arg0[] = "barprint_tests";
-char *argv[] = {arg0, nullptr};
-QApplication &app()
-{
-    static QApplication a(argc, argv);
-    return a;
-}
-QString tmp(const QString &name)
-{
-    const QString d = QStringLiteral(FX_TEST_TMP) + QStringLiteral("/barprint");
-    QDir().mkpath(d);
-    return d + QLatin1Char('/') + name;
-}
+using printing_test::app;
+QString tmp(const QString &name) { return printing_test::tmpPath(QStringLiteral("barprint"), name); }
 
 // A bar plan report as the optimiser writes it.
 QStringList barPlan()
@@ -142,7 +132,7 @@ TEST(BarWindow, StartOpenSaveAndDocumentProgram)
 {
     app();
     const QString plan = writePlan(QStringLiteral("temp.xxt"), barPlan());
-    barprint::MainForm form(tmp(QString()));
+    printing::PlanWindow form(barprint::mainFormConfig(), tmp(QString()));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("线材优化打印"));
     EXPECT_EQ(form.objectName(), QStringLiteral("MainForm"));
     EXPECT_FALSE(form.action(QStringLiteral("save"))->isEnabled());
@@ -206,7 +196,7 @@ TEST(BarWindow, PathThatDoesNotExistShowsNothingYetEnablesTheEntries)
 {
     app();
     fx::ScopedScriptedUi s;
-    barprint::MainForm form(tmp(QString()));
+    printing::PlanWindow form(barprint::mainFormConfig(), tmp(QString()));
     form.load(tmp(QStringLiteral("missing.xxt")));
     EXPECT_EQ(form.preview().pages().count(), 0);
     EXPECT_TRUE(form.action(QStringLiteral("save"))->isEnabled());
@@ -222,7 +212,7 @@ TEST(BarWindow, SavesThePlanAsPdfFromThePreview)
     for (int i = 4; i <= 40; ++i)
         lines << QStringLiteral("%1#方式    1500×2  2000×1   余497.2  需%2支").arg(i).arg(i % 7 + 1);
     const QString plan = writePlan(QStringLiteral("long.xxt"), lines);
-    barprint::MainForm form(tmp(QString()));
+    printing::PlanWindow form(barprint::mainFormConfig(), tmp(QString()));
     form.load(plan);
     ASSERT_EQ(form.preview().pages().count(), 2);
     const QString pdf = tmp(QStringLiteral("bar-plan.pdf"));

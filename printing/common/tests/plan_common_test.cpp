@@ -2,6 +2,8 @@
 #include "platform/ui/scripted_ui.h"
 #include "printing/common/plan_common.h"
 
+#include "printing/common/tests/test_support.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -10,20 +12,8 @@
 using namespace printing;
 
 namespace {
-int argc = 1;
-char arg0[] = "printing_common_tests";
-char *argv[] = {arg0, nullptr};
-QApplication &app()
-{
-    static QApplication a(argc, argv);
-    return a;
-}
-QString tmp(const QString &name)
-{
-    const QString d = QStringLiteral(FX_TEST_TMP) + QStringLiteral("/plan_common");
-    QDir().mkpath(d);
-    return d + QLatin1Char('/') + name;
-}
+using printing_test::app;
+QString tmp(const QString &name) { return printing_test::tmpPath(QStringLiteral("plan_common"), name); }
 QByteArray contents(const QString &path)
 {
     QFile f(path);

@@ -1,6 +1,8 @@
 #include "platform/ui/scripted_ui.h"
 #include "printing/platedoc/start_document.h"
 
+#include "printing/common/tests/test_support.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -8,15 +10,8 @@
 #include <zip.h>
 
 namespace {
-int argc = 1;
-char arg0[] = "platedoc_tests";
-char *argv[] = {arg0, nullptr};
-QApplication &app()
-{
-    static QApplication a(argc, argv);
-    return a;
-}
-QString folder() { return QStringLiteral(FX_TEST_TMP) + QStringLiteral("/platedoc"); }
+using printing_test::app;
+QString folder() { return printing_test::tmpPath(QStringLiteral("platedoc")); }
 
 QByteArray documentXml(const QString &docx)
 {

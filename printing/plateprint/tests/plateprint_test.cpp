@@ -6,6 +6,8 @@
 #include "sheet_fixture.h"
 
 #include <QAction>
+#include "printing/common/tests/test_support.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -16,20 +18,9 @@ using namespace fx::preview;
 using plateprint::layoutSheetPlan;
 
 namespace {
-int argc = 1;
-char arg0[] = "plateprint_tests";
-char *argv[] = {arg0, nullptr};
-QApplication &app()
-{
-    static QApplication a(argc, argv);
-    return a;
-}
-QString dir() { return QStringLiteral(FX_TEST_TMP) + QStringLiteral("/plateprint"); }
-QString tmp(const QString &name)
-{
-    QDir().mkpath(dir());
-    return dir() + QLatin1Char('/') + name;
-}
+using printing_test::app;
+QString dir() { return printing_test::tmpPath(QStringLiteral("plateprint")); }
+QString tmp(const QString &name) { return printing_test::tmpPath(QStringLiteral("plateprint"), name); }
 QString writePlan(const QString &name, const QStringList &lines)
 {
     const QString path = tmp(name);
@@ -381,7 +372,7 @@ TEST(PlateWindow, StartSaveDocumentProgramAndPdf)
 {
     app();
     const QString plan = writePlan(QStringLiteral("temp1.bxt"), fixture::threePatternPlan());
-    plateprint::MainForm form(dir());
+    printing::PlanWindow form(plateprint::mainFormConfig(), dir());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("板材优化打印"));
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     ASSERT_TRUE(form.action(QStringLiteral("about")));
@@ -420,7 +411,7 @@ TEST(PlateWindow, MissingPathEnablesTheEntriesAndSaveReportsTheCopyError)
 {
     app();
     fx::ScopedScriptedUi s;
-    plateprint::MainForm form(dir());
+    printing::PlanWindow form(plateprint::mainFormConfig(), dir());
     form.load(tmp(QStringLiteral("missing.bxt")));
     EXPECT_EQ(form.preview().pages().count(), 0);
     EXPECT_TRUE(form.action(QStringLiteral("save"))->isEnabled());
