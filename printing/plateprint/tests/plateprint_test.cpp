@@ -419,3 +419,29 @@ TEST(PlateWindow, MissingPathEnablesTheEntriesAndSaveReportsTheCopyError)
     form.action(QStringLiteral("save"))->trigger();
     EXPECT_EQ(s.ui.transcript().last(), QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到 -> OK"));
 }
+
+TEST(SheetLayout, MalformedLinesAreDrawnAsFarAsTheyGo)
+{
+    // Too few corners or fields, numbers that are none, a board without
+    // length: nothing fails, missing values count as 0, and a board without
+    // length keeps the scale of the board before it.
+    QStringList l = header(1);
+    l << QStringLiteral("star") << QStringLiteral("B0,0;2440,0;2440,1220;0,1220") << QStringLiteral("end")
+      << QStringLiteral("star") << QStringLiteral("B") << QStringLiteral("R1,2") << QStringLiteral("T")
+      << QStringLiteral("TLx,y;abc") << QStringLiteral("Rq,w;e,r;t,y;u,i") << QStringLiteral("end");
+    const auto docHolder = laidOut(l);
+    const Page &p = docHolder->pages().item(1);
+    EXPECT_EQ(p.lines().size(), 4u * 4);
+    for (const LineItem &line : p.lines())
+        EXPECT_TRUE(std::isfinite(line.x1) && std::isfinite(line.y1) && std::isfinite(line.x2) && std::isfinite(line.y2));
+
+    Document doc;
+    doc.pages().add();
+    plateprint::drawTaggedPlan(doc, {QStringLiteral(" B0"), QStringLiteral(" M,x,y"), QStringLiteral(" H"),
+                                     QStringLiteral(" B0,1,2"), QStringLiteral(" E")});
+    ASSERT_EQ(doc.pages().count(), 1);
+    EXPECT_EQ(doc.pages().item(1).lines().size(), 8u);
+    ASSERT_EQ(doc.pages().item(1).texts().size(), 1u);
+    EXPECT_FLOAT_EQ(float(doc.pages().item(1).texts()[0].x), 0.8f);
+    EXPECT_FLOAT_EQ(float(doc.pages().item(1).texts()[0].y), 0.4f);
+}
