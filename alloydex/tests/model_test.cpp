@@ -2,6 +2,7 @@
 #include "alloydex/core/handbook_model.h"
 #include "sample_data.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace alloydex;
@@ -387,4 +388,32 @@ TEST(Model, HostileRecordsFailCleanly)
     ByteStream many(str("") + str("") + QByteArray(1, 0) + le32(0)
                     + str(QByteArray(int(ByteStream::MaxItems) + 10, '\n')));
     EXPECT_THROW(c.StreamData(ByteStream::Read, many), StreamError);
+}
+
+TEST(Model, PicturesAreKeptAsGif)
+{
+    const QString dir = QStringLiteral(FX_TEST_TMP "/alloydex_pictures");
+    QDir().mkpath(dir);
+    QImage img(30, 20, QImage::Format_RGB32);
+    img.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(img.save(dir + "/p.png"));
+
+    GifPicture p;
+    ASSERT_TRUE(p.LoadFromFile(dir + "/p.png"));   // other formats become GIF
+    EXPECT_TRUE(p.Data().startsWith("GIF8"));
+    EXPECT_EQ(p.Image().size(), QSize(30, 20));
+    EXPECT_EQ(p.Image().pixel(5, 5), qRgb(10, 200, 30));
+    EXPECT_FALSE(p.LoadFromFile(dir + "/missing.gif"));
+    EXPECT_FALSE(p.LoadFromData("GIF89a garbage"));
+    EXPECT_EQ(p.Image().size(), QSize(30, 20));   // unchanged
+
+    // A GIF that claims an enormous canvas is refused before any allocation.
+    QByteArray huge = test::SampleGif();
+    huge[6] = char(0xFF);
+    huge[7] = char(0xFF);
+    huge[8] = char(0xFF);
+    huge[9] = char(0xFF);
+    EXPECT_TRUE(DecodeGif(huge).isNull());
+    EXPECT_FALSE(DecodeGif(test::SampleGif()).isNull());
+    EXPECT_TRUE(DecodeGif(test::SampleGif().left(20)).isNull());
 }
