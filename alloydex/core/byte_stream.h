@@ -24,8 +24,10 @@ public:
 
     // Categories and chained lists nest at most this deep (both directions).
     static constexpr int MaxNesting = 200;
-    // A read creates at most this many values and records.
+    // A read creates at most this many values and records, and decodes
+    // pictures of at most this many pixels in all.
     static constexpr qint64 MaxItems = 4'000'000;
+    static constexpr qint64 MaxPixels = 64LL * 1024 * 1024;
 
     ByteStream() = default;
     explicit ByteStream(const QByteArray &data) : m_data(data) {}
@@ -58,6 +60,9 @@ public:
 
     // Counts items created while reading; fails beyond MaxItems.
     void spend(qint64 items);
+    // Pixels that pictures may still take; spendPixels counts decoded ones.
+    qint64 pixelsLeft() const { return MaxPixels - m_pixels; }
+    void spendPixels(qint64 n) { m_pixels += n; }
 
     // Scope guard for one level of nesting.
     class Nest {
@@ -76,6 +81,7 @@ private:
     qsizetype m_pos = 0;
     int m_depth = 0;
     qint64 m_items = 0;
+    qint64 m_pixels = 0;
 };
 
 } // namespace alloydex

@@ -40,10 +40,10 @@ struct GifCloser {
     }
 };
 
-QImage decodeImage(GifFileType *gif, int transparent)
+QImage decodeImage(GifFileType *gif, int transparent, qint64 maxPixels)
 {
     const int w = gif->Image.Width, h = gif->Image.Height;
-    if (w <= 0 || h <= 0 || w > MaxGifSide || h > MaxGifSide)
+    if (w <= 0 || h <= 0 || w > MaxGifSide || h > MaxGifSide || qint64(w) * h > maxPixels)
         return QImage();
     const ColorMapObject *map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
     if (!map || map->ColorCount <= 0 || !map->Colors)
@@ -81,7 +81,7 @@ QImage decodeImage(GifFileType *gif, int transparent)
 
 } // namespace
 
-QImage DecodeGif(const QByteArray &data)
+QImage DecodeGif(const QByteArray &data, qint64 maxPixels)
 {
     MemoryReader reader{reinterpret_cast<const GifByteType *>(data.constData()), size_t(data.size()), 0};
     int err = 0;
@@ -98,7 +98,7 @@ QImage DecodeGif(const QByteArray &data)
         if (type == IMAGE_DESC_RECORD_TYPE) {
             if (DGifGetImageDesc(gif.get()) != GIF_OK)
                 return QImage();
-            return decodeImage(gif.get(), transparent);
+            return decodeImage(gif.get(), transparent, maxPixels);
         }
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
@@ -153,9 +153,9 @@ QByteArray EncodeGif(const QImage &image)
     return ok ? out : QByteArray();
 }
 
-bool GifPicture::LoadFromData(const QByteArray &gif)
+bool GifPicture::LoadFromData(const QByteArray &gif, qint64 maxPixels)
 {
-    QImage img = DecodeGif(gif);
+    QImage img = DecodeGif(gif, maxPixels);
     if (img.isNull())
         return false;
     m_data = gif;

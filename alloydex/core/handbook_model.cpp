@@ -338,8 +338,11 @@ void TshMatelType::StreamData(int dir, ByteStream &s)
     Formulas.StreamData(dir, s);
     if (dir == ByteStream::Read) {
         const qint32 n = s.readInt32();
-        if (n > 0 && !Picture.LoadFromData(s.readBytes(n)))
-            throw StreamError("picture is not a GIF image");
+        if (n > 0) {
+            if (!Picture.LoadFromData(s.readBytes(n), s.pixelsLeft()))
+                throw StreamError("picture is not a GIF image or too large");
+            s.spendPixels(qint64(Picture.Image().width()) * Picture.Image().height());
+        }
     } else {
         s.writeInt32(qint32(Picture.Data().size()));
         s.writeBytes(Picture.Data());

@@ -417,3 +417,24 @@ TEST(Model, PicturesAreKeptAsGif)
     EXPECT_FALSE(DecodeGif(test::SampleGif()).isNull());
     EXPECT_TRUE(DecodeGif(test::SampleGif().left(20)).isNull());
 }
+
+TEST(Model, PicturesOfOneReadAreLimitedInPixels)
+{
+    QImage big(MaxGifSide, MaxGifSide, QImage::Format_Indexed8);
+    big.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    big.fill(0);
+    GifPicture picture;
+    ASSERT_TRUE(picture.SetImage(big));
+    tshmateltypelist types;
+    const int fits = int(ByteStream::MaxPixels / (qint64(MaxGifSide) * MaxGifSide));
+    for (int i = 0; i <= fits; ++i)
+        types.Add(std::make_unique<TshMatelType>())->Picture = picture;
+    const QByteArray bytes = written(types);
+    EXPECT_LT(bytes.size(), 4 * 1024 * 1024);   // small file, huge pictures
+
+    tshmateltypelist back;
+    ByteStream s(bytes);
+    EXPECT_THROW(back.StreamData(ByteStream::Read, s), StreamError);
+    EXPECT_EQ(back.Count(), fits + 1);   // the last one failed on its picture
+    EXPECT_TRUE(back.Items(fits)->Picture.IsEmpty());
+}
