@@ -28,8 +28,9 @@ const char Brackets[3][2] = {{'(', ')'}, {'[', ']'}, {'{', '}'}};
 namespace {
 
 // Nesting of groups and argument lists beyond this fails instead of
-// exhausting the stack.
+// exhausting the stack, and longer texts fail instead of taking minutes.
 constexpr int kMaxNesting = 256;
+constexpr qsizetype kMaxExpression = 1024 * 1024;
 
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -537,28 +538,42 @@ private:
         fail();
     }
 
-    Variant reduce(std::vector<QByteArray> &ops, std::vector<Variant> &vals)
+    // Reduces the operator and operand lists. Walking an index over the
+    // operators, the one at the index is applied to its two operands when it
+    // is the last one or the next one does not bind tighter, and the index
+    // then steps back; otherwise it moves right. Equal priorities thus work
+    // from left to right; operands left over at the end are dropped. The
+    // walk is done with two stacks, which applies the operators in the same
+    // order in linear time.
+    Variant reduce(const std::vector<QByteArray> &ops, std::vector<Variant> &vals)
     {
-        size_t idx = 0;
-        while (!ops.empty()) {
-            if (idx + 1 == ops.size() || priority(ops[idx + 1]) >= priority(ops[idx])) {
-                if (idx + 1 >= vals.size())
-                    fail("Missing operand");
-                const Variant operands = Variant::list({vals[idx], vals[idx + 1]});
-                Variant ret;
-                m_calc.Operators.Calculate(ops[idx], operands, ret);
-                vals[idx + 1] = ret;
-                vals.erase(vals.begin() + std::ptrdiff_t(idx));
-                ops.erase(ops.begin() + std::ptrdiff_t(idx));
-                if (idx > 0)
-                    --idx;
-            } else {
-                ++idx;
-            }
-        }
         if (vals.empty())
             fail("Missing operand");
-        return vals.front();
+        std::vector<Variant> operands{vals.front()};
+        std::vector<std::pair<const QByteArray *, int>> pending;   // operator, priority
+        auto applyTop = [&] {
+            Variant right = std::move(operands.back());
+            operands.pop_back();
+            Variant left = std::move(operands.back());
+            operands.pop_back();
+            Variant ret;
+            m_calc.Operators.Calculate(*pending.back().first,
+                                       Variant::list({std::move(left), std::move(right)}), ret);
+            operands.push_back(std::move(ret));
+            pending.pop_back();
+        };
+        for (size_t k = 0; k < ops.size(); ++k) {
+            const int p = priority(ops[k]);
+            while (!pending.empty() && p >= pending.back().second)
+                applyTop();
+            if (k + 1 >= vals.size())
+                fail("Missing operand");
+            pending.emplace_back(&ops[k], p);
+            operands.push_back(vals[k + 1]);
+        }
+        while (!pending.empty())
+            applyTop();
+        return operands.front();
     }
 
     TCalculator &m_calc;
@@ -867,6 +882,8 @@ TVariable *TVariables::Find(const QByteArray &name) const
 void Evaluate(TCalculator &calculator, const QByteArray &text, Variant &result)
 {
     result = Variant();
+    if (text.size() > kMaxExpression)
+        fail("Expression too long");
     Evaluator e(calculator);
     result = e.evaluate(view(text));
 }

@@ -269,6 +269,8 @@ void TshFormula::StreamData(int dir, ByteStream &s)
     s.string(dir, Text);
     TVariables &vars = Calculator.Variables;
     const qint32 n = streamCount(dir, s, vars.Count(), kMinVariable);
+    if (dir == ByteStream::Read && n > MaxVariables)
+        throw StreamError("too many variables");
     for (qint32 i = 0; i < n; ++i) {
         if (dir == ByteStream::Read) {
             TVariable *v = vars.Add();

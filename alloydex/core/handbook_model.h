@@ -106,6 +106,9 @@ public:
     TCalculator Calculator;
     QByteArray Text;
 
+    // A formula read from a file has at most this many variables.
+    static constexpr int MaxVariables = 1024;
+
     // Sets Text when it differs, then calls TextChanged with the text trimmed.
     void SetText(const QByteArray &s);
     virtual void TextChanged(const QByteArray &trimmed) { (void)trimmed; }

@@ -218,6 +218,17 @@ TEST(Calculator, DeepNestingFailsInsteadOfOverflowingTheStack)
     EXPECT_EQ(r.toText(), "1");
 }
 
+TEST(Calculator, LongExpressions)
+{
+    TCalculator c;
+    Variant r;
+    // A long chain of mixed priorities: 1 + 2 * 3 - 4 repeated.
+    const QByteArray chain = QByteArray("1 + 2 * 3 - 4 + ").repeated(50000) + "0";
+    Evaluate(c, chain, r);
+    EXPECT_EQ(r.toText(), "150000");
+    EXPECT_THROW(Evaluate(c, QByteArray(1024 * 1024 + 1, ' ') + "1", r), CalcError);
+}
+
 TEST(Calculator, ItemsOverrideAndExtendTheBuiltInTables)
 {
     TCalculator c;

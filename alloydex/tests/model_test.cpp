@@ -249,6 +249,13 @@ TEST(Model, FormulaReadAndWriteFailures)
     ByteStream s(dup);
     EXPECT_THROW(f.StreamData(ByteStream::Read, s), StreamError);
 
+    QByteArray many = str("a") + le32(TshFormula::MaxVariables + 1);
+    for (int i = 0; i <= TshFormula::MaxVariables; ++i)
+        many += str("v" + QByteArray::number(i)) + str("") + QByteArray(8, 0);
+    TshFormula tooMany;
+    ByteStream ms(many);
+    EXPECT_THROW(tooMany.StreamData(ByteStream::Read, ms), StreamError);
+
     TshFormula bad;
     TVariable *v = bad.Calculator.Variables.Add();
     v->SetName("a");
