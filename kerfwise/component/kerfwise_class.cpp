@@ -1,0 +1,69 @@
+#include "kerfwise/component/kerfwise_class.h"
+
+#include "kerfwise/component/bar_form.h"
+#include "kerfwise/component/module_state.h"
+#include "kerfwise/component/runs.h"
+#include "kerfwise/component/selection.h"
+#include "kerfwise/component/sheet_form.h"
+
+#include "common/vb.h"
+#include "platform/excel/application.h"
+#include "platform/ui/ui_services.h"
+
+namespace kerfwise {
+
+void Kerfwise::xcyh(QVariant myObj, QVariant myStr)
+{
+    keepCallArguments(myObj, myStr);
+    BarForm form;
+    fx::ui().execDialog(&form);
+}
+
+void Kerfwise::bcyh(QVariant myObj, QVariant myStr)
+{
+    keepCallArguments(myObj, myStr);
+    SheetForm form;
+    fx::ui().execDialog(&form);
+}
+
+void Kerfwise::xcyh1(QVariant myObj, QVariant lc, QVariant jf, QVariant xcName, QVariant myStr)
+{
+    keepCallArguments(myObj, myStr);
+    OptimiseSelectedBars(fx::vb::CDbl(lc), fx::vb::CDbl(jf), fx::vb::CStr(xcName));
+}
+
+void OptimiseSelectedBars(double stockLength, double kerf, const QString &material)
+{
+    const fx::excel::Application *app = moduleState().app;
+    const fx::excel::Range sel = app ? app->selectionRange() : fx::excel::Range();
+    if (sel.isNull() || sel.columnsCount() != 2) {
+        fx::ui().messageBox(QStringLiteral("所选的数据区域不等于2列,请重试!"), QStringLiteral("系统提法"),
+                            fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+        return;
+    }
+    const int R = sel.rowsCount();
+    const BarInput input = barInput(readPieceRows(sel, 2));
+    if (!input.error.isEmpty()) {
+        systemMessage(input.error);
+        return;
+    }
+    if (!(stockLength > 0) || !(kerf >= 0)) {
+        systemMessage(QStringLiteral("原料长必须大于0,锯缝不能小于0!"));
+        return;
+    }
+    for (const BarPiece &p : input.pieces)
+        if (p.length > stockLength) {
+            systemMessage(kMsgLongerThanStock);
+            return;
+        }
+    BarPatternList plan;
+    if (!runWithProgress(5 * qint64(R), [&](SearchProgress *progress) {
+            SortedBarList sorted = SortBarTypes(input.pieces, stockLength, input.totalQuantity);
+            plan = SearchBarPatterns(sorted.pieces, stockLength, kerf, 10, sorted.threshold, progress);
+        }))
+        return;
+    if (writeBarResult(input.pieces, plan, kerf, stockLength, material, sel, R))
+        startBarPrograms();
+}
+
+} // namespace kerfwise

@@ -1,0 +1,53 @@
+#include "kerfwise/component/module_state.h"
+
+#include "common/ini.h"
+#include "common/paths.h"
+#include "common/vb.h"
+#include "platform/excel/application.h"
+#include "platform/ui/ui_services.h"
+
+namespace kerfwise {
+
+ModuleState &moduleState()
+{
+    static ModuleState s;
+    return s;
+}
+
+void keepCallArguments(const QVariant &myObj, const QVariant &myStr)
+{
+    ModuleState &s = moduleState();
+    s.app = qobject_cast<fx::excel::Application *>(myObj.value<QObject *>());
+    s.installFolder = fx::normalFolder(myStr.toString());
+    if (!s.app)
+        throw fx::VbError::standard(91);
+}
+
+QString settingsFile() { return fx::joinPath(moduleState().installFolder, QStringLiteral("\\sysInfo.ini")); }
+QString barReportFile() { return fx::joinPath(moduleState().installFolder, QStringLiteral("\\temp\\temp.xxt")); }
+QString sheetReportFile() { return fx::joinPath(moduleState().installFolder, QStringLiteral("\\temp\\temp1.bxt")); }
+QString programFile(const QString &name) { return fx::joinPath(moduleState().installFolder, QStringLiteral("\\") + name); }
+
+QString readSetting(const QString &section, const QString &key) { return fx::ReadIni(settingsFile(), section, key); }
+
+void writeSetting(const QString &section, const QString &key, const QString &value)
+{
+    // The profile functions pass a value through a 128-character buffer.
+    fx::WriteIni(settingsFile(), section, key, value.left(128));
+}
+
+bool readTruthSetting(const QString &section, const QString &key)
+{
+    try {
+        return fx::vb::CBool(readSetting(section, key));
+    } catch (const fx::VbError &) {
+        return false;
+    }
+}
+
+void systemMessage(const QString &text)
+{
+    fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+}
+
+} // namespace kerfwise

@@ -1,0 +1,40 @@
+#pragma once
+// Kerfwise's module-wide state: the application object and the install
+// folder handed in by the last call of a public method, kept until the
+// next call. Files are addressed relative to the install folder.
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+namespace fx::excel {
+class Application;
+}
+
+namespace kerfwise {
+
+struct ModuleState {
+    QPointer<fx::excel::Application> app;
+    QString installFolder; // no trailing separator
+};
+ModuleState &moduleState();
+
+// Keeps the arguments of a public method; the application must be the
+// workbook engine's Application (VB error 91 otherwise).
+void keepCallArguments(const QVariant &myObj, const QVariant &myStr);
+
+QString settingsFile();      // sysInfo.ini
+QString barReportFile();     // temp\temp.xxt
+QString sheetReportFile();   // temp\temp1.bxt
+QString programFile(const QString &name); // a program beside the add-ins
+
+// Reads a key of sysInfo.ini.
+QString readSetting(const QString &section, const QString &key);
+void writeSetting(const QString &section, const QString &key, const QString &value);
+// A truth value of the settings: "True"/"False" or a number (0 false); a
+// missing or unreadable key counts as false.
+bool readTruthSetting(const QString &section, const QString &key);
+
+// Message box titled "系统提示" with the exclamation icon.
+void systemMessage(const QString &text);
+
+} // namespace kerfwise

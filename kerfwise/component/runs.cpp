@@ -1,0 +1,88 @@
+#include "kerfwise/component/runs.h"
+
+#include "kerfwise/component/module_state.h"
+#include "kerfwise/component/progress_form.h"
+#include "kerfwise/plan_reports.h"
+
+#include "platform/excel/application.h"
+#include "platform/ui/ui_services.h"
+
+#include <memory>
+
+namespace kerfwise {
+
+const QString kMsgLongerThanStock = QStringLiteral("所选材料中有比原材料还长的!请重新输入!");
+const QString kMsgSearchTooLarge =
+    QStringLiteral("优化计算量过大,无法完成!请把滑块向“速度”一端移动,或分批优化!");
+
+bool runWithProgress(qint64 barLen, const std::function<void(SearchProgress *)> &work)
+{
+    auto form = std::make_unique<ProgressForm>(barLen);
+    fx::ui().showWindow(form.get());
+    try {
+        work(form.get());
+    } catch (const SearchLimitError &) {
+        form.reset();
+        systemMessage(kMsgSearchTooLarge);
+        return false;
+    }
+    return true;
+}
+
+bool writeBarResult(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
+                    const QString &material, const fx::excel::Range &selection, int n)
+{
+    const QString path = barReportFile();
+    if (!WriteBarPlan(pieces, plan, kerf, stockLength, material, path)) {
+        systemMessage(QStringLiteral("无法写入优化结果文件:") + path);
+        return false;
+    }
+    const BarPlanTotals t = BarPlanSums(plan, kerf, stockLength);
+    if (!selection.isNull()) {
+        selection.cells(n + 1, 4).setValue(stockLength);
+        selection.cells(n + 1, 5).setValue(double(t.bars));
+        selection.cells(n + 1, 6).setValue(t.ratio);
+    }
+    return true;
+}
+
+namespace {
+
+bool start(const QString &name, const QStringList &args, fx::WindowStyle style)
+{
+    const QString program = programFile(name);
+    if (fx::ui().startProgram(program, args, style))
+        return true;
+    systemMessage(QStringLiteral("文件未找到:") + program);
+    return false;
+}
+
+void waitSeconds(double seconds)
+{
+    if (fx::excel::Application *app = moduleState().app)
+        app->wait(seconds);
+    else
+        fx::ui().wait(seconds);
+}
+
+} // namespace
+
+void startBarPrograms()
+{
+    if (readTruthSetting(QStringLiteral("Option1"), QStringLiteral("lcYh3"))
+        && start(QStringLiteral("Barprint"), {barReportFile()}, fx::WindowStyle::NormalFocus))
+        waitSeconds(2);
+    if (readTruthSetting(QStringLiteral("Option1"), QStringLiteral("lcYh4"))
+        && start(QStringLiteral("Bardoc"), {}, fx::WindowStyle::Hide))
+        waitSeconds(5);
+}
+
+void startSheetPrograms()
+{
+    if (readTruthSetting(QStringLiteral("Option2"), QStringLiteral("blYh3")))
+        start(QStringLiteral("Plateprint"), {sheetReportFile()}, fx::WindowStyle::NormalFocus);
+    if (readTruthSetting(QStringLiteral("Option2"), QStringLiteral("blYh4")))
+        start(QStringLiteral("Platedoc"), {}, fx::WindowStyle::Hide);
+}
+
+} // namespace kerfwise

@@ -1,0 +1,33 @@
+#pragma once
+// The parts of a run shared by the dialogs and the method without dialog:
+// the progress window around the searches, the report and totals, and the
+// start of the printing programs.
+#include "kerfwise/bar_search.h"
+#include "kerfwise/sheet_search.h"
+
+#include "platform/excel/excel.h"
+
+#include <functional>
+
+namespace kerfwise {
+
+extern const QString kMsgLongerThanStock;
+extern const QString kMsgSearchTooLarge;
+
+// Shows barForm with barLen steps while `work` runs, then unloads it.
+// False (after a message) when a search outgrew its node limit.
+bool runWithProgress(qint64 barLen, const std::function<void(SearchProgress *)> &work);
+
+// Writes temp.xxt and the totals in the row below the selection's row n
+// (stock length, bars, ratio in the columns 3 to 5 to the right of its first
+// column). False (after a message) when the file could not be written.
+bool writeBarResult(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
+                    const QString &material, const fx::excel::Range &selection, int n);
+
+// Barprint with the report (then a 2-second wait) and Bardoc (then 5
+// seconds), as the settings ask.
+void startBarPrograms();
+// Plateprint with the report and Platedoc, as the settings ask; no waits.
+void startSheetPrograms();
+
+} // namespace kerfwise

@@ -1,0 +1,151 @@
+#include "kerfwise/component/selection.h"
+
+#include "common/vb.h"
+#include "platform/excel/xl_types.h"
+
+#include <cmath>
+
+namespace kerfwise {
+
+const QString kMsgNoPieces = QStringLiteral("所选区域中没有需要优化的材料!请重新选择!");
+const QString kMsgNotNumber = QStringLiteral("所选区域中有不是数字的数据!请重新输入!");
+const QString kMsgBadLength = QStringLiteral("所选材料的尺寸必须大于0!请重新输入!");
+const QString kMsgBadQuantity = QStringLiteral("所选材料的数量必须是不小于0的整数!请重新输入!");
+const QString kMsgTooManyRows = QStringLiteral("所选材料超过199行!请分批优化!");
+const QString kMsgTooManyPieces = QStringLiteral("所选材料的数量太大!请分批优化!");
+
+namespace {
+
+bool blankCell(const QVariant &v)
+{
+    return !fx::excel::isError(v) && fx::vb::Trim(fx::vb::CStr(v)).isEmpty();
+}
+
+bool cellNumber(const QVariant &v, double &out)
+{
+    if (fx::excel::isError(v) || v.typeId() == QMetaType::Bool)
+        return false;
+    if (v.typeId() == QMetaType::QString && !fx::vb::IsNumeric(v))
+        return false;
+    try {
+        out = fx::vb::CDbl(v);
+    } catch (const fx::VbError &) {
+        return false;
+    }
+    return std::isfinite(out);
+}
+
+// Checks a size, a quantity and adds the quantity to the running total.
+QString addQuantity(double q, double &total)
+{
+    if (q < 0 || q != std::floor(q))
+        return kMsgBadQuantity;
+    total += q;
+    if (total > 2147483647.0)
+        return kMsgTooManyPieces;
+    return QString();
+}
+
+} // namespace
+
+PieceRows readPieceRows(const fx::excel::Range &selection, int columns, bool skipBlank)
+{
+    PieceRows out;
+    if (selection.isNull())
+        return out;
+    for (int r = selection.rowsCount(); r >= 1; --r) {
+        if (skipBlank && blankCell(selection.cells(r, 1).value()))
+            continue;
+        std::vector<double> row(columns);
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = selection.cells(r, c + 1).value();
+            double d = 0;
+            if (!cellNumber(v, d)) {
+                out.error = kMsgNotNumber;
+                return out;
+            }
+            row[c] = fx::vb::Round(d, 1);
+        }
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+BarInput barInput(const PieceRows &rows)
+{
+    BarInput in;
+    in.error = rows.error;
+    if (!in.error.isEmpty())
+        return in;
+    if (int(rows.rows.size()) > kMaxPieceRows) {
+        in.error = kMsgTooManyRows;
+        return in;
+    }
+    double total = 0;
+    for (const auto &r : rows.rows) {
+        if (!(r[0] > 0)) {
+            in.error = kMsgBadLength;
+            return in;
+        }
+        in.error = addQuantity(r[1], total);
+        if (!in.error.isEmpty())
+            return in;
+        in.pieces.push_back({r[0], r[1]});
+    }
+    if (total == 0)
+        in.error = kMsgNoPieces;
+    in.totalQuantity = qint32(total);
+    return in;
+}
+
+SheetInput sheetInput(const PieceRows &rows)
+{
+    SheetInput in;
+    in.error = rows.error;
+    if (!in.error.isEmpty())
+        return in;
+    if (int(rows.rows.size()) > kMaxPieceRows) {
+        in.error = kMsgTooManyRows;
+        return in;
+    }
+    double total = 0;
+    for (const auto &r : rows.rows) {
+        if (!(r[0] > 0) || !(r[1] > 0)) {
+            in.error = kMsgBadLength;
+            return in;
+        }
+        in.error = addQuantity(r[2], total);
+        if (!in.error.isEmpty())
+            return in;
+        in.pieces.push_back({r[0], r[1], r[2]});
+    }
+    if (total == 0)
+        in.error = kMsgNoPieces;
+    in.totalQuantity = qint32(total);
+    return in;
+}
+
+QString barMaterialName(const fx::excel::Range &selection)
+{
+    if (selection.isNull() || selection.column() < 3)
+        return QString();
+    return fx::vb::CStr(selection.cells(selection.rowsCount() + 1, 0).value());
+}
+
+bool numericEntry(const QString &text, double &value)
+{
+    if (!fx::vb::IsNumeric(text))
+        return false;
+    double d = 0;
+    try {
+        d = fx::vb::CDbl(text);
+    } catch (const fx::VbError &) {
+        return false;
+    }
+    if (!std::isfinite(d) || d != fx::vb::Val(text))
+        return false;
+    value = d;
+    return true;
+}
+
+} // namespace kerfwise

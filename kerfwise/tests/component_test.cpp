@@ -1,0 +1,312 @@
+#include "kerfwise/bar_runs.h"
+#include "kerfwise/component/selection.h"
+#include "kerfwise/plan_reports.h"
+#include "kerfwise/tests/qt_print.h"
+
+#include "common/gbk.h"
+#include "common/ini.h"
+#include "platform/com/com.h"
+#include "platform/excel/excel.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kerfwise;
+
+namespace {
+
+void ensureApp()
+{
+    static int argc = 1;
+    static char arg0[] = "kerfwise_component_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    (void)app;
+}
+
+class KerfwiseComponent : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApp();
+        QDir().mkpath(QStringLiteral(FX_TEST_TMP));
+        tmp = std::make_unique<QTemporaryDir>(QStringLiteral(FX_TEST_TMP "/kerfwise-XXXXXX"));
+        pt = tmp->path();
+        QDir(pt).mkpath(QStringLiteral("temp"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/sysInfo.ini"), ini()));
+        QFile::setPermissions(ini(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        fx::com::setSearchPath({QStringLiteral(FX_INSTALL_DIR)});
+        book = app.workbooks()->add();
+        sheet = book->sheet(1);
+        obj = fx::com::createObject(QStringLiteral("Kerfwise1.Kerfwise"));
+    }
+
+    QString ini() const { return pt + QStringLiteral("/sysInfo.ini"); }
+    void set(const char *section, const char *key, const QString &value)
+    {
+        fx::WriteIni(ini(), QLatin1String(section), QLatin1String(key), value);
+    }
+    QString setting(const char *section, const char *key) const
+    {
+        return fx::ReadIni(ini(), QLatin1String(section), QLatin1String(key));
+    }
+    void fill(int row, int column, const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            sheet->cells(row, column + i).setValue(values[i]);
+    }
+    void call(const char *method, QVariantList args)
+    {
+        args.prepend(QVariant::fromValue<QObject *>(&app));
+        args.append(pt);
+        fx::com::callMethod(obj.data(), QLatin1String(method), args);
+    }
+    QString file(const QString &name) const
+    {
+        QString text;
+        fx::readGbkFile(pt + QStringLiteral("/temp/") + name, text);
+        return text;
+    }
+    QString lines(const QStringList &l) const { return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
+    QVariant cell(const char *address) { return sheet->range(QLatin1String(address)).value(); }
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString pt;
+    fx::excel::Application app;
+    fx::excel::Workbook *book = nullptr;
+    fx::excel::Worksheet *sheet = nullptr;
+    QSharedPointer<QObject> obj;
+    fx::ScopedScriptedUi scripted;
+};
+
+const QString kLonger = QStringLiteral("msgbox 系统提示 | 所选材料中有比原材料还长的!请重新输入! -> OK");
+
+} // namespace
+
+TEST_F(KerfwiseComponent, RegistersItsMethodsUnderTheProgId)
+{
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(fx::com::methodNames(obj.data()), QStringList({"xcyh", "bcyh", "xcyh1"}));
+}
+
+TEST_F(KerfwiseComponent, BarDialogRunWritesPlanTotalsAndStartsBarprint)
+{
+    fill(1, 1, {2350, 4});
+    fill(2, 1, {1480, 8});
+    fill(3, 1, {860.25, 6});
+    sheet->range(QStringLiteral("A1:B3")).select();
+    set("Option1", "lccd", "6000");
+    set("Option1", "lcjf", "5");
+    set("Option1", "auto", "0");
+    set("Option1", "lcYh3", "True");
+    set("Option1", "lcYh4", "0");
+    scripted.ui.formSet("xcForm", "Text2", "4");
+    scripted.ui.formSet("xcForm", "Bar1", "200");
+    scripted.ui.formClick("xcForm", "Command1");
+    call("xcyh", {});
+
+    EXPECT_EQ(scripted.ui.transcript(),
+              QStringList({"dialog xcForm shown", "window barForm shown",
+                           "start " + pt + "/Barprint " + pt + "/temp/temp.xxt", "wait 2", "dialog xcForm closed"}));
+    // Read from the bottom up, rounded to one decimal (860.25 to the even 860.2).
+    const BarPieceList pieces{{860.2, 6}, {1480, 8}, {2350, 4}};
+    const BarRunResult best = RunBarSliderMode(pieces, 18, 6000, 4, 200);
+    EXPECT_EQ(file(QStringLiteral("temp.xxt")), lines(BarPlanReportLines(pieces, best.plan, 4, 6000, QString())));
+    const BarPlanTotals t = BarPlanSums(best.plan, 4, 6000);
+    EXPECT_EQ(cell("D4").toDouble(), 6000);
+    EXPECT_EQ(cell("E4").toDouble(), double(t.bars));
+    EXPECT_DOUBLE_EQ(cell("F4").toDouble(), t.ratio);
+    EXPECT_EQ(setting("Option1", "lcjf"), QStringLiteral("4"));
+    EXPECT_EQ(setting("Option1", "auto"), QStringLiteral("0"));
+}
+
+TEST_F(KerfwiseComponent, BarDialogRefusesPiecesItCannotCutAndStaysOpen)
+{
+    struct Case {
+        const char *name;
+        QVariantList row;
+        const char *text1, *text2;
+        QString message;
+    };
+    const Case cases[] = {
+        {"longer than stock", {6001, 1}, "6000", "5", kLonger},
+        {"not a number", {"abc", 1}, "6000", "5", "msgbox 系统提示 | " + kMsgNotNumber + " -> OK"},
+        {"zero length", {0, 3}, "6000", "5", "msgbox 系统提示 | " + kMsgBadLength + " -> OK"},
+        {"no quantity", {1000, 0}, "6000", "5", "msgbox 系统提示 | " + kMsgNoPieces + " -> OK"},
+        {"fractional quantity", {1000, 1.5}, "6000", "5", "msgbox 系统提示 | " + kMsgBadQuantity + " -> OK"},
+        {"stock not a number", {1000, 2}, "6米", "5",
+         QStringLiteral("msgbox 系统提示 | 原料长必须是大于0的数字!请重新输入! -> OK")},
+        {"kerf not a number", {1000, 2}, "6000", "x",
+         QStringLiteral("msgbox 系统提示 | 锯缝必须是不小于0的数字!请重新输入! -> OK")},
+    };
+    for (const Case &c : cases) {
+        scripted.ui.clearTranscript();
+        QFile::remove(pt + QStringLiteral("/temp/temp.xxt"));
+        fill(1, 1, c.row);
+        sheet->range(QStringLiteral("A1:B1")).select();
+        scripted.ui.formSet("xcForm", "Check1", "0");
+        scripted.ui.formSet("xcForm", "Text1", QString::fromUtf8(c.text1));
+        scripted.ui.formSet("xcForm", "Text2", QLatin1String(c.text2));
+        scripted.ui.formClick("xcForm", "Command1");
+        call("xcyh", {});
+        EXPECT_EQ(scripted.ui.transcript(), QStringList({"dialog xcForm shown", c.message, "dialog xcForm closed"}))
+            << c.name;
+        EXPECT_FALSE(QFile::exists(pt + QStringLiteral("/temp/temp.xxt"))) << c.name;
+        EXPECT_EQ(setting("Option1", "lccd"), QString::fromUtf8(c.text1)) << c.name; // saved before the checks
+    }
+    // A piece exactly as long as the stock passes.
+    scripted.ui.clearTranscript();
+    fill(1, 1, {6000, 1});
+    scripted.ui.formSet("xcForm", "Text1", "6000");
+    scripted.ui.formSet("xcForm", "Text2", "5");
+    scripted.ui.formClick("xcForm", "Command1");
+    call("xcyh", {});
+    EXPECT_TRUE(file(QStringLiteral("temp.xxt")).contains(QStringLiteral("1#方式    6000×1   余0  需1支")));
+}
+
+TEST_F(KerfwiseComponent, BarDialogShowsTheListBottomUpAndTheMaterialName)
+{
+    fill(4, 3, {2000, 2});
+    fill(5, 3, {1500, 3});
+    sheet->cells(6, 2).setValue(QStringLiteral("断桥60框"));
+    sheet->range(QStringLiteral("C4:D5")).select();
+    set("Option1", "lcYh3", "0");
+    set("Option1", "lcYh4", "1");
+    scripted.ui.formSet("xcForm", "Text1", "6000");
+    scripted.ui.formClick("xcForm", "Command1");
+    call("xcyh", {});
+    // Only Bardoc, hidden, then the five-second wait.
+    EXPECT_EQ(scripted.ui.transcript(), QStringList({"dialog xcForm shown", "window barForm shown",
+                                                     "start " + pt + "/Bardoc", "wait 5", "dialog xcForm closed"}));
+    const QString report = file(QStringLiteral("temp.xxt"));
+    EXPECT_TRUE(report.contains(QStringLiteral("材料代号:断桥60框        材料数量:5支")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\r\n  1500×3    2000×2\r\n")));
+    // Totals one row below the list, three to five columns right of its first column.
+    EXPECT_EQ(sheet->cells(6, 6).value().toDouble(), 6000);
+}
+
+TEST_F(KerfwiseComponent, ReverseFixedLengthPicksTheBestCandidateAndNeverDropsPieces)
+{
+    fill(1, 1, {6200, 1});
+    fill(2, 1, {1500, 3});
+    sheet->range(QStringLiteral("A1:B2")).select();
+    set("Option1", "lcYh3", "0");
+    scripted.ui.formSet("xcForm", "Text1", "7000");
+    scripted.ui.formSet("xcForm", "Check1", "1");
+    scripted.ui.formSet("xcForm", "Text3", "6000");
+    scripted.ui.formSet("xcForm", "Text4", "6500");
+    scripted.ui.formSet("xcForm", "Text5", "100");
+    scripted.ui.formClick("xcForm", "Command1");
+    call("xcyh", {});
+    EXPECT_EQ(setting("Option1", "auto"), QStringLiteral("1"));
+    EXPECT_EQ(setting("Option1", "step"), QStringLiteral("100"));
+    const BarPieceList pieces{{1500, 3}, {6200, 1}};
+    const BarReverseResult best = RunBarReverseMode(pieces, 4, 6000, 6500, 100, 5);
+    ASSERT_TRUE(best.found);
+    EXPECT_EQ(file(QStringLiteral("temp.xxt")),
+              lines(BarPlanReportLines(pieces, best.plan, 5, best.stockLength, QString())));
+    EXPECT_EQ(cell("D3").toDouble(), best.stockLength);
+    EXPECT_GE(best.stockLength, 6200);
+
+    // A range without any candidate as long as the longest piece, and a step of 0.
+    for (const char *step : {"100", "0"}) {
+        scripted.ui.clearTranscript();
+        scripted.ui.formSet("xcForm", "Text4", step[0] == '0' ? "6500" : "6100");
+        scripted.ui.formSet("xcForm", "Text5", QLatin1String(step));
+        scripted.ui.formClick("xcForm", "Command1");
+        call("xcyh", {});
+        ASSERT_EQ(scripted.ui.transcript().size(), 3);
+        EXPECT_TRUE(scripted.ui.transcript()[1].startsWith(QStringLiteral("msgbox 系统提示 | "))) << step;
+    }
+}
+
+TEST_F(KerfwiseComponent, BarMethodWithoutDialog)
+{
+    fill(1, 1, {2000, 3});
+    fill(2, 1, {1000, 2});
+    sheet->range(QStringLiteral("A1:C2")).select();
+    set("Option1", "lcYh3", "1");
+    set("Option1", "lcYh4", "1");
+    call("xcyh1", {5000.0, 3.0, QStringLiteral("LC-01")});
+    EXPECT_EQ(scripted.ui.transcript(),
+              QStringList({QStringLiteral("msgbox 系统提法 | 所选的数据区域不等于2列,请重试! -> OK")}));
+
+    scripted.ui.clearTranscript();
+    sheet->range(QStringLiteral("A1:B2")).select();
+    call("xcyh1", {5000.0, 3.0, QStringLiteral("LC-01")});
+    EXPECT_EQ(scripted.ui.transcript(),
+              QStringList({"window barForm shown", "start " + pt + "/Barprint " + pt + "/temp/temp.xxt", "wait 2",
+                           "start " + pt + "/Bardoc", "wait 5"}));
+    const BarPieceList pieces{{1000, 2}, {2000, 3}};
+    SortedBarList sorted = SortBarTypes(pieces, 5000, 5);
+    const BarPatternList plan = SearchBarPatterns(sorted.pieces, 5000, 3, 10, sorted.threshold);
+    EXPECT_EQ(file(QStringLiteral("temp.xxt")), lines(BarPlanReportLines(pieces, plan, 3, 5000, "LC-01")));
+    EXPECT_EQ(cell("D3").toDouble(), 5000);
+    EXPECT_EQ(cell("E3").toDouble(), double(BarPlanSums(plan, 3, 5000).bars));
+
+    scripted.ui.clearTranscript();
+    call("xcyh1", {1500.0, 3.0, QStringLiteral("LC-01")});
+    EXPECT_EQ(scripted.ui.transcript(), QStringList({kLonger}));
+}
+
+TEST_F(KerfwiseComponent, SheetDialogRunWritesPlanStartsProgramsAndTotals)
+{
+    // Two filled rows and two blank rows left by merging below them.
+    fill(1, 1, {600, 400, 14});
+    fill(2, 1, {1200.04, 500, 3});
+    sheet->range(QStringLiteral("A1:C4")).select();
+    set("Option2", "blmc", "5mm白玻");
+    set("Option2", "blh", "2440");
+    set("Option2", "blw", "1220");
+    set("Option2", "blf", "5");
+    set("Option2", "blYh5", "1");
+    set("Option2", "blYh3", "1");
+    set("Option2", "blYh4", "1");
+    scripted.ui.formSet("xsForm", "Bar1", "100");
+    scripted.ui.formClick("xsForm", "Command1");
+    call("bcyh", {});
+    EXPECT_EQ(scripted.ui.transcript(),
+              QStringList({"dialog xsForm shown", "window barForm shown",
+                           "start " + pt + "/Plateprint " + pt + "/temp/temp1.bxt", "start " + pt + "/Platedoc",
+                           "dialog xsForm closed"}));
+    EXPECT_EQ(setting("Option2", "blYh5"), QStringLiteral("1")); // the box stayed unchecked
+
+    const SheetPieceList pieces{{1200, 500, 3}, {600, 400, 14}};
+    SheetPieceList sorted = SortSheetTypes(pieces, 2440, 1220, 17);
+    const SheetPieceList report = sorted;
+    SheetPatternList plan;
+    double ratioSum = 0;
+    qint32 sheets = 0;
+    SearchSheetPatterns(sorted, plan, 2440, 1220, 5, false, 0.95, 10, ratioSum, sheets);
+    EXPECT_EQ(file(QStringLiteral("temp1.bxt")),
+              lines(SheetPlanReportLines("5mm白玻", "2440", "1220", report, plan, 5, 17, ratioSum / sheets, sheets)));
+    // Totals beside the last filled row.
+    EXPECT_EQ(cell("D2").toDouble(), double(sheets));
+    EXPECT_DOUBLE_EQ(cell("E2").toDouble(), ratioSum / sheets);
+    EXPECT_FALSE(cell("D4").isValid());
+}
+
+TEST_F(KerfwiseComponent, SheetDialogRefusesAPieceLargerThanTheSheetTurnedOrNot)
+{
+    fill(1, 1, {1000, 2000, 1});
+    sheet->range(QStringLiteral("A1:C1")).select();
+    set("Option2", "blh", "2440");
+    set("Option2", "blw", "1220");
+    for (const char *turn : {"0", "1"}) {
+        scripted.ui.clearTranscript();
+        scripted.ui.formSet("xsForm", "Check1", QLatin1String(turn));
+        scripted.ui.formSet("xsForm", "Text1", QStringLiteral("铝板"));
+        scripted.ui.formClick("xsForm", "Command1");
+        call("bcyh", {});
+        EXPECT_EQ(scripted.ui.transcript(),
+                  QStringList({"dialog xsForm shown", "msgbox 系统提示 | 优化板块中有比原板还大的板块! -> OK",
+                               "dialog xsForm closed"}));
+        EXPECT_EQ(setting("Option2", "blmc"), QStringLiteral("铝板"));
+        EXPECT_EQ(setting("Option2", "blYh5"), QLatin1String(turn[0] == '1' ? "0" : "1"));
+    }
+    EXPECT_FALSE(QFile::exists(pt + QStringLiteral("/temp/temp1.bxt")));
+}
