@@ -227,6 +227,11 @@ SheetPattern makeCandidate(double SL, double SW, int type, const SheetRect &bloc
 
 } // namespace
 
+SheetSliderTargets SheetTargetsForSlider(int v)
+{
+    return SheetSliderTargets{0.9 + (0.1 / 200) * v, (20.0 / 200) * v};
+}
+
 bool AnyTypeFits(const SheetPieceList &pieces, int first, double x, double y, double length, double width,
                  double kerf)
 {

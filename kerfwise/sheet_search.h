@@ -83,6 +83,14 @@ void TakeSheetPattern(SheetPieceList &pieces, SheetPattern &pattern);
 void FillFreeRects(const SheetPieceList &pieces, SheetPatternList &candidates, SheetPatternList &results,
                    double kerf, bool turningAllowed, double targetRatio, double allowance, int firstType);
 
+// The sheet dialog's slider (0 = speed .. 200 = ratio): the target ratio e
+// (0.9 .. 1.0) and the allowance f (0 .. 20, in the units of the sizes).
+struct SheetSliderTargets {
+    double targetRatio = 0.9;
+    double allowance = 0;
+};
+SheetSliderTargets SheetTargetsForSlider(int sliderValue);
+
 // The whole search over a sorted list, whose quantities it consumes. The
 // pattern list is refilled; ratioSum and totalSheets are increased.
 void SearchSheetPatterns(SheetPieceList &sorted, SheetPatternList &patterns, double sheetLength,

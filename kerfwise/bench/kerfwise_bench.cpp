@@ -77,7 +77,8 @@ void BM_SheetSearch(benchmark::State &state)
     const SheetPieceList job = bench::windowSheetJob(int(state.range(0)));
     const int v = int(state.range(1));
     const bool turning = state.range(2) != 0;
-    const double e = 0.9 + (0.1 / 200) * v, f = (20.0 / 200) * v;
+    const SheetSliderTargets targets = SheetTargetsForSlider(v);
+    const double e = targets.targetRatio, f = targets.allowance;
     const qint32 total = bench::totalQuantity(job);
     double ratioSum = 0;
     qint32 sheets = 0;

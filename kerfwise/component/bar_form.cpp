@@ -87,6 +87,8 @@ BarForm::BarForm(QWidget *parent) : QDialog(parent)
     Flex1->verticalHeader()->hide();
     Flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Flex1->setColumnWidth(0, twips(600));
+    Flex1->setColumnWidth(1, twips(1000));
+    Flex1->verticalHeader()->setDefaultSectionSize(twips(285));
     Flex1->setColumnWidth(2, twips(600));
     const QStringList headers{QStringLiteral("序号"), QStringLiteral("长度"), QStringLiteral("数量")};
     for (int c = 0; c < 3; ++c)

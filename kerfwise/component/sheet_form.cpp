@@ -71,6 +71,9 @@ SheetForm::SheetForm(QWidget *parent) : QDialog(parent)
     Flex2->verticalHeader()->hide();
     Flex2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Flex2->setColumnWidth(0, twips(600));
+    Flex2->setColumnWidth(1, twips(1100));
+    Flex2->setColumnWidth(2, twips(1100));
+    Flex2->verticalHeader()->setDefaultSectionSize(twips(285));
     Flex2->setColumnWidth(3, twips(600));
     const QStringList headers{QStringLiteral("序号"), QStringLiteral("长度"), QStringLiteral("宽度"),
                               QStringLiteral("数量")};
@@ -142,8 +145,9 @@ void SheetForm::Command1_Click()
     const SheetPieceList reportList = sorted;
     const qint64 n = qint64(m_input.pieces.size());
     const int v = Bar1->value();
-    const double e = 0.9 + (0.1 / 200) * v;
-    const double f = (20.0 / 200) * v;
+    const SheetSliderTargets targets = SheetTargetsForSlider(v);
+    const double e = targets.targetRatio;
+    const double f = targets.allowance;
     const double kerf = fx::vb::Val(Text4->text());
     const bool turning = Check1->isChecked();
 

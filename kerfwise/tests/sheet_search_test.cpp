@@ -79,6 +79,18 @@ TEST(SheetFitTest, WidthOnlyAndEdgeRules)
     EXPECT_FALSE(AnyTypeFits(SheetPieceList{{100, 100, 5}, {900, 900, 5}}, 1, 0, 0, 300, 300, 4));
 }
 
+TEST(SheetSearch, SliderTargets)
+{
+    struct Case {
+        int v;
+        double e, f;
+    };
+    for (const Case &c : {Case{0, 0.9, 0}, Case{100, 0.95, 10}, Case{200, 1.0, 20}}) {
+        EXPECT_DOUBLE_EQ(SheetTargetsForSlider(c.v).targetRatio, c.e) << c.v;
+        EXPECT_DOUBLE_EQ(SheetTargetsForSlider(c.v).allowance, c.f) << c.v;
+    }
+}
+
 TEST(SheetSearch, SortsByAreaAndQuantityShareMovingRoundedQuantities)
 {
     // Keys: 0.020 + 2/13, 0.242 + 1/13, 0.020 + 10.5/13. A row moved up gets
