@@ -120,6 +120,7 @@ public:
     // Data read from a file that the engine does not model, written back on save.
     std::shared_ptr<SheetFileData> fileData;
 
+    void setVisibleState(int state) { m_visible = state; } // without the checks of setVisible (file reading)
     void detach();                               // after Delete: the sheet no longer belongs to a workbook
 
 private:

@@ -1,16 +1,1855 @@
 #include "platform/excel/xlsx.h"
+#include "platform/excel/formula.h"
 #include "platform/excel/workbook.h"
 
 #include "common/vb.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QRandomGenerator>
+#include <QXmlStreamReader>
+#include <zip.h>
+
+#include <cmath>
+#include <cstdio>
+#include <list>
+
 namespace fx::excel {
 
-void readXlsx(Workbook *, const QString &) { throw VbError(1004, QStringLiteral("not yet")); }
-void writeXlsx(Workbook *, const QString &) { throw VbError(1004, QStringLiteral("not yet")); }
+namespace {
+
+const QString kMainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+const QString kRelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString kPkgRelNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString kRelOfficeDoc = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
+const QString kRelWorksheet = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet");
+const QString kRelChartsheet = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet");
+const QString kRelStyles = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles");
+const QString kRelStrings = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings");
+const QString kRelCalcChain = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain");
+const QString kCtWorkbook = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+const QString kCtWorksheet = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+const QString kCtStyles = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
+const QString kCtStrings = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+
+[[noreturn]] void damaged(const QString &file, const QString &detail = QString())
+{
+    QString text = QStringLiteral("无法打开“%1”：文件已损坏或不是有效的工作簿").arg(QFileInfo(file).fileName());
+    if (!detail.isEmpty())
+        text += QStringLiteral("（%1）").arg(detail);
+    throw VbError(1004, text + QStringLiteral("。"));
+}
+
+// ---------------------------------------------------------------- package reading
+
+struct ZipReader {
+    zip_t *za = nullptr;
+    ~ZipReader()
+    {
+        if (za)
+            zip_discard(za);
+    }
+};
+
+QString resolvePart(const QString &baseDir, const QString &target)
+{
+    if (target.startsWith('/'))
+        return QDir::cleanPath(target.mid(1));
+    QString p = QDir::cleanPath(baseDir.isEmpty() ? target : baseDir + '/' + target);
+    return p;
+}
+
+QString dirOf(const QString &part)
+{
+    int i = part.lastIndexOf('/');
+    return i < 0 ? QString() : part.left(i);
+}
+
+QString relsNameOf(const QString &part)
+{
+    int i = part.lastIndexOf('/');
+    return (i < 0 ? QString() : part.left(i + 1)) + QStringLiteral("_rels/") + part.mid(i + 1) + QStringLiteral(".rels");
+}
+
+void checkReader(const QXmlStreamReader &r, const QString &file, const QString &part)
+{
+    if (r.hasError())
+        damaged(file, part + QStringLiteral(": ") + r.errorString());
+}
+
+QList<PackageRelationship> readRels(const QByteArray &data, const QString &file, const QString &part)
+{
+    QList<PackageRelationship> out;
+    QXmlStreamReader r(data);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.tokenType() == QXmlStreamReader::DTD)
+            damaged(file, part);
+        if (r.isStartElement() && r.name() == u"Relationship") {
+            auto a = r.attributes();
+            out.append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString(),
+                        a.value(QLatin1String("TargetMode")).toString()});
+            if (out.size() > 100000)
+                damaged(file, part);
+        }
+    }
+    checkReader(r, file, part);
+    return out;
+}
+
+XmlAttributes attributeList(const QXmlStreamAttributes &attrs, const QStringList &skip = {})
+{
+    XmlAttributes out;
+    for (const auto &a : attrs) {
+        QString q = a.qualifiedName().toString();
+        if (!skip.contains(q))
+            out.append({q, a.value().toString()});
+    }
+    return out;
+}
+
+// Reads a whole part as text for raw slicing.
+struct TextReader {
+    QString text;
+    QXmlStreamReader r;
+    qint64 lastEnd = 0;
+    explicit TextReader(const QByteArray &data) : text(QString::fromUtf8(data)) { r.addData(text); }
+    QXmlStreamReader::TokenType next()
+    {
+        lastEnd = r.characterOffset();
+        auto t = r.readNext();
+        if (t == QXmlStreamReader::DTD)
+            r.raiseError(QStringLiteral("DTD"));
+        return t;
+    }
+    // Where the current start tag begins (the reader stands just after it).
+    qint64 tagStart()
+    {
+        QString open = QLatin1Char('<') + r.qualifiedName().toString();
+        qint64 end = r.characterOffset();
+        qint64 i = text.lastIndexOf(open, end - 1);
+        return i < 0 ? lastEnd : i;
+    }
+    // The raw text of the current element (the reader stands on its start).
+    QString rawElement()
+    {
+        qint64 start = tagStart();
+        r.skipCurrentElement();
+        return text.mid(start, r.characterOffset() - start);
+    }
+    QString rawStartTag()
+    {
+        qint64 start = tagStart();
+        return text.mid(start, r.characterOffset() - start);
+    }
+};
+
+XlColor readColor(const QXmlStreamAttributes &a)
+{
+    XlColor c;
+    if (a.hasAttribute(QLatin1String("rgb"))) {
+        c.kind = XlColor::Rgb;
+        c.value = a.value(QLatin1String("rgb")).toUInt(nullptr, 16);
+        if (a.value(QLatin1String("rgb")).size() <= 6)
+            c.value |= 0xFF000000u;
+    } else if (a.hasAttribute(QLatin1String("theme"))) {
+        c.kind = XlColor::Theme;
+        c.value = a.value(QLatin1String("theme")).toUInt();
+    } else if (a.hasAttribute(QLatin1String("indexed"))) {
+        c.kind = XlColor::Indexed;
+        c.value = a.value(QLatin1String("indexed")).toUInt();
+        if (c.value == 64)
+            c.kind = XlColor::Auto;
+    }
+    if (a.hasAttribute(QLatin1String("tint")))
+        c.tint = a.value(QLatin1String("tint")).toDouble();
+    return c;
+}
+
+bool boolAttr(const QXmlStreamAttributes &a, QLatin1String name, bool def = false)
+{
+    if (!a.hasAttribute(name))
+        return def;
+    auto v = a.value(name);
+    return v == u"1" || v == u"true";
+}
+
+const QMap<int, QString> &builtinFormats()
+{
+    static const QMap<int, QString> m = {
+        {0, "General"}, {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"},
+        {11, "0.00E+00"}, {12, "# ?/?"}, {13, "# ?\?/?\?"}, {14, "yyyy/m/d"}, {15, "d-mmm-yy"}, {16, "d-mmm"},
+        {17, "mmm-yy"}, {18, "h:mm AM/PM"}, {19, "h:mm:ss AM/PM"}, {20, "h:mm"}, {21, "h:mm:ss"},
+        {22, "yyyy/m/d h:mm"}, {27, "yyyy\"年\"m\"月\""}, {28, "m\"月\"d\"日\""}, {29, "m\"月\"d\"日\""},
+        {30, "m-d-yy"}, {31, "yyyy\"年\"m\"月\"d\"日\""}, {32, "h\"时\"mm\"分\""}, {33, "h\"时\"mm\"分\"ss\"秒\""},
+        {34, "上午/下午h\"时\"mm\"分\""}, {35, "上午/下午h\"时\"mm\"分\"ss\"秒\""}, {36, "yyyy\"年\"m\"月\""},
+        {37, "#,##0 ;(#,##0)"}, {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
+        {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mmss.0"}, {48, "##0.0E+0"},
+        {49, "@"}, {50, "yyyy\"年\"m\"月\""}, {51, "m\"月\"d\"日\""}, {52, "yyyy\"年\"m\"月\""},
+        {53, "m\"月\"d\"日\""}, {54, "m\"月\"d\"日\""}, {55, "上午/下午h\"时\"mm\"分\""},
+        {56, "上午/下午h\"时\"mm\"分\"ss\"秒\""}, {57, "yyyy\"年\"m\"月\""}, {58, "m\"月\"d\"日\""},
+    };
+    return m;
+}
+
+BorderLine borderLineOf(QStringView s)
+{
+    static const char *names[] = {"none", "thin", "medium", "dashed", "dotted", "thick", "double", "hair",
+                                  "mediumDashed", "dashDot", "mediumDashDot", "dashDotDot", "mediumDashDotDot",
+                                  "slantDashDot"};
+    for (int i = 0; i < 14; ++i)
+        if (s == QLatin1String(names[i]))
+            return BorderLine(i);
+    return BorderLine::None;
+}
+
+const char *borderLineName(BorderLine l)
+{
+    static const char *names[] = {"none", "thin", "medium", "dashed", "dotted", "thick", "double", "hair",
+                                  "mediumDashed", "dashDot", "mediumDashDot", "dashDotDot", "mediumDashDotDot",
+                                  "slantDashDot"};
+    return names[int(l)];
+}
+
+struct FontRec { QString name; double size = 11; bool b = false, i = false, strike = false; quint8 u = 0; XlColor color; int family = 0; int charset = -1; QString scheme; };
+struct FillRec { QString pattern; XlColor fg, bg; };
+struct BorderRec { BorderSide left, right, top, bottom, diagonal; bool up = false, down = false; };
+
+// Reads styles.xml into the workbook's style table; returns the style index of every cellXfs entry.
+std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByteArray &data, const QString &file)
+{
+    QMap<int, QString> numFmts;
+    std::vector<FontRec> fonts;
+    std::vector<FillRec> fills;
+    std::vector<BorderRec> borders;
+    std::vector<CellStyle> xfs;
+    TextReader tr(data);
+    QXmlStreamReader &r = tr.r;
+    int depth = 0;
+    while (!r.atEnd()) {
+        tr.next();
+        if (r.isStartElement()) {
+            ++depth;
+            if (depth == 1) {
+                fd.stylesRootTag = tr.rawStartTag();
+                continue;
+            }
+            if (depth != 2)
+                continue;
+            const auto n = r.name();
+            if (n == u"numFmts") {
+                while (r.readNextStartElement()) {
+                    if (r.name() == u"numFmt")
+                        numFmts.insert(r.attributes().value(QLatin1String("numFmtId")).toInt(), r.attributes().value(QLatin1String("formatCode")).toString());
+                    r.skipCurrentElement();
+                    if (numFmts.size() > kMaxStyles)
+                        damaged(file, QStringLiteral("styles"));
+                }
+                --depth;
+            } else if (n == u"fonts") {
+                while (r.readNextStartElement()) {
+                    FontRec f;
+                    while (r.readNextStartElement()) {
+                        auto a = r.attributes();
+                        auto en = r.name();
+                        if (en == u"name")
+                            f.name = a.value(QLatin1String("val")).toString();
+                        else if (en == u"sz")
+                            f.size = a.value(QLatin1String("val")).toDouble();
+                        else if (en == u"b")
+                            f.b = boolAttr(a, QLatin1String("val"), true);
+                        else if (en == u"i")
+                            f.i = boolAttr(a, QLatin1String("val"), true);
+                        else if (en == u"strike")
+                            f.strike = boolAttr(a, QLatin1String("val"), true);
+                        else if (en == u"u") {
+                            auto v = a.value(QLatin1String("val"));
+                            f.u = v.isEmpty() || v == u"single" ? 1 : v == u"double" ? 2 : v == u"singleAccounting" ? 3
+                                : v == u"doubleAccounting" ? 4 : 0;
+                        } else if (en == u"color")
+                            f.color = readColor(a);
+                        else if (en == u"family")
+                            f.family = a.value(QLatin1String("val")).toInt();
+                        else if (en == u"charset")
+                            f.charset = a.value(QLatin1String("val")).toInt();
+                        else if (en == u"scheme")
+                            f.scheme = a.value(QLatin1String("val")).toString();
+                        r.skipCurrentElement();
+                    }
+                    fonts.push_back(f);
+                    if (fonts.size() > size_t(kMaxStyles))
+                        damaged(file, QStringLiteral("styles"));
+                }
+                --depth;
+            } else if (n == u"fills") {
+                while (r.readNextStartElement()) {
+                    FillRec f;
+                    while (r.readNextStartElement()) {
+                        if (r.name() == u"patternFill") {
+                            f.pattern = r.attributes().value(QLatin1String("patternType")).toString();
+                            if (f.pattern == u"none")
+                                f.pattern.clear();
+                            while (r.readNextStartElement()) {
+                                if (r.name() == u"fgColor")
+                                    f.fg = readColor(r.attributes());
+                                else if (r.name() == u"bgColor")
+                                    f.bg = readColor(r.attributes());
+                                r.skipCurrentElement();
+                            }
+                        } else
+                            r.skipCurrentElement();
+                    }
+                    fills.push_back(f);
+                    if (fills.size() > size_t(kMaxStyles))
+                        damaged(file, QStringLiteral("styles"));
+                }
+                --depth;
+            } else if (n == u"borders") {
+                while (r.readNextStartElement()) {
+                    BorderRec b;
+                    b.up = boolAttr(r.attributes(), QLatin1String("diagonalUp"));
+                    b.down = boolAttr(r.attributes(), QLatin1String("diagonalDown"));
+                    while (r.readNextStartElement()) {
+                        BorderSide side;
+                        side.line = borderLineOf(r.attributes().value(QLatin1String("style")));
+                        auto en = r.name().toString();
+                        while (r.readNextStartElement()) {
+                            if (r.name() == u"color")
+                                side.color = readColor(r.attributes());
+                            r.skipCurrentElement();
+                        }
+                        if (en == "left" || en == "start")
+                            b.left = side;
+                        else if (en == "right" || en == "end")
+                            b.right = side;
+                        else if (en == "top")
+                            b.top = side;
+                        else if (en == "bottom")
+                            b.bottom = side;
+                        else if (en == "diagonal")
+                            b.diagonal = side;
+                    }
+                    borders.push_back(b);
+                    if (borders.size() > size_t(kMaxStyles))
+                        damaged(file, QStringLiteral("styles"));
+                }
+                --depth;
+            } else if (n == u"cellXfs") {
+                while (r.readNextStartElement()) {
+                    auto a = r.attributes();
+                    CellStyle s;
+                    int numFmtId = a.value(QLatin1String("numFmtId")).toInt();
+                    size_t fontId = a.value(QLatin1String("fontId")).toUInt();
+                    size_t fillId = a.value(QLatin1String("fillId")).toUInt();
+                    size_t borderId = a.value(QLatin1String("borderId")).toUInt();
+                    s.numberFormat = numFmts.value(numFmtId, builtinFormats().value(numFmtId, QStringLiteral("General")));
+                    if (fontId < fonts.size()) {
+                        const FontRec &f = fonts[fontId];
+                        s.fontName = f.name;
+                        s.fontSize = f.size;
+                        s.bold = f.b;
+                        s.italic = f.i;
+                        s.strike = f.strike;
+                        s.underline = f.u;
+                        s.fontColor = f.color;
+                        s.fontFamily = f.family;
+                        s.fontCharset = f.charset;
+                        s.fontScheme = f.scheme;
+                    }
+                    if (fillId < fills.size()) {
+                        s.pattern = fills[fillId].pattern;
+                        s.fillFg = fills[fillId].fg;
+                        s.fillBg = fills[fillId].bg;
+                    }
+                    if (borderId < borders.size()) {
+                        const BorderRec &b = borders[borderId];
+                        s.left = b.left;
+                        s.right = b.right;
+                        s.top = b.top;
+                        s.bottom = b.bottom;
+                        s.diagonal = b.diagonal;
+                        s.diagonalUp = b.up;
+                        s.diagonalDown = b.down;
+                    }
+                    while (r.readNextStartElement()) {
+                        auto aa = r.attributes();
+                        if (r.name() == u"alignment") {
+                            s.hAlign = aa.value(QLatin1String("horizontal")).toString();
+                            if (s.hAlign == "general")
+                                s.hAlign.clear();
+                            s.vAlign = aa.value(QLatin1String("vertical")).toString();
+                            if (s.vAlign == "bottom")
+                                s.vAlign.clear();
+                            s.wrapText = boolAttr(aa, QLatin1String("wrapText"));
+                            s.shrinkToFit = boolAttr(aa, QLatin1String("shrinkToFit"));
+                            s.indent = aa.value(QLatin1String("indent")).toInt();
+                            s.textRotation = aa.value(QLatin1String("textRotation")).toInt();
+                        } else if (r.name() == u"protection") {
+                            s.locked = boolAttr(aa, QLatin1String("locked"), true);
+                            s.hiddenFormula = boolAttr(aa, QLatin1String("hidden"));
+                        }
+                        r.skipCurrentElement();
+                    }
+                    xfs.push_back(s);
+                    if (xfs.size() > size_t(kMaxStyles))
+                        damaged(file, QStringLiteral("styles"));
+                }
+                --depth;
+            } else {
+                fd.stylesFragments.append({n.toString(), tr.rawElement()});
+                --depth;
+            }
+        } else if (r.isEndElement())
+            --depth;
+    }
+    checkReader(r, file, QStringLiteral("styles"));
+    std::vector<quint32> map;
+    if (xfs.empty())
+        return map;
+    book->styles().reset(xfs[0]);
+    map.reserve(xfs.size());
+    for (const CellStyle &s : xfs)
+        map.push_back(book->styles().intern(s));
+    return map;
+}
+
+QStringList readSharedStrings(WorkbookFileData &fd, const QByteArray &data, const QString &file)
+{
+    QStringList out;
+    TextReader tr(data);
+    QXmlStreamReader &r = tr.r;
+    while (!r.atEnd()) {
+        tr.next();
+        if (!r.isStartElement() || r.name() != u"si")
+            continue;
+        qint64 start = tr.tagStart();
+        QString text;
+        bool rich = false;
+        int depth = 1;
+        while (depth > 0 && !r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement()) {
+                ++depth;
+                if (r.name() == u"r")
+                    rich = true;
+                else if (r.name() == u"t")
+                    text += r.readElementText();
+                else if (r.name() == u"rPh" || r.name() == u"phoneticPr") {
+                    r.skipCurrentElement();
+                }
+                if (r.isEndElement())
+                    --depth;
+            } else if (r.isEndElement())
+                --depth;
+        }
+        if (rich)
+            fd.richStrings.insert(text, tr.text.mid(start, r.characterOffset() - start));
+        out.append(text);
+        if (out.size() > kMaxStrings)
+            damaged(file, QStringLiteral("sharedStrings"));
+    }
+    checkReader(r, file, QStringLiteral("sharedStrings"));
+    return out;
+}
+
+bool parseCellRef(QStringView s, int &row, int &col)
+{
+    int i = 0, c = 0;
+    while (i < s.size() && s[i].isLetter()) {
+        c = c * 26 + (s[i].toUpper().unicode() - 'A' + 1);
+        if (++i > 3)
+            return false;
+    }
+    int r = 0, digits = 0;
+    while (i < s.size() && s[i].isDigit()) {
+        r = r * 10 + (s[i].unicode() - '0');
+        if (++digits > 7)
+            return false;
+        ++i;
+    }
+    if (i != s.size() || c < 1 || c > kMaxColumns || r < 1 || r > kMaxRows)
+        return false;
+    row = r;
+    col = c;
+    return true;
+}
+
+bool parseArea(QStringView s, Area &a)
+{
+    int colon = int(s.indexOf(u':'));
+    int r1, c1, r2, c2;
+    if (colon < 0) {
+        if (!parseCellRef(s, r1, c1))
+            return false;
+        a = Area{r1, c1, r1, c1};
+        return true;
+    }
+    if (!parseCellRef(s.left(colon), r1, c1) || !parseCellRef(s.mid(colon + 1), r2, c2))
+        return false;
+    a = Area{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
+    return true;
+}
+
+// Column width in the file (pixels of the maximum digit width 7 plus padding) and in characters.
+double fileWidthToChars(double w)
+{
+    return std::max(0.0, std::round((w - 5.0 / 7.0) * 100) / 100);
+}
+
+double charsToFileWidth(double chars)
+{
+    if (chars <= 0)
+        return 0;
+    return std::round((chars + 5.0 / 7.0) * 1e6) / 1e6;
+}
+
+void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings, const std::vector<quint32> &styleMap,
+               const QString &file, qint64 &cellBudget)
+{
+    auto fd = ws->fileData;
+    TextReader tr(data);
+    QXmlStreamReader &r = tr.r;
+    const quint64 gen = ws->workbook()->generation();
+    auto styleOf = [&](QStringView s) -> quint32 {
+        if (s.isEmpty())
+            return 0;
+        size_t i = s.toUInt();
+        return i < styleMap.size() ? styleMap[i] : 0;
+    };
+    struct SharedFormula { QString text; int row, col; };
+    QHash<int, SharedFormula> shared;
+    int depth = 0;
+    while (!r.atEnd()) {
+        tr.next();
+        if (r.isEndElement()) {
+            --depth;
+            continue;
+        }
+        if (!r.isStartElement())
+            continue;
+        ++depth;
+        if (depth == 1) {
+            fd->rootStartTag = tr.rawStartTag();
+            continue;
+        }
+        const auto n = r.name();
+        if (n == u"dimension") {
+            r.skipCurrentElement();
+            --depth;
+        } else if (n == u"sheetViews") {
+            bool first = true;
+            while (r.readNextStartElement()) {
+                if (r.name() != u"sheetView" || !first) {
+                    r.skipCurrentElement();
+                    continue;
+                }
+                first = false;
+                fd->viewAttributes = attributeList(r.attributes(), {QStringLiteral("tabSelected")});
+                QString activePane;
+                while (!r.atEnd()) {
+                    tr.next();
+                    if (r.isEndElement() && r.name() == u"sheetView")
+                        break;
+                    if (!r.isStartElement())
+                        continue;
+                    if (r.name() == u"pane") {
+                        activePane = r.attributes().value(QLatin1String("activePane")).toString();
+                        fd->paneXml = tr.rawElement();
+                    } else if (r.name() == u"selection") {
+                        auto a = r.attributes();
+                        QString pane = a.value(QLatin1String("pane")).toString();
+                        bool mine = pane == activePane || (activePane.isEmpty() && fd->loadedSelection.isEmpty());
+                        if (mine) {
+                            QList<Area> areas;
+                            for (const QString &part : a.value(QLatin1String("sqref")).toString().split(' ', Qt::SkipEmptyParts)) {
+                                Area ar;
+                                if (parseArea(part, ar))
+                                    areas.append(ar);
+                                if (areas.size() > 10000)
+                                    break;
+                            }
+                            int row = 0, col = 0;
+                            if (!parseCellRef(a.value(QLatin1String("activeCell")), row, col) && !areas.isEmpty()) {
+                                row = areas.first().top;
+                                col = areas.first().left;
+                            }
+                            if (row > 0) {
+                                if (areas.isEmpty())
+                                    areas.append(Area{row, col, row, col});
+                                fd->loadedSelection = areas;
+                                fd->loadedActiveRow = row;
+                                fd->loadedActiveColumn = col;
+                                ws->setSelection(areas, row, col);
+                            }
+                        }
+                        fd->selectionXml += tr.rawElement();
+                    } else
+                        r.skipCurrentElement();
+                }
+            }
+            --depth;
+        } else if (n == u"sheetFormatPr") {
+            auto a = r.attributes();
+            fd->formatAttributes = attributeList(a);
+            if (a.hasAttribute(QLatin1String("defaultRowHeight")))
+                ws->setDefaultRowHeight(a.value(QLatin1String("defaultRowHeight")).toDouble());
+            if (a.hasAttribute(QLatin1String("defaultColWidth")))
+                ws->setDefaultColumnWidth(fileWidthToChars(a.value(QLatin1String("defaultColWidth")).toDouble()));
+            else if (a.hasAttribute(QLatin1String("baseColWidth")))
+                ws->setDefaultColumnWidth(a.value(QLatin1String("baseColWidth")).toDouble() + 0.38);
+            r.skipCurrentElement();
+            --depth;
+        } else if (n == u"cols") {
+            while (r.readNextStartElement()) {
+                auto a = r.attributes();
+                int mn = a.value(QLatin1String("min")).toInt(), mx = a.value(QLatin1String("max")).toInt();
+                if (mn < 1 || mx < mn || mx > kMaxColumns)
+                    damaged(file, QStringLiteral("cols"));
+                ColumnData cd;
+                if (a.hasAttribute(QLatin1String("width")) && (boolAttr(a, QLatin1String("customWidth")) || true))
+                    cd.width = fileWidthToChars(a.value(QLatin1String("width")).toDouble());
+                if (a.hasAttribute(QLatin1String("style"))) {
+                    cd.style = styleOf(a.value(QLatin1String("style")));
+                    cd.customStyle = cd.style != 0;
+                }
+                cd.hidden = boolAttr(a, QLatin1String("hidden"));
+                for (int c = mn; c <= mx; ++c)
+                    ws->columnMap()[c] = cd;
+                r.skipCurrentElement();
+            }
+            --depth;
+        } else if (n == u"sheetData") {
+            int rowNo = 0;
+            auto &rows = ws->rowMap();
+            while (r.readNextStartElement()) {
+                if (r.name() != u"row") {
+                    r.skipCurrentElement();
+                    continue;
+                }
+                auto ra = r.attributes();
+                int rr = ra.hasAttribute(QLatin1String("r")) ? ra.value(QLatin1String("r")).toInt() : rowNo + 1;
+                if (rr < 1 || rr > kMaxRows || rr <= rowNo)
+                    damaged(file, QStringLiteral("row"));
+                rowNo = rr;
+                RowData &rd = rows[rr];
+                if (ra.hasAttribute(QLatin1String("ht")) && boolAttr(ra, QLatin1String("customHeight")))
+                    rd.height = ra.value(QLatin1String("ht")).toDouble();
+                else if (ra.hasAttribute(QLatin1String("ht")) && std::fabs(ra.value(QLatin1String("ht")).toDouble() - ws->standardHeight()) > 0.01)
+                    rd.height = ra.value(QLatin1String("ht")).toDouble();
+                if (boolAttr(ra, QLatin1String("customFormat"))) {
+                    rd.style = styleOf(ra.value(QLatin1String("s")));
+                    rd.customStyle = true;
+                }
+                rd.hidden = boolAttr(ra, QLatin1String("hidden"));
+                int colNo = 0;
+                while (r.readNextStartElement()) {
+                    if (r.name() != u"c") {
+                        r.skipCurrentElement();
+                        continue;
+                    }
+                    if (--cellBudget < 0)
+                        damaged(file, QStringLiteral("too many cells"));
+                    auto ca = r.attributes();
+                    int cr = rr, cc = colNo + 1;
+                    if (ca.hasAttribute(QLatin1String("r")) && (!parseCellRef(ca.value(QLatin1String("r")), cr, cc) || cr != rr))
+                        damaged(file, QStringLiteral("cell reference"));
+                    if (cc <= colNo)
+                        damaged(file, QStringLiteral("cell order"));
+                    colNo = cc;
+                    Cell cell;
+                    cell.col = cc;
+                    cell.style = styleOf(ca.value(QLatin1String("s")));
+                    QString type = ca.value(QLatin1String("t")).toString();
+                    QString v;
+                    bool hasV = false;
+                    QString f;
+                    while (r.readNextStartElement()) {
+                        auto en = r.name();
+                        if (en == u"v") {
+                            v = r.readElementText();
+                            hasV = true;
+                        } else if (en == u"f") {
+                            auto fa = r.attributes();
+                            QString ft = fa.value(QLatin1String("t")).toString();
+                            int si = fa.hasAttribute(QLatin1String("si")) ? fa.value(QLatin1String("si")).toInt() : -1;
+                            QString text = r.readElementText();
+                            if (ft == "shared" && si >= 0) {
+                                if (!text.isEmpty()) {
+                                    shared.insert(si, {text, rr, cc});
+                                    f = text;
+                                } else if (shared.contains(si)) {
+                                    const SharedFormula &m = shared[si];
+                                    f = formula::offsetFormula(QLatin1Char('=') + m.text, rr - m.row, cc - m.col).mid(1);
+                                }
+                            } else if (ft != "dataTable")
+                                f = text;
+                        } else if (en == u"is") {
+                            QString t;
+                            while (r.readNextStartElement()) {
+                                if (r.name() == u"t")
+                                    t += r.readElementText();
+                                else if (r.name() == u"r") {
+                                    while (r.readNextStartElement()) {
+                                        if (r.name() == u"t")
+                                            t += r.readElementText();
+                                        else
+                                            r.skipCurrentElement();
+                                    }
+                                } else
+                                    r.skipCurrentElement();
+                            }
+                            v = t;
+                            hasV = true;
+                        } else
+                            r.skipCurrentElement();
+                    }
+                    if (hasV) {
+                        if (type == "s") {
+                            bool ok = false;
+                            int idx = v.toInt(&ok);
+                            if (!ok || idx < 0 || idx >= strings.size())
+                                damaged(file, QStringLiteral("shared string"));
+                            cell.value = strings[idx];
+                        } else if (type == "str" || type == "inlineStr")
+                            cell.value = v;
+                        else if (type == "b")
+                            cell.value = v.trimmed() == "1" || v.trimmed() == "true";
+                        else if (type == "e") {
+                            CellError e;
+                            cell.value = CellError::fromText(v.trimmed(), e) ? QVariant::fromValue(e) : errorValue(xlErrValue);
+                        } else if (type == "d") {
+                            QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
+                            cell.value = dt.isValid() ? QDateTime(QDate(1899, 12, 30), QTime(0, 0), dt.timeSpec()).msecsTo(dt) / 86400000.0
+                                                      : QVariant(v);
+                        } else {
+                            bool ok = false;
+                            double d = v.toDouble(&ok);
+                            cell.value = ok ? QVariant(d) : QVariant();
+                        }
+                    }
+                    if (!f.isEmpty()) {
+                        cell.formula = QLatin1Char('=') + f;
+                        bool cached = hasV && cell.value.isValid();
+                        cell.calcGen = cached ? gen : 0;
+                    }
+                    if (cell.isEmpty() && cell.style == 0)
+                        continue;
+                    rd.cells.push_back(std::move(cell));
+                }
+                if (rd.empty())
+                    rows.erase(rr);
+            }
+            --depth;
+        } else if (n == u"mergeCells") {
+            while (r.readNextStartElement()) {
+                Area a;
+                if (r.name() == u"mergeCell" && parseArea(r.attributes().value(QLatin1String("ref")), a)) {
+                    if (a.rows() * qint64(a.columns()) > 1)
+                        ws->merges().append(a);
+                    if (ws->merges().size() > 1000000)
+                        damaged(file, QStringLiteral("mergeCells"));
+                }
+                r.skipCurrentElement();
+            }
+            --depth;
+        } else {
+            fd->fragments.append({n.toString(), tr.rawElement()});
+            --depth;
+        }
+    }
+    checkReader(r, file, fd->partName);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- reading
+
+void readXlsx(Workbook *book, const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.exists())
+        throw VbError(1004, QStringLiteral("找不到“%1”。请检查文件名的拼写，并检查文件位置是否正确。").arg(fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        throw VbError(1004, QStringLiteral("无法打开“%1”：没有读取它的权限或它正被使用。").arg(fileName));
+    QByteArray magic = f.read(8);
+    f.close();
+    if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        throw VbError(1004, QStringLiteral("“%1”是旧版的二进制工作簿(Excel 97-2003)，不能直接打开。请在电子表格程序中将它另存为 Excel 工作簿(.xlsx)格式后再试。")
+                                .arg(QFileInfo(fileName).fileName()));
+    if (!magic.startsWith("PK\x03\x04") && !magic.startsWith("PK\x05\x06"))
+        damaged(fileName);
+    ZipReader zr;
+    int err = 0;
+    zr.za = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!zr.za)
+        damaged(fileName, QStringLiteral("zip"));
+    zip_int64_t n = zip_get_num_entries(zr.za, 0);
+    if (n < 0 || n > kMaxPackageEntries)
+        damaged(fileName, QStringLiteral("entries"));
+    auto fd = std::make_shared<WorkbookFileData>();
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(zr.za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            damaged(fileName, QStringLiteral("zip"));
+        QString name = QString::fromUtf8(st.name);
+        if (name.endsWith('/'))
+            continue;
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(kMaxPartBytes))
+            damaged(fileName, QStringLiteral("part too large"));
+        total += qint64(st.size);
+        if (total > 4 * kMaxPartBytes)
+            damaged(fileName, QStringLiteral("package too large"));
+        zip_file_t *zf = zip_fopen_index(zr.za, zip_uint64_t(i), 0);
+        if (!zf)
+            damaged(fileName, name);
+        QByteArray data;
+        data.resize(qsizetype(st.size));
+        zip_int64_t got = 0;
+        while (got < zip_int64_t(st.size)) {
+            zip_int64_t k = zip_fread(zf, data.data() + got, st.size - zip_uint64_t(got));
+            if (k <= 0)
+                break;
+            got += k;
+        }
+        char extra;
+        zip_int64_t more = zip_fread(zf, &extra, 1);
+        zip_fclose(zf);
+        if (got != zip_int64_t(st.size) || more != 0)
+            damaged(fileName, name);
+        fd->parts.insert(name, data);
+    }
+    // Content types.
+    if (!fd->parts.contains(QStringLiteral("[Content_Types].xml")))
+        damaged(fileName, QStringLiteral("[Content_Types].xml"));
+    {
+        QXmlStreamReader r(fd->parts.value(QStringLiteral("[Content_Types].xml")));
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.tokenType() == QXmlStreamReader::DTD)
+                damaged(fileName);
+            if (!r.isStartElement())
+                continue;
+            auto a = r.attributes();
+            if (r.name() == u"Default")
+                fd->defaultTypes.insert(a.value(QLatin1String("Extension")).toString().toLower(), a.value(QLatin1String("ContentType")).toString());
+            else if (r.name() == u"Override")
+                fd->overrideTypes.insert(a.value(QLatin1String("PartName")).toString().mid(1), a.value(QLatin1String("ContentType")).toString());
+        }
+        checkReader(r, fileName, QStringLiteral("[Content_Types].xml"));
+    }
+    // The workbook part.
+    QString wbPart;
+    for (const PackageRelationship &rel : readRels(fd->parts.value(QStringLiteral("_rels/.rels")), fileName, QStringLiteral("_rels/.rels")))
+        if (rel.type == kRelOfficeDoc)
+            wbPart = resolvePart(QString(), rel.target);
+    if (wbPart.isEmpty() || !fd->parts.contains(wbPart))
+        damaged(fileName, QStringLiteral("workbook"));
+    fd->workbookPartName = wbPart;
+    const QString wbDir = dirOf(wbPart);
+    fd->workbookRels = readRels(fd->parts.value(relsNameOf(wbPart)), fileName, relsNameOf(wbPart));
+    QHash<QString, PackageRelationship> relById;
+    for (const PackageRelationship &rel : fd->workbookRels) {
+        relById.insert(rel.id, rel);
+        if (rel.type == kRelStyles)
+            fd->stylesPartName = resolvePart(wbDir, rel.target);
+        else if (rel.type == kRelStrings)
+            fd->sharedStringsPartName = resolvePart(wbDir, rel.target);
+    }
+    book->fileData = fd;
+    std::vector<quint32> styleMap;
+    if (fd->parts.contains(fd->stylesPartName))
+        styleMap = readStyles(book, *fd, fd->parts.value(fd->stylesPartName), fileName);
+    QStringList strings;
+    if (fd->parts.contains(fd->sharedStringsPartName))
+        strings = readSharedStrings(*fd, fd->parts.value(fd->sharedStringsPartName), fileName);
+
+    // workbook.xml
+    struct SheetEntry { QString name, state, relId; int sheetId; };
+    QList<SheetEntry> entries;
+    int activeTab = 0;
+    {
+        TextReader tr(fd->parts.value(wbPart));
+        QXmlStreamReader &r = tr.r;
+        int depth = 0;
+        while (!r.atEnd()) {
+            tr.next();
+            if (r.isEndElement()) {
+                --depth;
+                continue;
+            }
+            if (!r.isStartElement())
+                continue;
+            ++depth;
+            if (depth == 1) {
+                fd->workbookRootTag = tr.rawStartTag();
+                continue;
+            }
+            if (r.name() == u"sheets") {
+                while (r.readNextStartElement()) {
+                    auto a = r.attributes();
+                    if (r.name() == u"sheet")
+                        entries.append({a.value(QLatin1String("name")).toString(), a.value(QLatin1String("state")).toString(),
+                                        a.value(kRelNs, QLatin1String("id")).toString(), a.value(QLatin1String("sheetId")).toInt()});
+                    r.skipCurrentElement();
+                    if (entries.size() > kMaxSheets)
+                        damaged(fileName, QStringLiteral("sheets"));
+                }
+                --depth;
+            } else if (r.name() == u"bookViews") {
+                bool first = true;
+                while (r.readNextStartElement()) {
+                    if (r.name() == u"workbookView" && first) {
+                        fd->bookViewAttributes = attributeList(r.attributes(), {QStringLiteral("activeTab"), QStringLiteral("firstSheet")});
+                        activeTab = r.attributes().value(QLatin1String("activeTab")).toInt();
+                        first = false;
+                    }
+                    r.skipCurrentElement();
+                }
+                --depth;
+            } else {
+                fd->workbookFragments.append({r.name().toString(), tr.rawElement()});
+                --depth;
+            }
+        }
+        checkReader(r, fileName, wbPart);
+    }
+    if (entries.isEmpty())
+        damaged(fileName, QStringLiteral("no sheets"));
+    qint64 cellBudget = kMaxCells;
+    for (const SheetEntry &e : entries) {
+        auto rel = relById.value(e.relId);
+        QString part = resolvePart(wbDir, rel.target);
+        bool chart = rel.type != kRelWorksheet;
+        if (e.name.isEmpty() || book->findSheet(e.name))
+            damaged(fileName, QStringLiteral("sheet name"));
+        auto *ws = new Worksheet(book, e.name, chart ? Worksheet::Type::Chart : Worksheet::Type::Worksheet);
+        book->insertSheet(book->sheetsCount(), ws);
+        ws->fileData = std::make_shared<SheetFileData>();
+        ws->fileData->partName = part;
+        ws->fileData->relId = e.relId;
+        ws->fileData->sheetId = e.sheetId;
+        if (e.state == "hidden")
+            ws->setVisibleState(xlSheetHidden);
+        else if (e.state == "veryHidden")
+            ws->setVisibleState(xlSheetVeryHidden);
+        if (chart)
+            continue;
+        if (!fd->parts.contains(part))
+            damaged(fileName, part);
+        readSheet(ws, fd->parts.value(part), strings, styleMap, fileName, cellBudget);
+    }
+    if (activeTab >= 0 && activeTab < book->sheetsCount() && book->sheet(activeTab + 1)->visible() == xlSheetVisible)
+        book->setActiveSheet(book->sheet(activeTab + 1));
+    else
+        for (Worksheet *s : book->sheets())
+            if (s->visible() == xlSheetVisible) {
+                book->setActiveSheet(s);
+                break;
+            }
+    // Parts the engine writes itself are not kept.
+    fd->parts.remove(wbPart);
+    fd->parts.remove(relsNameOf(wbPart));
+    fd->parts.remove(fd->stylesPartName);
+    fd->parts.remove(fd->sharedStringsPartName);
+    fd->parts.remove(QStringLiteral("[Content_Types].xml"));
+    for (Worksheet *s : book->sheets())
+        if (!s->isChartSheet())
+            fd->parts.remove(s->fileData->partName);
+    for (const PackageRelationship &rel : fd->workbookRels)
+        if (rel.type == kRelCalcChain)
+            fd->parts.remove(resolvePart(wbDir, rel.target));
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+class Xml {
+public:
+    QByteArray out;
+    void raw(const char *s) { out.append(s); }
+    void raw(const QByteArray &s) { out.append(s); }
+    void raw(const QString &s) { out.append(s.toUtf8()); }
+    void text(const QString &s)
+    {
+        QByteArray u = s.toUtf8();
+        for (char c : u) {
+            switch (c) {
+            case '<': out.append("&lt;"); break;
+            case '>': out.append("&gt;"); break;
+            case '&': out.append("&amp;"); break;
+            case '"': out.append("&quot;"); break;
+            case '\r': out.append("&#13;"); break;
+            default:
+                if (uchar(c) < 0x20 && c != '\n' && c != '\t') {
+                    char buf[16];
+                    std::snprintf(buf, sizeof buf, "_x%04X_", unsigned(uchar(c)));
+                    out.append(buf);
+                } else
+                    out.append(c);
+            }
+        }
+    }
+    void attr(const char *name, const QString &v)
+    {
+        out.append(' ');
+        out.append(name);
+        out.append("=\"");
+        text(v);
+        out.append('"');
+    }
+    void attr(const char *name, qint64 v)
+    {
+        out.append(' ');
+        out.append(name);
+        out.append("=\"");
+        out.append(QByteArray::number(v));
+        out.append('"');
+    }
+    void attrD(const char *name, double v)
+    {
+        out.append(' ');
+        out.append(name);
+        out.append("=\"");
+        out.append(QByteArray::number(v, 'g', 15));
+        out.append('"');
+    }
+    void attrs(const XmlAttributes &list)
+    {
+        for (const auto &[k, v] : list) {
+            out.append(' ');
+            out.append(k.toUtf8());
+            out.append("=\"");
+            text(v);
+            out.append('"');
+        }
+    }
+};
+
+QByteArray numberBytes(double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QByteArray::number(qint64(v));
+    QByteArray s = QByteArray::number(v, 'g', 17);
+    // The shortest text that reads back to the same double.
+    for (int p = 15; p <= 17; ++p) {
+        QByteArray t = QByteArray::number(v, 'g', p);
+        if (t.toDouble() == v)
+            return t;
+    }
+    return s;
+}
+
+void writeColor(Xml &x, const char *tag, const XlColor &c, bool autoAsIndexed)
+{
+    switch (c.kind) {
+    case XlColor::Auto:
+        if (autoAsIndexed) {
+            x.raw("<");
+            x.raw(tag);
+            x.raw(" indexed=\"64\"/>");
+        }
+        return;
+    case XlColor::Indexed:
+        x.raw("<");
+        x.raw(tag);
+        x.attr("indexed", qint64(c.value));
+        break;
+    case XlColor::Rgb: {
+        x.raw("<");
+        x.raw(tag);
+        x.attr("rgb", QStringLiteral("%1").arg(c.value, 8, 16, QChar('0')).toUpper());
+        break;
+    }
+    case XlColor::Theme:
+        x.raw("<");
+        x.raw(tag);
+        x.attr("theme", qint64(c.value));
+        break;
+    }
+    if (c.tint != 0)
+        x.attrD("tint", c.tint);
+    x.raw("/>");
+}
+
+template <typename T>
+int internVec(std::vector<T> &v, QHash<QByteArray, int> &idx, const QByteArray &key, const T &value)
+{
+    auto it = idx.constFind(key);
+    if (it != idx.constEnd())
+        return it.value();
+    int i = int(v.size());
+    v.push_back(value);
+    idx.insert(key, i);
+    return i;
+}
+
+QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd)
+{
+    const StyleTable &table = book->styles();
+    std::vector<QByteArray> fonts, fills, borders;
+    QHash<QByteArray, int> fontIdx, fillIdx, borderIdx;
+    QMap<QString, int> customFmts;
+    // The two fills every file starts with.
+    internVec(fills, fillIdx, "<fill><patternFill patternType=\"none\"/></fill>", QByteArray("<fill><patternFill patternType=\"none\"/></fill>"));
+    internVec(fills, fillIdx, "<fill><patternFill patternType=\"gray125\"/></fill>", QByteArray("<fill><patternFill patternType=\"gray125\"/></fill>"));
+    QHash<QString, int> builtinIds;
+    for (auto it = builtinFormats().begin(); it != builtinFormats().end(); ++it)
+        if (!builtinIds.contains(it.value()))
+            builtinIds.insert(it.value(), it.key());
+    Xml xfs;
+    for (quint32 i = 0; i < table.size(); ++i) {
+        const CellStyle &s = table.at(i);
+        Xml f;
+        f.raw("<font>");
+        if (s.bold)
+            f.raw("<b/>");
+        if (s.italic)
+            f.raw("<i/>");
+        if (s.strike)
+            f.raw("<strike/>");
+        if (s.underline) {
+            static const char *u[] = {"", "single", "double", "singleAccounting", "doubleAccounting"};
+            f.raw(s.underline == 1 ? QByteArray("<u/>") : QByteArray("<u val=\"") + u[std::min<int>(s.underline, 4)] + "\"/>");
+        }
+        f.raw("<sz");
+        f.attrD("val", s.fontSize);
+        f.raw("/>");
+        writeColor(f, "color", s.fontColor, false);
+        f.raw("<name");
+        f.attr("val", s.fontName.isEmpty() ? QStringLiteral("宋体") : s.fontName);
+        f.raw("/>");
+        if (s.fontFamily) {
+            f.raw("<family");
+            f.attr("val", s.fontFamily);
+            f.raw("/>");
+        }
+        if (s.fontCharset >= 0) {
+            f.raw("<charset");
+            f.attr("val", s.fontCharset);
+            f.raw("/>");
+        }
+        if (!s.fontScheme.isEmpty()) {
+            f.raw("<scheme");
+            f.attr("val", s.fontScheme);
+            f.raw("/>");
+        }
+        f.raw("</font>");
+        int fontId = internVec(fonts, fontIdx, f.out, f.out);
+
+        Xml fl;
+        fl.raw("<fill><patternFill");
+        fl.attr("patternType", s.pattern.isEmpty() ? QStringLiteral("none") : s.pattern);
+        if (s.pattern.isEmpty())
+            fl.raw("/>");
+        else {
+            fl.raw(">");
+            writeColor(fl, "fgColor", s.fillFg, false);
+            writeColor(fl, "bgColor", s.fillBg, true);
+            fl.raw("</patternFill>");
+        }
+        fl.raw("</fill>");
+        int fillId = internVec(fills, fillIdx, fl.out, fl.out);
+
+        Xml b;
+        b.raw("<border");
+        if (s.diagonalUp)
+            b.raw(" diagonalUp=\"1\"");
+        if (s.diagonalDown)
+            b.raw(" diagonalDown=\"1\"");
+        b.raw(">");
+        auto side = [&](const char *tag, const BorderSide &sd) {
+            if (sd.line == BorderLine::None) {
+                b.raw("<");
+                b.raw(tag);
+                b.raw("/>");
+                return;
+            }
+            b.raw("<");
+            b.raw(tag);
+            b.raw(" style=\"");
+            b.raw(borderLineName(sd.line));
+            b.raw("\">");
+            writeColor(b, "color", sd.color, true);
+            b.raw("</");
+            b.raw(tag);
+            b.raw(">");
+        };
+        side("left", s.left);
+        side("right", s.right);
+        side("top", s.top);
+        side("bottom", s.bottom);
+        side("diagonal", s.diagonal);
+        b.raw("</border>");
+        int borderId = internVec(borders, borderIdx, b.out, b.out);
+
+        int numFmtId;
+        if (builtinIds.contains(s.numberFormat))
+            numFmtId = builtinIds.value(s.numberFormat);
+        else {
+            numFmtId = customFmts.value(s.numberFormat, 0);
+            if (!numFmtId) {
+                numFmtId = 164 + int(customFmts.size());
+                customFmts.insert(s.numberFormat, numFmtId);
+            }
+        }
+        xfs.raw("<xf");
+        xfs.attr("numFmtId", numFmtId);
+        xfs.attr("fontId", fontId);
+        xfs.attr("fillId", fillId);
+        xfs.attr("borderId", borderId);
+        xfs.raw(" xfId=\"0\"");
+        if (numFmtId)
+            xfs.raw(" applyNumberFormat=\"1\"");
+        if (fontId)
+            xfs.raw(" applyFont=\"1\"");
+        if (fillId)
+            xfs.raw(" applyFill=\"1\"");
+        if (borderId)
+            xfs.raw(" applyBorder=\"1\"");
+        bool align = !s.hAlign.isEmpty() || !s.vAlign.isEmpty() || s.wrapText || s.shrinkToFit || s.indent || s.textRotation;
+        bool prot = !s.locked || s.hiddenFormula;
+        if (align)
+            xfs.raw(" applyAlignment=\"1\"");
+        if (prot)
+            xfs.raw(" applyProtection=\"1\"");
+        if (!align && !prot) {
+            xfs.raw("/>");
+            continue;
+        }
+        xfs.raw(">");
+        if (align) {
+            xfs.raw("<alignment");
+            if (!s.hAlign.isEmpty())
+                xfs.attr("horizontal", s.hAlign);
+            if (!s.vAlign.isEmpty())
+                xfs.attr("vertical", s.vAlign);
+            if (s.textRotation)
+                xfs.attr("textRotation", s.textRotation);
+            if (s.wrapText)
+                xfs.raw(" wrapText=\"1\"");
+            if (s.indent)
+                xfs.attr("indent", s.indent);
+            if (s.shrinkToFit)
+                xfs.raw(" shrinkToFit=\"1\"");
+            xfs.raw("/>");
+        }
+        if (prot) {
+            xfs.raw("<protection");
+            if (!s.locked)
+                xfs.raw(" locked=\"0\"");
+            if (s.hiddenFormula)
+                xfs.raw(" hidden=\"1\"");
+            xfs.raw("/>");
+        }
+        xfs.raw("</xf>");
+    }
+    Xml x;
+    x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+    if (fd && !fd->stylesRootTag.isEmpty())
+        x.raw(fd->stylesRootTag);
+    else
+        x.raw("<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
+    if (!customFmts.isEmpty()) {
+        x.raw("<numFmts");
+        x.attr("count", customFmts.size());
+        x.raw(">");
+        for (auto it = customFmts.begin(); it != customFmts.end(); ++it) {
+            x.raw("<numFmt");
+            x.attr("numFmtId", it.value());
+            x.attr("formatCode", it.key());
+            x.raw("/>");
+        }
+        x.raw("</numFmts>");
+    }
+    auto list = [&](const char *tag, const std::vector<QByteArray> &v) {
+        x.raw("<");
+        x.raw(tag);
+        x.attr("count", qint64(v.size()));
+        x.raw(">");
+        for (const QByteArray &e : v)
+            x.raw(e);
+        x.raw("</");
+        x.raw(tag);
+        x.raw(">");
+    };
+    list("fonts", fonts);
+    list("fills", fills);
+    list("borders", borders);
+    auto fragment = [&](const char *name) {
+        if (!fd)
+            return false;
+        for (const auto &[n, raw] : fd->stylesFragments)
+            if (n == QLatin1String(name)) {
+                x.raw(raw);
+                return true;
+            }
+        return false;
+    };
+    if (!fragment("cellStyleXfs"))
+        x.raw("<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>");
+    x.raw("<cellXfs");
+    x.attr("count", qint64(table.size()));
+    x.raw(">");
+    x.raw(xfs.out);
+    x.raw("</cellXfs>");
+    if (!fragment("cellStyles"))
+        x.raw("<cellStyles count=\"1\"><cellStyle name=\"常规\" xfId=\"0\" builtinId=\"0\"/></cellStyles>");
+    for (const char *name : {"dxfs", "tableStyles", "colors", "extLst"})
+        fragment(name);
+    x.raw("</styleSheet>");
+    return x.out;
+}
+
+struct StringTable {
+    QHash<QString, int> index;
+    QStringList list;
+    int count = 0;
+    int add(const QString &s)
+    {
+        ++count;
+        auto it = index.constFind(s);
+        if (it != index.constEnd())
+            return it.value();
+        int i = int(list.size());
+        list.append(s);
+        index.insert(s, i);
+        return i;
+    }
+};
+
+const QStringList &sheetElementOrder()
+{
+    static const QStringList order = {
+        "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr",
+        "sheetProtection", "protectedRanges", "scenarios", "autoFilter", "sortState", "dataConsolidate",
+        "customSheetViews", "mergeCells", "phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks",
+        "printOptions", "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "colBreaks", "customProperties",
+        "cellWatches", "ignoredErrors", "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF",
+        "picture", "oleObjects", "controls", "webPublishItems", "tableParts", "extLst"};
+    return order;
+}
+
+QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected)
+{
+    const SheetFileData *fd = ws->fileData.get();
+    Xml x;
+    x.out.reserve(1 << 20);
+    x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+    if (fd && !fd->rootStartTag.isEmpty())
+        x.raw(fd->rootStartTag);
+    else
+        x.raw("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
+    // Pieces in schema order: (rank, xml).
+    QList<QPair<int, QByteArray>> pieces;
+    const QStringList &order = sheetElementOrder();
+    auto rank = [&](const QString &name) {
+        int i = int(order.indexOf(name));
+        return i < 0 ? int(order.size()) : i;
+    };
+    Area used;
+    bool any = ws->usedBounds(used);
+    {
+        Xml d;
+        d.raw("<dimension");
+        d.attr("ref", any ? (used.top == used.bottom && used.left == used.right
+                                 ? columnLetters(used.left) + QString::number(used.top)
+                                 : columnLetters(used.left) + QString::number(used.top) + ':' + columnLetters(used.right)
+                                       + QString::number(used.bottom))
+                          : QStringLiteral("A1"));
+        d.raw("/>");
+        pieces.append({rank("dimension"), d.out});
+    }
+    {
+        Xml v;
+        v.raw("<sheetViews><sheetView");
+        if (tabSelected)
+            v.raw(" tabSelected=\"1\"");
+        bool hasView = false;
+        if (fd)
+            for (const auto &[k, val] : fd->viewAttributes)
+                if (k == "workbookViewId")
+                    hasView = true;
+        if (fd)
+            v.attrs(fd->viewAttributes);
+        if (!hasView)
+            v.raw(" workbookViewId=\"0\"");
+        v.raw(">");
+        if (fd)
+            v.raw(fd->paneXml);
+        bool unchanged = fd && fd->loadedSelection == ws->selectionAreas() && fd->loadedActiveRow == ws->activeRow()
+                      && fd->loadedActiveColumn == ws->activeColumn();
+        if (unchanged)
+            v.raw(fd->selectionXml);
+        else {
+            QStringList refs;
+            for (const Area &a : ws->selectionAreas())
+                refs << (a.top == a.bottom && a.left == a.right
+                             ? columnLetters(a.left) + QString::number(a.top)
+                             : columnLetters(a.left) + QString::number(a.top) + ':' + columnLetters(a.right) + QString::number(a.bottom));
+            v.raw("<selection");
+            if (fd && !fd->paneXml.isEmpty()) {
+                int p = fd->paneXml.indexOf(QLatin1String("activePane=\""));
+                if (p >= 0) {
+                    int e = fd->paneXml.indexOf('"', p + 12);
+                    v.attr("pane", fd->paneXml.mid(p + 12, e - p - 12));
+                }
+            }
+            v.attr("activeCell", columnLetters(ws->activeColumn()) + QString::number(ws->activeRow()));
+            v.attr("sqref", refs.join(' '));
+            v.raw("/>");
+        }
+        v.raw("</sheetView></sheetViews>");
+        pieces.append({rank("sheetViews"), v.out});
+    }
+    {
+        Xml f;
+        f.raw("<sheetFormatPr");
+        XmlAttributes attrs = fd ? fd->formatAttributes : XmlAttributes();
+        bool hasRow = false;
+        for (auto &[k, val] : attrs) {
+            if (k == "defaultRowHeight") {
+                val = QString::number(ws->standardHeight(), 'g', 15);
+                hasRow = true;
+            } else if (k == "defaultColWidth")
+                val = QString::number(charsToFileWidth(ws->standardWidth()), 'g', 15);
+        }
+        if (!hasRow)
+            attrs.append({QStringLiteral("defaultRowHeight"), QString::number(ws->standardHeight(), 'g', 15)});
+        f.attrs(attrs);
+        f.raw("/>");
+        pieces.append({rank("sheetFormatPr"), f.out});
+    }
+    if (!ws->columnMap().empty()) {
+        Xml c;
+        c.raw("<cols>");
+        const auto &cols = ws->columnMap();
+        for (auto it = cols.begin(); it != cols.end();) {
+            auto jt = std::next(it);
+            int last = it->first;
+            while (jt != cols.end() && jt->first == last + 1 && jt->second.width == it->second.width
+                   && jt->second.style == it->second.style && jt->second.customStyle == it->second.customStyle
+                   && jt->second.hidden == it->second.hidden) {
+                last = jt->first;
+                ++jt;
+            }
+            const ColumnData &cd = it->second;
+            c.raw("<col");
+            c.attr("min", it->first);
+            c.attr("max", last);
+            c.attrD("width", charsToFileWidth(cd.width >= 0 ? cd.width : ws->standardWidth()));
+            if (cd.customStyle)
+                c.attr("style", qint64(cd.style));
+            if (cd.hidden)
+                c.raw(" hidden=\"1\"");
+            if (cd.width >= 0)
+                c.raw(" customWidth=\"1\"");
+            c.raw("/>");
+            it = jt;
+        }
+        c.raw("</cols>");
+        pieces.append({rank("cols"), c.out});
+    }
+    {
+        Xml d;
+        d.out.reserve(qsizetype(ws->rowMap().size()) * 400);
+        d.raw("<sheetData>");
+        static thread_local std::vector<QByteArray> letters;
+        auto letter = [&](int c) -> const QByteArray & {
+            if (letters.size() <= size_t(c))
+                letters.resize(size_t(c) + 1);
+            if (letters[size_t(c)].isEmpty())
+                letters[size_t(c)] = columnLetters(c).toLatin1();
+            return letters[size_t(c)];
+        };
+        for (const auto &[r, rd] : ws->rowMap()) {
+            QByteArray rn = QByteArray::number(r);
+            d.raw("<row r=\"");
+            d.raw(rn);
+            d.raw("\"");
+            if (rd.height >= 0) {
+                d.attrD("ht", rd.height);
+                d.raw(" customHeight=\"1\"");
+            }
+            if (rd.customStyle) {
+                d.attr("s", qint64(rd.style));
+                d.raw(" customFormat=\"1\"");
+            }
+            if (rd.hidden)
+                d.raw(" hidden=\"1\"");
+            if (rd.cells.empty()) {
+                d.raw("/>");
+                continue;
+            }
+            d.raw(">");
+            for (const Cell &c : rd.cells) {
+                d.raw("<c r=\"");
+                d.raw(letter(c.col));
+                d.raw(rn);
+                d.raw("\"");
+                if (c.style)
+                    d.attr("s", qint64(c.style));
+                const QVariant v = c.hasFormula() ? ws->cellValue(r, c.col) : c.value;
+                QByteArray type, val;
+                bool hasVal = v.isValid() && !v.isNull();
+                if (hasVal) {
+                    if (isError(v)) {
+                        type = "e";
+                        val = v.value<CellError>().text().toLatin1();
+                    } else if (v.typeId() == QMetaType::Bool) {
+                        type = "b";
+                        val = v.toBool() ? "1" : "0";
+                    } else if (v.typeId() == QMetaType::QString) {
+                        if (c.hasFormula())
+                            type = "str";
+                        else {
+                            type = "s";
+                            val = QByteArray::number(sst.add(v.toString()));
+                        }
+                    } else
+                        val = numberBytes(v.toDouble());
+                }
+                if (!type.isEmpty()) {
+                    d.raw(" t=\"");
+                    d.raw(type);
+                    d.raw("\"");
+                }
+                if (!c.hasFormula() && !hasVal) {
+                    d.raw("/>");
+                    continue;
+                }
+                d.raw(">");
+                if (c.hasFormula()) {
+                    d.raw("<f>");
+                    d.text(c.formula.mid(1));
+                    d.raw("</f>");
+                }
+                if (hasVal) {
+                    d.raw("<v>");
+                    if (type == "str")
+                        d.text(v.toString());
+                    else
+                        d.raw(val);
+                    d.raw("</v>");
+                }
+                d.raw("</c>");
+            }
+            d.raw("</row>");
+        }
+        d.raw("</sheetData>");
+        pieces.append({rank("sheetData"), d.out});
+    }
+    if (!ws->merges().isEmpty()) {
+        Xml m;
+        m.raw("<mergeCells");
+        m.attr("count", ws->merges().size());
+        m.raw(">");
+        for (const Area &a : ws->merges()) {
+            m.raw("<mergeCell");
+            m.attr("ref", columnLetters(a.left) + QString::number(a.top) + ':' + columnLetters(a.right) + QString::number(a.bottom));
+            m.raw("/>");
+        }
+        m.raw("</mergeCells>");
+        pieces.append({rank("mergeCells"), m.out});
+    }
+    if (fd)
+        for (const auto &[name, raw] : fd->fragments)
+            pieces.append({rank(name), raw.toUtf8()});
+    std::stable_sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &p : pieces)
+        x.raw(p.second);
+    x.raw("</worksheet>");
+    return x.out;
+}
+
+QByteArray sharedStringsXml(const StringTable &sst, const WorkbookFileData *fd)
+{
+    Xml x;
+    x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"");
+    x.attr("count", sst.count);
+    x.attr("uniqueCount", sst.list.size());
+    x.raw(">");
+    for (const QString &s : sst.list) {
+        if (fd) {
+            auto it = fd->richStrings.constFind(s);
+            if (it != fd->richStrings.constEnd()) {
+                x.raw(it.value());
+                continue;
+            }
+        }
+        x.raw("<si><t");
+        if (!s.isEmpty() && (s.front().isSpace() || s.back().isSpace() || s.contains('\n')))
+            x.raw(" xml:space=\"preserve\"");
+        x.raw(">");
+        x.text(s);
+        x.raw("</t></si>");
+    }
+    x.raw("</sst>");
+    return x.out;
+}
+
+QString relativeTarget(const QString &fromDir, const QString &part)
+{
+    if (!fromDir.isEmpty() && part.startsWith(fromDir + '/'))
+        return part.mid(fromDir.size() + 1);
+    return '/' + part;
+}
+
+} // namespace
+
+void writeXlsx(Workbook *book, const QString &fileName)
+{
+    book->calculate();
+    const WorkbookFileData *fd = book->fileData.get();
+    const QString wbPart = fd ? fd->workbookPartName : QStringLiteral("xl/workbook.xml");
+    const QString wbDir = dirOf(wbPart);
+    QMap<QString, QByteArray> out;          // part name -> bytes
+    QMap<QString, QString> overrides;       // part name -> content type
+    QMap<QString, QString> defaults;
+    if (fd) {
+        for (auto it = fd->parts.begin(); it != fd->parts.end(); ++it)
+            out.insert(it.key(), it.value());
+        defaults = fd->defaultTypes;
+        for (auto it = fd->overrideTypes.begin(); it != fd->overrideTypes.end(); ++it)
+            if (fd->parts.contains(it.key()))
+                overrides.insert(it.key(), it.value());
+    }
+    defaults.insert(QStringLiteral("rels"), QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+    defaults.insert(QStringLiteral("xml"), QStringLiteral("application/xml"));
+    if (!fd) {
+        out.insert(QStringLiteral("_rels/.rels"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                   "</Relationships>");
+    }
+    // Relationships of the workbook: everything but sheets, styles, strings and the calculation chain stays.
+    QList<PackageRelationship> rels;
+    QSet<QString> usedIds;
+    if (fd)
+        for (const PackageRelationship &r : fd->workbookRels) {
+            if (r.type == kRelWorksheet || r.type == kRelChartsheet || r.type == kRelStyles || r.type == kRelStrings
+                || r.type == kRelCalcChain)
+                continue;
+            if (r.type.endsWith(QLatin1String("/dialogsheet")) || r.type.endsWith(QLatin1String("/macrosheet")))
+                continue;
+            rels.append(r);
+            usedIds.insert(r.id);
+        }
+    for (Worksheet *s : book->sheets())
+        if (s->fileData && !s->fileData->relId.isEmpty() && !s->fileData->fromCopy)
+            usedIds.insert(s->fileData->relId);
+    int nextId = 1;
+    auto newId = [&]() {
+        QString id;
+        do
+            id = QStringLiteral("rId%1").arg(nextId++);
+        while (usedIds.contains(id));
+        usedIds.insert(id);
+        return id;
+    };
+    QSet<QString> partNames;
+    for (auto it = out.begin(); it != out.end(); ++it)
+        partNames.insert(it.key());
+    auto newSheetPart = [&]() {
+        for (int i = 1;; ++i) {
+            QString p = (wbDir.isEmpty() ? QString() : wbDir + '/') + QStringLiteral("worksheets/sheet%1.xml").arg(i);
+            if (!partNames.contains(p)) {
+                partNames.insert(p);
+                return p;
+            }
+        }
+    };
+    StringTable sst;
+    Xml sheetsXml;
+    int maxSheetId = 0;
+    for (Worksheet *s : book->sheets())
+        if (s->fileData && !s->fileData->fromCopy)
+            maxSheetId = std::max(maxSheetId, s->fileData->sheetId);
+    int activeTab = std::max(0, int(book->sheets().indexOf(book->activeSheet())));
+    QHash<Worksheet *, QString> sheetRel;
+    for (Worksheet *s : book->sheets()) {
+        auto sfd = s->fileData;
+        bool keepPart = sfd && !sfd->fromCopy && !sfd->partName.isEmpty();
+        QString part = keepPart ? sfd->partName : newSheetPart();
+        QString relId = keepPart && !sfd->relId.isEmpty() ? sfd->relId : newId();
+        int sheetId = keepPart && sfd->sheetId > 0 ? sfd->sheetId : ++maxSheetId;
+        if (s->isChartSheet()) {
+            rels.append({relId, kRelChartsheet, relativeTarget(wbDir, part), QString()});
+        } else {
+            out.insert(part, sheetXml(s, sst, s == book->activeSheet()));
+            overrides.insert(part, kCtWorksheet);
+            rels.append({relId, kRelWorksheet, relativeTarget(wbDir, part), QString()});
+        }
+        sheetsXml.raw("<sheet");
+        sheetsXml.attr("name", s->name());
+        sheetsXml.attr("sheetId", sheetId);
+        if (s->visible() == xlSheetHidden)
+            sheetsXml.raw(" state=\"hidden\"");
+        else if (s->visible() == xlSheetVeryHidden)
+            sheetsXml.raw(" state=\"veryHidden\"");
+        sheetsXml.attr("r:id", relId);
+        sheetsXml.raw("/>");
+    }
+    // Styles and shared strings.
+    QString stylesPart = fd && !fd->stylesPartName.isEmpty() ? fd->stylesPartName : (wbDir.isEmpty() ? QString() : wbDir + '/') + QStringLiteral("styles.xml");
+    QString stringsPart = fd && !fd->sharedStringsPartName.isEmpty() ? fd->sharedStringsPartName : (wbDir.isEmpty() ? QString() : wbDir + '/') + QStringLiteral("sharedStrings.xml");
+    out.insert(stylesPart, stylesXml(book, fd));
+    overrides.insert(stylesPart, kCtStyles);
+    rels.append({newId(), kRelStyles, relativeTarget(wbDir, stylesPart), QString()});
+    out.insert(stringsPart, sharedStringsXml(sst, fd));
+    overrides.insert(stringsPart, kCtStrings);
+    rels.append({newId(), kRelStrings, relativeTarget(wbDir, stringsPart), QString()});
+    // workbook.xml
+    {
+        Xml w;
+        w.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+        if (fd && !fd->workbookRootTag.isEmpty())
+            w.raw(fd->workbookRootTag);
+        else
+            w.raw("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
+        static const QStringList order = {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews",
+                                          "sheets", "functionGroups", "externalReferences", "definedNames", "calcPr",
+                                          "oleSize", "customWorkbookViews", "pivotCaches", "smartTagPr", "smartTagTypes",
+                                          "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
+        QList<QPair<int, QByteArray>> pieces;
+        auto rank = [&](const QString &n) {
+            int i = int(order.indexOf(n));
+            return i < 0 ? int(order.size()) : i;
+        };
+        Xml v;
+        v.raw("<bookViews><workbookView");
+        if (fd)
+            v.attrs(fd->bookViewAttributes);
+        if (activeTab > 0)
+            v.attr("activeTab", activeTab);
+        v.raw("/></bookViews>");
+        pieces.append({rank("bookViews"), v.out});
+        pieces.append({rank("sheets"), "<sheets xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                                           + sheetsXml.out + "</sheets>"});
+        if (fd)
+            for (const auto &[n, raw] : fd->workbookFragments)
+                pieces.append({rank(n), raw.toUtf8()});
+        std::stable_sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &p : pieces)
+            w.raw(p.second);
+        w.raw("</workbook>");
+        out.insert(wbPart, w.out);
+        overrides.insert(wbPart, fd && fd->overrideTypes.contains(wbPart) ? fd->overrideTypes.value(wbPart) : kCtWorkbook);
+    }
+    {
+        Xml r;
+        r.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+        for (const PackageRelationship &rel : rels) {
+            r.raw("<Relationship");
+            r.attr("Id", rel.id);
+            r.attr("Type", rel.type);
+            r.attr("Target", rel.target);
+            if (!rel.targetMode.isEmpty())
+                r.attr("TargetMode", rel.targetMode);
+            r.raw("/>");
+        }
+        r.raw("</Relationships>");
+        out.insert(relsNameOf(wbPart), r.out);
+    }
+    {
+        Xml c;
+        c.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">");
+        for (auto it = defaults.begin(); it != defaults.end(); ++it) {
+            c.raw("<Default");
+            c.attr("Extension", it.key());
+            c.attr("ContentType", it.value());
+            c.raw("/>");
+        }
+        for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+            if (!out.contains(it.key()))
+                continue;
+            c.raw("<Override");
+            c.attr("PartName", '/' + it.key());
+            c.attr("ContentType", it.value());
+            c.raw("/>");
+        }
+        c.raw("</Types>");
+        out.insert(QStringLiteral("[Content_Types].xml"), c.out);
+    }
+
+    // Relationship parts of parts no longer written go too.
+    for (auto it = out.begin(); it != out.end();) {
+        const QString &name = it.key();
+        int r = name.indexOf(QLatin1String("_rels/"));
+        if (name.endsWith(QLatin1String(".rels")) && r >= 0 && name != QLatin1String("_rels/.rels")) {
+            QString source = name.left(r) + name.mid(r + 6, name.size() - r - 6 - 5);
+            if (!out.contains(source)) {
+                it = out.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+
+    // Write the package to a temporary file beside the target, then rename it over the target.
+    QFileInfo target(fileName);
+    QDir dir = target.absoluteDir();
+    if (!dir.exists())
+        throw VbError(1004, QStringLiteral("无法保存“%1”：找不到文件夹“%2”。").arg(target.fileName(), QDir::toNativeSeparators(dir.path())));
+    QString tmp = dir.filePath(QStringLiteral(".~%1.%2.tmp").arg(target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0')));
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(tmp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za)
+        throw VbError(1004, QStringLiteral("无法保存“%1”：不能在该文件夹中写入文件。").arg(target.fileName()));
+    bool ok = true;
+    // [Content_Types].xml first, as readers expect.
+    QStringList names = out.keys();
+    names.removeAll(QStringLiteral("[Content_Types].xml"));
+    names.prepend(QStringLiteral("[Content_Types].xml"));
+    for (const QString &name : names) {
+        const QByteArray &data = out[name];
+        zip_source_t *src = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!src) {
+            ok = false;
+            break;
+        }
+        zip_int64_t idx = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(src);
+            ok = false;
+            break;
+        }
+        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, data.size() > (1 << 20) ? 1 : 6);
+    }
+    if (!ok || zip_close(za) != 0) {
+        if (ok)
+            zip_discard(za);
+        else
+            zip_discard(za);
+        QFile::remove(tmp);
+        throw VbError(1004, QStringLiteral("无法保存“%1”：写入文件时出错（磁盘已满或没有写入权限）。").arg(target.fileName()));
+    }
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(tmp);
+        throw VbError(1004, QStringLiteral("无法保存“%1”：文件正被使用或没有写入权限。").arg(target.fileName()));
+    }
+}
+
 std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from)
 {
     auto d = std::make_shared<SheetFileData>(from);
     d->fromCopy = true;
+    d->partName.clear();
+    d->relId.clear();
+    d->sheetId = 0;
+    // Elements tied to the sheet part's relationships cannot come along.
+    QList<QPair<QString, QString>> kept;
+    for (const auto &f : from.fragments)
+        if (!f.second.contains(QLatin1String(":id=\"")))
+            kept.append(f);
+    d->fragments = kept;
     return d;
 }
 

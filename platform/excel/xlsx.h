@@ -18,6 +18,8 @@ namespace fx::excel {
 
 class Workbook;
 
+using XmlAttributes = QList<QPair<QString, QString>>; // qualified name, value
+
 // A sheet part's XML elements that the engine does not model, in file order.
 struct SheetFileData {
     QString partName;                           // "xl/worksheets/sheet1.xml"; kept so its relationships stay valid
@@ -25,25 +27,32 @@ struct SheetFileData {
     int sheetId = 0;
     QString rootStartTag;                       // the <worksheet ...> tag as read (namespaces)
     QList<QPair<QString, QString>> fragments;   // element name, raw XML
-    QString sheetViewAttributes;                // raw attributes of <sheetView> without tabSelected
+    XmlAttributes viewAttributes;               // <sheetView> attributes except tabSelected
     QString paneXml;                            // raw <pane/>
     QString selectionXml;                       // raw <selection/> elements as read
     QList<Area> loadedSelection;
     int loadedActiveRow = 0, loadedActiveColumn = 0;
-    QString sheetFormatAttributes;              // raw attributes of <sheetFormatPr>
+    XmlAttributes formatAttributes;             // <sheetFormatPr> attributes
     bool fromCopy = false;                      // a copied sheet: fragments that need relationships were dropped
+};
+
+struct PackageRelationship {
+    QString id, type, target, targetMode;
 };
 
 struct WorkbookFileData {
     QMap<QString, QByteArray> parts;            // every part of the package as read, by name
-    QString contentTypesXml;
+    QMap<QString, QString> defaultTypes;        // extension -> content type
+    QMap<QString, QString> overrideTypes;       // part name -> content type
+    QString workbookPartName = QStringLiteral("xl/workbook.xml");
     QString workbookRootTag;
     QList<QPair<QString, QString>> workbookFragments; // unmodelled elements of workbook.xml
-    QString bookViewAttributes;
+    XmlAttributes bookViewAttributes;
+    QList<PackageRelationship> workbookRels;    // the workbook's relationships as read
+    QString stylesPartName, sharedStringsPartName;
     QString stylesRootTag;
     QList<QPair<QString, QString>> stylesFragments;   // dxfs, colors, cellStyles ... of styles.xml
     QMap<QString, QString> richStrings;         // plain text -> <si> XML of rich shared strings
-    QString workbookPartName = QStringLiteral("xl/workbook.xml");
 };
 
 // Reads the file into an empty workbook (no sheets yet).

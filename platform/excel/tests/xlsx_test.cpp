@@ -1,0 +1,286 @@
+#include "platform/excel/excel.h"
+
+#include "common/vb.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace fx::excel;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(FX_SOURCE_DIR "/platform/excel/tests/fixtures/");
+
+QMap<QString, QByteArray> zipParts(const QString &path)
+{
+    QMap<QString, QByteArray> out;
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!za)
+        return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, zip_uint64_t(i), 0, &st);
+        zip_file_t *f = zip_fopen_index(za, zip_uint64_t(i), 0);
+        QByteArray data(qsizetype(st.size), 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        out.insert(QString::fromUtf8(st.name), data);
+    }
+    zip_discard(za);
+    return out;
+}
+
+struct Xlsx : ::testing::Test {
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    QTemporaryDir tmp;
+    QString path(const QString &name) { return tmp.filePath(name); }
+    QString openError(const QString &file)
+    {
+        try {
+            app.workbooks()->open(file);
+        } catch (const fx::VbError &e) {
+            EXPECT_EQ(e.number(), 1004);
+            return e.description();
+        }
+        return QString();
+    }
+};
+
+} // namespace
+
+TEST_F(Xlsx, OpensAWorkbookWrittenByALibraryWithValuesFormulasStylesAndMerges)
+{
+    Workbook *book = app.workbooks()->open(kFixtures + "styled.xlsx");
+    ASSERT_EQ(book->sheetsCount(), 3);
+    EXPECT_EQ(book->name(), "styled.xlsx");
+    EXPECT_EQ(book->activeSheet()->name(), "Sheet2");
+    EXPECT_EQ(book->sheet(3)->visible(), xlSheetHidden);
+    Worksheet *ws = book->sheet("门窗表");
+    EXPECT_EQ(ws->range("A1").value().toString(), "门窗立面");
+    EXPECT_EQ(ws->range("A3").value(), QVariant(1200.0));
+    EXPECT_EQ(ws->range("A4").value(), QVariant(true));
+    EXPECT_EQ(ws->range("B4").value(), QVariant(QString("001")));
+    EXPECT_EQ(ws->range("A5").value().toString(), "  spaced  ");
+    EXPECT_EQ(ws->range("C3").formula(), "=A3*B3/1000000");
+    EXPECT_EQ(ws->range("C3").text(), "1.80");
+    EXPECT_EQ(ws->range("C4").value().toDouble(), 2700.25);
+    EXPECT_EQ(errorCode(ws->range("D4").value()), xlErrDiv0);
+    EXPECT_EQ(ws->range("B5").value().toString(), "5x");
+    EXPECT_TRUE(ws->range("A1").font().bold());
+    EXPECT_EQ(ws->range("A1").font().size(), 14);
+    EXPECT_EQ(ws->range("A1").font().name(), "宋体");
+    EXPECT_EQ(ws->range("A1").horizontalAlignment().toInt(), xlCenter);
+    EXPECT_TRUE(ws->range("A1").wrapText());
+    EXPECT_EQ(ws->range("B1").mergeArea().address(), "$A$1:$C$1");
+    EXPECT_EQ(ws->range("A3").interior().colorIndex().toInt(), 6);
+    EXPECT_EQ(ws->range("B3").interior().colorIndex().toInt(), 4);
+    EXPECT_EQ(ws->range("B3").font().colorIndex().toInt(), 3);
+    EXPECT_TRUE(ws->range("B3").font().italic());
+    EXPECT_EQ(ws->range("A3").borders(xlEdgeLeft).lineStyle().toInt(), xlContinuous);
+    EXPECT_EQ(ws->range("A3").borders(xlEdgeBottom).weight().toInt(), xlMedium);
+    EXPECT_EQ(ws->range("A3").borders(xlEdgeBottom).colorIndex().toInt(), 3);
+    EXPECT_EQ(ws->range("A1").columnWidth(), 20);
+    EXPECT_EQ(ws->range("A3").rowHeight(), 30);
+}
+
+TEST_F(Xlsx, ARoundTripKeepsWhatTheEngineDoesNotModel)
+{
+    Workbook *book = app.workbooks()->open(kFixtures + "styled.xlsx");
+    book->sheet(1)->range("A2").setValue("改过");
+    const QString out = path("材料统计.xls");
+    book->saveAs(out);
+    EXPECT_EQ(book->name(), "材料统计.xls");
+    book->close(false);
+    auto parts = zipParts(out);
+    EXPECT_TRUE(parts.contains("xl/comments/comment1.xml"));
+    EXPECT_TRUE(parts.contains("xl/drawings/commentsDrawing1.vml"));
+    EXPECT_TRUE(parts.contains("xl/worksheets/_rels/sheet1.xml.rels"));
+    const QByteArray sheet = parts.value("xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains("<conditionalFormatting sqref=\"A3:A10\">"));
+    EXPECT_TRUE(sheet.contains("<dataValidations"));
+    EXPECT_TRUE(sheet.contains("r:id=\"anysvml\""));
+    EXPECT_LT(sheet.indexOf("<mergeCells"), sheet.indexOf("<conditionalFormatting"));
+    EXPECT_LT(sheet.indexOf("<pageMargins"), sheet.indexOf("<legacyDrawing"));
+    EXPECT_TRUE(parts.value("xl/workbook.xml").contains("<definedName name=\"数量\">"));
+    EXPECT_TRUE(parts.value("[Content_Types].xml").contains("/xl/comments/comment1.xml"));
+
+    Workbook *again = app.workbooks()->open(out);
+    Worksheet *ws = again->sheet(1);
+    EXPECT_EQ(ws->range("A2").value().toString(), "改过");
+    EXPECT_EQ(ws->range("C3").formula(), "=A3*B3/1000000");
+    EXPECT_EQ(ws->range("B3").interior().colorIndex().toInt(), 4);
+    EXPECT_EQ(ws->range("A3").borders(xlEdgeBottom).weight().toInt(), xlMedium);
+    EXPECT_EQ(ws->range("B1").mergeArea().address(), "$A$1:$C$1");
+    EXPECT_EQ(ws->range("A1").columnWidth(), 20);
+    EXPECT_EQ(again->sheet(3)->visible(), xlSheetHidden);
+    EXPECT_EQ(again->activeSheet()->name(), "Sheet2");
+    // No temporary file is left beside the saved one.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(Xlsx, ReadsSharedStringsSharedFormulasAndChartSheets)
+{
+    Workbook *book = app.workbooks()->open(kFixtures + "desktop.xlsx");
+    ASSERT_EQ(book->sheetsCount(), 2);
+    EXPECT_TRUE(book->sheet(2)->isChartSheet());
+    EXPECT_EQ(book->worksheets().size(), 1);
+    Worksheet *ws = book->sheet("铝材");
+    EXPECT_EQ(ws->range("D1").value().toString(), "重量");
+    EXPECT_EQ(ws->range("A2").value().toString(), "框料");
+    EXPECT_EQ(ws->range("A4").value().toString(), " 扇料 ");
+    EXPECT_EQ(ws->range("D3").formula(), "=B3*C3");
+    EXPECT_EQ(ws->range("D3").value().toDouble(), 3202);
+    EXPECT_EQ(ws->range("D3").text(), "3202.00");
+    EXPECT_EQ(ws->range("B3").text(), "800.5 ");
+    EXPECT_EQ(errorCode(ws->range("D4").value()), xlErrNA);
+    EXPECT_EQ(ws->range("B2").interior().colorIndex().toInt() > 0, true);
+    EXPECT_EQ(ws->range("B2").borders(xlEdgeTop).lineStyle().toInt(), xlContinuous);
+    EXPECT_EQ(ws->range("A1").rowHeight(), 14.25);
+    EXPECT_EQ(ws->range("A2").rowHeight(), 18);
+    EXPECT_EQ(app.activeCell().address(), "$C$3");
+    ws->range("B3").setValue(1000);
+    EXPECT_EQ(ws->range("D3").value().toDouble(), 4000);
+
+    const QString out = path("desktop-out.xlsx");
+    book->saveAs(out);
+    auto parts = zipParts(out);
+    EXPECT_FALSE(parts.contains("xl/calcChain.xml"));
+    EXPECT_FALSE(parts.value("[Content_Types].xml").contains("calcChain"));
+    EXPECT_EQ(parts.value("xl/custom/keep.xml"), QByteArray("<keep>unmodelled part</keep>"));
+    EXPECT_TRUE(parts.value("xl/_rels/workbook.xml.rels").contains("custom/keep.xml"));
+    EXPECT_TRUE(parts.contains("xl/chartsheets/sheet1.xml"));
+    EXPECT_TRUE(parts.contains("xl/drawings/drawing1.xml"));
+    const QByteArray sheet = parts.value("xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains("state=\"frozen\""));
+    EXPECT_TRUE(sheet.contains("view=\"pageBreakPreview\""));
+    EXPECT_TRUE(sheet.contains("<pageSetup paperSize=\"9\" orientation=\"landscape\"/>"));
+    EXPECT_TRUE(sheet.contains("<drawing r:id=\"rId1\"/>"));
+    EXPECT_TRUE(sheet.contains("<tabColor rgb=\"FFFF0000\"/>"));
+    EXPECT_TRUE(parts.value("xl/sharedStrings.xml").contains("<rFont val=\"宋体\"/>"));
+    EXPECT_TRUE(parts.value("xl/styles.xml").contains("x14:slicerStyles"));
+    book->close(false);
+    Workbook *again = app.workbooks()->open(out);
+    EXPECT_EQ(again->sheet(1)->range("D3").value().toDouble(), 4000);
+    EXPECT_TRUE(again->sheet(2)->isChartSheet());
+}
+
+TEST_F(Xlsx, ANewWorkbookSavesAndReadsBack)
+{
+    Workbook *book = app.workbooks()->add();
+    Worksheet *ws = book->sheet(1);
+    ws->setName("统计表_主材");
+    ws->range("A1").setValue("主材名称");
+    ws->range("B2").setValue(12.5);
+    ws->range("B3").setValue(7);
+    ws->range("B4").setFormula("=SUM(B2:B3)");
+    ws->range("C2").setValue(true);
+    ws->range("C3").setFormula("=NA()");
+    ws->range("A1:C4").interior().setColorIndex(36);
+    ws->range("A1").font().setColorIndex(5);
+    ws->range("A1:C4").borders(xlEdgeBottom).setLineStyle(xlContinuous);
+    ws->range("B1").setColumnWidth(15.5);
+    ws->range("A1:B1").setMergeCells(true);
+    ws->range("B2").setNumberFormat("0.000");
+    book->sheet(2)->setVisible(xlSheetHidden);
+    const QString out = path("new.xlsx");
+    book->saveAs(out);
+    book->close(false);
+    Workbook *again = app.workbooks()->open(out);
+    Worksheet *w = again->sheet("统计表_主材");
+    EXPECT_EQ(w->range("A1").value().toString(), "主材名称");
+    EXPECT_EQ(w->range("B4").formula(), "=SUM(B2:B3)");
+    EXPECT_EQ(w->range("B4").value().toDouble(), 19.5);
+    EXPECT_EQ(w->range("C2").value(), QVariant(true));
+    EXPECT_EQ(errorCode(w->range("C3").value()), xlErrNA);
+    EXPECT_EQ(w->range("C4").interior().colorIndex().toInt(), 36);
+    EXPECT_EQ(w->range("A1").font().colorIndex().toInt(), 5);
+    EXPECT_EQ(w->range("B4").borders(xlEdgeBottom).lineStyle().toInt(), xlContinuous);
+    EXPECT_EQ(w->range("B1").columnWidth(), 15.5);
+    EXPECT_TRUE(w->range("B1").mergeCells());
+    EXPECT_EQ(w->range("B2").text(), "12.500");
+    EXPECT_EQ(again->sheet(2)->visible(), xlSheetHidden);
+}
+
+TEST_F(Xlsx, DamagedAndForeignFilesGiveAClearError)
+{
+    QByteArray good;
+    {
+        QFile f(kFixtures + "styled.xlsx");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        good = f.readAll();
+    }
+    auto write = [&](const QString &name, const QByteArray &data) {
+        QFile f(path(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(data);
+        return path(name);
+    };
+    EXPECT_TRUE(openError(write("cut.xlsx", good.left(good.size() / 2))).contains("损坏"));
+    EXPECT_TRUE(openError(write("text.xls", "序号\t窗号\r\n")).contains("损坏"));
+    EXPECT_TRUE(openError(write("old.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, 0))).contains("旧版"));
+    EXPECT_TRUE(openError(path("missing.xlsx")).contains("找不到"));
+
+    // Packages with a part missing or with sizes beyond the sheet.
+    auto repack = [&](const QString &name, const QString &drop, const QString &part, const QByteArray &replacement) {
+        auto parts = zipParts(kFixtures + "styled.xlsx");
+        parts.remove(drop);
+        if (!part.isEmpty())
+            parts.insert(part, replacement);
+        int err = 0;
+        zip_t *za = zip_open(QFile::encodeName(path(name)).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        std::list<QByteArray> keep;
+        for (auto it = parts.begin(); it != parts.end(); ++it) {
+            keep.push_back(it.value());
+            zip_file_add(za, it.key().toUtf8().constData(),
+                         zip_source_buffer(za, keep.back().constData(), zip_uint64_t(keep.back().size()), 0), 0);
+        }
+        zip_close(za);
+        return path(name);
+    };
+    EXPECT_TRUE(openError(repack("noworkbook.xlsx", "xl/workbook.xml", QString(), {})).contains("损坏"));
+    EXPECT_TRUE(openError(repack("nosheet.xlsx", "xl/worksheets/sheet2.xml", QString(), {})).contains("损坏"));
+    const QByteArray huge = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                            "<dimension ref=\"A1:XFD1048576\"/><sheetData><row r=\"2000000\"><c r=\"A2000000\"><v>1</v></c></row>"
+                            "</sheetData></worksheet>";
+    EXPECT_TRUE(openError(repack("huge.xlsx", QString(), "xl/worksheets/sheet2.xml", huge)).contains("损坏"));
+    const QByteArray wide = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                            "<sheetData><row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>";
+    EXPECT_TRUE(openError(repack("wide.xlsx", QString(), "xl/worksheets/sheet2.xml", wide)).contains("损坏"));
+    const QByteArray badString = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                 "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row></sheetData></worksheet>";
+    EXPECT_TRUE(openError(repack("sst.xlsx", QString(), "xl/worksheets/sheet2.xml", badString)).contains("损坏"));
+    const QByteArray entity = "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                              "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/></worksheet>";
+    EXPECT_TRUE(openError(repack("dtd.xlsx", QString(), "xl/worksheets/sheet2.xml", entity)).contains("损坏"));
+    EXPECT_EQ(app.workbooks()->count(), 0);
+    // A good file still opens after all that.
+    EXPECT_EQ(app.workbooks()->open(kFixtures + "styled.xlsx")->sheetsCount(), 3);
+}
+
+TEST_F(Xlsx, SavingIntoAMissingFolderFailsWithoutLeavingFiles)
+{
+    Workbook *book = app.workbooks()->add();
+    book->sheet(1)->range("A1").setValue(1);
+    EXPECT_THROW(book->saveAs(path("nofolder/x.xlsx")), fx::VbError);
+    EXPECT_FALSE(book->saved());
+    // Overwriting an existing file asks first when alerts are on.
+    QFile f(path("exists.xls"));
+    f.open(QIODevice::WriteOnly);
+    f.write("old");
+    f.close();
+    scripted.ui.answer("No");
+    EXPECT_THROW(book->saveAs(path("exists.xls")), fx::VbError);
+    QFile check(path("exists.xls"));
+    check.open(QIODevice::ReadOnly);
+    EXPECT_EQ(check.readAll(), QByteArray("old"));
+    app.setDisplayAlerts(false);
+    book->saveAs(path("exists.xls"));
+    EXPECT_TRUE(book->saved());
+    EXPECT_EQ(app.workbooks()->open(path("exists.xls")), book); // already open
+}
