@@ -342,7 +342,7 @@ struct TrialSetup {
 // and, unless both leftovers are within the allowance, fills the whole
 // candidate list. Ends early when the last result's ratio is above e.
 void runTrials(const TrialSetup &s, SheetPieceList &sorted, int t, double P, double Q, double q,
-               SheetPatternList &candidates, SheetPatternList &results)
+               SheetPatternList &candidates, SheetPatternList &results, SearchProgress *progress)
 {
     const double k = s.k;
     double u = std::min(std::floor((s.SL + k) / (P + k)), q);
@@ -384,6 +384,8 @@ void runTrials(const TrialSetup &s, SheetPieceList &sorted, int t, double P, dou
                 const int m = AllTypesPlaced(t, sorted) ? t : t + 1;
                 FillFreeRects(sorted, candidates, results, k, s.turning, s.e, s.f, m);
             }
+            if (progress)
+                progress->keepAlive();
             if (results.back().ratio > s.e)
                 return;
         }
@@ -415,15 +417,13 @@ void SearchSheetPatterns(SheetPieceList &sorted, SheetPatternList &patterns, dou
         const double W = sorted[t].width;
         candidates.assign(1, SheetPattern());
         results.assign(1, SheetPattern());
-        runTrials(setup, sorted, t, L, W, q, candidates, results);
+        runTrials(setup, sorted, t, L, W, q, candidates, results, progress);
         if (turningAllowed) {
             const double u2 = std::min(std::floor((sheetLength + kerf) / (W + kerf)), q);
             const double v2 = std::min(std::floor((sheetWidth + kerf) / (L + kerf)), q);
             if (u2 > 0 && v2 > 0)
-                runTrials(setup, sorted, t, W, L, q, candidates, results);
+                runTrials(setup, sorted, t, W, L, q, candidates, results, progress);
         }
-        if (progress)
-            progress->keepAlive();
         std::size_t best = 1;
         for (std::size_t i = 2; i < results.size(); ++i)
             if (results[i].ratio > results[best].ratio)
