@@ -10,7 +10,6 @@
 #include "platform/ui/ui_services.h"
 
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,14 +30,6 @@ const QString kMsgBadRange =
 const QString kMsgBadDirection = QStringLiteral("按步长从开始值到不了结束值!请重新输入!");
 const QString kMsgNoCandidate = QStringLiteral("开始值到结束值之间没有比最长的材料更长的原料长度!请重新输入!");
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top)
-{
-    QLabel *l = placed<QLabel>(parent, name, left, top);
-    l->setText(text);
-    l->adjustSize();
-    return l;
-}
-
 QLineEdit *textBox(QWidget *parent, const char *name, int left, int top)
 {
     QLineEdit *t = placed<QLineEdit>(parent, name, left, top, 1215, 285);
@@ -55,22 +46,22 @@ BarForm::BarForm(QWidget *parent) : QDialog(parent)
     setFixedSize(twips(5160), twips(4470));
 
     Flex1 = placed<QTableWidget>(this, "Flex1", 240, 240, 2535, 3975);
-    Label6 = label(this, "Label6", QStringLiteral("材料名"), 3000, 300);
+    Label6 = placedLabel(this, "Label6", QStringLiteral("材料名"), 3000, 300);
     Text6 = textBox(this, "Text6", 3720, 240);
-    Label1 = label(this, "Label1", QStringLiteral("原料长"), 3000, 660);
+    Label1 = placedLabel(this, "Label1", QStringLiteral("原料长"), 3000, 660);
     Text1 = textBox(this, "Text1", 3720, 600);
-    Label2 = label(this, "Label2", QStringLiteral("锯缝"), 3000, 1020);
+    Label2 = placedLabel(this, "Label2", QStringLiteral("锯缝"), 3000, 1020);
     Text2 = textBox(this, "Text2", 3720, 960);
     Check1 = placed<QCheckBox>(this, "Check1", 3120, 1440);
     Check1->setText(QStringLiteral("反向定尺"));
-    Label3 = label(this, "Label3", QStringLiteral("开始值"), 3000, 1860);
+    Label3 = placedLabel(this, "Label3", QStringLiteral("开始值"), 3000, 1860);
     Text3 = textBox(this, "Text3", 3720, 1800);
-    Label4 = label(this, "Label4", QStringLiteral("结束值"), 3000, 2220);
+    Label4 = placedLabel(this, "Label4", QStringLiteral("结束值"), 3000, 2220);
     Text4 = textBox(this, "Text4", 3720, 2160);
-    Label5 = label(this, "Label5", QStringLiteral("步长"), 3000, 2580);
+    Label5 = placedLabel(this, "Label5", QStringLiteral("步长"), 3000, 2580);
     Text5 = textBox(this, "Text5", 3720, 2520);
-    Label7 = label(this, "Label7", QStringLiteral("速度"), 3000, 3000);
-    Label8 = label(this, "Label8", QStringLiteral("优化率"), 4440, 3000);
+    Label7 = placedLabel(this, "Label7", QStringLiteral("速度"), 3000, 3000);
+    Label8 = placedLabel(this, "Label8", QStringLiteral("优化率"), 4440, 3000);
     Bar1 = placed<QScrollBar>(this, "Bar1", 3000, 3240, 1935, 255);
     Bar1->setOrientation(Qt::Horizontal);
     Bar1->setRange(0, 200);
@@ -80,32 +71,15 @@ BarForm::BarForm(QWidget *parent) : QDialog(parent)
     Command2 = placed<QPushButton>(this, "Command2", 4080, 3840, 855, 375);
     Command2->setText(QStringLiteral("关闭"));
 
-    // The grid: 200 rows, row 0 the headers.
-    Flex1->setRowCount(200);
-    Flex1->setColumnCount(3);
-    Flex1->horizontalHeader()->hide();
-    Flex1->verticalHeader()->hide();
-    Flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Flex1->setColumnWidth(0, twips(600));
-    Flex1->setColumnWidth(1, twips(1000));
-    Flex1->verticalHeader()->setDefaultSectionSize(twips(285));
-    Flex1->setColumnWidth(2, twips(600));
-    const QStringList headers{QStringLiteral("序号"), QStringLiteral("长度"), QStringLiteral("数量")};
-    for (int c = 0; c < 3; ++c)
-        Flex1->setItem(0, c, new QTableWidgetItem(headers[c]));
+    setupPieceGrid(Flex1, {QStringLiteral("序号"), QStringLiteral("长度"), QStringLiteral("数量")}, {600, 1000, 600});
 
     // The selection.
     const fx::excel::Application *app = moduleState().app;
     const fx::excel::Range sel = app ? app->selectionRange() : fx::excel::Range();
     Text6->setText(barMaterialName(sel));
     m_input = barInput(readPieceRows(sel, 2));
-    for (int i = 0; i < int(m_input.pieces.size()) && i + 1 < Flex1->rowCount(); ++i) {
-        auto *number = new QTableWidgetItem(QString::number(i + 1));
-        number->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        Flex1->setItem(i + 1, 0, number);
-        Flex1->setItem(i + 1, 1, new QTableWidgetItem(fx::vb::CStrDouble(m_input.pieces[i].length)));
-        Flex1->setItem(i + 1, 2, new QTableWidgetItem(fx::vb::CStrDouble(m_input.pieces[i].quantity)));
-    }
+    for (int i = 0; i < int(m_input.pieces.size()); ++i)
+        showPieceRow(Flex1, i, {m_input.pieces[i].length, m_input.pieces[i].quantity});
 
     // Stored defaults.
     Text1->setText(readSetting(kSection, QStringLiteral("lccd")));

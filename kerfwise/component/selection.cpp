@@ -35,14 +35,29 @@ bool cellNumber(const QVariant &v, double &out)
     return std::isfinite(out);
 }
 
-// Checks a size, a quantity and adds the quantity to the running total.
-QString addQuantity(double q, double &total)
+// Checks the rows read: sizes in the first `sizes` columns above 0, the
+// quantity after them whole and not negative, at least one piece in all.
+QString checkRows(const PieceRows &rows, int sizes, qint32 &totalQuantity)
 {
-    if (q < 0 || q != std::floor(q))
-        return kMsgBadQuantity;
-    total += q;
-    if (total > 2147483647.0)
-        return kMsgTooManyPieces;
+    if (!rows.error.isEmpty())
+        return rows.error;
+    if (int(rows.rows.size()) > kMaxPieceRows)
+        return kMsgTooManyRows;
+    double total = 0;
+    for (const auto &r : rows.rows) {
+        for (int c = 0; c < sizes; ++c)
+            if (!(r[c] > 0))
+                return kMsgBadLength;
+        const double q = r[sizes];
+        if (q < 0 || q != std::floor(q))
+            return kMsgBadQuantity;
+        total += q;
+        if (total > 2147483647.0)
+            return kMsgTooManyPieces;
+    }
+    if (total == 0)
+        return kMsgNoPieces;
+    totalQuantity = qint32(total);
     return QString();
 }
 
@@ -74,54 +89,20 @@ PieceRows readPieceRows(const fx::excel::Range &selection, int columns, bool ski
 BarInput barInput(const PieceRows &rows)
 {
     BarInput in;
-    in.error = rows.error;
-    if (!in.error.isEmpty())
-        return in;
-    if (int(rows.rows.size()) > kMaxPieceRows) {
-        in.error = kMsgTooManyRows;
-        return in;
-    }
-    double total = 0;
-    for (const auto &r : rows.rows) {
-        if (!(r[0] > 0)) {
-            in.error = kMsgBadLength;
-            return in;
-        }
-        in.error = addQuantity(r[1], total);
-        if (!in.error.isEmpty())
-            return in;
-        in.pieces.push_back({r[0], r[1]});
-    }
-    if (total == 0)
-        in.error = kMsgNoPieces;
-    in.totalQuantity = qint32(total);
+    in.error = checkRows(rows, 1, in.totalQuantity);
+    if (in.error.isEmpty())
+        for (const auto &r : rows.rows)
+            in.pieces.push_back({r[0], r[1]});
     return in;
 }
 
 SheetInput sheetInput(const PieceRows &rows)
 {
     SheetInput in;
-    in.error = rows.error;
-    if (!in.error.isEmpty())
-        return in;
-    if (int(rows.rows.size()) > kMaxPieceRows) {
-        in.error = kMsgTooManyRows;
-        return in;
-    }
-    double total = 0;
-    for (const auto &r : rows.rows) {
-        if (!(r[0] > 0) || !(r[1] > 0)) {
-            in.error = kMsgBadLength;
-            return in;
-        }
-        in.error = addQuantity(r[2], total);
-        if (!in.error.isEmpty())
-            return in;
-        in.pieces.push_back({r[0], r[1], r[2]});
-    }
-    if (total == 0)
-        in.error = kMsgNoPieces;
-    in.totalQuantity = qint32(total);
+    in.error = checkRows(rows, 2, in.totalQuantity);
+    if (in.error.isEmpty())
+        for (const auto &r : rows.rows)
+            in.pieces.push_back({r[0], r[1], r[2]});
     return in;
 }
 

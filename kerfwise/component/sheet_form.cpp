@@ -10,7 +10,6 @@
 #include "platform/ui/ui_services.h"
 
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,14 +25,6 @@ const QString kMsgTooLarge = QStringLiteral("优化板块中有比原板还大�
 const QString kMsgBadSheet = QStringLiteral("板材长和板材宽必须是大于0的数字!请重新输入!");
 const QString kMsgBadKerf = QStringLiteral("锯口尺寸必须是不小于0的数字!请重新输入!");
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top)
-{
-    QLabel *l = placed<QLabel>(parent, name, left, top);
-    l->setText(text);
-    l->adjustSize();
-    return l;
-}
-
 } // namespace
 
 SheetForm::SheetForm(QWidget *parent) : QDialog(parent)
@@ -44,18 +35,18 @@ SheetForm::SheetForm(QWidget *parent) : QDialog(parent)
     setFixedSize(twips(6480), twips(3600));
 
     Flex2 = placed<QTableWidget>(this, "Flex2", 240, 240, 3735, 3135);
-    Label1 = label(this, "Label1", QStringLiteral("板材名称"), 4200, 300);
+    Label1 = placedLabel(this, "Label1", QStringLiteral("板材名称"), 4200, 300);
     Text1 = placed<QLineEdit>(this, "Text1", 5040, 240, 1215, 285);
-    Label2 = label(this, "Label2", QStringLiteral("板材长"), 4200, 660);
+    Label2 = placedLabel(this, "Label2", QStringLiteral("板材长"), 4200, 660);
     Text2 = placed<QLineEdit>(this, "Text2", 5040, 600, 1215, 285);
-    Label3 = label(this, "Label3", QStringLiteral("板材宽"), 4200, 1020);
+    Label3 = placedLabel(this, "Label3", QStringLiteral("板材宽"), 4200, 1020);
     Text3 = placed<QLineEdit>(this, "Text3", 5040, 960, 1215, 285);
-    Label4 = label(this, "Label4", QStringLiteral("锯口尺寸"), 4200, 1380);
+    Label4 = placedLabel(this, "Label4", QStringLiteral("锯口尺寸"), 4200, 1380);
     Text4 = placed<QLineEdit>(this, "Text4", 5040, 1320, 1215, 285);
     Check1 = placed<QCheckBox>(this, "Check1", 4200, 1800);
     Check1->setText(QStringLiteral("是否可以转向"));
-    Label5 = label(this, "Label5", QStringLiteral("速度"), 4200, 2280);
-    Label6 = label(this, "Label6", QStringLiteral("优化率"), 5640, 2280);
+    Label5 = placedLabel(this, "Label5", QStringLiteral("速度"), 4200, 2280);
+    Label6 = placedLabel(this, "Label6", QStringLiteral("优化率"), 5640, 2280);
     Bar1 = placed<QScrollBar>(this, "Bar1", 4200, 2520, 2055, 255);
     Bar1->setOrientation(Qt::Horizontal);
     Bar1->setRange(0, 200);
@@ -65,32 +56,13 @@ SheetForm::SheetForm(QWidget *parent) : QDialog(parent)
     Command2 = placed<QPushButton>(this, "Command2", 5400, 3000, 855, 375);
     Command2->setText(QStringLiteral("退出"));
 
-    Flex2->setRowCount(200);
-    Flex2->setColumnCount(4);
-    Flex2->horizontalHeader()->hide();
-    Flex2->verticalHeader()->hide();
-    Flex2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Flex2->setColumnWidth(0, twips(600));
-    Flex2->setColumnWidth(1, twips(1100));
-    Flex2->setColumnWidth(2, twips(1100));
-    Flex2->verticalHeader()->setDefaultSectionSize(twips(285));
-    Flex2->setColumnWidth(3, twips(600));
-    const QStringList headers{QStringLiteral("序号"), QStringLiteral("长度"), QStringLiteral("宽度"),
-                              QStringLiteral("数量")};
-    for (int c = 0; c < 4; ++c)
-        Flex2->setItem(0, c, new QTableWidgetItem(headers[c]));
+    setupPieceGrid(Flex2, {QStringLiteral("序号"), QStringLiteral("长度"), QStringLiteral("宽度"), QStringLiteral("数量")},
+                   {600, 1100, 1100, 600});
 
     const fx::excel::Application *app = moduleState().app;
     m_input = sheetInput(readPieceRows(app ? app->selectionRange() : fx::excel::Range(), 3));
-    for (int i = 0; i < int(m_input.pieces.size()) && i + 1 < Flex2->rowCount(); ++i) {
-        const SheetPiece &p = m_input.pieces[i];
-        auto *number = new QTableWidgetItem(QString::number(i + 1));
-        number->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        Flex2->setItem(i + 1, 0, number);
-        Flex2->setItem(i + 1, 1, new QTableWidgetItem(fx::vb::CStrDouble(p.length)));
-        Flex2->setItem(i + 1, 2, new QTableWidgetItem(fx::vb::CStrDouble(p.width)));
-        Flex2->setItem(i + 1, 3, new QTableWidgetItem(fx::vb::CStrDouble(p.quantity)));
-    }
+    for (int i = 0; i < int(m_input.pieces.size()); ++i)
+        showPieceRow(Flex2, i, {m_input.pieces[i].length, m_input.pieces[i].width, m_input.pieces[i].quantity});
 
     Text1->setText(readSetting(kSection, QStringLiteral("blmc")));
     Text2->setText(readSetting(kSection, QStringLiteral("blh")));

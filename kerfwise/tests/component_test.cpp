@@ -1,4 +1,6 @@
 #include "kerfwise/bar_runs.h"
+#include "kerfwise/component/bar_form.h"
+#include "kerfwise/component/module_state.h"
 #include "kerfwise/component/selection.h"
 #include "kerfwise/plan_reports.h"
 #include "kerfwise/tests/qt_print.h"
@@ -12,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -176,6 +180,20 @@ TEST_F(KerfwiseComponent, BarDialogShowsTheListBottomUpAndTheMaterialName)
     sheet->range(QStringLiteral("C4:D5")).select();
     set("Option1", "lcYh3", "0");
     set("Option1", "lcYh4", "1");
+    {
+        keepCallArguments(QVariant::fromValue<QObject *>(&app), pt);
+        BarForm form;
+        EXPECT_EQ(form.Text6->text(), QStringLiteral("断桥60框"));
+        EXPECT_EQ(form.Flex1->item(0, 1)->text(), QStringLiteral("长度"));
+        EXPECT_EQ(form.Flex1->item(1, 0)->text(), QStringLiteral("1"));
+        EXPECT_EQ(form.Flex1->item(1, 1)->text(), QStringLiteral("1500"));
+        EXPECT_EQ(form.Flex1->item(2, 2)->text(), QStringLiteral("2"));
+        EXPECT_EQ(form.Flex1->item(3, 1), nullptr);
+        sheet->range(QStringLiteral("A4:B5")).select();
+        BarForm inColumnA;
+        EXPECT_TRUE(inColumnA.Text6->text().isEmpty());
+        sheet->range(QStringLiteral("C4:D5")).select();
+    }
     scripted.ui.formSet("xcForm", "Text1", "6000");
     scripted.ui.formClick("xcForm", "Command1");
     call("xcyh", {});
