@@ -161,6 +161,37 @@ TEST(SheetSearch, CornerBlockCountsLeftoversAndLayouts)
     EXPECT_DOUBLE_EQ(ratioSum, expectSum);
 }
 
+TEST(SheetSearch, TypeLeftOverIsWorkedOnAgainBeforeLaterTypes)
+{
+    SheetPieceList list = SortSheetTypes({{300, 200, 5}, {600, 400, 100}}, 2440, 1220, 105);
+    ASSERT_EQ(list[0].length, 600);
+    SheetPatternList plan;
+    double ratioSum = 0;
+    qint32 sheets = 0;
+    SearchSheetPatterns(list, plan, 2440, 1220, 5, false, 0.95, 10, ratioSum, sheets);
+    ASSERT_GE(plan.size(), 4u);
+    EXPECT_EQ(plan[1].typeIndices[0], 0);
+    EXPECT_EQ(plan[1].repeat, 8);
+    EXPECT_EQ(plan[2].typeIndices[0], 0); // the 4 left of the first type come next
+    EXPECT_EQ(list[1].quantity, 0);
+}
+
+TEST(SheetSearch, WithoutTurningOnlyTheNormalOrientationStartsASheet)
+{
+    for (bool turning : {false, true}) {
+        // 1100 x 700: 2 on a sheet as given, 3 turned.
+        SheetPieceList list{{1100, 700, 40}};
+        SheetPatternList plan;
+        double ratioSum = 0;
+        qint32 sheets = 0;
+        SearchSheetPatterns(list, plan, 2440, 1220, 5, turning, 1.0, 20, ratioSum, sheets);
+        bool anyTurned = false;
+        for (std::size_t p = 1; p < plan.size(); ++p)
+            anyTurned = anyTurned || plan[p].blocks[0].length != 1100;
+        EXPECT_EQ(anyTurned, turning);
+    }
+}
+
 TEST(SheetSearch, ZeroQuantityRowGivesNoPatternButMovesTheProgress)
 {
     struct P : SearchProgress {
