@@ -1,0 +1,89 @@
+#pragma once
+// The catalogue's group bar: a tool box whose pages are groups, each a list
+// of items. A group and each item carry a data object (a category, a table,
+// the formula list ...); an item may instead run an action.
+#include <QList>
+#include <QString>
+#include <QToolBox>
+
+class QAction;
+class QListWidget;
+
+namespace alloydex {
+
+class TshMaterialList;
+class TshMaterialData;
+class TshMatelDataList;
+class tshmatelData;
+class tshmateltypelist;
+
+struct GroupData {
+    enum Kind { None, BasicList, BasicTable, TypeList, Category, SubTable };
+    Kind kind = None;
+    void *ptr = nullptr;
+
+    static GroupData of(TshMaterialList *p) { return {BasicList, p}; }
+    static GroupData of(TshMaterialData *p) { return {BasicTable, p}; }
+    static GroupData of(tshmateltypelist *p) { return {TypeList, p}; }
+    static GroupData of(TshMatelDataList *p) { return {Category, p}; }
+    static GroupData of(tshmatelData *p) { return {SubTable, p}; }
+    template <class T> T *as() const { return static_cast<T *>(ptr); }
+};
+
+class GroupBar : public QToolBox {
+    Q_OBJECT
+public:
+    explicit GroupBar(QWidget *parent = nullptr);
+
+    int groupCount() const { return int(m_groups.size()); }
+    QString groupCaption(int g) const;
+    GroupData groupData(int g) const;
+    // Index of the first group whose caption equals caption, folding A to Z; -1 when none.
+    int findGroup(const QString &caption) const;
+    // Inserts a group at position (at the end when position is -1).
+    int insertGroup(int position, const QString &caption, GroupData data);
+    void removeGroup(int g);
+
+    int itemCount(int g) const;
+    QString itemCaption(int g, int i) const;
+    GroupData itemData(int g, int i) const;
+    int addItem(int g, const QString &caption, GroupData data);
+    int addActionItem(int g, QAction *action);
+    void deleteItem(int g, int i);
+    // The item whose data object is ptr, as (group, item); (-1, -1) when none.
+    QPair<int, int> findItem(const void *ptr) const;
+
+    // Item selection: the marked item of a group, shown selected.
+    void markItem(int g, int i);
+    void unmarkGroup(int g);
+    bool groupShowsSelection(int g) const;
+    int markedItem(int g) const;
+
+    bool isOpen(int g) const { return currentIndex() == g; }
+    void openGroup(int g) { setCurrentIndex(g); }
+    QListWidget *groupList(int g) const;
+
+    // As a click on the item: runs the item's action or reports itemClicked.
+    void clickItem(int g, int i);
+
+Q_SIGNALS:
+    void itemClicked(int group, int item);
+
+private:
+    struct Item {
+        QString caption;
+        GroupData data;
+        QAction *action = nullptr;
+    };
+    struct Group {
+        QString caption;
+        GroupData data;
+        QListWidget *list = nullptr;
+        QList<Item> items;
+        int marked = -1;
+    };
+    int groupOfList(const QListWidget *list) const;
+    QList<Group> m_groups;
+};
+
+} // namespace alloydex

@@ -1,0 +1,89 @@
+#pragma once
+// Shared set-up of the handbook's window tests: an application object, a
+// program folder holding copies of the shipped data files, and helpers to
+// find groups, items and controls.
+#include "alloydex/ui/catalog_dialogs.h"
+#include "alloydex/ui/draw_grid.h"
+#include "alloydex/ui/group_bar.h"
+#include "alloydex/ui/main_window.h"
+#include "alloydex/ui/texts.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace alloydex::test {
+
+inline QApplication &app()
+{
+    static int argc = 1;
+    static char arg0[] = "alloydex_ui_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+// A fresh program folder named after the running test, with the shipped
+// system data file and an empty user data file; returns the program path.
+inline QString programFolder(bool withUserFile = true)
+{
+    app();
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString dir = QStringLiteral(FX_TEST_TMP "/alloydex_ui/%1_%2")
+                            .arg(QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()));
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QFile::copy(QStringLiteral(FX_INSTALL_DIR "/Alloydex.Dat"), dir + QStringLiteral("/Alloydex.Dat"));
+    if (withUserFile)
+        QFile::copy(QStringLiteral(FX_INSTALL_DIR "/Client.Dat"), dir + QStringLiteral("/Client.Dat"));
+    return dir + QStringLiteral("/Alloydex");
+}
+
+inline int groupOf(const GroupBar &bar, const QString &caption) { return bar.findGroup(caption); }
+
+inline int itemOf(const GroupBar &bar, int g, const QString &caption)
+{
+    for (int i = 0; i < bar.itemCount(g); ++i)
+        if (bar.itemCaption(g, i) == caption)
+            return i;
+    return -1;
+}
+
+// Clicks the item of a group by captions; false when there is none.
+inline bool clickItem(TfrmMetalManual &w, const QString &group, const QString &item)
+{
+    const int g = groupOf(*w.RzGroupBar, group);
+    const int i = itemOf(*w.RzGroupBar, g, item);
+    if (g < 0 || i < 0)
+        return false;
+    w.RzGroupBar->clickItem(g, i);
+    return true;
+}
+
+inline void pressKey(QWidget *w, int key, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (QChar c : text)
+        pressKey(w, c.isDigit() ? Qt::Key_0 + c.digitValue() : (c == QLatin1Char('.') ? Qt::Key_Period : Qt::Key_A),
+                 QString(c));
+}
+
+inline bool contains(const QStringList &transcript, const QString &line) { return transcript.contains(line); }
+
+inline QString info(const QString &text, const QString &answer = QStringLiteral("OK"))
+{
+    return QStringLiteral("msgbox 信息提示 | %1 -> %2").arg(text, answer);
+}
+
+} // namespace alloydex::test
