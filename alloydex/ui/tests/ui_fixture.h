@@ -4,6 +4,7 @@
 // find groups, items and controls.
 #include "alloydex/ui/catalog_dialogs.h"
 #include "alloydex/ui/draw_grid.h"
+#include "alloydex/ui/grid_functions.h"
 #include "alloydex/ui/group_bar.h"
 #include "alloydex/ui/main_window.h"
 #include "alloydex/ui/texts.h"
@@ -15,6 +16,11 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 #include <memory>
+
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace alloydex::test {
 
@@ -84,6 +90,45 @@ inline bool contains(const QStringList &transcript, const QString &line) { retur
 inline QString info(const QString &text, const QString &answer = QStringLiteral("OK"))
 {
     return QStringLiteral("msgbox 信息提示 | %1 -> %2").arg(text, answer);
+}
+
+// Adds a user category through its dialog.
+inline void addCategory(TfrmMetalManual &w, fx::ScriptedUi &ui, const QString &name)
+{
+    ui.formSet(QStringLiteral("frmAddmetaltype"), QStringLiteral("edtType"), name);
+    ui.formClick(QStringLiteral("frmAddmetaltype"), QStringLiteral("btnOk"));
+    w.sdhhf1Click();
+}
+
+// Adds a user sub-item table through its dialog.
+inline void addSubItem(TfrmMetalManual &w, fx::ScriptedUi &ui, const QString &category, const QString &name,
+                       const QString &type, const QString &density)
+{
+    const QString f = QStringLiteral("frmzimu");
+    ui.formSet(f, QStringLiteral("edtName"), name);
+    ui.formSet(f, QStringLiteral("cbbParent"), category);
+    ui.formSet(f, QStringLiteral("cbbType"), type);
+    ui.formSet(f, QStringLiteral("edtDensity"), density);
+    ui.formClick(f, QStringLiteral("btnOk"));
+    w.sds1Click();
+}
+
+// A user profile type with the given formula and parameters (name, caption).
+inline TshMatelType *addUserType(TfrmMetalManual &w, const QString &name, const QString &formula,
+                                 const QList<QPair<QString, QString>> &params)
+{
+    auto t = std::make_unique<TshMatelType>();
+    t->System = 0;
+    t->Name = G(name);
+    TshFormula *f = t->Formulas.Add(std::make_unique<TshFormula>());
+    f->Text = G(formula);
+    for (const auto &p : params) {
+        TVariable *v = f->Calculator.Variables.Add();
+        v->SetName(G(p.first));
+        v->Caption = G(p.second);
+        v->SetValue(Variant::real(0));
+    }
+    return w.Data.UserTypes->Add(std::move(t));
 }
 
 } // namespace alloydex::test
