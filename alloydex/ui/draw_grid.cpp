@@ -40,11 +40,6 @@ public:
         rows = qMax(1, r);
         endResetModel();
     }
-    void changed(int firstRow, int lastRow)
-    {
-        if (rows > 1 && cols > 0)
-            Q_EMIT dataChanged(index(qMax(0, firstRow), 0), index(qMin(rows - 2, lastRow), cols - 1));
-    }
 
     int cols = 0;
     int rows = 1;
@@ -199,17 +194,18 @@ bool DrawGrid::openCellEditor()
 
 QLineEdit *DrawGrid::cellEditor() const { return m_delegate->m_editor; }
 
+// Cells are painted from the owner's data as they are; a repaint is all a
+// change needs (announcing changed data would refill an open cell editor).
 void DrawGrid::repaintGrid()
 {
-    m_model->changed(0, m_model->rows);
-    Q_EMIT m_model->headerDataChanged(Qt::Horizontal, 0, qMax(0, m_model->cols - 1));
     viewport()->update();
+    horizontalHeader()->viewport()->update();
 }
 
 void DrawGrid::repaintRow(int r)
 {
-    m_model->changed(r - 1, r - 1);
-    viewport()->update();
+    if (r >= 1 && r < m_model->rows)
+        viewport()->update(QRect(0, rowViewportPosition(r - 1), viewport()->width(), rowHeight(r - 1)));
 }
 
 void DrawGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

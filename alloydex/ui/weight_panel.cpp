@@ -4,7 +4,6 @@
 #include "alloydex/ui/draw_grid.h"
 #include "alloydex/ui/main_window.h"
 #include "alloydex/ui/texts.h"
-#include "common/vb.h"
 #include "platform/ui/ui_services.h"
 
 #include <QAction>
@@ -28,7 +27,17 @@ double numberIn(const QLineEdit *edit)
     return TextToFloat(G(edit->text()), v) ? v : 0;
 }
 
-QString weightText(double v) { return fx::vb::Format(v, QStringLiteral("#0.####")); }
+// The pattern "#0.####": at least one integer digit, at most four
+// decimals, no trailing zeros and no point without decimals.
+QString weightText(double v)
+{
+    QString t = QString::number(v, 'f', 4);
+    while (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    return t == QStringLiteral("-0") ? QStringLiteral("0") : t;
+}
 
 } // namespace
 
