@@ -103,6 +103,18 @@ TEST(BarRuns, ReverseModeChoosesTheBestCandidateLength)
     EXPECT_EQ(down.stockLength, bestLength);
 }
 
+TEST(BarRuns, ReverseModeEqualRatiosKeepTheFirstCandidate)
+{
+    // Six pieces of 2000, no kerf: 3 bars of 4000 and 2 bars of 6000 both use
+    // everything; 5000 wastes a fifth.
+    const BarPieceList job{{2000, 6}};
+    const BarReverseResult up = RunBarReverseMode(job, 6, 4000, 6000, 1000, 0);
+    EXPECT_EQ(up.stockLength, 4000);
+    EXPECT_EQ(up.ratio, 1);
+    const BarReverseResult down = RunBarReverseMode(job, 6, 6000, 4000, -1000, 0);
+    EXPECT_EQ(down.stockLength, 6000);
+}
+
 TEST(BarRuns, ReverseModeNeverDropsPieces)
 {
     // 6200 is longer than the candidates 6000 and 6100: they are skipped, and

@@ -1,6 +1,7 @@
 #include "kerfwise/bar_runs.h"
 #include "kerfwise/component/bar_form.h"
 #include "kerfwise/component/module_state.h"
+#include "kerfwise/component/progress_form.h"
 #include "kerfwise/component/selection.h"
 #include "kerfwise/plan_reports.h"
 #include "kerfwise/tests/qt_print.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -95,6 +97,19 @@ TEST_F(KerfwiseComponent, RegistersItsMethodsUnderTheProgId)
 {
     ASSERT_TRUE(obj);
     EXPECT_EQ(fx::com::methodNames(obj.data()), QStringList({"xcyh", "bcyh", "xcyh1"}));
+}
+
+TEST_F(KerfwiseComponent, ProgressWindowRunsFromZeroToBarLenPlusOne)
+{
+    ProgressForm form(30);
+    EXPECT_EQ(form.objectName(), QStringLiteral("barForm"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("优化进度"));
+    EXPECT_EQ(form.Bar1->maximum(), 31);
+    form.setValue(form.value() + 5);
+    EXPECT_EQ(form.Bar1->value(), 5);
+    form.setValue(40); // beyond the range: shown full, remembered as set
+    EXPECT_EQ(form.Bar1->value(), 31);
+    EXPECT_EQ(form.value(), 40);
 }
 
 TEST_F(KerfwiseComponent, BarDialogRunWritesPlanTotalsAndStartsBarprint)
