@@ -1,0 +1,136 @@
+#include "script.h"
+
+#include "shell.h"
+
+#include "platform/ui/scripted_ui.h"
+
+namespace fx::shell {
+
+bool splitScriptLine(const QString &line, QStringList &args, QString *error)
+{
+    args.clear();
+    int i = 0;
+    const int n = int(line.size());
+    while (i < n) {
+        while (i < n && line.at(i).isSpace())
+            ++i;
+        if (i >= n || line.at(i) == QLatin1Char('#'))
+            break;
+        QString arg;
+        bool quoted = false;
+        while (i < n) {
+            const QChar c = line.at(i);
+            if (quoted) {
+                if (c == QLatin1Char('"')) {
+                    if (i + 1 < n && line.at(i + 1) == QLatin1Char('"')) {
+                        arg += c;
+                        i += 2;
+                        continue;
+                    }
+                    quoted = false;
+                } else {
+                    arg += c;
+                }
+            } else if (c.isSpace()) {
+                break;
+            } else if (c == QLatin1Char('"')) {
+                quoted = true;
+            } else {
+                arg += c;
+            }
+            ++i;
+        }
+        if (quoted) {
+            if (error)
+                *error = QStringLiteral("引号没有结束");
+            return false;
+        }
+        args << arg;
+    }
+    return true;
+}
+
+ScriptRunner::ScriptRunner(Shell &shell, ScriptedUi &ui) : m_shell(shell), m_ui(ui) {}
+
+namespace {
+void needArgs(const QStringList &args, int min, int max, const char *usage)
+{
+    const int given = int(args.size()) - 1;
+    if (given < min || given > max)
+        throw CommandError(QStringLiteral("用法: %1").arg(QString::fromUtf8(usage)));
+}
+} // namespace
+
+void ScriptRunner::execute(const QStringList &args)
+{
+    const QString cmd = args.value(0).toLower();
+    if (cmd == QLatin1String("open")) {
+        needArgs(args, 1, 1, "open PATH");
+        m_shell.openWorkbook(args[1]);
+    } else if (cmd == QLatin1String("new")) {
+        needArgs(args, 0, 0, "new");
+        m_shell.newWorkbook();
+    } else if (cmd == QLatin1String("sheet")) {
+        needArgs(args, 1, 1, "sheet NAME");
+        m_shell.activateSheet(args[1]);
+    } else if (cmd == QLatin1String("select")) {
+        needArgs(args, 1, 1, "select RANGE");
+        m_shell.select(args[1]);
+    } else if (cmd == QLatin1String("set")) {
+        needArgs(args, 1, 2, "set CELL VALUE");
+        m_shell.setCell(args[1], args.value(2));
+    } else if (cmd == QLatin1String("save")) {
+        needArgs(args, 0, 1, "save [PATH]");
+        m_shell.save(args.value(1));
+    } else if (cmd == QLatin1String("answer")) {
+        needArgs(args, 1, 1, "answer TEXT | answer --cancel");
+        if (args[1] == QLatin1String("--cancel"))
+            m_ui.answerCancel();
+        else
+            m_ui.answer(args[1]);
+    } else if (cmd == QLatin1String("form")) {
+        needArgs(args, 3, 3, "form FORM CONTROL VALUE | form FORM click CONTROL");
+        if (args[2].compare(QLatin1String("click"), Qt::CaseInsensitive) == 0)
+            m_ui.formClick(args[1], args[3]);
+        else
+            m_ui.formSet(args[1], args[2], args[3]);
+    } else if (cmd == QLatin1String("macro")) {
+        needArgs(args, 1, 1, "macro NAME");
+        m_shell.runMacro(args[1]);
+    } else if (cmd == QLatin1String("print")) {
+        needArgs(args, 1, 1, "print RANGE");
+        for (const QString &row : m_shell.displayedRows(args[1]))
+            m_ui.record(row);
+    } else {
+        throw CommandError(QStringLiteral("未知命令 %1").arg(args.value(0)));
+    }
+}
+
+int ScriptRunner::run(const QString &script)
+{
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        QStringList args;
+        QString why;
+        try {
+            if (!splitScriptLine(line, args, &why))
+                throw CommandError(why);
+            if (args.isEmpty())
+                continue;
+            execute(args);
+        } catch (const CommandError &e) {
+            m_ui.record(QStringLiteral("error script line %1: %2").arg(i + 1).arg(e.message()));
+            return 1;
+        }
+        if (m_ui.unanswered()) {
+            m_ui.record(QStringLiteral("error script line %1: 对话框没有得到脚本的回答").arg(i + 1));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace fx::shell

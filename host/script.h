@@ -1,0 +1,33 @@
+#pragma once
+// The shell's script language (the automation the end-to-end tests use): one
+// command a line, "#" starts a comment, arguments separated by blanks, an
+// argument with blanks in double quotes ("" inside quotes is one quote).
+#include <QString>
+#include <QStringList>
+
+namespace fx {
+class ScriptedUi;
+}
+
+namespace fx::shell {
+
+class Shell;
+
+// Splits one line into its arguments; false (with the reason) on an unclosed quote.
+bool splitScriptLine(const QString &line, QStringList &args, QString *error = nullptr);
+
+class ScriptRunner {
+public:
+    ScriptRunner(Shell &shell, ScriptedUi &ui);
+    // Runs a whole script; 0 when it ran to its end, 1 when a command failed or
+    // a dialog asked for an answer the script did not give.
+    int run(const QString &script);
+    // Runs one command; throws CommandError when it fails.
+    void execute(const QStringList &args);
+
+private:
+    Shell &m_shell;
+    ScriptedUi &m_ui;
+};
+
+} // namespace fx::shell
