@@ -12,9 +12,13 @@ class ScriptedUi;
 }
 namespace fx::excel {
 class Application;
+class Workbook;
+class Worksheet;
 }
 
 namespace fx::shell {
+
+struct MacroContext;
 
 // A shell command that cannot be carried out (a file that does not open, a
 // sheet that does not exist, a bad address ...).
@@ -49,8 +53,8 @@ public:
     void setScript(ScriptedUi *script) { m_script = script; }
 
     // Workbook commands; each throws CommandError when it cannot be done.
-    void openWorkbook(const QString &path);
-    void newWorkbook();
+    excel::Workbook *openWorkbook(const QString &path);
+    excel::Workbook *newWorkbook();
     void activateSheet(const QString &name);
     void select(const QString &address);
     void setCell(const QString &cell, const QString &typed);
@@ -64,7 +68,12 @@ public:
     // CommandError for a name the table does not hold.
     void runMacro(const QString &name);
 
+    // What the add-in workbook hands to a macro at this moment.
+    MacroContext macroContext() const;
+
 private:
+    excel::Workbook *activeWorkbook() const;
+    excel::Worksheet *activeSheet() const;
     void reportError(int number, const QString &description);
 
     QString m_installFolder;

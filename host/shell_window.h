@@ -1,8 +1,88 @@
 #pragma once
+// The shell's main window: the active workbook's sheet as a grid with its
+// name box, formula bar and sheet tabs; File, Tools and Window menus; the
+// Macros dialog that runs the add-in workbook's macros.
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
+
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QTabBar;
+
+namespace fx::excel {
+class Workbook;
+class Worksheet;
+}
 
 namespace fx::shell {
+
+class Shell;
+class SheetView;
+
 // Opens the shell's window with the given workbooks and runs the event loop.
 int runWindow(const QString &installFolder, const QStringList &files);
+
+// Tools ▸ Macros: the add-in workbook's macros; the chosen one runs when the dialog closes.
+class MacrosDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit MacrosDialog(QWidget *parent = nullptr);
+    QString chosenMacro() const;
+
+private:
+    QLineEdit *m_name;
+    QListWidget *m_list;
+};
+
+class ShellWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit ShellWindow(Shell &shell);
+    // Brings the window up to date with the application (workbooks, sheets, cells, selection).
+    void refresh();
+    // The selection's address for a range input box ("Sheet2!$A$1:$B$3" on another sheet).
+    QString selectionAddress() const;
+    void setSelectionWatcher(std::function<void()> watcher) { m_selectionWatcher = std::move(watcher); }
+    void setPicking(bool on);
+    SheetView *view() const { return m_view; }
+
+    void openFile(const QString &path);
+    void runMacro(const QString &name);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void fileNew();
+    void fileOpen();
+    bool fileSave(excel::Workbook *book, bool askName);
+    void fileClose();
+    void showMacros();
+    void chooseInstallFolder();
+    bool confirmClose(excel::Workbook *book);
+    void updateCellBars();
+    void poll();
+
+    Shell &m_shell;
+    SheetView *m_view;
+    QTabBar *m_tabs;
+    QLineEdit *m_nameBox;
+    QLineEdit *m_formula;
+    QMenu *m_windowMenu;
+    QTimer m_pollTimer;
+    QPointer<excel::Worksheet> m_shownSheet;
+    quint64 m_shownGeneration = 0;
+    int m_shownBooks = -1;
+    int m_shownSheets = -1;
+    bool m_updatingTabs = false;
+    std::function<void()> m_selectionWatcher;
+    QString m_pickSheet;
+};
+
 } // namespace fx::shell

@@ -1,5 +1,7 @@
 #!/bin/sh
-# Set-up, build, then the suite's main job on the sample data in the repository.
+# Set-up, build, then the suite's main job on the sample data in the repository:
+# the sample job's cutting lists open in the workbook shell, whose Tools ▸
+# Macros runs the add-ins with the assembled install folder.
 # Without a display it runs under Xvfb.
 set -e
 cd "$(dirname "$0")/.."
@@ -11,4 +13,4 @@ run() {
     "$@"
   fi
 }
-run build/install/Portico
+run build/install/fenestrix-shell --install "$PWD/build/install" samples/sample-job.xlsx

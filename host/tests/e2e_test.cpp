@@ -96,3 +96,103 @@ TEST(ShellScript, AFailingCommandEndsTheScriptWithStatusOne)
         EXPECT_EQ(r.lines.last(), c.last);
     }
 }
+
+namespace {
+const QString kSample = QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx");
+
+// An install folder holding the stand-in add-in.
+QString fakeInstallFolder()
+{
+    const QString d = installFolder("fake");
+    QFile::copy(QStringLiteral(FX_SHELL_FAKE_DIR "/libfenwright.so"), d + "/libfenwright.so");
+    return d;
+}
+} // namespace
+
+TEST(ShellScript, OpensTheSampleJobChangesACountAndSavesIt)
+{
+    const QString saved = tmpDir() + "/saved-job.xlsx";
+    QFile::remove(saved);
+    const ShellRun r = runShell("sample",
+                                "open \"" + kSample + "\"\n"
+                                "print A1\n"
+                                "print G2:L2\n"
+                                "print N3:R5\n"
+                                "# the quantities follow the window count\n"
+                                "set I2 10\n"
+                                "print Q3:Q5\n"
+                                "sheet 2#楼\n"
+                                "print G2:L2\n"
+                                "save \"" + saved + "\"\n",
+                                installFolder("sample"));
+    EXPECT_EQ(r.status, 0);
+    const QStringList expected = {
+        "门窗立面",
+        "C1515\t\t24\t白色\t\t1500*1500",
+        "上滑\tTL90-01\t1500\t24\t45°",
+        "下滑\tTL90-02\t1500\t24\t45°",
+        "边封\tTL90-03\t1500\t48\t45°",
+        "10", "10", "20",
+        "C1515\t\t16\t香槟色\t\t1500*1500",
+    };
+    EXPECT_EQ(r.lines, expected);
+
+    // The saved workbook keeps the change; the corner window's second page follows its first.
+    const ShellRun again = runShell("reopen",
+                                    "open \"" + saved + "\"\n"
+                                    "sheet 1#楼\n"
+                                    "print I2\n"
+                                    "print Q5\n"
+                                    "print G206:I206\n"
+                                    "print G240:I240\n"
+                                    "set I206 3\n"
+                                    "print I240\n",
+                                    installFolder("sample"));
+    EXPECT_EQ(again.status, 0);
+    const QStringList reread = {"10", "20", "ZC3618\t\t6", "ZC3618\t\t6", "3"};
+    EXPECT_EQ(again.lines, reread);
+}
+
+TEST(ShellScript, MacrosHandOverSheetSelectionAndFolderAndAnswerDialogs)
+{
+    const QString install = fakeInstallFolder();
+    const ShellRun r = runShell("handover",
+                                "open \"" + kSample + "\"\n"
+                                "select P3:Q9,P12:Q13\n"
+                                "macro XCYH\n"
+                                "# an error reaching the macro, then screen updating is on again\n"
+                                "macro bcYh\n"
+                                "macro xcHz\n"
+                                "form MainForm Text1 \"6000 mm\"\n"
+                                "form MainForm click Command1\n"
+                                "macro FormShow\n"
+                                "answer No\n"
+                                "macro SysSet\n",
+                                install);
+    EXPECT_EQ(r.status, 0);
+    const QStringList expected = {
+        "msgbox 系统提示 | xcyh app=yes sheet=1#楼 range=$P$3:$Q$9,$P$12:$Q$13 pt=" + install + " -> OK",
+        "error 13 类型不匹配",
+        "msgbox 系统提示 | lcHzSheet app=yes sheet=1#楼 range=none pt=" + install + " ScreenUpdating=True -> OK",
+        "dialog MainForm shown",
+        "msgbox 系统提示 | Text1=6000 mm -> OK",
+        "dialog MainForm closed",
+        "msgbox 系统提示 | 保存设置吗? -> No",
+        "msgbox 系统提示 | answer=No -> OK",
+    };
+    EXPECT_EQ(r.lines, expected);
+}
+
+TEST(ShellScript, ADialogWithoutItsAnswerEndsTheScriptWithStatusOne)
+{
+    const ShellRun r = runShell("unanswered",
+                                "open \"" + kSample + "\"\n"
+                                "macro sysset\n"
+                                "print A1\n",
+                                fakeInstallFolder());
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.lines.isEmpty());
+    EXPECT_EQ(r.lines.first(), "error unanswered msgbox");
+    EXPECT_EQ(r.lines.last(), "error script line 2: 对话框没有得到脚本的回答");
+    EXPECT_FALSE(r.lines.contains("门窗立面"));
+}

@@ -1,0 +1,427 @@
+#include "sheet_view.h"
+
+#include "platform/excel/workbook.h"
+
+#include "common/vb.h"
+#include "platform/ui/ui_services.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace fx::shell {
+
+using excel::BorderLine;
+using excel::CellStyle;
+
+QColor screenColor(const excel::XlColor &color)
+{
+    if (color.kind == excel::XlColor::Rgb)
+        return QColor::fromRgb(color.value & 0xFFFFFFu);
+    if (color.kind == excel::XlColor::Auto)
+        return QColor();
+    const int index = color.colorIndex();
+    if (index < 1 || index > 56)
+        return QColor();
+    return QColor::fromRgb(excel::paletteRgb(index));
+}
+
+namespace {
+
+// The grid always reaches a little beyond the cells in use, as a spreadsheet does.
+constexpr int kMinRows = 200;
+constexpr int kMinColumns = 26;
+constexpr int kMargin = 60;
+
+bool isNumber(const QVariant &v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Float;
+}
+
+// Draws one edge of a cell as the file's line style asks.
+void drawEdge(QPainter *p, const excel::BorderSide &side, QPointF a, QPointF b)
+{
+    if (side.line == BorderLine::None)
+        return;
+    QColor c = screenColor(side.color);
+    if (!c.isValid())
+        c = Qt::black;
+    QPen pen(c);
+    pen.setCosmetic(true);
+    switch (side.line) {
+    case BorderLine::Medium: case BorderLine::MediumDashed: case BorderLine::MediumDashDot:
+    case BorderLine::MediumDashDotDot: case BorderLine::SlantDashDot:
+        pen.setWidth(2);
+        break;
+    case BorderLine::Thick: case BorderLine::Double:
+        pen.setWidth(3);
+        break;
+    default:
+        pen.setWidth(1);
+    }
+    switch (side.line) {
+    case BorderLine::Dashed: case BorderLine::MediumDashed: pen.setStyle(Qt::DashLine); break;
+    case BorderLine::Dotted: case BorderLine::Hair: pen.setStyle(Qt::DotLine); break;
+    case BorderLine::DashDot: case BorderLine::MediumDashDot: case BorderLine::SlantDashDot: pen.setStyle(Qt::DashDotLine); break;
+    case BorderLine::DashDotDot: case BorderLine::MediumDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+    default: break;
+    }
+    p->setPen(pen);
+    p->drawLine(a, b);
+}
+
+class BorderDelegate : public QStyledItemDelegate {
+public:
+    BorderDelegate(SheetView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        // The fill is painted below the text also for the selected cells (tinted, as a spreadsheet shows them).
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        if (fill.isValid())
+            p->fillRect(opt.rect, fill.value<QColor>());
+        if (opt.state & QStyle::State_Selected) {
+            p->fillRect(opt.rect, QColor(33, 115, 70, 40));
+            opt.state &= ~QStyle::State_Selected;
+        }
+        opt.backgroundBrush = Qt::NoBrush;
+        opt.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(p, opt, index);
+
+        SheetModel *m = m_view->sheetModel();
+        const int row = index.row(), col = index.column();
+        const int rs = m_view->rowSpan(row, col), cs = m_view->columnSpan(row, col);
+        const CellStyle &first = m->styleOf(row, col);
+        const CellStyle &last = m->styleOf(row + rs - 1, col + cs - 1);
+        const QRectF r = QRectF(opt.rect).adjusted(0, 0, -1, -1);
+        p->save();
+        drawEdge(p, first.left, r.topLeft(), r.bottomLeft());
+        drawEdge(p, first.top, r.topLeft(), r.topRight());
+        drawEdge(p, last.right, r.topRight(), r.bottomRight());
+        drawEdge(p, last.bottom, r.bottomLeft(), r.bottomRight());
+        p->restore();
+        if (option.state & QStyle::State_HasFocus && m_view->currentIndex() == index) {
+            p->save();
+            QPen pen(QColor(33, 115, 70));
+            pen.setWidth(2);
+            p->setPen(pen);
+            p->drawRect(QRectF(opt.rect).adjusted(1, 1, -1, -1));
+            p->restore();
+        }
+    }
+
+private:
+    SheetView *m_view;
+};
+
+} // namespace
+
+SheetModel::SheetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void SheetModel::computeSize()
+{
+    m_rows = m_columns = 0;
+    if (!m_sheet || m_sheet->isChartSheet())
+        return;
+    excel::Area used;
+    const bool any = m_sheet->usedBounds(used);
+    m_rows = std::max(kMinRows, any ? used.bottom + kMargin : 0);
+    m_columns = std::max(kMinColumns, any ? used.right + 5 : 0);
+    for (const excel::Area &a : m_sheet->selectionAreas()) {
+        m_rows = std::max(m_rows, std::min(a.bottom, excel::kMaxRows / 64));
+        m_columns = std::max(m_columns, std::min(a.right, 256));
+    }
+}
+
+void SheetModel::setSheet(excel::Worksheet *sheet)
+{
+    beginResetModel();
+    m_sheet = sheet;
+    computeSize();
+    endResetModel();
+}
+
+void SheetModel::refresh()
+{
+    const int rows = m_rows, columns = m_columns;
+    computeSize();
+    if (rows != m_rows || columns != m_columns) {
+        const int r = m_rows, c = m_columns;
+        m_rows = rows;
+        m_columns = columns;
+        beginResetModel();
+        m_rows = r;
+        m_columns = c;
+        endResetModel();
+        return;
+    }
+    if (m_rows && m_columns)
+        emit dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1));
+}
+
+int SheetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
+int SheetModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_columns; }
+
+const CellStyle &SheetModel::styleOf(int row, int column) const
+{
+    static const CellStyle none;
+    if (!m_sheet || !m_sheet->workbook())
+        return none;
+    return m_sheet->workbook()->styles().at(m_sheet->styleAt(row + 1, column + 1));
+}
+
+QVariant SheetModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_sheet || !index.isValid())
+        return QVariant();
+    const int row = index.row() + 1, col = index.column() + 1;
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (!m_sheet->findCell(row, col))
+            return QVariant();
+        try {
+            return m_sheet->cells(row, col).text();
+        } catch (const VbError &) {
+            return QVariant();
+        }
+    }
+    case Qt::EditRole: {
+        if (!m_sheet->findCell(row, col))
+            return QString();
+        return m_sheet->cells(row, col).formula();
+    }
+    case Qt::BackgroundRole: {
+        const CellStyle &s = styleOf(index.row(), index.column());
+        if (s.pattern.isEmpty() || s.pattern == QLatin1String("none"))
+            return QVariant();
+        const QColor c = screenColor(s.fillFg);
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    case Qt::ForegroundRole: {
+        const QColor c = screenColor(styleOf(index.row(), index.column()).fontColor);
+        return c.isValid() ? QVariant(c) : QVariant(QColor(Qt::black));
+    }
+    case Qt::FontRole: {
+        const CellStyle &s = styleOf(index.row(), index.column());
+        QFont f(s.fontName.isEmpty() ? QStringLiteral("宋体") : s.fontName);
+        f.setPointSizeF(s.fontSize > 0 ? s.fontSize : 11);
+        f.setBold(s.bold);
+        f.setItalic(s.italic);
+        f.setUnderline(s.underline != 0);
+        f.setStrikeOut(s.strike);
+        return f;
+    }
+    case Qt::TextAlignmentRole: {
+        const CellStyle &s = styleOf(index.row(), index.column());
+        int h = Qt::AlignLeft;
+        if (s.hAlign == QLatin1String("center") || s.hAlign == QLatin1String("centerContinuous"))
+            h = Qt::AlignHCenter;
+        else if (s.hAlign == QLatin1String("right"))
+            h = Qt::AlignRight;
+        else if (s.hAlign == QLatin1String("justify") || s.hAlign == QLatin1String("distributed"))
+            h = Qt::AlignJustify;
+        else if (s.hAlign.isEmpty() || s.hAlign == QLatin1String("general")) {
+            // General alignment: numbers to the right, texts to the left, truth values and errors centred.
+            const QVariant v = m_sheet->findCell(row, col) ? m_sheet->cellValue(row, col) : QVariant();
+            if (isNumber(v))
+                h = Qt::AlignRight;
+            else if (v.typeId() == QMetaType::Bool || excel::isError(v))
+                h = Qt::AlignHCenter;
+        }
+        int v = Qt::AlignBottom;
+        if (s.vAlign == QLatin1String("top"))
+            v = Qt::AlignTop;
+        else if (s.vAlign == QLatin1String("center") || s.vAlign == QLatin1String("justify")
+                 || s.vAlign == QLatin1String("distributed"))
+            v = Qt::AlignVCenter;
+        return h | v;
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool SheetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!m_sheet || !index.isValid() || role != Qt::EditRole)
+        return false;
+    const QString typed = value.toString();
+    guardHandler([&] {
+        // A typed text is converted as the spreadsheet converts it ("001" -> 1, "=..." a formula).
+        excel::Range cell = m_sheet->cells(index.row() + 1, index.column() + 1);
+        if (typed.isEmpty())
+            cell.clearContents();
+        else
+            cell.setValue(typed);
+    });
+    refresh();
+    emit cellEdited();
+    return true;
+}
+
+Qt::ItemFlags SheetModel::flags(const QModelIndex &index) const
+{
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    return orientation == Qt::Horizontal ? excel::columnLetters(section + 1) : QString::number(section + 1);
+}
+
+SheetView::SheetView(QWidget *parent) : QTableView(parent), m_model(new SheetModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new BorderDelegate(this));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    setWordWrap(false);
+    setStyleSheet(QStringLiteral("QTableView { gridline-color: #d4d4d4; background: white; }"
+                                 "QHeaderView::section { background: #f0f0f0; color: #333; border: 0;"
+                                 " border-right: 1px solid #c6c6c6; border-bottom: 1px solid #c6c6c6; padding: 0 2px; }"));
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setMinimumSectionSize(2);
+    verticalHeader()->setMinimumSectionSize(2);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(true);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_applying)
+            storeSelection();
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!m_applying)
+            storeSelection();
+    });
+}
+
+void SheetView::showSheet(excel::Worksheet *sheet)
+{
+    m_applying = true;
+    m_model->setSheet(sheet);
+    m_applying = false;
+    applyLayout();
+    applySelection();
+}
+
+void SheetView::refresh()
+{
+    m_applying = true;
+    m_model->refresh();
+    m_applying = false;
+    applyLayout();
+    applySelection();
+    viewport()->update();
+}
+
+void SheetView::applyLayout()
+{
+    excel::Worksheet *sheet = m_model->sheet();
+    clearSpans();
+    if (!sheet)
+        return;
+    // Column widths are counted in characters of the default font's digits, row heights in points.
+    QFont base(QStringLiteral("宋体"));
+    base.setPointSizeF(sheet->workbook() ? sheet->workbook()->styles().at(0).fontSize : 12);
+    const double digit = QFontMetricsF(base).horizontalAdvance(QLatin1Char('0'));
+    const double pxPerPoint = logicalDpiY() / 72.0;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const int col = c + 1;
+        auto it = sheet->columnMap().find(col);
+        const bool hidden = it != sheet->columnMap().end() && it->second.hidden;
+        setColumnHidden(c, hidden);
+        setColumnWidth(c, std::max(2, int(sheet->columnWidthAt(col) * digit + 5 + 0.5)));
+    }
+    verticalHeader()->setDefaultSectionSize(std::max(2, int(sheet->standardHeight() * pxPerPoint + 0.5)));
+    for (const auto &[row, data] : sheet->rowMap()) {
+        if (row > m_model->rowCount())
+            break;
+        setRowHidden(row - 1, data.hidden);
+        if (data.height >= 0)
+            setRowHeight(row - 1, std::max(2, int(data.height * pxPerPoint + 0.5)));
+    }
+    for (const excel::Area &a : sheet->merges())
+        if (a.rows() > 1 || a.columns() > 1)
+            setSpan(a.top - 1, a.left - 1, a.rows(), a.columns());
+}
+
+void SheetView::applySelection()
+{
+    excel::Worksheet *sheet = m_model->sheet();
+    if (!sheet)
+        return;
+    m_applying = true;
+    QItemSelection sel;
+    for (const excel::Area &a : sheet->selectionAreas()) {
+        const int bottom = std::min(a.bottom, m_model->rowCount()) - 1;
+        const int right = std::min(a.right, m_model->columnCount()) - 1;
+        if (bottom >= a.top - 1 && right >= a.left - 1)
+            sel.select(m_model->index(a.top - 1, a.left - 1), m_model->index(bottom, right));
+    }
+    const QModelIndex current = m_model->index(sheet->activeRow() - 1, sheet->activeColumn() - 1);
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    m_applying = false;
+}
+
+void SheetView::storeSelection()
+{
+    excel::Worksheet *sheet = m_model->sheet();
+    if (!sheet)
+        return;
+    QList<excel::Area> areas;
+    for (const QItemSelectionRange &r : selectionModel()->selection())
+        areas << excel::Area{r.top() + 1, r.left() + 1, r.bottom() + 1, r.right() + 1};
+    QModelIndex current = currentIndex();
+    if (!current.isValid())
+        current = m_model->index(0, 0);
+    if (areas.isEmpty())
+        areas << excel::Area{current.row() + 1, current.column() + 1, current.row() + 1, current.column() + 1};
+    sheet->setSelection(areas, current.row() + 1, current.column() + 1);
+    emit selectionStored();
+}
+
+void SheetView::moveDown()
+{
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid())
+        return;
+    const int next = cur.row() + std::max(1, rowSpan(cur.row(), cur.column()));
+    if (next < m_model->rowCount())
+        setCurrentIndex(m_model->index(next, cur.column()));
+}
+
+void SheetView::keyPressEvent(QKeyEvent *event)
+{
+    if (state() != QAbstractItemView::EditingState && m_model->sheet()) {
+        if (event->key() == Qt::Key_Delete) {
+            // Delete empties the selected cells and keeps their formats.
+            guardHandler([&] { excel::Range(m_model->sheet(), m_model->sheet()->selectionAreas()).clearContents(); });
+            refresh();
+            emit m_model->cellEdited();
+            return;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            moveDown();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void SheetView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    // Enter after typing goes on to the cell below, as in a spreadsheet.
+    if (hint == QAbstractItemDelegate::SubmitModelCache)
+        moveDown();
+}
+
+} // namespace fx::shell

@@ -1,0 +1,78 @@
+#pragma once
+// The grid of one worksheet as a spreadsheet program shows it: displayed
+// texts, fills and font colours from the colour indices, bold, borders,
+// merged cells, column widths and row heights; typing goes through the
+// engine's conversion of a typed text, and the selection (several areas with
+// Ctrl) is the sheet's selection.
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace fx::excel {
+class Worksheet;
+struct CellStyle;
+struct XlColor;
+}
+
+namespace fx::shell {
+
+// A colour of a cell format on the screen; invalid for automatic.
+QColor screenColor(const excel::XlColor &color);
+
+class SheetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit SheetModel(QObject *parent = nullptr);
+    void setSheet(excel::Worksheet *sheet);
+    excel::Worksheet *sheet() const { return m_sheet; }
+    // Re-reads the sheet (after a macro or a change made elsewhere).
+    void refresh();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const excel::CellStyle &styleOf(int row, int column) const; // 0-based
+
+signals:
+    void cellEdited();
+
+private:
+    void computeSize();
+    QPointer<excel::Worksheet> m_sheet;
+    int m_rows = 0;
+    int m_columns = 0;
+};
+
+class SheetView : public QTableView {
+    Q_OBJECT
+public:
+    explicit SheetView(QWidget *parent = nullptr);
+    SheetModel *sheetModel() const { return m_model; }
+    // Shows a sheet (nullptr: nothing) with its sizes, merges and selection.
+    void showSheet(excel::Worksheet *sheet);
+    // Re-reads values, formats, sizes and the selection of the sheet shown.
+    void refresh();
+    // The selection written back to the sheet (areas in the order made, active cell).
+    void storeSelection();
+
+signals:
+    void selectionStored();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    void moveDown();
+    void applyLayout();
+    void applySelection();
+    SheetModel *m_model;
+    bool m_applying = false;
+};
+
+} // namespace fx::shell
