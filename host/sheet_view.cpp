@@ -73,45 +73,68 @@ void drawEdge(QPainter *p, const excel::BorderSide &side, QPointF a, QPointF b)
     p->drawLine(a, b);
 }
 
-class BorderDelegate : public QStyledItemDelegate {
+// Paints a cell as a spreadsheet does: fill, text (a text too wide for its
+// cell runs on over empty cells to its right), borders, the selection tint and
+// the frame of the active cell.
+class CellDelegate : public QStyledItemDelegate {
 public:
-    BorderDelegate(SheetView *view) : QStyledItemDelegate(view), m_view(view) {}
+    CellDelegate(SheetView *view) : QStyledItemDelegate(view), m_view(view) {}
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyleOptionViewItem opt(option);
-        // The fill is painted below the text also for the selected cells (tinted, as a spreadsheet shows them).
-        const QVariant fill = index.data(Qt::BackgroundRole);
-        if (fill.isValid())
-            p->fillRect(opt.rect, fill.value<QColor>());
-        if (opt.state & QStyle::State_Selected) {
-            p->fillRect(opt.rect, QColor(33, 115, 70, 40));
-            opt.state &= ~QStyle::State_Selected;
-        }
-        opt.backgroundBrush = Qt::NoBrush;
-        opt.state &= ~QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(p, opt, index);
-
         SheetModel *m = m_view->sheetModel();
         const int row = index.row(), col = index.column();
+        const QRect rect = option.rect;
+        p->save();
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        if (fill.isValid())
+            p->fillRect(rect, fill.value<QColor>());
+
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty()) {
+            const QFont font = index.data(Qt::FontRole).value<QFont>();
+            const int align = index.data(Qt::TextAlignmentRole).toInt();
+            const CellStyle &style = m->styleOf(row, col);
+            QRect area = rect;
+            const int needed = QFontMetrics(font).horizontalAdvance(text) + 5;
+            if (!style.wrapText && (align & Qt::AlignLeft) && needed > area.width()
+                && m_view->columnSpan(row, col) == 1) {
+                for (int c = col + 1; area.width() < needed && c < m->columnCount() && m->isBlank(row, c); ++c)
+                    if (!m_view->isColumnHidden(c))
+                        area.setRight(area.right() + m_view->columnWidth(c));
+            }
+            p->setClipRect(area);
+            p->setFont(font);
+            p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+            int flags = align;
+            if (style.wrapText)
+                flags |= Qt::TextWordWrap;
+            else
+                flags |= Qt::TextSingleLine;
+            p->drawText(area.adjusted(2, 0, -2, -1), flags, text);
+            p->setClipping(false);
+        }
+
+        const bool current = m_view->currentIndex() == index;
+        if ((option.state & QStyle::State_Selected) && !current)
+            p->fillRect(rect, QColor(33, 115, 70, 45));
+
         const int rs = m_view->rowSpan(row, col), cs = m_view->columnSpan(row, col);
         const CellStyle &first = m->styleOf(row, col);
         const CellStyle &last = m->styleOf(row + rs - 1, col + cs - 1);
-        const QRectF r = QRectF(opt.rect).adjusted(0, 0, -1, -1);
-        p->save();
+        const QRectF r = QRectF(rect).adjusted(0, 0, -1, -1);
         drawEdge(p, first.left, r.topLeft(), r.bottomLeft());
         drawEdge(p, first.top, r.topLeft(), r.topRight());
         drawEdge(p, last.right, r.topRight(), r.bottomRight());
         drawEdge(p, last.bottom, r.bottomLeft(), r.bottomRight());
-        p->restore();
-        if (option.state & QStyle::State_HasFocus && m_view->currentIndex() == index) {
-            p->save();
+        if (current) {
             QPen pen(QColor(33, 115, 70));
             pen.setWidth(2);
             p->setPen(pen);
-            p->drawRect(QRectF(opt.rect).adjusted(1, 1, -1, -1));
-            p->restore();
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(QRectF(rect).adjusted(1, 1, -1, -1));
         }
+        p->restore();
     }
 
 private:
@@ -165,6 +188,14 @@ void SheetModel::refresh()
 
 int SheetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
 int SheetModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_columns; }
+
+bool SheetModel::isBlank(int row, int column) const
+{
+    if (!m_sheet)
+        return true;
+    const excel::Cell *cell = m_sheet->findCell(row + 1, column + 1);
+    return !cell || cell->isEmpty();
+}
 
 const CellStyle &SheetModel::styleOf(int row, int column) const
 {
@@ -278,12 +309,14 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
 SheetView::SheetView(QWidget *parent) : QTableView(parent), m_model(new SheetModel(this))
 {
     setModel(m_model);
-    setItemDelegate(new BorderDelegate(this));
+    setItemDelegate(new CellDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     setWordWrap(false);
-    setStyleSheet(QStringLiteral("QTableView { gridline-color: #d4d4d4; background: white; }"
+    // The selection is tinted by the cell painter; the style's own highlight stays out.
+    setStyleSheet(QStringLiteral("QTableView { gridline-color: #d4d4d4; background: white;"
+                                 " selection-background-color: transparent; selection-color: black; }"
                                  "QHeaderView::section { background: #f0f0f0; color: #333; border: 0;"
                                  " border-right: 1px solid #c6c6c6; border-bottom: 1px solid #c6c6c6; padding: 0 2px; }"));
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -293,10 +326,12 @@ SheetView::SheetView(QWidget *parent) : QTableView(parent), m_model(new SheetMod
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(true);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        viewport()->update(); // texts that run on over their neighbours are painted whole again
         if (!m_applying)
             storeSelection();
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        viewport()->update();
         if (!m_applying)
             storeSelection();
     });

@@ -4,16 +4,13 @@
 // merged cells, column widths and row heights; typing goes through the
 // engine's conversion of a typed text, and the selection (several areas with
 // Ctrl) is the sheet's selection.
+#include "platform/excel/workbook.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-namespace fx::excel {
-class Worksheet;
-struct CellStyle;
-struct XlColor;
-}
 
 namespace fx::shell {
 
@@ -37,6 +34,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     const excel::CellStyle &styleOf(int row, int column) const; // 0-based
+    bool isBlank(int row, int column) const;                   // 0-based
 
 signals:
     void cellEdited();

@@ -152,7 +152,8 @@ QStringList Shell::displayedRows(const QString &address) const
     excel::Worksheet *sheet = activeSheet();
     return engine([&] {
         QStringList rows;
-        for (const excel::Area &a : sheet->range(address).areaList())
+        const excel::Range range = sheet->range(address);
+        for (const excel::Area &a : range.areaList())
             for (int r = a.top; r <= a.bottom; ++r) {
                 QStringList cells;
                 for (int c = a.left; c <= a.right; ++c)

@@ -2,6 +2,8 @@
 // The shell's main window: the active workbook's sheet as a grid with its
 // name box, formula bar and sheet tabs; File, Tools and Window menus; the
 // Macros dialog that runs the add-in workbook's macros.
+#include "platform/excel/workbook.h"
+
 #include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
@@ -15,10 +17,6 @@ class QListWidget;
 class QMenu;
 class QTabBar;
 
-namespace fx::excel {
-class Workbook;
-class Worksheet;
-}
 
 namespace fx::shell {
 
