@@ -115,8 +115,6 @@ QString fakeInstallFolder()
 
 TEST(ShellScript, OpensTheSampleJobChangesACountAndSavesIt)
 {
-    if (!QFile::exists(kSample))
-        GTEST_SKIP() << "the sample job is not generated yet";
     const QString saved = tmpDir() + "/saved-job.xlsx";
     QFile::remove(saved);
     const ShellRun r = runShell("sample",
