@@ -202,3 +202,35 @@ TEST(ShellScript, ADialogWithoutItsAnswerEndsTheScriptWithStatusOne)
     EXPECT_EQ(r.lines.last(), "error script line 3: 对话框没有得到脚本的回答");
     EXPECT_FALSE(r.lines.contains("门窗立面"));
 }
+
+namespace {
+// An install folder made from the assembled one (settings, scratch and
+// database folders); the add-in libraries come from the program's folder.
+QString copyOfAssembledInstall(const QString &name)
+{
+    const QString d = installFolder(name);
+    QProcess cp;
+    cp.start("cp", {"-r", FX_INSTALL_DIR "/sysInfo.ini", FX_INSTALL_DIR "/temp", FX_INSTALL_DIR "/mdb", d});
+    cp.waitForFinished();
+    return d;
+}
+} // namespace
+
+TEST(ShellScript, TheAddInsDialogsOpenFromTheMenuMacros)
+{
+    if (!QFile::exists(FX_INSTALL_DIR "/libfenwright.so"))
+        GTEST_SKIP() << "the add-in is not built";
+    const ShellRun r = runShell("addin",
+                                "open \"" + kSample + "\"\n"
+                                "macro about1\n"
+                                "macro FormShow\n"
+                                "macro sysset\n",
+                                copyOfAssembledInstall("addin"));
+    EXPECT_EQ(r.status, 0);
+    const QStringList expected = {
+        "dialog frmAbout shown", "dialog frmAbout closed",
+        "dialog MainForm shown", "dialog MainForm closed",
+        "dialog SetForm shown", "dialog SetForm closed",
+    };
+    EXPECT_EQ(r.lines, expected);
+}

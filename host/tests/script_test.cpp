@@ -16,8 +16,9 @@ char arg0[] = "shell_tests";
 char *argv[] = {arg0, nullptr};
 QApplication &app()
 {
-    static QApplication a(argc, argv);
-    return a;
+    // Left to the end of the process: destroying it in the exit handlers races Qt's own.
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
 }
 } // namespace
 

@@ -1,0 +1,153 @@
+// The shell's window side: the grid shows the sample job's formats, typing
+// converts as a spreadsheet does, the selection keeps its areas, and a range
+// input box hides the dialog that asked while the user picks on the grid.
+#include "host/sheet_view.h"
+#include "host/shell.h"
+#include "host/shell_ui.h"
+#include "host/shell_window.h"
+
+#include "platform/excel/application.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace fx::shell;
+
+namespace {
+int argc = 1;
+char arg0[] = "shell_window_tests";
+char *argv[] = {arg0, nullptr};
+QApplication &app()
+{
+    // Left to the end of the process: destroying it in the exit handlers races Qt's own.
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+const QString kSample = QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx");
+
+QWidget *topLevel(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+} // namespace
+
+TEST(SheetView, ShowsTheSampleJobWithItsFormats)
+{
+    app();
+    Shell shell(QStringLiteral("/tmp"));
+    shell.openWorkbook(kSample);
+    SheetView view;
+    view.resize(1200, 800);
+    view.showSheet(shell.application()->activeSheet());
+    SheetModel *m = view.sheetModel();
+    auto at = [m](const char *cell, int role) {
+        const fx::excel::Range r = m->sheet()->range(QString::fromLatin1(cell));
+        return m->index(r.row() - 1, r.column() - 1).data(role);
+    };
+    EXPECT_EQ(at("A1", Qt::DisplayRole).toString(), "门窗立面");
+    EXPECT_TRUE(at("A1", Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(at("Q5", Qt::DisplayRole).toString(), "48");                      // a formula's value
+    EXPECT_EQ(at("I2", Qt::ForegroundRole).value<QColor>(), QColor(0xFF0000)); // colour index 3
+    EXPECT_EQ(at("G1", Qt::BackgroundRole).value<QColor>(), QColor(0xC0C0C0)); // colour index 15
+    EXPECT_FALSE(at("A2", Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(at("P3", Qt::TextAlignmentRole).toInt() & Qt::AlignRight);     // numbers to the right
+    EXPECT_TRUE(at("N3", Qt::TextAlignmentRole).toInt() & Qt::AlignLeft);
+    // The glass title is merged over H3:K3; the name column is wider than the length column.
+    EXPECT_EQ(view.columnSpan(2, 7), 4);
+    EXPECT_GT(view.columnWidth(10), view.columnWidth(15));
+    EXPECT_GT(view.rowHeight(0), view.rowHeight(1));
+}
+
+TEST(SheetView, TypingConvertsAndTheSelectionKeepsItsAreas)
+{
+    app();
+    Shell shell(QStringLiteral("/tmp"));
+    shell.newWorkbook();
+    SheetView view;
+    view.resize(800, 600);
+    fx::excel::Worksheet *sheet = shell.application()->activeSheet();
+    view.showSheet(sheet);
+    SheetModel *m = view.sheetModel();
+    m->setData(m->index(0, 0), QStringLiteral("001"), Qt::EditRole);
+    m->setData(m->index(0, 1), QStringLiteral("=A1*3"), Qt::EditRole);
+    EXPECT_EQ(sheet->cells(1, 1).value(), QVariant(1.0));
+    EXPECT_EQ(m->index(0, 1).data(Qt::DisplayRole).toString(), "3");
+    EXPECT_EQ(m->index(0, 1).data(Qt::EditRole).toString(), "=A1*3");
+
+    // Two areas, as made with Ctrl; the sheet and the application see both.
+    QItemSelection sel;
+    sel.select(m->index(1, 0), m->index(8, 1));
+    sel.select(m->index(1, 3), m->index(8, 3));
+    view.selectionModel()->setCurrentIndex(m->index(1, 3), QItemSelectionModel::NoUpdate);
+    view.selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(shell.application()->selectionRange().address(false, false), "A2:B9,D2:D9");
+
+    // A selection made by the engine (a macro's Select) shows in the grid.
+    shell.select(QStringLiteral("C3:C4"));
+    view.refresh();
+    EXPECT_TRUE(view.selectionModel()->isSelected(m->index(2, 2)));
+    EXPECT_FALSE(view.selectionModel()->isSelected(m->index(1, 0)));
+}
+
+TEST(ShellUi, ARangeInputBoxHidesTheAskingDialogWhileTheUserPicks)
+{
+    app();
+    fx::UiServices &base = fx::ui();
+    ShellUi shellUi(base);
+    fx::setUi(&shellUi);
+    Shell shell(QStringLiteral("/tmp"));
+    shell.newWorkbook();
+    ShellWindow window(shell);
+    shellUi.selectionAddress = [&window] { return window.selectionAddress(); };
+    shellUi.watchSelection = [&window](std::function<void()> f) { window.setSelectionWatcher(std::move(f)); };
+    shellUi.picking = [&window](bool on) { window.setPicking(on); };
+    window.refresh();
+    window.show();
+
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("chRange"));
+    auto *pick = new QPushButton(&dialog);
+    QVariant picked;
+    bool hiddenWhilePicking = false;
+    QObject::connect(pick, &QPushButton::clicked, &dialog, [&] {
+        QTimer::singleShot(0, [&] {
+            hiddenWhilePicking = !dialog.isVisible();
+            // The user selects on the grid (here: on another sheet); the box follows.
+            shell.activateSheet(QStringLiteral("Sheet2"));
+            window.refresh();
+            shell.select(QStringLiteral("B2:C5"));
+            window.refresh();
+            window.view()->storeSelection();
+            auto *box = qobject_cast<QDialog *>(topLevel(QStringLiteral("RangeInputBox")));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->findChild<QLineEdit *>(QStringLiteral("Address"))->text(), "Sheet2!$B$2:$C$5");
+            box->accept();
+        });
+        picked = shell.application()->inputBox(QStringLiteral("请选择区域"), QStringLiteral("系统提示"), QString(), 8);
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.accept();
+    });
+    QTimer::singleShot(0, pick, &QPushButton::click);
+    EXPECT_EQ(fx::ui().execDialog(&dialog), QDialog::Accepted);
+    EXPECT_TRUE(hiddenWhilePicking);
+    const fx::excel::Range r = picked.value<fx::excel::Range>();
+    ASSERT_FALSE(r.isNull());
+    EXPECT_EQ(r.worksheet()->name(), "Sheet2");
+    EXPECT_EQ(r.address(), "$B$2:$C$5");
+
+    // Cancel gives False, as the spreadsheet's InputBox does.
+    QTimer::singleShot(0, [] {
+        if (auto *box = qobject_cast<QDialog *>(topLevel(QStringLiteral("RangeInputBox"))))
+            box->reject();
+    });
+    EXPECT_EQ(shell.application()->inputBox(QStringLiteral("请选择区域"), QString(), QString(), 8), QVariant(false));
+    window.hide();
+    fx::setUi(nullptr);
+}
