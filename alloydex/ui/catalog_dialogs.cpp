@@ -352,9 +352,9 @@ TfrmMetalTypeEditor::TfrmMetalTypeEditor(QWidget *parent) : QDialog(parent)
     SpeedButton1->setText(QStringLiteral("断面积公式编辑器"));
     SpeedButton1->setAutoRaise(true);
 
-    GroupBox1 = make<QGroupBox>(this, "GroupBox1", 12, 92, 170, 160);
+    GroupBox1 = make<QGroupBox>(this, "GroupBox1", 12, 92, 200, 160);
     GroupBox1->setTitle(QStringLiteral("理论重量计算公式"));
-    HelpList = make<QListWidget>(GroupBox1, "HelpList", 6, 18, 158, 136);
+    HelpList = make<QListWidget>(GroupBox1, "HelpList", 6, 18, 188, 136);
     HelpList->addItems({QString(), QStringLiteral(" 基本公式：M=A*L*P/1000"), QStringLiteral(" 说明："),
                         QStringLiteral(" M--质量,kg;"), QStringLiteral(" A--断面积,mm2;"), QStringLiteral(" L--长度;m;"),
                         QStringLiteral(" P--密度;,g/cm3,钢材一般取"), QStringLiteral(" 7.85，其他材料参 见基本资"),
@@ -362,13 +362,13 @@ TfrmMetalTypeEditor::TfrmMetalTypeEditor(QWidget *parent) : QDialog(parent)
     HelpList->setSelectionMode(QAbstractItemView::NoSelection);
     HelpList->setFocusPolicy(Qt::NoFocus);
 
-    GroupBox2 = make<QGroupBox>(this, "GroupBox2", 188, 92, 190, 160);
+    GroupBox2 = make<QGroupBox>(this, "GroupBox2", 218, 92, 160, 160);
     GroupBox2->setTitle(QStringLiteral("断面积代号"));
-    ParamsSpec = make<QTreeWidget>(GroupBox2, "ParamsSpec", 6, 18, 178, 136);
+    ParamsSpec = make<QTreeWidget>(GroupBox2, "ParamsSpec", 6, 18, 148, 136);
     ParamsSpec->setColumnCount(2);
     ParamsSpec->setHeaderLabels({QStringLiteral("代号"), QStringLiteral("代号说明")});
     ParamsSpec->setRootIsDecorated(false);
-    ParamsSpec->setColumnWidth(0, 50);
+    ParamsSpec->setColumnWidth(0, 44);
 
     GroupBox3 = make<QGroupBox>(this, "GroupBox3", 384, 92, 113, 160);
     GroupBox3->setTitle(QStringLiteral("示图"));
