@@ -5,6 +5,7 @@
 #include "alloydex/ui/formula_editors.h"
 #include "alloydex/ui/grid_functions.h"
 #include "alloydex/ui/group_bar.h"
+#include "alloydex/ui/form_helpers.h"
 #include "alloydex/ui/texts.h"
 #include "platform/ui/ui_services.h"
 
@@ -25,22 +26,9 @@ namespace alloydex {
 
 namespace {
 
-void info(const QString &text)
-{
-    fx::ui().messageBox(text, kInfoTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
-}
-
-template <class W> W *make(QWidget *parent, const char *name, int x, int y, int w, int h)
-{
-    auto *c = new W(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setGeometry(x, y, w, h);
-    return c;
-}
-
 QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y, int w = 90)
 {
-    auto *l = make<QLabel>(parent, name, x, y, w, 16);
+    auto *l = MakeControl<QLabel>(parent, name, x, y, w, 16);
     l->setText(text);
     return l;
 }
@@ -55,10 +43,10 @@ void setupDialog(QDialog *d, const char *name, const QString &caption, int w, in
 
 void okCancel(QDialog *d, QPushButton *&ok, QPushButton *&cancel, int x, int y)
 {
-    ok = make<QPushButton>(d, "btnOk", x, y, 75, 25);
+    ok = MakeControl<QPushButton>(d, "btnOk", x, y, 75, 25);
     ok->setText(QStringLiteral("确定(&O)"));
     ok->setDefault(true);
-    cancel = make<QPushButton>(d, "btnCancel", x + 85, y, 75, 25);
+    cancel = MakeControl<QPushButton>(d, "btnCancel", x + 85, y, 75, 25);
     cancel->setText(QStringLiteral("取消(&C)"));
     QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
 }
@@ -85,9 +73,9 @@ QStringList CategoryCaptions(const GroupBar &bar)
 TfrmAddmetaltype::TfrmAddmetaltype(QWidget *parent) : QDialog(parent)
 {
     setupDialog(this, "frmAddmetaltype", QStringLiteral("添加分类对话框"), 231, 104);
-    RzGroupBox1 = make<QGroupBox>(this, "RzGroupBox1", 8, 6, 215, 55);
+    RzGroupBox1 = MakeControl<QGroupBox>(this, "RzGroupBox1", 8, 6, 215, 55);
     RzGroupBox1->setTitle(QStringLiteral("分类名称"));
-    edtType = make<QLineEdit>(RzGroupBox1, "edtType", 10, 22, 195, 20);
+    edtType = MakeControl<QLineEdit>(RzGroupBox1, "edtType", 10, 22, 195, 20);
     okCancel(this, btnOk, btnCancel, 56, 70);
     connect(btnOk, &QPushButton::clicked, this, &TfrmAddmetaltype::btnOkClick);
 }
@@ -97,12 +85,12 @@ void TfrmAddmetaltype::btnOkClick()
     const QString name = StripText(edtType->text());
     const QString kind = QStringLiteral("分类");
     if (name.isEmpty()) {
-        info(QStringLiteral("%1名称为空!请输入%1名称").arg(kind));
+        ShowInfo(QStringLiteral("%1名称为空!请输入%1名称").arg(kind));
         edtType->setFocus();
         return;
     }
     if (Bar && Bar->findGroup(name) >= 0) {
-        info(QStringLiteral("%1名称已经存在，请另输入一个%1名称").arg(kind));
+        ShowInfo(QStringLiteral("%1名称已经存在，请另输入一个%1名称").arg(kind));
         edtType->setFocus();
         return;
     }
@@ -114,16 +102,16 @@ void TfrmAddmetaltype::btnOkClick()
 Tfrmzimu::Tfrmzimu(QWidget *parent) : QDialog(parent)
 {
     setupDialog(this, "frmzimu", QStringLiteral("添加子目对话框"), 534, 240);
-    RzGroupBox1 = make<QGroupBox>(this, "RzGroupBox1", 8, 8, 185, 190);
+    RzGroupBox1 = MakeControl<QGroupBox>(this, "RzGroupBox1", 8, 8, 185, 190);
     Label1 = label(RzGroupBox1, "Label1", QStringLiteral("子目名称"), 10, 18);
-    edtName = make<QLineEdit>(RzGroupBox1, "edtName", 10, 36, 165, 20);
+    edtName = MakeControl<QLineEdit>(RzGroupBox1, "edtName", 10, 36, 165, 20);
     Label2 = label(RzGroupBox1, "Label2", QStringLiteral("子目类型"), 10, 60);
-    cbbParent = make<QComboBox>(RzGroupBox1, "cbbParent", 10, 78, 165, 20);
+    cbbParent = MakeControl<QComboBox>(RzGroupBox1, "cbbParent", 10, 78, 165, 20);
     Label3 = label(RzGroupBox1, "Label3", QStringLiteral("子目截面计算公式"), 10, 102, 165);
-    cbbType = make<QComboBox>(RzGroupBox1, "cbbType", 10, 120, 165, 20);
+    cbbType = MakeControl<QComboBox>(RzGroupBox1, "cbbType", 10, 120, 165, 20);
     Label4 = label(RzGroupBox1, "Label4", QStringLiteral("子目应用密度"), 10, 144);
-    edtDensity = make<QLineEdit>(RzGroupBox1, "edtDensity", 10, 162, 165, 20);
-    DrawGrid1 = make<DrawGrid>(this, "DrawGrid", 200, 9, 329, 222);
+    edtDensity = MakeControl<QLineEdit>(RzGroupBox1, "edtDensity", 10, 162, 165, 20);
+    DrawGrid1 = MakeControl<DrawGrid>(this, "DrawGrid", 200, 9, 329, 222);
     DrawGrid1->horizontalHeader()->setDefaultSectionSize(106);
     okCancel(this, btnOk, btnCancel, 14, 207);
     btnCancel->move(100, 207);
@@ -214,29 +202,29 @@ void Tfrmzimu::drawCell(QPainter &p, const QRect &rect, int c, int r, bool selec
 void Tfrmzimu::btnOkClick()
 {
     if (StripText(edtName->text()).isEmpty()) {
-        info(QStringLiteral("子目名称不能为空!"));
+        ShowInfo(QStringLiteral("子目名称不能为空!"));
         edtName->setFocus();
         return;
     }
     if (cbbParent->currentIndex() < 0) {
-        info(QStringLiteral("子目类型不能为空!"));
+        ShowInfo(QStringLiteral("子目类型不能为空!"));
         cbbParent->setFocus();
         return;
     }
     if (cbbType->currentIndex() < 0) {
-        info(QStringLiteral("子目应用截面计算公式不能为空!"));
+        ShowInfo(QStringLiteral("子目应用截面计算公式不能为空!"));
         cbbType->setFocus();
         return;
     }
     if (numberOrZero(edtDensity->text()) == 0) {
-        info(QStringLiteral("子目密度不能为0!"));
+        ShowInfo(QStringLiteral("子目密度不能为0!"));
         edtDensity->setFocus();
         return;
     }
     if (Bar) {
         for (int i = 0; i < Bar->itemCount(ChosenGroup); ++i) {
             if (SameTextAZ(Bar->itemCaption(ChosenGroup, i), edtName->text())) {
-                info(QStringLiteral("子目名称已经存在，请另输入一个子目名称"));
+                ShowInfo(QStringLiteral("子目名称已经存在，请另输入一个子目名称"));
                 edtName->setFocus();
                 return;
             }
@@ -250,11 +238,11 @@ void Tfrmzimu::btnOkClick()
 TfrmDeleteMetalType::TfrmDeleteMetalType(QWidget *parent) : QDialog(parent)
 {
     setupDialog(this, "frmDeleteMetalType", QStringLiteral("删除分类对话框"), 226, 194);
-    GroupBoxFL = make<QGroupBox>(this, "GroupBoxFL", 8, 6, 210, 55);
-    cbbFL = make<QComboBox>(GroupBoxFL, "cbbFL", 10, 22, 190, 20);
-    GroupBoxZM = make<QGroupBox>(this, "GroupBoxZM", 8, 68, 210, 55);
+    GroupBoxFL = MakeControl<QGroupBox>(this, "GroupBoxFL", 8, 6, 210, 55);
+    cbbFL = MakeControl<QComboBox>(GroupBoxFL, "cbbFL", 10, 22, 190, 20);
+    GroupBoxZM = MakeControl<QGroupBox>(this, "GroupBoxZM", 8, 68, 210, 55);
     GroupBoxZM->setTitle(QStringLiteral("选择删除子目"));
-    CbbZM = make<QComboBox>(GroupBoxZM, "CbbZM", 10, 22, 190, 20);
+    CbbZM = MakeControl<QComboBox>(GroupBoxZM, "CbbZM", 10, 22, 190, 20);
     okCancel(this, btnOk, btnCancel, 28, 160);
     connect(btnOk, &QPushButton::clicked, this, &TfrmDeleteMetalType::btnOkClick);
     connect(cbbFL, &QComboBox::currentIndexChanged, this, [this] { cbbFLChange(); });
@@ -313,13 +301,13 @@ void TfrmDeleteMetalType::btnOkClick()
         return;
     }
     if (cbbFL->currentIndex() < 0) {
-        info(QStringLiteral("请选择要删除的分类结点!"));
+        ShowInfo(QStringLiteral("请选择要删除的分类结点!"));
         cbbFL->setFocus();
         return;
     }
     if (Mode == 2) {
         if (Bar && Bar->itemCount(ChosenGroup) > 0) {
-            info(QStringLiteral("请先删除它的子目!"));
+            ShowInfo(QStringLiteral("请先删除它的子目!"));
             cbbFL->setFocus();
             return;
         }
@@ -327,7 +315,7 @@ void TfrmDeleteMetalType::btnOkClick()
         return;
     }
     if (CbbZM->currentIndex() < 0) {
-        info(QStringLiteral("请选择要删除的子目"));
+        ShowInfo(QStringLiteral("请选择要删除的子目"));
         CbbZM->setFocus();
         return;
     }
@@ -344,17 +332,17 @@ TfrmMetalTypeEditor::TfrmMetalTypeEditor(QWidget *parent) : QDialog(parent)
     bold.setBold(true);
     title->setFont(bold);
     Label1 = label(this, "Label1", QStringLiteral("名称"), 12, 36, 40);
-    edtName = make<QLineEdit>(this, "edtName", 56, 33, 160, 20);
+    edtName = MakeControl<QLineEdit>(this, "edtName", 56, 33, 160, 20);
     Label2 = label(this, "Label2", QStringLiteral("断面积"), 12, 64, 40);
-    edtFormula = make<QLineEdit>(this, "edtFormula", 56, 61, 300, 20);
+    edtFormula = MakeControl<QLineEdit>(this, "edtFormula", 56, 61, 300, 20);
     edtFormula->setReadOnly(true);
-    SpeedButton1 = make<QToolButton>(this, "SpeedButton1", 362, 60, 130, 22);
+    SpeedButton1 = MakeControl<QToolButton>(this, "SpeedButton1", 362, 60, 130, 22);
     SpeedButton1->setText(QStringLiteral("断面积公式编辑器"));
     SpeedButton1->setAutoRaise(true);
 
-    GroupBox1 = make<QGroupBox>(this, "GroupBox1", 12, 92, 200, 160);
+    GroupBox1 = MakeControl<QGroupBox>(this, "GroupBox1", 12, 92, 200, 160);
     GroupBox1->setTitle(QStringLiteral("理论重量计算公式"));
-    HelpList = make<QListWidget>(GroupBox1, "HelpList", 6, 18, 188, 136);
+    HelpList = MakeControl<QListWidget>(GroupBox1, "HelpList", 6, 18, 188, 136);
     HelpList->addItems({QString(), QStringLiteral(" 基本公式：M=A*L*P/1000"), QStringLiteral(" 说明："),
                         QStringLiteral(" M--质量,kg;"), QStringLiteral(" A--断面积,mm2;"), QStringLiteral(" L--长度;m;"),
                         QStringLiteral(" P--密度;,g/cm3,钢材一般取"), QStringLiteral(" 7.85，其他材料参 见基本资"),
@@ -362,19 +350,19 @@ TfrmMetalTypeEditor::TfrmMetalTypeEditor(QWidget *parent) : QDialog(parent)
     HelpList->setSelectionMode(QAbstractItemView::NoSelection);
     HelpList->setFocusPolicy(Qt::NoFocus);
 
-    GroupBox2 = make<QGroupBox>(this, "GroupBox2", 218, 92, 160, 160);
+    GroupBox2 = MakeControl<QGroupBox>(this, "GroupBox2", 218, 92, 160, 160);
     GroupBox2->setTitle(QStringLiteral("断面积代号"));
-    ParamsSpec = make<QTreeWidget>(GroupBox2, "ParamsSpec", 6, 18, 148, 136);
+    ParamsSpec = MakeControl<QTreeWidget>(GroupBox2, "ParamsSpec", 6, 18, 148, 136);
     ParamsSpec->setColumnCount(2);
     ParamsSpec->setHeaderLabels({QStringLiteral("代号"), QStringLiteral("代号说明")});
     ParamsSpec->setRootIsDecorated(false);
     ParamsSpec->setColumnWidth(0, 44);
 
-    GroupBox3 = make<QGroupBox>(this, "GroupBox3", 384, 92, 113, 160);
+    GroupBox3 = MakeControl<QGroupBox>(this, "GroupBox3", 384, 92, 113, 160);
     GroupBox3->setTitle(QStringLiteral("示图"));
-    Image = make<QLabel>(GroupBox3, "Image", 8, 18, 97, 84);
+    Image = MakeControl<QLabel>(GroupBox3, "Image", 8, 18, 97, 84);
     Image->setAlignment(Qt::AlignCenter);
-    SpeedButton2 = make<QToolButton>(GroupBox3, "SpeedButton2", 8, 110, 97, 22);
+    SpeedButton2 = MakeControl<QToolButton>(GroupBox3, "SpeedButton2", 8, 110, 97, 22);
     SpeedButton2->setText(QStringLiteral("载入示图"));
     SpeedButton2->setAutoRaise(true);
 
@@ -480,7 +468,7 @@ void TfrmMetalTypeEditor::SpeedButton2Click()
         return;
     GifPicture loaded;
     if (!loaded.LoadFromFile(path)) {
-        info(QStringLiteral("无法打开文件!"));
+        ShowInfo(QStringLiteral("无法打开文件!"));
         return;
     }
     Picture = loaded;
@@ -490,12 +478,12 @@ void TfrmMetalTypeEditor::SpeedButton2Click()
 void TfrmMetalTypeEditor::btnOkClick()
 {
     if (StripText(edtName->text()).isEmpty()) {
-        info(QStringLiteral("名称不能为空"));
+        ShowInfo(QStringLiteral("名称不能为空"));
         edtName->setFocus();
         return;
     }
     if (StripText(edtFormula->text()).isEmpty()) {
-        info(QStringLiteral("断面积公式不能为空"));
+        ShowInfo(QStringLiteral("断面积公式不能为空"));
         return;
     }
     accept();
@@ -507,24 +495,24 @@ TfrmSearch::TfrmSearch(QWidget *parent) : QDialog(parent)
 {
     setupDialog(this, "frmSearch", QStringLiteral("查找对话框"), 303, 202);
     Label1 = label(this, "Label1", QStringLiteral("查找文本"), 12, 16, 60);
-    cbbText = make<QComboBox>(this, "cbbText", 76, 12, 215, 20);
+    cbbText = MakeControl<QComboBox>(this, "cbbText", 76, 12, 215, 20);
     cbbText->setEditable(true);
     cbbText->setInsertPolicy(QComboBox::NoInsert);
     Label2 = label(this, "Label2", QStringLiteral("查找列"), 12, 46, 60);
-    cbbColumn = make<QComboBox>(this, "cbbColumn", 76, 42, 215, 20);
-    GroupBox1 = make<QGroupBox>(this, "GroupBox1", 12, 74, 135, 80);
+    cbbColumn = MakeControl<QComboBox>(this, "cbbColumn", 76, 42, 215, 20);
+    GroupBox1 = MakeControl<QGroupBox>(this, "GroupBox1", 12, 74, 135, 80);
     GroupBox1->setTitle(QStringLiteral("开始处"));
-    rdbfromcurr = make<QRadioButton>(GroupBox1, "rdbfromcurr", 12, 22, 110, 20);
+    rdbfromcurr = MakeControl<QRadioButton>(GroupBox1, "rdbfromcurr", 12, 22, 110, 20);
     rdbfromcurr->setText(QStringLiteral("当前行"));
     rdbfromcurr->setChecked(true);
-    rdbEntire = make<QRadioButton>(GroupBox1, "rdbEntire", 12, 48, 110, 20);
+    rdbEntire = MakeControl<QRadioButton>(GroupBox1, "rdbEntire", 12, 48, 110, 20);
     rdbEntire->setText(QStringLiteral("全部"));
-    GroupBox2 = make<QGroupBox>(this, "GroupBox2", 156, 74, 135, 80);
+    GroupBox2 = MakeControl<QGroupBox>(this, "GroupBox2", 156, 74, 135, 80);
     GroupBox2->setTitle(QStringLiteral("查找方向"));
-    rdbForward = make<QRadioButton>(GroupBox2, "rdbForward", 12, 22, 110, 20);
+    rdbForward = MakeControl<QRadioButton>(GroupBox2, "rdbForward", 12, 22, 110, 20);
     rdbForward->setText(QStringLiteral("向前"));
     rdbForward->setChecked(true);
-    rdbBackward = make<QRadioButton>(GroupBox2, "rdbBackward", 12, 48, 110, 20);
+    rdbBackward = MakeControl<QRadioButton>(GroupBox2, "rdbBackward", 12, 48, 110, 20);
     rdbBackward->setText(QStringLiteral("向后"));
     okCancel(this, btnOk, btnCancel, 130, 166);
     connect(btnOk, &QPushButton::clicked, this, &TfrmSearch::Button1Click);
@@ -549,7 +537,7 @@ void TfrmSearch::SetSearchText(const QString &text)
 void TfrmSearch::Button1Click()
 {
     if (cbbText->currentText().isEmpty()) {
-        info(QStringLiteral("查找不能为空！"));
+        ShowInfo(QStringLiteral("查找不能为空！"));
         cbbText->setFocus();
         return;
     }

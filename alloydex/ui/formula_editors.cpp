@@ -1,5 +1,6 @@
 #include "alloydex/ui/formula_editors.h"
 
+#include "alloydex/ui/form_helpers.h"
 #include "alloydex/ui/texts.h"
 #include "platform/ui/ui_services.h"
 
@@ -20,22 +21,9 @@ namespace alloydex {
 
 namespace {
 
-void info(const QString &text)
-{
-    fx::ui().messageBox(text, kInfoTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
-}
-
-template <class W> W *make(QWidget *parent, const char *name, int x, int y, int w, int h)
-{
-    auto *c = new W(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setGeometry(x, y, w, h);
-    return c;
-}
-
 QGroupBox *heading(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
 {
-    auto *g = make<QGroupBox>(parent, name, x, y, w, h);
+    auto *g = MakeControl<QGroupBox>(parent, name, x, y, w, h);
     g->setTitle(caption);
     g->setFlat(true);
     return g;
@@ -74,21 +62,21 @@ TfrmParams::TfrmParams(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("公式参数对话框"));
     ApplyHandbookFont(this);
     setFixedSize(319, 171);
-    RzGroupBox1 = make<QGroupBox>(this, "RzGroupBox1", 7, 13, 305, 113);
+    RzGroupBox1 = MakeControl<QGroupBox>(this, "RzGroupBox1", 7, 13, 305, 113);
     RzGroupBox1->setTitle(QStringLiteral("参数属性"));
-    Label1 = make<QLabel>(RzGroupBox1, "Label1", 8, 28, 54, 20);
+    Label1 = MakeControl<QLabel>(RzGroupBox1, "Label1", 8, 28, 54, 20);
     Label1->setText(QStringLiteral("名称"));
-    edtName = make<QLineEdit>(RzGroupBox1, "edtName", 64, 24, 81, 20);
-    Label2 = make<QLabel>(RzGroupBox1, "Label2", 152, 28, 54, 20);
+    edtName = MakeControl<QLineEdit>(RzGroupBox1, "edtName", 64, 24, 81, 20);
+    Label2 = MakeControl<QLabel>(RzGroupBox1, "Label2", 152, 28, 54, 20);
     Label2->setText(QStringLiteral("显示名称"));
-    edtCaption = make<QLineEdit>(RzGroupBox1, "edtCaption", 208, 24, 81, 20);
-    Label3 = make<QLabel>(RzGroupBox1, "Label3", 8, 72, 54, 20);
+    edtCaption = MakeControl<QLineEdit>(RzGroupBox1, "edtCaption", 208, 24, 81, 20);
+    Label3 = MakeControl<QLabel>(RzGroupBox1, "Label3", 8, 72, 54, 20);
     Label3->setText(QStringLiteral("参数说明"));
-    edtMemo = make<QLineEdit>(RzGroupBox1, "edtMemo", 64, 72, 225, 20);
-    btnOK = make<QPushButton>(this, "btnOK", 148, 136, 75, 25);
+    edtMemo = MakeControl<QLineEdit>(RzGroupBox1, "edtMemo", 64, 72, 225, 20);
+    btnOK = MakeControl<QPushButton>(this, "btnOK", 148, 136, 75, 25);
     btnOK->setText(QStringLiteral("确定(&O)"));
     btnOK->setDefault(true);
-    btnCancel = make<QPushButton>(this, "btnCancel", 234, 136, 75, 25);
+    btnCancel = MakeControl<QPushButton>(this, "btnCancel", 234, 136, 75, 25);
     btnCancel->setText(QStringLiteral("取消(&C)"));
     connect(btnOK, &QPushButton::clicked, this, &TfrmParams::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -108,7 +96,7 @@ bool TfrmParams::NameExists()
     if (ParamList && (Mode == 0 || (Mode == 1 && name != OldName)))
         exists = ParamList->Find(G(name)) != nullptr;
     if (exists)
-        info(QStringLiteral("参数名称为\"%1\"已经存在。请输入一个其它的名称").arg(name));
+        ShowInfo(QStringLiteral("参数名称为\"%1\"已经存在。请输入一个其它的名称").arg(name));
     return exists;
 }
 
@@ -127,7 +115,7 @@ void TfrmParams::edtNameExit()
 bool TfrmParams::CheckName()
 {
     if (StripText(edtName->text()).isEmpty()) {
-        info(QStringLiteral("参数名称不能为空"));
+        ShowInfo(QStringLiteral("参数名称不能为空"));
         edtName->setFocus();
         return false;
     }
@@ -137,7 +125,7 @@ bool TfrmParams::CheckName()
 bool TfrmParams::CheckCaption()
 {
     if (StripText(edtCaption->text()).isEmpty()) {
-        info(QStringLiteral("参数显示名称不能为空"));
+        ShowInfo(QStringLiteral("参数显示名称不能为空"));
         edtCaption->setFocus();
         return false;
     }
@@ -162,26 +150,26 @@ TfmExpr::TfmExpr(QWidget *parent) : QDialog(parent)
     setFixedSize(467, 252);
 
     RzGroupBox3 = heading(this, "RzGroupBox3", QStringLiteral("表达式"), 16, 8, 313, 17);
-    Memo_Expr = make<QPlainTextEdit>(this, "Memo_Expr", 16, 27, 313, 73);
+    Memo_Expr = MakeControl<QPlainTextEdit>(this, "Memo_Expr", 16, 27, 313, 73);
     RzGroupBox4 = heading(this, "RzGroupBox4", QStringLiteral("数据源"), 16, 110, 441, 17);
     RzGroupBox1 = heading(this, "RzGroupBox1", QStringLiteral("类别"), 16, 132, 121, 113);
-    ListBox_Style = make<QListWidget>(RzGroupBox1, "ListBox_Style", 0, 16, 121, 93);
+    ListBox_Style = MakeControl<QListWidget>(RzGroupBox1, "ListBox_Style", 0, 16, 121, 93);
     ListBox_Style->addItems({QStringLiteral("参数列表"), QStringLiteral("计算符号"), QStringLiteral("函数名称")});
     ListBox_Style->setCurrentRow(-1);
     RzGroupBox2 = heading(this, "RzGroupBox2", QStringLiteral("名称"), 176, 131, 121, 113);
-    ListBox_Name = make<QListWidget>(RzGroupBox2, "ListBox_Name", 0, 16, 121, 96);
-    Label5 = make<QLabel>(this, "Label5", 344, 130, 60, 16);
+    ListBox_Name = MakeControl<QListWidget>(RzGroupBox2, "ListBox_Name", 0, 16, 121, 96);
+    Label5 = MakeControl<QLabel>(this, "Label5", 344, 130, 60, 16);
     Label5->setText(QStringLiteral("提示"));
-    Image1 = make<QLabel>(this, "Image1", 326, 131, 13, 13);
+    Image1 = MakeControl<QLabel>(this, "Image1", 326, 131, 13, 13);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(13, 13));
-    Label_Hint = make<QLabel>(this, "Label_Hint", 330, 165, 130, 16);
-    Edit_Demo = make<QLineEdit>(this, "Edit_Demo", 322, 200, 135, 20);
+    Label_Hint = MakeControl<QLabel>(this, "Label_Hint", 330, 165, 130, 16);
+    Edit_Demo = MakeControl<QLineEdit>(this, "Edit_Demo", 322, 200, 135, 20);
     Edit_Demo->setFrame(false);
     Edit_Demo->setReadOnly(true);
     Edit_Demo->setStyleSheet(QStringLiteral("background: palette(button);"));
-    btnOk = make<QPushButton>(this, "btnOk", 350, 27, 90, 25);
+    btnOk = MakeControl<QPushButton>(this, "btnOk", 350, 27, 90, 25);
     btnOk->setText(QStringLiteral("确定(&O)"));
-    btnCancel = make<QPushButton>(this, "btnCancel", 350, 62, 90, 25);
+    btnCancel = MakeControl<QPushButton>(this, "btnCancel", 350, 62, 90, 25);
     btnCancel->setText(QStringLiteral("取消(&C)"));
 
     PMenu_Param = new QMenu(this);
@@ -439,7 +427,7 @@ void TfmExpr::BtnOkClick()
         accept();
         return;
     }
-    info(QStringLiteral("表达式不正确，请检查表达式!"));
+    ShowInfo(QStringLiteral("表达式不正确，请检查表达式!"));
     Memo_Expr->setFocus();
 }
 

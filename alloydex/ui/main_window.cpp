@@ -4,6 +4,7 @@
 #include "alloydex/ui/catalog_dialogs.h"
 #include "alloydex/ui/draw_grid.h"
 #include "alloydex/ui/grid_functions.h"
+#include "alloydex/ui/form_helpers.h"
 #include "alloydex/ui/group_bar.h"
 #include "alloydex/ui/texts.h"
 #include "platform/ui/ui_services.h"
@@ -257,10 +258,7 @@ void TfrmMetalManual::showPopup(QMenu *menu, QWidget *on, const QPoint &pos)
         menu->exec(on->mapToGlobal(pos));
 }
 
-void TfrmMetalManual::info(const QString &text)
-{
-    fx::ui().messageBox(text, kInfoTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
-}
+void TfrmMetalManual::info(const QString &text) { ShowInfo(text); }
 
 bool TfrmMetalManual::askYesNo(const QString &text)
 {
