@@ -207,8 +207,9 @@ TEST(ExpressionEditor, ParameterDialogChecks)
         p.edtCaption->setText(c.caption);
         p.btnOkClick();
         EXPECT_EQ(p.result() == QDialog::Accepted, c.message.isEmpty()) << c.name.toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(s.ui.transcript(), QStringList{info(c.message)});
+        }
     }
 }
 
