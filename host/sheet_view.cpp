@@ -143,6 +143,23 @@ private:
 
 } // namespace
 
+// An area grown until it holds every merged range it touches, as a spreadsheet selects.
+static excel::Area withMerges(const excel::Worksheet *sheet, excel::Area a)
+{
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const excel::Area &m : sheet->merges()) {
+            const bool touches = m.top <= a.bottom && m.bottom >= a.top && m.left <= a.right && m.right >= a.left;
+            if (!touches || (a.top <= m.top && a.bottom >= m.bottom && a.left <= m.left && a.right >= m.right))
+                continue;
+            a = excel::Area{std::min(a.top, m.top), std::min(a.left, m.left), std::max(a.bottom, m.bottom),
+                            std::max(a.right, m.right)};
+            grown = true;
+        }
+    }
+    return a;
+}
+
 SheetModel::SheetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void SheetModel::computeSize()
@@ -412,8 +429,15 @@ void SheetView::storeSelection()
     if (!sheet)
         return;
     QList<excel::Area> areas;
-    for (const QItemSelectionRange &r : selectionModel()->selection())
-        areas << excel::Area{r.top() + 1, r.left() + 1, r.bottom() + 1, r.right() + 1};
+    for (const QItemSelectionRange &r : selectionModel()->selection()) {
+        excel::Area a{r.top() + 1, r.left() + 1, r.bottom() + 1, r.right() + 1};
+        // A header click selects whole columns or rows, as far as the sheet goes.
+        if (a.top == 1 && a.bottom == m_model->rowCount())
+            a.bottom = excel::kMaxRows;
+        if (a.left == 1 && a.right == m_model->columnCount())
+            a.right = excel::kMaxColumns;
+        areas << withMerges(sheet, a);
+    }
     QModelIndex current = currentIndex();
     if (!current.isValid())
         current = m_model->index(0, 0);

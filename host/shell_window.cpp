@@ -118,23 +118,25 @@ ShellWindow::ShellWindow(Shell &shell) : m_shell(shell)
     statusBar()->showMessage(QStringLiteral("就绪"));
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
-    file->addAction(QStringLiteral("新建(&N)"), QKeySequence::New, this, [this] { fileNew(); });
-    file->addAction(QStringLiteral("打开(&O)..."), QKeySequence::Open, this, [this] { fileOpen(); });
-    file->addAction(QStringLiteral("关闭(&C)"), this, [this] { fileClose(); });
+    file->addAction(QStringLiteral("新建(&N)"), QKeySequence::New, this, [this] { fileNew(); })->setObjectName(QStringLiteral("FileNew"));
+    file->addAction(QStringLiteral("打开(&O)..."), QKeySequence::Open, this, [this] { fileOpen(); })->setObjectName(QStringLiteral("FileOpen"));
+    file->addAction(QStringLiteral("关闭(&C)"), this, [this] { fileClose(); })->setObjectName(QStringLiteral("FileClose"));
     file->addSeparator();
     file->addAction(QStringLiteral("保存(&S)"), QKeySequence::Save, this, [this] {
         if (excel::Workbook *b = m_shell.application()->activeWorkbook())
             fileSave(b, false);
-    });
+    })->setObjectName(QStringLiteral("FileSave"));
     file->addAction(QStringLiteral("另存为(&A)..."), QKeySequence(Qt::Key_F12), this, [this] {
         if (excel::Workbook *b = m_shell.application()->activeWorkbook())
             fileSave(b, true);
-    });
+    })->setObjectName(QStringLiteral("FileSaveAs"));
     file->addSeparator();
-    file->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close);
+    file->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close)->setObjectName(QStringLiteral("FileExit"));
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
-    tools->addAction(QStringLiteral("宏(&M)..."), QKeySequence(Qt::ALT | Qt::Key_F8), this, [this] { showMacros(); });
-    tools->addAction(QStringLiteral("安装文件夹(&I)..."), this, [this] { chooseInstallFolder(); });
+    tools->addAction(QStringLiteral("宏(&M)..."), QKeySequence(Qt::ALT | Qt::Key_F8), this, [this] { showMacros(); })
+        ->setObjectName(QStringLiteral("ToolsMacros"));
+    tools->addAction(QStringLiteral("安装文件夹(&I)..."), this, [this] { chooseInstallFolder(); })
+        ->setObjectName(QStringLiteral("ToolsInstallFolder"));
     m_windowMenu = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     connect(m_windowMenu, &QMenu::aboutToShow, this, [this] {
         m_windowMenu->clear();
@@ -356,7 +358,7 @@ void ShellWindow::closeEvent(QCloseEvent *event)
 void ShellWindow::showMacros()
 {
     MacrosDialog dialog(this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (ui().execDialog(&dialog) == QDialog::Accepted)
         runMacro(dialog.chosenMacro());
 }
 

@@ -7,8 +7,11 @@
 #include "host/shell_window.h"
 
 #include "platform/excel/application.h"
+#include "platform/ui/scripted_ui.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,4 +153,66 @@ TEST(ShellUi, ARangeInputBoxHidesTheAskingDialogWhileTheUserPicks)
     EXPECT_EQ(shell.application()->inputBox(QStringLiteral("请选择区域"), QString(), QString(), 8), QVariant(false));
     window.hide();
     fx::setUi(nullptr);
+}
+
+namespace {
+void trigger(QWidget &window, const char *action)
+{
+    QAction *a = window.findChild<QAction *>(QString::fromLatin1(action));
+    ASSERT_NE(a, nullptr) << action;
+    a->trigger();
+}
+} // namespace
+
+TEST(ShellWindow, FileMenuSavesOpensAndClosesAndTheMacrosDialogRunsAMacro)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    Shell shell(QStringLiteral("/tmp/nowhere"));
+    ShellWindow window(shell);
+    trigger(window, "FileNew");
+    shell.setCell(QStringLiteral("A1"), QStringLiteral("门窗立面"));
+    const QString path = QStringLiteral(FX_TEST_TMP "/window-save.xlsx");
+    QFile::remove(path);
+    // A new workbook is saved under a name asked for.
+    s.ui.answer(path);
+    trigger(window, "FileSave");
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(shell.application()->activeWorkbook()->name(), "window-save.xlsx");
+
+    // Closing a changed workbook asks whether to save it; No closes it as it is.
+    shell.setCell(QStringLiteral("A2"), QStringLiteral("1"));
+    s.ui.answer(QStringLiteral("No"));
+    trigger(window, "FileClose");
+    EXPECT_EQ(shell.application()->workbooks()->count(), 0);
+
+    s.ui.answer(path);
+    trigger(window, "FileOpen");
+    ASSERT_NE(shell.application()->activeWorkbook(), nullptr);
+    EXPECT_EQ(shell.displayedRows(QStringLiteral("A1:A2")), (QStringList{"门窗立面", ""}));
+
+    s.ui.formSet(QStringLiteral("MacrosDialog"), QStringLiteral("MacroName"), QStringLiteral("runcad"));
+    s.ui.formClick(QStringLiteral("MacrosDialog"), QStringLiteral("Run"));
+    trigger(window, "ToolsMacros");
+    const QStringList expected = {
+        "save-file 另存为 -> " + path,
+        "msgbox Fenestrix | 是否保存对“window-save.xlsx”的更改？ -> No",
+        "open-file 打开 -> " + path,
+        "dialog MacrosDialog shown",
+        "dialog MacrosDialog closed",
+        "msgbox Fenestrix | 宏“RunCad”不可用：图形程序 尚未安装。 -> OK",
+    };
+    EXPECT_EQ(s.ui.transcript(), expected);
+}
+
+TEST(SheetView, AClickOnAMergedCellSelectsTheWholeMergedRange)
+{
+    app();
+    Shell shell(QStringLiteral("/tmp"));
+    shell.openWorkbook(kSample);
+    SheetView view;
+    view.showSheet(shell.application()->activeSheet());
+    SheetModel *m = view.sheetModel();
+    view.selectionModel()->setCurrentIndex(m->index(2, 7), QItemSelectionModel::ClearAndSelect); // H3 of H3:K3
+    EXPECT_EQ(shell.application()->selectionRange().address(false, false), "H3:K3");
 }
