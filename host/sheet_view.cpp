@@ -34,6 +34,8 @@ namespace {
 constexpr int kMinRows = 200;
 constexpr int kMinColumns = 26;
 constexpr int kMargin = 60;
+// How many columns to the left an empty cell looks for a text that runs on over it.
+constexpr int kRunOnReach = 30;
 
 bool isNumber(const QVariant &v)
 {
@@ -90,29 +92,15 @@ public:
         if (fill.isValid())
             p->fillRect(rect, fill.value<QColor>());
 
-        const QString text = index.data(Qt::DisplayRole).toString();
-        if (!text.isEmpty()) {
-            const QFont font = index.data(Qt::FontRole).value<QFont>();
-            const int align = index.data(Qt::TextAlignmentRole).toInt();
-            const CellStyle &style = m->styleOf(row, col);
-            QRect area = rect;
-            const int needed = QFontMetrics(font).horizontalAdvance(text) + 5;
-            if (!style.wrapText && (align & Qt::AlignLeft) && needed > area.width()
-                && m_view->columnSpan(row, col) == 1) {
-                for (int c = col + 1; area.width() < needed && c < m->columnCount() && m->isBlank(row, c); ++c)
-                    if (!m_view->isColumnHidden(c))
-                        area.setRight(area.right() + m_view->columnWidth(c));
-            }
-            p->setClipRect(area);
-            p->setFont(font);
-            p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
-            int flags = align;
-            if (style.wrapText)
-                flags |= Qt::TextWordWrap;
-            else
-                flags |= Qt::TextSingleLine;
-            p->drawText(area.adjusted(2, 0, -2, -1), flags, text);
-            p->setClipping(false);
+        if (!m->isBlank(row, col)) {
+            drawText(p, index, rect);
+        } else {
+            // An empty cell shows the part of a text that runs on from a cell to its left.
+            for (int c = col - 1; c >= 0 && col - c <= kRunOnReach; --c)
+                if (!m->isBlank(row, c)) {
+                    drawText(p, m->index(row, c), rect);
+                    break;
+                }
         }
 
         const bool current = m_view->currentIndex() == index;
@@ -138,6 +126,36 @@ public:
     }
 
 private:
+    // Draws the text of a cell, clipped to `clip`: its own cell, or, for a left
+    // aligned text too wide for it, the empty cells to its right that it runs on over.
+    void drawText(QPainter *p, const QModelIndex &index, const QRect &clip) const
+    {
+        SheetModel *m = m_view->sheetModel();
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        const int row = index.row(), col = index.column();
+        const QFont font = index.data(Qt::FontRole).value<QFont>();
+        const int align = index.data(Qt::TextAlignmentRole).toInt();
+        const CellStyle &style = m->styleOf(row, col);
+        QRect area = m_view->visualRect(index);
+        const bool runsOn = !style.wrapText && (align & Qt::AlignLeft) && m_view->columnSpan(row, col) == 1;
+        const int needed = QFontMetrics(font).horizontalAdvance(text) + 5;
+        if (runsOn)
+            for (int c = col + 1; area.width() < needed && c < m->columnCount() && m->isBlank(row, c); ++c)
+                if (!m_view->isColumnHidden(c))
+                    area.setRight(area.right() + m_view->columnWidth(c));
+        if (!area.intersects(clip))
+            return;
+        p->save();
+        p->setClipRect(clip.intersected(runsOn ? area : m_view->visualRect(index)));
+        p->setFont(font);
+        p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+        const int flags = align | (style.wrapText ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
+        p->drawText(area.adjusted(2, 0, -2, -1), flags, text);
+        p->restore();
+    }
+
     SheetView *m_view;
 };
 

@@ -55,9 +55,8 @@ QStringList standardRequirements(const QString &series)
 }
 
 // A two-sash sliding window (or door) of the given series.
-void addSliding(Window &w, int x, int width, int height, const QString &prefix, const QString &glass, bool door)
+void addSliding(Window &w, int width, int height, const QString &prefix, const QString &glass, bool door)
 {
-    Q_UNUSED(x);
     const int sashW = width / 2 + 20;
     const int sashH = height - (door ? 70 : 60);
     w.profiles << Profile{QStringLiteral("上滑"), prefix + "01", width, 1, QStringLiteral("45°")}
@@ -122,10 +121,10 @@ QList<Window> buildingOne()
 {
     QList<Window> list;
     Window w = makeWindow("C1515", QStringLiteral("TC1 卧室推拉窗"), kSliding, QStringLiteral("白色"), 24, 1500, 1500, 1);
-    addSliding(w, 0, 1500, 1500, "TL90-", kInsulated, false);
+    addSliding(w, 1500, 1500, "TL90-", kInsulated, false);
     list << w;
     w = makeWindow("C1815", QStringLiteral("TC2 客厅推拉窗"), kSliding, QStringLiteral("白色"), 12, 1800, 1500, 2);
-    addSliding(w, 0, 1800, 1500, "TL90-", kInsulated, false);
+    addSliding(w, 1800, 1500, "TL90-", kInsulated, false);
     list << w;
     w = makeWindow("C0915", QStringLiteral("PC1 厨房平开窗"), kCasement, QStringLiteral("白色"), 12, 900, 1500, 3);
     addCasement(w, 900, 1500, 1, kInsulated);
@@ -137,13 +136,13 @@ QList<Window> buildingOne()
     addCasement(w, 1200, 1500, 1, kInsulated);
     list << w;
     w = makeWindow("M2124", QStringLiteral("TM1 阳台推拉门"), kDoor, QStringLiteral("白色"), 12, 2100, 2400, 6);
-    addSliding(w, 0, 2100, 2400, "TM70-", kTempered, true);
+    addSliding(w, 2100, 2400, "TM70-", kTempered, true);
     list << w;
     // The corner window of the living room: two sliding and two casement parts
     // with transoms above; more items than one page holds.
     w = makeWindow("ZC3618", QStringLiteral("ZC1 客厅转角组合窗"), kSliding, QStringLiteral("白色"), 6, 3600, 1800, 7);
-    addSliding(w, 0, 1800, 1400, "TL90-", kInsulated, false);
-    addSliding(w, 0, 1800, 1400, "TL90-", kInsulated, false);
+    addSliding(w, 1800, 1400, "TL90-", kInsulated, false);
+    addSliding(w, 1800, 1400, "TL90-", kInsulated, false);
     addCasement(w, 1800, 1400, 1, kInsulated);
     w.profiles << Profile{QStringLiteral("转角立柱"), "ZJ-90", 1800, 1, QStringLiteral("90°")}
                << Profile{QStringLiteral("横梃"), "TL90-08", 3600, 1, QStringLiteral("90°")}
@@ -165,7 +164,7 @@ QList<Window> buildingOne()
                << Fitting{QStringLiteral("耐候胶"), "SS-300", QStringLiteral("支"), 3, QStringLiteral("中性")};
     list << w;
     w = makeWindow("C2115", QStringLiteral("TC3 主卧推拉窗"), kSliding, QStringLiteral("白色"), 12, 2100, 1500, 8);
-    addSliding(w, 0, 2100, 1500, "TL90-", kInsulated, false);
+    addSliding(w, 2100, 1500, "TL90-", kInsulated, false);
     list << w;
     return list;
 }
@@ -174,14 +173,14 @@ QList<Window> buildingTwo()
 {
     QList<Window> list;
     Window w = makeWindow("C1515", QStringLiteral("TC1 卧室推拉窗"), kSliding, QStringLiteral("香槟色"), 16, 1500, 1500, 11);
-    addSliding(w, 0, 1500, 1500, "TL90-", kInsulated, false);
+    addSliding(w, 1500, 1500, "TL90-", kInsulated, false);
     list << w;
     w = makeWindow("C1518", QStringLiteral("PC4 书房平开窗"), kCasement, QStringLiteral("香槟色"), 8, 1500, 1800, 12);
     addCasement(w, 1500, 1800, 2, kInsulated);
     list << w;
     // A shop front of the ground floor: a sliding door between fixed lights.
     w = makeWindow("M4827", QStringLiteral("TM2 底商门联窗"), kDoor, QStringLiteral("香槟色"), 4, 4800, 2700, 13);
-    addSliding(w, 0, 2400, 2400, "TM70-", kTempered, true);
+    addSliding(w, 2400, 2400, "TM70-", kTempered, true);
     w.profiles << Profile{QStringLiteral("外框"), "TM70-11", 4800, 2, QStringLiteral("45°")}
                << Profile{QStringLiteral("外框"), "TM70-11", 2700, 2, QStringLiteral("45°")}
                << Profile{QStringLiteral("竖梃"), "TM70-12", 2610, 3, QStringLiteral("90°")}
