@@ -1,5 +1,7 @@
 #include "panel_jobs.h"
 
+#include "fenwright/workbook_tools/workbook_tools.h"
+
 #include <QMap>
 
 namespace fenwright {
@@ -9,7 +11,14 @@ namespace {
 // The jobs of the modules built into this library. Each module adds its line
 // here when it lands, e.g.
 //   r.insert(PanelJob::BuildWindowSchedule, [](const JobCall &c) { BuildWindowSchedule(c.scope, c.folder); });
-void registerBuiltinJobs(QMap<PanelJob, JobProcedure> &) {}
+void registerBuiltinJobs(QMap<PanelJob, JobProcedure> &r)
+{
+    r.insert(PanelJob::BuildWindowSchedule, [](const JobCall &c) { BuildWindowSchedule(c.scope, c.folder); });
+    r.insert(PanelJob::EnterWindowQuantities, [](const JobCall &c) { EnterWindowQuantities(c.scope, c.folder); });
+    r.insert(PanelJob::FormatCuttingLists, [](const JobCall &c) { FormatCuttingLists(c.scope); });
+    r.insert(PanelJob::CheckCuttingLists, [](const JobCall &c) { CheckCuttingLists(c.scope, c.folder); });
+    r.insert(PanelJob::LookupProfileWeights, [](const JobCall &c) { LookupProfileWeights(c.scope); });
+}
 
 QMap<PanelJob, JobProcedure> &jobs()
 {

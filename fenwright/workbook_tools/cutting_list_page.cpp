@@ -1,0 +1,212 @@
+#include "cutting_list_page.h"
+
+#include "common/vb.h"
+#include "fenwright/modules/shared_state.h"
+
+namespace fenwright::pages {
+
+using namespace fx::excel;
+
+QString pageMarker() { return QStringLiteral("门窗立面"); }
+
+int PageTopRow(int row) { return (row - 1) / kPageRows * kPageRows + 1; }
+
+HardwareSlot hardwareSlot(int top, int slot)
+{
+    return HardwareSlot{sheetRow(top, kHardwareFirstRow + slot % 8), slot < 8 ? int(colB) : int(colH)};
+}
+
+namespace {
+
+// Whether a page of 34 rows starting at top still fits on the sheet.
+bool pageFits(int top) { return top >= 1 && top + kPageRows - 1 <= kMaxRows; }
+
+bool canSelect(const Worksheet &sheet) { return !sheet.isChartSheet() && sheet.visible() == xlSheetVisible; }
+
+void walkBook(Workbook &book, const std::function<void(Worksheet &)> &visit)
+{
+    book.activate();
+    const int count = book.sheetsCount();
+    for (int s = 1; s <= count && s <= book.sheetsCount(); ++s) {
+        Worksheet *sheet = book.sheet(s);
+        if (!canSelect(*sheet))
+            continue;
+        sheet->select();
+        visit(*sheet);
+    }
+}
+
+void finishList(CuttingList &list, Worksheet &sheet, int lastRow)
+{
+    list.lastRow = lastRow;
+    for (int top = list.firstRow; top < lastRow; top += kPageRows) {
+        list.pages.append(top);
+        if (pageCounts(sheet, top))
+            list.countedPages.append(top);
+    }
+}
+
+} // namespace
+
+bool selectStartSheet(const WalkStart &start)
+{
+    if (!start.book || !start.sheet || !canSelect(*start.sheet))
+        return false;
+    start.book->activate();
+    start.sheet->select();
+    return true;
+}
+
+QString untrimmedValueText(const QVariant &value)
+{
+    if (isError(value))
+        return value.value<CellError>().text();
+    return fx::vb::CStr(value);
+}
+
+QString valueText(const QVariant &value) { return fx::vb::Trim(untrimmedValueText(value)); }
+
+QString cellText(Worksheet &sheet, int row, int column) { return valueText(sheet.cellValue(row, column)); }
+
+bool hasMarker(Worksheet &sheet, int top) { return pageFits(top) && cellText(sheet, top, colA) == pageMarker(); }
+
+QString windowNumber(Worksheet &sheet, int top) { return cellText(sheet, sheetRow(top, kHeaderRow), colG); }
+
+double windowCount(Worksheet &sheet, int top) { return fx::vb::Val(cellText(sheet, sheetRow(top, kHeaderRow), colI)); }
+
+bool pageCounts(Worksheet &sheet, int top) { return windowCount(sheet, top) > 0; }
+
+WalkStart WalkStart::remember(Application &app)
+{
+    WalkStart s;
+    s.app = &app;
+    s.book = app.activeWorkbook();
+    Worksheet *sheet = app.activeSheet();
+    if (sheet && !sheet->isChartSheet())
+        s.sheet = sheet;
+    const Range cell = app.activeCell();
+    if (!cell.isNull())
+        s.activeRow = cell.row();
+    return s;
+}
+
+void forEachSheet(const WalkStart &start, qint16 scope, const std::function<void(Worksheet &)> &visit)
+{
+    if (!start.app)
+        return;
+    switch (scope) {
+    case 0: {
+        Workbooks *books = start.app->workbooks();
+        const int count = books->count();
+        for (int w = 1; w <= count && w <= books->count(); ++w)
+            walkBook(*books->item(w), visit);
+        break;
+    }
+    case 1:
+        if (start.book)
+            walkBook(*start.book, visit);
+        break;
+    case 2:
+        if (selectStartSheet(start))
+            visit(*start.sheet);
+        break;
+    default:
+        break;
+    }
+}
+
+QList<int> pageTops(Worksheet &sheet)
+{
+    QList<int> tops;
+    for (int top = 1; hasMarker(sheet, top); top += kPageRows)
+        tops.append(top);
+    return tops;
+}
+
+Range CuttingList::block() const { return Range(sheet, Area{firstRow, colA, lastRow, colR}); }
+
+QList<CuttingList> cuttingLists(Worksheet &sheet)
+{
+    QList<CuttingList> lists;
+    QString held;   // window number of the list being gathered
+    int first = 1;
+    int top = 1;
+    for (; hasMarker(sheet, top); top += kPageRows) {
+        if (!pageCounts(sheet, top))
+            continue;
+        const QString number = windowNumber(sheet, top);
+        if (number == held)
+            continue;
+        if (!held.isEmpty()) {
+            CuttingList list{&sheet, held, first};
+            finishList(list, sheet, top - 1);
+            lists.append(list);
+        }
+        first = top;
+        held = number;
+    }
+    if (!held.isEmpty()) {
+        CuttingList list{&sheet, held, first};
+        finishList(list, sheet, top - 1);
+        lists.append(list);
+    }
+    return lists;
+}
+
+bool listAtActiveCell(const WalkStart &start, CuttingList &list)
+{
+    if (!selectStartSheet(start))
+        return false;
+    Worksheet &sheet = *start.sheet;
+    const int first = PageTopRow(start.activeRow);
+    const QString number = windowNumber(sheet, first);
+    if (number.isEmpty())
+        return false;
+    int top = first;
+    while (pageFits(top) && windowNumber(sheet, top) == number)
+        top += kPageRows;
+    list = CuttingList{&sheet, number, first};
+    finishList(list, sheet, top - 1);
+    return true;
+}
+
+void forEachPage(const WalkStart &start, qint16 scope, CountTest test,
+                 const std::function<void(Worksheet &, int)> &visit)
+{
+    if (scope == 3) {
+        CuttingList list;
+        if (listAtActiveCell(start, list))
+            for (int top : test == CountTest::On ? list.countedPages : list.pages)
+                visit(*list.sheet, top);
+        return;
+    }
+    forEachSheet(start, scope, [&](Worksheet &sheet) {
+        for (int top = 1; hasMarker(sheet, top); top += kPageRows)
+            if (test == CountTest::Off || pageCounts(sheet, top))
+                visit(sheet, top);
+    });
+}
+
+void forEachCuttingList(const WalkStart &start, qint16 scope, const std::function<void(const CuttingList &)> &visit)
+{
+    if (scope == 3) {
+        CuttingList list;
+        if (listAtActiveCell(start, list))
+            visit(list);
+        return;
+    }
+    forEachSheet(start, scope, [&](Worksheet &sheet) {
+        for (const CuttingList &list : cuttingLists(sheet))
+            visit(list);
+    });
+}
+
+Application &storedApplication()
+{
+    auto *app = qobject_cast<Application *>(state().MyApp.value<QObject *>());
+    if (!app)
+        throw fx::VbError::standard(91);
+    return *app;
+}
+
+} // namespace fenwright::pages

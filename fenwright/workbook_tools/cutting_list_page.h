@@ -1,0 +1,146 @@
+#pragma once
+// The cutting-list page: the one layout of the suite's cutting lists on a
+// worksheet, and the walk over the pages of a scope that every batch job uses.
+//
+// A page is a block of 34 rows at rows 1, 35, 69 ... whose column A of its
+// first row holds "门窗立面". Cells are named as on the first page (G2 is the
+// window number); on the page with top row r, page row p is sheet row r + p - 1.
+//
+//   using namespace fenwright::pages;
+//   WalkStart start = WalkStart::remember(app);          // before anything changes the active sheet
+//   forEachCuttingList(start, scope, [&](const CuttingList &list) {
+//       Range block = list.block();                       // A(first row):R(last row)
+//       for (int top : list.countedPages) ...
+//   });
+//   forEachPage(start, scope, CountTest::Off, [&](Worksheet &sheet, int top) { ... });
+//
+// A walk activates workbooks and selects sheets as it goes and leaves the last
+// one active. Chart sheets and hidden sheets are passed over (they cannot be
+// selected); scope 2 and 3 visit nothing when the active sheet at the start is
+// a chart sheet.
+#include "platform/excel/excel.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+namespace fenwright::pages {
+
+using fx::excel::Application;
+using fx::excel::Range;
+using fx::excel::Workbook;
+using fx::excel::Worksheet;
+
+inline constexpr int kPageRows = 34;
+// The marker in column A of a page's first row.
+QString pageMarker();
+
+// Columns of the page (A = 1 ... T = 20).
+enum Column {
+    colA = 1, colB, colC, colD, colE, colF, colG, colH, colI, colJ,
+    colK, colL, colM, colN, colO, colP, colQ, colR, colS, colT,
+};
+
+// Page rows of the header cells and item sections.
+inline constexpr int kTitleRow = 1;          // A1 marker, C1 elevation, F1 series
+inline constexpr int kHeaderRow = 2;         // G2 window number, I2 count, J2 colour, L2 size, S2/T2 areas
+inline constexpr int kProfileFirstRow = 3;   // N name, O code, P length, Q quantity, R angle
+inline constexpr int kProfileLastRow = 34;
+inline constexpr int kGlassFirstRow = 5;     // H width, I height, J quantity, K name
+inline constexpr int kGlassLastRow = 16;
+inline constexpr int kRequirementRow = 18;   // A18..A21
+inline constexpr int kHardwareFirstRow = 24; // slots 0-7 in B..F, 8-15 in H..L
+inline constexpr int kHardwareSlots = 16;
+inline constexpr int kDrawingNumberRow = 33; // G33
+
+// The top row of the page whose 34 rows contain row: 1 for rows 1-34, 35 for 35-68 ...
+int PageTopRow(int row);
+
+// Sheet row of page row p (1-34) of the page with top row top.
+inline int sheetRow(int top, int pageRow) { return top + pageRow - 1; }
+
+// One hardware slot (0-15): its sheet row and the column of its name; the
+// code, unit, quantity and requirement follow in the next four columns.
+struct HardwareSlot {
+    int row;
+    int nameColumn;
+    int codeColumn() const { return nameColumn + 1; }
+    int unitColumn() const { return nameColumn + 2; }
+    int quantityColumn() const { return nameColumn + 3; }
+    int requirementColumn() const { return nameColumn + 4; }
+};
+HardwareSlot hardwareSlot(int top, int slot);
+
+// A cell's value as the walks compare it: converted to text and trimmed of
+// blanks. An error value gives its display text (#N/A ...), so that it never
+// matches the marker and never reads as a count.
+QString valueText(const QVariant &value);
+QString cellText(Worksheet &sheet, int row, int column);
+// The same without trimming.
+QString untrimmedValueText(const QVariant &value);
+
+bool hasMarker(Worksheet &sheet, int top);          // trimmed A(top) is the marker
+QString windowNumber(Worksheet &sheet, int top);    // trimmed G(top + 1)
+// The leading number of the text of I(top + 1); 0 for an empty or non-numeric text.
+double windowCount(Worksheet &sheet, int top);
+bool pageCounts(Worksheet &sheet, int top);         // windowCount above 0
+
+// What a walk remembers when its job starts: the application, the active
+// workbook and sheet, and the active cell's row. Taken before the job adds
+// a workbook or changes the selection.
+struct WalkStart {
+    Application *app = nullptr;
+    QPointer<Workbook> book;
+    QPointer<Worksheet> sheet;   // null when the active sheet is a chart sheet
+    int activeRow = 1;
+    static WalkStart remember(Application &app);
+};
+
+enum class CountTest { Off, On };
+
+// Activates the remembered workbook and selects the remembered sheet (scopes 2
+// and 3 start so); false when either is gone or the sheet cannot be selected.
+bool selectStartSheet(const WalkStart &start);
+
+// Scopes 0 to 2: every sheet visited, activated and selected, in order. Scope 3
+// and any other code visit nothing here (see forEachPage / forEachCuttingList).
+void forEachSheet(const WalkStart &start, qint16 scope, const std::function<void(Worksheet &)> &visit);
+
+// The page tops of a sheet: 1, 35, 69 ... while column A holds the marker
+// (the first top without it ends the sheet).
+QList<int> pageTops(Worksheet &sheet);
+
+// One cutting list: the consecutive counted pages of one sheet with one window
+// number, and the uncounted pages that follow them up to the next list.
+struct CuttingList {
+    Worksheet *sheet = nullptr;
+    QString windowNumber;     // of its first page
+    int firstRow = 1;         // top row of its first page
+    int lastRow = 34;         // last row of its last page
+    QList<int> pages;         // every page top from firstRow to lastRow
+    QList<int> countedPages;  // the pages among them that count
+    Range block() const;      // columns A to R of its rows
+};
+
+// The cutting lists of one sheet, in order (a blank window number gathers no list).
+QList<CuttingList> cuttingLists(Worksheet &sheet);
+
+// The list at the active cell (scope 3): selects the remembered sheet, then
+// takes the page holding the active cell and the pages below it while their
+// window number is the same; column A is not tested. False when the window
+// number there is blank. countedPages holds the pages that count.
+bool listAtActiveCell(const WalkStart &start, CuttingList &list);
+
+// Every page of a scope, with or without the count test. Scope 3 visits the
+// pages of listAtActiveCell (its counted ones with CountTest::On).
+void forEachPage(const WalkStart &start, qint16 scope, CountTest test,
+                 const std::function<void(Worksheet &, int top)> &visit);
+
+// Every cutting list of a scope; scope 3 gives the list at the active cell.
+void forEachCuttingList(const WalkStart &start, qint16 scope, const std::function<void(const CuttingList &)> &visit);
+
+// The workbook application a command stored in MyApp; VbError 91 when none.
+Application &storedApplication();
+
+} // namespace fenwright::pages

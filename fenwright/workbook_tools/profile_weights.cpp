@@ -1,0 +1,83 @@
+// Profile weight formulas: for the first ten profile rows of every page in
+// scope, the code's linear weight (kg/m) from lcName of the quotation
+// database goes into column S and a total-weight formula into column T.
+#include "cutting_list_page.h"
+#include "workbook_tools.h"
+
+#include "common/vb.h"
+#include "fenwright/modules/setting_values.h"
+#include "fenwright/modules/shared_state.h"
+#include "platform/db/db.h"
+
+#include <QSqlQuery>
+
+namespace fenwright {
+
+using namespace fx::excel;
+using namespace pages;
+
+namespace {
+
+constexpr int kWeightFirstRow = 3;
+constexpr int kWeightLastRow = 12;
+
+// =S5*P5*Q5/1000 for sheet row 5: relative references to the row's weight,
+// length and quantity.
+QString weightFormula(Worksheet &sheet, int row)
+{
+    auto address = [&](int column) { return sheet.cells(row, column).address(false, false); };
+    return QStringLiteral("=") + address(colS) + QStringLiteral("*") + address(colP) + QStringLiteral("*")
+        + address(colQ) + QStringLiteral("/1000");
+}
+
+class WeightLookup {
+public:
+    explicit WeightLookup(const QString &folder)
+        : m_db(fx::db::Connection::open(folder, QStringLiteral("newdb.mdb")))
+    {
+    }
+
+    void page(Worksheet &sheet, int top)
+    {
+        for (int p = kWeightFirstRow; p <= kWeightLastRow; ++p) {
+            const int row = sheetRow(top, p);
+            if (cellText(sheet, row, colP).isEmpty())
+                return;
+            const QString code = cellText(sheet, row, colO);
+            // The code is a bound value, compared without regard to letter
+            // case; the first row in the table's order wins.
+            QSqlQuery q = m_db.query(QStringLiteral("SELECT 线重 FROM lcName WHERE ") + fx::db::sameText(QStringLiteral("代号"))
+                                         + QStringLiteral(" ORDER BY rowid"),
+                                     {code});
+            if (q.next()) {
+                const QVariant weight = q.value(0);
+                // An empty weight leaves the weight cell empty; the formula still follows.
+                if (weight.isNull())
+                    sheet.cells(row, colS).setValue(QString());
+                else
+                    sheet.cells(row, colS).setValue(fx::vb::Round(weight.toDouble(), 3));
+                sheet.cells(row, colT).setFormula(weightFormula(sheet, row));
+            } else {
+                sheet.cells(row, colS).setValue(QString());
+            }
+        }
+    }
+
+    void close() { m_db.close(); }
+
+private:
+    fx::db::Connection m_db;
+};
+
+} // namespace
+
+void LookupProfileWeights(qint16 scope)
+{
+    Application &app = storedApplication();
+    const WalkStart start = WalkStart::remember(app);
+    WeightLookup lookup(readSetting(state().pt, QStringLiteral("Option"), QStringLiteral("Text2")));
+    forEachPage(start, scope, CountTest::Off, [&](Worksheet &sheet, int top) { lookup.page(sheet, top); });
+    lookup.close();
+}
+
+} // namespace fenwright

@@ -1,0 +1,120 @@
+// Profile weight formulas: weights from lcName of the quotation database in
+// the folder of "Text2", looked up by bound code without regard to case, and
+// the total-weight formulas beside them.
+#include "page_fixture.h"
+
+#include "common/vb.h"
+#include "fenwright/workbook_tools/workbook_tools.h"
+#include "platform/db/db.h"
+
+#include <QDir>
+
+using namespace fx::excel;
+using namespace fenwright::pages;
+using namespace wbtest;
+
+namespace {
+
+class ProfileWeights : public ToolsTest {
+protected:
+    void SetUp() override
+    {
+        ToolsTest::SetUp();
+        const QString folder = pt + QStringLiteral("/报价库");
+        QDir().mkpath(folder);
+        fx::db::Connection db = fx::db::Connection::open(folder, QStringLiteral("newdb.mdb"), fx::db::OpenMode::CreateIfMissing);
+        db.createMissingTables(fx::db::quotationTables());
+        const QList<std::pair<QString, QVariant>> rows = {
+            {"KC-01", 1.2345678}, {"O'Neil-7", 0.5}, {"DUP", 1.1}, {"DUP", 2.2}, {"NUL", QVariant()}, {"KC-02", 0.75}};
+        int id = 0;
+        for (const auto &[code, weight] : rows)
+            db.execute(QStringLiteral("INSERT INTO lcName (编号, 代号, 线重) VALUES (?, ?, ?)"),
+                       {++id, code, weight.isValid() ? weight : QVariant(QMetaType(QMetaType::Double))});
+        db.close();
+        setSetting("Option", "Text2", folder);
+    }
+    // Profile rows from page row 3 on: code, length and quantity.
+    static void rows(Worksheet &s, int top, const QList<std::tuple<QString, QVariant, QVariant>> &items)
+    {
+        for (int i = 0; i < items.size(); ++i) {
+            const int r = top + 2 + i;
+            s.cells(r, colN).setValue(QStringLiteral("型材"));
+            s.cells(r, colO).setValue(std::get<0>(items[i]));
+            s.cells(r, colP).setValue(std::get<1>(items[i]));
+            s.cells(r, colQ).setValue(std::get<2>(items[i]));
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ProfileWeights, WeightsAndFormulasOfTheFirstTenRows)
+{
+    Workbook *book = newBook();
+    Worksheet &s = *book->sheet(1);
+    writePages(s, {page("C1", 0)});   // the count test does not apply
+    rows(s, 1, {{"KC-01", 1200, 4}, {" o'neil-7 ", 1000, 2}, {"dup", 1000, 1}, {"MISSING", 1000, 1}, {"NUL", 1000, 1},
+                {"kc-02", 100, 1}, {"kc-02", 100, 1}, {"kc-02", 100, 1}, {"kc-02", 100, 1}, {"kc-02", 100, 1},
+                {"kc-02", 100, 1}});
+    s.cells(6, colT).setFormula(QStringLiteral("=1+1"));
+
+    fenwright::LookupProfileWeights(2);
+
+    struct Row { int row; QVariant weight; QString formula; };
+    const QList<Row> expected = {
+        {3, 1.235, "=S3*P3*Q3/1000"}, {4, 0.5, "=S4*P4*Q4/1000"},  {5, 1.1, "=S5*P5*Q5/1000"},
+        {6, QVariant(), "=1+1"},      {7, QVariant(), "=S7*P7*Q7/1000"}, {12, 0.75, "=S12*P12*Q12/1000"},
+        {13, QVariant(), ""},
+    };
+    for (const Row &e : expected) {
+        EXPECT_EQ(s.cellValue(e.row, colS), e.weight) << e.row;
+        EXPECT_EQ(s.cells(e.row, colT).hasFormula() ? s.cells(e.row, colT).formula() : QString(), e.formula) << e.row;
+    }
+    EXPECT_DOUBLE_EQ(s.cellValue(3, colT).toDouble(), 5.928);
+}
+
+TEST_F(ProfileWeights, ABlankLengthEndsThePage)
+{
+    Workbook *book = newBook();
+    Worksheet &s = *book->sheet(1);
+    writePages(s, {page("C1")});
+    rows(s, 1, {{"KC-01", 1000, 1}, {"KC-01", 1000, 1}, {"KC-01", QVariant(), 1}, {"KC-01", 1000, 1}});
+    fenwright::LookupProfileWeights(1);
+    EXPECT_EQ(s.cellValue(4, colS), QVariant(1.235));
+    EXPECT_FALSE(s.cellValue(5, colS).isValid());
+    EXPECT_FALSE(s.cellValue(6, colS).isValid());
+    EXPECT_FALSE(s.cells(6, colT).hasFormula());
+}
+
+TEST_F(ProfileWeights, ScopeThreeFromTheActivePageOn)
+{
+    Workbook *book = newBook();
+    Worksheet &s = *book->sheet(1);
+    Page third = page("C1");
+    third.marker.clear();   // column A is not tested in this scope
+    writePages(s, {page("C1"), page("C1"), third, page("C2"), page("")});
+    for (int top : {1, 35, 69, 103})
+        rows(s, top, {{"KC-02", 1000, 1}});
+    s.cells(50, 3).select();
+    fenwright::LookupProfileWeights(3);
+    EXPECT_FALSE(s.cellValue(3, colS).isValid());
+    EXPECT_EQ(s.cellValue(37, colS), QVariant(0.75));
+    EXPECT_EQ(s.cellValue(71, colS), QVariant(0.75));
+    EXPECT_FALSE(s.cellValue(105, colS).isValid());
+
+    // A blank window number: nothing.
+    s.cells(140, 3).select();
+    fenwright::LookupProfileWeights(3);
+    EXPECT_FALSE(s.cellValue(105, colS).isValid());
+}
+
+TEST_F(ProfileWeights, AMissingDatabaseEndsTheJob)
+{
+    Workbook *book = newBook();
+    writePages(*book->sheet(1), {page("C1")});
+    setSetting("Option", "Text2", pt + QStringLiteral("/没有"));
+    EXPECT_THROW(fenwright::LookupProfileWeights(2), fx::VbError);
+    setSetting("Option", "Text2", pt);   // the folder exists, newdb.mdb does not
+    EXPECT_THROW(fenwright::LookupProfileWeights(2), fx::VbError);
+    EXPECT_FALSE(book->sheet(1)->cellValue(3, colS).isValid());
+}

@@ -1,0 +1,128 @@
+// Window quantity and area entry: the selected table's values reach the
+// header cells of the matching pages; colours and slsrErr tell what was used.
+#include "page_fixture.h"
+
+#include "fenwright/modules/shared_state.h"
+#include "fenwright/workbook_tools/workbook_tools.h"
+
+using namespace fx::excel;
+using namespace fenwright::pages;
+using namespace wbtest;
+
+namespace {
+
+class QuantityEntry : public ToolsTest {
+protected:
+    void SetUp() override
+    {
+        ToolsTest::SetUp();
+        pages = newBook();
+        writePages(*pages->sheet(1), {page("C1"), page("C1"), page("C1", 0), page("C2"), page("C9"), page("101")});
+        writePages(*pages->sheet(2), {page("C1")});
+        tables = newBook();
+    }
+    // Puts rows on the table workbook's first sheet and selects them.
+    Range table(const QList<QVariantList> &rows, int width)
+    {
+        Worksheet &s = *tables->sheet(1);
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                s.cells(r + 2, c + 2).setValue(rows[r][c]);
+        Range t(&s, Area{2, 2, 1 + int(rows.size()), 1 + width});
+        tables->activate();
+        s.select();
+        t.select();
+        return t;
+    }
+    QVariant header(int sheet, int top, int column) { return pages->sheet(sheet)->cellValue(top + 1, column); }
+    int fontOf(const Range &r) { return r.font().colorIndex().toInt(); }
+    QString &err() { return fenwright::state().errors.slsrErr; }
+
+    Workbook *pages = nullptr;
+    Workbook *tables = nullptr;
+};
+
+} // namespace
+
+TEST_F(QuantityEntry, MatchingPagesGetTheFirstRowsValues)
+{
+    const Range t = table({{"C1", 4, 3.5, 4.2}, {"C1", 9, 9, 9}, {" X5 ", 1, 1, 1}, {101, 7, 7.5, 8}}, 4);
+    fenwright::EnterWindowQuantities(0, QString());
+
+    // Every page of C1 on both sheets, also the one whose count was 0.
+    for (auto [sheet, top] : QList<std::pair<int, int>>{{1, 1}, {1, 35}, {1, 69}, {2, 1}}) {
+        EXPECT_EQ(header(sheet, top, colI), QVariant(4.0)) << sheet << "/" << top;
+        EXPECT_EQ(header(sheet, top, colS), QVariant(3.5));
+        EXPECT_EQ(header(sheet, top, colT), QVariant(4.2));
+        for (int c : {int(colI), int(colS), int(colT)})
+            EXPECT_EQ(fontOf(pages->sheet(sheet)->cells(top + 1, c)), 3);
+    }
+    // The number 101 matches the text 101.
+    EXPECT_EQ(header(1, 171, colI), QVariant(7.0));
+    // Used rows are blue, the others black.
+    for (int c = 1; c <= 4; ++c) {
+        EXPECT_EQ(fontOf(t.cells(1, c)), 5);
+        EXPECT_EQ(fontOf(t.cells(2, c)), 1);
+        EXPECT_EQ(fontOf(t.cells(4, c)), 5);
+    }
+    const QString book = pages->name();
+    EXPECT_EQ(err(), QStringLiteral("文件:%1中,工作表:Sheet1中,第103行窗号为C2的下料单没有找对应窗号,对应项没有进行录入!\r\n"
+                                    "文件:%1中,工作表:Sheet1中,第137行窗号为C9的下料单没有找对应窗号,对应项没有进行录入!\r\n"
+                                    "窗号:C1末找到对应下料单!\r\n"
+                                    "窗号: X5 末找到对应下料单!")
+                         .arg(book));
+}
+
+TEST_F(QuantityEntry, OnlyTheColumnsTheTableHasAreCopied)
+{
+    // A two-column table with the frame area switched on: the cell right of
+    // the table is not copied into S2 and stays black.
+    setSetting("Option3", "slsr3", "0");
+    tables->sheet(1)->cells(2, 4).setValue(99);
+    const Range t = table({{"C1", 6}}, 2);
+    pages->sheet(1)->cells(2, colS).setValue(1.25);
+    fenwright::EnterWindowQuantities(2, QString());   // scope 2: the table's own sheet has no pages
+    EXPECT_EQ(header(1, 1, colS), QVariant(1.25));
+
+    tables->sheet(1)->select();
+    fenwright::EnterWindowQuantities(0, QString());
+    EXPECT_EQ(header(1, 1, colI), QVariant(6.0));
+    EXPECT_EQ(header(1, 1, colS), QVariant(1.25));
+    EXPECT_EQ(fontOf(pages->sheet(1)->cells(2, colS)), xlColorIndexAutomatic);
+    EXPECT_EQ(fontOf(t.cells(1, 3)), xlColorIndexAutomatic);
+    EXPECT_EQ(fontOf(t.cells(1, 2)), 5);
+}
+
+TEST_F(QuantityEntry, WithEverySwitchOffEveryRowIsListed)
+{
+    for (const char *k : {"slsr1", "slsr2", "slsr3"})
+        setSetting("Option3", k, "0");
+    table({{"C1", 4, 3.5, 4.2}, {"C2", 1, 1, 1}}, 4);
+    fenwright::EnterWindowQuantities(1, QString());   // the table's workbook: no pages
+    EXPECT_EQ(err(), QStringLiteral("窗号:C1末找到对应下料单!\r\n窗号:C2末找到对应下料单!"));
+    EXPECT_EQ(header(1, 1, colI), QVariant(2));
+}
+
+TEST_F(QuantityEntry, RefusalsChangeNothingButScopeThreeBlackensTheTable)
+{
+    for (int width : {1, 5}) {
+        err() = QStringLiteral("前一次");
+        const Range t = table({{"C1", 4, 3.5, 4.2, 1}}, width);
+        t.font().setColorIndex(7);
+        fenwright::EnterWindowQuantities(0, QString());
+        EXPECT_EQ(err(), QStringLiteral("前一次"));
+        EXPECT_EQ(fontOf(t.cells(1, 1)), 7);
+        EXPECT_EQ(header(1, 1, colI), QVariant(2));
+    }
+    EXPECT_EQ(messages(), QStringList(2, QStringLiteral("msgbox 系统提示 | 当前所选区域少于2列或多于4列,请重新选择! -> OK")));
+
+    ui.ui.clearTranscript();
+    const Range t = table({{"C1", 4, 3.5, 4.2}}, 4);
+    t.font().setColorIndex(7);
+    fenwright::EnterWindowQuantities(3, QString());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral(
+                              "msgbox 系统提示 | 窗号数量/面积输入不支持此项功能,请确认是否正确选择后重试! -> OK")});
+    EXPECT_EQ(fontOf(t.cells(1, 1)), 1);
+    EXPECT_EQ(err(), QString());
+    EXPECT_EQ(header(1, 1, colI), QVariant(2));
+}

@@ -1,0 +1,188 @@
+// The cutting-list page and the scope walk: page tops, counted pages, the
+// grouping into cutting lists, and what every scope visits.
+#include "page_fixture.h"
+
+using namespace fx::excel;
+using namespace fenwright::pages;
+using namespace wbtest;
+
+namespace {
+
+// "C1@1[1,35]" per list: window number, first row and counted pages; lists joined by " ".
+QString describe(const QList<CuttingList> &lists)
+{
+    QStringList out;
+    for (const CuttingList &l : lists) {
+        QStringList counted;
+        for (int top : l.countedPages)
+            counted << QString::number(top);
+        out << QStringLiteral("%1:%2@%3-%4[%5]")
+                   .arg(l.sheet->name(), l.windowNumber)
+                   .arg(l.firstRow)
+                   .arg(l.lastRow)
+                   .arg(counted.join(QLatin1Char(',')));
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+QString listsOfScope(const WalkStart &start, qint16 scope)
+{
+    QList<CuttingList> lists;
+    forEachCuttingList(start, scope, [&](const CuttingList &l) { lists << l; });
+    return describe(lists);
+}
+
+} // namespace
+
+TEST(PageLayout, PageTopRowAndHardwareSlots)
+{
+    const QList<std::pair<int, int>> tops = {{1, 1}, {2, 1}, {34, 1}, {35, 35}, {68, 35}, {69, 69}, {103, 103}};
+    for (auto [row, top] : tops)
+        EXPECT_EQ(PageTopRow(row), top) << row;
+
+    struct Slot { int slot, row, column; };
+    for (const Slot &s : {Slot{0, 24, colB}, Slot{7, 31, colB}, Slot{8, 24, colH}, Slot{9, 25, colH}, Slot{15, 31, colH}}) {
+        const HardwareSlot h = hardwareSlot(35, s.slot);
+        EXPECT_EQ(h.row, s.row + 34) << s.slot;
+        EXPECT_EQ(h.nameColumn, s.column) << s.slot;
+        EXPECT_EQ(h.requirementColumn(), s.column + 4) << s.slot;
+    }
+}
+
+class Walker : public ToolsTest {};
+
+TEST_F(Walker, PagesRunFromRowOneWhileColumnAHoldsTheMarker)
+{
+    Workbook *book = newBook();
+    Worksheet &s1 = *book->sheet(1);
+    Page padded = page("C1");
+    padded.marker = QStringLiteral("  门窗立面 ");
+    Page noMarker = page("C3");
+    noMarker.marker.clear();
+    writePages(s1, {padded, page("C2"), noMarker, page("C4")});
+    EXPECT_EQ(pageTops(s1), (QList<int>{1, 35}));
+
+    // A sheet whose A1 is empty has no pages, even with the marker further down.
+    Worksheet &s2 = *book->sheet(2);
+    writePage(s2, 35, page("C9"));
+    EXPECT_TRUE(pageTops(s2).isEmpty());
+    EXPECT_TRUE(cuttingLists(s2).isEmpty());
+}
+
+TEST_F(Walker, CountedPagesGroupIntoCuttingLists)
+{
+    struct Case {
+        const char *name;
+        QList<Page> pages;
+        QString lists;
+    };
+    const QList<Case> cases = {
+        {"three pages of one list", {page("C1"), page("C1"), page("C1")}, "Sheet1:C1@1-102[1,35,69]"},
+        {"an uncounted page inside a list does not split it",
+         {page("C1"), page("C1", 0), page("C1")}, "Sheet1:C1@1-102[1,69]"},
+        {"count empty, text or error: not counted",
+         {page("C1"), page("C2", QVariant()), page("C3", "abc"), page("C4", errorValue(xlErrNA)), page("C1")},
+         "Sheet1:C1@1-170[1,137]"},
+        {"a leading number counts", {page("C1", "3樘")}, "Sheet1:C1@1-34[1]"},
+        {"C1, C2, C1 are three lists", {page("C1"), page("C2"), page("C1")},
+         "Sheet1:C1@1-34[1] Sheet1:C2@35-68[35] Sheet1:C1@69-102[69]"},
+        {"an uncounted page after a list belongs to it", {page("C1"), page("C2", 0), page("C3")},
+         "Sheet1:C1@1-68[1] Sheet1:C3@69-102[69]"},
+        {"a blank window number gathers nothing", {page(""), page(""), page("C2")}, "Sheet1:C2@69-102[69]"},
+        {"a blank window number ends the list before it", {page("C1"), page(" "), page("C1")},
+         "Sheet1:C1@1-34[1] Sheet1:C1@69-102[69]"},
+        {"window numbers are trimmed and compared with case", {page("c1 "), page(" c1"), page("C1")},
+         "Sheet1:c1@1-68[1,35] Sheet1:C1@69-102[69]"},
+        {"a first page of count 0", {page("C1", 0), page("C1")}, "Sheet1:C1@35-68[35]"},
+    };
+    for (const Case &c : cases) {
+        Workbook *book = newBook();
+        writePages(*book->sheet(1), c.pages);
+        EXPECT_EQ(describe(cuttingLists(*book->sheet(1))), c.lists) << c.name;
+        book->close(false);
+    }
+}
+
+TEST_F(Walker, EveryScopeVisitsItsSheets)
+{
+    Workbook *a = newBook();
+    writePages(*a->sheet(1), {page("A1"), page("A1"), page("A2")});
+    writePages(*a->sheet(2), {page("A1")});
+    // A chart sheet between the worksheets and a hidden sheet are passed over.
+    a->insertSheet(2, new Worksheet(a, QStringLiteral("Chart1"), Worksheet::Type::Chart));
+    writePages(*a->sheet(4), {page("H1")});
+    a->sheet(4)->setVisible(xlSheetHidden);
+    Workbook *b = newBook();
+    writePages(*b->sheet(2), {page("B1"), page("B2"), page("B2")});
+
+    // The first sheet of the first workbook is active, on the second page of A1.
+    a->sheet(1)->select();
+    a->sheet(1)->cells(40, 3).select();
+    const WalkStart start = WalkStart::remember(app);
+
+    EXPECT_EQ(listsOfScope(start, 0),
+              "Sheet1:A1@1-68[1,35] Sheet1:A2@69-102[69] Sheet2:A1@1-34[1] Sheet2:B1@1-34[1] Sheet2:B2@35-102[35,69]");
+    // The walk leaves the last sheet visited active.
+    EXPECT_EQ(app.activeWorkbook(), b);
+    EXPECT_EQ(app.activeSheet(), b->sheet(3));
+
+    EXPECT_EQ(listsOfScope(start, 1), "Sheet1:A1@1-68[1,35] Sheet1:A2@69-102[69] Sheet2:A1@1-34[1]");
+    EXPECT_EQ(app.activeSheet(), a->sheet(2));
+    EXPECT_EQ(listsOfScope(start, 2), "Sheet1:A1@1-68[1,35] Sheet1:A2@69-102[69]");
+    EXPECT_EQ(app.activeSheet(), a->sheet(1));
+    // Scope 3: from the active cell's page (the list's second page) on.
+    EXPECT_EQ(listsOfScope(start, 3), "Sheet1:A1@35-68[35]");
+    EXPECT_EQ(listsOfScope(start, 4), "");
+    EXPECT_EQ(listsOfScope(start, -1), "");
+}
+
+TEST_F(Walker, ScopeThreeFollowsTheWindowNumberOnly)
+{
+    Workbook *book = newBook();
+    Worksheet &s = *book->sheet(1);
+    Page second = page("C1", 0);
+    second.marker.clear();   // column A is not tested in this walk
+    writePages(s, {page("C0"), page("C1"), second, page("C1"), page("C2"), page("")});
+
+    QList<int> all, counted;
+    auto visitFrom = [&](int row) {
+        s.cells(row, 1).select();
+        const WalkStart start = WalkStart::remember(app);
+        all.clear();
+        counted.clear();
+        forEachPage(start, 3, CountTest::Off, [&](Worksheet &, int top) { all << top; });
+        forEachPage(start, 3, CountTest::On, [&](Worksheet &, int top) { counted << top; });
+    };
+    visitFrom(36);
+    EXPECT_EQ(all, (QList<int>{35, 69, 103}));
+    EXPECT_EQ(counted, (QList<int>{35, 103}));
+    visitFrom(110);       // the last page of the list alone
+    EXPECT_EQ(all, (QList<int>{103}));
+    visitFrom(171);       // blank window number: nothing
+    EXPECT_TRUE(all.isEmpty());
+}
+
+TEST_F(Walker, AChartSheetActiveAtTheStartVisitsNothing)
+{
+    Workbook *book = newBook();
+    writePages(*book->sheet(1), {page("C1")});
+    auto *chart = new Worksheet(book, QStringLiteral("Chart1"), Worksheet::Type::Chart);
+    book->insertSheet(0, chart);
+    book->setActiveSheet(chart);
+    const WalkStart start = WalkStart::remember(app);
+    EXPECT_EQ(listsOfScope(start, 2), "");
+    EXPECT_EQ(listsOfScope(start, 3), "");
+    // The workbook's own sheets are still walked in scope 1.
+    EXPECT_EQ(listsOfScope(start, 1), "Sheet1:C1@1-34[1]");
+}
+
+TEST_F(Walker, ErrorValuesInHeaderCellsNeverMatch)
+{
+    Workbook *book = newBook();
+    Worksheet &s = *book->sheet(1);
+    writePages(s, {page("C1"), page("C1")});
+    s.cells(35, 1).setValue(errorValue(xlErrRef));
+    EXPECT_EQ(pageTops(s), (QList<int>{1}));
+    s.cells(2, colG).setValue(errorValue(xlErrNA));
+    EXPECT_EQ(windowNumber(s, 1), "#N/A");
+}
