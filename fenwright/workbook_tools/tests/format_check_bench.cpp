@@ -1,5 +1,7 @@
-// The format check over a workbook of 300 windows (two pages each, every
-// item row filled and linked), all eleven tests on.
+// The format check over a workbook of 300 windows (two pages each, 20
+// profile rows, 6 glass rows and 10 hardware slots a page), all eleven tests
+// on: a clean workbook (argument 0) and one whose every window has a quantity
+// typed over its formula (argument 1: a text and a mark per window).
 #include "page_fixture.h"
 
 #include "fenwright/workbook_tools/workbook_tools.h"
@@ -24,6 +26,10 @@ static void BM_CheckThreeHundredWindows(benchmark::State &state)
         wbtest::writePage(s, 1 + 2 * w * kPageRows, p);
         wbtest::writePage(s, 1 + (2 * w + 1) * kPageRows, p);
     }
+    const bool faults = state.range(0) != 0;
+    if (faults)
+        for (int w = 0; w < 300; ++w)
+            s.cells(3 + 2 * w * kPageRows, colQ).setValue(8);
     const fenwright::FormatChecks checks = fenwright::FormatChecks::all();
     for (auto _ : state) {
         int faulty = 0;
@@ -31,8 +37,8 @@ static void BM_CheckThreeHundredWindows(benchmark::State &state)
             if (!fenwright::CheckCuttingList(list.block(), checks).isEmpty())
                 ++faulty;
         benchmark::DoNotOptimize(faulty);
-        if (faulty != 0)
-            state.SkipWithError("the fixture has faults");
+        if (faulty != (faults ? 300 : 0))
+            state.SkipWithError("unexpected number of faulty windows");
     }
 }
-BENCHMARK(BM_CheckThreeHundredWindows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckThreeHundredWindows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
