@@ -188,6 +188,25 @@ TEST(ShellScript, MacrosHandOverSheetSelectionAndFolderAndAnswerDialogs)
     EXPECT_EQ(r.lines, expected);
 }
 
+TEST(ShellScript, ARangeInputBoxTakesAnAddressOrACancelFromTheScript)
+{
+    const ShellRun r = runShell("rangebox",
+                                "new\n"
+                                "answer Sheet2!B2:C5\n"
+                                "macro chRange\n"
+                                "answer --cancel\n"
+                                "macro chRange\n",
+                                fakeInstallFolder());
+    EXPECT_EQ(r.status, 0);
+    const QStringList expected = {
+        "inputbox 系统提示 | 请选择区域 -> Sheet2!B2:C5",
+        "msgbox 系统提示 | picked $B$2:$C$5 on Sheet2 -> OK",
+        "inputbox 系统提示 | 请选择区域 -> <cancel>",
+        "msgbox 系统提示 | picked false -> OK",
+    };
+    EXPECT_EQ(r.lines, expected);
+}
+
 TEST(ShellScript, ADialogWithoutItsAnswerEndsTheScriptWithStatusOne)
 {
     const ShellRun r = runShell("unanswered",

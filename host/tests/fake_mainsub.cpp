@@ -70,6 +70,16 @@ public:
         fx::ui().messageBox(QStringLiteral("answer=") + fx::msgAnswerName(a), QStringLiteral("系统提示"));
     }
     Q_INVOKABLE void About() {}
+    // Asks for a range (InputBox of type 8) and reports what came back.
+    Q_INVOKABLE void chMyRange(const QVariant &app, const QVariant &)
+    {
+        auto *a = qobject_cast<Application *>(app.value<QObject *>());
+        const QVariant v = a->inputBox(QStringLiteral("请选择区域"), QStringLiteral("系统提示"), QString(), 8);
+        const Range r = v.value<Range>();
+        fx::ui().messageBox(r.isNull() ? QStringLiteral("picked ") + v.toString()
+                                       : QStringLiteral("picked %1 on %2").arg(r.address(), r.worksheet()->name()),
+                            QStringLiteral("系统提示"));
+    }
 };
 
 } // namespace
