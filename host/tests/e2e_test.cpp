@@ -104,10 +104,10 @@ TEST(ShellScript, AFailingCommandEndsTheScriptWithStatusOne)
 namespace {
 const QString kSample = QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx");
 
-// An install folder holding the stand-in add-in.
-QString fakeInstallFolder()
+// An install folder of a test's own holding the stand-in add-in (tests run in parallel).
+QString fakeInstallFolder(const QString &name)
 {
-    const QString d = installFolder("fake");
+    const QString d = installFolder("fake-" + name);
     QFile::copy(QStringLiteral(FX_SHELL_FAKE_DIR "/libfenwright.so"), d + "/libfenwright.so");
     return d;
 }
@@ -159,7 +159,7 @@ TEST(ShellScript, OpensTheSampleJobChangesACountAndSavesIt)
 
 TEST(ShellScript, MacrosHandOverSheetSelectionAndFolderAndAnswerDialogs)
 {
-    const QString install = fakeInstallFolder();
+    const QString install = fakeInstallFolder("handover");
     const ShellRun r = runShell("handover",
                                 "new\n"
                                 "sheet Sheet2\n"
@@ -196,7 +196,7 @@ TEST(ShellScript, ARangeInputBoxTakesAnAddressOrACancelFromTheScript)
                                 "macro chRange\n"
                                 "answer --cancel\n"
                                 "macro chRange\n",
-                                fakeInstallFolder());
+                                fakeInstallFolder("rangebox"));
     EXPECT_EQ(r.status, 0);
     const QStringList expected = {
         "inputbox 系统提示 | 请选择区域 -> Sheet2!B2:C5",
@@ -214,7 +214,7 @@ TEST(ShellScript, ADialogWithoutItsAnswerEndsTheScriptWithStatusOne)
                                 "set A1 门窗立面\n"
                                 "macro sysset\n"
                                 "print A1\n",
-                                fakeInstallFolder());
+                                fakeInstallFolder("unanswered"));
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(r.lines.isEmpty());
     EXPECT_EQ(r.lines.first(), "error unanswered msgbox");
