@@ -65,7 +65,9 @@ int main(int argc, char **argv)
         printLine(QStringLiteral("error script: 打不开脚本 %1").arg(file.fileName()));
         return 1;
     }
-    const QString script = QString::fromUtf8(file.readAll());
+    QString script = QString::fromUtf8(file.readAll());
+    if (script.startsWith(QChar(0xFEFF)))
+        script.remove(0, 1); // a byte-order mark written by some editors
 
     fx::ScriptedUi scripted;
     scripted.echo = printLine;

@@ -124,6 +124,9 @@ int ScriptRunner::run(const QString &script)
         } catch (const CommandError &e) {
             m_ui.record(QStringLiteral("error script line %1: %2").arg(i + 1).arg(e.message()));
             return 1;
+        } catch (const std::exception &e) {
+            m_ui.record(QStringLiteral("error script line %1: %2").arg(i + 1).arg(QString::fromLocal8Bit(e.what())));
+            return 1;
         }
         if (m_ui.unanswered()) {
             m_ui.record(QStringLiteral("error script line %1: 对话框没有得到脚本的回答").arg(i + 1));

@@ -226,7 +226,7 @@ int SheetModel::columnCount(const QModelIndex &parent) const { return parent.isV
 
 bool SheetModel::isBlank(int row, int column) const
 {
-    if (!m_sheet)
+    if (!m_sheet || !m_sheet->workbook())
         return true;
     const excel::Cell *cell = m_sheet->findCell(row + 1, column + 1);
     return !cell || cell->isEmpty();
@@ -242,8 +242,8 @@ const CellStyle &SheetModel::styleOf(int row, int column) const
 
 QVariant SheetModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_sheet || !index.isValid())
-        return QVariant();
+    if (!m_sheet || !m_sheet->workbook() || !index.isValid())
+        return QVariant(); // nothing, or a sheet that a macro has just deleted
     const int row = index.row() + 1, col = index.column() + 1;
     switch (role) {
     case Qt::DisplayRole: {

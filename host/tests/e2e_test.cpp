@@ -58,7 +58,7 @@ QString installFolder(const QString &name)
 TEST(ShellScript, MacrosWithoutTheirProgramSaySoAndTheScriptGoesOn)
 {
     const ShellRun r = runShell("unavailable",
-                           "# the drawing program and the help file are not installed\n"
+                           "\xEF\xBB\xBF# the drawing program and the help file are not installed\r\n"
                            "macro RunCad\n"
                            "macro HELP\n",
                            installFolder("empty"));
