@@ -92,7 +92,12 @@ void MainForm::run()
     const RunOutcome outcome = runControlPanel(c);
     if (outcome == RunOutcome::CompletedErrors && c.check[13] == 1) {
         hide();
-        showErrorReport();
+        try {
+            showErrorReport();
+        } catch (...) {
+            unloadForm(); // a hidden modal panel must not stay behind
+            throw;
+        }
         unloadForm();
     }
 }

@@ -38,23 +38,14 @@ void keys(KeyList &out, const QString &section, const QStringList &names)
 
 KeyList SetForm::loadOrder()
 {
-    KeyList k;
-    series(k, "Option", "Text", 1, 4);
-    series(k, "Option", "lcHz", 1, 3);
-    series(k, "Option", "pjHz", 1, 4);
-    series(k, "Option1", "lcYh", 1, 6);
-    keys(k, "Option1", {"lccd", "lcjf", "lcyl", "lclt"});
-    series(k, "Option2", "blYh", 1, 7);
-    keys(k, "Option2", {"blmc", "blys", "blhd", "blh", "blw"});
+    // As the pages save them, except that section "Option3" is read in its own order.
+    KeyList k = saveOrder(0) + saveOrder(1);
     series(k, "Option3", "chdy", 1, 6);
     series(k, "Option3", "chlc", 1, 3);
     series(k, "Option3", "chpj", 1, 3);
     series(k, "Option3", "slsr", 1, 3);
     series(k, "Option3", "chbl", 1, 4);
-    series(k, "Option4", "mcb", 1, 9);
-    series(k, "Option4", "sl", 1, 3);
-    series(k, "Option4", "gs", 1, 11);
-    return k;
+    return k + saveOrder(3);
 }
 
 KeyList SetForm::saveOrder(int page)

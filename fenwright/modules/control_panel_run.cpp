@@ -1,8 +1,9 @@
 #include "control_panel_run.h"
 
 #include "common/paths.h"
-#include "excel_app.h"
+#include "common/vb.h"
 #include "panel_jobs.h"
+#include "platform/excel/excel.h"
 #include "platform/ui/ui_services.h"
 #include "prepare_save.h"
 #include "setting_values.h"
@@ -26,11 +27,11 @@ void warn(const QString &text)
 // Screen updating is off while the run writes and on again however it ends.
 class ScreenUpdatingOff {
 public:
-    explicit ScreenUpdatingOff(ExcelApp &app) : m_app(app) { m_app.setScreenUpdating(false); }
+    explicit ScreenUpdatingOff(fx::excel::Application &app) : m_app(app) { m_app.setScreenUpdating(false); }
     ~ScreenUpdatingOff() { m_app.setScreenUpdating(true); }
 
 private:
-    ExcelApp &m_app;
+    fx::excel::Application &m_app;
 };
 
 void callJob(PanelJob job, const JobCall &call)
@@ -95,7 +96,10 @@ RunOutcome runControlPanel(const PanelChoices &c)
     if (!prepareOutputFolder(readSetting(s.pt, QStringLiteral("Option"), QStringLiteral("Text4")), folder))
         return RunOutcome::Stopped;
 
-    ExcelApp &app = requireExcelApp(s.MyApp);
+    auto *application = qobject_cast<fx::excel::Application *>(s.MyApp.value<QObject *>());
+    if (!application)
+        throw fx::VbError::standard(91);
+    fx::excel::Application &app = *application;
     ScreenUpdatingOff screenOff(app);
 
     auto ticked = [&](int i) { return c.check[i] == 1; };
@@ -145,7 +149,8 @@ RunOutcome runControlPanel(const PanelChoices &c)
             callJob(job, call);
 
     if (summary) {
-        call.workbook = app.addWorkbookSavedAs(fx::joinPath(folder, QStringLiteral("\\材料统计.xls")));
+        call.workbook = app.workbooks()->add();
+        call.workbook->saveAs(fx::joinPath(folder, QStringLiteral("\\材料统计.xls")), -4143);
         callJob(PanelJob::BuildSummaries, call);
     }
 

@@ -4,8 +4,11 @@
 // module plugs its procedure in with registerPanelJob, and the run skips the
 // jobs that are not registered.
 #include <QString>
-#include <QVariant>
 #include <functional>
+
+namespace fx::excel {
+class Workbook;
+}
 
 namespace fenwright {
 
@@ -32,7 +35,7 @@ struct JobCall {
     bool profiles = false;   // Check1 not 0
     bool glass = false;      // Check2 not 0
     bool hardware = false;   // Check3 not 0
-    QVariant workbook;       // the summary workbook (BuildSummaries)
+    fx::excel::Workbook *workbook = nullptr; // the summary workbook (BuildSummaries)
 };
 
 using JobProcedure = std::function<void(const JobCall &)>;

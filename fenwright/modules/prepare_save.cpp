@@ -2,7 +2,7 @@
 
 #include "common/paths.h"
 #include "common/vb.h"
-#include "excel_app.h"
+#include "platform/excel/excel.h"
 #include "platform/ui/ui_services.h"
 
 #include <QFile>
@@ -20,13 +20,14 @@ void showCurrentError(const QString &description, bool exclamation)
                         exclamation ? fx::MsgIcon::Exclamation : fx::MsgIcon::None);
 }
 
-SaveDecision askSaveXls(ExcelApp &app, const QString &folder, const QString &name, const QStringList &taken)
+SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, const QString &name,
+                        const QStringList &taken)
 {
     SaveDecision d;
     d.path = fx::joinPath(folder, name + QStringLiteral(".xls"));
     const QString withExt = name + QStringLiteral(".xls");
-    for (const QString &open : app.workbookNames()) {
-        if (open == withExt || open == name) {
+    for (const fx::excel::Workbook *book : app.workbooks()->list()) {
+        if (book->name() == withExt || book->name() == name) {
             fx::ui().messageBox(QStringLiteral("请关闭当前已打开的") + name + QStringLiteral("表格文件后再试！"), kTitle,
                                 fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
             app.setScreenUpdating(true);
@@ -38,7 +39,7 @@ SaveDecision askSaveXls(ExcelApp &app, const QString &folder, const QString &nam
         return d;
 
     const fx::MsgAnswer a = fx::ui().messageBox(
-        d.path + QStringLiteral("已经存在!\r\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL”"), kTitle,
+        folder + QStringLiteral("\\") + name + QStringLiteral(".xls已经存在!\r\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL”"), kTitle,
         fx::MsgButtons::YesNoCancel, fx::MsgIcon::None);
     if (a == fx::MsgAnswer::Yes) {
         d.action = SaveDecision::Delete;
@@ -48,7 +49,7 @@ SaveDecision askSaveXls(ExcelApp &app, const QString &folder, const QString &nam
         d.stop = true;
         return d;
     }
-    const fx::InputResult entry = fx::ui().inputBox(QStringLiteral("请输入更改后的文件名"), kTitle, name + QStringLiteral("1"));
+    const fx::InputResult entry = fx::ui().inputBox(QStringLiteral("请输入更改后的文件名"), QString(), name + QStringLiteral("1"));
     if (entry.cancelled || entry.text.isEmpty()) {
         app.setScreenUpdating(true);
         d.stop = true;
@@ -62,7 +63,9 @@ SaveDecision askSaveXls(ExcelApp &app, const QString &folder, const QString &nam
     }
     // The new name stays a file of the output folder.
     if (!fx::isPlainFileName(entry.text)) {
-        showCurrentError(fx::VbError::standardDescription(52));
+        fx::ui().messageBox(QStringLiteral("文件名不能包含路径或“..”！"), kTitle, fx::MsgButtons::OK,
+                            fx::MsgIcon::Exclamation);
+        app.setScreenUpdating(true);
         d.stop = true;
         return d;
     }
@@ -94,14 +97,6 @@ bool applySaveDecision(const SaveDecision &d)
         }
     }
     return true;
-}
-
-int PrepareSaveXls(ExcelApp &app, const QString &folder, const QString &name)
-{
-    const SaveDecision d = askSaveXls(app, folder, name);
-    if (d.stop)
-        return 1;
-    return applySaveDecision(d) ? 0 : 1;
 }
 
 } // namespace fenwright

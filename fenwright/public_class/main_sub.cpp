@@ -13,6 +13,16 @@ namespace {
 
 QString folderOf(const QVariant &pt) { return pt.toString(); }
 
+// The stores of the two optimisation commands.
+void storeOptimisation(const QVariant &MyApp, const QVariant &dbSheet, const QVariant &yhRange, const QVariant &pt)
+{
+    SharedState &s = state();
+    s.MyApp = MyApp;
+    s.dbSheet = dbSheet;
+    s.yhRange = yhRange;
+    s.pt = folderOf(pt);
+}
+
 template <class F, class... Args>
 void callOrReport(const F &procedure, const QString &what, Args &&...args)
 {
@@ -33,12 +43,8 @@ void MainSub::MainShow(QVariant MyApp, QVariant pt)
 
 void MainSub::xcyh(QVariant MyApp, QVariant dbSheet, QVariant yhRange, QVariant pt)
 {
-    SharedState &s = state();
-    s.MyApp = MyApp;
-    s.dbSheet = dbSheet;
-    s.yhRange = yhRange;
-    s.pt = folderOf(pt);
-    if (readTruthSetting(s.pt, QStringLiteral("Option1"), QStringLiteral("lcYh6")))
+    storeOptimisation(MyApp, dbSheet, yhRange, pt);
+    if (readTruthSetting(state().pt, QStringLiteral("Option1"), QStringLiteral("lcYh6")))
         callOrReport(laterCommands().showBarDialog, QStringLiteral("线材优化(Bladeon)"));
     else
         callOrReport(laterCommands().optimiseBars, QStringLiteral("线材优化"));
@@ -53,12 +59,8 @@ void MainSub::lcHzSheet(QVariant MyApp, QVariant dbSheet, QVariant pt)
 
 void MainSub::bcyh(QVariant MyApp, QVariant dbSheet, QVariant yhRange, QVariant pt)
 {
-    SharedState &s = state();
-    s.MyApp = MyApp;
-    s.dbSheet = dbSheet;
-    s.yhRange = yhRange;
-    s.pt = folderOf(pt);
-    if (readTruthSetting(s.pt, QStringLiteral("Option2"), QStringLiteral("blYh7")))
+    storeOptimisation(MyApp, dbSheet, yhRange, pt);
+    if (readTruthSetting(state().pt, QStringLiteral("Option2"), QStringLiteral("blYh7")))
         callOrReport(laterCommands().showSheetDialog, QStringLiteral("板材优化(Bladeon)"));
     else
         callOrReport(laterCommands().optimiseSheets, QStringLiteral("板材优化"));

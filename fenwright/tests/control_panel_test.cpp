@@ -54,7 +54,7 @@ protected:
                 if (job == PanelJob::CollectMaterials || job == PanelJob::BuildSummaries)
                     line += QStringLiteral(" %1%2%3").arg(int(c.profiles)).arg(int(c.glass)).arg(int(c.hardware));
                 if (job == PanelJob::BuildSummaries)
-                    line += QStringLiteral(" wb=") + QFileInfo(c.workbook.toString()).fileName();
+                    line += QStringLiteral(" wb=") + (c.workbook ? c.workbook->fullName() : QStringLiteral("none"));
                 if (c.folder != out)
                     line += QStringLiteral(" folder=") + c.folder;
                 if (excel.screenUpdating())
@@ -110,12 +110,14 @@ TEST_F(ControlPanel, RunsTheChosenJobsInOrderWritesTheLogAndReports)
     const QStringList expected = {
         "CollectMaterials s=2 010", "BuildWindowSchedule s=2", "ExportQuotationData s=2",
         "BuildWindowDrawingSheet s=2", "CheckCuttingLists s=2", "LookupProfileWeights s=2",
-        "BuildSummaries s=2 010 wb=材料统计.xls",
+        "BuildSummaries s=2 010 wb=" + out + "/材料统计.xls",
     };
     EXPECT_EQ(calls, expected);
-    EXPECT_EQ(excel.saved, QStringList{out + "/材料统计.xls"});
-    EXPECT_EQ(excel.screenLog.first(), "off");
-    EXPECT_TRUE(excel.screenUpdating());
+    // The summary workbook is saved at once and left open and active.
+    EXPECT_TRUE(QFileInfo::exists(out + "/材料统计.xls"));
+    ASSERT_TRUE(excel.activeWorkbook());
+    EXPECT_EQ(excel.activeWorkbook()->name(), "材料统计.xls");
+    EXPECT_TRUE(excel.screenUpdating()); // off while the jobs ran (no "screen-on" above), on again now
 
     EXPECT_EQ(logText(), QStringLiteral("主材统计错误:\r\n文件:a.xls中,工作表:Sheet1中,行:5中有错误存在,未统计!\r"
                                         "文件:a.xls中,工作表:Sheet1中,行:7中有错误存在,未统计!\r\n"
@@ -192,7 +194,7 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
          "msgbox 系统提示 | 名字相同！ -> OK"},
         {"rename onto an existing file", {"No", "占用"}, false, {"材料统计.xls", "窗号主材统计.xls", "占用.XLS"}, {},
          "msgbox 系统提示 | 当前错误:文件已存在 -> OK"},
-        {"rename out of the folder", {"No", "../x"}, false, {"材料统计.xls"}, {}, "msgbox 系统提示 | 当前错误:文件名或文件号错误 -> OK"},
+        {"rename out of the folder", {"No", "../x"}, false, {"材料统计.xls"}, {}, "msgbox 系统提示 | 文件名不能包含路径或“..”！ -> OK"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,8 +205,7 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
         touch("占用.XLS");
         fwtest::writeFileGbk(errorLogPath(pt), "old log");
         calls.clear();
-        excel.open.clear();
-        excel.screenLog.clear();
+        excel.workbooks()->close();
         s.ui.clearTranscript();
         queueRun({1, 8}, 1);
         for (const QString &a : c.answers) {
@@ -224,7 +225,7 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
         EXPECT_TRUE(excel.screenUpdating());
         const QStringList asked = linesStarting("msgbox 系统提示 | " + out);
         EXPECT_EQ(asked.first(),
-                  "msgbox 系统提示 | " + out + "/材料统计.xls已经存在!\\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL”"
+                  "msgbox 系统提示 | " + out + "\\材料统计.xls已经存在!\\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL”"
                       + " -> " + c.answers.first());
         if (c.runs) {
             EXPECT_EQ(calls.first(), "CollectMaterials s=0 100");
@@ -244,7 +245,9 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
 
 TEST_F(ControlPanel, AnOpenOutputWorkbookRefusesTheRun)
 {
-    excel.open = {"book1.xls", "门窗表.xls"};
+    QDir().mkpath(pt + "/别处");
+    excel.workbooks()->add()->saveAs(pt + "/别处/book1.xls");
+    excel.workbooks()->add()->saveAs(pt + "/别处/门窗表.xls");
     fwtest::writeFileGbk(errorLogPath(pt), "old log");
     queueRun({4}, 1);
     mainShow();
@@ -264,7 +267,7 @@ TEST_F(ControlPanel, ARunWithoutScopeRefuses)
     queueRun({1, 2, 3}, 0);
     mainShow();
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_TRUE(excel.saved.isEmpty());
+    EXPECT_EQ(excel.workbooks()->count(), 0);
     EXPECT_EQ(linesStarting("msgbox"), QStringList{"msgbox 系统提示 | 请选择统计范围后再试! -> OK"});
     EXPECT_EQ(logText(), "old log");
     EXPECT_EQ(setting("cs1", "Check3"), "1");
@@ -314,7 +317,7 @@ TEST_F(ControlPanel, AJobErrorEndsTheRunWithAMessageAndScreenUpdatingOn)
     mainShow();
     EXPECT_EQ(calls, QStringList{"EnterWindowQuantities s=0"});
     EXPECT_EQ(linesStarting("msgbox"), QStringList{"msgbox 系统提示 | 运行时错误 '1004':\\n\\n应用程序定义或对象定义错误 -> OK"});
-    EXPECT_EQ(excel.screenLog, (QStringList{"off", "on"}));
+    EXPECT_TRUE(excel.screenUpdating());
     EXPECT_EQ(logText(), "old log");
 }
 
@@ -326,7 +329,7 @@ TEST_F(ControlPanel, LoadKeepsTheGreyedStateAndAGreyedSwitchIsNotTicked)
     s.ui.formClick("MainForm", "Command1");
     mainShow();
     // Check2 ticked: the summary goes ahead; the greyed Check1 counts as a true value for the jobs.
-    EXPECT_EQ(calls, (QStringList{"CollectMaterials s=1 110", "BuildSummaries s=1 110 wb=材料统计.xls"}));
+    EXPECT_EQ(calls, (QStringList{"CollectMaterials s=1 110", "BuildSummaries s=1 110 wb=" + out + "/材料统计.xls"}));
     EXPECT_EQ(setting("cs1", "Check1"), "2");
 
     // A greyed Check4 alone: no window schedule, no output question.

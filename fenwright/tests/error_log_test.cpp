@@ -5,7 +5,6 @@
 #include "common/gbk.h"
 #include "common/vb.h"
 #include "fenwright/modules/error_texts.h"
-#include "fenwright/modules/prepare_save.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,28 +49,6 @@ TEST_F(ErrorLog, AnUnwritableLogIsARunTimeError)
     } catch (const fx::VbError &e) {
         EXPECT_EQ(e.number(), 75);
     }
-}
-
-TEST_F(ErrorLog, PrepareSaveXlsRefusesAnOpenWorkbookFromAnyFolderAndRenamesToUpperCaseXls)
-{
-    const QString out = pt + "/out";
-    QDir().mkpath(out);
-    excel.open = {"材料统计.xls"};
-    excel.setScreenUpdating(false);
-    EXPECT_EQ(PrepareSaveXls(excel, out, "材料统计"), 1);
-    EXPECT_TRUE(excel.screenUpdating());
-    excel.open.clear();
-
-    EXPECT_EQ(PrepareSaveXls(excel, out, "门窗表"), 0); // nothing in the way
-    fwtest::writeFileGbk(out + "/门窗表.xls", "x");
-    fwtest::writeFileGbk(out + "/材料统计.xls", "y");
-    s.ui.answer("No");
-    s.ui.answer("旧表");
-    EXPECT_EQ(PrepareSaveXls(excel, out, "门窗表"), 0);
-    EXPECT_TRUE(QFileInfo::exists(out + "/旧表.XLS"));
-    EXPECT_FALSE(QFileInfo::exists(out + "/门窗表.xls"));
-    EXPECT_TRUE(QFileInfo::exists(out + "/材料统计.xls"));
-    EXPECT_TRUE(transcript().contains("inputbox 系统提示 | 请输入更改后的文件名 -> 旧表"));
 }
 
 } // namespace

@@ -22,20 +22,6 @@ void ensureApp()
     (void)app;
 }
 
-void FakeExcel::setScreenUpdating(bool on)
-{
-    m_screen = on;
-    screenLog << (on ? QStringLiteral("on") : QStringLiteral("off"));
-}
-
-QVariant FakeExcel::addWorkbookSavedAs(const QString &path)
-{
-    fx::writeFileAtomic(path, QByteArray("workbook"));
-    saved << path;
-    open << QFileInfo(path).fileName();
-    return path;
-}
-
 QString shippedSettings() { return fenwright::settingsPath(QStringLiteral(FX_INSTALL_DIR)); }
 
 void writeFreshSettings(const QString &folder)

@@ -2,7 +2,7 @@
 // Fixture of Fenwright's tests: an install folder with a fresh sysInfo.ini,
 // the scripted UI, a stand-in workbook application, and the shared state
 // reset between tests.
-#include "fenwright/modules/excel_app.h"
+#include "platform/excel/excel.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QObject>
@@ -20,23 +20,6 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 namespace fwtest {
 
 void ensureApp();
-
-// The workbook application as the control panel sees it.
-class FakeExcel : public QObject, public fenwright::ExcelApp {
-    Q_OBJECT
-    Q_INTERFACES(fenwright::ExcelApp)
-public:
-    void setScreenUpdating(bool on) override;
-    bool screenUpdating() const override { return m_screen; }
-    QStringList workbookNames() const override { return open; }
-    QVariant addWorkbookSavedAs(const QString &path) override;
-
-    QStringList open;          // open workbooks' file names
-    QStringList screenLog;     // "off" / "on" per change request
-    QStringList saved;         // paths of workbooks added and saved
-private:
-    bool m_screen = true;
-};
 
 // The install folder's shipped sysInfo.ini.
 QString shippedSettings();
@@ -60,7 +43,7 @@ protected:
     QStringList linesStarting(const QString &prefix) const;
 
     fx::ScopedScriptedUi s;
-    FakeExcel excel;
+    fx::excel::Application excel;
     std::unique_ptr<QTemporaryDir> tmp;
     QString pt;
 };

@@ -15,6 +15,7 @@
 #include "common/vb.h"
 #include <QLabel>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -124,6 +125,16 @@ TEST_F(Viewer, PrintsOnAsManyPagesAsTheTextNeeds)
         EXPECT_GE(pages, minPages);
         EXPECT_LE(pages, maxPages);
     }
+}
+
+TEST_F(Viewer, PrintingWithoutAPrinterIsReported)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    RportForm *v = open("x\r\n");
+    s.ui.formClick("RportForm", "FilePrint");
+    s.ui.applyFormActions(v);
+    EXPECT_EQ(transcript().last(), "msgbox 系统提示 | 当前错误:打印机错误 -> OK");
 }
 
 TEST_F(Viewer, AboutBoxTextsAndTheMissingSystemInformation)
