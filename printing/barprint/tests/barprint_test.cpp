@@ -174,7 +174,7 @@ TEST(BarWindow, StartOpenSaveAndDocumentProgram)
     form.action(QStringLiteral("outFile"))->trigger();
     EXPECT_FALSE(s.ui.unanswered());
 
-    const QString dir = QStringLiteral(FX_TEST_TMP) + QStringLiteral("/barprint");
+    const QString dir = printing_test::tmpPath(QStringLiteral("barprint"));
     const QStringList expected = {
         QStringLiteral("start %1/Bardoc %2").arg(dir, plan),
         QStringLiteral("save-file 另存为 -> %1/copy").arg(dir),

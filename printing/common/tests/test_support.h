@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QString>
+#include <gtest/gtest.h>
 
 namespace printing_test {
 
@@ -17,10 +18,14 @@ inline QApplication &app()
     return *a;
 }
 
-// folder/name under the test folder (the folder is made); name "" gives the folder.
+// folder/name under the test folder (the folder is made); name "" gives the
+// folder. Each test gets its own folder, since ctest runs tests in parallel.
 inline QString tmpPath(const QString &folder, const QString &name = QString())
 {
-    const QString d = QStringLiteral(FX_TEST_TMP) + QLatin1Char('/') + folder;
+    QString d = QStringLiteral(FX_TEST_TMP) + QLatin1Char('/') + folder;
+    if (const auto *info = ::testing::UnitTest::GetInstance()->current_test_info())
+        d += QLatin1Char('/') + QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.')
+            + QString::fromLatin1(info->name());
     QDir().mkpath(d);
     return name.isEmpty() ? d : d + QLatin1Char('/') + name;
 }
