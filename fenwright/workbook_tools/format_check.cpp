@@ -285,15 +285,11 @@ private:
 
 FormatChecks FormatChecks::all()
 {
-    FormatChecks c;
-    c.windowNumber = c.series = c.count = c.colour = c.size = c.errorValues = c.quantityLink = c.areas = c.glass =
-        c.profiles = c.hardware = true;
-    return c;
+    return from([](int) { return true; });
 }
 
-FormatChecks FormatChecks::read(const QString &installFolder)
+FormatChecks FormatChecks::from(const std::function<bool(int)> &on)
 {
-    auto on = [&](int k) { return readTruthSetting(installFolder, QStringLiteral("Option4"), QStringLiteral("gs%1").arg(k)); };
     FormatChecks c;
     c.windowNumber = on(1);
     c.series = on(2);
@@ -307,6 +303,11 @@ FormatChecks FormatChecks::read(const QString &installFolder)
     c.profiles = on(10);
     c.hardware = on(11);
     return c;
+}
+
+FormatChecks FormatChecks::read(const QString &installFolder)
+{
+    return from([&](int k) { return readTruthSetting(installFolder, QStringLiteral("Option4"), QStringLiteral("gs%1").arg(k)); });
 }
 
 QString CheckCuttingList(const Range &block, const FormatChecks &checks)

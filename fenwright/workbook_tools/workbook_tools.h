@@ -8,6 +8,7 @@
 #include "platform/excel/excel.h"
 
 #include <QString>
+#include <functional>
 
 namespace fenwright {
 
@@ -42,6 +43,8 @@ struct FormatChecks {
     bool profiles = false;      // gs10
     bool hardware = false;      // gs11
     static FormatChecks all();
+    // The tests whose switch k (1 for "gs1" ... 11 for "gs11") is on.
+    static FormatChecks from(const std::function<bool(int k)> &switchOn);
     // Reads the eleven switches of installFolder's sysInfo.ini (VbError 13 for a missing key).
     static FormatChecks read(const QString &installFolder);
 };

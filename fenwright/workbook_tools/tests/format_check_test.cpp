@@ -16,20 +16,7 @@ namespace {
 
 fenwright::FormatChecks checksFrom(const QString &on)   // "11111111111" for gs1..gs11
 {
-    auto at = [&](int k) { return on.mid(k - 1, 1) == QLatin1String("1"); };
-    fenwright::FormatChecks c;
-    c.windowNumber = at(1);
-    c.series = at(2);
-    c.count = at(3);
-    c.colour = at(4);
-    c.size = at(5);
-    c.errorValues = at(6);
-    c.quantityLink = at(7);
-    c.areas = at(8);
-    c.glass = at(9);
-    c.profiles = at(10);
-    c.hardware = at(11);
-    return c;
+    return fenwright::FormatChecks::from([&](int k) { return on.mid(k - 1, 1) == QLatin1String("1"); });
 }
 
 // Addresses of the cells of rows 1-68, columns A-T, that satisfy test.
