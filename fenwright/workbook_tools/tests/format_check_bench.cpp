@@ -4,6 +4,7 @@
 // typed over its formula (argument 1: a text and a mark per window).
 #include "page_fixture.h"
 
+#include "fenwright/modules/shared_state.h"
 #include "fenwright/workbook_tools/workbook_tools.h"
 
 #include <benchmark/benchmark.h>
@@ -11,12 +12,11 @@
 using namespace fx::excel;
 using namespace fenwright::pages;
 
-static void BM_CheckThreeHundredWindows(benchmark::State &state)
+namespace {
+
+// 300 windows of two pages each on the first sheet of book.
+void writeWindows(Worksheet &s)
 {
-    wbtest::ensureApp();
-    Application app;
-    Workbook *book = app.workbooks()->add();
-    Worksheet &s = *book->sheet(1);
     wbtest::Page p = wbtest::page("C");
     p.profiles = QList<wbtest::ProfileRow>(20, wbtest::ProfileRow{});
     p.glass = QList<wbtest::GlassRow>(6, wbtest::GlassRow{});
@@ -26,6 +26,17 @@ static void BM_CheckThreeHundredWindows(benchmark::State &state)
         wbtest::writePage(s, 1 + 2 * w * kPageRows, p);
         wbtest::writePage(s, 1 + (2 * w + 1) * kPageRows, p);
     }
+}
+
+} // namespace
+
+static void BM_CheckThreeHundredWindows(benchmark::State &state)
+{
+    wbtest::ensureApp();
+    Application app;
+    Workbook *book = app.workbooks()->add();
+    Worksheet &s = *book->sheet(1);
+    writeWindows(s);
     const bool faults = state.range(0) != 0;
     if (faults)
         for (int w = 0; w < 300; ++w)
@@ -42,3 +53,18 @@ static void BM_CheckThreeHundredWindows(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CheckThreeHundredWindows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The page formatting of the same sheet (whole-sheet formats and 600 pages).
+static void BM_FormatThreeHundredWindows(benchmark::State &state)
+{
+    wbtest::ensureApp();
+    Application app;
+    Workbook *book = app.workbooks()->add();
+    writeWindows(*book->sheet(1));
+    fenwright::state().MyApp = QVariant::fromValue<QObject *>(&app);
+    book->sheet(1)->select();
+    for (auto _ : state)
+        fenwright::FormatCuttingLists(2);
+    fenwright::state().MyApp = QVariant();
+}
+BENCHMARK(BM_FormatThreeHundredWindows)->Unit(benchmark::kMillisecond);
