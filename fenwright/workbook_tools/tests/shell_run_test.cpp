@@ -1,0 +1,97 @@
+// The control panel's schedule, format and check jobs run in the workbook
+// shell on the sample job, as a user's macro would start them; the log file
+// and the schedule are checked afterwards.
+#include "common/gbk.h"
+#include "common/ini.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+struct ShellRun {
+    int status = -1;
+    QStringList lines;
+};
+
+// An install folder of the test's own: the add-in, the shipped settings with
+// the output folder inside it, the shipped quotation database for weights.
+QString makeInstallFolder()
+{
+    const QString d = QStringLiteral(FX_TEST_TMP "/wbtools-shell/install");
+    QDir(d).removeRecursively();
+    QDir().mkpath(d);
+    QFile::copy(QStringLiteral(FX_INSTALL_DIR "/libfenwright.so"), d + "/libfenwright.so");
+    QFile::copy(QStringLiteral(FX_INSTALL_DIR "/sysInfo.ini"), d + "/sysInfo.ini");
+    QFile::setPermissions(d + "/sysInfo.ini", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    fx::WriteIni(d + "/sysInfo.ini", "Option", "Text4", d + "/output");
+    fx::WriteIni(d + "/sysInfo.ini", "Option", "Text2", QStringLiteral(FX_INSTALL_DIR "/mdb"));
+    return d;
+}
+
+ShellRun runShell(const QString &install, const QString &script)
+{
+    const QString path = QStringLiteral(FX_TEST_TMP "/wbtools-shell/script.txt");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(script.toUtf8());
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), {"--install", install, "--script", path});
+    p.waitForFinished(120000);
+    ShellRun r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return r;
+}
+
+// The panel's switches: only the given jobs ticked, scope "所有打开文件".
+QString panelSwitches(const QList<int> &ticked)
+{
+    QString s;
+    for (int i = 1; i <= 14; ++i)
+        s += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(ticked.contains(i) ? 1 : 0);
+    return s + "form MainForm Option1 True\n";
+}
+
+} // namespace
+
+TEST(ShellRun, ScheduleFormatAndCheckOnTheSampleJob)
+{
+    const QString install = makeInstallFolder();
+    const ShellRun r = runShell(install,
+                                "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+                                "sheet 1#楼\n"
+                                "# a quantity typed over its formula in the first window, the series of the second left out\n"
+                                "set Q3 24\n"
+                                "set F35 \"\"\n"
+                                + panelSwitches({4, 7, 12}) +
+                                "form MainForm click Command1\n"
+                                "answer OK\n"
+                                "form MainForm click Command2\n"
+                                "macro MainShow\n"
+                                "# the check walked the schedule workbook last\n"
+                                "sheet 门窗表\n"
+                                "print A1:C3\n"
+                                "print P1\n");
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成,但存在错误! -> OK")) << r.lines.join('\n').toStdString();
+
+    QString log;
+    ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
+    EXPECT_EQ(log, "格式检查存在以下错误:\r\n"
+                   "窗号C1515存在以下错误:铝材栏中第1行中数量不是公式.\r\n"
+                   "窗号C1815存在以下错误:系列为空或存在错误\r\n");
+
+    EXPECT_TRUE(QFileInfo(install + "/output/门窗表.xls").isFile());
+    const int at = r.lines.indexOf("序号\t窗号\t外形宽");
+    ASSERT_GE(at, 0) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines.value(at + 1).startsWith("1\t")) << r.lines.value(at + 1).toStdString();
+    EXPECT_EQ(r.lines.value(at + 3), "备注");
+}
