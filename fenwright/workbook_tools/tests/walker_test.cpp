@@ -2,6 +2,11 @@
 // grouping into cutting lists, and what every scope visits.
 #include "page_fixture.h"
 
+#include "fenwright/modules/shared_state.h"
+#include "fenwright/workbook_tools/workbook_tools.h"
+
+#include <QFile>
+
 using namespace fx::excel;
 using namespace fenwright::pages;
 using namespace wbtest;
@@ -185,4 +190,32 @@ TEST_F(Walker, ErrorValuesInHeaderCellsNeverMatch)
     EXPECT_EQ(pageTops(s), (QList<int>{1}));
     s.cells(2, colG).setValue(errorValue(xlErrNA));
     EXPECT_EQ(windowNumber(s, 1), "#N/A");
+}
+
+TEST_F(Walker, EveryJobRunsWithAChartSheetActiveOrNoWorkbookOpen)
+{
+    setSetting("Option", "Text2", QStringLiteral(FX_INSTALL_DIR "/mdb"));
+    const QString folder = pt + QStringLiteral("/工作");
+    auto runAll = [&](qint16 scope) {
+        fenwright::BuildWindowSchedule(scope, folder);
+        app.workbooks()->find(QStringLiteral("门窗表.xls"))->close(false);
+        QFile::remove(folder + QStringLiteral("/门窗表.xls"));
+        fenwright::EnterWindowQuantities(scope, folder);
+        fenwright::FormatCuttingLists(scope);
+        fenwright::CheckCuttingLists(scope, folder);
+        fenwright::LookupProfileWeights(scope);
+    };
+    for (qint16 scope : {0, 1, 2, 3})
+        EXPECT_NO_THROW(runAll(scope)) << scope;
+
+    Workbook *book = newBook();
+    writePages(*book->sheet(1), {page("C1")});
+    auto *chart = new Worksheet(book, QStringLiteral("Chart1"), Worksheet::Type::Chart);
+    book->insertSheet(0, chart);
+    for (qint16 scope : {2, 3}) {
+        book->setActiveSheet(chart);
+        EXPECT_NO_THROW(runAll(scope)) << scope;
+    }
+    EXPECT_EQ(fenwright::state().errors.gsErr, QString());
+    EXPECT_FALSE(book->sheet(2)->cellValue(3, colS).isValid());
 }
