@@ -101,13 +101,13 @@ SetForm::SetForm() : FormBase(QStringLiteral("SetForm"))
             QGroupBox *frame = frames.value(k.frame);
             if (!frame) {
                 frame = new QGroupBox(k.frame, page);
-                const int n = int(frames.size());
-                // Two frames side by side; the folder frame spans the page.
+                // Up to three frames side by side; the folder frame spans the page.
+                const bool workPage = pageCaption == editorPages().first();
+                const int n = int(frames.size()) - (workPage ? 1 : 0);
                 if (k.key == QLatin1String("Text1"))
-                    pageLayout->addWidget(frame, 0, 0, 1, 2);
+                    pageLayout->addWidget(frame, 0, 0, 1, 3);
                 else
-                    pageLayout->addWidget(frame, pageCaption == editorPages().first() ? 1 : n / 2,
-                                          pageCaption == editorPages().first() ? n - 1 : n % 2);
+                    pageLayout->addWidget(frame, n / 3 + (workPage ? 1 : 0), n % 3);
                 frames.insert(k.frame, frame);
                 frameLayouts.insert(k.frame, new QGridLayout(frame));
             }
@@ -141,6 +141,8 @@ SetForm::SetForm() : FormBase(QStringLiteral("SetForm"))
             w->setObjectName(k.key);
             m_controls.insert(k.key, w);
         }
+        for (QGridLayout *fl : frameLayouts)
+            fl->setRowStretch(fl->rowCount(), 1);
         pageLayout->setRowStretch(pageLayout->rowCount(), 1);
         SSTab1->addTab(page, pageCaption);
     }
