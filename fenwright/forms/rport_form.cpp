@@ -30,6 +30,8 @@ RportForm::RportForm() : FormBase(QStringLiteral("RportForm"))
 {
     setWindowTitle(QStringLiteral("错误报告"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Esc ends the window as its close box does.
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
     resize(600, 420);
 
     auto *layout = new QVBoxLayout(this);
