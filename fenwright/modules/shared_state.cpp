@@ -1,5 +1,6 @@
 #include "shared_state.h"
 
+#include "fenwright/optimiser/optimiser_commands.h"
 #include "platform/ui/ui_services.h"
 
 namespace fenwright {
@@ -8,6 +9,11 @@ SharedState &state()
 {
     static SharedState s;
     return s;
+}
+
+LaterCommands::LaterCommands()
+{
+    installOptimiserCommands(*this);
 }
 
 LaterCommands &laterCommands()

@@ -29,6 +29,7 @@ SharedState &state();
 // sets its entry when it lands; until then the command says it is not
 // available yet.
 struct LaterCommands {
+    LaterCommands(); // with the entries of the modules built in
     std::function<void()> showBarDialog;                                   // yhForm, modal
     std::function<void()> optimiseBars;                                    // OptimiseBars(True, no range)
     std::function<void(const QVariant &, const QVariant &, bool)> buildProfileSummary; // (app, sheet, optimise)

@@ -101,6 +101,8 @@ TEST_F(MainSubTest, EachMethodStoresItsSlots)
 TEST_F(MainSubTest, CommandsOfLaterModulesSayTheyAreNotAvailableYet)
 {
     auto obj = newMainSub();
+    laterCommands().showBarDialog = nullptr;  // as before the optimisation front-ends are built in
+    laterCommands().optimiseSheets = nullptr;
     setSetting("Option1", "lcYh6", "True");
     setSetting("Option2", "blYh7", "0");
     call(obj.get(), "xcyh", {appArg(), QVariant(), QVariant(), pt});

@@ -1,0 +1,103 @@
+#include "front_ends.h"
+
+#include "common/vb.h"
+#include "fenwright/modules/setting_values.h"
+#include "fenwright/modules/shared_state.h"
+#include "piece_list.h"
+#include "platform/com/com.h"
+#include "platform/ui/ui_services.h"
+
+namespace fenwright::optimiser {
+
+using fx::excel::Range;
+
+void warnUser(const QString &text, const QString &title)
+{
+    fx::ui().messageBox(text, title, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+}
+
+namespace {
+
+void selectionMode(QObject *kerfwise)
+{
+    SharedState &s = state();
+    const Range list = rangeOf(s.yhRange);
+    if (list.columnsCount() != 2) {
+        warnUser(kMsgNotTwoColumns, kSystemTitle);
+        return;
+    }
+    checkRowCounter(list);
+    const bool sortAndMerge = readTruthSetting(s.pt, QStringLiteral("Option1"), QStringLiteral("lcYh2"));
+    // The whole list is checked before the sheet is touched: a refused list
+    // stays as the user left it. Merging keeps every cell a number of at
+    // least 1, so the check holds for the merged list too.
+    if (!barCellsAreNumbers(list)) {
+        warnUser(kMsgBarNotNumber, kRunTitle);
+        return;
+    }
+    if (sortAndMerge)
+        sortAndMergeBars(list);
+    fx::com::callMethod(kerfwise, QStringLiteral("xcyh"), {s.MyApp, s.pt});
+}
+
+void groupMode(QObject *kerfwise, const QVariant &block)
+{
+    SharedState &s = state();
+    const Range list = rangeOf(block);
+    fx::excel::Worksheet *sheet = applicationOf(s.MyApp)->activeSheet();
+    if (!sheet)
+        throw fx::VbError::standard(91);
+    const qint16 last = fx::vb::CInt(QVariant(list.row() + list.rowsCount() - 1));
+    const QString code = fx::vb::CStr(sheet->cells(last + 1, 2).value());
+    const double stockLength = numberOf(sheet->cells(last + 1, 6).value());
+    const double kerf = fx::vb::CDbl(QVariant(readSetting(s.pt, QStringLiteral("Option1"), QStringLiteral("lcjf"))));
+    list.select();
+    fx::com::callMethod(kerfwise, QStringLiteral("xcyh1"), {s.MyApp, stockLength, kerf, code, s.pt});
+}
+
+} // namespace
+
+void OptimiseBars(bool mode, const QVariant &range)
+{
+    // The component comes first: without it nothing on the sheet is touched.
+    const QSharedPointer<QObject> kerfwise = fx::com::createObject(kProgId);
+    if (mode)
+        selectionMode(kerfwise.get());
+    else
+        groupMode(kerfwise.get(), range);
+}
+
+void OptimiseSheets()
+{
+    const QSharedPointer<QObject> kerfwise = fx::com::createObject(kProgId);
+    SharedState &s = state();
+    fx::excel::Application *app = applicationOf(s.MyApp);
+    const QVariant selection = app->selection();
+    if (!selection.canConvert<Range>() || selection.value<Range>().isNull())
+        throw fx::VbError::standard(438);
+    const Range list = selection.value<Range>();
+    if (list.columnsCount() != 3) {
+        warnUser(kMsgNotThreeColumns, kSystemTitle);
+        return;
+    }
+    checkRowCounter(list);
+    if (readTruthSetting(s.pt, QStringLiteral("Option2"), QStringLiteral("blYh2"))) {
+        const bool directional = readTruthSetting(s.pt, QStringLiteral("Option2"), QStringLiteral("blYh5"));
+        // Turning, sorting and merging need numbers: a list holding anything
+        // else is refused before any cell changes (empty cells are allowed;
+        // they sort to the end).
+        const int rows = list.rowsCount();
+        for (int i = 1; i <= rows; ++i)
+            for (int j = 1; j <= 3; ++j) {
+                const QVariant v = list.cells(i, j).value();
+                if (v.isValid() && !holdsNumber(v)) {
+                    warnUser(kMsgSheetNotNumber, kRunTitle);
+                    return;
+                }
+            }
+        turnSortAndMergeSheets(list, !directional);
+    }
+    fx::com::callMethod(kerfwise.get(), QStringLiteral("bcyh"), {s.MyApp, s.pt});
+}
+
+} // namespace fenwright::optimiser

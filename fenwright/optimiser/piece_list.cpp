@@ -1,0 +1,200 @@
+#include "piece_list.h"
+
+#include "common/vb.h"
+
+namespace fenwright::optimiser {
+
+using fx::excel::Area;
+using fx::excel::Range;
+
+fx::excel::Application *applicationOf(const QVariant &v)
+{
+    auto *app = qobject_cast<fx::excel::Application *>(v.value<QObject *>());
+    if (!app)
+        throw fx::VbError::standard(91);
+    return app;
+}
+
+fx::excel::Worksheet *worksheetOf(const QVariant &v)
+{
+    auto *sheet = qobject_cast<fx::excel::Worksheet *>(v.value<QObject *>());
+    if (!sheet)
+        throw fx::VbError::standard(91);
+    return sheet;
+}
+
+Range rangeOf(const QVariant &v)
+{
+    const Range r = v.canConvert<Range>() ? v.value<Range>() : Range();
+    if (r.isNull())
+        throw fx::VbError::standard(91);
+    return r;
+}
+
+void checkRowCounter(const Range &list)
+{
+    if (list.rowsCount() > 32767)
+        throw fx::VbError::standard(6);
+}
+
+double leadingNumber(const QVariant &value)
+{
+    if (fx::excel::isError(value))
+        return 0;
+    return fx::vb::Val(fx::vb::CStr(value));
+}
+
+bool holdsNumber(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull() || fx::excel::isError(value))
+        return false;
+    if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
+        return false;
+    return fx::vb::IsNumeric(value);
+}
+
+double numberOf(const QVariant &value)
+{
+    if (fx::excel::isError(value))
+        throw fx::VbError::standard(13);
+    return fx::vb::CDbl(value);
+}
+
+bool barCellsAreNumbers(const Range &list)
+{
+    const int rows = list.rowsCount(), columns = list.columnsCount();
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= columns; ++j) {
+            const QVariant v = list.cells(i, j).value();
+            if (!v.isValid()) // an empty cell counts as 0
+                return false;
+            if (!holdsNumber(v) || numberOf(v) < 1)
+                return false;
+        }
+    return true;
+}
+
+int firstBarLongerThan(const Range &list, double stockLength)
+{
+    const int rows = list.rowsCount();
+    for (int i = 1; i <= rows; ++i)
+        if (numberOf(list.cells(i, 1).value()) > stockLength)
+            return i;
+    return 0;
+}
+
+namespace {
+
+// Takes row i out of the list: the list's rows below it move up one row and
+// the list's last row is left empty. The cells below the list go back to
+// where they were (they are shifted up with the row and down again), so
+// every reference to them stays as it was.
+void removeListRow(const Range &list, int i)
+{
+    const Area a = list.firstArea();
+    fx::excel::Worksheet *s = list.worksheet();
+    const int r = a.top + i - 1;
+    Range(s, Area{r, a.left, r, a.right}).deleteCells(fx::excel::xlShiftUp);
+    Range(s, Area{a.bottom, a.left, a.bottom, a.right}).insert(fx::excel::xlShiftDown);
+}
+
+// The quantity of row i-1 takes the sum of its own and row i's.
+void addQuantityUp(const Range &list, int i, int column)
+{
+    const double sum = numberOf(list.cells(i - 1, column).value()) + numberOf(list.cells(i, column).value());
+    list.cells(i - 1, column).setValue(sum);
+}
+
+} // namespace
+
+int sortAndMergeBars(const Range &list)
+{
+    using namespace fx::excel;
+    list.sort(list.cells(1, 1), xlAscending, Range(), xlAscending, Range(), xlAscending, xlGuess, 1, false,
+              xlTopToBottom, xlPinYin);
+    const int rows = list.rowsCount();
+    double prev = leadingNumber(list.cells(1, 1).value());
+    int folded = 0;
+    int i = 2;
+    while (i <= rows - folded) {
+        const double length = leadingNumber(list.cells(i, 1).value());
+        if (length == prev && length != 0) {
+            addQuantityUp(list, i, 2);
+            removeListRow(list, i);
+            ++folded;
+        } else {
+            prev = length;
+            ++i;
+        }
+    }
+    return folded;
+}
+
+bool vbLess(const QVariant &a, const QVariant &b)
+{
+    auto isText = [](const QVariant &v) { return v.typeId() == QMetaType::QString; };
+    if (fx::excel::isError(a) || fx::excel::isError(b))
+        return false;
+    const bool ta = isText(a), tb = isText(b);
+    if (!ta && !tb)
+        return fx::vb::CDbl(a) < fx::vb::CDbl(b);
+    if (ta && tb)
+        return a.toString() < b.toString();
+    // An empty cell beside a text compares as an empty text; a number comes before any text.
+    if (!a.isValid())
+        return QString() < b.toString();
+    if (!b.isValid())
+        return false;
+    return !ta;
+}
+
+SheetPiece turnedPiece(const QVariant &length, const QVariant &width)
+{
+    SheetPiece p{length, width, false};
+    if (vbLess(length, width)) {
+        p.length = width;
+        const QVariant former(fx::vb::CStr(length)); // written as text, read back as typed
+        p.width = holdsNumber(former) ? QVariant(fx::vb::CDbl(former)) : former;
+        p.turned = true;
+    }
+    return p;
+}
+
+int turnSortAndMergeSheets(const Range &list, bool turn)
+{
+    using namespace fx::excel;
+    const int rows = list.rowsCount();
+    if (turn) {
+        for (int k = 1; k <= rows; ++k) {
+            const QVariant l = list.cells(k, 1).value(), w = list.cells(k, 2).value();
+            if (vbLess(l, w)) {
+                list.cells(k, 1).setValue(w);
+                list.cells(k, 2).setValue(fx::vb::CStr(l)); // a numeric text reads back as a number
+            }
+        }
+    }
+    list.sort(list.cells(1, 1), xlAscending, list.cells(1, 2), xlAscending, list.cells(1, 3), xlAscending, xlGuess, 1,
+              false, xlTopToBottom, xlPinYin);
+    double pL = numberOf(list.cells(1, 1).value());
+    double pW = numberOf(list.cells(1, 2).value());
+    int folded = 0;
+    int i = 2;
+    while (i <= rows - folded) {
+        const double l = leadingNumber(list.cells(i, 1).value());
+        const double w = leadingNumber(list.cells(i, 2).value());
+        if (l == pL && w == pW) {
+            addQuantityUp(list, i, 3);
+            removeListRow(list, i);
+            ++folded;
+        } else {
+            pL = numberOf(list.cells(i, 1).value());
+            pW = numberOf(list.cells(i, 2).value());
+            if (pL == 0 || pW == 0)
+                break;
+            ++i;
+        }
+    }
+    return folded;
+}
+
+} // namespace fenwright::optimiser

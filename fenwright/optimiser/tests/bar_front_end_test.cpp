@@ -1,0 +1,150 @@
+// The built-in bar front-end: the selection's checks (nothing changes on a
+// refusal), the sort and in-list merge of equal lengths, and the calls that
+// reach Kerfwise in selection and group mode.
+#include "optimiser_fixture.h"
+
+#include "common/vb.h"
+#include "fenwright/modules/shared_state.h"
+#include "fenwright/optimiser/front_ends.h"
+
+using namespace opttest;
+
+namespace {
+
+class BarFrontEndTest : public OptimiserTest {
+protected:
+    void runXcyh(const QString &address)
+    {
+        select(address);
+        callMainSub("xcyh", {appVar(), sheetVar(), rangeVar(address), pt});
+    }
+};
+
+TEST_F(BarFrontEndTest, EqualLengthsFoldInsideTheListAndNothingOutsideMoves)
+{
+    setSetting("Option1", "lcYh2", "1");
+    fill("A5", {{"甲", "a1", 1200, 3}, {"乙", "a2", 1200, 2}, {"丙", "a3", 1500, 1}, {"丁", "a4", 1200, 4}});
+    fill("A9", {{"戊", "a5", "下一行", 7}});
+    sheet->range("F1").setFormula("=D9*2");
+    runXcyh("C5:D8");
+
+    EXPECT_EQ(values("C5:D8"), (QList<QVariantList>{{num(1200), num(9)}, {num(1500), num(1)}, {{}, {}}, {{}, {}}}));
+    // The two columns left of the list and the cells below it stay where they were.
+    EXPECT_EQ(values("A5:B9"), (QList<QVariantList>{{"甲", "a1"}, {"乙", "a2"}, {"丙", "a3"}, {"丁", "a4"}, {"戊", "a5"}}));
+    EXPECT_EQ(values("C9:D9"), (QList<QVariantList>{{"下一行", num(7)}}));
+    EXPECT_EQ(sheet->range("F1").formula(), "=D9*2");
+    EXPECT_EQ(sheet->range("F1").value(), num(14));
+
+    ASSERT_EQ(FakeKerfwise::calls.size(), 1);
+    const KerfwiseCall &c = FakeKerfwise::calls[0];
+    EXPECT_EQ(c.method, "xcyh");
+    EXPECT_EQ(c.args, (QVariantList{appVar(), pt}));
+    EXPECT_EQ(c.selection, "C5:D8");
+    EXPECT_TRUE(transcript().isEmpty());
+}
+
+TEST_F(BarFrontEndTest, TheSwitchDecidesWhetherTheListIsSorted)
+{
+    struct Case {
+        const char *lcYh2;
+        QList<QVariantList> after;
+    };
+    const QList<Case> cases = {
+        {"0", {{num(1500), num(1)}, {num(1200), num(2)}, {num(1200), num(3)}}},
+        {"False", {{num(1500), num(1)}, {num(1200), num(2)}, {num(1200), num(3)}}},
+        {"True", {{num(1200), num(5)}, {num(1500), num(1)}, {{}, {}}}},
+    };
+    for (const Case &k : cases) {
+        fill("C2", {{1500, 1}, {1200, 2}, {1200, 3}});
+        setSetting("Option1", "lcYh2", k.lcYh2);
+        runXcyh("C2:D4");
+        EXPECT_EQ(values("C2:D4"), k.after) << k.lcYh2;
+    }
+    EXPECT_EQ(FakeKerfwise::calls.size(), 3);
+}
+
+TEST_F(BarFrontEndTest, DifferentLengthsAreSortedAndNothingIsMerged)
+{
+    fill("C2", {{2400, 1}, {800, 2}, {1600, 3}});
+    runXcyh("C2:D4");
+    EXPECT_EQ(values("C2:D4"), (QList<QVariantList>{{num(800), num(2)}, {num(1600), num(3)}, {num(2400), num(1)}}));
+}
+
+TEST_F(BarFrontEndTest, ARefusedSelectionLeavesTheSheetAsItWas)
+{
+    setSetting("Option1", "lcYh2", "1");
+    struct Case {
+        QString address;
+        QList<QVariantList> rows;
+        QString message;
+    };
+    const QString notTwo = "msgbox 系统提示 | 所选列不为两列,请重新选择后重试! -> OK";
+    const QString notNumber = "msgbox 运行提示 | 您选择的区域里包含非数字符号或为空值 -> OK";
+    const QList<Case> cases = {
+        {"C2:E4", {{1500, 1, 0}, {1200, 2, 0}, {1200, 3, 0}}, notTwo},
+        {"C2:C4", {{1500}, {1200}, {1200}}, notTwo},
+        {"C2:D4", {{1500, 1}, {1200, 0}, {1200, 3}}, notNumber},      // a quantity of 0
+        {"C2:D4", {{1500, 1}, {1200, 0.5}, {1200, 3}}, notNumber},    // a quantity of 0.5
+        {"C2:D4", {{1500, 1}, {0.5, 2}, {1200, 3}}, notNumber},       // a length of 0.5
+        {"C2:D4", {{1500, 1}, {"abc", 2}, {1200, 3}}, notNumber},     // a text
+        {"C2:D4", {{1500, 1}, {QVariant(), 2}, {QVariant(), 3}}, notNumber}, // empty lengths
+    };
+    for (const Case &k : cases) {
+        sheet->cells().clearContents();
+        fill("C2", k.rows);
+        fill("C5", {{"下方", 9}});
+        const QStringList before = snapshot();
+        s.ui.clearTranscript();
+        runXcyh(k.address);
+        EXPECT_EQ(transcript(), QStringList{k.message}) << k.address.toStdString();
+        EXPECT_EQ(snapshot(), before) << k.address.toStdString();
+    }
+    EXPECT_TRUE(FakeKerfwise::calls.isEmpty());
+}
+
+TEST_F(BarFrontEndTest, QuantityOfOneAndNumericTextsPass)
+{
+    fill("C2", {{1200, 1}, {"1500", "2"}});
+    runXcyh("C2:D3");
+    EXPECT_EQ(FakeKerfwise::calls.size(), 1);
+    EXPECT_TRUE(transcript().isEmpty());
+}
+
+TEST_F(BarFrontEndTest, WithoutTheComponentTheCommandFailsBeforeTheSheetChanges)
+{
+    FakeKerfwise::available = false;
+    fill("C2", {{1500, 1}, {1200, 2}, {1200, 3}});
+    const QStringList before = snapshot();
+    try {
+        runXcyh("C2:D4");
+        ADD_FAILURE();
+    } catch (const fx::VbError &e) {
+        EXPECT_EQ(e.number(), 429);
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(BarFrontEndTest, GroupModeTakesStockAndCodeFromTheTotalRow)
+{
+    setSetting("Option1", "lcjf", "3");
+    fill("A2", {{QVariant(), QVariant(), 1200, 2}, {QVariant(), QVariant(), 1500, 4},
+                {"框料", "6063-1", QVariant(), QVariant(), 45, 6000}});
+    fill("A6", {{QVariant(), QVariant(), 900, 1}, {"扇料", QVariant(), QVariant(), QVariant(), 90, QVariant()}});
+    fenwright::state().MyApp = appVar();
+    fenwright::state().pt = pt;
+    fenwright::optimiser::OptimiseBars(false, rangeVar("C2:D3"));
+    fenwright::optimiser::OptimiseBars(false, rangeVar("C6:D6"));
+
+    ASSERT_EQ(FakeKerfwise::calls.size(), 2);
+    EXPECT_EQ(FakeKerfwise::calls[0].method, "xcyh1");
+    EXPECT_EQ(FakeKerfwise::calls[0].args, (QVariantList{appVar(), 6000.0, 3.0, "6063-1", pt}));
+    EXPECT_EQ(FakeKerfwise::calls[0].selection, "C2:D3");
+    // An empty code passes an empty text, an empty stock length 0.
+    EXPECT_EQ(FakeKerfwise::calls[1].args, (QVariantList{appVar(), 0.0, 3.0, QString(), pt}));
+    EXPECT_EQ(FakeKerfwise::calls[1].selection, "C6:D6");
+
+    setSetting("Option1", "lcjf", "");
+    EXPECT_THROW(fenwright::optimiser::OptimiseBars(false, rangeVar("C2:D3")), fx::VbError);
+}
+
+} // namespace
