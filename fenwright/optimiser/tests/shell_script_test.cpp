@@ -1,0 +1,111 @@
+// The bar and sheet commands run from the workbook shell's script on the
+// sample job, with the add-in, the cutting optimiser and the settings of the
+// assembled install folder.
+#include "common/gbk.h"
+#include "common/ini.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+class OptimiserShell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A folder of each test's own: ctest runs the tests side by side.
+        install = QStringLiteral(FX_TEST_TMP "/optimiser-shell-")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir(install).removeRecursively();
+        QDir().mkpath(install + "/temp");
+        ASSERT_TRUE(QFile::copy(FX_INSTALL_DIR "/sysInfo.ini", install + "/sysInfo.ini"));
+        QFile::setPermissions(install + "/sysInfo.ini", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    void setSetting(const char *section, const char *key, const QString &value)
+    {
+        fx::WriteIni(install + "/sysInfo.ini", section, key, value);
+    }
+    // Runs the script on the sample job's first building; the transcript's lines.
+    QStringList run(const QString &script)
+    {
+        const QString path = install + "/script.txt";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(("open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet \"1#楼\"\n" + script).toUtf8());
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), {"--install", install, "--script", path});
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    QString install;
+};
+
+TEST_F(OptimiserShell, BarCommandMergesTheProfileLengthsAndKerfwiseWritesThePlan)
+{
+    setSetting("Option1", "lcYh2", "1");
+    setSetting("Option1", "lcYh6", "0");
+    const QStringList lines =
+        run("select P3:Q8\nform xcForm click Command1\nmacro xcyh\nprint P3:U9\n");
+    const QString start = "start " + install + "/Barprint " + install + "/temp/temp.xxt";
+    const QStringList expected = {
+        "dialog xcForm shown", "window barForm shown", start, "wait 2", "dialog xcForm closed",
+        // 1500 x 24, 24, 48, 1440 x 48, 48 and 710 x 48, merged inside the list;
+        // the angles beside it and the row below it stay where they were.
+        "710\t48\t45°\t\t\t", "1440\t96\t45°\t\t\t", "1500\t96\t45°\t\t\t", "\t\t90°\t6000\t54\t0.979166667",
+        "\t\t90°\t\t\t", "\t\t90°\t\t\t", "710\t48\t90°\t\t\t"};
+    EXPECT_EQ(lines, expected);
+    QString plan;
+    ASSERT_TRUE(fx::readGbkFile(install + "/temp/temp.xxt", plan));
+    EXPECT_TRUE(plan.contains("1500×96    1440×96    710×48")) << plan.toStdString();
+}
+
+TEST_F(OptimiserShell, SheetCommandTurnsThePanesForKerfwise)
+{
+    setSetting("Option2", "blYh2", "1");
+    setSetting("Option2", "blYh5", "0");
+    setSetting("Option2", "blYh7", "0");
+    const QStringList lines = run("select H5:J6\nform xsForm click Command1\nmacro bcyh\nprint H5:M5\n");
+    const QStringList expected = {"dialog xsForm shown", "window barForm shown",
+                                  "start " + install + "/Plateprint " + install + "/temp/temp1.bxt",
+                                  "dialog xsForm closed", "1330\t688\t48\t8\t0.77952648\t"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(OptimiserShell, BarCommandWritesTheOutsideOptimisersInputAndWaitsForNothing)
+{
+    const QString bladeon = install + "/Bladeon";
+    QDir().mkpath(bladeon + "/cad_file");
+    setSetting("Option", "Text3", bladeon);
+    setSetting("Option1", "lcYh6", "1");
+    setSetting("Option1", "lcYh2", "1");
+    setSetting("Option1", "lcYh3", "1");
+    // A result left from an earlier list is not taken for this one.
+    fx::writeGbkFile(bladeon + "/cad_file/xresult.txt", "99,99.9\r\n");
+    QFile old(bladeon + "/cad_file/xresult.txt");
+    old.open(QIODevice::ReadWrite);
+    old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    old.close();
+
+    const QStringList lines = run("select P3:Q8\nform yhForm Text1 6063-1\nform yhForm click Command1\n"
+                                  "macro xcyh\nprint L9:W9\n");
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "dialog yhForm shown");
+    EXPECT_TRUE(lines[1].startsWith("msgbox 系统提示 | Bladeon尚未给出本次数据的优化结果")) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "dialog yhForm closed");
+    // Name and stock length remembered in O9 and S9, beside the list; no result in T9:U9.
+    EXPECT_EQ(lines[3], "\t\t下方\t6063-1\t710\t48\t90°\t6000\t\t\t\t");
+    QStringList input;
+    ASSERT_TRUE(fx::readGbkLines(bladeon + "/cad_file/xdata.txt", input));
+    EXPECT_EQ(input, (QStringList{"6063-1", "6000.0", "5.0", " 3 ", "710.0", " 48 ", "1440.0", " 96 ", "1500.0", " 96 "}));
+}
+
+} // namespace
