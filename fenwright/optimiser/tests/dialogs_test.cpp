@@ -23,10 +23,7 @@ protected:
     void SetUp() override
     {
         OptimiserTest::SetUp();
-        bladeon = pt + "/Bladeon";
-        QDir().mkpath(bladeon + "/cad_file");
-        QDir().mkpath(pt + "/temp");
-        setSetting("Option", "Text3", bladeon);
+        makeOptimiserFolder();
         setSetting("Option1", "lcYh6", "1");
         setSetting("Option2", "blYh7", "True");
         setSetting("Option1", "lccd", "6500");
@@ -49,7 +46,6 @@ protected:
         fx::readGbkLines(bladeon + "/cad_file/xdata.txt", lines);
         return lines;
     }
-    QString bladeon;
 };
 
 TEST_F(DialogsTest, BarDialogLoadsFromTheRowBelowTheRangeOrTheSettings)

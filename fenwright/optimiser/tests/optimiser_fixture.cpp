@@ -2,6 +2,8 @@
 
 #include "platform/com/com.h"
 
+#include <QDir>
+
 namespace opttest {
 
 QList<KerfwiseCall> FakeKerfwise::calls;
@@ -32,6 +34,15 @@ void OptimiserTest::SetUp()
     book = app.workbooks()->add();
     sheet = book->sheet(1);
     sheet->activate();
+}
+
+void OptimiserTest::makeOptimiserFolder()
+{
+    bladeon = pt + "/Bladeon";
+    QDir().mkpath(bladeon + "/cad_file");
+    QDir().mkpath(bladeon + "/cad_dbf");
+    QDir().mkpath(pt + "/temp");
+    setSetting("Option", "Text3", bladeon);
 }
 
 void OptimiserTest::fill(const QString &topLeft, const QList<QVariantList> &rows)

@@ -49,9 +49,14 @@ protected:
     // Calls a method of a new MainSub through the registry.
     void callMainSub(const char *method, const QVariantList &args);
 
+    // The outside optimiser's folder pt/Bladeon with cad_file and cad_dbf,
+    // named by the settings, and the install folder's scratch folder.
+    void makeOptimiserFolder();
+
     fx::excel::Application app;
     fx::excel::Workbook *book = nullptr;
     fx::excel::Worksheet *sheet = nullptr;
+    QString bladeon;
 };
 
 inline QVariant num(double v) { return QVariant(v); }

@@ -22,11 +22,7 @@ protected:
     void SetUp() override
     {
         OptimiserTest::SetUp();
-        bladeon = pt + "/Bladeon";
-        QDir().mkpath(bladeon + "/cad_file");
-        QDir().mkpath(bladeon + "/cad_dbf");
-        QDir().mkpath(pt + "/temp");
-        setSetting("Option", "Text3", bladeon);
+        makeOptimiserFolder();
         for (const char *k : {"lcYh2", "lcYh3", "lcYh4", "lcYh5"})
             setSetting("Option1", k, "0");
         fenwright::state().MyApp = appVar();
@@ -54,7 +50,6 @@ protected:
     QString input() { return bladeon + "/cad_file/xdata.txt"; }
     QString report() { return pt + "/temp/temp.xxt"; }
 
-    QString bladeon;
 };
 
 TEST_F(OutsideExchangeTest, TheInputFileHoldsNameStockKerfAndTheRows)
