@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
+#include <QPointer>
 
 namespace fenwright {
 
@@ -144,9 +145,27 @@ RunOutcome runControlPanel(const PanelChoices &c)
         {10, PanelJob::BuildWindowHardwareStats}, {11, PanelJob::BuildWindowDrawingSheet},
         {12, PanelJob::CheckCuttingLists},        {14, PanelJob::LookupProfileWeights},
     };
+    // The jobs take their scope from what is active, and a job that adds an
+    // output workbook leaves that workbook active. Each job is therefore
+    // handed the workbook, sheet and cell that were active when the run began,
+    // so the format check after the schedule still checks the user's pages.
+    QPointer<fx::excel::Workbook> startBook = app.activeWorkbook();
+    QPointer<fx::excel::Worksheet> startSheet = app.activeSheet();
+    const fx::excel::Range startCell = startSheet ? app.activeCell() : fx::excel::Range();
+    auto restoreStart = [&] {
+        if (!startBook || app.activeWorkbook() == startBook.data())
+            return;
+        startBook->activate();
+        if (startSheet)
+            startSheet->activate();
+        if (!startCell.isNull())
+            startCell.activate();
+    };
     for (const auto &[check, job] : switched)
-        if (ticked(check))
+        if (ticked(check)) {
+            restoreStart();
             callJob(job, call);
+        }
 
     if (summary) {
         call.workbook = app.workbooks()->add();

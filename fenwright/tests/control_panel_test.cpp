@@ -387,3 +387,28 @@ TEST_F(ControlPanel, HelpOpensTheHelpFileOfTheInstallFolder)
 }
 
 } // namespace
+
+TEST_F(ControlPanel, EveryJobStartsFromTheWorkbookThatWasActiveWhenTheRunBegan)
+{
+    fx::excel::Workbook *user = excel.workbooks()->add();
+    user->worksheets().at(1)->activate();
+    QStringList seen;
+    // The schedule job adds its output workbook, which becomes the active one.
+    registerPanelJob(PanelJob::BuildWindowSchedule, [&](const JobCall &) {
+        excel.workbooks()->add();
+        seen << excel.activeWorkbook()->name();
+    });
+    registerPanelJob(PanelJob::FormatCuttingLists, [&](const JobCall &) {
+        seen << excel.activeWorkbook()->name() + "!" + excel.activeSheet()->name();
+    });
+    registerPanelJob(PanelJob::CheckCuttingLists, [&](const JobCall &) {
+        seen << excel.activeWorkbook()->name() + "!" + excel.activeSheet()->name();
+    });
+    QDir().mkpath(out);
+    queueRun({4, 7, 12}, 2);
+    mainShow();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_NE(seen[0], user->name());
+    EXPECT_EQ(seen[1], user->name() + "!Sheet2");
+    EXPECT_EQ(seen[2], user->name() + "!Sheet2");
+}
