@@ -138,7 +138,10 @@ QList<CuttingList> cuttingLists(Worksheet &sheet)
         if (number == held)
             continue;
         if (!held.isEmpty()) {
-            CuttingList list{&sheet, held, first};
+            CuttingList list;
+            list.sheet = &sheet;
+            list.windowNumber = held;
+            list.firstRow = first;
             finishList(list, sheet, top - 1);
             lists.append(list);
         }
@@ -146,7 +149,10 @@ QList<CuttingList> cuttingLists(Worksheet &sheet)
         held = number;
     }
     if (!held.isEmpty()) {
-        CuttingList list{&sheet, held, first};
+        CuttingList list;
+        list.sheet = &sheet;
+        list.windowNumber = held;
+        list.firstRow = first;
         finishList(list, sheet, top - 1);
         lists.append(list);
     }
@@ -165,7 +171,10 @@ bool listAtActiveCell(const WalkStart &start, CuttingList &list)
     int top = first;
     while (pageFits(top) && windowNumber(sheet, top) == number)
         top += kPageRows;
-    list = CuttingList{&sheet, number, first};
+    list = CuttingList();
+    list.sheet = &sheet;
+    list.windowNumber = number;
+    list.firstRow = first;
     finishList(list, sheet, top - 1);
     return true;
 }

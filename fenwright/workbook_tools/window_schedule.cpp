@@ -30,7 +30,7 @@ void splitSize(const QString &size, QString &width, QString &height)
 {
     width.clear();
     height.clear();
-    for (const QString sep : {QStringLiteral("*"), QStringLiteral("X"), QStringLiteral("x"), QStringLiteral("×")}) {
+    for (const QString &sep : {QStringLiteral("*"), QStringLiteral("X"), QStringLiteral("x"), QStringLiteral("×")}) {
         const int p = size.indexOf(sep);
         if (p >= 0) {
             width = size.left(p);
