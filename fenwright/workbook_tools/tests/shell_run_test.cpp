@@ -95,3 +95,27 @@ TEST(ShellRun, ScheduleFormatAndCheckOnTheSampleJob)
     EXPECT_TRUE(r.lines.value(at + 1).startsWith("1\t")) << r.lines.value(at + 1).toStdString();
     EXPECT_EQ(r.lines.value(at + 3), "备注");
 }
+
+TEST(ShellRun, WeightFormulasOnTheSampleJobFindTheShippedPriceList)
+{
+    const QString install = makeInstallFolder();
+    const ShellRun r = runShell(install,
+                                "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+                                "sheet 1#楼\n"
+                                + panelSwitches({14}) +
+                                "form MainForm click Command1\n"
+                                "answer OK\n"
+                                "form MainForm click Command2\n"
+                                "macro MainShow\n"
+                                "sheet 1#楼\n"
+                                "print O3:T3\n");
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    // The first profile row of the first window: code, length, count, then the
+    // linear weight from the price list and the row's total weight.
+    const QString row = r.lines.value(r.lines.size() - 1);
+    const QStringList cells = row.split('\t');
+    ASSERT_EQ(cells.size(), 6) << row.toStdString();
+    EXPECT_EQ(cells[0], "TL90-01");
+    EXPECT_EQ(cells[4], "1.028");
+    EXPECT_FALSE(cells[5].isEmpty());
+}
