@@ -36,14 +36,20 @@ void walkBook(Workbook &book, const std::function<void(Worksheet &)> &visit)
     }
 }
 
-void finishList(CuttingList &list, Worksheet &sheet, int lastRow)
+// The list of one window number from the page at firstRow to lastRow.
+CuttingList makeList(Worksheet &sheet, const QString &number, int firstRow, int lastRow)
 {
+    CuttingList list;
+    list.sheet = &sheet;
+    list.windowNumber = number;
+    list.firstRow = firstRow;
     list.lastRow = lastRow;
-    for (int top = list.firstRow; top < lastRow; top += kPageRows) {
+    for (int top = firstRow; top < lastRow; top += kPageRows) {
         list.pages.append(top);
         if (pageCounts(sheet, top))
             list.countedPages.append(top);
     }
+    return list;
 }
 
 } // namespace
@@ -138,23 +144,13 @@ QList<CuttingList> cuttingLists(Worksheet &sheet)
         if (number == held)
             continue;
         if (!held.isEmpty()) {
-            CuttingList list;
-            list.sheet = &sheet;
-            list.windowNumber = held;
-            list.firstRow = first;
-            finishList(list, sheet, top - 1);
-            lists.append(list);
+            lists.append(makeList(sheet, held, first, top - 1));
         }
         first = top;
         held = number;
     }
     if (!held.isEmpty()) {
-        CuttingList list;
-        list.sheet = &sheet;
-        list.windowNumber = held;
-        list.firstRow = first;
-        finishList(list, sheet, top - 1);
-        lists.append(list);
+        lists.append(makeList(sheet, held, first, top - 1));
     }
     return lists;
 }
@@ -171,11 +167,7 @@ bool listAtActiveCell(const WalkStart &start, CuttingList &list)
     int top = first;
     while (pageFits(top) && windowNumber(sheet, top) == number)
         top += kPageRows;
-    list = CuttingList();
-    list.sheet = &sheet;
-    list.windowNumber = number;
-    list.firstRow = first;
-    finishList(list, sheet, top - 1);
+    list = makeList(sheet, number, first, top - 1);
     return true;
 }
 
