@@ -976,17 +976,8 @@ private:
     {
         const Worksheet *sh = ref.sheet;
         const Area &a = ref.area;
-        Area used;
-        Area box = a;
+        const Area &box = a;
         if (!withBlanks) {
-            if (!sh->usedBounds(used))
-                return;
-            box.top = std::max(a.top, used.top);
-            box.bottom = std::min(a.bottom, used.bottom);
-            box.left = std::max(a.left, used.left);
-            box.right = std::min(a.right, used.right);
-            if (box.top > box.bottom || box.left > box.right)
-                return;
             const auto &rows = sh->rowMap();
             for (auto it = rows.lower_bound(box.top); it != rows.end() && it->first <= box.bottom; ++it) {
                 for (const Cell &c : it->second.cells) {

@@ -223,31 +223,11 @@ void Workbook::close(const QVariant &saveChanges)
 
 void Workbook::calculate()
 {
-    setProperty("fx_inPassCalc", true);
-    struct Reset {
-        Workbook *b;
-        ~Reset() { b->setProperty("fx_inPassCalc", QVariant()); }
-    } reset{this};
-    int lastPending = -1;
-    for (int pass = 0; pass < 10000; ++pass) {
-        int pending = 0;
-        for (Worksheet *s : m_sheets) {
-            for (const auto &[r, row] : s->rowMap()) {
-                for (const Cell &c : row.cells) {
-                    if (!c.hasFormula() || c.calcGen == m_generation)
-                        continue;
-                    try {
-                        s->cellValue(r, c.col);
-                    } catch (const formula::DeepChain &) {
-                        ++pending;
-                    }
-                }
-            }
-        }
-        if (pending == 0 || pending == lastPending)
-            break;
-        lastPending = pending;
-    }
+    for (Worksheet *s : m_sheets)
+        for (const auto &[r, row] : s->rowMap())
+            for (const Cell &c : row.cells)
+                if (c.hasFormula() && c.calcGen != m_generation)
+                    s->cellValue(r, c.col);
 }
 
 void Workbook::renameSheetReferences(const QString &oldName, const QString &newName)

@@ -7,6 +7,7 @@
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace fx::excel {
@@ -372,18 +373,67 @@ QVariant Worksheet::cellValue(int row, int column) const
     } catch (const formula::DeepChain &) {
         --g_depth;
         cell->calculating = false;
-        if (g_depth > 0 || !m_workbook || m_workbook->property("fx_inPassCalc").toBool())
+        if (g_depth > 0)
             throw;
     } catch (...) {
         --g_depth;
         cell->calculating = false;
         throw;
     }
-    // A long chain of formulas: calculate the workbook in passes, then read again.
-    m_workbook->calculate();
-    if (cell->calcGen == gen)
-        return cell->value;
-    return errorValue(xlErrValue);
+    // A long chain of formulas: evaluate its cells from the far end, then read again.
+    evaluateInOrder(row, column);
+    return cellValue(row, column);
+}
+
+void Worksheet::evaluateInOrder(int row, int column) const
+{
+    struct Item { const Worksheet *sheet; int row, col; bool expanded; };
+    std::vector<Item> stack{{this, row, column, false}};
+    QSet<QPair<const Worksheet *, qint64>> seen;
+    const quint64 gen = m_workbook ? m_workbook->generation() : 0;
+    auto stale = [&](const Worksheet *s, int r, int c) -> const Cell * {
+        const Cell *x = s->findCell(r, c);
+        return x && x->hasFormula() && x->calcGen != gen ? x : nullptr;
+    };
+    while (!stack.empty()) {
+        Item it = stack.back();
+        const Cell *cell = stale(it.sheet, it.row, it.col);
+        if (!cell) {
+            stack.pop_back();
+            continue;
+        }
+        if (it.expanded) {
+            stack.pop_back();
+            it.sheet->cellValue(it.row, it.col); // its precedents are calculated: shallow
+            continue;
+        }
+        stack.back().expanded = true;
+        if (!cell->expr)
+            cell->expr = formula::parse(cell->formula);
+        if (!cell->expr)
+            continue;
+        QList<formula::RefSpec> refs;
+        formula::collectReferences(*cell->expr, refs);
+        for (const formula::RefSpec &ref : refs) {
+            const Worksheet *s = it.sheet;
+            if (ref.hasSheet)
+                s = m_workbook ? m_workbook->findSheet(ref.sheet) : nullptr;
+            if (!s)
+                continue;
+            int top = std::min(ref.r1, ref.r2), bottom = std::max(ref.r1, ref.r2);
+            int left = std::min(ref.c1, ref.c2), right = std::max(ref.c1, ref.c2);
+            for (auto rit = s->m_rows.lower_bound(top); rit != s->m_rows.end() && rit->first <= bottom; ++rit)
+                for (const Cell &c : rit->second.cells) {
+                    if (c.col < left || c.col > right || !c.hasFormula() || c.calcGen == gen)
+                        continue;
+                    auto key = qMakePair(s, (qint64(rit->first) << 16) | c.col);
+                    if (seen.contains(key))
+                        continue;
+                    seen.insert(key);
+                    stack.push_back({s, rit->first, c.col, false});
+                }
+        }
+    }
 }
 
 double Worksheet::rowHeightAt(int row) const

@@ -120,6 +120,8 @@ public:
     // Data read from a file that the engine does not model, written back on save.
     std::shared_ptr<SheetFileData> fileData;
 
+    // Evaluates the stale formulas a cell depends on from the far end of the chain (no deep recursion).
+    void evaluateInOrder(int row, int column) const;
     void setVisibleState(int state) { m_visible = state; } // without the checks of setVisible (file reading)
     void detach();                               // after Delete: the sheet no longer belongs to a workbook
 

@@ -634,7 +634,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
                 if (rr < 1 || rr > kMaxRows || rr <= rowNo)
                     damaged(file, QStringLiteral("row"));
                 rowNo = rr;
-                RowData &rd = rows[rr];
+                RowData &rd = rows.emplace_hint(rows.end(), rr, RowData())->second;
                 if (ra.hasAttribute(QLatin1String("ht")) && boolAttr(ra, QLatin1String("customHeight")))
                     rd.height = ra.value(QLatin1String("ht")).toDouble();
                 else if (ra.hasAttribute(QLatin1String("ht")) && std::fabs(ra.value(QLatin1String("ht")).toDouble() - ws->standardHeight()) > 0.01)
@@ -662,7 +662,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
                     Cell cell;
                     cell.col = cc;
                     cell.style = styleOf(ca.value(QLatin1String("s")));
-                    QString type = ca.value(QLatin1String("t")).toString();
+                    const QStringView type = ca.value(QLatin1String("t"));
                     QString v;
                     bool hasV = false;
                     QString f;
@@ -673,10 +673,10 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
                             hasV = true;
                         } else if (en == u"f") {
                             auto fa = r.attributes();
-                            QString ft = fa.value(QLatin1String("t")).toString();
+                            const QStringView ft = fa.value(QLatin1String("t"));
                             int si = fa.hasAttribute(QLatin1String("si")) ? fa.value(QLatin1String("si")).toInt() : -1;
                             QString text = r.readElementText();
-                            if (ft == "shared" && si >= 0) {
+                            if (ft == u"shared" && si >= 0) {
                                 if (!text.isEmpty()) {
                                     shared.insert(si, {text, rr, cc});
                                     f = text;
@@ -684,7 +684,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
                                     const SharedFormula &m = shared[si];
                                     f = formula::offsetFormula(QLatin1Char('=') + m.text, rr - m.row, cc - m.col).mid(1);
                                 }
-                            } else if (ft != "dataTable")
+                            } else if (ft != u"dataTable")
                                 f = text;
                         } else if (en == u"is") {
                             QString t;
@@ -707,20 +707,20 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
                             r.skipCurrentElement();
                     }
                     if (hasV) {
-                        if (type == "s") {
+                        if (type == u"s") {
                             bool ok = false;
                             int idx = v.toInt(&ok);
                             if (!ok || idx < 0 || idx >= strings.size())
                                 damaged(file, QStringLiteral("shared string"));
                             cell.value = strings[idx];
-                        } else if (type == "str" || type == "inlineStr")
+                        } else if (type == u"str" || type == u"inlineStr")
                             cell.value = v;
-                        else if (type == "b")
+                        else if (type == u"b")
                             cell.value = v.trimmed() == "1" || v.trimmed() == "true";
-                        else if (type == "e") {
+                        else if (type == u"e") {
                             CellError e;
                             cell.value = CellError::fromText(v.trimmed(), e) ? QVariant::fromValue(e) : errorValue(xlErrValue);
-                        } else if (type == "d") {
+                        } else if (type == u"d") {
                             QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
                             cell.value = dt.isValid() ? QDateTime(QDate(1899, 12, 30), QTime(0, 0), dt.timeSpec()).msecsTo(dt) / 86400000.0
                                                       : QVariant(v);

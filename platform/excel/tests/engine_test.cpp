@@ -159,3 +159,21 @@ TEST_F(Engine, InputBoxOfTypeEightGivesTheRange)
     EXPECT_EQ(app.inputBox("选择区域", "系统提示", "", 8), QVariant(false));
     EXPECT_EQ(app.worksheetFunction().countBlank(ws->range("A1:B2")), 4);
 }
+
+TEST_F(Engine, LongFormulaChainsAndCircularReferencesDoNotOverflow)
+{
+    ws->cells(1, 1).setValue(1);
+    for (int r = 2; r <= 20000; ++r)
+        ws->cells(r, 1).setFormula(QStringLiteral("=A%1+1").arg(r - 1));
+    EXPECT_EQ(ws->cells(20000, 1).value().toDouble(), 20000);
+    ws->cells(1, 1).setValue(5);
+    EXPECT_EQ(ws->cells(20000, 1).value().toDouble(), 20004);
+    // A chain that runs upwards.
+    ws->cells(30000, 2).setValue(1);
+    for (int r = 29999; r >= 20000; --r)
+        ws->cells(r, 2).setFormula(QStringLiteral("=B%1*1").arg(r + 1));
+    EXPECT_EQ(ws->cells(20000, 2).value().toDouble(), 1);
+    ws->range("C1").setFormula("=C2+1");
+    ws->range("C2").setFormula("=C1+1");
+    EXPECT_TRUE(ws->range("C1").value().isValid());
+}
