@@ -532,17 +532,17 @@ static void setValueImpl(const Range &range, const QVariant &v, bool value2)
         throw VbError(424, QStringLiteral("要求对象"));
     s->workbook()->touch();
     if (v.typeId() == QMetaType::QVariantList) {
-        const QVariantList rows = v.toList();
+        QVariantList rows = v.toList();
+        bool nested = !rows.isEmpty() && rows.first().typeId() == QMetaType::QVariantList;
+        if (!nested)
+            rows = QVariantList{QVariant(rows)}; // a one-dimensional array fills the first row
         Area a = range.firstArea();
         for (int i = 0; i < a.rows(); ++i) {
             QVariant rowV = i < rows.size() ? rows[i] : QVariant();
             QVariantList row = rowV.typeId() == QMetaType::QVariantList ? rowV.toList() : QVariantList{rowV};
             for (int j = 0; j < a.columns(); ++j) {
-                QVariant x = j < row.size() ? row[j] : (i < rows.size() ? errorValue(xlErrNA) : errorValue(xlErrNA));
-                if (i >= rows.size() || j >= row.size()) {
-                    // Outside the array's size the spreadsheet writes #N/A.
-                    x = errorValue(xlErrNA);
-                }
+                // Outside the array's size the spreadsheet writes #N/A.
+                QVariant x = i < rows.size() && j < row.size() ? row[j] : errorValue(xlErrNA);
                 assignValue(s, a.top + i, a.left + j, x, value2);
             }
         }
@@ -650,6 +650,40 @@ void Range::setFormula(const QString &f) const
         cell.value = QVariant();
         cell.calcGen = 0;
     });
+}
+
+namespace {
+const QString kCommaFormat = QStringLiteral("_ * #,##0.00_ ;_ * \\-#,##0.00_ ;_ * \"-\"??_ ;_ @_ ");
+const QString kCurrencyFormat = QStringLiteral("_ \"¥\"* #,##0.00_ ;_ \"¥\"* \\-#,##0.00_ ;_ \"¥\"* \"-\"??_ ;_ @_ ");
+} // namespace
+
+QString Range::style() const
+{
+    QString f = numberFormat();
+    if (f == kCommaFormat)
+        return QStringLiteral("Comma");
+    if (f == QLatin1String("0%"))
+        return QStringLiteral("Percent");
+    if (f == kCurrencyFormat)
+        return QStringLiteral("Currency");
+    return QStringLiteral("Normal");
+}
+
+void Range::setStyle(const QString &name) const
+{
+    Worksheet *s = sheetOrThrow();
+    QString n = name.toLower();
+    if (n == "normal" || n == QStringLiteral("常规")) {
+        CellStyle def = s->workbook()->styles().at(0);
+        applyStyle(*this, [&](CellStyle &st, int, int) { st = def; });
+    } else if (n == "comma" || n == QStringLiteral("千位分隔")) {
+        applyStyle(*this, [&](CellStyle &st, int, int) { st.numberFormat = kCommaFormat; });
+    } else if (n == "percent" || n == QStringLiteral("百分比")) {
+        applyStyle(*this, [&](CellStyle &st, int, int) { st.numberFormat = QStringLiteral("0%"); });
+    } else if (n == "currency" || n == QStringLiteral("货币")) {
+        applyStyle(*this, [&](CellStyle &st, int, int) { st.numberFormat = kCurrencyFormat; });
+    } else
+        throw VbError(1004, QStringLiteral("不能设置类 Range 的 Style 属性"));
 }
 
 QString Range::text() const
@@ -978,6 +1012,65 @@ void Range::setColumnWidth(double width) const
             s->columnMap()[c].width = width;
     }
     s->workbook()->touch();
+}
+
+static double columnPoints(const Worksheet *s, int c)
+{
+    auto it = s->columnMap().find(c);
+    if (it != s->columnMap().end() && it->second.hidden)
+        return 0;
+    double chars = s->columnWidthAt(c);
+    if (chars <= 0)
+        return 0;
+    return (std::round(chars * 7) + 5) * 0.75;
+}
+
+static double rowPoints(const Worksheet *s, int r)
+{
+    auto it = s->rowMap().find(r);
+    if (it != s->rowMap().end() && it->second.hidden)
+        return 0;
+    return s->rowHeightAt(r);
+}
+
+double Range::top() const
+{
+    Worksheet *s = sheetOrThrow();
+    int r = firstArea().top;
+    double y = (r - 1) * s->standardHeight();
+    for (auto it = s->rowMap().begin(); it != s->rowMap().end() && it->first < r; ++it)
+        y += rowPoints(s, it->first) - s->standardHeight();
+    return y;
+}
+
+double Range::left() const
+{
+    Worksheet *s = sheetOrThrow();
+    int c = firstArea().left;
+    double x = 0;
+    for (int k = 1; k < c; ++k)
+        x += columnPoints(s, k);
+    return x;
+}
+
+double Range::height() const
+{
+    Worksheet *s = sheetOrThrow();
+    Area a = firstArea();
+    double h = a.rows() * s->standardHeight();
+    for (auto it = s->rowMap().lower_bound(a.top); it != s->rowMap().end() && it->first <= a.bottom; ++it)
+        h += rowPoints(s, it->first) - s->standardHeight();
+    return h;
+}
+
+double Range::width() const
+{
+    Worksheet *s = sheetOrThrow();
+    Area a = firstArea();
+    double w = 0;
+    for (int c = a.left; c <= a.right; ++c)
+        w += columnPoints(s, c);
+    return w;
 }
 
 bool Range::hidden() const

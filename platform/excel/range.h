@@ -86,6 +86,10 @@ public:
     QString numberFormatLocal() const { return numberFormat(); }
     void setNumberFormatLocal(const QString &fmt) const { setNumberFormat(fmt); }
     bool hasFormula() const;
+    // Range.Style by the built-in style names: "Normal"/"常规" (all formats back to the
+    // workbook's default), "Comma"/"千位分隔", "Percent"/"百分比", "Currency"/"货币".
+    QString style() const;
+    void setStyle(const QString &name) const;
 
     // Formats.
     Interior interior() const;
@@ -111,6 +115,11 @@ public:
     void setRowHeight(double points) const;
     double columnWidth() const;             // characters of the default font
     void setColumnWidth(double width) const;
+    // Position and size in points from the sheet's top-left corner (hidden rows and columns count 0).
+    double top() const;
+    double left() const;
+    double width() const;
+    double height() const;
     bool hidden() const;                    // EntireRow/EntireColumn.Hidden
     void setHidden(bool on) const;
     void autoFitColumns() const;            // Columns.AutoFit
