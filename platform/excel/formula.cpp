@@ -440,7 +440,9 @@ QString rewriteReferences(const QString &formula, const std::function<bool(RefSp
         RefSpec r = t.ref;
         QString prefix = r.hasSheet ? formula.mid(t.pos, t.len - refText(t.ref).size()) : QString();
         bool keep = fn(r);
-        if (r.hasSheet && r.sheet != t.ref.sheet)
+        if (!r.hasSheet)
+            prefix.clear(); // a reference into a deleted sheet loses its sheet
+        else if (r.sheet != t.ref.sheet)
             prefix = sheetPrefix(r.sheet);
         if (!keep)
             out += prefix + QStringLiteral("#REF!");

@@ -240,8 +240,10 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
                 QString f = formula::rewriteReferences(c.formula, [&](formula::RefSpec &ref) {
                     if (!ref.hasSheet || ref.sheet.compare(oldName, Qt::CaseInsensitive) != 0)
                         return true;
-                    if (newName.isEmpty())
+                    if (newName.isEmpty()) {
+                        ref.hasSheet = false;
                         return false;
+                    }
                     ref.sheet = newName;
                     return true;
                 });

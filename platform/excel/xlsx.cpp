@@ -801,7 +801,7 @@ void readXlsx(Workbook *book, const QString &fileName)
         if (!(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(kMaxPartBytes))
             damaged(fileName, QStringLiteral("part too large"));
         total += qint64(st.size);
-        if (total > 4 * kMaxPartBytes)
+        if (total > 3 * kMaxPartBytes)
             damaged(fileName, QStringLiteral("package too large"));
         zip_file_t *zf = zip_fopen_index(zr.za, zip_uint64_t(i), 0);
         if (!zf)

@@ -63,9 +63,9 @@ void writeXlsx(Workbook *book, const QString &fileName);
 std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from);
 
 // Limits for files read.
-constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
+constexpr qint64 kMaxPartBytes = 256ll * 1024 * 1024;
 constexpr qint64 kMaxPackageEntries = 20000;
-constexpr qint64 kMaxCells = 20000000;
+constexpr qint64 kMaxCells = 5000000;
 constexpr qint64 kMaxStrings = 5000000;
 constexpr int kMaxStyles = 200000;
 constexpr int kMaxSheets = 4000;

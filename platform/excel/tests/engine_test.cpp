@@ -177,3 +177,31 @@ TEST_F(Engine, LongFormulaChainsAndCircularReferencesDoNotOverflow)
     ws->range("C2").setFormula("=C1+1");
     EXPECT_TRUE(ws->range("C1").value().isValid());
 }
+
+TEST_F(Engine, SheetsCopyRenameAndDeleteKeepFormulasRight)
+{
+    app.setDisplayAlerts(false);
+    Worksheet *s2 = book->sheet(2);
+    s2->range("A1").setValue(7);
+    ws->range("B1").setFormula("=Sheet2!A1*2");
+    s2->setName("数据");
+    EXPECT_EQ(ws->range("B1").formula(), "=数据!A1*2");
+    EXPECT_EQ(ws->range("B1").value().toDouble(), 14);
+    EXPECT_THROW(s2->setName("sheet1"), fx::VbError);
+    EXPECT_THROW(s2->setName("a/b"), fx::VbError);
+    ws->range("C1").setFormula("=B1+1");
+    Worksheet *copy = ws->copy(nullptr, book->sheet(3));
+    EXPECT_EQ(copy->name(), "Sheet1 (2)");
+    EXPECT_EQ(copy->index(), 4);
+    EXPECT_EQ(copy->range("C1").value().toDouble(), 15);
+    EXPECT_EQ(app.activeSheet(), copy);
+    Worksheet *elsewhere = ws->copy();
+    EXPECT_NE(elsewhere->workbook(), book);
+    EXPECT_EQ(elsewhere->workbook()->sheetsCount(), 1);
+    EXPECT_EQ(elsewhere->range("B1").formula(), "=数据!A1*2"); // no such sheet there
+    EXPECT_EQ(errorCode(elsewhere->range("B1").value()), xlErrRef);
+    s2->deleteSheet();
+    EXPECT_EQ(book->sheetsCount(), 3);
+    EXPECT_EQ(ws->range("B1").formula(), "=#REF!*2");
+    EXPECT_EQ(errorCode(ws->range("C1").value()), xlErrRef);
+}
