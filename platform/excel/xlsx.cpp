@@ -1088,7 +1088,7 @@ int internVec(std::vector<T> &v, QHash<QByteArray, int> &idx, const QByteArray &
     return i;
 }
 
-QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd)
+QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd, const std::vector<quint32> &used)
 {
     const StyleTable &table = book->styles();
     std::vector<QByteArray> fonts, fills, borders;
@@ -1102,7 +1102,7 @@ QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd)
         if (!builtinIds.contains(it.value()))
             builtinIds.insert(it.value(), it.key());
     Xml xfs;
-    for (quint32 i = 0; i < table.size(); ++i) {
+    for (quint32 i : used) {
         const CellStyle &s = table.at(i);
         Xml f;
         f.raw("<font>");
@@ -1293,7 +1293,7 @@ QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd)
     if (!fragment("cellStyleXfs"))
         x.raw("<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>");
     x.raw("<cellXfs");
-    x.attr("count", qint64(table.size()));
+    x.attr("count", qint64(used.size()));
     x.raw(">");
     x.raw(xfs.out);
     x.raw("</cellXfs>");
@@ -1334,7 +1334,7 @@ const QStringList &sheetElementOrder()
     return order;
 }
 
-QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected)
+QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std::vector<quint32> &remap)
 {
     const SheetFileData *fd = ws->fileData.get();
     Xml x;
@@ -1444,7 +1444,7 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected)
             c.attr("max", last);
             c.attrD("width", charsToFileWidth(cd.width >= 0 ? cd.width : ws->standardWidth()));
             if (cd.customStyle)
-                c.attr("style", qint64(cd.style));
+                c.attr("style", qint64(remap[cd.style]));
             if (cd.hidden)
                 c.raw(" hidden=\"1\"");
             if (cd.width >= 0)
@@ -1477,7 +1477,7 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected)
                 d.raw(" customHeight=\"1\"");
             }
             if (rd.customStyle) {
-                d.attr("s", qint64(rd.style));
+                d.attr("s", qint64(remap[rd.style]));
                 d.raw(" customFormat=\"1\"");
             }
             if (rd.hidden)
@@ -1492,8 +1492,8 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected)
                 d.raw(letter(c.col));
                 d.raw(rn);
                 d.raw("\"");
-                if (c.style)
-                    d.attr("s", qint64(c.style));
+                if (remap[c.style])
+                    d.attr("s", qint64(remap[c.style]));
                 const QVariant v = c.hasFormula() ? ws->cellValue(r, c.col) : c.value;
                 QByteArray type, val;
                 bool hasVal = v.isValid() && !v.isNull();
@@ -1665,6 +1665,28 @@ void writeXlsx(Workbook *book, const QString &fileName)
             }
         }
     };
+    // Only the styles in use are written, renumbered in table order (0 stays the default).
+    const quint32 styleCount = book->styles().size();
+    std::vector<char> inUse(styleCount, 0);
+    inUse[0] = 1;
+    for (Worksheet *s : book->sheets()) {
+        for (const auto &[r, rd] : s->rowMap()) {
+            if (rd.customStyle && rd.style < styleCount)
+                inUse[rd.style] = 1;
+            for (const Cell &c : rd.cells)
+                if (c.style < styleCount)
+                    inUse[c.style] = 1;
+        }
+        for (const auto &[c, cd] : s->columnMap())
+            if (cd.customStyle && cd.style < styleCount)
+                inUse[cd.style] = 1;
+    }
+    std::vector<quint32> remap(styleCount, 0), usedStyles;
+    for (quint32 i = 0; i < styleCount; ++i)
+        if (inUse[i]) {
+            remap[i] = quint32(usedStyles.size());
+            usedStyles.push_back(i);
+        }
     StringTable sst;
     Xml sheetsXml;
     int maxSheetId = 0;
@@ -1682,7 +1704,7 @@ void writeXlsx(Workbook *book, const QString &fileName)
         if (s->isChartSheet()) {
             rels.append({relId, kRelChartsheet, relativeTarget(wbDir, part), QString()});
         } else {
-            out.insert(part, sheetXml(s, sst, s == book->activeSheet()));
+            out.insert(part, sheetXml(s, sst, s == book->activeSheet(), remap));
             overrides.insert(part, kCtWorksheet);
             rels.append({relId, kRelWorksheet, relativeTarget(wbDir, part), QString()});
         }
@@ -1699,7 +1721,7 @@ void writeXlsx(Workbook *book, const QString &fileName)
     // Styles and shared strings.
     QString stylesPart = fd && !fd->stylesPartName.isEmpty() ? fd->stylesPartName : (wbDir.isEmpty() ? QString() : wbDir + '/') + QStringLiteral("styles.xml");
     QString stringsPart = fd && !fd->sharedStringsPartName.isEmpty() ? fd->sharedStringsPartName : (wbDir.isEmpty() ? QString() : wbDir + '/') + QStringLiteral("sharedStrings.xml");
-    out.insert(stylesPart, stylesXml(book, fd));
+    out.insert(stylesPart, stylesXml(book, fd, usedStyles));
     overrides.insert(stylesPart, kCtStyles);
     rels.append({newId(), kRelStyles, relativeTarget(wbDir, stylesPart), QString()});
     out.insert(stringsPart, sharedStringsXml(sst, fd));
