@@ -2,53 +2,33 @@
 // with the add-in and settings of the assembled install folder.
 #include "common/gbk.h"
 #include "common/ini.h"
+#include "host/testing/shell_run.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
-struct ShellRun {
-    int status = -1;
-    QStringList lines;
-};
+using fx::shelltest::ShellRun;
 
 class ShellScript : public ::testing::Test {
 protected:
     void SetUp() override
     {
         // A folder of each test's own: ctest runs the tests side by side.
-        install = QStringLiteral(FX_TEST_TMP "/fenwright-shell-")
-            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        QDir(install).removeRecursively();
-        QDir().mkpath(install);
-        QProcess cp;
-        cp.start("cp", {"-r", FX_INSTALL_DIR "/sysInfo.ini", FX_INSTALL_DIR "/temp", FX_INSTALL_DIR "/mdb", install});
-        cp.waitForFinished();
+        install = fx::shelltest::copyOfAssembledInstall(
+            QStringLiteral(FX_TEST_TMP "/fenwright-shell-")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         out = install + QStringLiteral("/输出");
         fx::WriteIni(install + "/sysInfo.ini", "Option", "Text4", out);
     }
 
     ShellRun run(const QString &script)
     {
-        const QString path = install + "/script.txt";
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(("open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n" + script).toUtf8());
-        f.close();
-        QProcess p;
-        p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), {"--install", install, "--script", path});
-        p.waitForFinished(60000);
-        ShellRun r;
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        return r;
+        return fx::shelltest::runShellScript(install + "/script.txt",
+                                             "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n" + script, install);
     }
 
     // Sets every switch of the panel: the given ones ticked, the others clear.

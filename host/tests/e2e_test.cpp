@@ -1,20 +1,14 @@
 // End-to-end: scripts run against the fenestrix-shell program as a user's
 // automation would, checking its transcript, exit status and saved workbooks.
+#include "host/testing/shell_run.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
-#include <ostream>
 
-// Transcript lines print as text when a comparison fails.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using fx::shelltest::ShellRun;
 
 namespace {
-
-struct ShellRun {
-    int status = -1;
-    QStringList lines;
-};
 
 QString tmpDir()
 {
@@ -23,34 +17,16 @@ QString tmpDir()
     return d;
 }
 
-// Runs a script; extra arguments go before it (workbooks to open ...).
-ShellRun runShell(const QString &name, const QString &script, const QString &install = QString(), QStringList extra = {})
+// Runs a script, written to a file of the given name, with the install folder given.
+ShellRun runShell(const QString &name, const QString &script, const QString &install = QString())
 {
-    const QString path = tmpDir() + "/" + name + ".txt";
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(script.toUtf8());
-    f.close();
-    QProcess p;
-    QStringList args;
-    if (!install.isEmpty())
-        args << "--install" << install;
-    args << "--script" << path << extra;
-    p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), args);
-    p.waitForFinished(60000);
-    ShellRun r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    return r;
+    return fx::shelltest::runShellScript(tmpDir() + "/" + name + ".txt", script, install);
 }
 
 // An install folder of its own for a test (an empty one unless filled).
 QString installFolder(const QString &name)
 {
-    const QString d = tmpDir() + "/install-" + name;
-    QDir(d).removeRecursively();
-    QDir().mkpath(d);
-    return d;
+    return fx::shelltest::scratchFolder(tmpDir() + "/install-" + name);
 }
 
 } // namespace
@@ -222,19 +198,6 @@ TEST(ShellScript, ADialogWithoutItsAnswerEndsTheScriptWithStatusOne)
     EXPECT_FALSE(r.lines.contains("门窗立面"));
 }
 
-namespace {
-// An install folder made from the assembled one (settings, scratch and
-// database folders); the add-in libraries come from the program's folder.
-QString copyOfAssembledInstall(const QString &name)
-{
-    const QString d = installFolder(name);
-    QProcess cp;
-    cp.start("cp", {"-r", FX_INSTALL_DIR "/sysInfo.ini", FX_INSTALL_DIR "/temp", FX_INSTALL_DIR "/mdb", d});
-    cp.waitForFinished();
-    return d;
-}
-} // namespace
-
 TEST(ShellScript, TheAddInsDialogsOpenFromTheMenuMacros)
 {
     if (!QFile::exists(FX_INSTALL_DIR "/libfenwright.so"))
@@ -244,7 +207,7 @@ TEST(ShellScript, TheAddInsDialogsOpenFromTheMenuMacros)
                                 "macro about1\n"
                                 "macro FormShow\n"
                                 "macro sysset\n",
-                                copyOfAssembledInstall("addin"));
+                                fx::shelltest::copyOfAssembledInstall(tmpDir() + "/install-addin"));
     EXPECT_EQ(r.status, 0);
     const QStringList expected = {
         "dialog frmAbout shown", "dialog frmAbout closed",

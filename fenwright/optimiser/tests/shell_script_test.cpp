@@ -3,15 +3,12 @@
 // assembled install folder.
 #include "common/gbk.h"
 #include "common/ini.h"
+#include "host/testing/shell_run.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -20,9 +17,9 @@ protected:
     void SetUp() override
     {
         // A folder of each test's own: ctest runs the tests side by side.
-        install = QStringLiteral(FX_TEST_TMP "/optimiser-shell-")
-            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        QDir(install).removeRecursively();
+        install = fx::shelltest::scratchFolder(
+            QStringLiteral(FX_TEST_TMP "/optimiser-shell-")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         QDir().mkpath(install + "/temp");
         ASSERT_TRUE(QFile::copy(FX_INSTALL_DIR "/sysInfo.ini", install + "/sysInfo.ini"));
         QFile::setPermissions(install + "/sysInfo.ini", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -34,17 +31,11 @@ protected:
     // Runs the script on the sample job's first building; the transcript's lines.
     QStringList run(const QString &script)
     {
-        const QString path = install + "/script.txt";
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(("open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet \"1#楼\"\n" + script).toUtf8());
-        f.close();
-        QProcess p;
-        p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), {"--install", install, "--script", path});
-        p.waitForFinished(60000);
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0);
-        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+            install + "/script.txt",
+            "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet \"1#楼\"\n" + script, install);
+        EXPECT_EQ(r.status, 0); // ended normally, with status 0
+        return r.lines;
     }
     QString install;
 };

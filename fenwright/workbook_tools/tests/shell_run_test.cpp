@@ -3,30 +3,21 @@
 // and the schedule are checked afterwards.
 #include "common/gbk.h"
 #include "common/ini.h"
+#include "host/testing/shell_run.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
-struct ShellRun {
-    int status = -1;
-    QStringList lines;
-};
+using fx::shelltest::ShellRun;
 
 // An install folder of the test's own: the add-in, the shipped settings with
 // the output folder inside it, the shipped quotation database for weights.
 QString makeInstallFolder()
 {
-    const QString d = QStringLiteral(FX_TEST_TMP "/wbtools-shell/install");
-    QDir(d).removeRecursively();
-    QDir().mkpath(d);
+    const QString d = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/wbtools-shell/install"));
     QFile::copy(QStringLiteral(FX_INSTALL_DIR "/libfenwright.so"), d + "/libfenwright.so");
     QFile::copy(QStringLiteral(FX_INSTALL_DIR "/sysInfo.ini"), d + "/sysInfo.ini");
     QFile::setPermissions(d + "/sysInfo.ini", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -37,18 +28,8 @@ QString makeInstallFolder()
 
 ShellRun runShell(const QString &install, const QString &script)
 {
-    const QString path = QStringLiteral(FX_TEST_TMP "/wbtools-shell/script.txt");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(script.toUtf8());
-    f.close();
-    QProcess p;
-    p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), {"--install", install, "--script", path});
-    p.waitForFinished(120000);
-    ShellRun r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    return r;
+    return fx::shelltest::runShellScript(QStringLiteral(FX_TEST_TMP "/wbtools-shell/script.txt"), script, install,
+                                         120000);
 }
 
 // The panel's switches: only the given jobs ticked, scope "所有打开文件".
