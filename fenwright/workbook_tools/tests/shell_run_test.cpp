@@ -13,11 +13,14 @@ namespace {
 
 using fx::shelltest::ShellRun;
 
-// An install folder of the test's own: the add-in, the shipped settings with
-// the output folder inside it, the shipped quotation database for weights.
+// An install folder of the test's own (ctest runs the tests side by side): the
+// add-in, the shipped settings with the output folder inside it, the shipped
+// quotation database for weights.
 QString makeInstallFolder()
 {
-    const QString d = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/wbtools-shell/install"));
+    const QString d = fx::shelltest::scratchFolder(
+        QStringLiteral(FX_TEST_TMP "/wbtools-shell/")
+        + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/install");
     QFile::copy(QStringLiteral(FX_INSTALL_DIR "/libfenwright.so"), d + "/libfenwright.so");
     QFile::copy(QStringLiteral(FX_INSTALL_DIR "/sysInfo.ini"), d + "/sysInfo.ini");
     QFile::setPermissions(d + "/sysInfo.ini", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -26,10 +29,10 @@ QString makeInstallFolder()
     return d;
 }
 
+// The script is written beside the install folder.
 ShellRun runShell(const QString &install, const QString &script)
 {
-    return fx::shelltest::runShellScript(QStringLiteral(FX_TEST_TMP "/wbtools-shell/script.txt"), script, install,
-                                         120000);
+    return fx::shelltest::runShellScript(QFileInfo(install).path() + "/script.txt", script, install, 120000);
 }
 
 // The panel's switches: only the given jobs ticked, scope "所有打开文件".
