@@ -2,6 +2,7 @@
 // behaviour on damaged files.
 #include "alloydex/core/data_files.h"
 #include "sample_data.h"
+#include "scratch_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,28 +12,16 @@
 
 using namespace alloydex;
 using alloydex::test::G;
+using alloydex::test::writeFile;
 
 namespace {
 
-QString tmpDir(const char *name)
-{
-    const QString dir = QStringLiteral(FX_TEST_TMP "/alloydex_files/") + name;
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    return dir;
-}
+QString tmpDir(const char *name) { return test::scratchDir("alloydex_files", name); }
 
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // The file framing written independently of the code under test.

@@ -2,30 +2,18 @@
 #include "alloydex/core/data_files.h"
 #include "alloydex/core/metal_factory.h"
 #include "sample_data.h"
+#include "scratch_files.h"
 
-#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 using namespace alloydex;
 using alloydex::test::G;
+using alloydex::test::writeFile;
 
 namespace {
 
-QString tmpDir(const char *name)
-{
-    const QString dir = QStringLiteral(FX_TEST_TMP "/alloydex_factory/") + name;
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+QString tmpDir(const char *name) { return test::scratchDir("alloydex_factory", name); }
 
 QStringList nonEmptyLines(const QString &path)
 {
