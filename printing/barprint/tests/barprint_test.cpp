@@ -18,6 +18,7 @@ using namespace fx::preview;
 
 namespace {
 using printing_test::app;
+using printing_test::body;
 QString tmp(const QString &name) { return printing_test::tmpPath(QStringLiteral("barprint"), name); }
 
 // A bar plan report as the optimiser writes it.
@@ -38,12 +39,7 @@ QStringList barPlan()
     };
 }
 
-QString writePlan(const QString &name, const QStringList &lines)
-{
-    const QString path = tmp(name);
-    EXPECT_TRUE(fx::writeGbkLines(path, lines));
-    return path;
-}
+QString writePlan(const QString &name, const QStringList &lines) { return printing_test::writePlanFile(tmp(name), lines); }
 
 QStringList numbered(int n)
 {
@@ -51,15 +47,6 @@ QStringList numbered(int n)
     for (int i = 1; i <= n; ++i)
         lines << QStringLiteral("第%1行").arg(i);
     return lines;
-}
-
-// Texts of a page other than its footer.
-std::vector<TextItem> body(const Page &p)
-{
-    auto t = p.texts();
-    if (!t.empty() && t.back().align == AlignFooter)
-        t.pop_back();
-    return t;
 }
 } // namespace
 

@@ -1,10 +1,15 @@
 #pragma once
-// What the printing tests share: one application object and a scratch
-// folder per test program under the build's test folder.
+// What the printing tests share: one application object, a scratch folder
+// per test program under the build's test folder, and plan reports on pages.
+#include "common/gbk.h"
+#include "platform/preview/page_model.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace printing_test {
 
@@ -28,6 +33,22 @@ inline QString tmpPath(const QString &folder, const QString &name = QString())
             + QString::fromLatin1(info->name());
     QDir().mkpath(d);
     return name.isEmpty() ? d : d + QLatin1Char('/') + name;
+}
+
+// Writes a plan report's lines (code page 936) to the path; the path.
+inline QString writePlanFile(const QString &path, const QStringList &lines)
+{
+    EXPECT_TRUE(fx::writeGbkLines(path, lines));
+    return path;
+}
+
+// Texts of a page other than its footer.
+inline std::vector<fx::preview::TextItem> body(const fx::preview::Page &p)
+{
+    auto t = p.texts();
+    if (!t.empty() && t.back().align == fx::preview::AlignFooter)
+        t.pop_back();
+    return t;
 }
 
 } // namespace printing_test

@@ -19,26 +19,15 @@ using plateprint::layoutSheetPlan;
 
 namespace {
 using printing_test::app;
+using printing_test::body;
 QString dir() { return printing_test::tmpPath(QStringLiteral("plateprint")); }
 QString tmp(const QString &name) { return printing_test::tmpPath(QStringLiteral("plateprint"), name); }
-QString writePlan(const QString &name, const QStringList &lines)
-{
-    const QString path = tmp(name);
-    EXPECT_TRUE(fx::writeGbkLines(path, lines));
-    return path;
-}
+QString writePlan(const QString &name, const QStringList &lines) { return printing_test::writePlanFile(tmp(name), lines); }
 std::unique_ptr<Document> laidOut(const QStringList &lines, const QString &name = QStringLiteral("plan.bxt"))
 {
     auto doc = std::make_unique<Document>();
     layoutSheetPlan(*doc, writePlan(name, lines));
     return doc;
-}
-std::vector<TextItem> body(const Page &p)
-{
-    auto t = p.texts();
-    if (!t.empty() && t.back().align == AlignFooter)
-        t.pop_back();
-    return t;
 }
 const TextItem *findText(const Page &p, const QString &text)
 {
