@@ -27,10 +27,12 @@ inline BarPieceList windowBarJob(int rows, unsigned seed = 1)
     return list;
 }
 
-inline qint32 totalQuantity(const BarPieceList &l)
+// The pieces to cut in a bar or sheet job.
+template <class PieceList>
+qint32 totalQuantity(const PieceList &l)
 {
     double t = 0;
-    for (const BarPiece &p : l)
+    for (const auto &p : l)
         t += p.quantity;
     return qint32(t);
 }
@@ -46,14 +48,6 @@ inline SheetPieceList windowSheetJob(int rows, unsigned seed = 1)
         list.push_back({std::max(l, w), std::min(l, w), double(1 + rng() % 6)});
     }
     return list;
-}
-
-inline qint32 totalQuantity(const SheetPieceList &l)
-{
-    double t = 0;
-    for (const SheetPiece &p : l)
-        t += p.quantity;
-    return qint32(t);
 }
 
 } // namespace kerfwise::bench
