@@ -2,6 +2,7 @@
 #include "platform/excel/application.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/workbook.h"
+#include "platform/excel/xlsx.h"
 
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
@@ -31,6 +32,9 @@ Worksheet *sheetOf(const Range &r)
 void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSpec &)> &fn)
 {
     Workbook *book = target->workbook();
+    rewriteDefinedNames(book, [&](formula::RefSpec &ref) {
+        return !ref.hasSheet || ref.sheet.compare(target->name(), Qt::CaseInsensitive) != 0 || fn(ref);
+    });
     for (Worksheet *s : book->sheets()) {
         bool own = s == target;
         for (auto &[r, row] : s->rowMap()) {

@@ -232,6 +232,14 @@ void Workbook::calculate()
 
 void Workbook::renameSheetReferences(const QString &oldName, const QString &newName)
 {
+    rewriteDefinedNames(this, [&](formula::RefSpec &ref) {
+        if (!ref.hasSheet || ref.sheet.compare(oldName, Qt::CaseInsensitive) != 0)
+            return true;
+        if (newName.isEmpty())
+            return false;
+        ref.sheet = newName;
+        return true;
+    });
     for (Worksheet *s : m_sheets) {
         for (auto &[r, row] : s->rowMap()) {
             for (Cell &c : row.cells) {

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <zip.h>
 
@@ -1856,6 +1857,39 @@ void writeXlsx(Workbook *book, const QString &fileName)
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         QFile::remove(tmp);
         throw VbError(1004, QStringLiteral("无法保存“%1”：文件正被使用或没有写入权限。").arg(target.fileName()));
+    }
+}
+
+void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn)
+{
+    if (!book->fileData)
+        return;
+    static const QRegularExpression re(QStringLiteral("(<definedName\\b[^>]*>)(.*?)(</definedName>)"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    auto unescape = [](QString t) {
+        t.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+        t.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&apos;"), QLatin1String("'"));
+        return t.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    };
+    auto escape = [](QString t) {
+        t.replace('&', QLatin1String("&amp;")).replace('<', QLatin1String("&lt;")).replace('>', QLatin1String("&gt;"));
+        return t;
+    };
+    for (auto &[name, raw] : book->fileData->workbookFragments) {
+        if (name != QLatin1String("definedNames"))
+            continue;
+        QString out;
+        qsizetype last = 0;
+        auto it = re.globalMatch(raw);
+        while (it.hasNext()) {
+            auto m = it.next();
+            QString text = unescape(m.captured(2));
+            QString rewritten = formula::rewriteReferences(QLatin1Char('=') + text, fn).mid(1);
+            out += raw.mid(last, m.capturedStart(2) - last) + (rewritten == text ? m.captured(2) : escape(rewritten));
+            last = m.capturedEnd(2);
+        }
+        out += raw.mid(last);
+        raw = out;
     }
 }
 

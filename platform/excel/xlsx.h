@@ -6,6 +6,7 @@
 // and count read from a file is bounded, and a damaged file, a legacy binary
 // workbook or a file that is no workbook gives fx::VbError 1004 with a text
 // the user can act on.
+#include "platform/excel/formula.h"
 #include "platform/excel/range.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 namespace fx::excel {
 
@@ -61,6 +63,10 @@ void readXlsx(Workbook *book, const QString &fileName);
 void writeXlsx(Workbook *book, const QString &fileName);
 // Sheet file data for a copy of a sheet (relationship-bound parts left out).
 std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from);
+
+// Rewrites the references of the workbook's defined names (print areas and the like)
+// through fn, as formulas are rewritten when sheets are renamed or cells move.
+void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn);
 
 // Limits for files read.
 constexpr qint64 kMaxPartBytes = 256ll * 1024 * 1024;

@@ -284,3 +284,17 @@ TEST_F(Xlsx, SavingIntoAMissingFolderFailsWithoutLeavingFiles)
     EXPECT_TRUE(book->saved());
     EXPECT_EQ(app.workbooks()->open(path("exists.xls")), book); // already open
 }
+
+TEST_F(Xlsx, DefinedNamesFollowRenamedSheetsAndMovedRows)
+{
+    Workbook *book = app.workbooks()->open(kFixtures + "desktop.xlsx");
+    Worksheet *ws = book->sheet("铝材");
+    ws->setName("型材");
+    ws->range("2:2").deleteCells();
+    ws->range("A1").insert(xlShiftToRight);
+    const QString out = path("names.xlsx");
+    book->saveAs(out);
+    const QByteArray wb = zipParts(out).value("xl/workbook.xml");
+    EXPECT_TRUE(wb.contains("<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">型材!$A$1:$D$3</definedName>"))
+        << wb.toStdString();
+}
