@@ -118,42 +118,37 @@ int readRef(const QString &s, int i, RefSpec &ref)
         }
         return n;
     }
-    // Column range A:C
-    int c1, c2;
-    bool a1, a2;
-    n = readColumnOnly(s, i, c1, a1);
-    if (n > 0 && i + n < s.size() && s[i + n] == ':') {
-        int m = readColumnOnly(s, i + n + 1, c2, a2);
+    // Column range A:C, row range 3:5.
+    for (bool columns : {true, false}) {
+        int x1, x2;
+        bool a1, a2;
+        auto part = columns ? readColumnOnly : readRowOnly;
+        n = part(s, i, x1, a1);
+        if (n == 0 || i + n >= s.size() || s[i + n] != ':')
+            continue;
+        int m = part(s, i + n + 1, x2, a2);
         int e = i + n + 1 + m;
-        if (m > 0 && !(e < s.size() && (isNameChar(s[e]) || s[e] == '('))) {
-            ref.c1 = c1;
-            ref.c2 = c2;
+        if (m == 0 || (e < s.size() && (isNameChar(s[e]) || s[e] == '(')))
+            continue;
+        if (columns) {
+            ref.c1 = x1;
+            ref.c2 = x2;
             ref.absC1 = a1;
             ref.absC2 = a2;
             ref.r1 = 1;
             ref.r2 = kMaxRows;
             ref.wholeColumns = true;
-            ref.single = false;
-            return n + 1 + m;
-        }
-    }
-    // Row range 3:5
-    int r1, r2;
-    n = readRowOnly(s, i, r1, a1);
-    if (n > 0 && i + n < s.size() && s[i + n] == ':') {
-        int m = readRowOnly(s, i + n + 1, r2, a2);
-        int e = i + n + 1 + m;
-        if (m > 0 && !(e < s.size() && (isNameChar(s[e]) || s[e] == '('))) {
-            ref.r1 = r1;
-            ref.r2 = r2;
+        } else {
+            ref.r1 = x1;
+            ref.r2 = x2;
             ref.absR1 = a1;
             ref.absR2 = a2;
             ref.c1 = 1;
             ref.c2 = kMaxColumns;
             ref.wholeRows = true;
-            ref.single = false;
-            return n + 1 + m;
         }
+        ref.single = false;
+        return n + 1 + m;
     }
     return 0;
 }

@@ -553,6 +553,11 @@ static void setValueImpl(const Range &range, const QVariant &v, bool value2)
         range.clearContents();
         return;
     }
+    if (range.count() > 1 && v.typeId() == QMetaType::QString && v.toString().startsWith('=') && v.toString().size() > 1) {
+        // A formula given to a block moves its relative references from cell to cell.
+        range.setFormula(v.toString());
+        return;
+    }
     forEachCellPosition(range, [&](Worksheet *ws, int r, int c) { assignValue(ws, r, c, v, value2); });
 }
 
@@ -730,7 +735,7 @@ void applyStyle(const Range &range, const std::function<void(CellStyle &, int r,
             if (cols) {
                 // Rows with their own style get cells in these columns, as the spreadsheet does.
                 for (auto &[r, rd] : s->rowMap()) {
-                    if (!rd.customStyle || (!wholeRows(a) && false))
+                    if (!rd.customStyle)
                         continue;
                     for (int c = a.left; c <= a.right && a.columns() <= 256; ++c)
                         if (!s->findCell(r, c)) {

@@ -260,7 +260,7 @@ void shiftCells(const Range &range, bool insert, int shift)
         if (insert) {
             // Inserted cells take the format of the cells before them (above or left), as the spreadsheet does.
             int from = sh.first - 1;
-            if (from >= 1 && !(sh.rows && sh.crossFirst == 1 && sh.crossLast == kMaxColumns && false)) {
+            if (from >= 1) {
                 if (sh.rows) {
                     auto it = s->rowMap().find(from);
                     if (it != s->rowMap().end()) {
@@ -501,7 +501,7 @@ void copyTo(const Range &source, const Range &destination)
 
 void pasteSpecial(const Range &destination, int paste, int operation, bool skipBlanks, bool transpose)
 {
-    (void)operation;
+    (void)operation; // arithmetic pastes (add, multiply ...) are not used
     Worksheet *d = sheetOf(destination);
     Application *app = d->application();
     if (!app || app->clipboard().source.isNull() || !app->clipboard().source->workbook())

@@ -118,14 +118,13 @@ Range Worksheet::range(const Range &first, const Range &last)
 {
     if (first.isNull() || last.isNull())
         throw VbError(1004, QStringLiteral("方法“Range”作用于对象“_Worksheet”时失败"));
-    Area a = first.firstArea(), b = last.firstArea();
+    Area a = first.firstArea();
     for (const Area &x : first.areaList() + last.areaList()) {
         a.top = std::min(a.top, x.top);
         a.left = std::min(a.left, x.left);
         a.bottom = std::max(a.bottom, x.bottom);
         a.right = std::max(a.right, x.right);
     }
-    (void)b;
     return Range(this, a);
 }
 
@@ -144,7 +143,7 @@ Range Worksheet::columns(int index) { return Range(this, Area{1, index, kMaxRows
 
 void Worksheet::select(bool replace)
 {
-    (void)replace;
+    (void)replace; // one sheet is selected at a time: selecting makes it the active sheet
     activate();
 }
 

@@ -70,6 +70,9 @@ TEST_F(Engine, FormulasRecalculateAfterWrites)
     book->sheet(2)->range("C3").setValue(5);
     ws->range("B2").setFormula("=Sheet2!C3&\"x\"");
     EXPECT_EQ(ws->range("B2").value().toString(), "5x");
+    ws->range("C1:C2").setValue("=A1*10");
+    EXPECT_EQ(ws->range("C2").formula(), "=A2*10");
+    EXPECT_EQ(ws->range("C2").value().toDouble(), 40);
     ws->range("B3").setFormula("=nosuch(1)");
     EXPECT_EQ(errorCode(ws->range("B3").value()), xlErrName);
 }
