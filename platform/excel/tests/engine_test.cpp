@@ -208,3 +208,77 @@ TEST_F(Engine, SheetsCopyRenameAndDeleteKeepFormulasRight)
     EXPECT_EQ(ws->range("B1").formula(), "=#REF!*2");
     EXPECT_EQ(errorCode(ws->range("C1").value()), xlErrRef);
 }
+
+TEST_F(Engine, FunctionsAndOperatorsTable)
+{
+    ws->range("A1:A5").setValue(QVariantList{QVariantList{2}, QVariantList{4}, QVariantList{"x"}, QVariantList{QVariant()},
+                                             QVariantList{true}});
+    ws->range("B1:C3").setValue(QVariantList{QVariantList{"LC1", 1.2}, QVariantList{"LC2", 2.5}, QVariantList{"lc3", 3}});
+    struct Case { const char *formula; QVariant expected; };
+    const Case cases[] = {
+        {"=1+2*3^2", 19.0},
+        {"=-2^2", 4.0},
+        {"=2^-1", 0.5},
+        {"=10%+1", 1.1},
+        {"=\"a\"&1.5&TRUE", QString("a1.5TRUE")},
+        {"=1/3*3=1", true},
+        {"=\"abc\"=\"ABC\"", true},
+        {"=\"b\">\"a\"", true},
+        {"=2<\"1\"", true},              // numbers sort before texts
+        {"=SUM(A1:A5)", 6.0},             // texts and booleans in ranges are skipped
+        {"=SUM(A1,\"3\",TRUE)", 6.0},     // but direct arguments convert
+        {"=SUM(A1:A2)+A3", errorValue(xlErrValue)},
+        {"=AVERAGE(A1:A2)", 3.0},
+        {"=COUNT(A1:A5)", 2.0},
+        {"=COUNTA(A1:A5)", 4.0},
+        {"=COUNTBLANK(A1:A5)", 1.0},
+        {"=MAX(A1:A2,7)", 7.0},
+        {"=MIN(A1:A2)", 2.0},
+        {"=ROUND(2.675,2)", 2.68},
+        {"=ROUND(-2.5,0)", -3.0},
+        {"=ROUNDUP(1.01,0)", 2.0},
+        {"=ROUNDDOWN(-1.99,0)", -1.0},
+        {"=INT(-1.5)", -2.0},
+        {"=MOD(-3,2)", 1.0},
+        {"=IF(A1>1,\"big\",\"small\")", QString("big")},
+        {"=IF(A4,1,2)", 2.0},
+        {"=IFERROR(1/0,\"none\")", QString("none")},
+        {"=ISERROR(A3*1)", true},
+        {"=ISNUMBER(A3)", false},
+        {"=ISBLANK(A4)", true},
+        {"=AND(A1>1,A2>3)", true},
+        {"=OR(A1>5,FALSE)", false},
+        {"=NOT(A5)", false},
+        {"=LEN(\"门窗立面\")", 4.0},
+        {"=LEFT(\"LC100\",2)&RIGHT(\"LC100\",3)", QString("LC100")},
+        {"=MID(\"abcdef\",2,3)", QString("bcd")},
+        {"=TRIM(\"  a   b \")", QString("a b")},
+        {"=VALUE(\"1,200\")", 1200.0},
+        {"=TEXT(0.256,\"0.0%\")", QString("25.6%")},
+        {"=SUBSTITUTE(\"a-b-c\",\"-\",\"+\")", QString("a+b+c")},
+        {"=FIND(\"b\",\"abc\")", 2.0},
+        {"=VLOOKUP(\"lc2\",B1:C3,2,FALSE)", 2.5},
+        {"=VLOOKUP(\"LC9\",B1:C3,2,FALSE)", errorValue(xlErrNA)},
+        {"=MATCH(2.5,C1:C3,0)", 2.0},
+        {"=INDEX(B1:C3,3,2)", 3.0},
+        {"=COUNTIF(C1:C3,\">2\")", 2.0},
+        {"=SUMIF(B1:B3,\"LC*\",C1:C3)", 6.7},
+        {"=SUMPRODUCT(C1:C3,C1:C3)", 1.44 + 6.25 + 9},
+        {"=SQRT(-1)", errorValue(xlErrNum)},
+        {"=#N/A+1", errorValue(xlErrNA)},
+        {"=NoSuchName+1", errorValue(xlErrName)},
+        {"=ROW()*10+COLUMN()", 104.0},
+        {"=PI()", M_PI},
+        {"=CEILING(7,5)+FLOOR(7,5)", 15.0},
+        {"=ABS(-3)&\"\"", QString("3")},
+    };
+    for (const Case &c : cases) {
+        Range cell = ws->range("D10");
+        cell.setFormula(QString::fromUtf8(c.formula));
+        QVariant v = cell.value();
+        if (c.expected.typeId() == QMetaType::Double && v.typeId() == QMetaType::Double)
+            EXPECT_NEAR(v.toDouble(), c.expected.toDouble(), 1e-9) << c.formula;
+        else
+            EXPECT_EQ(v, c.expected) << c.formula << " gave " << v.toString().toStdString() << " " << errorCode(v);
+    }
+}
