@@ -1724,8 +1724,16 @@ Val Evaluator::call(const Expr &e)
         }
         bool vertical = f == "VLOOKUP" || (f == "MATCH" && table.area.columns() == 1);
         int len = vertical ? table.area.rows() : table.area.columns();
-        if (len > 1048576)
-            return Val::error(xlErrNA);
+        // Past the last filled row (column) every cell is blank: no need to look there.
+        const auto &rowMap = table.sheet->rowMap();
+        if (vertical) {
+            int lastRow = rowMap.empty() ? 0 : rowMap.rbegin()->first;
+            len = std::max(0, std::min(len, lastRow - table.area.top + 1));
+        } else {
+            auto it = rowMap.find(table.area.top);
+            int lastCol = it == rowMap.end() || it->second.cells.empty() ? 0 : it->second.cells.back().col;
+            len = std::max(0, std::min(len, lastCol - table.area.left + 1));
+        }
         int found = -1;
         for (int i = 1; i <= len; ++i) {
             Val v = vertical ? lookupCell(table, i, 1) : lookupCell(table, 1, i);

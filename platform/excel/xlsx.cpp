@@ -604,10 +604,12 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
             r.skipCurrentElement();
             --depth;
         } else if (n == u"cols") {
+            qint64 columnsSet = 0;
             while (r.readNextStartElement()) {
                 auto a = r.attributes();
                 int mn = a.value(QLatin1String("min")).toInt(), mx = a.value(QLatin1String("max")).toInt();
-                if (mn < 1 || mx < mn || mx > kMaxColumns)
+                columnsSet += mx - mn + 1;
+                if (mn < 1 || mx < mn || mx > kMaxColumns || columnsSet > 4 * kMaxColumns)
                     damaged(file, QStringLiteral("cols"));
                 ColumnData cd;
                 if (a.hasAttribute(QLatin1String("width")) && (boolAttr(a, QLatin1String("customWidth")) || true))
