@@ -257,6 +257,7 @@ void shiftCells(const Range &range, bool insert, int shift)
         moveMerges(s, sh);
         moveCells(s, sh);
         adjustReferences(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
+        rewriteSheetRanges(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
         if (insert) {
             // Inserted cells take the format of the cells before them (above or left), as the spreadsheet does.
             int from = sh.first - 1;

@@ -766,6 +766,42 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
     checkReader(r, file, fd->partName);
 }
 
+// Text of XML character data: entities and numeric character references decoded.
+QString xmlUnescape(const QString &t)
+{
+    if (!t.contains('&'))
+        return t;
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] != '&') {
+            out += t[i];
+            continue;
+        }
+        qsizetype semi = t.indexOf(';', i);
+        if (semi < 0) {
+            out += t.mid(i);
+            break;
+        }
+        QStringView ent = QStringView(t).mid(i + 1, semi - i - 1);
+        if (ent == u"amp") out += '&';
+        else if (ent == u"lt") out += '<';
+        else if (ent == u"gt") out += '>';
+        else if (ent == u"quot") out += '"';
+        else if (ent == u"apos") out += '\'';
+        else if (ent.startsWith(u"#x") || ent.startsWith(u"#X")) out += QChar(char16_t(ent.mid(2).toUInt(nullptr, 16)));
+        else if (ent.startsWith(u"#")) out += QChar(char16_t(ent.mid(1).toUInt()));
+        else out += t.mid(i, semi - i + 1);
+        i = semi;
+    }
+    return out;
+}
+
+QString xmlEscape(QString t)
+{
+    return t.replace('&', QLatin1String("&amp;")).replace('<', QLatin1String("&lt;")).replace('>', QLatin1String("&gt;"));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- reading
@@ -1868,15 +1904,6 @@ void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSp
         return;
     static const QRegularExpression re(QStringLiteral("(<definedName\\b[^>]*>)(.*?)(</definedName>)"),
                                        QRegularExpression::DotMatchesEverythingOption);
-    auto unescape = [](QString t) {
-        t.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
-        t.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&apos;"), QLatin1String("'"));
-        return t.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    };
-    auto escape = [](QString t) {
-        t.replace('&', QLatin1String("&amp;")).replace('<', QLatin1String("&lt;")).replace('>', QLatin1String("&gt;"));
-        return t;
-    };
     for (auto &[name, raw] : book->fileData->workbookFragments) {
         if (name != QLatin1String("definedNames"))
             continue;
@@ -1885,13 +1912,71 @@ void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSp
         auto it = re.globalMatch(raw);
         while (it.hasNext()) {
             auto m = it.next();
-            QString text = unescape(m.captured(2));
+            QString text = xmlUnescape(m.captured(2));
             QString rewritten = formula::rewriteReferences(QLatin1Char('=') + text, fn).mid(1);
-            out += raw.mid(last, m.capturedStart(2) - last) + (rewritten == text ? m.captured(2) : escape(rewritten));
+            out += raw.mid(last, m.capturedStart(2) - last) + (rewritten == text ? m.captured(2) : xmlEscape(rewritten));
             last = m.capturedEnd(2);
         }
         out += raw.mid(last);
         raw = out;
+    }
+}
+
+void rewriteSheetRanges(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn)
+{
+    if (!sheet->fileData)
+        return;
+    static const QStringList names = {"conditionalFormatting", "dataValidations", "hyperlinks", "autoFilter"};
+    static const QRegularExpression attrRe(QStringLiteral("\\b(sqref|ref)=\"([^\"]*)\""));
+    static const QRegularExpression formulaRe(QStringLiteral("(<(formula|formula1|formula2)>)(.*?)(</\\2>)"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    auto areaText = [](const formula::RefSpec &r) { return formula::refText(r); };
+    for (auto &[name, raw] : sheet->fileData->fragments) {
+        if (!names.contains(name))
+            continue;
+        QString out;
+        qsizetype last = 0;
+        auto it = attrRe.globalMatch(raw);
+        while (it.hasNext()) {
+            auto m = it.next();
+            QStringList kept;
+            for (const QString &part : m.captured(2).split(' ', Qt::SkipEmptyParts)) {
+                Area a;
+                if (!parseArea(part, a)) {
+                    kept << part;
+                    continue;
+                }
+                formula::RefSpec r;
+                r.r1 = a.top;
+                r.c1 = a.left;
+                r.r2 = a.bottom;
+                r.c2 = a.right;
+                r.single = a.top == a.bottom && a.left == a.right;
+                if (fn(r))
+                    kept << areaText(r);
+            }
+            QString value = kept.isEmpty() ? m.captured(2) : kept.join(' ');
+            out += raw.mid(last, m.capturedStart(2) - last) + value;
+            last = m.capturedEnd(2);
+        }
+        out += raw.mid(last);
+        QString withFormulas;
+        last = 0;
+        auto ft = formulaRe.globalMatch(out);
+        while (ft.hasNext()) {
+            auto m = ft.next();
+            QString text = m.captured(3);
+            QString plain = xmlUnescape(text);
+            QString rewritten = formula::rewriteReferences(QLatin1Char('=') + plain, [&](formula::RefSpec &r) {
+                return r.hasSheet ? true : fn(r);
+            }).mid(1);
+            if (rewritten != plain)
+                text = xmlEscape(rewritten);
+            withFormulas += out.mid(last, m.capturedStart(3) - last) + text;
+            last = m.capturedEnd(3);
+        }
+        withFormulas += out.mid(last);
+        raw = withFormulas;
     }
 }
 

@@ -68,6 +68,12 @@ std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from);
 // through fn, as formulas are rewritten when sheets are renamed or cells move.
 void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn);
 
+// Rewrites the cell ranges that the sheet's unmodelled elements name (conditional
+// formats, data validations, hyperlinks, the auto filter) and the references in their
+// formulas through fn, when cells of the sheet move. A range that would vanish
+// entirely is left as it was.
+void rewriteSheetRanges(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn);
+
 // Limits for files read.
 constexpr qint64 kMaxPartBytes = 256ll * 1024 * 1024;
 constexpr qint64 kMaxPackageEntries = 20000;

@@ -298,3 +298,17 @@ TEST_F(Xlsx, DefinedNamesFollowRenamedSheetsAndMovedRows)
     EXPECT_TRUE(wb.contains("<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">型材!$A$1:$D$3</definedName>"))
         << wb.toStdString();
 }
+
+TEST_F(Xlsx, ConditionalFormatsAndValidationsMoveWithTheirCells)
+{
+    Workbook *book = app.workbooks()->open(kFixtures + "styled.xlsx");
+    Worksheet *ws = book->sheet(1);
+    ws->range("1:1").deleteCells();
+    ws->range("A1").insert(xlShiftToRight); // row 1 only: A2:A9 stays
+    const QString out = path("moved.xlsx");
+    book->saveAs(out);
+    const QByteArray sheet = zipParts(out).value("xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains("<conditionalFormatting sqref=\"A2:A9\">")) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains("<dataValidation sqref=\"C1\"")) << sheet.toStdString(); // B2, up one row, right one column
+    EXPECT_TRUE(app.workbooks()->open(out)->sheet(1)->range("A2").value().toDouble() == 1200);
+}
