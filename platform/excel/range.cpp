@@ -807,6 +807,17 @@ QString Range::numberFormat() const
     return readStyle(*this, [](const CellStyle &s) { return QVariant(s.numberFormat); }).toString();
 }
 
+QString Range::numberFormatLocal() const
+{
+    QString f = numberFormat();
+    return f.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ? QStringLiteral("G/通用格式") : f;
+}
+
+void Range::setNumberFormatLocal(const QString &fmt) const
+{
+    setNumberFormat(fmt == QStringLiteral("G/通用格式") ? QStringLiteral("General") : fmt);
+}
+
 static QString hAlignName(int a)
 {
     switch (a) {

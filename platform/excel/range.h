@@ -83,8 +83,9 @@ public:
     QString text() const;                   // displayed text of the first cell
     QString numberFormat() const;
     void setNumberFormat(const QString &fmt) const;
-    QString numberFormatLocal() const { return numberFormat(); }
-    void setNumberFormatLocal(const QString &fmt) const { setNumberFormat(fmt); }
+    // The local form of the format: General reads "G/通用格式" as in the Chinese version.
+    QString numberFormatLocal() const;
+    void setNumberFormatLocal(const QString &fmt) const;
     bool hasFormula() const;
     // Range.Style by the built-in style names: "Normal"/"常规" (all formats back to the
     // workbook's default), "Comma"/"千位分隔", "Percent"/"百分比", "Currency"/"货币".

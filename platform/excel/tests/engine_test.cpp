@@ -115,6 +115,10 @@ TEST_F(Engine, FormatsAndTexts)
     ws->range("A3").setValue(0.125);
     ws->range("A3").setNumberFormat("0.0%");
     EXPECT_EQ(ws->range("A3").text(), "12.5%");
+    EXPECT_EQ(ws->range("A3").numberFormatLocal(), "0.0%");
+    EXPECT_EQ(ws->range("A4").numberFormatLocal(), "G/通用格式");
+    ws->range("A3").setNumberFormatLocal("G/通用格式");
+    EXPECT_EQ(ws->range("A3").numberFormat(), "General");
     ws->range("B3").setValue(1.0 / 3);
     EXPECT_EQ(ws->range("B3").text(), "0.333333333");
     app.setDisplayAlerts(false);
