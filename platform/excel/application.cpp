@@ -2,6 +2,7 @@
 #include "platform/excel/formula.h"
 
 #include "common/vb.h"
+#include "platform/com/com.h"
 #include "platform/ui/ui_services.h"
 
 #include <QDateTime>
@@ -174,6 +175,15 @@ void Application::calculate()
 {
     for (Workbook *b : m_workbooks->list())
         b->calculate();
+}
+
+void registerComClass()
+{
+    fx::com::registerClass(QStringLiteral("Excel.Application"), [] {
+        auto *app = new Application();
+        app->setVisible(false);
+        return app;
+    });
 }
 
 // ---------------------------------------------------------------- WorksheetFunction

@@ -59,6 +59,10 @@ public:
     // CutCopyMode: true while the clipboard holds copied cells; setting false clears it.
     QVariant cutCopyMode() const { return m_clipboard.source.isNull() ? QVariant(false) : QVariant(1); }
     void setCutCopyMode(const QVariant &mode);
+    // Application.Visible: whether the application's window is shown (one made through
+    // the ProgID starts hidden).
+    bool visible() const { return m_visible; }
+    void setVisible(bool on) { m_visible = on; }
     QString caption() const { return m_caption; }
     void setCaption(const QString &c) { m_caption = c; }
     QString name() const { return QStringLiteral("Microsoft Excel"); }
@@ -85,8 +89,13 @@ private:
     QPointer<Workbook> m_active;
     bool m_screenUpdating = true;
     bool m_displayAlerts = true;
+    bool m_visible = true;
     QString m_caption = QStringLiteral("Microsoft Excel");
     ClipboardCells m_clipboard;
 };
+
+// Registers the ProgID "Excel.Application" with the in-process class registry
+// (fx::com::createObject then gives a new, invisible Application).
+void registerComClass();
 
 } // namespace fx::excel

@@ -2,6 +2,7 @@
 #include "platform/excel/workbook_helpers.h"
 
 #include "common/vb.h"
+#include "platform/com/com.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QCoreApplication>
@@ -285,4 +286,14 @@ TEST_F(Engine, FunctionsAndOperatorsTable)
         else
             EXPECT_EQ(v, c.expected) << c.formula << " gave " << v.toString().toStdString() << " " << errorCode(v);
     }
+}
+
+TEST(ExcelClass, CreatedByProgIdAsANewHiddenApplication)
+{
+    fx::excel::registerComClass();
+    auto obj = fx::com::createObject("Excel.Application");
+    auto *app = qobject_cast<Application *>(obj.data());
+    ASSERT_NE(app, nullptr);
+    EXPECT_FALSE(app->visible());
+    EXPECT_EQ(app->workbooks()->add()->sheetsCount(), 3);
 }
