@@ -392,8 +392,8 @@ QString sheetPrefix(const QString &name)
 {
     bool plain = !name.isEmpty() && !name[0].isDigit();
     for (QChar c : name)
-        if (!(c.isLetterOrNumber() || c == '_' || c == '.' || c.unicode() > 127))
-            plain = false;
+        if (!(c.isLetterOrNumber() || c == '_' || c == '.'))
+            plain = false; // spaces, punctuation (also full-width) need quotes
     if (plain && columnNumber(name.left(3)) == 0)
         return name + '!';
     if (plain) {

@@ -195,6 +195,11 @@ TEST_F(Engine, SheetsCopyRenameAndDeleteKeepFormulasRight)
     s2->setName("数据");
     EXPECT_EQ(ws->range("B1").formula(), "=数据!A1*2");
     EXPECT_EQ(ws->range("B1").value().toDouble(), 14);
+    book->sheet(3)->setName("门窗（一）");
+    ws->range("B2").setFormula("='门窗（一）'!A1+1");
+    EXPECT_EQ(ws->range("B2").value().toDouble(), 1);
+    book->sheet(3)->setName("门窗 二");
+    EXPECT_EQ(ws->range("B2").formula(), "='门窗 二'!A1+1");
     EXPECT_THROW(s2->setName("sheet1"), fx::VbError);
     EXPECT_THROW(s2->setName("a/b"), fx::VbError);
     ws->range("C1").setFormula("=B1+1");
