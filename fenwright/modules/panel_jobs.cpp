@@ -1,5 +1,6 @@
 #include "panel_jobs.h"
 
+#include "fenwright/window_stats/window_stats.h"
 #include "fenwright/workbook_tools/workbook_tools.h"
 
 #include <QMap>
@@ -16,6 +17,9 @@ void registerBuiltinJobs(QMap<PanelJob, JobProcedure> &r)
     r.insert(PanelJob::BuildWindowSchedule, [](const JobCall &c) { BuildWindowSchedule(c.scope, c.folder); });
     r.insert(PanelJob::EnterWindowQuantities, [](const JobCall &c) { EnterWindowQuantities(c.scope, c.folder); });
     r.insert(PanelJob::FormatCuttingLists, [](const JobCall &c) { FormatCuttingLists(c.scope); });
+    r.insert(PanelJob::BuildWindowProfileStats, [](const JobCall &c) { BuildWindowProfileStats(c.scope, c.folder); });
+    r.insert(PanelJob::BuildWindowGlassStats, [](const JobCall &c) { BuildWindowGlassStats(c.scope, c.folder); });
+    r.insert(PanelJob::BuildWindowHardwareStats, [](const JobCall &c) { BuildWindowHardwareStats(c.scope, c.folder); });
     r.insert(PanelJob::CheckCuttingLists, [](const JobCall &c) { CheckCuttingLists(c.scope, c.folder); });
     r.insert(PanelJob::LookupProfileWeights, [](const JobCall &c) { LookupProfileWeights(c.scope); });
 }
