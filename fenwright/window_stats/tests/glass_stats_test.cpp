@@ -72,10 +72,7 @@ TEST_F(GlassStats, FilterColumnAndAnswers)
         book->sheet(1)->select();
         Worksheet *out = run(2, c.answer);
         ASSERT_TRUE(out) << c.answer.toStdString();
-        QStringList names;
-        for (const QStringList &r : rows(*out).mid(1))
-            names << r.value(2);
-        EXPECT_EQ(names, c.counted) << c.column.toStdString() << " " << c.answer.toStdString();
+        EXPECT_EQ(column(*out, 3), c.counted) << c.column.toStdString() << " " << c.answer.toStdString();
         discard(kFile);
     }
 }
@@ -145,9 +142,6 @@ TEST_F(GlassStats, ListAtTheActiveCellSkipsPagesOfCountZero)
     book->sheet(1)->cells(36, 1).select();
     Worksheet *out = run(3, "*");
     ASSERT_TRUE(out);
-    QStringList names;
-    for (const QStringList &r : rows(*out).mid(1))
-        names << r.value(2);
-    EXPECT_EQ(names, (QStringList{"二", "四"}));
+    EXPECT_EQ(column(*out, 3), (QStringList{"二", "四"}));
     EXPECT_EQ(rows(*out).value(1).mid(0, 2), (QStringList{"70平开", "C1"}));
 }

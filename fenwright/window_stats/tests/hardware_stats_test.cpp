@@ -34,13 +34,6 @@ protected:
     {
         return StatsTest::run(fenwright::BuildWindowHardwareStats, scope, answer, kFile, kSheet);
     }
-    QStringList column(Worksheet &out, int c)
-    {
-        QStringList values;
-        for (const QStringList &r : rows(out).mid(1))
-            values << r.value(c - 1);
-        return values;
-    }
     QString &err() { return fenwright::state().errors.chpjErr; }
 };
 

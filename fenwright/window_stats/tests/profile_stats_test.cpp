@@ -121,10 +121,7 @@ TEST_F(ProfileStats, FilterIsTheKeyInsideTheAnswer)
         book->sheet(1)->select();
         Worksheet *out = run(2, c.answer);
         ASSERT_TRUE(out) << c.answer.toStdString();
-        QStringList codes;
-        for (const QStringList &r : rows(*out).mid(1))
-            codes << r.value(3);
-        EXPECT_EQ(codes, c.counted) << c.answer.toStdString() << " case " << c.caseSwitch.toStdString();
+        EXPECT_EQ(column(*out, 4), c.counted) << c.answer.toStdString() << " case " << c.caseSwitch.toStdString();
         discard(kFile);
     }
 }
@@ -240,12 +237,8 @@ TEST_F(ProfileStats, ScopesChooseThePages)
         first->sheet(1)->cells(c.activeRow, 3).select();
         Worksheet *out = run(c.scope, "A-1,A-2,A-3,A-4,A-5,A-6,A-7,A-8");
         ASSERT_TRUE(out);
-        const QList<QStringList> all = rows(*out);
-        EXPECT_EQ(all.value(0), kHeader);
-        QStringList codes;
-        for (const QStringList &r : all.mid(1))
-            codes << r.value(3);
-        EXPECT_EQ(codes, c.codes) << "scope " << c.scope;
+        EXPECT_EQ(rows(*out).value(0), kHeader);
+        EXPECT_EQ(column(*out, 4), c.codes) << "scope " << c.scope;
         discard(kFile);
     }
 }

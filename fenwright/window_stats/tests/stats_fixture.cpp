@@ -93,6 +93,14 @@ QList<QStringList> StatsTest::rows(Worksheet &out)
     return all;
 }
 
+QStringList StatsTest::column(Worksheet &out, int c)
+{
+    QStringList values;
+    for (const QStringList &r : rows(out).mid(1))
+        values << r.value(c - 1);
+    return values;
+}
+
 int StatsTest::fontColour(Worksheet &sheet, int row, int column)
 {
     return sheet.cells(row, column).font().colorIndex().toInt();

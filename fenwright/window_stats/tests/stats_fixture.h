@@ -45,6 +45,8 @@ protected:
     // The output sheet's rows from 1 to its last filled row, each as texts up
     // to its last filled column.
     static QList<QStringList> rows(fx::excel::Worksheet &out);
+    // Column c of the rows below the header, as texts.
+    static QStringList column(fx::excel::Worksheet &out, int c);
     static int fontColour(fx::excel::Worksheet &sheet, int row, int column);
     QStringList inputBoxes() const;   // transcript lines of input boxes
 
