@@ -1,0 +1,77 @@
+-- The strength-data database jscs.mdb as it ships.
+-- cs: basic wind pressure wp50 (Pa, 50-year return period) of representative
+-- cities, from the table of the load code GB 50009-2001; station is the
+-- province-level region.
+-- xc: the profile library; the shipped sections of common 6063-T5 profiles
+-- (strengths in N/mm², thickness mm, area cm², E N/mm², moments cm⁴, moduli cm³).
+CREATE TABLE cs (station TEXT, city TEXT, wp50 INTEGER);
+CREATE TABLE xc (xl TEXT, mc TEXT, fa REAL, fv REAL, t REAL, A REAL, E REAL, Ix REAL, Iy REAL,
+                 Wx1 REAL, Wx2 REAL, Wy1 REAL, Wy2 REAL, Sx1 REAL, Sx2 REAL, Sy1 REAL, Sy2 REAL, pic BLOB);
+
+INSERT INTO cs VALUES ('北京', '北京市', 450);
+INSERT INTO cs VALUES ('北京', '密云', 500);
+INSERT INTO cs VALUES ('天津', '天津市', 500);
+INSERT INTO cs VALUES ('天津', '塘沽', 550);
+INSERT INTO cs VALUES ('上海', '上海市', 550);
+INSERT INTO cs VALUES ('重庆', '重庆市', 400);
+INSERT INTO cs VALUES ('河北', '石家庄', 350);
+INSERT INTO cs VALUES ('河北', '唐山', 400);
+INSERT INTO cs VALUES ('河北', '秦皇岛', 450);
+INSERT INTO cs VALUES ('山西', '太原', 400);
+INSERT INTO cs VALUES ('山西', '大同', 550);
+INSERT INTO cs VALUES ('内蒙古', '呼和浩特', 550);
+INSERT INTO cs VALUES ('内蒙古', '包头', 550);
+INSERT INTO cs VALUES ('辽宁', '沈阳', 550);
+INSERT INTO cs VALUES ('辽宁', '大连', 650);
+INSERT INTO cs VALUES ('辽宁', '丹东', 550);
+INSERT INTO cs VALUES ('吉林', '长春', 650);
+INSERT INTO cs VALUES ('吉林', '吉林', 500);
+INSERT INTO cs VALUES ('黑龙江', '哈尔滨', 550);
+INSERT INTO cs VALUES ('黑龙江', '齐齐哈尔', 450);
+INSERT INTO cs VALUES ('江苏', '南京', 400);
+INSERT INTO cs VALUES ('江苏', '徐州', 350);
+INSERT INTO cs VALUES ('江苏', '连云港', 550);
+INSERT INTO cs VALUES ('江苏', '南通', 450);
+INSERT INTO cs VALUES ('浙江', '杭州', 450);
+INSERT INTO cs VALUES ('浙江', '宁波', 500);
+INSERT INTO cs VALUES ('浙江', '温州', 600);
+INSERT INTO cs VALUES ('浙江', '舟山', 850);
+INSERT INTO cs VALUES ('安徽', '合肥', 350);
+INSERT INTO cs VALUES ('安徽', '蚌埠', 350);
+INSERT INTO cs VALUES ('福建', '福州', 700);
+INSERT INTO cs VALUES ('福建', '厦门', 800);
+INSERT INTO cs VALUES ('江西', '南昌', 450);
+INSERT INTO cs VALUES ('江西', '九江', 350);
+INSERT INTO cs VALUES ('山东', '济南', 450);
+INSERT INTO cs VALUES ('山东', '青岛', 600);
+INSERT INTO cs VALUES ('山东', '烟台', 550);
+INSERT INTO cs VALUES ('河南', '郑州', 450);
+INSERT INTO cs VALUES ('河南', '洛阳', 400);
+INSERT INTO cs VALUES ('湖北', '武汉', 350);
+INSERT INTO cs VALUES ('湖北', '宜昌', 300);
+INSERT INTO cs VALUES ('湖南', '长沙', 350);
+INSERT INTO cs VALUES ('湖南', '岳阳', 400);
+INSERT INTO cs VALUES ('广东', '广州', 500);
+INSERT INTO cs VALUES ('广东', '深圳', 750);
+INSERT INTO cs VALUES ('广东', '汕头', 800);
+INSERT INTO cs VALUES ('广东', '湛江', 800);
+INSERT INTO cs VALUES ('广西', '南宁', 350);
+INSERT INTO cs VALUES ('广西', '北海', 750);
+INSERT INTO cs VALUES ('海南', '海口', 750);
+INSERT INTO cs VALUES ('海南', '三亚', 850);
+INSERT INTO cs VALUES ('四川', '成都', 300);
+INSERT INTO cs VALUES ('贵州', '贵阳', 300);
+INSERT INTO cs VALUES ('云南', '昆明', 300);
+INSERT INTO cs VALUES ('西藏', '拉萨', 300);
+INSERT INTO cs VALUES ('陕西', '西安', 350);
+INSERT INTO cs VALUES ('甘肃', '兰州', 300);
+INSERT INTO cs VALUES ('青海', '西宁', 350);
+INSERT INTO cs VALUES ('宁夏', '银川', 650);
+INSERT INTO cs VALUES ('新疆', '乌鲁木齐', 600);
+
+INSERT INTO xc (xl, mc, fa, fv, t, A, E, Ix, Iy, Wx1, Wx2, Wy1, Wy2, Sx1, Sx2, Sy1, Sy2, pic)
+  VALUES ('50系列', '5001', 85.5, 49.6, 1.4, 3.42, 70000, 12.85, 5.96, 4.37, 4.55, 2.38, 2.41, 2.72, 2.68, 1.62, 1.59, x'');
+INSERT INTO xc (xl, mc, fa, fv, t, A, E, Ix, Iy, Wx1, Wx2, Wy1, Wy2, Sx1, Sx2, Sy1, Sy2, pic)
+  VALUES ('60系列', '6002', 85.5, 49.6, 1.4, 4.21, 70000, 24.67, 9.12, 6.98, 7.21, 3.04, 3.11, 4.35, 4.28, 2.07, 2.02, x'');
+INSERT INTO xc (xl, mc, fa, fv, t, A, E, Ix, Iy, Wx1, Wx2, Wy1, Wy2, Sx1, Sx2, Sy1, Sy2, pic)
+  VALUES ('70系列', '7003', 85.5, 49.6, 1.8, 5.96, 70000, 48.31, 15.74, 11.26, 11.58, 4.73, 4.81, 7.02, 6.95, 3.21, 3.16, x'');

@@ -1,0 +1,222 @@
+#include "common/ini.h"
+#include "platform/ui/scripted_ui.h"
+#include "sashmill/core/pub_function.h"
+#include "sashmill/ui/main_form.h"
+#include "sashmill/tests/fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+#include <memory>
+
+using namespace sashmill;
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char arg0[] = "sashmill_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+class FormsTest : public test::ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        app();
+        test::ProgramFolder::SetUp();
+        main = std::make_unique<MainForm>();
+        main->endProgram = [this] { ended = true; };
+        main->resize(900, 700);
+        main->show();
+    }
+    void TearDown() override { main.reset(); }
+
+    QWidget *form(const char *name) const { return main->child(QString::fromLatin1(name)); }
+    template <class T> T *control(const char *formName, const char *name) const
+    {
+        QWidget *f = form(formName);
+        return f ? f->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    }
+    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // Fills the form for a single pane in 南京 (400 Pa), class B at 10 m.
+    void queueInputs(const QString &shape = QStringLiteral("1.2"))
+    {
+        auto &u = s.ui;
+        u.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox1"), QStringLiteral("江苏"));
+        u.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox3"), QStringLiteral("B类"));
+        u.formSet(QStringLiteral("winForm"), QStringLiteral("TextBox2"), shape);
+        u.formSet(QStringLiteral("winForm"), QStringLiteral("TextBox3"), QStringLiteral("10"));
+        u.formSet(QStringLiteral("winForm"), QStringLiteral("RadioButton2"), QStringLiteral("True"));
+        u.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox4"), QStringLiteral("单层玻璃"));
+        u.formSet(QStringLiteral("winForm"), QStringLiteral("TextBox4"), QStringLiteral("1200"));
+        u.formSet(QStringLiteral("winForm"), QStringLiteral("TextBox5"), QStringLiteral("1500"));
+        u.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox5"), QStringLiteral("钢化玻璃"));
+        u.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox6"), QStringLiteral("6"));
+    }
+
+    fx::ScopedScriptedUi s;
+    std::unique_ptr<MainForm> main;
+    bool ended = false;
+};
+
+TEST_F(FormsTest, MainWindowFrame)
+{
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("门窗强度计算 V2.0版"));
+    auto *bar = main->findChild<QToolBar *>(QStringLiteral("Toolbar1"));
+    ASSERT_TRUE(bar);
+    QStringList texts;
+    for (QAction *a : bar->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("新建文件"), QStringLiteral("型材管理"), QStringLiteral("关于软件"),
+                                  QStringLiteral("帮助文件"), QStringLiteral("退出系统")}));
+    // Without help.chm the help button does nothing visible; with it the file opens.
+    main->toolbarClick(4);
+    EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("open-document")).isEmpty());
+    QFile help(path(QStringLiteral("help.chm")));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    main->toolbarClick(4);
+    EXPECT_EQ(s.ui.transcript().filter(QStringLiteral("open-document")).size(), 1);
+    main->toolbarClick(9); // any other number does nothing
+    main->toolbarClick(5);
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(FormsTest, LoadFillsListsAndPickingLooksUpThePressure)
+{
+    main->toolbarClick(1);
+    ASSERT_TRUE(form("winForm"));
+    auto *regions = control<QComboBox>("winForm", "ComboBox1");
+    EXPECT_GT(regions->count(), 20);
+    EXPECT_EQ(regions->findText(QStringLiteral("江苏")) >= 0, true);
+    EXPECT_TRUE(regions->currentText().isEmpty());
+    EXPECT_EQ(control<QComboBox>("winForm", "ComboBox3")->count(), 4);
+    EXPECT_EQ(control<QComboBox>("winForm", "ComboBox8")->itemText(4), QStringLiteral("12"));
+    EXPECT_FALSE(control<QPushButton>("winForm", "Command2")->isEnabled());
+    // Region pick fills the cities and picks the first one.
+    s.ui.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox1"), QStringLiteral("江苏"));
+    main->toolbarClick(1);
+    auto *cities = control<QComboBox>("winForm", "ComboBox2");
+    EXPECT_EQ(cities->count(), 4);
+    EXPECT_EQ(cities->currentText(), QStringLiteral("南京"));
+    EXPECT_EQ(control<QLineEdit>("winForm", "TextBox1")->text(), QStringLiteral("400"));
+    s.ui.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox2"), QStringLiteral("连云港"));
+    main->toolbarClick(1);
+    EXPECT_EQ(control<QLineEdit>("winForm", "TextBox1")->text(), QStringLiteral("550"));
+    // Typing changes only the text.
+    cities->setEditText(QStringLiteral("南通"));
+    EXPECT_EQ(control<QLineEdit>("winForm", "TextBox1")->text(), QStringLiteral("550"));
+    // Single glass disables the inner pane.
+    s.ui.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox4"), QStringLiteral("单层玻璃"));
+    main->toolbarClick(1);
+    EXPECT_FALSE(control<QComboBox>("winForm", "ComboBox7")->isEnabled());
+    s.ui.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox4"), QStringLiteral("夹层玻璃"));
+    main->toolbarClick(1);
+    EXPECT_TRUE(control<QComboBox>("winForm", "ComboBox8")->isEnabled());
+}
+
+TEST_F(FormsTest, CalculateSavesRunsAndEnablesNextStep)
+{
+    queueInputs();
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+    main->toolbarClick(1);
+    EXPECT_EQ(control<QPlainTextEdit>("winForm", "TextBox6")->toPlainText(),
+              QStringLiteral("风荷载的标准值:0.854kN/m^2\n风荷载的设计值:1.196kN/m^2\n"
+                             "玻璃最大应力设计值σ=16.579N/mm^2≤ｆg=84N/mm^2强度满足要求!\n"
+                             "玻璃的最大挠度df=7.28mm,小于或等于玻璃短边边长的1/60:20mm玻璃的挠度满足!"));
+    EXPECT_TRUE(control<QPushButton>("winForm", "Command2")->isEnabled());
+    EXPECT_DOUBLE_EQ(pub().Wk, 0.854);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("temp/wind.txt"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("temp/glass.txt"))));
+    const QString ini = path(QStringLiteral("info.ini"));
+    EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("glass"), QStringLiteral("co1")), QStringLiteral("江苏"));
+    EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("glass"), QStringLiteral("co2")), QStringLiteral("南京"));
+    EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("glass"), QStringLiteral("te1")), QStringLiteral("400"));
+    EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("glass"), QStringLiteral("op1")), QStringLiteral("False"));
+    EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("glass"), QStringLiteral("op2")), QStringLiteral("True"));
+    EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("mdb"), QStringLiteral("PassWord")), QStringLiteral("vormpel"));
+
+    // "退  出" closes; a new load restores the inputs with the lists empty and 下一步 disabled.
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command3"));
+    main->toolbarClick(1);
+    settle();
+    EXPECT_FALSE(form("winForm"));
+    main->toolbarClick(1);
+    EXPECT_EQ(control<QComboBox>("winForm", "ComboBox1")->currentText(), QStringLiteral("江苏"));
+    EXPECT_EQ(control<QComboBox>("winForm", "ComboBox2")->currentText(), QStringLiteral("南京"));
+    EXPECT_EQ(control<QComboBox>("winForm", "ComboBox2")->count(), 0);
+    EXPECT_EQ(control<QLineEdit>("winForm", "TextBox1")->text(), QStringLiteral("400"));
+    EXPECT_TRUE(control<QRadioButton>("winForm", "RadioButton2")->isChecked());
+    EXPECT_FALSE(control<QRadioButton>("winForm", "RadioButton1")->isChecked());
+    EXPECT_FALSE(control<QComboBox>("winForm", "ComboBox7")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("winForm", "Command2")->isEnabled());
+    EXPECT_TRUE(control<QPlainTextEdit>("winForm", "TextBox6")->toPlainText().isEmpty());
+}
+
+TEST_F(FormsTest, FailedCalculationReportsAndKeepsNextStepDisabled)
+{
+    queueInputs(QStringLiteral("abc"));
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+    main->toolbarClick(1);
+    const QStringList boxes = s.ui.transcript().filter(QStringLiteral("msgbox"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("msgbox 系统提示 | 当前错误:"))) << boxes[0].toStdString();
+    EXPECT_FALSE(control<QPushButton>("winForm", "Command2")->isEnabled());
+    EXPECT_EQ(lines(QStringLiteral("temp/wind.txt")).size(), 12);
+    // The inputs were saved before the calculation failed.
+    EXPECT_EQ(fx::ReadIni(path(QStringLiteral("info.ini")), QStringLiteral("glass"), QStringLiteral("te2")), QStringLiteral("abc"));
+}
+
+TEST_F(FormsTest, NextStepTakesTheGlassClassOfTheMoment)
+{
+    queueInputs();
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+    s.ui.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox4"), QStringLiteral("中空玻璃"));
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command2"));
+    main->toolbarClick(1);
+    settle();
+    EXPECT_TRUE(pub().IsInsulatingGlass);
+    EXPECT_FALSE(form("winForm"));
+}
+
+TEST_F(FormsTest, ShowingAnOpenWindowBringsItToTheFront)
+{
+    main->toolbarClick(1);
+    QWidget *first = form("winForm");
+    control<QLineEdit>("winForm", "TextBox3")->setText(QStringLiteral("25"));
+    main->toolbarClick(1);
+    EXPECT_EQ(form("winForm"), first);
+    EXPECT_EQ(control<QLineEdit>("winForm", "TextBox3")->text(), QStringLiteral("25"));
+}
+
+TEST_F(FormsTest, AboutBox)
+{
+    main->toolbarClick(3);
+    main->toolbarClick(3);
+    QWidget *about = form("frmAbout");
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("关于Fenestrix--门窗强度计算系统"));
+    EXPECT_EQ(control<QLabel>("frmAbout", "lblTitle")->text(), about->windowTitle());
+    EXPECT_EQ(control<QLabel>("frmAbout", "lblVersion")->text(), QStringLiteral("版本:V2.0"));
+    const QString description = control<QLabel>("frmAbout", "lblDescription")->text();
+    EXPECT_TRUE(description.startsWith(QStringLiteral("应用程序描述\r\n\r\n    本软件可用作门窗幕墙企业辅助设计")));
+    EXPECT_EQ(description.count(QStringLiteral("本软件")), 1);
+    s.ui.formClick(QStringLiteral("frmAbout"), QStringLiteral("cmdSysInfo"));
+    s.ui.formClick(QStringLiteral("frmAbout"), QStringLiteral("cmdOK"));
+    main->toolbarClick(3);
+    settle();
+    EXPECT_TRUE(s.ui.transcript().contains(QStringLiteral("msgbox 系统提示 | 此时系统信息不可用 -> OK")));
+    EXPECT_FALSE(form("frmAbout"));
+}
+
+} // namespace

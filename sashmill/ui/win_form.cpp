@@ -1,0 +1,302 @@
+#include "sashmill/ui/win_form.h"
+
+#include "common/ini.h"
+#include "common/vb.h"
+#include "platform/ui/ui_services.h"
+#include "sashmill/core/pub_function.h"
+#include "sashmill/ui/form_kit.h"
+#include "sashmill/ui/main_form.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+namespace sashmill {
+
+namespace {
+
+const QString kSection = QStringLiteral("glass");
+
+QString iniPath() { return programPath(QStringLiteral("\\info.ini")); }
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text, int l, int t, int w, int h)
+{
+    auto *lb = new QLabel(text, parent);
+    lb->setObjectName(name);
+    place(lb, l, t, w, h);
+    return lb;
+}
+
+QComboBox *combo(QWidget *parent, const QString &name, int l, int t)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    place(c, l, t, 1455, 300);
+    return c;
+}
+
+QLineEdit *textBox(QWidget *parent, const QString &name, bool selectAll, int l, int t, int w)
+{
+    QLineEdit *e = selectAll ? new SelectAllLineEdit(parent) : new QLineEdit(parent);
+    e->setObjectName(name);
+    place(e, l, t, w, 300);
+    return e;
+}
+
+void showBox(QPlainTextEdit *box, QString text)
+{
+    box->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void deleteIfExists(const QString &path)
+{
+    if (QFile::exists(path) && !QFile::remove(path))
+        throw fx::VbError::standard(75);
+}
+
+} // namespace
+
+WinForm::WinForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("winForm"));
+    setWindowTitle(QStringLiteral("风荷载及玻璃计算"));
+    setFixedSize(px(8430), px(5340));
+
+    auto *wind = new QGroupBox(QStringLiteral("风压参数"), this);
+    wind->setObjectName(QStringLiteral("Frame1"));
+    place(wind, 240, 240, 3735, 4815);
+    label(wind, QStringLiteral("Label1"), QStringLiteral("待计算地区"), 240, 420, 1080, 240);
+    label(wind, QStringLiteral("Label2"), QStringLiteral("待计算市区"), 240, 780, 1080, 240);
+    label(wind, QStringLiteral("Label3"), QStringLiteral("基本风压"), 240, 1140, 1080, 240);
+    label(wind, QStringLiteral("Label4"), QStringLiteral("地面类型"), 240, 1500, 1080, 240);
+    m_combo[1] = combo(wind, QStringLiteral("ComboBox1"), 1320, 360);
+    m_combo[2] = combo(wind, QStringLiteral("ComboBox2"), 1320, 720);
+    m_text[1] = textBox(wind, QStringLiteral("TextBox1"), false, 1320, 1080, 1455);
+    m_combo[3] = combo(wind, QStringLiteral("ComboBox3"), 1320, 1440);
+    const struct {
+        const char *name, *text;
+        int top, height;
+    } classes[] = {{"Label5", "A类:近海面,海岛,海岸,湖岸及沙漠地区", 1920, 240},
+                   {"Label6", "B类:指田野,乡村,丛林,丘陵以及房屋比较稀疏的乡镇和城市郊区", 2160, 480},
+                   {"Label7", "C类:指有密集建筑群的城市市区", 2640, 240},
+                   {"Label8", "D类:指有密集建筑群且房屋较高的城市市区", 2880, 240}};
+    for (const auto &c : classes) {
+        QLabel *lb = label(wind, QString::fromLatin1(c.name), QString::fromUtf8(c.text), 240, c.top, 3375, c.height);
+        lb->setWordWrap(true);
+        lb->setStyleSheet(QStringLiteral("color: blue"));
+    }
+    label(wind, QStringLiteral("Label9"), QStringLiteral("体型系数"), 240, 3300, 1200, 240);
+    label(wind, QStringLiteral("Label10"), QStringLiteral("计算处标高"), 240, 3660, 1200, 240);
+    m_text[2] = textBox(wind, QStringLiteral("TextBox2"), true, 1440, 3240, 1335);
+    m_text[3] = textBox(wind, QStringLiteral("TextBox3"), true, 1440, 3600, 1335);
+    m_option[1] = new QRadioButton(QStringLiteral("标准值小于1kN按1kN取"), wind);
+    m_option[1]->setObjectName(QStringLiteral("RadioButton1"));
+    place(m_option[1], 360, 4080, 3255, 300);
+    m_option[2] = new QRadioButton(QStringLiteral("标准值小于0.75kN按0.75kN取"), wind);
+    m_option[2]->setObjectName(QStringLiteral("RadioButton2"));
+    place(m_option[2], 360, 4440, 3255, 300);
+
+    auto *glass = new QGroupBox(QStringLiteral("玻璃选择"), this);
+    glass->setObjectName(QStringLiteral("Frame2"));
+    place(glass, 4200, 240, 2895, 3015);
+    const char *glassLabels[] = {"玻璃类别", "玻璃分格宽", "玻璃分格高", "外片种类", "外片厚度", "内片种类", "内片厚度"};
+    for (int i = 0; i < 7; ++i)
+        label(glass, QStringLiteral("Label%1").arg(11 + i), QString::fromUtf8(glassLabels[i]), 240, 420 + 360 * i, 960, 240);
+    m_combo[4] = combo(glass, QStringLiteral("ComboBox4"), 1200, 360);
+    m_text[4] = textBox(glass, QStringLiteral("TextBox4"), true, 1200, 720, 1455);
+    m_text[5] = textBox(glass, QStringLiteral("TextBox5"), true, 1200, 1080, 1455);
+    m_combo[5] = combo(glass, QStringLiteral("ComboBox5"), 1200, 1440);
+    m_combo[6] = combo(glass, QStringLiteral("ComboBox6"), 1200, 1800);
+    m_combo[7] = combo(glass, QStringLiteral("ComboBox7"), 1200, 2160);
+    m_combo[8] = combo(glass, QStringLiteral("ComboBox8"), 1200, 2520);
+
+    auto *result = new QGroupBox(QStringLiteral("结果显示"), this);
+    result->setObjectName(QStringLiteral("Frame3"));
+    place(result, 4200, 3360, 2895, 1695);
+    m_result = new QPlainTextEdit(result);
+    m_result->setObjectName(QStringLiteral("TextBox6"));
+    m_result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_result->setStyleSheet(QStringLiteral("color: blue"));
+    place(m_result, 120, 240, 2655, 1335);
+
+    m_calc = new QPushButton(QStringLiteral("计  算"), this);
+    m_calc->setObjectName(QStringLiteral("Command1"));
+    place(m_calc, 7320, 3840, 850, 350);
+    m_next = new QPushButton(QStringLiteral("下一步"), this);
+    m_next->setObjectName(QStringLiteral("Command2"));
+    place(m_next, 7320, 4260, 850, 350);
+    m_quit = new QPushButton(QStringLiteral("退  出"), this);
+    m_quit->setObjectName(QStringLiteral("Command3"));
+    place(m_quit, 7320, 4680, 850, 350);
+
+    // A pick from a list (a change of the current item) runs the click
+    // action; typing changes only the text.
+    auto picked = [this](QComboBox *c, void (WinForm::*action)()) {
+        connect(c, &QComboBox::currentIndexChanged, this, [this, action](int index) {
+            if (!m_filling && index >= 0)
+                fx::guardHandler([&] { (this->*action)(); });
+        });
+    };
+    picked(m_combo[1], &WinForm::regionPicked);
+    picked(m_combo[2], &WinForm::cityPicked);
+    picked(m_combo[4], &WinForm::glassClassPicked);
+    connect(m_calc, &QPushButton::clicked, this, [this] { fx::guardHandler([&] { calculate(); }); });
+    connect(m_next, &QPushButton::clicked, this, [this] { fx::guardHandler([&] { nextStep(); }); });
+    connect(m_quit, &QPushButton::clicked, this, [this] { fx::guardHandler([&] { quit(); }); });
+
+    load();
+}
+
+void WinForm::load()
+{
+    m_filling = true;
+    // The region list comes from the database; a database that cannot be
+    // opened is reported and leaves the list empty, the rest of the form works.
+    QStringList regions;
+    trapErrors([&] {
+        m_db.OpenStrengthDb();
+        regions = m_db.regions();
+    });
+    auto fill = [](QComboBox *c, const QStringList &items) {
+        c->clear();
+        c->addItems(items);
+        c->setCurrentIndex(-1);
+        c->setEditText(QString());
+    };
+    fill(m_combo[1], regions);
+    fill(m_combo[3], {QStringLiteral("A类"), QStringLiteral("B类"), QStringLiteral("C类"), QStringLiteral("D类")});
+    fill(m_combo[4], {QStringLiteral("中空玻璃"), QStringLiteral("单层玻璃"), QStringLiteral("夹层玻璃")});
+    for (int i : {5, 7})
+        fill(m_combo[i], {QStringLiteral("普通玻璃"), QStringLiteral("钢化玻璃")});
+    for (int i : {6, 8})
+        fill(m_combo[i], {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12")});
+    m_result->clear();
+    restoreInputs();
+    m_filling = false;
+    if (!m_combo[4]->currentText().isEmpty())
+        glassClassPicked();
+    m_next->setEnabled(false);
+}
+
+void WinForm::restoreInputs()
+{
+    const QString ini = iniPath();
+    for (int i = 1; i <= 8; ++i)
+        m_combo[i]->setEditText(fx::ReadIni(ini, kSection, QStringLiteral("co%1").arg(i)));
+    for (int i = 1; i <= 5; ++i)
+        m_text[i]->setText(fx::ReadIni(ini, kSection, QStringLiteral("te%1").arg(i)));
+    // A missing or unreadable value leaves its button unset.
+    for (int i = 1; i <= 2; ++i) {
+        const QString v = fx::ReadIni(ini, kSection, QStringLiteral("op%1").arg(i));
+        if (v.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+            m_option[i]->setChecked(true);
+    }
+}
+
+void WinForm::saveInputs()
+{
+    const QString ini = iniPath();
+    for (int i = 1; i <= 8; ++i)
+        fx::WriteIni(ini, kSection, QStringLiteral("co%1").arg(i), m_combo[i]->currentText());
+    for (int i = 1; i <= 5; ++i)
+        fx::WriteIni(ini, kSection, QStringLiteral("te%1").arg(i), m_text[i]->text());
+    for (int i = 1; i <= 2; ++i)
+        fx::WriteIni(ini, kSection, QStringLiteral("op%1").arg(i),
+                     m_option[i]->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void WinForm::regionPicked()
+{
+    const QStringList cities = m_db.cities(m_combo[1]->currentText());
+    m_filling = true;
+    m_combo[2]->clear();
+    m_combo[2]->addItems(cities);
+    m_filling = false;
+    if (!cities.isEmpty()) {
+        m_combo[2]->setCurrentIndex(0);
+        cityPicked();
+    }
+}
+
+void WinForm::cityPicked()
+{
+    m_text[1]->setText(m_db.basicPressure(m_combo[1]->currentText(), m_combo[2]->currentText()));
+}
+
+void WinForm::glassClassPicked()
+{
+    const bool single = m_combo[4]->currentText() == QStringLiteral("单层玻璃");
+    m_combo[7]->setEnabled(!single);
+    m_combo[8]->setEnabled(!single);
+}
+
+WindInputs WinForm::windInputs() const
+{
+    WindInputs in;
+    in.city = m_combo[2]->currentText();
+    in.pressure = m_text[1]->text();
+    in.shape = m_text[2]->text();
+    in.height = m_text[3]->text();
+    in.groundClass = m_combo[3]->currentText();
+    in.minimum1 = m_option[1]->isChecked();
+    in.minimum075 = m_option[2]->isChecked();
+    return in;
+}
+
+GlassInputs WinForm::glassInputs() const
+{
+    GlassInputs in;
+    in.glassClass = m_combo[4]->currentText();
+    in.width = m_text[4]->text();
+    in.height = m_text[5]->text();
+    in.outerKind = m_combo[5]->currentText();
+    in.outerThick = m_combo[6]->currentText();
+    in.innerKind = m_combo[7]->currentText();
+    in.innerThick = m_combo[8]->currentText();
+    return in;
+}
+
+void WinForm::calculate()
+{
+    saveInputs();
+    m_result->clear();
+    QString box;
+    trapErrors([&] {
+        deleteIfExists(programPath(QStringLiteral("\\temp\\wind.txt")));
+        box = WindLoad(windInputs(), programPath(QStringLiteral("\\temp\\wind.txt")));
+        showBox(m_result, box);
+        deleteIfExists(programPath(QStringLiteral("\\temp\\glass.txt")));
+        try {
+            GlassCheck(glassInputs(), pub().Wk, programPath(QStringLiteral("\\temp\\glass.txt")), box);
+        } catch (...) {
+            showBox(m_result, box); // the lines appended before the error stay
+            throw;
+        }
+        showBox(m_result, box);
+        m_next->setEnabled(true);
+    });
+}
+
+void WinForm::nextStep()
+{
+    pub().IsInsulatingGlass = m_combo[4]->currentText() == QStringLiteral("中空玻璃");
+    if (MainForm *m = mainForm())
+        m->showGjForm();
+    m_db.CloseStrengthDb();
+    MainForm::unloadForm(this);
+}
+
+void WinForm::quit()
+{
+    m_db.CloseStrengthDb();
+    MainForm::unloadForm(this);
+}
+
+} // namespace sashmill
