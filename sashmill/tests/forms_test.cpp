@@ -18,13 +18,15 @@ using namespace sashmill;
 
 namespace {
 
+// One application for the process, never destroyed: its destructor would run
+// after the database layer's own statics are gone.
 QApplication &app()
 {
     static int argc = 1;
     static char arg0[] = "sashmill_tests";
     static char *argv[] = {arg0, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    static auto *a = new QApplication(argc, argv);
+    return *a;
 }
 
 class FormsTest : public test::ProgramFolder {
