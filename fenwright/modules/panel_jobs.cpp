@@ -1,5 +1,6 @@
 #include "panel_jobs.h"
 
+#include "fenwright/summaries/summaries.h"
 #include "fenwright/window_stats/window_stats.h"
 #include "fenwright/workbook_tools/workbook_tools.h"
 
@@ -22,6 +23,9 @@ void registerBuiltinJobs(QMap<PanelJob, JobProcedure> &r)
     r.insert(PanelJob::BuildWindowHardwareStats, [](const JobCall &c) { BuildWindowHardwareStats(c.scope, c.folder); });
     r.insert(PanelJob::CheckCuttingLists, [](const JobCall &c) { CheckCuttingLists(c.scope, c.folder); });
     r.insert(PanelJob::LookupProfileWeights, [](const JobCall &c) { LookupProfileWeights(c.scope); });
+    r.insert(PanelJob::CollectMaterials, [](const JobCall &c) { CollectMaterials(c.scope, c.profiles, c.glass, c.hardware); });
+    r.insert(PanelJob::ExportQuotationData, [](const JobCall &c) { ExportQuotationData(c.scope); });
+    r.insert(PanelJob::BuildSummaries, [](const JobCall &c) { BuildSummaries(c.workbook, c.profiles, c.glass, c.hardware); });
 }
 
 QMap<PanelJob, JobProcedure> &jobs()

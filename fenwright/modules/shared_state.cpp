@@ -1,6 +1,7 @@
 #include "shared_state.h"
 
 #include "fenwright/optimiser/optimiser_commands.h"
+#include "fenwright/summaries/summaries.h"
 #include "platform/ui/ui_services.h"
 
 namespace fenwright {
@@ -14,6 +15,7 @@ SharedState &state()
 LaterCommands::LaterCommands()
 {
     installOptimiserCommands(*this);
+    installSummaryCommands(*this);
 }
 
 LaterCommands &laterCommands()

@@ -34,6 +34,7 @@ TEST_F(MainSubTest, TwoObjectsShareOneState)
 {
     auto first = newMainSub();
     auto second = newMainSub();
+    laterCommands().buildProfileSummary = [](const QVariant &, const QVariant &, bool) {}; // the summary is its own test
     ASSERT_NE(first.get(), second.get());
     QObject sheet1, range1, app2, sheet2;
     QStringList seen;
@@ -66,6 +67,7 @@ TEST_F(MainSubTest, TwoObjectsShareOneState)
 TEST_F(MainSubTest, EachMethodStoresItsSlots)
 {
     auto obj = newMainSub();
+    laterCommands().buildProfileSummary = [](const QVariant &, const QVariant &, bool) {}; // the summary is its own test
     QObject other, sheet, range;
     const QVariant otherApp = QVariant::fromValue(&other);
     struct Case {
@@ -103,6 +105,7 @@ TEST_F(MainSubTest, CommandsOfLaterModulesSayTheyAreNotAvailableYet)
     auto obj = newMainSub();
     laterCommands().showBarDialog = nullptr;  // as before the optimisation front-ends are built in
     laterCommands().optimiseSheets = nullptr;
+    laterCommands().buildProfileSummary = nullptr;
     setSetting("Option1", "lcYh6", "True");
     setSetting("Option2", "blYh7", "0");
     call(obj.get(), "xcyh", {appArg(), QVariant(), QVariant(), pt});

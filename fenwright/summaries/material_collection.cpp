@@ -1,0 +1,111 @@
+// The statistics pass: every profile row, glass row and hardware slot of the
+// counted pages in scope becomes one row of the scratch database temp.mdb,
+// which the summary sheets group afterwards. Values are bound as the trimmed
+// cell texts (the quantity columns are numbers and convert on insertion).
+#include "job_support.h"
+#include "summaries.h"
+
+#include "common/paths.h"
+#include "fenwright/modules/error_texts.h"
+#include "fenwright/modules/shared_state.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
+#include "platform/db/db.h"
+
+#include <optional>
+
+namespace fenwright {
+
+using namespace fx::excel;
+using namespace pages;
+using namespace summaries;
+
+namespace {
+
+class Collector {
+public:
+    Collector(fx::db::Connection &db, Application &app, qint16 scope) : m_db(db), m_app(app), m_scope(scope) {}
+
+    void profiles(Worksheet &sheet, int top)
+    {
+        forEachProfileRow(sheet, top, [&](int r, bool faulty) {
+            if (faulty)
+                return appendErrorLine(state().errors.lcErr, faultLine(r), kCr);
+            m_db.execute(QStringLiteral("INSERT INTO lcTemp (lcmc,lcdh,lcgg,lcsl,lcjd) VALUES(?,?,?,?,?)"),
+                         texts(sheet, r, {colN, colO, colP, colQ, colR}));
+            markRed(sheet, r, colN, colR);
+        });
+    }
+
+    void glass(Worksheet &sheet, int top)
+    {
+        forEachGlassRow(sheet, top, [&](int r, bool faulty) {
+            if (faulty)
+                return appendErrorLine(state().errors.blErr, faultLine(r), kCr);
+            m_db.execute(QStringLiteral("INSERT INTO blTemp (blmc,blw,blh,blsl) VALUES(?,?,?,?)"),
+                         texts(sheet, r, {colK, colH, colI, colJ}));
+            markRed(sheet, r, colH, colK);
+        });
+    }
+
+    void hardware(Worksheet &sheet, int top)
+    {
+        forEachHardwareSlot(sheet, top, [&](const HardwareSlot &s, bool faulty) {
+            // Under scope 0 the hardware lines are joined with CR LF.
+            if (faulty)
+                return appendErrorLine(state().errors.pjErr, faultLine(s.row), m_scope == 0 ? kCrLf : kCr);
+            const int c = s.nameColumn;
+            m_db.execute(QStringLiteral("INSERT INTO pjTemp (pjmc,pjdh,pjdw,pjsl,pjjs) VALUES(?,?,?,?,?)"),
+                         texts(sheet, s.row, {c, c + 1, c + 2, c + 3, c + 4}));
+            markRed(sheet, s.row, c, c + 4);
+        });
+    }
+
+private:
+    QString faultLine(int row) const
+    {
+        return statisticsFaultLine(m_app.activeWorkbook()->name(), m_app.activeSheet()->name(), row);
+    }
+
+    static QVariantList texts(Worksheet &sheet, int row, std::initializer_list<int> columns)
+    {
+        QVariantList values;
+        for (int c : columns)
+            values << itemText(sheet, row, c);
+        return values;
+    }
+
+    fx::db::Connection &m_db;
+    Application &m_app;
+    qint16 m_scope;
+};
+
+} // namespace
+
+void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardware)
+{
+    std::optional<fx::db::Connection> db;
+    try {
+        Application &app = storedApplication();
+        const WalkStart start = WalkStart::remember(app);
+        db = fx::db::Connection::open(fx::joinPath(state().pt, QStringLiteral("\\mdb")), QStringLiteral("temp.mdb"));
+        state().errors.lcErr.clear();
+        for (const char *table : {"lcTemp", "blTemp", "pjTemp"})
+            db->execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        Collector collector(*db, app, scope);
+        forEachPage(start, scope, CountTest::On, [&](Worksheet &sheet, int top) {
+            if (doProfiles)
+                collector.profiles(sheet, top);
+            if (doGlass)
+                collector.glass(sheet, top);
+            if (doHardware)
+                collector.hardware(sheet, top);
+        });
+        db->close();
+    } catch (const std::exception &e) {
+        reportJobError(e);
+        if (db && db->isOpen())
+            db->close();
+    }
+}
+
+} // namespace fenwright

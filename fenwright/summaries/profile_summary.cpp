@@ -1,0 +1,184 @@
+// The main-profile summary: one line per block of the profile statistics
+// sheet with its stock length (plus the end allowance), bar count, angle,
+// utilisation and the code's linear weight from the quotation database; on
+// request every block is optimised first, through the cutting optimiser
+// component or the outside optimiser.
+#include "job_support.h"
+#include "summaries.h"
+
+#include "common/vb.h"
+#include "fenwright/modules/setting_values.h"
+#include "fenwright/modules/shared_state.h"
+#include "fenwright/optimiser/front_ends.h"
+#include "fenwright/optimiser/outside_exchange.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
+#include "platform/db/db.h"
+#include "platform/excel/workbook_helpers.h"
+#include "platform/ui/ui_services.h"
+
+#include <QSqlQuery>
+
+namespace fenwright {
+
+using namespace fx::excel;
+using namespace summaries;
+
+namespace {
+
+const QString kSummaryName = QStringLiteral("汇总表_主材");
+
+struct Block {
+    int first;   // first item row
+    int last;    // last item row; the closing row is the next one
+    int closing() const { return last + 1; }
+};
+
+// The blocks of the statistics sheet: item rows while column C is filled, the
+// closing row below the last of them, one empty row, the next block. They are
+// taken once, before any optimisation: an optimiser that merges equal lengths
+// empties the last item rows of a block but leaves its closing row in place.
+QList<Block> blocksOf(Worksheet &sheet)
+{
+    QList<Block> blocks;
+    int s = 2;
+    for (int r = 2; !pages::cellText(sheet, checkedRow(r), 3).isEmpty();) {
+        if (!pages::cellText(sheet, checkedRow(r + 1), 3).isEmpty()) {
+            ++r;
+            continue;
+        }
+        blocks.append(Block{s, r});
+        r = checkedRow(r + 3);
+        s = r;
+    }
+    return blocks;
+}
+
+// A cell's value as a number the way VB's arithmetic takes it: empty is 0,
+// a number or numeric text its value, anything else a type mismatch.
+double numberOf(const QVariant &value)
+{
+    if (isError(value))
+        throw fx::VbError::standard(13);
+    if (!value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+        return 0;
+    if (!fx::vb::IsNumeric(value))
+        throw fx::VbError::standard(13);
+    return fx::vb::Val(fx::vb::CStr(value).trimmed());
+}
+
+void showPanel(bool visible)
+{
+    if (QDialog *panel = state().MainForm.data())
+        panel->setVisible(visible);
+}
+
+void optimiseBlocks(const QVariant &app, const QVariant &sheetArg, Worksheet &sheet, const QList<Block> &blocks)
+{
+    const QString option1 = QStringLiteral("Option1");
+    if (readTruthSetting(state().pt, option1, QStringLiteral("lcYh6")))
+        showPanel(false);
+    for (const Block &b : blocks) {
+        const Range range = sheet.range(sheet.cells(b.first, 3), sheet.cells(b.last, 4));
+        if (readTruthSetting(state().pt, option1, QStringLiteral("lcYh6"))) {
+            const QString code = pages::valueText(sheet.cellValue(b.closing(), 2));
+            const double stock = numberOf(sheet.cellValue(b.closing(), 6));
+            const QString kerfText = setting(option1, QStringLiteral("lcjf"));
+            if (!fx::vb::IsNumeric(kerfText))
+                throw fx::VbError::standard(13);
+            const double kerf = fx::vb::Round(fx::vb::Val(kerfText));
+            if (kerf > 32767 || kerf < -32768)
+                throw fx::VbError::standard(6);
+            optimiser::OptimiseBarsExternal(app, sheetArg, QVariant::fromValue(range), code, stock, qint16(kerf));
+        } else {
+            optimiser::OptimiseBars(false, QVariant::fromValue(range));
+        }
+    }
+    if (readTruthSetting(state().pt, option1, QStringLiteral("lcYh6")))
+        showPanel(true);
+}
+
+} // namespace
+
+void BuildProfileSummary(const QVariant &appArg, const QVariant &sheetArg, bool optimise)
+{
+    auto *app = qobject_cast<Application *>(appArg.value<QObject *>());
+    auto *source = qobject_cast<Worksheet *>(sheetArg.value<QObject *>());
+    if (!app || !source)
+        throw fx::VbError::standard(91);
+    Worksheet &sheet = *source;
+
+    if (pages::untrimmedValueText(sheet.cellValue(1, 1)) != QStringLiteral("主材名称")) {
+        fx::ui().messageBox(QStringLiteral("当前工作表不为主材统计表,请重试!"), kSystemTitle);
+        return;
+    }
+    const QList<Block> blocks = blocksOf(sheet);
+    if (optimise)
+        optimiseBlocks(appArg, sheetArg, sheet, blocks);
+
+    Workbook *book = app->activeWorkbook();
+    if (!book)
+        throw fx::VbError::standard(91);
+    for (int i = 1; i <= book->sheetsCount(); ++i)
+        if (book->sheet(i)->name() == kSummaryName) {
+            fx::ui().messageBox(QStringLiteral("当前文件中'汇总表_主材'已经存存,请删除或改名后重试!"), kSystemTitle);
+            return;
+        }
+
+    Worksheet &out = *book->addSheet();
+    out.setName(kSummaryName);
+    out.cells(1, 1).setValue(QStringLiteral("主材汇总表"));
+    out.range(QStringLiteral("A1:J1")).merge();
+    const QStringList headers{QStringLiteral("序号"), QStringLiteral("主材名称"), QStringLiteral("主材代号"),
+                              QStringLiteral("原料长"), QStringLiteral("数量"),     QStringLiteral("切角"),
+                              QStringLiteral("优化率"), QStringLiteral("线重"),     QStringLiteral("总重"),
+                              QStringLiteral("备注")};
+    for (int c = 0; c < headers.size(); ++c)
+        out.cells(2, c + 1).setValue(headers[c]);
+    formatTitle(out);
+
+    fx::db::Connection db = fx::db::Connection::open(setting(QStringLiteral("Option"), QStringLiteral("Text2")),
+                                                     QStringLiteral("newdb.mdb"));
+    int r = 3;
+    for (const Block &b : blocks) {
+        const int t = b.closing();
+        out.cells(r, 1).setValue(r - 2);
+        out.cells(r, 2).setValue(sheet.cellValue(t, 1));
+        out.cells(r, 3).setValue(sheet.cellValue(t, 2));
+        const double allowance = fx::vb::Val(setting(QStringLiteral("Option1"), QStringLiteral("lclt")));
+        out.cells(r, 4).setValue(numberOf(sheet.cellValue(t, 6)) + allowance);
+        out.cells(r, 5).setValue(sheet.cellValue(t, 7));
+        out.cells(r, 6).setValue(sheet.cellValue(t, 5));
+        out.cells(r, 7).setValue(sheet.cellValue(t, 8));
+        // The code is a bound value (an apostrophe in it cannot break the
+        // statement), compared without regard to letter case; the first row
+        // in the table's order gives the weight.
+        QSqlQuery q = db.query(QStringLiteral("SELECT 线重 FROM lcName WHERE ") + fx::db::sameText(QStringLiteral("代号"))
+                                   + QStringLiteral(" ORDER BY rowid"),
+                               {pages::untrimmedValueText(sheet.cellValue(t, 2))});
+        if (q.next()) {
+            if (!q.value(0).isNull())
+                out.cells(r, 8).setValue(fx::vb::Round(q.value(0).toDouble(), 3));
+            auto at = [&](int column) { return out.cells(r, column).address(false, false); };
+            out.cells(r, 9).setFormula(QStringLiteral("=") + at(8) + '*' + at(4) + '*' + at(5) + QStringLiteral("/1000"));
+        }
+        q.finish();
+        r = checkedRow(r + 1);
+    }
+    db.close();
+
+    fx::SetGridBorders(out.range(out.cells(2, 1), out.cells(std::max(2, r - 1), 10)));
+    formatColumns(out, {{5.5, true}, {10, false}, {10, false}, {6.5, true}, {5.5, true},
+                        {6.5, true}, {8, true}, {5, false}, {8, false}, {8, false}});
+    const Range rate = out.columns(7);
+    rate.setStyle(QStringLiteral("Percent"));
+    rate.setNumberFormatLocal(QStringLiteral("0.0%"));
+}
+
+void installSummaryCommands(LaterCommands &commands)
+{
+    commands.buildProfileSummary = [](const QVariant &app, const QVariant &sheet, bool optimise) {
+        BuildProfileSummary(app, sheet, optimise);
+    };
+}
+
+} // namespace fenwright

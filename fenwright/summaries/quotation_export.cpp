@@ -1,0 +1,166 @@
+// The quotation data export: empties the hand-over tables MjTemp, LcTemp,
+// BlTemp and PjTemp of the install folder's newdb.mdb and refills them from
+// the cutting lists of the scope. Every list the walk meets gets the next ID
+// and one MjTemp row; its profile lines become total lengths in metres, its
+// glass lines total areas in square metres, its hardware items rows of their
+// own, all carrying the list's ID. Exported cells turn red; faulty rows and
+// header gaps are reported per list in the quotation-export error text.
+#include "job_support.h"
+#include "summaries.h"
+
+#include "common/paths.h"
+#include "common/vb.h"
+#include "fenwright/modules/error_texts.h"
+#include "fenwright/modules/shared_state.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
+#include "platform/db/db.h"
+
+#include <optional>
+
+namespace fenwright {
+
+using namespace fx::excel;
+using namespace pages;
+using namespace summaries;
+
+namespace {
+
+// The leading number of a cell's text (0 for an empty or non-numeric one).
+double numberAt(Worksheet &sheet, int row, int column) { return fx::vb::Val(itemText(sheet, row, column)); }
+
+QString faultMessage(const QString &kind, int row)
+{
+    return kind + QString::number(row) + QStringLiteral("中有错误存在,未统计!");
+}
+
+class Export {
+public:
+    explicit Export(fx::db::Connection &db) : m_db(db) {}
+
+    // A counted page of scopes 0 to 2: begins a list, or continues the current one.
+    void page(Worksheet &sheet, int top)
+    {
+        if (!m_begun) {
+            m_begun = true;
+            header(sheet, top);
+        } else if (windowNumber(sheet, top) != m_window) {
+            handOver();
+            if (m_id == 32767)
+                throw fx::VbError::standard(6);
+            ++m_id;
+            header(sheet, top);
+        }
+        rows(sheet, top);
+    }
+
+    // Scope 3: the list from the active cell's page downwards, ID 1. False
+    // when that page has no window number.
+    bool list(Worksheet &sheet, int first)
+    {
+        if (windowNumber(sheet, first).isEmpty())
+            return false;
+        header(sheet, first);
+        // Column A is not looked at: the list runs while the window number does.
+        for (int top = first; windowNumber(sheet, top) == m_window; top = checkedRow(top + kPageRows))
+            if (pageCounts(sheet, top))
+                rows(sheet, top);
+        handOver();
+        return true;
+    }
+
+    // The list's messages go into the export's error text as one block.
+    void handOver()
+    {
+        if (m_messages.isEmpty())
+            return;
+        appendErrorLine(state().errors.ysErr,
+                        QStringLiteral("窗号") + m_window + QStringLiteral("存在以下错误:") + m_messages, kCrLf);
+        m_messages.clear();
+    }
+
+private:
+    void header(Worksheet &sheet, int top)
+    {
+        const int second = checkedRow(top + 1);
+        m_window = itemText(sheet, second, colG);
+        const QString series = itemText(sheet, top, colF);
+        const double frame = numberAt(sheet, second, colT);
+        const double opening = numberAt(sheet, second, colS);
+        if (series.isEmpty())
+            m_messages += QStringLiteral("系列为空!");
+        if (frame == 0)
+            m_messages += QStringLiteral("铝框面积为空!");
+        if (opening == 0)
+            m_messages += QStringLiteral("洞口面积为空!");
+        m_db.execute(QStringLiteral("INSERT INTO MjTemp (ID,门窗系列,窗号,框面积,洞口面积) VALUES(?,?,?,?,?)"),
+                     {m_id, series, m_window, frame, opening});
+    }
+
+    void rows(Worksheet &sheet, int top)
+    {
+        forEachProfileRow(sheet, top, [&](int r, bool faulty) {
+            if (faulty)
+                return void(m_messages += faultMessage(QStringLiteral("铝材,行:"), r));
+            const double length = numberAt(sheet, r, colQ) * numberAt(sheet, r, colP) / 1000;
+            m_db.execute(QStringLiteral("INSERT INTO LcTemp (ID,代号,长度) VALUES(?,?,?)"),
+                         {m_id, itemText(sheet, r, colO), length});
+            markRed(sheet, r, colN, colR);
+        });
+        forEachGlassRow(sheet, top, [&](int r, bool faulty) {
+            if (faulty)
+                return void(m_messages += faultMessage(QStringLiteral("配件,行:"), r));
+            const double area = numberAt(sheet, r, colI) * numberAt(sheet, r, colH) * numberAt(sheet, r, colJ) / 1000000;
+            m_db.execute(QStringLiteral("INSERT INTO BlTemp (ID,名称,面积) VALUES(?,?,?)"),
+                         {m_id, itemText(sheet, r, colK), area});
+            markRed(sheet, r, colH, colK);
+        });
+        forEachHardwareSlot(sheet, top, [&](const HardwareSlot &s, bool faulty) {
+            if (faulty)
+                return void(m_messages += faultMessage(QStringLiteral("配件,行:"), s.row));
+            m_db.execute(QStringLiteral("INSERT INTO PjTemp (ID,名称,规格,数量,技术要求) VALUES(?,?,?,?,?)"),
+                         {m_id, itemText(sheet, s.row, s.nameColumn), itemText(sheet, s.row, s.codeColumn()),
+                          numberAt(sheet, s.row, s.quantityColumn()), itemText(sheet, s.row, s.requirementColumn())});
+            markRed(sheet, s.row, s.nameColumn, s.requirementColumn());
+        });
+    }
+
+    fx::db::Connection &m_db;
+    int m_id = 1;
+    bool m_begun = false;
+    QString m_window;
+    QString m_messages;
+};
+
+} // namespace
+
+void ExportQuotationData(qint16 scope)
+{
+    std::optional<fx::db::Connection> db;
+    try {
+        Application &app = storedApplication();
+        const WalkStart start = WalkStart::remember(app);
+        db = fx::db::Connection::open(fx::joinPath(state().pt, QStringLiteral("\\mdb")), QStringLiteral("newdb.mdb"));
+        state().errors.ysErr.clear();
+        for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
+            db->execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        Export job(*db);
+        if (scope == 3) {
+            if (selectStartSheet(start))
+                job.list(*start.sheet, PageTopRow(start.activeRow));
+        } else {
+            forEachSheet(start, scope, [&](Worksheet &sheet) {
+                for (int top = 1; hasMarker(sheet, top); top += kPageRows)
+                    if (pageCounts(sheet, top))
+                        job.page(sheet, top);
+                job.handOver();
+            });
+        }
+        db->close();
+    } catch (const std::exception &e) {
+        reportJobError(e);
+        if (db && db->isOpen())
+            db->close();
+    }
+}
+
+} // namespace fenwright

@@ -1,0 +1,46 @@
+#pragma once
+// Material summaries and the quotation hand-over: the control panel's
+// statistics pass into the scratch database temp.mdb, the summary sheets of
+// the material-statistics workbook, the main-profile summary (also the public
+// command lcHzSheet) and the export of the cutting lists into the hand-over
+// tables of the quotation database newdb.mdb.
+//
+// The jobs walk the pages of their scope with the cutting-list walk
+// (fenwright/workbook_tools/cutting_list_page.h). CollectMaterials,
+// BuildSummaries and ExportQuotationData trap every run-time error with the
+// message "当前错误:" and return; BuildProfileSummary traps nothing.
+#include <QString>
+#include <QVariant>
+
+namespace fx::excel {
+class Workbook;
+}
+
+namespace fenwright {
+
+struct LaterCommands;
+
+// Empties lcTemp, blTemp and pjTemp of the install folder's temp.mdb and
+// fills them with the profile rows, glass rows and hardware slots of every
+// counted page of the scope (as switched on); collected cells turn red,
+// faulty rows are logged in the statistics error texts.
+void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardware);
+
+// Adds "统计表_主材", "汇总表_玻璃" and "汇总表_配件" to the material-statistics
+// workbook from the scratch tables; with "lcYh1" the main-profile summary
+// follows the profile statistics. The workbook is not saved.
+void BuildSummaries(fx::excel::Workbook *workbook, bool doProfiles, bool doGlass, bool doHardware);
+
+// Turns a profile statistics sheet into the sheet "汇总表_主材" of the active
+// workbook; with optimise every block is optimised first. app and sheet hold
+// the application and the worksheet as QObject pointers.
+void BuildProfileSummary(const QVariant &app, const QVariant &sheet, bool optimise);
+
+// Empties MjTemp, LcTemp, BlTemp and PjTemp of the install folder's newdb.mdb
+// and refills them from the cutting lists of the scope, one ID a list.
+void ExportQuotationData(qint16 scope);
+
+// Sets the main-profile summary as the lcHzSheet entry of the commands.
+void installSummaryCommands(LaterCommands &commands);
+
+} // namespace fenwright

@@ -1,0 +1,123 @@
+// The quotation data export: lists and their IDs, the hand-over rows and
+// their values, the messages per list, scope 3 and the failure path.
+#include "summaries_fixture.h"
+
+#include "fenwright/modules/shared_state.h"
+#include "fenwright/summaries/summaries.h"
+
+namespace sumtest {
+namespace {
+
+using namespace fx::excel;
+using fenwright::ExportQuotationData;
+using fenwright::state;
+
+class ExportTest : public SummariesTest {
+protected:
+    QStringList table(const QString &name) { return rows("newdb.mdb", "SELECT * FROM " + name + " ORDER BY rowid"); }
+    // A page with one profile, one glass and one hardware line.
+    static Page single(const QString &number, const QVariant &count = 1)
+    {
+        Page p = page(number, count);
+        p.profiles = {ProfileRow{"边框", number + "-P", 1250, 4, 90}};
+        p.glass = {GlassRow{600, 1500, 2, "5mm白玻"}};
+        p.hardware = {HardwareRow{"执手", QVariant(), "个", 2, QVariant()}};
+        return p;
+    }
+};
+
+TEST_F(ExportTest, ListsTakeIdsInTheOrderMet)
+{
+    execute("newdb.mdb", "INSERT INTO LcTemp VALUES(9,'OLD',1)");
+    Workbook *book = newBook();
+    Page c1b = single("C1");
+    c1b.profiles = {ProfileRow{"边框", "P'2", 1234.5, 3, 90}, ProfileRow{"边框", "P'2", 1234.5, 3, 90}};
+    writePages(*book->sheet(1), {single("C1"), single("C1", 0), c1b, single("C2"), single("C1")});
+    // The list of the last page continues on the next sheet (scope 1).
+    writePages(*book->sheet(2), {single("C1"), single("C3")});
+
+    ExportQuotationData(1);
+
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(table("MjTemp"), (QStringList{"1|70平开|C1|2.5|2.7", "2|70平开|C2|2.5|2.7", "3|70平开|C1|2.5|2.7",
+                                            "4|70平开|C3|2.5|2.7"}));
+    EXPECT_EQ(table("LcTemp"), (QStringList{"1|C1-P|5", "1|P'2|3.7035", "1|P'2|3.7035", "2|C2-P|5", "3|C1-P|5", "3|C1-P|5",
+                                            "4|C3-P|5"}));
+    EXPECT_EQ(table("BlTemp").first(), "1|5mm白玻|1.8");
+    EXPECT_EQ(table("BlTemp").size(), 6);
+    EXPECT_EQ(table("PjTemp").first(), "1|执手|||2");
+    EXPECT_EQ(rows("newdb.mdb", "SELECT COUNT(*) FROM PjTemp WHERE 规格 = '' AND 技术要求 = ''"), QStringList{"6"});
+    EXPECT_TRUE(state().errors.ysErr.isEmpty());
+    Worksheet &s = *book->sheet(1);
+    EXPECT_TRUE(isRed(s, 3, colN) && isRed(s, 3, colR) && isRed(s, 5, colK) && isRed(s, 24, colF));
+    EXPECT_FALSE(isRed(s, 37, colN)); // the uncounted page
+}
+
+TEST_F(ExportTest, HeaderGapsAndFaultyRowsAreReportedPerList)
+{
+    Workbook *book = newBook();
+    Page gaps = single("C1");
+    gaps.series = QString();
+    gaps.frameArea = 0;
+    gaps.openingArea = QString();
+    gaps.profiles = {ProfileRow{"边框", "KC-01", 1500, "四", 90}, ProfileRow{"中梃", "KC-02", 1400, 2, 90}};
+    gaps.glass = {GlassRow{"宽", 900, 1, "5mm白玻"}};
+    gaps.hardware = {HardwareRow{"执手", "Z", "个", QVariant(""), ""}, HardwareRow{"锁", "S", "把", 1, ""}};
+    Page fine = single("C2");
+    Page bad = single("C3");
+    bad.hardware = {HardwareRow{QVariant(), "Z", "个", 1, ""}, HardwareRow{"锁", "S", "把", "x", ""}};
+    writePages(*book->sheet(1), {gaps, fine, bad});
+
+    ExportQuotationData(2);
+
+    EXPECT_EQ(state().errors.ysErr, "窗号C1存在以下错误:系列为空!铝框面积为空!洞口面积为空!铝材,行:3中有错误存在,未统计!"
+                                    "配件,行:5中有错误存在,未统计!配件,行:24中有错误存在,未统计!");
+    EXPECT_EQ(table("MjTemp").first(), "1||C1|0|0");
+    EXPECT_EQ(rows("newdb.mdb", "SELECT ID, 代号 FROM LcTemp WHERE ID = 1"), QStringList{"1|KC-02"});
+    EXPECT_EQ(rows("newdb.mdb", "SELECT 名称 FROM PjTemp WHERE ID = 1"), QStringList{"锁"});
+    // An empty first hardware name leaves the page's hardware unread.
+    EXPECT_TRUE(rows("newdb.mdb", "SELECT * FROM PjTemp WHERE ID = 3").isEmpty());
+    EXPECT_FALSE(isRed(*book->sheet(1), 3, colN));
+
+    // A second export starts the text afresh and leaves no row of the first.
+    ExportQuotationData(4);
+    EXPECT_TRUE(state().errors.ysErr.isEmpty());
+    EXPECT_TRUE(table("MjTemp").isEmpty());
+    EXPECT_TRUE(table("LcTemp").isEmpty());
+}
+
+TEST_F(ExportTest, ScopeThreeExportsTheListBelowTheActiveCell)
+{
+    Workbook *book = newBook();
+    Page header = single("C1", 0);
+    header.series = QStringLiteral("首页系列");
+    Page second = single("C1");
+    second.profiles = {ProfileRow{"边框", "SECOND", 1000, 1, 90}};
+    writePages(*book->sheet(1), {single("C1"), header, second, single("C2")});
+
+    // From the second page (uncounted): its header row is written, its items are not.
+    book->sheet(1)->cells(40, 2).select();
+    ExportQuotationData(3);
+    EXPECT_EQ(table("MjTemp"), QStringList{"1|首页系列|C1|2.5|2.7"});
+    EXPECT_EQ(table("LcTemp"), QStringList{"1|SECOND|1"});
+
+    // A page without window number: the tables are emptied, nothing else.
+    book->sheet(1)->cells(70, colG).setValue(QString());
+    book->sheet(1)->cells(80, 2).select();
+    ExportQuotationData(3);
+    EXPECT_TRUE(table("MjTemp").isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(ExportTest, AFailureIsReportedOnceAndTheJobReturns)
+{
+    Workbook *book = newBook();
+    writePages(*book->sheet(1), {single("C1")});
+    execute("newdb.mdb", "DROP TABLE BlTemp");
+    ExportQuotationData(2);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("msgbox 系统提示 | 当前错误:")) << messages()[0].toStdString();
+}
+
+} // namespace
+} // namespace sumtest

@@ -1,0 +1,210 @@
+// The summary sheets from the scratch tables (grouping, blocks, totals,
+// borders) and the main-profile summary with its weights.
+#include "summaries_fixture.h"
+
+#include "fenwright/modules/shared_state.h"
+#include "fenwright/summaries/summaries.h"
+
+namespace sumtest {
+namespace {
+
+using namespace fx::excel;
+using fenwright::BuildProfileSummary;
+using fenwright::BuildSummaries;
+
+class SummaryTest : public SummariesTest {
+protected:
+    void SetUp() override
+    {
+        SummariesTest::SetUp();
+        for (const char *k : {"lcHz1", "lcHz2", "lcHz3", "pjHz1", "pjHz2", "pjHz3", "pjHz4"})
+            setSetting("Option", k, "1");
+        setSetting("Option1", "lcYh1", "0");
+        setSetting("Option1", "lccd", "6000");
+        setSetting("Option1", "lclt", "");
+    }
+    void profile(const QString &name, const QString &code, const QString &length, double quantity, const QVariant &angle)
+    {
+        execute("temp.mdb", "INSERT INTO lcTemp VALUES(?,?,?,?,?)", {name, code, length, quantity, angle});
+    }
+    // The cells of a block of rows, tab-separated, rows joined by "/".
+    static QString cells(Worksheet &s, const QString &address)
+    {
+        const Range r = s.range(address);
+        QStringList out;
+        for (int i = 1; i <= r.rowsCount(); ++i) {
+            QStringList line;
+            for (int j = 1; j <= r.columnsCount(); ++j)
+                line << r.cells(i, j).text().trimmed();
+            out << line.join('\t');
+        }
+        return out.join('/');
+    }
+    static bool framed(Worksheet &s, const QString &address)
+    {
+        return s.range(address).borders(xlEdgeTop).lineStyle().toInt() == xlContinuous
+            && s.range(address).borders(xlEdgeBottom).lineStyle().toInt() == xlContinuous;
+    }
+};
+
+TEST_F(SummaryTest, ProfileBlocksFollowTheSwitchedKeys)
+{
+    profile("边框", "KC-01", "1500", 2, "90");
+    profile("边框", "KC-01", "1500", 4, "90");
+    profile("边框", "KC-01", "900", 2, "90");
+    profile("中梃", "KC-02", "1400", 1, "45");
+    profile("中梃X", "KC-02", "1200", 3, "90");
+    Workbook *book = newBook();
+
+    // Only the code groups: one block per code, the name of the record that opened it.
+    setSetting("Option", "lcHz1", "0");
+    setSetting("Option", "lcHz3", "0");
+    BuildSummaries(book, true, false, false);
+    Worksheet *s = book->findSheet("统计表_主材");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->index(), 1);
+    EXPECT_EQ(cells(*s, "A1:H1"), "主材名称\t主材代号\t主材长度\t主材数量\t主材角度\t原料长度\t原料数量\t优化率");
+    EXPECT_EQ(cells(*s, "A2:F9"), "\t\t1500\t6\t\t/\t\t900\t2\t\t/边框\tKC-01\t\t\t90\t6000/\t\t\t\t\t/"
+                                  "\t\t1200\t3\t\t/\t\t1400\t1\t\t/中梃X\tKC-02\t\t\t90\t6000/\t\t\t\t\t");
+    EXPECT_TRUE(framed(*s, "C2:D4"));
+    EXPECT_TRUE(framed(*s, "C6:D8"));
+    EXPECT_EQ(book->findSheet("汇总表_主材"), nullptr);
+}
+
+TEST_F(SummaryTest, NullAnglesAndTheEmptyResultQuestion)
+{
+    profile("边框", "KC-01", "1500", 2, "90");
+    profile("边框", "KC-01", "1400", 2, QVariant());
+    Workbook *book = newBook();
+    BuildSummaries(book, true, false, false);
+    Worksheet *s = book->findSheet("统计表_主材");
+    ASSERT_NE(s, nullptr);
+    // A Null angle (sorted first) opens the first block, whose closing row
+    // has no angle; the next record's angle differs from that empty key.
+    EXPECT_EQ(cells(*s, "C2:E6"), "1400\t2\t/\t\t/\t\t/1500\t2\t/\t\t90");
+
+    // Empty tables: Yes goes on with the next summary, No ends the run.
+    execute("temp.mdb", "DELETE FROM lcTemp");
+    execute("temp.mdb", "INSERT INTO blTemp VALUES('5mm白玻','600','900',2)");
+    Workbook *second = newBook();
+    ui.ui.answer("Yes");
+    ui.ui.answer("Yes");
+    BuildSummaries(second, true, true, true);
+    EXPECT_EQ(second->findSheet("统计表_主材"), nullptr);
+    EXPECT_NE(second->findSheet("汇总表_玻璃"), nullptr);
+    Workbook *third = newBook();
+    ui.ui.answer("No");
+    BuildSummaries(third, true, true, true);
+    EXPECT_EQ(third->sheetsCount(), 3);
+    const QString ask = "msgbox 系统提示 | 没有主材记录可以进行汇总!是否要继续下一步工作? -> ";
+    EXPECT_EQ(messages(), (QStringList{ask + "Yes", ask + "Yes", ask + "No"}));
+}
+
+TEST_F(SummaryTest, GlassAndHardwareSheets)
+{
+    execute("temp.mdb", "INSERT INTO blTemp VALUES('5mm白玻','600','900',2),('5mm白玻','600','900',1),('6mm白玻','500','1000',4)");
+    execute("temp.mdb", "INSERT INTO pjTemp VALUES('执手','ZS-1','个',2,'银色'),('执手','ZS-1','个',3,'银色'),"
+                        "('合页',NULL,NULL,4,NULL)");
+    setSetting("Option", "pjHz2", "0");
+    setSetting("Option", "pjHz4", "0");
+    Workbook *book = newBook();
+    BuildSummaries(book, false, true, true);
+    Worksheet *g = book->findSheet("汇总表_玻璃");
+    Worksheet *h = book->findSheet("汇总表_配件");
+    ASSERT_TRUE(g && h);
+    EXPECT_EQ(h->index(), 1); // each new sheet left of the one active before
+    EXPECT_EQ(cells(*g, "A1:G5"), "玻璃汇总表\t\t\t\t\t\t/序号\t玻璃名称\t玻璃宽\t玻璃高\t玻璃数量\t玻璃面积\t备注/"
+                                  "1\t5mm白玻\t600\t900\t3\t1.62\t/2\t6mm白玻\t500\t1000\t4\t2.00\t/合计\t\t\t\t7\t3.62\t");
+    EXPECT_EQ(g->range("F3").formula(), "=C3*D3*E3/1000000");
+    EXPECT_EQ(g->range("E5").formula(), "=SUM(E3:E4)");
+    EXPECT_EQ(g->range("F5").formula(), "=SUM(F3:F4)");
+    EXPECT_TRUE(framed(*g, "A2:G5"));
+    EXPECT_TRUE(g->range("A1").mergeCells());
+    EXPECT_DOUBLE_EQ(g->range("C1").columnWidth(), 8.5);
+
+    EXPECT_EQ(cells(*h, "A2:F4"), "序号\t配件名称\t配件代号\t单位\t配件数量\t技术要求/1\t合页\t\t\t4.00\t/2\t执手\tZS-1\t个\t5.00\t银色");
+    EXPECT_TRUE(framed(*h, "A2:G4"));
+    EXPECT_EQ(h->range("A5").text(), "");
+
+    // All four hardware switches off: everything is one line.
+    for (const char *k : {"pjHz1", "pjHz2", "pjHz3", "pjHz4"})
+        setSetting("Option", k, "0");
+    Workbook *all = newBook();
+    BuildSummaries(all, false, false, true);
+    ASSERT_NE(all->findSheet("汇总表_配件"), nullptr);
+    EXPECT_EQ(all->findSheet("汇总表_配件")->cellValue(3, 5).toDouble(), 9);
+    EXPECT_EQ(all->findSheet("汇总表_配件")->range("B4").text(), "");
+
+    // A switch left empty is no truth value: the trap reports it.
+    setSetting("Option", "pjHz1", "");
+    ui.ui.clearTranscript();
+    BuildSummaries(newBook(), false, false, true);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("msgbox 系统提示 | 当前错误:"));
+}
+
+class ProfileSummaryTest : public SummaryTest {
+protected:
+    void SetUp() override
+    {
+        SummaryTest::SetUp();
+        execute("newdb.mdb", "DELETE FROM lcName");
+        execute("newdb.mdb", "INSERT INTO lcName (编号,代号,线重) VALUES(1,'KC-01',1.23456),(2,'kc-02',0.5)");
+        book = newBook();
+        stats = book->sheet(1);
+        stats->setName("统计表_主材");
+        const QList<QVariantList> rows{
+            {"主材名称"},
+            {QVariant(), QVariant(), 1500, 6},
+            {QVariant(), QVariant(), 900, 2},
+            {"边框", "KC-01", QVariant(), QVariant(), 90, 6000, 3, 0.91},
+            {},
+            {QVariant(), QVariant(), 1200, 3},
+            {"中梃", "KC-02", QVariant(), QVariant(), 45, QVariant()},
+            {},
+            {QVariant(), QVariant(), 800, 1},
+            {"压线", "X'1", QVariant(), QVariant(), 45, 5800},
+        };
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                if (rows[r][c].isValid())
+                    stats->cells(r + 1, c + 1).setValue(rows[r][c]);
+    }
+    Workbook *book = nullptr;
+    Worksheet *stats = nullptr;
+};
+
+TEST_F(ProfileSummaryTest, OneLinePerBlockWithWeights)
+{
+    setSetting("Option1", "lclt", "20mm");
+    BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(stats), false);
+    Worksheet *s = book->findSheet("汇总表_主材");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(cells(*s, "A1:J2"), "主材汇总表\t\t\t\t\t\t\t\t\t/序号\t主材名称\t主材代号\t原料长\t数量\t切角\t优化率\t线重\t总重\t备注");
+    EXPECT_EQ(cells(*s, "A3:I5"), "1\t边框\tKC-01\t6020\t3\t90\t91.0%\t1.235\t22.3041/"
+                                  "2\t中梃\tKC-02\t20\t\t45\t\t0.5\t0/"
+                                  "3\t压线\tX'1\t5820\t\t45\t\t\t");
+    EXPECT_EQ(s->range("I3").formula(), "=H3*D3*E3/1000");
+    EXPECT_TRUE(framed(*s, "A2:J5"));
+
+    // A second call refuses; a sheet that is no statistics sheet too.
+    BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(stats), false);
+    BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(s), false);
+    EXPECT_EQ(messages(), (QStringList{"msgbox 系统提示 | 当前文件中'汇总表_主材'已经存存,请删除或改名后重试! -> OK",
+                                       "msgbox 系统提示 | 当前工作表不为主材统计表,请重试! -> OK"}));
+    EXPECT_EQ(book->sheetsCount(), 4);
+}
+
+TEST_F(ProfileSummaryTest, AnEmptySheetGivesTheHeaderAlone)
+{
+    for (int r = 2; r <= 10; ++r)
+        stats->rows(r).clearContents();
+    BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(stats), false);
+    Worksheet *s = book->findSheet("汇总表_主材");
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(framed(*s, "A2:J2"));
+    EXPECT_EQ(s->range("A3").text(), "");
+}
+
+} // namespace
+} // namespace sumtest
