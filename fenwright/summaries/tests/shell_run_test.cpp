@@ -1,0 +1,99 @@
+// The control panel's statistics, summary and quotation export jobs run in the
+// workbook shell on the sample job, as a user's macro starts them; the summary
+// workbook, the scratch tables and the hand-over tables are checked afterwards.
+#include "common/ini.h"
+#include "host/testing/shell_run.h"
+#include "platform/db/db.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+using fx::shelltest::ShellRun;
+
+// The first column of every row of a query.
+QStringList column(fx::db::Connection &db, const QString &sql)
+{
+    QStringList out;
+    QSqlQuery q = db.query(sql);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/summaries-shell/install"));
+    const QString ini = install + "/sysInfo.ini";
+    fx::WriteIni(ini, "Option", "Text4", install + "/output");
+    fx::WriteIni(ini, "Option", "Text2", install + "/mdb");
+    fx::WriteIni(ini, "Option1", "lcYh1", "1"); // the main-profile summary with the cutting optimiser
+    fx::WriteIni(ini, "Option1", "lcYh3", "0");
+
+    QString switches;
+    for (int i = 1; i <= 14; ++i)
+        switches += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(QList<int>{1, 2, 3, 6}.contains(i) ? 1 : 0);
+    const ShellRun r = fx::shelltest::runShellScript(install + "/../script.txt",
+                                                     "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+                                                     "sheet 1#楼\n"
+                                                         + switches +
+                                                         "form MainForm Option1 True\n"
+                                                         "form MainForm click Command1\n"
+                                                         "answer OK\n"
+                                                         "form MainForm click Command2\n"
+                                                         "macro MainShow\n"
+                                                         "sheet 统计表_主材\n"
+                                                         "print A1:H6\n"
+                                                         "sheet 汇总表_主材\n"
+                                                         "print A1:J4\n"
+                                                         "sheet 汇总表_玻璃\n"
+                                                         "print A1:G4\n"
+                                                         "sheet 汇总表_配件\n"
+                                                         "print A1:G4\n",
+                                                     install, 120000);
+    const std::string transcript = r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.status, 0) << transcript;
+    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成! -> OK")) << transcript;
+    EXPECT_TRUE(QFileInfo(install + "/output/材料统计.xls").isFile());
+
+    // The first profile block, optimised in its closing row.
+    const int stats = r.lines.indexOf("主材名称\t主材代号\t主材长度\t主材数量\t主材角度\t原料长度\t原料数量\t优化率");
+    ASSERT_GE(stats, 0) << transcript;
+    EXPECT_EQ(r.lines.mid(stats + 1, 4), (QStringList{"\t\t1010\t24\t\t\t\t", "\t\t710\t80\t\t\t\t",
+                                                     "\t\t860\t48\t\t\t\t", "上方\tTL90-06\t\t\t90°\t6000\t22\t0.931590909"}));
+    // The main-profile summary: stock length plus the end allowance, weights from lcName.
+    const int summary = r.lines.indexOf("序号\t主材名称\t主材代号\t原料长\t数量\t切角\t优化率\t线重\t总重\t备注");
+    ASSERT_GE(summary, 0) << transcript;
+    EXPECT_EQ(r.lines.value(summary + 1), "1\t上方\tTL90-06\t6020\t22\t90°\t93.2%\t0.574\t76.02056\t");
+    const int glass = r.lines.indexOf("序号\t玻璃名称\t玻璃宽\t玻璃高\t玻璃数量\t玻璃面积\t备注");
+    ASSERT_GE(glass, 0) << transcript;
+    EXPECT_EQ(r.lines.value(glass + 1), "1\t5+9A+5中空玻璃\t1140\t1300\t6\t 8.89 \t");
+    const int hardware = r.lines.indexOf("序号\t配件名称\t配件代号\t单位\t配件数量\t技术要求\t备注");
+    ASSERT_GE(hardware, 0) << transcript;
+    EXPECT_EQ(r.lines.value(hardware + 1), "1\t传动器\tCD-400\t套\t 70.00 \t\t");
+
+    // The hand-over tables: one MjTemp row a list, IDs 1 to n, every item linked to one of them.
+    fx::db::Connection db = fx::db::Connection::open(install + "/mdb", "newdb.mdb");
+    const QStringList ids = column(db, "SELECT ID FROM MjTemp ORDER BY rowid");
+    ASSERT_EQ(ids.size(), 12);
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], QString::number(i + 1));
+    EXPECT_EQ(column(db, "SELECT 门窗系列 || '|' || 窗号 || '|' || 框面积 FROM MjTemp WHERE ID = 1"),
+              QStringList{"90系列推拉窗|C1515|2.16"});
+    for (const char *table : {"LcTemp", "BlTemp", "PjTemp"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(column(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID NOT IN (SELECT ID FROM MjTemp)").arg(table)),
+                  QStringList{"0"});
+        EXPECT_NE(column(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), QStringList{"0"});
+    }
+    EXPECT_EQ(column(db, "SELECT 代号 || '|' || 长度 FROM LcTemp WHERE ID = 1 ORDER BY rowid LIMIT 1"),
+              QStringList{"TL90-01|36.0"});
+    db.close();
+    fx::db::Connection scratch = fx::db::Connection::open(install + "/mdb", "temp.mdb");
+    EXPECT_NE(column(scratch, "SELECT COUNT(*) FROM lcTemp"), QStringList{"0"});
+    scratch.close();
+}
+
+} // namespace
