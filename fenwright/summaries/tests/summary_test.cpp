@@ -4,6 +4,7 @@
 
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/summaries/summaries.h"
+#include "common/vb.h"
 
 namespace sumtest {
 namespace {
@@ -204,6 +205,23 @@ TEST_F(ProfileSummaryTest, AnEmptySheetGivesTheHeaderAlone)
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(framed(*s, "A2:J2"));
     EXPECT_EQ(s->range("A3").text(), "");
+}
+
+TEST_F(ProfileSummaryTest, ErrorsReachTheCallerAndTheCommandBuildsWithoutOptimising)
+{
+    // A kerf that is no number fails the outside optimiser's pass before any sheet is added.
+    setSetting("Option1", "lcYh6", "True");
+    setSetting("Option1", "lcjf", "x");
+    EXPECT_THROW(BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(stats), true),
+                 fx::VbError);
+    EXPECT_EQ(book->sheetsCount(), 3);
+    EXPECT_THROW(BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant(), false), fx::VbError);
+
+    // The lcHzSheet entry: no optimisation, so the settings of the optimisers are not read.
+    fenwright::laterCommands().buildProfileSummary(QVariant::fromValue<QObject *>(&app),
+                                                   QVariant::fromValue<QObject *>(stats), false);
+    ASSERT_NE(book->findSheet("汇总表_主材"), nullptr);
+    EXPECT_EQ(book->findSheet("汇总表_主材")->range("C5").text(), "X'1");
 }
 
 } // namespace
