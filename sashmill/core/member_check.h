@@ -1,0 +1,32 @@
+#pragma once
+// The bending, shear and deflection check of a vertical or horizontal frame
+// member under the wind load, with its report gj.txt and three verdict lines.
+#include <QString>
+#include <QStringList>
+
+namespace sashmill {
+
+// The texts of the member check form's boxes.
+struct MemberInputs {
+    QString series; // ComboBox2
+    QString number; // ComboBox3
+    QStringList box; // box[i] is the text of TextBox i, i = 1 … 14 (box[0] unused)
+    MemberInputs() : box(15) {}
+};
+
+// CheckVertical: TextBox4 is the member length, TextBox2 and TextBox3 the
+// widths of the two load units. CheckHorizontal: TextBox2 is the span,
+// TextBox4 the first unit's height and TextBox3 the total height.
+// Writes the report to reportPath; result is replaced at the strength check and
+// extended by the shear and deflection checks. Errors are fx::VbError (11 or 6
+// for a zero divisor, 76 for a missing report folder); the lines written
+// before stay.
+void CheckVertical(const MemberInputs &in, double wk, bool insulatingGlass, const QString &reportPath, QString &result);
+void CheckHorizontal(const MemberInputs &in, double wk, bool insulatingGlass, const QString &reportPath, QString &result);
+
+// The smallest section modulus (cm³) the member needs, and the text the
+// form shows for it ("型材预选抵抗矩不能低于:" …).
+float PreselectModulus(bool vertical, const MemberInputs &in, double wk);
+QString PreselectText(float wmin);
+
+} // namespace sashmill

@@ -1,0 +1,163 @@
+#include "common/vb.h"
+#include "sashmill/core/member_check.h"
+#include "sashmill/tests/fixture.h"
+
+using namespace sashmill;
+
+namespace {
+
+class MemberCheckTest : public test::ProgramFolder {
+protected:
+    // The 60 series section of the shipped library; widths 1000 and 1500, height 1200.
+    MemberInputs vertical() const
+    {
+        MemberInputs in;
+        in.series = QStringLiteral("60系列");
+        in.number = QStringLiteral("6002");
+        const char *texts[] = {"", "85.5", "1000", "1500", "1200", "49.6", "70000", "1.4", "24.67", "9.12",
+                               "6.98", "7.21", "4.35", "4.28", "4.21"};
+        for (int i = 1; i <= 14; ++i)
+            in.box[i] = QString::fromLatin1(texts[i]);
+        return in;
+    }
+    QString report() const { return path(QStringLiteral("temp/gj.txt")); }
+};
+
+TEST_F(MemberCheckTest, VerticalMember)
+{
+    QString result = QStringLiteral("old");
+    CheckVertical(vertical(), 1.0, false, report(), result);
+    EXPECT_EQ(result, QStringLiteral("σ=28.281≤fa=85.500杆件强度满足!\r\n"
+                                     "τ=6.348≤49.600N/mm^2杆件抗剪强度可以满足!\r\n"
+                                     "相对挠度Du=0.0010≤1/120=0.0083且绝对挠度Umax=1.180≤[U]=15mm挠度满足要求!"));
+    const QStringList l = lines(QStringLiteral("temp/gj.txt"));
+    ASSERT_GT(l.size(), 20);
+    EXPECT_EQ(l[1], QStringLiteral("三、门窗竖向受力杆件计算"));
+    EXPECT_EQ(l[3], QStringLiteral("   Wk:风荷载标准值:1kN/m^2"));
+    EXPECT_EQ(l[5], QStringLiteral("   Hsk:受力构件受荷单元高:1.200(m)"));
+    for (const char *expected : {
+             "   qsk1=Wk×Wsk1/2",
+             "       =1.000×1.000/ 2",
+             "   Ba = Wsk1/2",
+             "      =(0.500×1.200^2)×(3-4×0.500^2/1.200^2)/24",
+             "      =0.069kN·m",
+             "   qsk2=Wk×Hsk/2",
+             "       =1.000×1.200/ 2",
+             "   Mw2=qsk2×Hsk^2/12",
+             "      =0.072kN·m",
+             "     =0.069+0.072",
+             "     =0.141kN·m",
+             "      =0.500×(1.200+(1.200-2×0.500))/2/2",
+             "      =0.180kN",
+             "      =0.180+0.180",
+             "   选用型材号:60系列\\6002",
+             "   型材强度设计值:fa=85.5N/mm^2",
+             "     =1.4×0.141×10^3/6.980",
+             "   校核依据:Umax≤[U]=15mm 且 Umax≤L/120",
+             "    =(25/8)-5×(0.500^2/1.200^2)+2×(0.500^4/1.200^4)",
+             "    =2.317",
+             "     =0.580mm",
+             "     =0.600mm",
+             "   Du=U/Hsk/1000",
+         })
+        EXPECT_TRUE(l.contains(QString::fromUtf8(expected))) << expected;
+}
+
+TEST_F(MemberCheckTest, HorizontalMemberAndPreselection)
+{
+    MemberInputs in = vertical();
+    in.box[2] = QStringLiteral("2000");
+    in.box[3] = QStringLiteral("2000");
+    in.box[4] = QStringLiteral("800");
+    QString result;
+    CheckHorizontal(in, 1.0, true, report(), result);
+    const QStringList l = lines(QStringLiteral("temp/gj.txt"));
+    EXPECT_EQ(l[1], QStringLiteral("三、门窗横向受力杆件计算"));
+    EXPECT_EQ(l[5], QStringLiteral("   Wsk:受力构件受荷单元宽:2.000(m)"));
+    EXPECT_EQ(l[6], QStringLiteral("   Hsk1:受力构件第一受荷单元高:0.800(m)"));
+    EXPECT_EQ(l[7], QStringLiteral("   Hsk2:受力构件第二受荷单元高:1.200(m)"));
+    EXPECT_TRUE(l.contains(QStringLiteral("   Mw1=(qsk1×Wsk^2)×(3-4×Ba^2/Wsk^2)/24")));
+    EXPECT_TRUE(l.contains(QStringLiteral("     =0.189+0.264")));
+    EXPECT_TRUE(l.contains(QStringLiteral("   校核依据:Umax≤[U]=15mm 且 Umax≤L/180")));
+    EXPECT_TRUE(result.contains(QStringLiteral("/180=0.0056")));
+
+    EXPECT_EQ(PreselectText(PreselectModulus(false, in, 1.0)), QStringLiteral("型材预选抵抗矩不能低于:7.532cm^3"));
+    EXPECT_EQ(PreselectText(PreselectModulus(true, vertical(), 1.0)), QStringLiteral("型材预选抵抗矩不能低于:2.344cm^3"));
+    EXPECT_EQ(PreselectText(PreselectModulus(true, MemberInputs{}, 1.0)), QStringLiteral("型材预选抵抗矩不能低于:0.000cm^3"));
+}
+
+TEST_F(MemberCheckTest, UnitShapesAtTheMemberLength)
+{
+    // 1500 = 1500 is a triangle; 1450 = 1450 a trapezoid (the float length is a little longer).
+    struct Case {
+        QString size;
+        bool trapezoid;
+    } cases[] = {{QStringLiteral("1500"), false}, {QStringLiteral("1450"), true}};
+    for (const Case &c : cases) {
+        MemberInputs in = vertical();
+        in.box[2] = in.box[3] = in.box[4] = c.size;
+        QString result;
+        CheckVertical(in, 1.0, false, report(), result);
+        EXPECT_EQ(lines(QStringLiteral("temp/gj.txt")).contains(QStringLiteral("   Ba = Wsk1/2")), c.trapezoid);
+    }
+    // One-sided load: unit 2 is a zero trapezoid.
+    MemberInputs in = vertical();
+    in.box[3] = QStringLiteral("0");
+    QString result;
+    CheckVertical(in, 1.0, false, report(), result);
+    const QStringList l = lines(QStringLiteral("temp/gj.txt"));
+    EXPECT_TRUE(l.contains(QStringLiteral("   qsk2=Wk×Wsk2/2")));
+    EXPECT_TRUE(l.contains(QStringLiteral("    =3.125")));
+}
+
+TEST_F(MemberCheckTest, DeflectionVerdicts)
+{
+    struct Case {
+        QString ix, height;
+        bool insulating;
+        const char *piece;
+    } cases[] = {
+        {QStringLiteral("0.1"), QStringLiteral("1200"), false, "＞1/120=0.0083且绝对挠度Umax="},
+        {QStringLiteral("2.6"), QStringLiteral("1200"), false, "＞1/120=0.0083但绝对挠度Umax="},
+        {QStringLiteral("2.6"), QStringLiteral("1200"), true, "＞1/180=0.0056但绝对挠度Umax="},
+        {QStringLiteral("87"), QStringLiteral("3000"), false, "≤1/120=0.0083但绝对挠度Umax="},
+    };
+    for (const Case &c : cases) {
+        MemberInputs in = vertical();
+        in.box[8] = c.ix;
+        in.box[4] = c.height;
+        QString result;
+        CheckVertical(in, 1.0, c.insulating, report(), result);
+        EXPECT_TRUE(result.contains(QString::fromUtf8(c.piece))) << result.toStdString();
+        EXPECT_TRUE(result.endsWith(QStringLiteral("挠度不满足要求!"))) << result.toStdString();
+    }
+}
+
+TEST_F(MemberCheckTest, ZeroWindPassesEverything)
+{
+    QString result;
+    CheckVertical(vertical(), 0.0, false, report(), result);
+    EXPECT_EQ(lines(QStringLiteral("temp/gj.txt"))[3], QStringLiteral("   Wk:风荷载标准值:0kN/m^2"));
+    EXPECT_EQ(result, QStringLiteral("σ=0.000≤fa=85.500杆件强度满足!\r\n"
+                                     "τ=0.000≤49.600N/mm^2杆件抗剪强度可以满足!\r\n"
+                                     "相对挠度Du=0.0000≤1/120=0.0083且绝对挠度Umax=0.000≤[U]=15mm挠度满足要求!"));
+}
+
+TEST_F(MemberCheckTest, ZeroSectionValuesStopTheRun)
+{
+    struct Case {
+        int box;
+        bool resultSet; // the strength line was set before the error
+    } cases[] = {{10, false}, {8, true}, {7, true}, {6, true}};
+    for (const Case &c : cases) {
+        MemberInputs in = vertical();
+        in.box[c.box] = QString();
+        if (c.box == 10)
+            in.box[11] = QString();
+        QString result = QStringLiteral("before");
+        EXPECT_THROW(CheckVertical(in, 1.0, false, report(), result), fx::VbError) << c.box;
+        EXPECT_EQ(result == QStringLiteral("before"), !c.resultSet) << c.box;
+    }
+}
+
+} // namespace
