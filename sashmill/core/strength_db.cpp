@@ -47,4 +47,70 @@ QString StrengthDb::basicPressure(const QString &region, const QString &city)
         m_conn.scalar(QStringLiteral("select wp50 from cs where station=? and city=? order by rowid"), {region, city}));
 }
 
+fx::VbError noCurrentRecord()
+{
+    return fx::VbError(3021, QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前记录已被删除，所要求的操作要求一个当前的记录。"));
+}
+
+namespace {
+const char *const kProfileColumns[] = {"fa", "fv", "t", "A", "E", "Ix", "Iy", "Wx1", "Wx2", "Wy1", "Wy2",
+                                       "Sx1", "Sx2", "Sy1", "Sy2"};
+
+QVariantList numbers(const QStringList &values)
+{
+    QVariantList out;
+    for (int i = 0; i < 15; ++i)
+        out << fx::vb::CDbl(QVariant(i < values.size() ? values[i] : QString()));
+    return out;
+}
+} // namespace
+
+QStringList StrengthDb::profileSeries() { return firstColumn(m_conn.query(QStringLiteral("select xl from xc group by xl"))); }
+
+QStringList StrengthDb::profileNumbers(const QString &series)
+{
+    return firstColumn(m_conn.query(QStringLiteral("select mc from xc where xl=? order by mc"), {series}));
+}
+
+bool StrengthDb::profile(const QString &series, const QString &number, QSqlRecord &row)
+{
+    QSqlQuery q = m_conn.query(QStringLiteral("select * from xc where xl=? and mc=? order by rowid"), {series, number});
+    if (!q.next())
+        return false;
+    row = q.record();
+    return true;
+}
+
+void StrengthDb::addProfile(const QString &series, const QString &number, const QStringList &values, const QByteArray &picture)
+{
+    QStringList cols{QStringLiteral("xl"), QStringLiteral("mc")};
+    for (const char *c : kProfileColumns)
+        cols << QString::fromLatin1(c);
+    cols << QStringLiteral("pic");
+    QVariantList bound{series, number};
+    bound << numbers(values) << QVariant(picture.isNull() ? QByteArray("") : picture);
+    m_conn.execute(QStringLiteral("insert into xc (%1) values (%2)")
+                       .arg(cols.join(QLatin1Char(',')), QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                   bound);
+}
+
+void StrengthDb::updateProfile(const QString &oldSeries, const QString &oldNumber, const QString &series, const QString &number,
+                               const QStringList &values, const QByteArray &picture)
+{
+    QStringList sets{QStringLiteral("xl=?"), QStringLiteral("mc=?")};
+    for (const char *c : kProfileColumns)
+        sets << QString::fromLatin1(c) + QStringLiteral("=?");
+    sets << QStringLiteral("pic=?");
+    QVariantList bound{series, number};
+    bound << numbers(values) << QVariant(picture.isNull() ? QByteArray("") : picture) << oldSeries << oldNumber;
+    if (m_conn.execute(QStringLiteral("update xc set %1 where xl=? and mc=?").arg(sets.join(QLatin1Char(','))), bound) == 0)
+        throw noCurrentRecord();
+}
+
+void StrengthDb::deleteProfile(const QString &series, const QString &number)
+{
+    if (m_conn.execute(QStringLiteral("delete from xc where xl=? and mc=?"), {series, number}) == 0)
+        throw noCurrentRecord();
+}
+
 } // namespace sashmill

@@ -5,6 +5,7 @@
 #include "sashmill/tests/fixture.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,6 +220,97 @@ TEST_F(FormsTest, AboutBox)
     settle();
     EXPECT_TRUE(s.ui.transcript().contains(QStringLiteral("msgbox 系统提示 | 此时系统信息不可用 -> OK")));
     EXPECT_FALSE(form("frmAbout"));
+}
+
+TEST_F(FormsTest, MemberFormFirstStartAndProfilePick)
+{
+    main->showGjForm();
+    ASSERT_TRUE(form("gjForm"));
+    EXPECT_EQ(control<QComboBox>("gjForm", "ComboBox2")->count(), 3);
+    EXPECT_EQ(control<QComboBox>("gjForm", "ComboBox1")->count(), 2);
+    EXPECT_EQ(control<QComboBox>("gjForm", "ComboBox3")->count(), 0);
+    EXPECT_TRUE(control<QComboBox>("gjForm", "ComboBox3")->currentText().isEmpty());
+    EXPECT_EQ(control<QLabel>("gjForm", "Label15")->text(), QStringLiteral("第一受荷单元宽Wsk1"));
+    EXPECT_FALSE(control<QPushButton>("gjForm", "Button3")->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>("gjForm", "TextBox1")->text().isEmpty());
+
+    s.ui.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox2"), QStringLiteral("60系列"));
+    s.ui.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox3"), QStringLiteral("6002"));
+    s.ui.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox1"), QStringLiteral("横向杆件"));
+    main->showGjForm();
+    EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox1")->text(), QStringLiteral("85.5"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox7")->text(), QStringLiteral("1.4"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("4.21"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox13")->text(), QStringLiteral("4.28"));
+    EXPECT_FALSE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
+    EXPECT_GT(QFileInfo(path(QStringLiteral("temp/xc.wmf"))).size(), 0);
+    EXPECT_EQ(control<QLabel>("gjForm", "Label17")->text(), QStringLiteral("第一受荷单元高Hsk1"));
+}
+
+TEST_F(FormsTest, MemberFormPreselectionCheckAndRestore)
+{
+    pub().Wk = 1.0;
+    main->showGjForm();
+    auto &u = s.ui;
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox2"), QStringLiteral("60系列"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox3"), QStringLiteral("6002"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox2"), QStringLiteral("1000"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox3"), QStringLiteral("1500"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox4"), QStringLiteral("1200"));
+    u.formClick(QStringLiteral("gjForm"), QStringLiteral("Button5"));
+    main->showGjForm();
+    EXPECT_EQ(control<QPlainTextEdit>("gjForm", "TextBox15")->toPlainText(), QStringLiteral("型材预选抵抗矩不能低于:2.344cm^3"));
+    const QString ini = path(QStringLiteral("info.ini"));
+    EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("gj"), QStringLiteral("te4")), QStringLiteral("1200"));
+    EXPECT_TRUE(fx::ReadIni(ini, QStringLiteral("gj"), QStringLiteral("co3")).isEmpty());
+
+    u.formClick(QStringLiteral("gjForm"), QStringLiteral("Button2"));
+    main->showGjForm();
+    EXPECT_TRUE(u.transcript().contains(QStringLiteral("msgbox 系统提示 | 计算完毕! -> OK")));
+    EXPECT_TRUE(control<QPushButton>("gjForm", "Button3")->isEnabled());
+    EXPECT_TRUE(control<QPlainTextEdit>("gjForm", "TextBox15")->toPlainText().startsWith(QStringLiteral("σ=28.281≤fa=85.500")));
+    EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("gj"), QStringLiteral("co3")), QStringLiteral("6002"));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("temp/gj.txt"))));
+
+    // A new load restores the inputs and refreshes the section values from the library.
+    fx::WriteIni(ini, QStringLiteral("gj"), QStringLiteral("te1"), QStringLiteral("999"));
+    u.formClick(QStringLiteral("gjForm"), QStringLiteral("Button4"));
+    main->showGjForm();
+    settle();
+    EXPECT_FALSE(form("gjForm"));
+    main->showGjForm();
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox1")->text(), QStringLiteral("85.5"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox2")->text(), QStringLiteral("1000"));
+    EXPECT_EQ(control<QComboBox>("gjForm", "ComboBox3")->count(), 1);
+    EXPECT_FALSE(control<QPushButton>("gjForm", "Button3")->isEnabled());
+}
+
+TEST_F(FormsTest, MemberCheckFailureSavesNothing)
+{
+    fx::WriteIni(path(QStringLiteral("info.ini")), QStringLiteral("gj"), QStringLiteral("co2"), QStringLiteral("60系列"));
+    fx::WriteIni(path(QStringLiteral("info.ini")), QStringLiteral("gj"), QStringLiteral("co3"), QStringLiteral("9999"));
+    main->showGjForm();
+    // A stored number no longer in the library ends in the error box.
+    ASSERT_EQ(s.ui.transcript().filter(QStringLiteral("当前错误:")).size(), 1);
+    s.ui.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox4"), QStringLiteral("1200"));
+    s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button2"));
+    main->showGjForm();
+    EXPECT_EQ(s.ui.transcript().filter(QStringLiteral("当前错误:")).size(), 2);
+    EXPECT_FALSE(control<QPushButton>("gjForm", "Button3")->isEnabled());
+    EXPECT_TRUE(fx::ReadIni(path(QStringLiteral("info.ini")), QStringLiteral("gj"), QStringLiteral("te4")).isEmpty());
+}
+
+TEST_F(FormsTest, NextStepOpensTheMemberForm)
+{
+    queueInputs();
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command2"));
+    main->toolbarClick(1);
+    settle();
+    EXPECT_TRUE(form("gjForm"));
+    EXPECT_FALSE(form("winForm"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/ui/ui_services.h"
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/about_form.h"
+#include "sashmill/ui/gj_form.h"
 #include "sashmill/ui/win_form.h"
 
 #include <QAction>
@@ -130,7 +131,10 @@ void MainForm::showWinForm()
 
 void MainForm::showXcForm() {}
 
-void MainForm::showGjForm() {}
+void MainForm::showGjForm()
+{
+    showChild(QStringLiteral("gjForm"), [] { return new GjForm; });
+}
 
 void MainForm::showAbout()
 {

@@ -1,0 +1,312 @@
+#include "sashmill/ui/gj_form.h"
+
+#include "common/ini.h"
+#include "common/vb.h"
+#include "platform/ui/ui_services.h"
+#include "sashmill/core/pub_function.h"
+#include "sashmill/ui/form_kit.h"
+#include "sashmill/ui/main_form.h"
+#include "sashmill/ui/profile_picture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+
+namespace sashmill {
+
+namespace {
+
+const QString kSection = QStringLiteral("gj");
+const QString kVertical = QStringLiteral("竖向杆件");
+
+QString iniPath() { return programPath(QStringLiteral("\\info.ini")); }
+QString reportPath() { return programPath(QStringLiteral("\\temp\\gj.txt")); }
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text, int l, int t, int w)
+{
+    auto *lb = new QLabel(text, parent);
+    lb->setObjectName(name);
+    place(lb, l, t, w, 240);
+    return lb;
+}
+
+QComboBox *combo(QWidget *parent, const QString &name, int l, int t, int w)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    place(c, l, t, w, 300);
+    return c;
+}
+
+// Boxes filled from a profile row: box number and position in the row.
+const struct {
+    int box, position;
+} kRowBoxes[] = {{1, 2}, {5, 3}, {7, 4}, {14, 5}, {6, 6}, {8, 7}, {9, 8}, {10, 9}, {11, 10}, {12, 13}, {13, 14}};
+
+void showText(QPlainTextEdit *box, QString text) { box->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))); }
+
+} // namespace
+
+GjForm::GjForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("gjForm"));
+    setWindowTitle(QStringLiteral("杆件计算"));
+    setFixedSize(px(10800), px(7605));
+
+    auto *frame1 = new QGroupBox(QStringLiteral("型材选择"), this);
+    frame1->setObjectName(QStringLiteral("Frame1"));
+    place(frame1, 120, 120, 5175, 6855);
+    label(frame1, QStringLiteral("Label1"), QStringLiteral("型材系列"), 240, 360, 960);
+    m_combo[2] = combo(frame1, QStringLiteral("ComboBox2"), 1200, 300, 1335);
+    label(frame1, QStringLiteral("Label2"), QStringLiteral("型材编号"), 2640, 360, 960);
+    m_combo[3] = combo(frame1, QStringLiteral("ComboBox3"), 3600, 300, 1335);
+    m_image1 = new QLabel(frame1);
+    m_image1->setObjectName(QStringLiteral("Image1"));
+    m_image1->setScaledContents(true);
+    m_image1->setFrameShape(QFrame::Box);
+    place(m_image1, 240, 720, 4695, 2535);
+    const struct {
+        int box;
+        const char *label, *caption, *tip;
+        int col, row;
+    } props[] = {
+        {1, "Label3", "强度设计值", "强度设计值,单位:N/mm^2", 0, 0},
+        {5, "Label4", "剪力设计值", "剪力设计值,单位:N/mm^2", 0, 1},
+        {6, "Label5", "弹性模量", "弹性模量,单位:N/mm^2", 0, 2},
+        {7, "Label6", "校核处壁厚", "校核处壁厚,单位:mm", 0, 3},
+        {8, "Label7", "X轴惯性矩", "X轴惯性矩,单位:cm^4", 0, 4},
+        {9, "Label8", "Y轴惯性矩", "Y轴惯性矩,单位:cm^4", 0, 5},
+        {10, "Label9", "X轴抵抗矩一", "X轴抗抵矩,单位:cm^3", 1, 0},
+        {11, "Label10", "X轴抵抗矩二", "X轴抗抵矩,单位:cm^3", 1, 1},
+        {12, "Label11", "X轴面积矩一", "X轴面积矩,单位:cm^3", 1, 2},
+        {13, "Label12", "X轴面积矩二", "X轴面积矩,单位:cm^3", 1, 3},
+        {14, "Label13", "型材截面积", "截面积,单位:cm^2", 1, 4},
+    };
+    for (const auto &p : props) {
+        const int left = 240 + p.col * 2460, top = 3480 + p.row * 540;
+        label(frame1, QString::fromLatin1(p.label), QString::fromUtf8(p.caption), left, top + 60, 1080);
+        auto *e = new QLineEdit(frame1);
+        e->setObjectName(QStringLiteral("TextBox%1").arg(p.box));
+        e->setProperty("tip", QString::fromUtf8(p.tip));
+        place(e, left + 1140, top, 1155, 300);
+        m_text[p.box] = e;
+    }
+
+    auto *frame2 = new QGroupBox(QStringLiteral("杆件型式"), this);
+    frame2->setObjectName(QStringLiteral("Frame2"));
+    place(frame2, 5400, 120, 5280, 3855);
+    label(frame2, QStringLiteral("Label14"), QStringLiteral("杆件形式"), 240, 360, 1080);
+    m_combo[1] = combo(frame2, QStringLiteral("ComboBox1"), 1320, 300, 1815);
+    m_image2 = new QLabel(frame2);
+    m_image2->setObjectName(QStringLiteral("Image2"));
+    m_image2->setScaledContents(true);
+    place(m_image2, 240, 840, 3000, 2760);
+    const char *dimNames[] = {"Label15", "Label16", "Label17"};
+    const char *dimCaptions[] = {"第一受荷单元宽Wsk1", "第二受荷单元宽Wsk2", "受荷单元高Hsk"};
+    for (int i = 0; i < 3; ++i) {
+        m_dimLabel[i] = label(frame2, QString::fromLatin1(dimNames[i]), QString::fromUtf8(dimCaptions[i]), 3360, 840 + 960 * i, 1800);
+        auto *e = new SelectAllLineEdit(frame2);
+        e->setObjectName(QStringLiteral("TextBox%1").arg(i + 2));
+        place(e, 3360, 1140 + 960 * i, 1560, 300);
+        m_text[i + 2] = e;
+    }
+
+    auto *frame3 = new QGroupBox(QStringLiteral("计算结果"), this);
+    frame3->setObjectName(QStringLiteral("Frame3"));
+    place(frame3, 5400, 4080, 5280, 2895);
+    m_result = new QPlainTextEdit(frame3);
+    m_result->setObjectName(QStringLiteral("TextBox15"));
+    m_result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    place(m_result, 120, 240, 5040, 2535);
+
+    const struct {
+        int number;
+        const char *caption;
+        int left;
+    } buttons[] = {{1, "型材计算", 5400}, {5, "型材预选", 6480}, {2, "杆件校核", 7560}, {3, "结果输出", 8640}, {4, "关 闭", 9720}};
+    for (const auto &b : buttons) {
+        auto *btn = new QPushButton(QString::fromUtf8(b.caption), this);
+        btn->setObjectName(QStringLiteral("Button%1").arg(b.number));
+        place(btn, b.left, 7080, 1000, 375);
+        m_button[b.number] = btn;
+    }
+    // Measuring a section needs the drawing program, which is not part of this system.
+    m_button[1]->setEnabled(false);
+
+    auto picked = [this](QComboBox *c, void (GjForm::*action)()) {
+        connect(c, &QComboBox::currentIndexChanged, this, [this, action](int index) {
+            if (!m_filling && index >= 0)
+                fx::guardHandler([&] { (this->*action)(); });
+        });
+    };
+    picked(m_combo[1], &GjForm::memberFormPicked);
+    picked(m_combo[2], &GjForm::seriesPicked);
+    picked(m_combo[3], &GjForm::numberPicked);
+    connect(m_button[5], &QPushButton::clicked, this, [this] { trapErrors([&] { preselect(); }); });
+    connect(m_button[2], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { checkMember(); }); });
+    connect(m_button[4], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { closeForm(); }); });
+
+    load();
+}
+
+void GjForm::load()
+{
+    m_filling = true;
+    QStringList series;
+    trapErrors([&] {
+        m_db.OpenStrengthDb();
+        series = m_db.profileSeries();
+    });
+    m_combo[2]->addItems(series);
+    m_combo[2]->setCurrentIndex(-1);
+    m_combo[3]->setCurrentIndex(-1);
+    m_combo[1]->addItems({kVertical, QStringLiteral("横向杆件")});
+    m_combo[1]->setCurrentIndex(-1);
+    m_button[3]->setEnabled(false);
+    for (int i = 1; i <= 14; ++i)
+        if (m_text[i]->property("tip").isValid())
+            m_text[i]->setToolTip(m_text[i]->property("tip").toString());
+    m_result->clear();
+
+    const QString ini = iniPath();
+    m_combo[1]->setEditText(fx::ReadIni(ini, kSection, QStringLiteral("co1")));
+    m_combo[2]->setEditText(fx::ReadIni(ini, kSection, QStringLiteral("co2")));
+    m_filling = false;
+    if (!m_combo[2]->currentText().isEmpty())
+        trapErrors([&] { seriesPicked(); });
+    m_combo[3]->setEditText(fx::ReadIni(ini, kSection, QStringLiteral("co3")));
+    for (int i = 1; i <= 14; ++i)
+        m_text[i]->setText(fx::ReadIni(ini, kSection, QStringLiteral("te%1").arg(i)));
+    if (QFile::exists(sectionPicturePath()))
+        trapErrors([&] { showPicture(m_image1, sectionPicturePath()); });
+    if (!m_combo[1]->currentText().isEmpty())
+        memberFormPicked();
+    if (!m_combo[3]->currentText().isEmpty())
+        numberPicked();
+}
+
+void GjForm::memberFormPicked()
+{
+    const bool vertical = m_combo[1]->currentText() == kVertical;
+    const QStringList captions = vertical
+        ? QStringList{QStringLiteral("第一受荷单元宽Wsk1"), QStringLiteral("第二受荷单元宽Wsk2"), QStringLiteral("受荷单元高Hsk")}
+        : QStringList{QStringLiteral("受荷单元宽Wsk"), QStringLiteral("受荷单元高Hsk"), QStringLiteral("第一受荷单元高Hsk1")};
+    // A missing diagram leaves the picture box empty.
+    const QImage diagram(programPath(vertical ? QStringLiteral("\\image\\2.jpg") : QStringLiteral("\\image\\1.jpg")));
+    m_image2->setPixmap(QPixmap::fromImage(diagram));
+    for (int i = 0; i < 3; ++i)
+        m_dimLabel[i]->setText(captions[i]);
+}
+
+void GjForm::seriesPicked()
+{
+    const QStringList numbers = m_db.profileNumbers(m_combo[2]->currentText());
+    m_filling = true;
+    m_combo[3]->clear();
+    m_combo[3]->addItems(numbers);
+    m_combo[3]->setCurrentIndex(-1);
+    m_filling = false;
+}
+
+void GjForm::numberPicked()
+{
+    // Every step runs; the last error is reported at the end.
+    QString lastError;
+    auto step = [&](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const fx::VbError &e) {
+            lastError = e.description();
+        } catch (const std::exception &e) {
+            lastError = QString::fromLocal8Bit(e.what());
+        }
+    };
+    QSqlRecord row;
+    bool found = false;
+    step([&] { found = m_db.profile(m_combo[2]->currentText(), m_combo[3]->currentText(), row); });
+    for (const auto &rb : kRowBoxes) {
+        step([&] {
+            if (!found)
+                throw noCurrentRecord();
+            const QVariant v = row.value(rb.position);
+            if (v.isNull())
+                throw fx::VbError::standard(94);
+            m_text[rb.box]->setText(fx::vb::CStr(v));
+        });
+    }
+    step([&] {
+        if (!found)
+            throw noCurrentRecord();
+        writeSectionPicture(row);
+    });
+    step([&] { showPicture(m_image1, sectionPicturePath()); });
+    if (!lastError.isEmpty())
+        showCurrentError(lastError);
+}
+
+MemberInputs GjForm::memberInputs() const
+{
+    MemberInputs in;
+    in.series = m_combo[2]->currentText();
+    in.number = m_combo[3]->currentText();
+    for (int i = 1; i <= 14; ++i)
+        in.box[i] = m_text[i]->text();
+    return in;
+}
+
+void GjForm::preselect()
+{
+    const bool vertical = m_combo[1]->currentText() == kVertical;
+    m_result->setPlainText(PreselectText(PreselectModulus(vertical, memberInputs(), pub().Wk)));
+    for (int i = 2; i <= 4; ++i)
+        fx::WriteIni(iniPath(), kSection, QStringLiteral("te%1").arg(i), m_text[i]->text());
+}
+
+void GjForm::checkMember()
+{
+    QString lastError;
+    if (QFile::exists(reportPath()) && !QFile::remove(reportPath()))
+        lastError = fx::VbError::standardDescription(75);
+    QString result = m_result->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    try {
+        if (m_combo[1]->currentText() == kVertical)
+            CheckVertical(memberInputs(), pub().Wk, pub().IsInsulatingGlass, reportPath(), result);
+        else
+            CheckHorizontal(memberInputs(), pub().Wk, pub().IsInsulatingGlass, reportPath(), result);
+    } catch (const fx::VbError &e) {
+        lastError = e.description();
+    } catch (const std::exception &e) {
+        lastError = QString::fromLocal8Bit(e.what());
+    }
+    showText(m_result, result);
+    if (!lastError.isEmpty()) {
+        showCurrentError(lastError);
+        return;
+    }
+    saveAll();
+    fx::ui().messageBox(QStringLiteral("计算完毕!"), QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
+    m_button[3]->setEnabled(true);
+}
+
+void GjForm::saveAll()
+{
+    const QString ini = iniPath();
+    for (int i = 1; i <= 3; ++i)
+        fx::WriteIni(ini, kSection, QStringLiteral("co%1").arg(i), m_combo[i]->currentText());
+    for (int i = 1; i <= 14; ++i)
+        fx::WriteIni(ini, kSection, QStringLiteral("te%1").arg(i), m_text[i]->text());
+}
+
+void GjForm::closeForm()
+{
+    m_db.CloseStrengthDb();
+    MainForm::unloadForm(this);
+}
+
+} // namespace sashmill

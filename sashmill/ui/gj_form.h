@@ -1,0 +1,43 @@
+#pragma once
+// gjForm "杆件计算": a profile of the library, the member's form and load
+// units, the pre-selection and the member check.
+#include "sashmill/core/member_check.h"
+#include "sashmill/core/strength_db.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace sashmill {
+
+class GjForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit GjForm(QWidget *parent = nullptr);
+    MemberInputs memberInputs() const;
+
+private:
+    void load();
+    void memberFormPicked();
+    void seriesPicked();
+    void numberPicked();
+    void preselect();
+    void checkMember();
+    void closeForm();
+    void saveAll();
+
+    StrengthDb m_db;
+    QComboBox *m_combo[4] = {};
+    QLineEdit *m_text[15] = {};
+    QPlainTextEdit *m_result = nullptr; // TextBox15
+    QLabel *m_image1 = nullptr, *m_image2 = nullptr;
+    QLabel *m_dimLabel[3] = {}; // Label15, Label16, Label17
+    QPushButton *m_button[6] = {};
+    bool m_filling = false;
+};
+
+} // namespace sashmill
