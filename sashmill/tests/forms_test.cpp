@@ -1,4 +1,5 @@
 #include "common/ini.h"
+#include "platform/db/db.h"
 #include "platform/ui/scripted_ui.h"
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/main_form.h"
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QToolBar>
 #include <memory>
 
@@ -311,6 +313,96 @@ TEST_F(FormsTest, NextStepOpensTheMemberForm)
     settle();
     EXPECT_TRUE(form("gjForm"));
     EXPECT_FALSE(form("winForm"));
+}
+
+QStringList storedNumbers(const QString &folder, const QString &series)
+{
+    QStringList out;
+    fx::db::Connection c = fx::db::Connection::open(folder + QStringLiteral("/mdb"), QStringLiteral("jscs.mdb"));
+    QSqlQuery q = c.query(QStringLiteral("select mc from xc where xl=? order by mc"), {series});
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+TEST_F(FormsTest, ProfileLibraryShowsTheFirstProfile)
+{
+    main->toolbarClick(2);
+    ASSERT_TRUE(form("xcForm"));
+    EXPECT_EQ(control<QComboBox>("xcForm", "ComboBox1")->count(), 3);
+    EXPECT_EQ(control<QComboBox>("xcForm", "ComboBox1")->currentText(), QStringLiteral("50系列"));
+    EXPECT_EQ(control<QComboBox>("xcForm", "ComboBox2")->currentText(), QStringLiteral("5001"));
+    // Positions 4 and 5 cross over: the wall thickness goes to TextBox4, the area to TextBox3.
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox4")->text(), QStringLiteral("1.4"));
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("3.42"));
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox15")->text(), QStringLiteral("70000"));
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox14")->text(), QStringLiteral("1.59"));
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox7")->toolTip(), QStringLiteral("X轴抗抵矩,单位:cm^3"));
+    EXPECT_FALSE(control<QLabel>("xcForm", "Image1")->pixmap().isNull());
+    EXPECT_FALSE(control<QPushButton>("xcForm", "Button2")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>("xcForm", "Button4")->isEnabled());
+    EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty());
+}
+
+TEST_F(FormsTest, ProfileLibraryAddModifyDelete)
+{
+    main->toolbarClick(2);
+    control<QPushButton>("xcForm", "Button2")->setEnabled(true); // as after a measured section
+    auto &u = s.ui;
+    // Adding what is already stored is refused; an empty box is refused before that.
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button2"));
+    u.formSet(QStringLiteral("xcForm"), QStringLiteral("TextBox9"), QString());
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button2"));
+    u.formSet(QStringLiteral("xcForm"), QStringLiteral("TextBox9"), QStringLiteral("2.5"));
+    u.formSet(QStringLiteral("xcForm"), QStringLiteral("ComboBox2"), QStringLiteral("5002"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button2"));
+    main->toolbarClick(2);
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")),
+              (QStringList{QStringLiteral("msgbox 系统提示 | 已存在相同编号的型材,请改名后重试! -> OK"),
+                           QStringLiteral("msgbox 系统提示 | 内容填写不完整!请填写完整后再试! -> OK")}));
+    EXPECT_EQ(storedNumbers(folder, QStringLiteral("50系列")), (QStringList{QStringLiteral("5001"), QStringLiteral("5002")}));
+
+    // Modifying to the pair just shown is refused; to a new pair it renames the shown profile.
+    u.clearTranscript();
+    u.formSet(QStringLiteral("xcForm"), QStringLiteral("ComboBox2"), QStringLiteral("5001"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button3"));
+    main->toolbarClick(2);
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("已存在相同编号的型材")).size(), 1);
+    auto *number = control<QComboBox>("xcForm", "ComboBox2");
+    number->setEditText(QStringLiteral("5001A"));
+    control<QLineEdit>("xcForm", "TextBox1")->setText(QStringLiteral("90"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button3"));
+    main->toolbarClick(2);
+    EXPECT_EQ(storedNumbers(folder, QStringLiteral("50系列")), (QStringList{QStringLiteral("5001A"), QStringLiteral("5002")}));
+    EXPECT_EQ(number->currentText(), QStringLiteral("5001A")); // the rebuilt list shows its first profile
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox1")->text(), QStringLiteral("90"));
+
+    // Deleting a stored profile, then one typed by hand that does not exist.
+    u.clearTranscript();
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button4"));
+    main->toolbarClick(2);
+    EXPECT_TRUE(u.transcript().contains(QStringLiteral("msgbox 系统提示 | 记录删除成功! -> OK")));
+    EXPECT_EQ(storedNumbers(folder, QStringLiteral("50系列")), (QStringList{QStringLiteral("5002")}));
+    u.clearTranscript();
+    number->setEditText(QStringLiteral("none"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button4"));
+    main->toolbarClick(2);
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("记录删除成功")).isEmpty());
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("当前错误:")).size(), 1);
+}
+
+TEST_F(FormsTest, ProfileLibraryEmptyTable)
+{
+    {
+        fx::db::Connection c = fx::db::Connection::open(folder + QStringLiteral("/mdb"), QStringLiteral("jscs.mdb"));
+        c.execute(QStringLiteral("delete from xc"));
+    }
+    main->toolbarClick(2);
+    EXPECT_EQ(control<QComboBox>("xcForm", "ComboBox1")->count(), 0);
+    EXPECT_EQ(control<QComboBox>("xcForm", "ComboBox2")->count(), 0);
+    EXPECT_FALSE(control<QPushButton>("xcForm", "Button3")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("xcForm", "Button4")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("xcForm", "Button2")->isEnabled());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/about_form.h"
 #include "sashmill/ui/gj_form.h"
+#include "sashmill/ui/xc_form.h"
 #include "sashmill/ui/win_form.h"
 
 #include <QAction>
@@ -129,7 +130,10 @@ void MainForm::showWinForm()
     showChild(QStringLiteral("winForm"), [] { return new WinForm; });
 }
 
-void MainForm::showXcForm() {}
+void MainForm::showXcForm()
+{
+    showChild(QStringLiteral("xcForm"), [] { return new XcForm; });
+}
 
 void MainForm::showGjForm()
 {

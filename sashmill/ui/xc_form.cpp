@@ -1,0 +1,293 @@
+#include "sashmill/ui/xc_form.h"
+
+#include "common/vb.h"
+#include "platform/ui/ui_services.h"
+#include "sashmill/core/pub_function.h"
+#include "sashmill/ui/form_kit.h"
+#include "sashmill/ui/main_form.h"
+#include "sashmill/ui/profile_picture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlRecord>
+
+namespace sashmill {
+
+namespace {
+
+// The box of each row position 2 … 16.
+constexpr int kBoxOfPosition[17] = {0, 0, 1, 2, 4, 3, 15, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+
+void message(const QString &text, fx::MsgIcon icon)
+{
+    fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::OK, icon);
+}
+
+// Runs the steps one after the other; a failing step is passed over and the
+// last error is kept for the report at the end.
+class Steps {
+public:
+    bool run(const std::function<void()> &f)
+    {
+        try {
+            f();
+            return true;
+        } catch (const fx::VbError &e) {
+            m_last = e.description();
+        } catch (const std::exception &e) {
+            m_last = QString::fromLocal8Bit(e.what());
+        }
+        return false;
+    }
+    void report() const
+    {
+        if (!m_last.isEmpty())
+            showCurrentError(m_last);
+    }
+
+private:
+    QString m_last;
+};
+
+} // namespace
+
+XcForm::XcForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("xcForm"));
+    setWindowTitle(QStringLiteral("型材管理"));
+    setFixedSize(px(10350), px(5235));
+
+    auto *frame1 = new QGroupBox(QStringLiteral("型材属性"), this);
+    frame1->setObjectName(QStringLiteral("Frame1"));
+    place(frame1, 240, 240, 4815, 4215);
+    const char *comboLabels[] = {"型材系列", "型材编号"};
+    for (int i = 1; i <= 2; ++i) {
+        auto *lb = new QLabel(QString::fromUtf8(comboLabels[i - 1]), frame1);
+        lb->setObjectName(QStringLiteral("Label%1").arg(i));
+        place(lb, 120 + (i - 1) * 2340, 420, 840, 240);
+        auto *c = new QComboBox(frame1);
+        c->setObjectName(QStringLiteral("ComboBox%1").arg(i));
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        place(c, 960 + (i - 1) * 2340, 360, 1335, 300);
+        m_combo[i] = c;
+    }
+    m_image = new QLabel(frame1);
+    m_image->setObjectName(QStringLiteral("Image1"));
+    m_image->setScaledContents(true);
+    m_image->setFrameShape(QFrame::Box);
+    place(m_image, 120, 840, 4575, 3255);
+
+    auto *frame2 = new QGroupBox(QStringLiteral("截面特性"), this);
+    frame2->setObjectName(QStringLiteral("Frame2"));
+    place(frame2, 5280, 240, 4815, 4215);
+    const char *captions[] = {"",           "强度设计值", "剪力设计值", "型材截面积", "校核处壁厚", "X轴惯性矩",
+                              "Y轴惯性矩",  "X轴抵抗矩一", "X轴抵抗矩二", "Y轴抵抗矩一", "Y轴抵抗矩二",
+                              "X轴面积矩一", "X轴面积矩二", "Y轴面积矩一", "Y轴面积矩二", "弹性模量"};
+    const char *tips[] = {"",
+                          "强度设计值,单位:N/mm^2",
+                          "剪力设计值,单位:N/mm^2",
+                          "截面积,单位:cm^2",
+                          "校核处壁厚,单位:mm",
+                          "X轴惯性矩,单位:cm^4",
+                          "Y轴惯性矩,单位:cm^4",
+                          "X轴抗抵矩,单位:cm^3",
+                          "X轴抗抵矩,单位:cm^3",
+                          "Y轴抗抵矩,单位:cm^3",
+                          "Y轴抗抵矩,单位:cm^3",
+                          "X轴面积矩,单位:cm^3",
+                          "X轴面积矩,单位:cm^3",
+                          "Y轴面积矩,单位:cm^3",
+                          "Y轴面积矩,单位:cm^3",
+                          "弹性模量,单位:N/mm^2"};
+    for (int i = 1; i <= 15; ++i) {
+        const int col = (i - 1) % 2, row = (i - 1) / 2;
+        const int left = 120 + col * 2340, top = 360 + row * 480;
+        auto *lb = new QLabel(QString::fromUtf8(captions[i]), frame2);
+        lb->setObjectName(QStringLiteral("Label%1").arg(i + 2));
+        place(lb, left, top + 60, 1080, 240);
+        auto *e = new QLineEdit(frame2);
+        e->setObjectName(QStringLiteral("TextBox%1").arg(i));
+        e->setProperty("tip", QString::fromUtf8(tips[i]));
+        place(e, left + 1140, top, 1095, 300);
+        m_text[i] = e;
+    }
+
+    const char *buttons[] = {"", "型材计算", "添 加", "修 改", "删 除", "关 闭"};
+    for (int i = 1; i <= 5; ++i) {
+        auto *b = new QPushButton(QString::fromUtf8(buttons[i]), this);
+        b->setObjectName(QStringLiteral("Button%1").arg(i));
+        place(b, 5280 + (i - 1) * 990, 4680, 915, 375);
+        m_button[i] = b;
+    }
+    // Measuring a section needs the drawing program, which is not part of this system.
+    m_button[1]->setEnabled(false);
+
+    auto picked = [this](QComboBox *c, void (XcForm::*action)()) {
+        connect(c, &QComboBox::currentIndexChanged, this, [this, action](int index) {
+            if (!m_filling && index >= 0)
+                fx::guardHandler([&] { (this->*action)(); });
+        });
+    };
+    picked(m_combo[1], &XcForm::seriesPicked);
+    picked(m_combo[2], &XcForm::numberPicked);
+    connect(m_button[2], &QPushButton::clicked, this, [this] { trapErrors([&] { addProfile(); }); });
+    connect(m_button[3], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { modifyProfile(); }); });
+    connect(m_button[4], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { deleteProfile(); }); });
+    connect(m_button[5], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { closeForm(); }); });
+
+    load();
+}
+
+void XcForm::load()
+{
+    QStringList series;
+    trapErrors([&] {
+        m_db.OpenStrengthDb();
+        series = m_db.profileSeries();
+    });
+    for (int i = 1; i <= 15; ++i)
+        m_text[i]->clear();
+    m_filling = true;
+    m_combo[1]->addItems(series);
+    m_combo[1]->setCurrentIndex(-1);
+    m_combo[2]->setCurrentIndex(-1);
+    m_filling = false;
+    if (!series.isEmpty()) {
+        m_combo[1]->setCurrentIndex(0); // runs the series click
+    } else {
+        m_button[3]->setEnabled(false);
+        m_button[4]->setEnabled(false);
+    }
+    for (int i = 1; i <= 15; ++i)
+        m_text[i]->setToolTip(m_text[i]->property("tip").toString());
+    m_button[2]->setEnabled(false);
+}
+
+void XcForm::seriesPicked()
+{
+    const QStringList numbers = m_db.profileNumbers(m_combo[1]->currentText());
+    m_filling = true;
+    m_combo[2]->clear();
+    m_combo[2]->addItems(numbers);
+    m_combo[2]->setCurrentIndex(-1);
+    m_filling = false;
+    if (!numbers.isEmpty())
+        m_combo[2]->setCurrentIndex(0); // runs the number click
+}
+
+void XcForm::numberPicked()
+{
+    Steps steps;
+    QSqlRecord row;
+    bool found = false;
+    steps.run([&] { found = m_db.profile(m_combo[1]->currentText(), m_combo[2]->currentText(), row); });
+    for (int pos = 2; pos <= 16; ++pos) {
+        steps.run([&] {
+            if (!found)
+                throw noCurrentRecord();
+            const QVariant v = row.value(pos);
+            if (v.isNull())
+                throw fx::VbError::standard(94);
+            m_text[kBoxOfPosition[pos]]->setText(fx::vb::CStr(v));
+        });
+    }
+    steps.run([&] {
+        if (!found)
+            throw noCurrentRecord();
+        writeSectionPicture(row);
+    });
+    m_loadedSeries = m_combo[1]->currentText();
+    m_loadedNumber = m_combo[2]->currentText();
+    if (QFile::exists(sectionPicturePath()))
+        steps.run([&] { showPicture(m_image, sectionPicturePath()); });
+    steps.report();
+}
+
+QStringList XcForm::boxValues() const
+{
+    QStringList out;
+    for (int pos = 2; pos <= 16; ++pos)
+        out << m_text[kBoxOfPosition[pos]]->text();
+    return out;
+}
+
+// The bytes of the section picture file, unchanged; no file stores an empty picture.
+QByteArray XcForm::picture() const
+{
+    QFile f(sectionPicturePath());
+    if (!f.exists())
+        return QByteArray("");
+    if (!f.open(QIODevice::ReadOnly))
+        throw fx::VbError::standard(75);
+    return f.readAll();
+}
+
+bool XcForm::stored(const QString &series, const QString &number)
+{
+    QSqlRecord row;
+    return m_db.profile(series, number, row);
+}
+
+void XcForm::addProfile()
+{
+    const QString incomplete = QStringLiteral("内容填写不完整!请填写完整后再试!");
+    for (int i = 1; i <= 15; ++i) {
+        if (m_text[i]->text().isEmpty()) {
+            message(incomplete, fx::MsgIcon::Exclamation);
+            return;
+        }
+    }
+    const QString series = m_combo[1]->currentText(), number = m_combo[2]->currentText();
+    if (series.isEmpty() || number.isEmpty()) {
+        message(incomplete, fx::MsgIcon::Exclamation);
+        return;
+    }
+    if (stored(series, number)) {
+        message(QStringLiteral("已存在相同编号的型材,请改名后重试!"), fx::MsgIcon::Exclamation);
+        return;
+    }
+    m_db.addProfile(series, number, boxValues(), picture());
+    m_button[3]->setEnabled(true);
+    m_button[4]->setEnabled(true);
+}
+
+void XcForm::modifyProfile()
+{
+    Steps steps;
+    bool exists = false;
+    if (!steps.run([&] { exists = stored(m_combo[1]->currentText(), m_combo[2]->currentText()); })) {
+        steps.report();
+        return;
+    }
+    if (exists) {
+        message(QStringLiteral("已存在相同编号的型材,请改名后重试!"), fx::MsgIcon::Exclamation);
+        return;
+    }
+    steps.run([&] {
+        m_db.updateProfile(m_loadedSeries, m_loadedNumber, m_combo[1]->currentText(), m_combo[2]->currentText(), boxValues(),
+                           picture());
+    });
+    steps.run([&] { seriesPicked(); });
+    steps.report();
+}
+
+void XcForm::deleteProfile()
+{
+    Steps steps;
+    if (steps.run([&] { m_db.deleteProfile(m_combo[1]->currentText(), m_combo[2]->currentText()); }))
+        message(QStringLiteral("记录删除成功!"), fx::MsgIcon::Information);
+    steps.run([&] { seriesPicked(); });
+    steps.report();
+}
+
+void XcForm::closeForm()
+{
+    m_db.CloseStrengthDb();
+    MainForm::unloadForm(this);
+}
+
+} // namespace sashmill

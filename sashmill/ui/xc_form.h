@@ -1,0 +1,42 @@
+#pragma once
+// xcForm "型材管理": the profile library, table xc of the strength database.
+#include "sashmill/core/strength_db.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace sashmill {
+
+class XcForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit XcForm(QWidget *parent = nullptr);
+    QString loadedSeries() const { return m_loadedSeries; }
+    QString loadedNumber() const { return m_loadedNumber; }
+
+private:
+    void load();
+    void seriesPicked();
+    void numberPicked();
+    void addProfile();
+    void modifyProfile();
+    void deleteProfile();
+    void closeForm();
+    QStringList boxValues() const; // positions 2 … 16
+    QByteArray picture() const;
+    bool stored(const QString &series, const QString &number);
+
+    StrengthDb m_db;
+    QComboBox *m_combo[3] = {};
+    QLineEdit *m_text[16] = {};
+    QLabel *m_image = nullptr;
+    QPushButton *m_button[6] = {};
+    QString m_loadedSeries, m_loadedNumber;
+    bool m_filling = false;
+};
+
+} // namespace sashmill
