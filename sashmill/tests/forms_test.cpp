@@ -313,6 +313,22 @@ TEST_F(FormsTest, NextStepOpensTheMemberForm)
     settle();
     EXPECT_TRUE(form("gjForm"));
     EXPECT_FALSE(form("winForm"));
+
+    // The whole road: pick a profile, check the member, write the calculation document.
+    auto &u = s.ui;
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox2"), QStringLiteral("70系列"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox3"), QStringLiteral("7003"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox2"), QStringLiteral("1200"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox3"), QStringLiteral("1200"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox4"), QStringLiteral("1500"));
+    u.formClick(QStringLiteral("gjForm"), QStringLiteral("Button2"));
+    u.formClick(QStringLiteral("gjForm"), QStringLiteral("Button3"));
+    main->showGjForm();
+    const QString document = path(QStringLiteral("temp/计算书1.docx"));
+    EXPECT_TRUE(QFile::exists(document));
+    EXPECT_TRUE(u.transcript().contains(QStringLiteral("open-document ") + document)) << u.transcript().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(u.transcript().contains(QStringLiteral("msgbox 系统提示 | 计算书输出完成! -> OK")));
 }
 
 QStringList storedNumbers(const QString &folder, const QString &series)

@@ -3,12 +3,14 @@
 #include "common/ini.h"
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
+#include "sashmill/core/calc_document.h"
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/form_kit.h"
 #include "sashmill/ui/main_form.h"
 #include "sashmill/ui/profile_picture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -150,6 +152,7 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
     picked(m_combo[3], &GjForm::numberPicked);
     connect(m_button[5], &QPushButton::clicked, this, [this] { trapErrors([&] { preselect(); }); });
     connect(m_button[2], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { checkMember(); }); });
+    connect(m_button[3], &QPushButton::clicked, this, [this] { trapErrors([&] { writeDocument(); }); });
     connect(m_button[4], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { closeForm(); }); });
 
     load();
@@ -301,6 +304,14 @@ void GjForm::saveAll()
         fx::WriteIni(ini, kSection, QStringLiteral("co%1").arg(i), m_combo[i]->currentText());
     for (int i = 1; i <= 14; ++i)
         fx::WriteIni(ini, kSection, QStringLiteral("te%1").arg(i), m_text[i]->text());
+}
+
+void GjForm::writeDocument()
+{
+    const QString document = BuildCalculationDocument();
+    if (!fx::ui().openDocument(document))
+        throw fx::VbError(429, QStringLiteral("没有可以打开文档%1的程序").arg(QDir::toNativeSeparators(document)));
+    fx::ui().messageBox(QStringLiteral("计算书输出完成!"), QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
 }
 
 void GjForm::closeForm()

@@ -27,6 +27,7 @@ private:
     void numberPicked();
     void preselect();
     void checkMember();
+    void writeDocument();
     void closeForm();
     void saveAll();
 

@@ -1,0 +1,24 @@
+#pragma once
+// The calculation document: the three report texts (wind load, glass,
+// members) typed paragraph by paragraph, the section picture under the
+// heading of the section properties, 宋体 14 points, margins of 60 points.
+#include "platform/word/docx_writer.h"
+
+#include <QString>
+
+namespace sashmill {
+
+// The line of the member report under which the section picture goes.
+extern const QString kSectionAnchor;
+
+// The document from the files in the program's temp folder (errors as below).
+fx::word::Document ComposeCalculationDocument();
+
+// Builds the document from the files in the program's temp folder and saves
+// it there as a new "计算书N.docx" (an existing document is never replaced);
+// returns its path. Errors are fx::VbError: 53 for a missing report or
+// picture file, 481 for a picture file that is no picture, 75 when the
+// document cannot be written.
+QString BuildCalculationDocument();
+
+} // namespace sashmill

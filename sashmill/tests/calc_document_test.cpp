@@ -1,0 +1,80 @@
+#include "common/gbk.h"
+#include "common/vb.h"
+#include "sashmill/core/calc_document.h"
+#include "sashmill/tests/fixture.h"
+
+#include <QImage>
+
+using namespace sashmill;
+
+namespace {
+
+class CalcDocumentTest : public test::ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        test::ProgramFolder::SetUp();
+        write(QStringLiteral("temp/wind.txt"), {QStringLiteral("基本参数:南京,基本风压:400Pa"), QString()});
+        write(QStringLiteral("temp/glass.txt"), {QString(), QStringLiteral("二、玻璃的选用与校核")});
+        write(QStringLiteral("temp/gj.txt"),
+              {QStringLiteral("三、门窗竖向受力杆件计算"), kSectionAnchor, QStringLiteral(" (3).选用型材的截面特性:"),
+               QStringLiteral("   选用型材号:60系列\\6002")});
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        ASSERT_TRUE(picture.save(path(QStringLiteral("temp/xc.wmf")), "PNG"));
+    }
+    void write(const QString &relative, const QStringList &lines) { ASSERT_TRUE(fx::writeGbkLines(path(relative), lines)); }
+};
+
+TEST_F(CalcDocumentTest, ThreeReportsAndThePictureUnderTheAnchor)
+{
+    const fx::word::Document doc = ComposeCalculationDocument();
+    QStringList texts;
+    for (int i = 0; i < doc.paragraphCount(); ++i)
+        texts << doc.paragraphText(i);
+    // Every line a paragraph, the reports one after the other; the anchor is
+    // followed by the picture's paragraph and one more paragraph end; a line
+    // that only resembles the anchor gets nothing.
+    EXPECT_EQ(texts.mid(0, 9), (QStringList{QStringLiteral("基本参数:南京,基本风压:400Pa"), QString(), QString(),
+                                            QStringLiteral("二、玻璃的选用与校核"), QStringLiteral("三、门窗竖向受力杆件计算"),
+                                            kSectionAnchor, QString(), QStringLiteral(" (3).选用型材的截面特性:"),
+                                            QStringLiteral("   选用型材号:60系列\\6002")}));
+    const QByteArray xml = doc.documentXml();
+    EXPECT_EQ(xml.count("<w:drawing>") + xml.count("<w:drawing "), 1);
+    EXPECT_TRUE(xml.contains("w:top=\"1200\"")) << xml.left(2000).toStdString();
+    EXPECT_TRUE(QString::fromUtf8(doc.stylesXml()).contains(QStringLiteral("宋体")));
+    EXPECT_TRUE(doc.stylesXml().contains("w:val=\"28\""));
+
+    const QString first = BuildCalculationDocument();
+    EXPECT_TRUE(first.endsWith(QStringLiteral("计算书1.docx")));
+    EXPECT_TRUE(QFileInfo(first).size() > 0);
+    // A second document never replaces the first.
+    EXPECT_TRUE(BuildCalculationDocument().endsWith(QStringLiteral("计算书2.docx")));
+}
+
+TEST_F(CalcDocumentTest, MissingFilesAreReported)
+{
+    struct Case {
+        QString file;
+        int error;
+    } cases[] = {{QStringLiteral("temp/xc.wmf"), 53}, {QStringLiteral("temp/glass.txt"), 53}};
+    for (const Case &c : cases) {
+        QFile::remove(path(c.file));
+        try {
+            BuildCalculationDocument();
+            ADD_FAILURE() << c.file.toStdString();
+        } catch (const fx::VbError &e) {
+            EXPECT_EQ(e.number(), c.error);
+        }
+    }
+    // A member report without the anchor needs no picture.
+    write(QStringLiteral("temp/glass.txt"), {});
+    write(QStringLiteral("temp/gj.txt"), {QStringLiteral("三、门窗竖向受力杆件计算")});
+    EXPECT_NO_THROW(BuildCalculationDocument());
+    // A picture file that is no picture.
+    write(QStringLiteral("temp/gj.txt"), {kSectionAnchor});
+    write(QStringLiteral("temp/xc.wmf"), {QStringLiteral("text")});
+    EXPECT_THROW(BuildCalculationDocument(), fx::VbError);
+}
+
+} // namespace
