@@ -13,13 +13,12 @@
 namespace sashmill {
 
 namespace {
+// A label of several lines.
 QLabel *label(QWidget *parent, const QString &name, const QString &text, int l, int t, int w, int h)
 {
-    auto *lb = new QLabel(text, parent);
-    lb->setObjectName(name);
+    QLabel *lb = addLabel(parent, name, text, l, t, w, h);
     lb->setWordWrap(true);
     lb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    place(lb, l, t, w, h);
     return lb;
 }
 } // namespace

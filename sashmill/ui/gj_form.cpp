@@ -28,30 +28,10 @@ const QString kVertical = QStringLiteral("竖向杆件");
 QString iniPath() { return programPath(QStringLiteral("\\info.ini")); }
 QString reportPath() { return programPath(QStringLiteral("\\temp\\gj.txt")); }
 
-QLabel *label(QWidget *parent, const QString &name, const QString &text, int l, int t, int w)
-{
-    auto *lb = new QLabel(text, parent);
-    lb->setObjectName(name);
-    place(lb, l, t, w, 240);
-    return lb;
-}
-
-QComboBox *combo(QWidget *parent, const QString &name, int l, int t, int w)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    place(c, l, t, w, 300);
-    return c;
-}
-
 // Boxes filled from a profile row: box number and position in the row.
 const struct {
     int box, position;
 } kRowBoxes[] = {{1, 2}, {5, 3}, {7, 4}, {14, 5}, {6, 6}, {8, 7}, {9, 8}, {10, 9}, {11, 10}, {12, 13}, {13, 14}};
-
-void showText(QPlainTextEdit *box, QString text) { box->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))); }
 
 } // namespace
 
@@ -61,13 +41,11 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("杆件计算"));
     setFixedSize(px(10800), px(7605));
 
-    auto *frame1 = new QGroupBox(QStringLiteral("型材选择"), this);
-    frame1->setObjectName(QStringLiteral("Frame1"));
-    place(frame1, 120, 120, 5175, 6855);
-    label(frame1, QStringLiteral("Label1"), QStringLiteral("型材系列"), 240, 360, 960);
-    m_combo[2] = combo(frame1, QStringLiteral("ComboBox2"), 1200, 300, 1335);
-    label(frame1, QStringLiteral("Label2"), QStringLiteral("型材编号"), 2640, 360, 960);
-    m_combo[3] = combo(frame1, QStringLiteral("ComboBox3"), 3600, 300, 1335);
+    QGroupBox *frame1 = addFrame(this, QStringLiteral("Frame1"), QStringLiteral("型材选择"), 120, 120, 5175, 6855);
+    addLabel(frame1, QStringLiteral("Label1"), QStringLiteral("型材系列"), 240, 360, 960);
+    m_combo[2] = addCombo(frame1, QStringLiteral("ComboBox2"), 1200, 300, 1335);
+    addLabel(frame1, QStringLiteral("Label2"), QStringLiteral("型材编号"), 2640, 360, 960);
+    m_combo[3] = addCombo(frame1, QStringLiteral("ComboBox3"), 3600, 300, 1335);
     m_image1 = new QLabel(frame1);
     m_image1->setObjectName(QStringLiteral("Image1"));
     m_image1->setScaledContents(true);
@@ -92,7 +70,7 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
     };
     for (const auto &p : props) {
         const int left = 240 + p.col * 2460, top = 3480 + p.row * 540;
-        label(frame1, QString::fromLatin1(p.label), QString::fromUtf8(p.caption), left, top + 60, 1080);
+        addLabel(frame1, QString::fromLatin1(p.label), QString::fromUtf8(p.caption), left, top + 60, 1080);
         auto *e = new QLineEdit(frame1);
         e->setObjectName(QStringLiteral("TextBox%1").arg(p.box));
         e->setProperty("tip", QString::fromUtf8(p.tip));
@@ -100,11 +78,9 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
         m_text[p.box] = e;
     }
 
-    auto *frame2 = new QGroupBox(QStringLiteral("杆件型式"), this);
-    frame2->setObjectName(QStringLiteral("Frame2"));
-    place(frame2, 5400, 120, 5280, 3855);
-    label(frame2, QStringLiteral("Label14"), QStringLiteral("杆件形式"), 240, 360, 1080);
-    m_combo[1] = combo(frame2, QStringLiteral("ComboBox1"), 1320, 300, 1815);
+    QGroupBox *frame2 = addFrame(this, QStringLiteral("Frame2"), QStringLiteral("杆件型式"), 5400, 120, 5280, 3855);
+    addLabel(frame2, QStringLiteral("Label14"), QStringLiteral("杆件形式"), 240, 360, 1080);
+    m_combo[1] = addCombo(frame2, QStringLiteral("ComboBox1"), 1320, 300, 1815);
     m_image2 = new QLabel(frame2);
     m_image2->setObjectName(QStringLiteral("Image2"));
     m_image2->setScaledContents(true);
@@ -112,16 +88,14 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
     const char *dimNames[] = {"Label15", "Label16", "Label17"};
     const char *dimCaptions[] = {"第一受荷单元宽Wsk1", "第二受荷单元宽Wsk2", "受荷单元高Hsk"};
     for (int i = 0; i < 3; ++i) {
-        m_dimLabel[i] = label(frame2, QString::fromLatin1(dimNames[i]), QString::fromUtf8(dimCaptions[i]), 3360, 840 + 960 * i, 1800);
+        m_dimLabel[i] = addLabel(frame2, QString::fromLatin1(dimNames[i]), QString::fromUtf8(dimCaptions[i]), 3360, 840 + 960 * i, 1800);
         auto *e = new SelectAllLineEdit(frame2);
         e->setObjectName(QStringLiteral("TextBox%1").arg(i + 2));
         place(e, 3360, 1140 + 960 * i, 1560, 300);
         m_text[i + 2] = e;
     }
 
-    auto *frame3 = new QGroupBox(QStringLiteral("计算结果"), this);
-    frame3->setObjectName(QStringLiteral("Frame3"));
-    place(frame3, 5400, 4080, 5280, 2895);
+    QGroupBox *frame3 = addFrame(this, QStringLiteral("Frame3"), QStringLiteral("计算结果"), 5400, 4080, 5280, 2895);
     m_result = new QPlainTextEdit(frame3);
     m_result->setObjectName(QStringLiteral("TextBox15"));
     m_result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -141,15 +115,9 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
     // Measuring a section needs the drawing program, which is not part of this system.
     m_button[1]->setEnabled(false);
 
-    auto picked = [this](QComboBox *c, void (GjForm::*action)()) {
-        connect(c, &QComboBox::currentIndexChanged, this, [this, action](int index) {
-            if (!m_filling && index >= 0)
-                fx::guardHandler([&] { (this->*action)(); });
-        });
-    };
-    picked(m_combo[1], &GjForm::memberFormPicked);
-    picked(m_combo[2], &GjForm::seriesPicked);
-    picked(m_combo[3], &GjForm::numberPicked);
+    onPick(m_combo[1], this, m_filling, [this] { memberFormPicked(); });
+    onPick(m_combo[2], this, m_filling, [this] { seriesPicked(); });
+    onPick(m_combo[3], this, m_filling, [this] { numberPicked(); });
     connect(m_button[5], &QPushButton::clicked, this, [this] { trapErrors([&] { preselect(); }); });
     connect(m_button[2], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { checkMember(); }); });
     connect(m_button[3], &QPushButton::clicked, this, [this] { trapErrors([&] { writeDocument(); }); });
@@ -219,22 +187,12 @@ void GjForm::seriesPicked()
 
 void GjForm::numberPicked()
 {
-    // Every step runs; the last error is reported at the end.
-    QString lastError;
-    auto step = [&](const std::function<void()> &f) {
-        try {
-            f();
-        } catch (const fx::VbError &e) {
-            lastError = e.description();
-        } catch (const std::exception &e) {
-            lastError = QString::fromLocal8Bit(e.what());
-        }
-    };
+    StepRunner steps;
     QSqlRecord row;
     bool found = false;
-    step([&] { found = m_db.profile(m_combo[2]->currentText(), m_combo[3]->currentText(), row); });
+    steps.run([&] { found = m_db.profile(m_combo[2]->currentText(), m_combo[3]->currentText(), row); });
     for (const auto &rb : kRowBoxes) {
-        step([&] {
+        steps.run([&] {
             if (!found)
                 throw noCurrentRecord();
             const QVariant v = row.value(rb.position);
@@ -243,14 +201,13 @@ void GjForm::numberPicked()
             m_text[rb.box]->setText(fx::vb::CStr(v));
         });
     }
-    step([&] {
+    steps.run([&] {
         if (!found)
             throw noCurrentRecord();
         writeSectionPicture(row);
     });
-    step([&] { showPicture(m_image1, sectionPicturePath()); });
-    if (!lastError.isEmpty())
-        showCurrentError(lastError);
+    steps.run([&] { showPicture(m_image1, sectionPicturePath()); });
+    steps.report();
 }
 
 MemberInputs GjForm::memberInputs() const
@@ -287,7 +244,7 @@ void GjForm::checkMember()
     } catch (const std::exception &e) {
         lastError = QString::fromLocal8Bit(e.what());
     }
-    showText(m_result, result);
+    showLines(m_result, result);
     if (!lastError.isEmpty()) {
         showCurrentError(lastError);
         return;

@@ -24,35 +24,12 @@ const QString kSection = QStringLiteral("glass");
 
 QString iniPath() { return programPath(QStringLiteral("\\info.ini")); }
 
-QLabel *label(QWidget *parent, const QString &name, const QString &text, int l, int t, int w, int h)
-{
-    auto *lb = new QLabel(text, parent);
-    lb->setObjectName(name);
-    place(lb, l, t, w, h);
-    return lb;
-}
-
-QComboBox *combo(QWidget *parent, const QString &name, int l, int t)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    place(c, l, t, 1455, 300);
-    return c;
-}
-
 QLineEdit *textBox(QWidget *parent, const QString &name, bool selectAll, int l, int t, int w)
 {
     QLineEdit *e = selectAll ? new SelectAllLineEdit(parent) : new QLineEdit(parent);
     e->setObjectName(name);
     place(e, l, t, w, 300);
     return e;
-}
-
-void showBox(QPlainTextEdit *box, QString text)
-{
-    box->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void deleteIfExists(const QString &path)
@@ -69,17 +46,15 @@ WinForm::WinForm(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("风荷载及玻璃计算"));
     setFixedSize(px(8430), px(5340));
 
-    auto *wind = new QGroupBox(QStringLiteral("风压参数"), this);
-    wind->setObjectName(QStringLiteral("Frame1"));
-    place(wind, 240, 240, 3735, 4815);
-    label(wind, QStringLiteral("Label1"), QStringLiteral("待计算地区"), 240, 420, 1080, 240);
-    label(wind, QStringLiteral("Label2"), QStringLiteral("待计算市区"), 240, 780, 1080, 240);
-    label(wind, QStringLiteral("Label3"), QStringLiteral("基本风压"), 240, 1140, 1080, 240);
-    label(wind, QStringLiteral("Label4"), QStringLiteral("地面类型"), 240, 1500, 1080, 240);
-    m_combo[1] = combo(wind, QStringLiteral("ComboBox1"), 1320, 360);
-    m_combo[2] = combo(wind, QStringLiteral("ComboBox2"), 1320, 720);
+    QGroupBox *wind = addFrame(this, QStringLiteral("Frame1"), QStringLiteral("风压参数"), 240, 240, 3735, 4815);
+    addLabel(wind, QStringLiteral("Label1"), QStringLiteral("待计算地区"), 240, 420, 1080, 240);
+    addLabel(wind, QStringLiteral("Label2"), QStringLiteral("待计算市区"), 240, 780, 1080, 240);
+    addLabel(wind, QStringLiteral("Label3"), QStringLiteral("基本风压"), 240, 1140, 1080, 240);
+    addLabel(wind, QStringLiteral("Label4"), QStringLiteral("地面类型"), 240, 1500, 1080, 240);
+    m_combo[1] = addCombo(wind, QStringLiteral("ComboBox1"), 1320, 360, 1455);
+    m_combo[2] = addCombo(wind, QStringLiteral("ComboBox2"), 1320, 720, 1455);
     m_text[1] = textBox(wind, QStringLiteral("TextBox1"), false, 1320, 1080, 1455);
-    m_combo[3] = combo(wind, QStringLiteral("ComboBox3"), 1320, 1440);
+    m_combo[3] = addCombo(wind, QStringLiteral("ComboBox3"), 1320, 1440, 1455);
     const struct {
         const char *name, *text;
         int top, height;
@@ -88,12 +63,12 @@ WinForm::WinForm(QWidget *parent) : QWidget(parent)
                    {"Label7", "C类:指有密集建筑群的城市市区", 2640, 240},
                    {"Label8", "D类:指有密集建筑群且房屋较高的城市市区", 2880, 240}};
     for (const auto &c : classes) {
-        QLabel *lb = label(wind, QString::fromLatin1(c.name), QString::fromUtf8(c.text), 240, c.top, 3375, c.height);
+        QLabel *lb = addLabel(wind, QString::fromLatin1(c.name), QString::fromUtf8(c.text), 240, c.top, 3375, c.height);
         lb->setWordWrap(true);
         lb->setStyleSheet(QStringLiteral("color: blue"));
     }
-    label(wind, QStringLiteral("Label9"), QStringLiteral("体型系数"), 240, 3300, 1200, 240);
-    label(wind, QStringLiteral("Label10"), QStringLiteral("计算处标高"), 240, 3660, 1200, 240);
+    addLabel(wind, QStringLiteral("Label9"), QStringLiteral("体型系数"), 240, 3300, 1200, 240);
+    addLabel(wind, QStringLiteral("Label10"), QStringLiteral("计算处标高"), 240, 3660, 1200, 240);
     m_text[2] = textBox(wind, QStringLiteral("TextBox2"), true, 1440, 3240, 1335);
     m_text[3] = textBox(wind, QStringLiteral("TextBox3"), true, 1440, 3600, 1335);
     m_option[1] = new QRadioButton(QStringLiteral("标准值小于1kN按1kN取"), wind);
@@ -103,23 +78,19 @@ WinForm::WinForm(QWidget *parent) : QWidget(parent)
     m_option[2]->setObjectName(QStringLiteral("RadioButton2"));
     place(m_option[2], 360, 4440, 3255, 300);
 
-    auto *glass = new QGroupBox(QStringLiteral("玻璃选择"), this);
-    glass->setObjectName(QStringLiteral("Frame2"));
-    place(glass, 4200, 240, 2895, 3015);
+    QGroupBox *glass = addFrame(this, QStringLiteral("Frame2"), QStringLiteral("玻璃选择"), 4200, 240, 2895, 3015);
     const char *glassLabels[] = {"玻璃类别", "玻璃分格宽", "玻璃分格高", "外片种类", "外片厚度", "内片种类", "内片厚度"};
     for (int i = 0; i < 7; ++i)
-        label(glass, QStringLiteral("Label%1").arg(11 + i), QString::fromUtf8(glassLabels[i]), 240, 420 + 360 * i, 960, 240);
-    m_combo[4] = combo(glass, QStringLiteral("ComboBox4"), 1200, 360);
+        addLabel(glass, QStringLiteral("Label%1").arg(11 + i), QString::fromUtf8(glassLabels[i]), 240, 420 + 360 * i, 960, 240);
+    m_combo[4] = addCombo(glass, QStringLiteral("ComboBox4"), 1200, 360, 1455);
     m_text[4] = textBox(glass, QStringLiteral("TextBox4"), true, 1200, 720, 1455);
     m_text[5] = textBox(glass, QStringLiteral("TextBox5"), true, 1200, 1080, 1455);
-    m_combo[5] = combo(glass, QStringLiteral("ComboBox5"), 1200, 1440);
-    m_combo[6] = combo(glass, QStringLiteral("ComboBox6"), 1200, 1800);
-    m_combo[7] = combo(glass, QStringLiteral("ComboBox7"), 1200, 2160);
-    m_combo[8] = combo(glass, QStringLiteral("ComboBox8"), 1200, 2520);
+    m_combo[5] = addCombo(glass, QStringLiteral("ComboBox5"), 1200, 1440, 1455);
+    m_combo[6] = addCombo(glass, QStringLiteral("ComboBox6"), 1200, 1800, 1455);
+    m_combo[7] = addCombo(glass, QStringLiteral("ComboBox7"), 1200, 2160, 1455);
+    m_combo[8] = addCombo(glass, QStringLiteral("ComboBox8"), 1200, 2520, 1455);
 
-    auto *result = new QGroupBox(QStringLiteral("结果显示"), this);
-    result->setObjectName(QStringLiteral("Frame3"));
-    place(result, 4200, 3360, 2895, 1695);
+    QGroupBox *result = addFrame(this, QStringLiteral("Frame3"), QStringLiteral("结果显示"), 4200, 3360, 2895, 1695);
     m_result = new QPlainTextEdit(result);
     m_result->setObjectName(QStringLiteral("TextBox6"));
     m_result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -138,15 +109,9 @@ WinForm::WinForm(QWidget *parent) : QWidget(parent)
 
     // A pick from a list (a change of the current item) runs the click
     // action; typing changes only the text.
-    auto picked = [this](QComboBox *c, void (WinForm::*action)()) {
-        connect(c, &QComboBox::currentIndexChanged, this, [this, action](int index) {
-            if (!m_filling && index >= 0)
-                fx::guardHandler([&] { (this->*action)(); });
-        });
-    };
-    picked(m_combo[1], &WinForm::regionPicked);
-    picked(m_combo[2], &WinForm::cityPicked);
-    picked(m_combo[4], &WinForm::glassClassPicked);
+    onPick(m_combo[1], this, m_filling, [this] { regionPicked(); });
+    onPick(m_combo[2], this, m_filling, [this] { cityPicked(); });
+    onPick(m_combo[4], this, m_filling, [this] { glassClassPicked(); });
     connect(m_calc, &QPushButton::clicked, this, [this] { fx::guardHandler([&] { calculate(); }); });
     connect(m_next, &QPushButton::clicked, this, [this] { fx::guardHandler([&] { nextStep(); }); });
     connect(m_quit, &QPushButton::clicked, this, [this] { fx::guardHandler([&] { quit(); }); });
@@ -271,15 +236,15 @@ void WinForm::calculate()
     trapErrors([&] {
         deleteIfExists(programPath(QStringLiteral("\\temp\\wind.txt")));
         box = WindLoad(windInputs(), programPath(QStringLiteral("\\temp\\wind.txt")));
-        showBox(m_result, box);
+        showLines(m_result, box);
         deleteIfExists(programPath(QStringLiteral("\\temp\\glass.txt")));
         try {
             GlassCheck(glassInputs(), pub().Wk, programPath(QStringLiteral("\\temp\\glass.txt")), box);
         } catch (...) {
-            showBox(m_result, box); // the lines appended before the error stay
+            showLines(m_result, box); // the lines appended before the error stay
             throw;
         }
-        showBox(m_result, box);
+        showLines(m_result, box);
         m_next->setEnabled(true);
     });
 }

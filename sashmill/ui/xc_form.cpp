@@ -26,32 +26,6 @@ void message(const QString &text, fx::MsgIcon icon)
     fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::OK, icon);
 }
 
-// Runs the steps one after the other; a failing step is passed over and the
-// last error is kept for the report at the end.
-class Steps {
-public:
-    bool run(const std::function<void()> &f)
-    {
-        try {
-            f();
-            return true;
-        } catch (const fx::VbError &e) {
-            m_last = e.description();
-        } catch (const std::exception &e) {
-            m_last = QString::fromLocal8Bit(e.what());
-        }
-        return false;
-    }
-    void report() const
-    {
-        if (!m_last.isEmpty())
-            showCurrentError(m_last);
-    }
-
-private:
-    QString m_last;
-};
-
 } // namespace
 
 XcForm::XcForm(QWidget *parent) : QWidget(parent)
@@ -60,20 +34,11 @@ XcForm::XcForm(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("型材管理"));
     setFixedSize(px(10350), px(5235));
 
-    auto *frame1 = new QGroupBox(QStringLiteral("型材属性"), this);
-    frame1->setObjectName(QStringLiteral("Frame1"));
-    place(frame1, 240, 240, 4815, 4215);
+    QGroupBox *frame1 = addFrame(this, QStringLiteral("Frame1"), QStringLiteral("型材属性"), 240, 240, 4815, 4215);
     const char *comboLabels[] = {"型材系列", "型材编号"};
     for (int i = 1; i <= 2; ++i) {
-        auto *lb = new QLabel(QString::fromUtf8(comboLabels[i - 1]), frame1);
-        lb->setObjectName(QStringLiteral("Label%1").arg(i));
-        place(lb, 120 + (i - 1) * 2340, 420, 840, 240);
-        auto *c = new QComboBox(frame1);
-        c->setObjectName(QStringLiteral("ComboBox%1").arg(i));
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        place(c, 960 + (i - 1) * 2340, 360, 1335, 300);
-        m_combo[i] = c;
+        addLabel(frame1, QStringLiteral("Label%1").arg(i), QString::fromUtf8(comboLabels[i - 1]), 120 + (i - 1) * 2340, 420, 840);
+        m_combo[i] = addCombo(frame1, QStringLiteral("ComboBox%1").arg(i), 960 + (i - 1) * 2340, 360, 1335);
     }
     m_image = new QLabel(frame1);
     m_image->setObjectName(QStringLiteral("Image1"));
@@ -81,9 +46,7 @@ XcForm::XcForm(QWidget *parent) : QWidget(parent)
     m_image->setFrameShape(QFrame::Box);
     place(m_image, 120, 840, 4575, 3255);
 
-    auto *frame2 = new QGroupBox(QStringLiteral("截面特性"), this);
-    frame2->setObjectName(QStringLiteral("Frame2"));
-    place(frame2, 5280, 240, 4815, 4215);
+    QGroupBox *frame2 = addFrame(this, QStringLiteral("Frame2"), QStringLiteral("截面特性"), 5280, 240, 4815, 4215);
     const char *captions[] = {"",           "强度设计值", "剪力设计值", "型材截面积", "校核处壁厚", "X轴惯性矩",
                               "Y轴惯性矩",  "X轴抵抗矩一", "X轴抵抗矩二", "Y轴抵抗矩一", "Y轴抵抗矩二",
                               "X轴面积矩一", "X轴面积矩二", "Y轴面积矩一", "Y轴面积矩二", "弹性模量"};
@@ -106,9 +69,7 @@ XcForm::XcForm(QWidget *parent) : QWidget(parent)
     for (int i = 1; i <= 15; ++i) {
         const int col = (i - 1) % 2, row = (i - 1) / 2;
         const int left = 120 + col * 2340, top = 360 + row * 480;
-        auto *lb = new QLabel(QString::fromUtf8(captions[i]), frame2);
-        lb->setObjectName(QStringLiteral("Label%1").arg(i + 2));
-        place(lb, left, top + 60, 1080, 240);
+        addLabel(frame2, QStringLiteral("Label%1").arg(i + 2), QString::fromUtf8(captions[i]), left, top + 60, 1080);
         auto *e = new QLineEdit(frame2);
         e->setObjectName(QStringLiteral("TextBox%1").arg(i));
         e->setProperty("tip", QString::fromUtf8(tips[i]));
@@ -126,14 +87,8 @@ XcForm::XcForm(QWidget *parent) : QWidget(parent)
     // Measuring a section needs the drawing program, which is not part of this system.
     m_button[1]->setEnabled(false);
 
-    auto picked = [this](QComboBox *c, void (XcForm::*action)()) {
-        connect(c, &QComboBox::currentIndexChanged, this, [this, action](int index) {
-            if (!m_filling && index >= 0)
-                fx::guardHandler([&] { (this->*action)(); });
-        });
-    };
-    picked(m_combo[1], &XcForm::seriesPicked);
-    picked(m_combo[2], &XcForm::numberPicked);
+    onPick(m_combo[1], this, m_filling, [this] { seriesPicked(); });
+    onPick(m_combo[2], this, m_filling, [this] { numberPicked(); });
     connect(m_button[2], &QPushButton::clicked, this, [this] { trapErrors([&] { addProfile(); }); });
     connect(m_button[3], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { modifyProfile(); }); });
     connect(m_button[4], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { deleteProfile(); }); });
@@ -181,7 +136,7 @@ void XcForm::seriesPicked()
 
 void XcForm::numberPicked()
 {
-    Steps steps;
+    StepRunner steps;
     QSqlRecord row;
     bool found = false;
     steps.run([&] { found = m_db.profile(m_combo[1]->currentText(), m_combo[2]->currentText(), row); });
@@ -257,7 +212,7 @@ void XcForm::addProfile()
 
 void XcForm::modifyProfile()
 {
-    Steps steps;
+    StepRunner steps;
     bool exists = false;
     if (!steps.run([&] { exists = stored(m_combo[1]->currentText(), m_combo[2]->currentText()); })) {
         steps.report();
@@ -277,7 +232,7 @@ void XcForm::modifyProfile()
 
 void XcForm::deleteProfile()
 {
-    Steps steps;
+    StepRunner steps;
     if (steps.run([&] { m_db.deleteProfile(m_combo[1]->currentText(), m_combo[2]->currentText()); }))
         message(QStringLiteral("记录删除成功!"), fx::MsgIcon::Information);
     steps.run([&] { seriesPicked(); });
