@@ -24,6 +24,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/mdb")));
         ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/mdb/jscs.mdb"), folder + QStringLiteral("/mdb/jscs.mdb")));
         ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/info.ini"), folder + QStringLiteral("/info.ini")));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/image")));
+        for (const QString &diagram : {QStringLiteral("/image/1.jpg"), QStringLiteral("/image/2.jpg")})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR) + diagram, folder + diagram));
         QFile::setPermissions(folder + QStringLiteral("/mdb/jscs.mdb"), QFile::ReadOwner | QFile::WriteOwner);
         QFile::setPermissions(folder + QStringLiteral("/info.ini"), QFile::ReadOwner | QFile::WriteOwner);
         setProgramFolder(folder);

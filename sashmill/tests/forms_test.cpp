@@ -233,6 +233,8 @@ TEST_F(FormsTest, MemberFormFirstStartAndProfilePick)
     EXPECT_EQ(control<QComboBox>("gjForm", "ComboBox3")->count(), 0);
     EXPECT_TRUE(control<QComboBox>("gjForm", "ComboBox3")->currentText().isEmpty());
     EXPECT_EQ(control<QLabel>("gjForm", "Label15")->text(), QStringLiteral("第一受荷单元宽Wsk1"));
+    const QImage vertical = control<QLabel>("gjForm", "Image2")->pixmap().toImage();
+    EXPECT_FALSE(vertical.isNull());
     EXPECT_FALSE(control<QPushButton>("gjForm", "Button3")->isEnabled());
     EXPECT_TRUE(control<QLineEdit>("gjForm", "TextBox1")->text().isEmpty());
 
@@ -248,6 +250,8 @@ TEST_F(FormsTest, MemberFormFirstStartAndProfilePick)
     EXPECT_FALSE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
     EXPECT_GT(QFileInfo(path(QStringLiteral("temp/xc.wmf"))).size(), 0);
     EXPECT_EQ(control<QLabel>("gjForm", "Label17")->text(), QStringLiteral("第一受荷单元高Hsk1"));
+    EXPECT_FALSE(control<QLabel>("gjForm", "Image2")->pixmap().isNull());
+    EXPECT_NE(control<QLabel>("gjForm", "Image2")->pixmap().toImage(), vertical);
 }
 
 TEST_F(FormsTest, MemberFormPreselectionCheckAndRestore)

@@ -128,6 +128,7 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
 
 void GjForm::load()
 {
+    showMemberForm(true); // the vertical member is the form's first state
     m_filling = true;
     QStringList series;
     trapErrors([&] {
@@ -162,9 +163,10 @@ void GjForm::load()
         numberPicked();
 }
 
-void GjForm::memberFormPicked()
+void GjForm::memberFormPicked() { showMemberForm(m_combo[1]->currentText() == kVertical); }
+
+void GjForm::showMemberForm(bool vertical)
 {
-    const bool vertical = m_combo[1]->currentText() == kVertical;
     const QStringList captions = vertical
         ? QStringList{QStringLiteral("第一受荷单元宽Wsk1"), QStringLiteral("第二受荷单元宽Wsk2"), QStringLiteral("受荷单元高Hsk")}
         : QStringList{QStringLiteral("受荷单元宽Wsk"), QStringLiteral("受荷单元高Hsk"), QStringLiteral("第一受荷单元高Hsk1")};

@@ -23,6 +23,7 @@ public:
 private:
     void load();
     void memberFormPicked();
+    void showMemberForm(bool vertical);
     void seriesPicked();
     void numberPicked();
     void preselect();
