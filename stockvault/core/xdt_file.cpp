@@ -1,0 +1,186 @@
+#include "stockvault/core/xdt_file.h"
+
+#include "common/gbk.h"
+#include "common/vb.h"
+
+#include <QFile>
+#include <QSqlRecord>
+
+namespace stockvault {
+
+namespace {
+
+struct Kind {
+    int number;
+    const char *table;
+    QStringList columns;
+    QList<bool> isText; // per column: text, otherwise number
+};
+
+const QList<Kind> &kinds()
+{
+    static const QList<Kind> k{
+        {1, "LcTemp", {QStringLiteral("ID"), QStringLiteral("代号"), QStringLiteral("长度")}, {false, true, false}},
+        {2, "BlTemp", {QStringLiteral("ID"), QStringLiteral("名称"), QStringLiteral("面积")}, {false, true, false}},
+        {3, "PjTemp",
+         {QStringLiteral("ID"), QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("技术要求"),
+          QStringLiteral("数量")},
+         {false, true, true, true, false}},
+        {4, "MjTemp",
+         {QStringLiteral("ID"), QStringLiteral("门窗系列"), QStringLiteral("窗号"), QStringLiteral("框面积"),
+          QStringLiteral("洞口面积")},
+         {false, true, true, false, false}},
+    };
+    return k;
+}
+
+QString fieldText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fx::vb::CStrDouble(v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    default:
+        return v.toString();
+    }
+}
+
+// Lines of the file: a line ends at CR LF or at a CR alone; a LF alone stays
+// part of its line. A final line end adds no empty line.
+QList<QByteArray> splitLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r')
+            continue;
+        lines << bytes.mid(start, i - start);
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines << bytes.mid(start);
+    return lines;
+}
+
+// The failure of one line, its number in front of the description.
+[[noreturn]] void lineError(int line, const fx::VbError &e)
+{
+    throw fx::VbError(e.number(), QStringLiteral("第%1行: %2").arg(line).arg(e.description()));
+}
+
+} // namespace
+
+void saveXdtFile(fx::db::Connection &conn, const QString &path)
+{
+    QByteArray out;
+    for (const Kind &k : kinds()) {
+        QSqlQuery q = conn.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                     .arg(QStringLiteral("\"") + k.columns.join(QStringLiteral("\",\""))
+                                              + QStringLiteral("\""),
+                                          QString::fromLatin1(k.table)));
+        while (q.next()) {
+            QStringList fields{QString::number(k.number)};
+            for (int c = 0; c < k.columns.size(); ++c) {
+                const QString text = fieldText(q.value(c));
+                if (text.contains(QLatin1Char('|')) || text.contains(QLatin1Char('\r'))
+                    || text.contains(QLatin1Char('\n')))
+                    throw fx::VbError(
+                        5, QStringLiteral("%1 的 %2 \"%3\" 含有分隔符\"|\"或换行,无法写入报价数据文件")
+                               .arg(QString::fromLatin1(k.table), k.columns[c], text));
+                fields << text;
+            }
+            out += fx::toGbk(fields.join(QLatin1Char('|')));
+            out += "\r\n";
+        }
+    }
+    if (!fx::writeFileAtomic(path, out))
+        throw fx::VbError::standard(75); // Path/File access error
+}
+
+void loadXdtFile(fx::db::Connection &conn, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw fx::VbError::standard(53);
+    const QList<QByteArray> lines = splitLines(file.readAll());
+    file.close();
+
+    fx::db::Transaction tx(conn);
+    for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
+        conn.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+
+    for (int n = 0; n < lines.size(); ++n) {
+        const int lineNo = n + 1;
+        const QStringList f = fx::fromGbk(lines[n]).split(QLatin1Char('|'));
+        double kindNumber = 0;
+        try {
+            kindNumber = fx::vb::CDbl(QVariant(f[0]));
+        } catch (const fx::VbError &e) {
+            lineError(lineNo, e);
+        }
+        const Kind *kind = nullptr;
+        for (const Kind &k : kinds())
+            if (kindNumber == k.number)
+                kind = &k;
+        if (!kind)
+            continue;
+        if (f.size() < kind->columns.size() + 1)
+            lineError(lineNo, fx::VbError::standard(9));
+        QVariantList values;
+        for (int c = 0; c < kind->columns.size(); ++c) {
+            const QString &field = f[c + 1];
+            if (kind->isText[c]) {
+                values << field;
+            } else if (field.trimmed().isEmpty()) {
+                values << QVariant(QMetaType(QMetaType::Double)); // a Null written as an empty field
+            } else {
+                try {
+                    values << fx::vb::CDbl(QVariant(field));
+                } catch (const fx::VbError &e) {
+                    lineError(lineNo, e);
+                }
+            }
+        }
+        QStringList marks;
+        for (int c = 0; c < values.size(); ++c)
+            marks << QStringLiteral("?");
+        try {
+            conn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
+                             .arg(QString::fromLatin1(kind->table), kind->columns.join(QLatin1Char(',')),
+                                  marks.join(QLatin1Char(','))),
+                         values);
+        } catch (const fx::VbError &e) {
+            lineError(lineNo, e);
+        }
+    }
+    tx.commit();
+}
+
+QString withXdtExtension(const QString &name)
+{
+    if (name.right(3).toLower() != QLatin1String("xdt"))
+        return name + QStringLiteral(".xdt");
+    return name;
+}
+
+QString commandLinePath(const QString &commandLine)
+{
+    QString s = commandLine;
+    if (!s.isEmpty() && s.right(1).toLower() != QLatin1String("t")) {
+        if (s.size() < 2)
+            throw fx::VbError::standard(5);
+        s = s.mid(1, s.size() - 2);
+    }
+    return s;
+}
+
+} // namespace stockvault

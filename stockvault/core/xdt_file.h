@@ -1,0 +1,35 @@
+#pragma once
+// Quotation data files (.xdt): the four hand-over tables of the quotation
+// database as text, one record a line, code page 936, CR LF line ends.
+// A record is its kind (1 LcTemp, 2 BlTemp, 3 PjTemp, 4 MjTemp) followed by
+// the row's values in the table's column order, all separated by "|".
+#include "platform/db/db.h"
+
+#include <QString>
+
+namespace stockvault {
+
+// Writes every row of LcTemp, BlTemp, PjTemp and MjTemp (in that order, rows
+// in table order) to path, replacing the file only once all of it is written.
+// A text holding "|", CR or LF cannot be stored in a record: the save is
+// refused with fx::VbError before the file is touched.
+void saveXdtFile(fx::db::Connection &conn, const QString &path);
+
+// Replaces the content of the four tables with the records of the file.
+// Lines end at CR LF or at a CR alone. Kinds other than 1 to 4 are skipped,
+// fields behind the last one a kind uses are ignored, an empty number field
+// loads as Null. Any failure raises fx::VbError (description naming the line)
+// and leaves the tables as they were before the load.
+void loadXdtFile(fx::db::Connection &conn, const QString &path);
+
+// The file name a file dialog returned, with ".xdt" appended unless its last
+// three characters are "xdt" in any letter case.
+QString withXdtExtension(const QString &name);
+
+// The path a program's command line names: when it is not empty and its last
+// character, in lower case, is not "t", its first and last characters are
+// dropped (the quotation marks of a quoted path). A single character other
+// than "t" cannot lose two: fx::VbError 5.
+QString commandLinePath(const QString &commandLine);
+
+} // namespace stockvault

@@ -1,0 +1,304 @@
+// The main window through the scripted UI: start-up with and without folder
+// settings, the command line, the toolbar, the file commands, child windows
+// and the grids' mouse wheel.
+#include "common/gbk.h"
+#include "common/ini.h"
+#include "platform/ui/scripted_ui.h"
+#include "stockvault/ui/data_form.h"
+#include "stockvault/ui/main_form.h"
+#include "stockvault/ui/public_sub.h"
+#include "stockvault/tests/fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QWheelEvent>
+
+namespace stockvault::test {
+
+namespace {
+
+const QString kCaption = QStringLiteral("报价及数据管理系统");
+
+class MainWindow : public ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        shared().MyConn.reset();
+        shared() = SharedState{};
+    }
+    void TearDown() override
+    {
+        form.reset();
+        shared().MyConn.reset();
+        ProgramFolder::TearDown();
+    }
+    void writeSettings()
+    {
+        ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path1"),
+                                 path(QStringLiteral("mdb"))));
+        ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path2"),
+                                 path(QStringLiteral("mdb"))));
+    }
+    void start(const QString &commandLine = QString())
+    {
+        form = std::make_unique<MainForm>(folder, commandLine);
+        form->endProgram = [this] { ended = true; };
+    }
+    QWidget *child(const QString &name) { return loadedForm(name); }
+
+    fx::ScopedScriptedUi s;
+    std::unique_ptr<MainForm> form;
+    bool ended = false;
+};
+
+} // namespace
+
+TEST_F(MainWindow, MissingFolderSettingStopsTheStartWithTheMessage)
+{
+    // No cs.ini: path1 is empty and the database cannot be opened.
+    start();
+    ASSERT_EQ(s.ui.transcript().size(), 1);
+    EXPECT_TRUE(s.ui.transcript()[0].startsWith(QStringLiteral("msgbox 系统提示 | 当前错误:")));
+    EXPECT_EQ(form->windowTitle(), kCaption); // the steps before the connection ran
+    EXPECT_FALSE(form->button(3)->isEnabled());
+    EXPECT_FALSE(shared().MyConn);
+
+    // A folder that does not exist fails the same way.
+    form.reset();
+    s.ui.clearTranscript();
+    ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path1"),
+                             path(QStringLiteral("nowhere"))));
+    start();
+    ASSERT_EQ(s.ui.transcript().size(), 1);
+    EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("当前错误:")));
+}
+
+TEST_F(MainWindow, MissingPictureEndsTheStartBeforeTheCaption)
+{
+    writeSettings();
+    QFile::remove(path(QStringLiteral("pic/1.jpg")));
+    start();
+    ASSERT_EQ(s.ui.transcript().size(), 1);
+    EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("当前错误:文件未找到")));
+    EXPECT_NE(form->windowTitle(), kCaption);
+    EXPECT_FALSE(shared().MyConn);
+}
+
+TEST_F(MainWindow, ValidSettingOpensTheDatabaseAndTheToolbarStartsDisabledWhereItShould)
+{
+    writeSettings();
+    start();
+    EXPECT_TRUE(s.ui.transcript().isEmpty()) << qPrintable(s.ui.transcript().join('\n'));
+    EXPECT_EQ(form->windowTitle(), kCaption);
+    ASSERT_TRUE(shared().MyConn && shared().MyConn->isOpen());
+    EXPECT_EQ(shared().path2, path(QStringLiteral("mdb")));
+    for (int b : {3, 4, 11})
+        EXPECT_FALSE(form->button(b)->isEnabled()) << b;
+    EXPECT_EQ(form->button(3)->text(), QStringLiteral("保  存"));
+    EXPECT_EQ(form->button(21)->text(), QStringLiteral("退出系统"));
+    EXPECT_EQ(form->button(5), nullptr); // separator
+    EXPECT_TRUE(shared().XdtFileName.isEmpty());
+}
+
+TEST_F(MainWindow, CommandLineLoadsTheFileItNames)
+{
+    writeSettings();
+    writeBytes(QStringLiteral("a.xdt"), fx::toGbk(QStringLiteral("4|1|平开窗|C1|1.5|1.8\r\n1|1|框料|900\r\n")));
+    const QString file = path(QStringLiteral("a.xdt"));
+    for (const QString &commandLine : {file, QLatin1Char('"') + file + QLatin1Char('"')}) {
+        s.ui.clearTranscript();
+        start(commandLine);
+        EXPECT_EQ(s.ui.transcript(), QStringList{QStringLiteral("window dataForm shown")});
+        EXPECT_EQ(shared().XdtFileName, file);
+        QWidget *data = child(QStringLiteral("dataForm"));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->windowTitle(), QStringLiteral("报价原始数据编辑-") + file);
+        EXPECT_TRUE(form->button(3)->isEnabled());
+        EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|平开窗|C1|1.5|1.8")});
+        auto *flex1 = data->findChild<QTableWidget *>(QStringLiteral("Flex1"));
+        EXPECT_EQ(flex1->item(0, 1)->text(), QStringLiteral("C1")); // PriceLc: window number of the piece
+        EXPECT_EQ(form->panelText(2), QStringLiteral("当前记录数:1"));
+        form.reset();
+        EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
+    }
+}
+
+TEST_F(MainWindow, CommandLineNamingNoFileLoadsNothingAndSaveWritesThere)
+{
+    writeSettings();
+    conn.execute(QStringLiteral("INSERT INTO LcTemp VALUES (7,'A-63',850)"));
+    const QString file = path(QStringLiteral("new.xdt"));
+    start(file);
+    EXPECT_TRUE(s.ui.transcript().isEmpty());
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
+    EXPECT_EQ(shared().XdtFileName, file);
+    form->SaveFile();
+    EXPECT_EQ(s.ui.transcript(), QStringList{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")});
+    EXPECT_EQ(readBytes(QStringLiteral("new.xdt")), QByteArray("1|7|A-63|850\r\n"));
+
+    // A one-character command line other than "t" fails the start.
+    form.reset();
+    s.ui.clearTranscript();
+    start(QStringLiteral("x"));
+    ASSERT_EQ(s.ui.transcript().size(), 1);
+    EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("当前错误:")));
+}
+
+TEST_F(MainWindow, SaveAsksForANameOnlyWhenNoFileIsCurrent)
+{
+    writeSettings();
+    start();
+    form->toolbarClick(1);
+    QWidget *data = child(QStringLiteral("dataForm"));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->windowTitle(), QStringLiteral("报价原始数据编辑"));
+    EXPECT_TRUE(form->button(11)->isEnabled());
+
+    s.ui.clearTranscript();
+    s.ui.answerCancel();
+    form->SaveasFile();
+    writeBytes(QStringLiteral("old.xdt"), "1|1|OLD|1\r\n");
+    s.ui.answer(path(QStringLiteral("old")));
+    s.ui.answer(QStringLiteral("No"));
+    form->SaveFile();
+    const QString old = path(QStringLiteral("old.xdt"));
+    EXPECT_EQ(s.ui.transcript(),
+              (QStringList{QStringLiteral("save-file 另存为 -> <cancel>"),
+                           QStringLiteral("msgbox 系统提示 | 请输入要另存的文件名后重试! -> OK"),
+                           QStringLiteral("save-file 保存 -> ") + path(QStringLiteral("old")),
+                           QStringLiteral("msgbox 系统提示 | 文件:") + old + QStringLiteral("已存在,是否将其覆盖? -> No")}));
+    EXPECT_EQ(readBytes(QStringLiteral("old.xdt")), QByteArray("1|1|OLD|1\r\n"));
+    EXPECT_TRUE(shared().XdtFileName.isEmpty());
+
+    s.ui.clearTranscript();
+    s.ui.answer(old);
+    s.ui.answer(QStringLiteral("Yes"));
+    form->SaveFile();
+    EXPECT_EQ(shared().XdtFileName, old);
+    EXPECT_TRUE(readBytes(QStringLiteral("old.xdt")).isEmpty());
+    EXPECT_EQ(data->windowTitle(), QStringLiteral("报价原始数据编辑-") + old);
+    // Save as with a current file writes there without a dialog.
+    s.ui.clearTranscript();
+    form->SaveasFile();
+    EXPECT_EQ(s.ui.transcript(), QStringList{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")});
+
+    // A text holding the separator: the save is refused and reported.
+    conn.execute(QStringLiteral("INSERT INTO BlTemp VALUES (1,'5|6',1)"));
+    s.ui.clearTranscript();
+    form->SaveFile();
+    ASSERT_EQ(s.ui.transcript().size(), 1);
+    EXPECT_TRUE(s.ui.transcript()[0].startsWith(QStringLiteral("msgbox 系统提示 | 保存文件出错:")));
+}
+
+TEST_F(MainWindow, OpenReplacesTheChildWindowAndReportsADamagedFile)
+{
+    writeSettings();
+    start();
+    writeBytes(QStringLiteral("good.xdt"), "2|1|glass|1.5\r\n");
+    writeBytes(QStringLiteral("bad.xdt"), "2|1|glass|1.5\r\n9\r\n|\r\n");
+    form->toolbarClick(1);
+    QPointer<QWidget> first = child(QStringLiteral("dataForm"));
+    s.ui.answer(path(QStringLiteral("good")));
+    form->toolbarClick(2);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(child(QStringLiteral("dataForm")));
+    EXPECT_EQ(child(QStringLiteral("dataForm"))->windowTitle(),
+              QStringLiteral("报价原始数据编辑-") + path(QStringLiteral("good.xdt")));
+    EXPECT_EQ(rows(QStringLiteral("BlTemp")), QStringList{QStringLiteral("1|glass|1.5")});
+
+    s.ui.clearTranscript();
+    s.ui.answer(path(QStringLiteral("bad.xdt")));
+    form->toolbarClick(2);
+    ASSERT_EQ(s.ui.transcript().size(), 2);
+    EXPECT_TRUE(s.ui.transcript()[1].startsWith(QStringLiteral("msgbox 系统提示 | 打开文件出错:第3行:")))
+        << qPrintable(s.ui.transcript()[1]);
+    EXPECT_EQ(rows(QStringLiteral("BlTemp")), QStringList{QStringLiteral("1|glass|1.5")});
+    EXPECT_EQ(shared().XdtFileName, path(QStringLiteral("bad.xdt")));
+
+    s.ui.clearTranscript();
+    s.ui.answerCancel();
+    form->toolbarClick(2);
+    EXPECT_EQ(s.ui.transcript().last(), QStringLiteral("msgbox 系统提示 | 请选择要打开的文件名后重试! -> OK"));
+}
+
+TEST_F(MainWindow, ToolbarCommandsAndClosing)
+{
+    writeSettings();
+    start();
+    form->toolbarClick(7);
+    EXPECT_EQ(shared().MyTable, QStringLiteral("pjName"));
+    form->toolbarClick(5); // separator
+    EXPECT_EQ(s.ui.transcript(),
+              QStringList{QStringLiteral("msgbox 系统提示 | 配件单价功能在本版本中暂不可用! -> OK")});
+
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
+    CloseChildForms(); // only the main window: nothing changes
+    EXPECT_TRUE(IsFormLoaded(QStringLiteral("MainForm")));
+    form->toolbarClick(1);
+    EXPECT_TRUE(IsFormLoaded(QStringLiteral("dataForm")));
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("Dataform")));
+    form->toolbarClick(21);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
+    for (int b : {3, 4, 11})
+        EXPECT_FALSE(form->button(b)->isEnabled()) << b;
+}
+
+TEST_F(MainWindow, GridWheelScrollsOneRowPerSingleNotch)
+{
+    writeSettings();
+    for (int i = 0; i < 200; ++i)
+        conn.execute(QStringLiteral("INSERT INTO MjTemp VALUES (?,?,?,1,1)"), {i, QStringLiteral("S"), QString::number(i)});
+    start();
+    form->resize(800, 600);
+    form->show();
+    form->toolbarClick(1);
+    QWidget *data = child(QStringLiteral("dataForm"));
+    ASSERT_TRUE(data);
+    data->findChild<QTabWidget *>(QStringLiteral("Tab1"))->setCurrentIndex(3);
+    auto *flex4 = data->findChild<QTableWidget *>(QStringLiteral("Flex4"));
+    auto *flex1 = data->findChild<QTableWidget *>(QStringLiteral("Flex1"));
+    QApplication::processEvents();
+    ASSERT_GT(flex4->verticalScrollBar()->maximum(), 3);
+
+    auto wheel = [](QTableWidget *grid, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &e);
+    };
+    const struct {
+        int delta;
+        Qt::KeyboardModifiers mods;
+        int top;
+    } steps[] = {
+        {120, Qt::NoModifier, 1},      // away from the user at the top: nothing
+        {-120, Qt::NoModifier, 2},     // one notch toward the user: one row
+        {-120, Qt::NoModifier, 3},
+        {120, Qt::NoModifier, 2},
+        {-120, Qt::ControlModifier, 2}, // a key held: nothing, not even the grid's own scrolling
+        {-240, Qt::NoModifier, 2},      // two notches at once: nothing
+        {-60, Qt::NoModifier, 2},
+    };
+    for (const auto &st : steps) {
+        wheel(flex4, st.delta, st.mods);
+        EXPECT_EQ(topRow(flex4), st.top) << st.delta;
+    }
+    // The grid on the current tab scrolls, whichever grid had the wheel.
+    wheel(flex1, -120);
+    EXPECT_EQ(topRow(flex4), 3);
+    // At the end of the range a further notch leaves the view where it is.
+    setTopRow(flex4, 100000);
+    const int last = topRow(flex4);
+    wheel(flex4, -120);
+    EXPECT_EQ(topRow(flex4), last);
+
+    CloseChildForms();
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
+}
+
+} // namespace stockvault::test

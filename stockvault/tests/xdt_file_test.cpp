@@ -1,0 +1,140 @@
+// Quotation data files: writing, reading back, damaged files, command lines.
+#include "common/gbk.h"
+#include "common/vb.h"
+#include "stockvault/core/xdt_file.h"
+#include "stockvault/tests/fixture.h"
+
+namespace stockvault::test {
+
+namespace {
+class XdtFile : public ProgramFolder {
+protected:
+    void fillJob()
+    {
+        conn.execute(QStringLiteral("INSERT INTO LcTemp VALUES (?,?,?)"), {7, QStringLiteral("A-63"), 850.0});
+        conn.execute(QStringLiteral("INSERT INTO LcTemp VALUES (?,?,?)"), {7, QStringLiteral("隔热框'料"), 1234.5});
+        conn.execute(QStringLiteral("INSERT INTO BlTemp VALUES (?,?,?)"), {7, QStringLiteral("5+9A+5中空玻璃"), 2.16});
+        conn.execute(QStringLiteral("INSERT INTO PjTemp VALUES (?,?,?,?,?)"),
+                     {7, QStringLiteral("执手"), QString(), QVariant(QMetaType(QMetaType::QString)), 2.0});
+        conn.execute(QStringLiteral("INSERT INTO MjTemp VALUES (?,?,?,?,?)"),
+                     {7, QStringLiteral("90系列推拉窗"), QStringLiteral("C'1"), 2.16, 2.4});
+    }
+};
+} // namespace
+
+TEST_F(XdtFile, WritesKindsInOrderAndReadsBackTheSameRows)
+{
+    fillJob();
+    const QString file = path(QStringLiteral("job.xdt"));
+    saveXdtFile(conn, file);
+    QStringList lines;
+    ASSERT_TRUE(fx::readGbkLines(file, lines));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("1|7|A-63|850"), QStringLiteral("1|7|隔热框'料|1234.5"),
+                                  QStringLiteral("2|7|5+9A+5中空玻璃|2.16"), QStringLiteral("3|7|执手|||2"),
+                                  QStringLiteral("4|7|90系列推拉窗|C'1|2.16|2.4")}));
+    // Code page 936 with CR LF line ends.
+    const QByteArray bytes = readBytes(QStringLiteral("job.xdt"));
+    EXPECT_TRUE(bytes.startsWith("1|7|A-63|850\r\n"));
+    EXPECT_TRUE(bytes.contains(fx::toGbk(QStringLiteral("隔热框"))));
+
+    const QStringList lc = rows(QStringLiteral("LcTemp")), mj = rows(QStringLiteral("MjTemp"));
+    conn.execute(QStringLiteral("DELETE FROM LcTemp"));
+    conn.execute(QStringLiteral("INSERT INTO BlTemp VALUES (1,'stale',1)"));
+    loadXdtFile(conn, file);
+    EXPECT_EQ(rows(QStringLiteral("LcTemp")), lc);
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), mj);
+    EXPECT_EQ(rows(QStringLiteral("BlTemp")), QStringList{QStringLiteral("7|5+9A+5中空玻璃|2.16")});
+    // Null texts come back as empty texts.
+    EXPECT_EQ(rows(QStringLiteral("PjTemp")), QStringList{QStringLiteral("7|执手|||2")});
+}
+
+TEST_F(XdtFile, EmptyTablesGiveAnEmptyFile)
+{
+    saveXdtFile(conn, path(QStringLiteral("empty.xdt")));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("empty.xdt"))));
+    EXPECT_TRUE(readBytes(QStringLiteral("empty.xdt")).isEmpty());
+}
+
+TEST_F(XdtFile, ReaderAcceptsAnyOrderCrAloneExtraFieldsAndOtherKinds)
+{
+    // Kind 01 is kind 1; 5 and 2.5 are skipped; fields past the kind's last
+    // are ignored; a CR alone ends a line, a LF alone belongs to the line.
+    writeBytes(QStringLiteral("in.xdt"), fx::toGbk(QStringLiteral("4|3|系列|W1|1.5|2\r"
+                                                                 "01|3|B\nX|600|extra\r\n"
+                                                                 "5|junk\r\n"
+                                                                 "2.5|junk\r\n"
+                                                                 "1|3|C|\r\n")));
+    loadXdtFile(conn, path(QStringLiteral("in.xdt")));
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("3|系列|W1|1.5|2")});
+    // An empty number field (a Null written out) loads as Null.
+    EXPECT_EQ(rows(QStringLiteral("LcTemp")),
+              (QStringList{QStringLiteral("3|B\nX|600"), QStringLiteral("3|C|<null>")}));
+}
+
+TEST_F(XdtFile, DamagedLineStopsTheLoadAndLeavesTheTablesAsTheyWere)
+{
+    conn.execute(QStringLiteral("INSERT INTO LcTemp VALUES (1,'KEEP',100)"));
+    const struct {
+        const char *content;
+        const char *where;
+    } cases[] = {
+        {"1|2|A|100\r\n\r\n1|2|B|5\r\n", "第2行"},        // empty line
+        {"1|2|A|100\r\nx|2|B|5\r\n", "第2行"},            // kind not a number
+        {"1|2|A|100\r\n3|2|执手|规格\r\n", "第2行"},      // field missing
+        {"1|2|A|100\r\n1|2|B|abc\r\n", "第2行"},          // number field holds text
+        {"2|1|玻璃|\r\n4|x|a|b|1|1\r\n", "第2行"},         // ID not a number
+    };
+    for (const auto &c : cases) {
+        writeBytes(QStringLiteral("bad.xdt"), fx::toGbk(QString::fromUtf8(c.content)));
+        try {
+            loadXdtFile(conn, path(QStringLiteral("bad.xdt")));
+            ADD_FAILURE() << c.content;
+        } catch (const fx::VbError &e) {
+            EXPECT_TRUE(e.description().startsWith(QString::fromUtf8(c.where))) << qPrintable(e.description());
+        }
+        EXPECT_EQ(rows(QStringLiteral("LcTemp")), QStringList{QStringLiteral("1|KEEP|100")}) << c.content;
+        EXPECT_TRUE(rows(QStringLiteral("BlTemp")).isEmpty());
+    }
+    EXPECT_THROW(loadXdtFile(conn, path(QStringLiteral("missing.xdt"))), fx::VbError);
+    EXPECT_EQ(rows(QStringLiteral("LcTemp")), QStringList{QStringLiteral("1|KEEP|100")});
+}
+
+TEST_F(XdtFile, TextHoldingTheSeparatorIsRefusedAndTheOldFileKept)
+{
+    const QString file = path(QStringLiteral("job.xdt"));
+    writeBytes(QStringLiteral("job.xdt"), "1|1|OLD|1\r\n");
+    for (const QString &text : {QStringLiteral("A|B"), QStringLiteral("A\r\nB")}) {
+        conn.execute(QStringLiteral("DELETE FROM PjTemp"));
+        conn.execute(QStringLiteral("INSERT INTO PjTemp VALUES (1,'合页',?,'',4)"), {text});
+        try {
+            saveXdtFile(conn, file);
+            ADD_FAILURE() << qPrintable(text);
+        } catch (const fx::VbError &e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("规格"))) << qPrintable(e.description());
+        }
+        EXPECT_EQ(readBytes(QStringLiteral("job.xdt")), QByteArray("1|1|OLD|1\r\n"));
+    }
+}
+
+TEST(XdtNames, ExtensionAndCommandLineRule)
+{
+    EXPECT_EQ(withXdtExtension(QStringLiteral("/j/job1")), QStringLiteral("/j/job1.xdt"));
+    EXPECT_EQ(withXdtExtension(QStringLiteral("/j/job1xdt")), QStringLiteral("/j/job1xdt"));
+    EXPECT_EQ(withXdtExtension(QStringLiteral("/j/JOB.XDT")), QStringLiteral("/j/JOB.XDT"));
+
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("/job/a.xdt"), QStringLiteral("/job/a.xdt")},
+        {QStringLiteral("/job/A.XDT"), QStringLiteral("/job/A.XDT")},
+        {QStringLiteral("\"/job/a.xdt\""), QStringLiteral("/job/a.xdt")},
+        {QStringLiteral("t"), QStringLiteral("t")},
+        {QStringLiteral("ab"), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(commandLinePath(c.in), c.out) << qPrintable(c.in);
+    EXPECT_THROW(commandLinePath(QStringLiteral("x")), fx::VbError);
+}
+
+} // namespace stockvault::test

@@ -1,0 +1,316 @@
+#include "stockvault/ui/main_form.h"
+
+#include "common/ini.h"
+#include "common/vb.h"
+#include "platform/ui/ui_services.h"
+#include "stockvault/core/xdt_file.h"
+#include "stockvault/ui/data_form.h"
+#include "stockvault/ui/public_sub.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace stockvault {
+
+namespace {
+
+const QString kTitle = QStringLiteral("系统提示");
+
+QPointer<MainForm> &current()
+{
+    static QPointer<MainForm> form;
+    return form;
+}
+
+int twips(int t) { return t / 15; }
+
+void message(const QString &text, fx::MsgIcon icon)
+{
+    fx::ui().messageBox(text, kTitle, fx::MsgButtons::OK, icon);
+}
+
+// A toolbar command whose window this version does not have.
+void notAvailable(const QString &caption)
+{
+    message(caption + QStringLiteral("功能在本版本中暂不可用!"), fx::MsgIcon::Information);
+}
+
+} // namespace
+
+SharedState &shared()
+{
+    static SharedState s;
+    return s;
+}
+
+MainForm *mainForm() { return current(); }
+
+MainForm::MainForm(const QString &programFolder, const QString &commandLine, QWidget *parent)
+    : QMainWindow(parent), m_folder(programFolder)
+{
+    current() = this;
+    setObjectName(QStringLiteral("MainForm"));
+    registerForm(this);
+    m_area = new QMdiArea(this);
+    m_area->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(m_area);
+
+    auto *bar = addToolBar(QStringLiteral("Toolbar1"));
+    bar->setObjectName(QStringLiteral("Toolbar1"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(24, 24));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const QStringList captions{
+        QStringLiteral("检索数据"), QStringLiteral("打开文件"), QStringLiteral("保  存"), QStringLiteral("另存为"),
+        QString(),                  QStringLiteral("主材线重"), QStringLiteral("配件单价"), QStringLiteral("玻璃单价"),
+        QStringLiteral("固定费用"), QString(),                  QStringLiteral("成本计算"), QStringLiteral(" "),
+        QStringLiteral("图库管理"), QStringLiteral("料单项目"), QStringLiteral(" "),        QStringLiteral("系统帮助"),
+        QStringLiteral("系统设置"), QString(),                  QStringLiteral("关于程序"), QString(),
+        QStringLiteral("退出系统")};
+    for (int i = 0; i < captions.size(); ++i) {
+        const int index = i + 1;
+        if (captions[i].isEmpty()) {
+            bar->addSeparator();
+        } else if (captions[i] == QLatin1String(" ")) {
+            auto *gap = new QWidget(bar); // placeholder: an empty gap
+            gap->setFixedWidth(24);
+            bar->addWidget(gap);
+        } else {
+            QAction *a = bar->addAction(captions[i]);
+            a->setObjectName(QStringLiteral("Button%1").arg(index));
+            connect(a, &QAction::triggered, this, [this, index] { fx::guardHandler([&] { toolbarClick(index); }); });
+            m_buttons.insert(index, a);
+        }
+    }
+
+    QStatusBar *status = statusBar();
+    status->setObjectName(QStringLiteral("Bar1"));
+    for (int p = 1; p <= 5; ++p) {
+        auto *label = new QLabel(status);
+        label->setObjectName(QStringLiteral("Panel%1").arg(p));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        status->addWidget(label);
+        m_panels << label;
+    }
+    // Panels 4 and 5 keep today's date and the time of day.
+    auto tick = [this] {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_panels[3]->setText(now.date().toString(QStringLiteral("yyyy-M-d")));
+        m_panels[4]->setText(now.time().toString(QStringLiteral("H:mm:ss")));
+    };
+    auto *clock = new QTimer(this);
+    connect(clock, &QTimer::timeout, this, tick);
+    clock->start(1000);
+    tick();
+
+    resize(twips(10410), twips(7410));
+    endProgram = [] { QApplication::exit(0); };
+    startUp(commandLine);
+}
+
+MainForm::~MainForm()
+{
+    CloseChildForms();
+}
+
+void MainForm::startUp(const QString &commandLine)
+{
+    try {
+        const QString ini = QDir(m_folder).filePath(QStringLiteral("cs.ini"));
+        shared().path1 = fx::ReadIni(ini, QStringLiteral("sysPath"), QStringLiteral("path1"));
+        shared().path2 = fx::ReadIni(ini, QStringLiteral("sysPath"), QStringLiteral("path2"));
+
+        const QString picture = QDir(m_folder).filePath(QStringLiteral("pic/1.jpg"));
+        if (!QFileInfo(picture).isFile())
+            throw fx::VbError::standard(53);
+        const QImage background(picture);
+        if (background.isNull())
+            throw fx::VbError::standard(481);
+        m_area->setBackground(QBrush(background));
+
+        setWindowTitle(QStringLiteral("报价及数据管理系统"));
+        const int widths[] = {1200, 1600, 9760, 1400, 1400};
+        for (int p = 0; p < 5; ++p)
+            m_panels[p]->setFixedWidth(twips(widths[p]));
+        for (int b : {3, 4, 11})
+            m_buttons[b]->setEnabled(false);
+
+        // The one connection to the quotation database, by folder and file name.
+        shared().MyConn = std::make_unique<fx::db::Connection>(
+            fx::db::Connection::open(shared().path1, QStringLiteral("newdb.mdb")));
+
+        shared().XdtFileName = commandLinePath(commandLine);
+        if (!shared().XdtFileName.isEmpty() && QFileInfo(shared().XdtFileName).isFile())
+            OpenFile(shared().XdtFileName);
+    } catch (const fx::VbError &e) {
+        message(QStringLiteral("当前错误:") + e.description(), fx::MsgIcon::Exclamation);
+    }
+}
+
+void MainForm::setPanelText(int panel, const QString &text)
+{
+    if (panel >= 1 && panel <= m_panels.size())
+        m_panels[panel - 1]->setText(text);
+}
+
+QString MainForm::panelText(int panel) const
+{
+    return panel >= 1 && panel <= m_panels.size() ? m_panels[panel - 1]->text() : QString();
+}
+
+QWidget *MainForm::placeChild(QWidget *form)
+{
+    QMdiSubWindow *sub = m_area->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->windowTitle());
+    connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+    return sub;
+}
+
+void MainForm::showFill(QWidget *form)
+{
+    QWidget *sub = placeChild(form);
+    sub->setGeometry(m_area->viewport()->rect());
+    sub->show();
+    fx::ui().showWindow(form);
+}
+
+void MainForm::showCentred(QWidget *form)
+{
+    QWidget *sub = placeChild(form);
+    sub->adjustSize();
+    const QSize inner = m_area->viewport()->size();
+    sub->move((inner.width() - sub->width()) / 2, (inner.height() - sub->height()) / 2);
+    sub->show();
+    fx::ui().showWindow(form);
+}
+
+void MainForm::toolbarClick(int index)
+{
+    auto caption = [this](int b) { return m_buttons.contains(b) ? m_buttons[b]->text() : QString(); };
+    switch (index) {
+    case 1: {
+        CloseChildForms();
+        auto *form = new DataForm;
+        form->setWindowTitle(QStringLiteral("报价原始数据编辑"));
+        showFill(form);
+        break;
+    }
+    case 2: openCommand(); break;
+    case 3: SaveFile(); break;
+    case 4: SaveasFile(); break;
+    case 6: case 7: case 8: case 9: {
+        static const char *const tables[] = {"lcName", "pjName", "blName", "FyTable"};
+        shared().MyTable = QString::fromLatin1(tables[index - 6]);
+        notAvailable(caption(index));
+        break;
+    }
+    case 11: case 13: case 14: case 17: case 19:
+        notAvailable(caption(index));
+        break;
+    case 16:
+        fx::ui().openDocument(QDir(m_folder).filePath(QStringLiteral("help.chm")));
+        break;
+    case 21:
+        CloseChildForms();
+        if (endProgram)
+            endProgram();
+        break;
+    default: break;
+    }
+}
+
+QString MainForm::chooseFileName(bool forOpen, const QString &title, const QString &emptyMessage)
+{
+    const QString filter = QStringLiteral("报价数据 (*.xdt)");
+    const QString name = forOpen ? fx::ui().openFileName(title, m_folder, filter)
+                                 : fx::ui().saveFileName(title, m_folder, filter);
+    if (name.isEmpty()) {
+        message(emptyMessage, fx::MsgIcon::Exclamation);
+        return QString();
+    }
+    return withXdtExtension(name);
+}
+
+void MainForm::openCommand()
+{
+    const QString name = chooseFileName(true, QStringLiteral("打开"), QStringLiteral("请选择要打开的文件名后重试!"));
+    if (name.isEmpty())
+        return;
+    shared().XdtFileName = name;
+    OpenFile(shared().XdtFileName);
+}
+
+void MainForm::SaveFile()
+{
+    saveCommand(QStringLiteral("保存"), QStringLiteral("请输入要保存的文件名后重试!"));
+}
+
+void MainForm::SaveasFile()
+{
+    saveCommand(QStringLiteral("另存为"), QStringLiteral("请输入要另存的文件名后重试!"));
+}
+
+void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
+{
+    if (shared().XdtFileName.isEmpty()) {
+        const QString name = chooseFileName(false, title, emptyMessage);
+        if (name.isEmpty())
+            return;
+        if (QFileInfo(name).isFile()
+            && fx::ui().messageBox(QStringLiteral("文件:") + name + QStringLiteral("已存在,是否将其覆盖?"), kTitle,
+                                   fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+                   == fx::MsgAnswer::No)
+            return;
+        shared().XdtFileName = name;
+    }
+    try {
+        if (!shared().MyConn)
+            throw fx::VbError::standard(91);
+        saveXdtFile(*shared().MyConn, shared().XdtFileName);
+    } catch (const fx::VbError &e) {
+        message(QStringLiteral("保存文件出错:") + e.description(), fx::MsgIcon::Exclamation);
+        return;
+    }
+    if (QWidget *data = loadedForm(QStringLiteral("dataForm"))) {
+        if (!data->windowTitle().contains(QLatin1Char('-')))
+            data->setWindowTitle(data->windowTitle() + QStringLiteral("-") + shared().XdtFileName);
+    }
+    message(QStringLiteral("保存文件成功!"), fx::MsgIcon::Information);
+}
+
+void MainForm::OpenFile(const QString &MyFileName)
+{
+    try {
+        if (!shared().MyConn)
+            throw fx::VbError::standard(91);
+        loadXdtFile(*shared().MyConn, MyFileName);
+    } catch (const fx::VbError &e) {
+        message(QStringLiteral("打开文件出错:") + e.description(), fx::MsgIcon::Exclamation);
+        return;
+    }
+    CloseChildForms();
+    auto *form = new DataForm;
+    form->setWindowTitle(QStringLiteral("报价原始数据编辑-") + MyFileName);
+    showFill(form);
+}
+
+void MainForm::closeEvent(QCloseEvent *event)
+{
+    CloseChildForms();
+    event->accept();
+}
+
+} // namespace stockvault

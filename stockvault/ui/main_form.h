@@ -1,0 +1,77 @@
+#pragma once
+// MainForm: the quotation workspace's frame. A multiple-document window with
+// the toolbar Toolbar1 and the status bar Bar1; its child windows live in the
+// inner area, one at a time. It owns the state every window shares.
+#include "platform/db/db.h"
+
+#include <QMainWindow>
+#include <QMap>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+
+namespace stockvault {
+
+// Module-wide state of the program.
+struct SharedState {
+    std::unique_ptr<fx::db::Connection> MyConn; // newdb.mdb, open from start-up to the end
+    QString MyTable;     // the price table the price-table window shows
+    QString XdtFileName; // the current quotation data file
+    QString path1;       // folder of newdb.mdb (cs.ini)
+    QString path2;       // folder of xltDb.mdb (cs.ini)
+};
+SharedState &shared();
+
+class MainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // programFolder holds cs.ini, pic/1.jpg and help.chm; commandLine is the
+    // text behind the program's name.
+    MainForm(const QString &programFolder, const QString &commandLine, QWidget *parent = nullptr);
+    ~MainForm() override;
+
+    // The toolbar's buttons by index 1 … 21; separators and gaps do nothing.
+    void toolbarClick(int index);
+    QAction *button(int index) const { return m_buttons.value(index); }
+    // Status bar panels 1 … 5.
+    void setPanelText(int panel, const QString &text);
+    QString panelText(int panel) const;
+
+    // File commands.
+    void openCommand();
+    void SaveFile();
+    void SaveasFile();
+    void OpenFile(const QString &MyFileName);
+
+    // Places a form in the inner area and shows it: covering the whole area,
+    // or centred keeping its size.
+    void showFill(QWidget *form);
+    void showCentred(QWidget *form);
+
+    QString programFolder() const { return m_folder; }
+    // Ends the program (button 21); tests replace it.
+    std::function<void()> endProgram;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void startUp(const QString &commandLine);
+    void saveCommand(const QString &title, const QString &emptyMessage);
+    QString chooseFileName(bool forOpen, const QString &title, const QString &emptyMessage);
+    QWidget *placeChild(QWidget *form);
+
+    QString m_folder;
+    QMdiArea *m_area = nullptr;
+    QMap<int, QAction *> m_buttons;
+    QList<QLabel *> m_panels;
+};
+
+// The main window of the running program (the last one made), or nullptr.
+MainForm *mainForm();
+
+} // namespace stockvault
