@@ -1,5 +1,6 @@
 #include "shared_state.h"
 
+#include "fenwright/browser/browser_commands.h"
 #include "fenwright/optimiser/optimiser_commands.h"
 #include "fenwright/summaries/summaries.h"
 #include "platform/ui/ui_services.h"
@@ -16,6 +17,7 @@ LaterCommands::LaterCommands()
 {
     installOptimiserCommands(*this);
     installSummaryCommands(*this);
+    installBrowserCommands(*this);
 }
 
 LaterCommands &laterCommands()

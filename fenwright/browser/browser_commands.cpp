@@ -1,0 +1,13 @@
+#include "browser_commands.h"
+
+#include "fenwright/modules/shared_state.h"
+#include "num_form.h"
+
+namespace fenwright {
+
+void installBrowserCommands(LaterCommands &commands)
+{
+    commands.showLinkageChecker = [] { showFormModal<browser::NumForm>(state().NumForm); };
+}
+
+} // namespace fenwright

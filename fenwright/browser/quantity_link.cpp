@@ -1,0 +1,172 @@
+#include "quantity_link.h"
+
+#include "common/gbk.h"
+#include "common/helpers.h"
+#include "common/vb.h"
+#include "fenwright/modules/error_texts.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
+#include "platform/excel/excel.h"
+#include "platform/excel/workbook_helpers.h"
+
+#include <QFile>
+
+namespace fenwright::browser {
+
+using namespace fenwright::pages;
+using fx::excel::Area;
+using fx::excel::Range;
+
+namespace {
+
+constexpr int kFaultFont = 3;       // red
+constexpr int kGlassUnlinkedFont = 33; // sky blue
+
+bool holdsNothing(const Range &cell)
+{
+    const QVariant v = cell.value();
+    return !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+class ListCheck {
+public:
+    ListCheck(const Range &block, bool autoLink) : m_block(block), m_autoLink(autoLink)
+    {
+        m_firstRow = block.row();
+        m_listCountRow = m_firstRow + 1;
+    }
+
+    QString run(bool doGlass, bool doHardware, bool doProfiles)
+    {
+        const int n = m_block.rowsCount();
+        for (int i = 1; i <= n; i += kPageRows) {
+            m_pageCountRow = m_firstRow + i;   // sheet row of block row i + 1
+            if (doProfiles) {
+                for (int j = 2; j <= 33; ++j) {
+                    if (holdsNothing(m_block.cells(i + j, colN)))
+                        break;
+                    quantity(m_block.cells(i + j, colQ), QStringLiteral("铝材栏中第"), j - 1, false);
+                }
+            }
+            if (doGlass) {
+                for (int j = 4; j <= 15; ++j) {
+                    if (holdsNothing(m_block.cells(i + j, colK)))
+                        break;
+                    quantity(m_block.cells(i + j, colJ), QStringLiteral("玻璃栏中第"), j - 3, true);
+                }
+            }
+            if (doHardware) {
+                for (int k = 23; k <= 38; ++k) {
+                    const int row = i + 23 + (k + 1) % 8;
+                    const int nameColumn = (k - 23) / 8 * 6 + 2;
+                    if (holdsNothing(m_block.cells(row, nameColumn)))
+                        break;
+                    quantity(m_block.cells(row, nameColumn + 3), QStringLiteral("配件栏中第"), (k + 1) % 8 + 1, false);
+                }
+            }
+        }
+        if (m_messages.isEmpty())
+            return QString();
+        return QStringLiteral("窗号") + valueText(m_block.cells(2, colG).value()) + QStringLiteral("存在以下错误:")
+               + m_messages;
+    }
+
+private:
+    void add(const QString &word, int item, const QString &text)
+    {
+        if (!m_messages.isEmpty())
+            m_messages += QLatin1Char(',');
+        m_messages += word + QString::number(item) + text;
+    }
+
+    void rewrite(const Range &c)
+    {
+        QString e = c.formula();
+        if (e.startsWith(QLatin1Char('=')))
+            e.remove(0, 1);
+        c.setFormula(QStringLiteral("=(") + e + QStringLiteral(")*I") + QString::number(m_listCountRow));
+    }
+
+    // Whether the cells the formula depends on include the list's or this
+    // page's count cell. The cells themselves are compared, so a reference to
+    // I20 does not pass for I2, and a range over the count cell does.
+    bool linked(const Range &c) const
+    {
+        Range precedents;
+        try {
+            precedents = c.precedents();
+        } catch (const fx::VbError &) {
+            return false;   // a formula over constants or other sheets only
+        }
+        for (const Area &a : precedents.areaList())
+            if (a.contains(m_listCountRow, colI) || a.contains(m_pageCountRow, colI))
+                return true;
+        return false;
+    }
+
+    void quantity(const Range &c, const QString &word, int item, bool glass)
+    {
+        if (fx::IsBadCell(c, true)) {
+            add(word, item, QStringLiteral("行中数量为非法数值"));
+            c.font().setColorIndex(kFaultFont);
+        } else if (!fx::IsLetterFormula(c.formula())) {
+            add(word, item, QStringLiteral("行中数量不是公式"));
+            if (m_autoLink) {
+                rewrite(c);
+                m_messages += QStringLiteral(",已与总数关联");
+            }
+            c.font().setColorIndex(kFaultFont);
+        } else if (!linked(c)) {
+            add(word, item, QStringLiteral("行中数量末与总数相关联"));
+            if (m_autoLink) {
+                rewrite(c);
+                m_messages += QStringLiteral(",已关联");
+            }
+            c.font().setColorIndex(glass ? kGlassUnlinkedFont : kFaultFont);
+        }
+    }
+
+    Range m_block;
+    bool m_autoLink;
+    int m_firstRow = 1, m_listCountRow = 2, m_pageCountRow = 2;
+    QString m_messages;
+};
+
+} // namespace
+
+QString Numgl(const Range &block, bool autoLink, bool doGlass, bool doHardware, bool doProfiles)
+{
+    return ListCheck(block, autoLink).run(doGlass, doHardware, doProfiles);
+}
+
+QString checkScope(const LinkChoices &choices)
+{
+    Application &app = storedApplication();
+    const WalkStart start = WalkStart::remember(app);
+    QString log;
+    app.setScreenUpdating(false);
+    try {
+        forEachCuttingList(start, choices.scope, [&](const CuttingList &list) {
+            const QString result = Numgl(list.block(), choices.check[4] != 0, choices.check[2] != 0,
+                                         choices.check[3] != 0, choices.check[1] != 0);
+            if (!result.isEmpty())
+                appendErrorLine(log, result, QStringLiteral(".") + kCrLf);
+        });
+    } catch (...) {
+        app.setScreenUpdating(true);
+        throw;
+    }
+    app.setScreenUpdating(true);
+    return log;
+}
+
+void writeLinkageLog(const QString &installFolder, const QString &log)
+{
+    const QString path = errorLogPath(installFolder);
+    if (QFile::exists(path) && !QFile::remove(path))
+        throw fx::VbError::standard(75);
+    const QString text = log.isEmpty() ? QString() : QStringLiteral("数量关联操作日志:") + kCrLf + log + kCrLf;
+    if (!fx::writeGbkFile(path, text))
+        throw fx::VbError::standard(75);
+}
+
+} // namespace fenwright::browser
