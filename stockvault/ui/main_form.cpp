@@ -5,6 +5,7 @@
 #include "platform/ui/ui_services.h"
 #include "stockvault/core/xdt_file.h"
 #include "stockvault/ui/data_form.h"
+#include "stockvault/ui/dis_form.h"
 #include "stockvault/ui/public_sub.h"
 
 #include <QAction>
@@ -213,8 +214,12 @@ void MainForm::toolbarClick(int index)
     case 4: SaveasFile(); break;
     case 6: case 7: case 8: case 9: {
         static const char *const tables[] = {"lcName", "pjName", "blName", "FyTable"};
+        static const char *const captions[] = {"主材线重属性编辑", "配件价格编辑", "玻璃价格编辑", "固定费用编辑"};
         shared().MyTable = QString::fromLatin1(tables[index - 6]);
-        notAvailable(caption(index));
+        CloseChildForms();
+        auto *form = new DisForm;
+        form->setWindowTitle(QString::fromUtf8(captions[index - 6]));
+        showFill(form);
         break;
     }
     case 11: case 13: case 14: case 17: case 19:

@@ -1,0 +1,188 @@
+// The price-table browser: opening per table, the column filter, the row
+// highlight, deleting and emptying.
+#include "platform/ui/scripted_ui.h"
+#include "stockvault/tests/fixture.h"
+#include "stockvault/ui/dis_form.h"
+#include "stockvault/ui/main_form.h"
+#include "stockvault/ui/public_sub.h"
+#include "common/ini.h"
+
+#include <QComboBox>
+#include <QTableWidget>
+
+namespace stockvault::test {
+
+namespace {
+
+class PriceBrowser : public ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        shared().MyConn.reset();
+        shared() = SharedState{};
+        ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path1"),
+                                 path(QStringLiteral("mdb"))));
+        const char *rows[][5] = {{"3", "推拉窗", "边框", "A-1", "1.2"},
+                                 {"1", "推拉窗", "扇料", "A-2", "1.5"},
+                                 {"2", "平开窗", "框'料", "B-1", "1.2"},
+                                 {"4", "推拉窗", "中梃", "A-3", "1.2"}};
+        for (const auto &r : rows)
+            conn.execute(QStringLiteral("INSERT INTO lcName VALUES (?,?,?,?,?,0,'铝材',NULL)"),
+                         {QString::fromUtf8(r[0]).toInt(), QString::fromUtf8(r[1]), QString::fromUtf8(r[2]),
+                          QString::fromUtf8(r[3]), QString::fromUtf8(r[4]).toDouble()});
+        form = std::make_unique<MainForm>(folder, QString());
+        form->toolbarClick(6);
+        dis = static_cast<DisForm *>(loadedForm(QStringLiteral("DisForm")));
+        ASSERT_TRUE(dis);
+        flex = dis->findChild<QTableWidget *>(QStringLiteral("Flex"));
+        s.ui.clearTranscript();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        shared().MyConn.reset();
+        ProgramFolder::TearDown();
+    }
+    int column(const QString &field)
+    {
+        for (int c = 0; c < flex->columnCount(); ++c)
+            if (flex->horizontalHeaderItem(c)->text() == field)
+                return c;
+        return -1;
+    }
+    // Double-click on the first data row of the column, then pick the entry.
+    QStringList pickIn(const QString &field, const QString &entry)
+    {
+        flex->setCurrentCell(0, column(field));
+        dis->dblClick();
+        auto *combo = dis->findChild<QComboBox *>(QStringLiteral("Combo1"));
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        dis->pick(entry);
+        return items;
+    }
+    QStringList column0()
+    {
+        QStringList out;
+        for (int r = 0; r < flex->rowCount(); ++r)
+            out << (flex->item(r, 0) ? flex->item(r, 0)->text() : QString());
+        return out;
+    }
+
+    fx::ScopedScriptedUi s;
+    std::unique_ptr<MainForm> form;
+    DisForm *dis = nullptr;
+    QTableWidget *flex = nullptr;
+};
+
+} // namespace
+
+TEST_F(PriceBrowser, OpensTheTableInItsOrderAndReopensOnAnother)
+{
+    EXPECT_EQ(dis->windowTitle(), QStringLiteral("主材线重属性编辑"));
+    EXPECT_EQ(column0(), (QStringList{"2", "4", "1", "3"})); // 系列, 名称
+    EXPECT_EQ(form->panelText(2), QStringLiteral("当前记录数:4"));
+    form->toolbarClick(7);
+    EXPECT_EQ(shared().MyTable, QStringLiteral("pjName"));
+    auto *other = loadedForm(QStringLiteral("DisForm"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->windowTitle(), QStringLiteral("配件价格编辑"));
+    auto *grid = other->findChild<QTableWidget *>(QStringLiteral("Flex"));
+    EXPECT_EQ(grid->rowCount(), 1); // empty table: one blank row under the field names
+    EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("规格"));
+    EXPECT_EQ(form->panelText(2), QStringLiteral("当前记录数:0"));
+}
+
+TEST_F(PriceBrowser, ColumnFilterBuildsAndCutsItsConditions)
+{
+    EXPECT_EQ(pickIn(QStringLiteral("系列"), QStringLiteral("推拉窗")),
+              (QStringList{"全部", "平开窗", "推拉窗"}));
+    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗'"));
+    EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选: WHERE 系列='推拉窗'"));
+    EXPECT_EQ(flex->rowCount(), 3);
+    // The list offers only what the filter leaves.
+    EXPECT_EQ(pickIn(QStringLiteral("线重"), QStringLiteral("1.2")), (QStringList{"全部", "1.2", "1.5"}));
+    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗' AND 线重=1.2"));
+    EXPECT_EQ(flex->rowCount(), 2);
+    pickIn(QStringLiteral("名称"), QStringLiteral("边框"));
+    EXPECT_EQ(flex->rowCount(), 1);
+    // A new value in 线重 replaces its condition and drops the one behind it.
+    pickIn(QStringLiteral("线重"), QStringLiteral("1.5"));
+    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗' AND 线重=1.5"));
+    EXPECT_EQ(column0(), QStringList{"1"});
+    pickIn(QStringLiteral("线重"), QStringLiteral("全部"));
+    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗'"));
+    pickIn(QStringLiteral("系列"), QStringLiteral("全部"));
+    EXPECT_TRUE(dis->FilterText().isEmpty());
+    EXPECT_EQ(flex->rowCount(), 4);
+
+    // An apostrophe is doubled in the text shown and matched as it is.
+    pickIn(QStringLiteral("名称"), QStringLiteral("框'料"));
+    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 名称='框''料'"));
+    EXPECT_EQ(column0(), QStringList{"2"});
+    // "全部" in a column without a condition clears the whole filter.
+    pickIn(QStringLiteral("代号"), QStringLiteral("全部"));
+    EXPECT_TRUE(dis->FilterText().isEmpty());
+    EXPECT_TRUE(s.ui.transcript().isEmpty()) << qPrintable(s.ui.transcript().join('\n'));
+}
+
+TEST_F(PriceBrowser, RowHighlightFollowsTheCurrentRow)
+{
+    flex->setCurrentCell(2, 1);
+    EXPECT_EQ(dis->OldRow, 3);
+    EXPECT_EQ(flex->item(2, 0)->background().color(), QColor(255, 255, 192));
+    flex->setCurrentCell(1, 1);
+    EXPECT_EQ(dis->OldRow, 2);
+    EXPECT_NE(flex->item(2, 0)->background().color(), QColor(255, 255, 192));
+    EXPECT_EQ(flex->item(1, 3)->background().color(), QColor(255, 255, 192));
+}
+
+TEST_F(PriceBrowser, DeleteAndEmpty)
+{
+    flex->setCurrentCell(1, 0); // 编号 4
+    s.ui.answer(QStringLiteral("No"));
+    dis->toolbarClick(5);
+    EXPECT_EQ(rows(QStringLiteral("lcName")).size(), 4);
+    s.ui.answer(QStringLiteral("Yes"));
+    dis->toolbarClick(5);
+    EXPECT_EQ(column0(), (QStringList{"2", "1", "3"}));
+    EXPECT_EQ(s.ui.transcript().last(), QStringLiteral("msgbox 系统提示 | 数据删除成功! -> OK"));
+
+    s.ui.clearTranscript();
+    s.ui.answer(QStringLiteral("Yes"));
+    dis->toolbarClick(6);
+    EXPECT_EQ(s.ui.transcript(),
+              QStringList{QStringLiteral("msgbox 系统提示 | 是否确定清除'主材线重表'中所有记录? -> Yes")});
+    EXPECT_TRUE(rows(QStringLiteral("lcName")).isEmpty());
+    EXPECT_EQ(flex->rowCount(), 3); // the grid shows the old rows until the next load
+    dis->toolbarClick(1);
+    EXPECT_EQ(flex->rowCount(), 1);
+    // Deleting the blank row finds no record and says so.
+    s.ui.clearTranscript();
+    s.ui.answer(QStringLiteral("Yes"));
+    dis->toolbarClick(5);
+    ASSERT_EQ(s.ui.transcript().size(), 2);
+    EXPECT_TRUE(s.ui.transcript()[1].startsWith(QStringLiteral("msgbox 系统提示 | 当前错误:")));
+
+    dis->toolbarClick(10);
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("DisForm")));
+}
+
+TEST_F(PriceBrowser, FeeTableDeletesByNameWithAnApostrophe)
+{
+    conn.execute(QStringLiteral("INSERT INTO FyTable VALUES ('运输''费',5,0)"));
+    conn.execute(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',10,0)"));
+    form->toolbarClick(9);
+    auto *fee = static_cast<DisForm *>(loadedForm(QStringLiteral("DisForm")));
+    ASSERT_TRUE(fee);
+    auto *grid = fee->findChild<QTableWidget *>(QStringLiteral("Flex"));
+    grid->setCurrentCell(1, 0);
+    ASSERT_EQ(grid->item(1, 0)->text(), QStringLiteral("运输'费"));
+    s.ui.answer(QStringLiteral("Yes"));
+    fee->toolbarClick(5);
+    EXPECT_EQ(rows(QStringLiteral("FyTable")), QStringList{QStringLiteral("安装费|10|0")});
+}
+
+} // namespace stockvault::test
