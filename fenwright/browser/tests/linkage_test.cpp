@@ -2,7 +2,7 @@
 // (Numgl), and the dialog "数量关联" run through the scripted UI over a scope,
 // with its settings, log file and messages.
 #include "fenwright/browser/quantity_link.h"
-#include "fenwright/workbook_tools/tests/page_fixture.h"
+#include "fixture.h"
 
 #include "common/gbk.h"
 #include "common/ini.h"
@@ -21,28 +21,8 @@ using fenwright::browser::Numgl;
 
 namespace {
 
-class LinkTest : public ::testing::Test {
+class LinkTest : public browsertest::BrowserFixture {
 protected:
-    void SetUp() override
-    {
-        ensureApp();
-        QDir().mkpath(QStringLiteral(FX_TEST_TMP));
-        tmp = std::make_unique<QTemporaryDir>(QStringLiteral(FX_TEST_TMP "/numlink-XXXXXX"));
-        pt = tmp->path();
-        const QString ini = fenwright::settingsPath(pt);
-        ASSERT_TRUE(QFile::copy(fenwright::settingsPath(QStringLiteral(FX_INSTALL_DIR)), ini));
-        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        book = app.workbooks()->add();
-        book->activate();
-        sheet = book->sheet(1);
-        sheet->select();
-    }
-    void TearDown() override
-    {
-        fenwright::state().MyApp = QVariant();
-        fenwright::state().pt.clear();
-    }
-
     QString numgl(int first, int last, bool autoLink = true, bool glass = true, bool hardware = true, bool profiles = true)
     {
         return Numgl(sheet->range(QStringLiteral("A%1:R%2").arg(first).arg(last)), autoLink, glass, hardware, profiles);
@@ -68,21 +48,6 @@ protected:
     }
     QString setting(const QString &key) { return fx::ReadIni(fenwright::settingsPath(pt), "cs3", key); }
     void setSetting(const QString &key, const QString &value) { fx::WriteIni(fenwright::settingsPath(pt), "cs3", key, value); }
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const QString &line : ui.ui.transcript())
-            if (line.startsWith("msgbox"))
-                out << line;
-        return out;
-    }
-
-    fx::ScopedScriptedUi ui;
-    Application app;
-    std::unique_ptr<QTemporaryDir> tmp;
-    QString pt;
-    Workbook *book = nullptr;
-    Worksheet *sheet = nullptr;
 };
 
 TEST_F(LinkTest, EachKindOfQuantityGetsItsMessageColourAndRewrite)

@@ -1,0 +1,24 @@
+#pragma once
+// What the cutting-list browser reads of the open workbooks: the names it
+// lists, the window numbers of a sheet's page walk, and where a list lies.
+#include "fenwright/workbook_tools/cutting_list_page.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace fenwright::browser {
+
+// A workbook's name as the browser lists it: a trailing ".xls" (any case) left off.
+QString bookEntry(const QString &name);
+
+// One window number for every run of consecutive pages of the page walk that
+// carry the same one, in sheet order (count not tested; blank numbers give a
+// blank entry).
+QStringList listEntries(fx::excel::Worksheet &sheet);
+
+// The first list of the page walk whose window number is windowNumber: the
+// first row of its first page and the last row of its last page. False when
+// no page of the walk carries it.
+bool findList(fx::excel::Worksheet &sheet, const QString &windowNumber, int &first, int &last);
+
+} // namespace fenwright::browser

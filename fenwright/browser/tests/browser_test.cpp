@@ -1,0 +1,127 @@
+// The cutting-list browser "料单浏览": what its boxes list and what choosing in
+// them activates and selects (on the loaded form), and select, copy and
+// delete driven through the scripted UI from xlbView.
+#include "fixture.h"
+
+#include "fenwright/browser/xld_form.h"
+#include "fenwright/public_class/main_sub.h"
+
+#include <QComboBox>
+
+using namespace fx::excel;
+using namespace fenwright::pages;
+using namespace wbtest;
+using fenwright::browser::xldForm;
+
+namespace {
+
+QStringList entries(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+class BrowserTest : public browsertest::BrowserFixture {
+protected:
+    std::unique_ptr<xldForm> loaded()
+    {
+        fenwright::state().MyApp = appVar();
+        fenwright::state().pt = pt;
+        auto form = std::make_unique<xldForm>();
+        form->load();
+        return form;
+    }
+    // Shows the browser from xlbView with the queued actions: {control, value}
+    // sets a box, {control, ""} clicks a button.
+    void show(const QList<QPair<QString, QString>> &actions)
+    {
+        for (const auto &a : actions) {
+            if (a.second.isEmpty())
+                ui.ui.formClick("xldForm", a.first);
+            else
+                ui.ui.formSet("xldForm", a.first, a.second);
+        }
+        ui.ui.formClick("xldForm", "Command4");
+        fenwright::MainSub().xlbView(appVar(), pt);
+        EXPECT_FALSE(ui.ui.unanswered()) << ui.ui.transcript().join("\n").toStdString();
+    }
+    Area selected() { return app.activeSheet()->selectionAreas().first(); }
+    // Sheet 1: lists A0 (35 rows), C7 over two pages (rows 35-102), C9 (103-136).
+    void threeLists()
+    {
+        writePages(*sheet, {page("A0"), page("C7"), page("C7", 0), page("C9")});
+    }
+};
+
+TEST_F(BrowserTest, LoadingListsWorkbooksSheetsAndWindowNumbersAndRestoresTheActiveSheet)
+{
+    book->saveAs(pt + "/Book1.xls");
+    Workbook *plan = app.workbooks()->add();
+    plan->saveAs(pt + "/Plan.XLS");
+    Workbook *data = app.workbooks()->add();
+    data->saveAs(pt + "/Data");
+    // Window numbers C1, C1, C2, C1; the count-0 page still gives its entry.
+    writePages(*sheet, {page("C1"), page("C1"), page("C2", 0), page("C1")});
+    data->activate();
+    data->sheet(2)->select();
+
+    auto form = loaded();
+    EXPECT_EQ(entries(form->Combo1), (QStringList{"Book1", "Plan", "Data"}));
+    EXPECT_EQ(entries(form->Combo2), (QStringList{"Sheet1", "Sheet2", "Sheet3"}));
+    EXPECT_EQ(entries(form->Combo3), (QStringList{"C1", "C2", "C1"}));
+    EXPECT_EQ(form->Combo3->currentText(), "C1");
+    EXPECT_EQ(app.activeWorkbook(), data);
+    EXPECT_EQ(app.activeSheet(), data->sheet(2));
+
+    // Choosing the second C1 finds the first run of C1 pages again.
+    form->Combo3->setCurrentIndex(2);
+    EXPECT_EQ(app.activeSheet(), sheet);
+    EXPECT_EQ(selected(), (Area{1, 1, 1, 1}));
+    form->Combo3->setCurrentIndex(1);
+    EXPECT_EQ(selected(), (Area{69, 1, 69, 1}));
+
+    // Another workbook lists its sheets; a sheet without pages lists nothing.
+    form->Combo1->setCurrentIndex(1);
+    EXPECT_EQ(app.activeWorkbook(), plan);
+    EXPECT_EQ(entries(form->Combo3), QStringList{});
+    form->Combo1->setCurrentIndex(0);
+    sheet->range("A1").setValue("立面");
+    form->Combo2->setCurrentIndex(1);
+    form->Combo2->setCurrentIndex(0);
+    EXPECT_EQ(entries(form->Combo3), QStringList{});
+}
+
+TEST_F(BrowserTest, SelectCopyAndDeleteActOnTheListOfTheActiveSheet)
+{
+    threeLists();
+    sheet->range("A103").setValue("门窗立面");
+    sheet->range("B140").setValue("下面");
+    show({{"Combo3", "C7"}, {"Command1", ""}});
+    EXPECT_EQ(selected(), (Area{35, 1, 102, 18}));
+
+    show({{"Combo3", "C7"}, {"Command2", ""}});
+    EXPECT_EQ(app.clipboard().area, (Area{35, 1, 102, 18}));
+    EXPECT_EQ(app.clipboard().source, sheet);
+    EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前下料单已复制到粘贴板,请选择要插入的位置后插入! -> OK"});
+
+    ui.ui.clearTranscript();
+    show({{"Combo3", "C7"}, {"Command3", ""}});
+    EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 下料单删除成功! -> OK"});
+    EXPECT_EQ(cellText(*sheet, 36, colG), "C9");      // the former row 104
+    EXPECT_EQ(cellText(*sheet, 72, colB), "下面");     // the former row 140
+    EXPECT_EQ(cellText(*sheet, 2, colG), "A0");
+}
+
+TEST_F(BrowserTest, ATypedWindowNumberThatNamesNoListDoesNothing)
+{
+    threeLists();
+    sheet->range("C40").select();
+    show({{"Combo3", "C8"}, {"Command1", ""}, {"Command2", ""}, {"Command3", ""}});
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(cellText(*sheet, 36, colG), "C7");
+    EXPECT_EQ(selected(), (Area{1, 1, 1, 1}));   // where choosing the first list left it
+}
+
+} // namespace

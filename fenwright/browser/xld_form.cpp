@@ -1,0 +1,205 @@
+#include "xld_form.h"
+
+#include "list_browser.h"
+#include "platform/ui/ui_services.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace fenwright::browser {
+
+using namespace fenwright::pages;
+
+namespace {
+const QString kTitle = QStringLiteral("系统提示");
+// The form is laid out in twips; 15 twips make a pixel.
+QRect twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
+} // namespace
+
+xldForm::xldForm() : FormBase(QStringLiteral("xldForm"))
+{
+    setWindowTitle(QStringLiteral("料单浏览"));
+    setFixedSize(7200 / 15, 4800 / 15);
+
+    Picture1 = new QLabel(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(twips(120, 120, 3600, 4440));
+    Picture1->setFrameShape(QFrame::Panel);
+    Picture1->setFrameShadow(QFrame::Sunken);
+    Picture1->setAlignment(Qt::AlignCenter);
+
+    auto label = [this](const QString &name, const QString &caption, int top) {
+        auto *l = new QLabel(caption, this);
+        l->setObjectName(name);
+        l->setGeometry(twips(3960, top, 2040, 255));
+        return l;
+    };
+    auto combo = [this](const QString &name, int top) {
+        auto *c = new QComboBox(this);
+        c->setObjectName(name);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setGeometry(twips(3960, top, 3015, 315));
+        return c;
+    };
+    Label1 = label(QStringLiteral("Label1"), QStringLiteral("文件选择"), 240);
+    Combo1 = combo(QStringLiteral("Combo1"), 540);
+    Label2 = label(QStringLiteral("Label2"), QStringLiteral("工作表选择"), 1080);
+    Combo2 = combo(QStringLiteral("Combo2"), 1380);
+    Label3 = label(QStringLiteral("Label3"), QStringLiteral("下料单选择"), 1920);
+    Combo3 = combo(QStringLiteral("Combo3"), 2220);
+
+    auto button = [this](const QString &name, const QString &caption, int left, int top) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setGeometry(twips(left, top, 1335, 435));
+        return b;
+    };
+    Command1 = button(QStringLiteral("Command1"), QStringLiteral("选 择"), 3960, 3360);
+    Command2 = button(QStringLiteral("Command2"), QStringLiteral("复 制"), 5640, 3360);
+    Command3 = button(QStringLiteral("Command3"), QStringLiteral("删 除"), 3960, 3960);
+    Command4 = button(QStringLiteral("Command4"), QStringLiteral("关 闭"), 5640, 3960);
+
+    auto chosen = [this](QComboBox *box, void (xldForm::*handler)()) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, handler](int index) {
+            if (!m_filling && index >= 0)
+                fx::guardHandler([&] { (this->*handler)(); });
+        });
+    };
+    chosen(Combo1, &xldForm::workbookChosen);
+    chosen(Combo2, &xldForm::sheetChosen);
+    chosen(Combo3, &xldForm::listChosen);
+    connect(Command1, &QPushButton::clicked, this, [this] { fx::guardHandler([this] { selectList(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] { fx::guardHandler([this] { copyList(); }); });
+    connect(Command3, &QPushButton::clicked, this, [this] { fx::guardHandler([this] { deleteList(); }); });
+    connect(Command4, &QPushButton::clicked, this, [this] { unloadForm(); });
+}
+
+void xldForm::fill(QComboBox *box, const QStringList &entries)
+{
+    box->clear();
+    box->addItems(entries);
+    if (!entries.isEmpty())
+        box->setCurrentIndex(0);
+}
+
+void xldForm::load()
+{
+    Application &app = storedApplication();
+    QPointer<Workbook> book = app.activeWorkbook();
+    QPointer<Worksheet> sheet = app.activeSheet();
+
+    QStringList names;
+    for (int i = 1; i <= app.workbooks()->count(); ++i)
+        names << bookEntry(app.workbooks()->item(i)->name());
+    m_filling = true;
+    fill(Combo1, names);
+    m_filling = false;
+    if (!names.isEmpty())
+        workbookChosen();
+
+    if (book)
+        book->activate();
+    if (sheet)
+        sheet->select();
+}
+
+bool xldForm::activateChosen()
+{
+    Application &app = storedApplication();
+    const int i = Combo1->currentIndex();
+    if (i < 0 || i >= app.workbooks()->count())
+        return false;
+    Workbook *book = app.workbooks()->item(i + 1);
+    book->activate();
+    const int j = Combo2->currentIndex();
+    const QList<Worksheet *> sheets = book->worksheets();
+    if (j < 0 || j >= sheets.size())
+        return false;
+    sheets[j]->select();
+    return true;
+}
+
+void xldForm::workbookChosen()
+{
+    Application &app = storedApplication();
+    Picture1->clear();
+    QStringList names;
+    const int i = Combo1->currentIndex();
+    if (i >= 0 && i < app.workbooks()->count()) {
+        Workbook *book = app.workbooks()->item(i + 1);
+        book->activate();
+        for (Worksheet *s : book->worksheets())
+            names << s->name();
+    }
+    m_filling = true;
+    fill(Combo2, names);
+    m_filling = false;
+    if (!names.isEmpty())
+        sheetChosen();
+}
+
+void xldForm::sheetChosen()
+{
+    Picture1->clear();
+    QStringList entries;
+    if (activateChosen())
+        entries = listEntries(*storedApplication().activeSheet());
+    m_filling = true;
+    fill(Combo3, entries);
+    m_filling = false;
+    if (!entries.isEmpty())
+        listChosen();
+}
+
+void xldForm::listChosen()
+{
+    if (!activateChosen())
+        return;
+    Picture1->clear();
+    Worksheet &sheet = *storedApplication().activeSheet();
+    int first = 0, last = 0;
+    if (!findList(sheet, Combo3->currentText(), first, last))
+        return;
+    sheet.cells(first, colA).select();
+}
+
+bool xldForm::foundList(int &first, int &last)
+{
+    Worksheet *sheet = storedApplication().activeSheet();
+    return sheet && !sheet->isChartSheet() && findList(*sheet, Combo3->currentText(), first, last);
+}
+
+void xldForm::selectList()
+{
+    int first = 0, last = 0;
+    if (foundList(first, last))
+        storedApplication().activeSheet()->range(QStringLiteral("A%1:R%2").arg(first).arg(last)).select();
+}
+
+void xldForm::copyList()
+{
+    int first = 0, last = 0;
+    if (!foundList(first, last))
+        return;
+    const Range block = storedApplication().activeSheet()->range(QStringLiteral("A%1:R%2").arg(first).arg(last));
+    block.select();
+    block.copy();
+    fx::ui().messageBox(QStringLiteral("当前下料单已复制到粘贴板,请选择要插入的位置后插入!"), kTitle, fx::MsgButtons::OK,
+                        fx::MsgIcon::Information);
+}
+
+void xldForm::deleteList()
+{
+    int first = 0, last = 0;
+    if (!foundList(first, last))
+        return;
+    const Range rows = storedApplication().activeSheet()->range(QStringLiteral("%1:%2").arg(first).arg(last));
+    rows.select();
+    rows.deleteCells();
+    fx::ui().messageBox(QStringLiteral("下料单删除成功!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
+}
+
+} // namespace fenwright::browser
