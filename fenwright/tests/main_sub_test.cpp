@@ -68,6 +68,8 @@ TEST_F(MainSubTest, EachMethodStoresItsSlots)
 {
     auto obj = newMainSub();
     laterCommands().buildProfileSummary = [](const QVariant &, const QVariant &, bool) {}; // the summary is its own test
+    laterCommands().showBrowser = [] {};          // the browser and the linkage checker have their own tests
+    laterCommands().showLinkageChecker = [] {};
     QObject other, sheet, range;
     const QVariant otherApp = QVariant::fromValue(&other);
     struct Case {
