@@ -1,6 +1,7 @@
 #include "shared_state.h"
 
 #include "fenwright/browser/browser_commands.h"
+#include "fenwright/collector/collector.h"
 #include "fenwright/optimiser/optimiser_commands.h"
 #include "fenwright/summaries/summaries.h"
 #include "platform/ui/ui_services.h"
@@ -18,6 +19,7 @@ LaterCommands::LaterCommands()
     installOptimiserCommands(*this);
     installSummaryCommands(*this);
     installBrowserCommands(*this);
+    installCollectorCommands(*this);
 }
 
 LaterCommands &laterCommands()
