@@ -70,6 +70,7 @@ TEST_F(MainSubTest, EachMethodStoresItsSlots)
     laterCommands().buildProfileSummary = [](const QVariant &, const QVariant &, bool) {}; // the summary is its own test
     laterCommands().showBrowser = [] {};          // the browser and the linkage checker have their own tests
     laterCommands().showLinkageChecker = [] {};
+    laterCommands().buildCuttingSchedule = [](const QVariant &) {}; // the cutting table is its own test
     QObject other, sheet, range;
     const QVariant otherApp = QVariant::fromValue(&other);
     struct Case {
@@ -108,6 +109,8 @@ TEST_F(MainSubTest, CommandsOfLaterModulesSayTheyAreNotAvailableYet)
     laterCommands().showBarDialog = nullptr;  // as before the optimisation front-ends are built in
     laterCommands().optimiseSheets = nullptr;
     laterCommands().buildProfileSummary = nullptr;
+    laterCommands().buildCuttingSchedule = nullptr;
+    laterCommands().showRegionCollector = nullptr;
     setSetting("Option1", "lcYh6", "True");
     setSetting("Option2", "blYh7", "0");
     call(obj.get(), "xcyh", {appArg(), QVariant(), QVariant(), pt});
