@@ -9,7 +9,10 @@
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/excel/excel.h"
+#include "platform/excel/xlsx.h"
 #include "platform/ui/ui_services.h"
+
+#include <QRegularExpression>
 
 namespace fenwright::collector {
 
@@ -18,6 +21,10 @@ using namespace fx::excel;
 namespace {
 
 const int kBuildColumn = 11; // K: first column of the table while the copy stands in A:H
+
+// Page P of N in words, the numbers in Times New Roman, the words in 宋体.
+const QString kLeftHeader = QStringLiteral(
+    "第&\"Times New Roman,常规\" &P &\"宋体,常规\"页，共&\"Times New Roman,常规\" &N &\"宋体,常规\"页");
 
 // The 16-bit counters of the table: beyond them the command stops with an overflow.
 qint16 counter(double v)
@@ -46,6 +53,41 @@ QVariant lengthText(const QVariant &v)
     if (!fx::vb::IsNumeric(v))
         return text(v);
     return QStringLiteral("'") + fx::vb::Format(fx::vb::CDbl(v), QStringLiteral("0.0"));
+}
+
+QString xmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
+
+// The sheet's page setup as the printed table wants it: the left header
+// "第 P 页，共 N 页", top and bottom margins of 50 points and a header margin
+// of 28 points. The engine keeps page setup as the sheet's file elements, so
+// they are written there; left, right and footer margins stay as they were.
+void setTablePageSetup(Worksheet &sheet)
+{
+    if (!sheet.fileData)
+        sheet.fileData = std::make_shared<SheetFileData>();
+    auto &fragments = sheet.fileData->fragments;
+    auto take = [&](const QString &name) {
+        QString raw;
+        for (int i = int(fragments.size()) - 1; i >= 0; --i)
+            if (fragments[i].first == name)
+                raw = fragments.takeAt(i).second;
+        return raw;
+    };
+    const QString oldMargins = take(QStringLiteral("pageMargins"));
+    take(QStringLiteral("headerFooter"));
+    auto kept = [&](const char *name, const char *fallback) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("\\b%1=\"([^\"]*)\"").arg(QLatin1String(name))).match(oldMargins);
+        return m.hasMatch() ? m.captured(1) : QString::fromLatin1(fallback);
+    };
+    auto inches = [](double points) { return QString::number(points / 72.0, 'g', 15); };
+    fragments.append({QStringLiteral("pageMargins"),
+                      QStringLiteral("<pageMargins left=\"%1\" right=\"%2\" top=\"%3\" bottom=\"%4\" header=\"%5\" footer=\"%6\"/>")
+                          .arg(kept("left", "0.7"), kept("right", "0.7"), inches(50), inches(50), inches(28),
+                               kept("footer", "0.3"))});
+    fragments.append({QStringLiteral("headerFooter"),
+                      QStringLiteral("<headerFooter><oddHeader>%1</oddHeader></headerFooter>")
+                          .arg(xmlEscaped(QStringLiteral("&L") + kLeftHeader))});
 }
 
 void refuse(Application &app, const QString &message)
@@ -169,6 +211,7 @@ void BuildCuttingSchedule(const QVariant &appArg)
     const Range columns = sheet->range(QStringLiteral("A:I"));
     columns.select();
     columns.setColumnWidth(8);
+    setTablePageSetup(*sheet);
     sheet->range(QStringLiteral("A1")).select();
 
     app->setScreenUpdating(true);

@@ -7,6 +7,7 @@
 #include "common/vb.h"
 #include "fenwright/collector/collector.h"
 #include "fenwright/public_class/main_sub.h"
+#include "platform/excel/xlsx.h"
 
 using namespace fx::excel;
 
@@ -113,6 +114,19 @@ TEST_F(CuttingTableTest, GroupsGiveSectionsOfEightItemsPerBlockWithTheirHeaderLi
     EXPECT_FALSE(t->range("A4").font().bold());
     EXPECT_EQ(t->range("I1").columnWidth(), 8);
     EXPECT_EQ(app.activeCell().address(false, false), "A1");
+
+    // The page header and margins go into the saved file.
+    const QString file = pt + "/table.xlsx";
+    book->saveAs(file);
+    Workbook *again = app.workbooks()->open(file);
+    QString setup;
+    for (const auto &[name, raw] : again->sheet("下料表")->fileData->fragments)
+        setup += raw;
+    EXPECT_TRUE(setup.contains(R"(top="0.694444444444444" bottom="0.694444444444444" header="0.388888888888889")")) << setup.toStdString();
+    EXPECT_TRUE(setup.contains(
+        "<oddHeader>&amp;L第&amp;&quot;Times New Roman,常规&quot; &amp;P &amp;&quot;宋体,常规&quot;页，共&amp;&quot;Times New "
+        "Roman,常规&quot; &amp;N &amp;&quot;宋体,常规&quot;页</oddHeader>"))
+        << setup.toStdString();
 }
 
 TEST_F(CuttingTableTest, RefusalsCreateNoSheet)
