@@ -1,0 +1,35 @@
+#include "shared_state.h"
+
+#include "common/paths.h"
+#include "common/vb.h"
+#include "platform/ui/ui_services.h"
+
+namespace cutledger {
+
+SharedState &state()
+{
+    static SharedState s;
+    return s;
+}
+
+fx::excel::Application &storedApplication()
+{
+    auto *app = qobject_cast<fx::excel::Application *>(state().Myapp.value<QObject *>());
+    if (!app)
+        throw fx::VbError::standard(91);
+    return *app;
+}
+
+QString settingsFile() { return fx::joinPath(state().pt, QStringLiteral("\\sysInfo.ini")); }
+
+void showMessage(const QString &text, fx::MsgIcon icon)
+{
+    fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::OK, icon);
+}
+
+void reportNotAvailable(const QString &command)
+{
+    showMessage(command + QStringLiteral("功能在本版本中暂不可用!"));
+}
+
+} // namespace cutledger

@@ -1,0 +1,32 @@
+#pragma once
+// The add-in's module-wide state: the workbook application and the install
+// folder that the last command passed (MyApp, pt). Every command of dataClass
+// stores them before it shows its dialog or runs its procedure; the dialogs
+// read them when they need them. Nothing ever clears them.
+#include "platform/excel/excel.h"
+#include "platform/ui/ui_services.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace cutledger {
+
+struct SharedState {
+    QVariant Myapp;   // the Application, as the macro passed it
+    QString pt;       // the install folder
+};
+
+SharedState &state();
+
+// The application of Myapp; VbError 91 when no command stored one.
+fx::excel::Application &storedApplication();
+
+// pt\sysInfo.ini
+QString settingsFile();
+
+// Messages of the add-in, titled "系统提示".
+void showMessage(const QString &text, fx::MsgIcon icon = fx::MsgIcon::Information);
+// The message of a command whose part of the add-in is not in this version.
+void reportNotAvailable(const QString &command);
+
+} // namespace cutledger

@@ -1,0 +1,94 @@
+#include "data_class.h"
+
+#include "cutledger/forms/bh_form.h"
+#include "cutledger/forms/find_form.h"
+#include "cutledger/modules/capital_amount.h"
+#include "cutledger/modules/shared_state.h"
+#include "common/vb.h"
+#include "platform/com/com.h"
+#include "platform/ui/ui_services.h"
+
+#include <memory>
+
+namespace cutledger {
+
+namespace {
+
+void store(const QVariant &Myapp, const QVariant &pt)
+{
+    state().Myapp = Myapp;
+    state().pt = pt.toString();
+}
+
+// A modal dialog that unloads itself when it closes: made afresh for every
+// showing; an error while it loads returns to the caller.
+template <class Form>
+void showModal()
+{
+    auto form = std::make_unique<Form>();
+    form->Form_Load();
+    fx::ui().execDialog(form.get());
+}
+
+} // namespace
+
+void dataClass::xldOut(QVariant Myapp, QVariant pt)
+{
+    store(Myapp, pt);
+    reportNotAvailable(QStringLiteral("料单存入图库"));
+}
+
+void dataClass::xldRead(QVariant Myapp, QVariant pt)
+{
+    store(Myapp, pt);
+    reportNotAvailable(QStringLiteral("图库料单引用"));
+}
+
+void dataClass::xldBh(QVariant Myapp, QVariant pt)
+{
+    store(Myapp, pt);
+    showModal<bhForm>();
+}
+
+void dataClass::xldPrint(QVariant Myapp, QVariant pt)
+{
+    store(Myapp, pt);
+    reportNotAvailable(QStringLiteral("非零下料图打印"));
+}
+
+void dataClass::xldFind(QVariant Myapp)
+{
+    state().Myapp = Myapp;
+    showModal<FindForm>();
+}
+
+void dataClass::newEmptyXld(QVariant Myapp, QVariant pt)
+{
+    store(Myapp, pt);
+    reportNotAvailable(QStringLiteral("引用下料单格式"));
+}
+
+void dataClass::ScreenMenu(QVariant Myapp, QVariant pt)
+{
+    store(Myapp, pt);
+    reportNotAvailable(QStringLiteral("屏幕菜单显示"));
+}
+
+void dataClass::lToup(QVariant MyRange)
+{
+    if (MyRange.metaType() != QMetaType::fromType<fx::excel::Range>())
+        throw fx::VbError::standard(13);
+    WriteCapitalAmount(MyRange.value<fx::excel::Range>());
+}
+
+void dataClass::MenuAdd(QVariant)
+{
+    reportNotAvailable(QStringLiteral("菜单和工具栏安装"));
+}
+
+void registerDataClass()
+{
+    fx::com::registerClass(QStringLiteral("Cutledger.dataClass"), [] { return new dataClass; });
+}
+
+} // namespace cutledger
