@@ -3,6 +3,7 @@
 #include "cutledger/forms/bh_form.h"
 #include "cutledger/forms/find_form.h"
 #include "cutledger/modules/capital_amount.h"
+#include "cutledger/modules/empty_page.h"
 #include "cutledger/modules/shared_state.h"
 #include "common/vb.h"
 #include "platform/com/com.h"
@@ -65,7 +66,7 @@ void dataClass::xldFind(QVariant Myapp)
 void dataClass::newEmptyXld(QVariant Myapp, QVariant pt)
 {
     store(Myapp, pt);
-    reportNotAvailable(QStringLiteral("引用下料单格式"));
+    InsertEmptyList();
 }
 
 void dataClass::ScreenMenu(QVariant Myapp, QVariant pt)

@@ -1,0 +1,112 @@
+#include "xl_form.h"
+
+#include "cutledger/modules/shared_state.h"
+#include "common/ini.h"
+#include "platform/db/db.h"
+#include "platform/ui/ui_services.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+
+namespace cutledger {
+
+namespace {
+
+QPointer<xlForm> &loadedForm()
+{
+    static QPointer<xlForm> form;
+    return form;
+}
+
+void fillList(fx::db::Connection &lib, QComboBox *list, const QString &sql)
+{
+    QSqlQuery q = lib.query(sql);
+    while (q.next())
+        list->addItem(q.value(0).toString());
+}
+
+xlForm *loadForm()
+{
+    auto *form = new xlForm;
+    try {
+        form->Form_Load();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    loadedForm() = form;
+    return form;
+}
+
+} // namespace
+
+xlForm::xlForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("xlForm"));
+    setWindowTitle(QStringLiteral("料单信息"));
+    auto *layout = new QFormLayout(this);
+    auto combo = [&](const char *name, const QString &caption) {
+        auto *c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        c->setEditable(true);
+        layout->addRow(caption, c);
+        return c;
+    };
+    auto text = [&](const char *name, const QString &caption) {
+        auto *t = new QLineEdit(this);
+        t->setObjectName(QLatin1String(name));
+        layout->addRow(caption, t);
+        return t;
+    };
+    Combo1 = combo("Combo1", QStringLiteral("工程名称"));
+    Combo2 = combo("Combo2", QStringLiteral("门窗系列"));
+    Combo3 = combo("Combo3", QStringLiteral("颜色"));
+    Text1 = text("Text1", QStringLiteral("窗号"));
+    Text2 = text("Text2", QStringLiteral("数量"));
+    Text3 = text("Text3", QStringLiteral("图纸编号"));
+    auto *Command1 = new QPushButton(QStringLiteral("确 定"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    layout->addRow(Command1);
+    connect(Command1, &QPushButton::clicked, this, [this] { accept(); }); // hides; stays loaded
+}
+
+void xlForm::Form_Load()
+{
+    Combo1->clear();
+    Combo2->clear();
+    Combo3->clear();
+    Text1->clear();
+    Text2->setText(QStringLiteral("1"));
+    Text3->clear();
+    const QString folder = fx::ReadIni(settingsFile(), QStringLiteral("Option"), QStringLiteral("Text2"));
+    fx::db::Connection lib = fx::db::Connection::open(folder, QStringLiteral("xltDb.mdb"));
+    fillList(lib, Combo1, QStringLiteral("SELECT DISTINCT xmName FROM xmName"));
+    fillList(lib, Combo2, QStringLiteral("SELECT DISTINCT mc FROM data"));
+    fillList(lib, Combo3, QStringLiteral("SELECT DISTINCT xcys FROM xcys"));
+}
+
+xlForm::Fields xlForm::fields() const
+{
+    return {Combo1->currentText(), Combo2->currentText(), Combo3->currentText(),
+            Text1->text(),         Text2->text(),         Text3->text()};
+}
+
+xlForm::Fields askPageInformation()
+{
+    xlForm *form = loadedForm() ? loadedForm().data() : loadForm();
+    if (fx::ui().execDialog(form) == QDialog::Accepted)
+        return form->fields();
+    // Closed other than by its button: unloaded, and read from a fresh load.
+    delete form;
+    form = loadForm();
+    return form->fields();
+}
+
+void unloadPageInformation() { delete loadedForm().data(); }
+
+} // namespace cutledger

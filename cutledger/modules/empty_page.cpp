@@ -1,0 +1,65 @@
+#include "empty_page.h"
+
+#include "cutledger/forms/xl_form.h"
+#include "cutledger/modules/shared_state.h"
+#include "common/paths.h"
+#include "common/vb.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
+#include "platform/ui/ui_services.h"
+
+namespace cutledger {
+
+namespace pages = fenwright::pages;
+using namespace fx::excel;
+
+void InsertEmptyList()
+{
+    Application &app = storedApplication();
+    Workbook *book = app.activeWorkbook();
+    Worksheet *sheet = app.activeSheet();
+    if (!book || !sheet)
+        throw fx::VbError::standard(91);
+    // The row is kept whole: the engine's sheets are longer than 32767 rows.
+    const int row = app.activeCell().row();
+    const QString question = QStringLiteral("即将在第%1行插空下料表,是否继续?").arg(row);
+    if (fx::ui().messageBox(question, QStringLiteral("运行提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+        != fx::MsgAnswer::Yes)
+        return;
+
+    app.setScreenUpdating(false);
+    Workbook *format = app.workbooks()->open(fx::joinPath(state().pt, QStringLiteral("\\标准格式\\下料图框格式.xls")));
+    const xlForm::Fields f = askPageInformation();
+    app.setScreenUpdating(true);
+
+    // The header cells of the page, in this order, on the format's active sheet "gs".
+    Worksheet *gs = format->activeSheet();
+    const struct {
+        int pageRow, column;
+        const QString &text;
+    } header[] = {
+        {pages::kTitleRow, pages::colF, f.series},     {pages::kHeaderRow, pages::colG, f.windowNumber},
+        {pages::kHeaderRow, pages::colI, f.count},     {pages::kHeaderRow, pages::colJ, f.colour},
+        {32, pages::colC, f.project},                  {32, pages::colG, f.windowNumber},
+        {pages::kDrawingNumberRow, pages::colG, f.drawingNumber},
+    };
+    for (const auto &h : header)
+        gs->cells(h.pageRow, h.column).setValue(h.text);
+
+    app.setScreenUpdating(false);
+    Worksheet *source = format->sheet(QStringLiteral("gs"));
+    source->select();
+    const Range rows = source->range(QStringLiteral("1:34"));
+    rows.select();
+    rows.copy();
+    book->activate();
+    sheet->select();
+    const Range target = sheet->cells(row, pages::colA);
+    target.select();
+    sheet->paste(target);
+    app.setCutCopyMode(false);
+    format->close(false);
+    app.setScreenUpdating(true);
+    showMessage(QStringLiteral("下料图表引用成功!"));
+}
+
+} // namespace cutledger

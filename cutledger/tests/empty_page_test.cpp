@@ -1,0 +1,130 @@
+// A new empty page from the standard-format workbook, with its header filled
+// in through the page-information dialog.
+#include "cutledger/forms/xl_form.h"
+#include "cutledger/modules/shared_state.h"
+#include "common/ini.h"
+#include "common/vb.h"
+#include "platform/db/db.h"
+#include "test_support.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+namespace {
+
+using fx::excel::Worksheet;
+
+class EmptyPage : public cltest::CutledgerTest {
+protected:
+    void SetUp() override
+    {
+        CutledgerTest::SetUp();
+        cutledger::unloadPageInformation();
+        QDir(pt).mkpath("标准格式");
+        QDir(pt).mkpath("mdb");
+        ASSERT_TRUE(QFile::copy(FX_INSTALL_DIR "/标准格式/下料图框格式.xls", pt + "/标准格式/下料图框格式.xls"));
+        ASSERT_TRUE(QFile::copy(FX_INSTALL_DIR "/mdb/xltDb.mdb", pt + "/mdb/xltDb.mdb"));
+        QFile::setPermissions(pt + "/mdb/xltDb.mdb", QFile::ReadOwner | QFile::WriteOwner);
+        fx::WriteIni(ini(), "Option", "Text2", pt + "/mdb");
+        book = excel.workbooks()->add();
+        sheet = book->sheet(1);
+    }
+    void TearDown() override { cutledger::unloadPageInformation(); }
+
+    void fill(const QList<QPair<QString, QString>> &fields, bool confirm = true)
+    {
+        for (const auto &f : fields)
+            s.ui.formSet("xlForm", f.first, f.second);
+        if (confirm)
+            s.ui.formClick("xlForm", "Command1");
+    }
+    QString text(int row, int column) { return sheet->cells(row, column).text(); }
+
+    fx::excel::Workbook *book = nullptr;
+    Worksheet *sheet = nullptr;
+};
+
+TEST_F(EmptyPage, ThePageLandsAtTheActiveRowWithItsHeader)
+{
+    sheet->cells(50, 3).select();
+    sheet->cells(90, 1).setValue(QStringLiteral("below"));
+    s.ui.answer("Yes");
+    fill({{"Combo1", "新城花园"}, {"Combo2", "50平开窗"}, {"Combo3", "白色"}, {"Text1", "C7"}, {"Text3", "T-01"}});
+    call("newEmptyXld", {appArg(), pt});
+
+    EXPECT_EQ(transcript(), QStringList({"msgbox 运行提示 | 即将在第50行插空下料表,是否继续? -> Yes",
+                                         "dialog xlForm shown", "dialog xlForm closed",
+                                         "msgbox 系统提示 | 下料图表引用成功! -> OK"}));
+    EXPECT_EQ(text(50, 1), "门窗立面");
+    EXPECT_EQ(text(50, 6), "50平开窗");
+    EXPECT_EQ(text(51, 7), "C7");
+    EXPECT_EQ(sheet->cells(51, 9).value(), QVariant(1.0));
+    EXPECT_EQ(text(51, 10), "白色");
+    EXPECT_EQ(text(81, 3), "新城花园");
+    EXPECT_EQ(text(81, 7), "C7");
+    EXPECT_EQ(text(82, 7), "T-01");
+    EXPECT_EQ(text(90, 1), "below"); // rows overwritten, nothing shifted
+    EXPECT_EQ(text(1, 1), "");
+    EXPECT_EQ(excel.workbooks()->count(), 1); // the format workbook is closed again
+    EXPECT_EQ(excel.activeSheet(), sheet);
+    EXPECT_TRUE(excel.screenUpdating());
+}
+
+TEST_F(EmptyPage, NoLeavesTheSheetAndOpensNothing)
+{
+    s.ui.answer("No");
+    call("newEmptyXld", {appArg(), pt});
+    EXPECT_EQ(transcript(), QStringList{"msgbox 运行提示 | 即将在第1行插空下料表,是否继续? -> No"});
+    EXPECT_EQ(text(1, 1), "");
+    EXPECT_EQ(excel.workbooks()->count(), 1);
+}
+
+TEST_F(EmptyPage, TheDialogKeepsItsEntriesUntilItIsClosedByItsBox)
+{
+    {
+        fx::db::Connection lib = fx::db::Connection::open(pt + "/mdb", "xltDb.mdb");
+        lib.execute("INSERT INTO xmName (xmName) VALUES ('滨江一期'), ('滨江二期')");
+        lib.execute("INSERT INTO xcys (xcys) VALUES ('香槟色')");
+    }
+    s.ui.answer("Yes");
+    fill({{"Combo1", "不在列表中的工程"}, {"Text1", "M2"}, {"Text2", "3"}});
+    call("newEmptyXld", {appArg(), pt});
+    // The second page: the dialog offers the first entries again.
+    sheet->cells(35, 1).select();
+    s.ui.answer("Yes");
+    fill({});
+    call("newEmptyXld", {appArg(), pt});
+    EXPECT_EQ(text(36, 7), "M2");
+    EXPECT_EQ(text(36, 9), "3");
+    EXPECT_EQ(text(66, 3), "不在列表中的工程");
+
+    // Closed by its close box: read afresh, empty with the count 1.
+    sheet->cells(69, 1).select();
+    s.ui.answer("Yes");
+    fill({{"Text1", "lost"}}, false);
+    call("newEmptyXld", {appArg(), pt});
+    EXPECT_EQ(text(69, 1), "门窗立面");
+    EXPECT_EQ(text(70, 7), "");
+    EXPECT_EQ(text(70, 9), "1");
+
+    // The pick lists come from the template library; a typed name is not added to it.
+    cutledger::xlForm form;
+    form.Form_Load();
+    EXPECT_EQ(form.Combo1->count(), 2);
+    EXPECT_EQ(form.Combo1->itemText(1), "滨江二期");
+    EXPECT_EQ(form.Combo2->count(), 0);
+    EXPECT_EQ(form.Combo3->itemText(0), "香槟色");
+    EXPECT_EQ(form.Text2->text(), "1");
+}
+
+TEST_F(EmptyPage, AMissingStandardFormatFailsTheCommand)
+{
+    QFile::remove(pt + "/标准格式/下料图框格式.xls");
+    s.ui.answer("Yes");
+    EXPECT_THROW(call("newEmptyXld", {appArg(), pt}), fx::VbError);
+    EXPECT_EQ(excel.workbooks()->count(), 1);
+}
+
+} // namespace
