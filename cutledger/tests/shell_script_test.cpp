@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(ShellScript, NumberingTheActiveSheetOfTheSampleJob)
+TEST(CutledgerShell, NumberingTheActiveSheetOfTheSampleJob)
 {
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-numbering"));
     const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
