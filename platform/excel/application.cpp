@@ -1,5 +1,6 @@
 #include "platform/excel/application.h"
 #include "platform/excel/formula.h"
+#include "platform/excel/shape.h"
 
 #include "common/vb.h"
 #include "platform/com/com.h"
@@ -18,6 +19,7 @@ Application::Application(QObject *parent) : QObject(parent), m_workbooks(new Wor
 Application::~Application()
 {
     m_clipboard = ClipboardCells();
+    m_clipboardShape.reset();
     delete m_workbooks;
     m_workbooks = nullptr;
 }
@@ -63,6 +65,9 @@ Range Application::selectionRange() const
 
 QVariant Application::selection() const
 {
+    if (Worksheet *s = activeSheet())
+        if (Shape *sh = s->selectedShape())
+            return QVariant::fromValue<QObject *>(sh);
     Range r = selectionRange();
     if (r.isNull())
         return QVariant();

@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QVariant>
+#include <memory>
 
 namespace fx::excel {
 
@@ -37,6 +38,8 @@ struct ClipboardCells {
     QPointer<Worksheet> source;
     Area area;
 };
+
+class Shape;
 
 class Application : public QObject {
     Q_OBJECT
@@ -81,6 +84,9 @@ public:
 
     // ---- engine internals ----
     ClipboardCells &clipboard() { return m_clipboard; }
+    // A picture or shape copied with Shape.Copy (a detached copy); cleared when cells are copied.
+    std::shared_ptr<Shape> clipboardShape() const { return m_clipboardShape; }
+    void setClipboardShape(std::shared_ptr<Shape> shape) { m_clipboardShape = std::move(shape); }
     void setActiveWorkbook(Workbook *book);
     void workbookClosed(Workbook *book);
 
@@ -92,6 +98,7 @@ private:
     bool m_visible = true;
     QString m_caption = QStringLiteral("Microsoft Excel");
     ClipboardCells m_clipboard;
+    std::shared_ptr<Shape> m_clipboardShape;
 };
 
 // Registers the ProgID "Excel.Application" with the in-process class registry

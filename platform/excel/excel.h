@@ -3,6 +3,7 @@
 // Worksheet, Range and the constants (see each header for its usage).
 #include "platform/excel/application.h"
 #include "platform/excel/range.h"
+#include "platform/excel/shape.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
 #include "platform/excel/xl_types.h"

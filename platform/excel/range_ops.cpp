@@ -1,6 +1,7 @@
 #include "platform/excel/range_ops.h"
 #include "platform/excel/application.h"
 #include "platform/excel/formula.h"
+#include "platform/excel/shape.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/xlsx.h"
 
@@ -486,6 +487,7 @@ void copyToClipboard(const Range &range)
     Application *app = s->application();
     if (!app)
         return;
+    app->setClipboardShape(nullptr);
     app->clipboard().source = s;
     app->clipboard().area = range.firstArea();
     ui().setClipboardText(clipboardText(s, range.firstArea()));

@@ -1,4 +1,5 @@
 #include "platform/excel/worksheet.h"
+#include "platform/excel/shape.h"
 #include "platform/excel/application.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/workbook.h"
@@ -221,6 +222,11 @@ Worksheet *Worksheet::copy(Worksheet *before, Worksheet *after)
     copy->m_defaultRowHeight = m_defaultRowHeight;
     copy->m_defaultColumnWidth = m_defaultColumnWidth;
     copy->m_visible = xlSheetVisible;
+    for (Shape *sh : m_shapes) {
+        Shape *c = sh->cloneTo(copy);
+        copy->m_shapes.append(c);
+        copy->m_lastShapeId = std::max(copy->m_lastShapeId, c->id());
+    }
     if (fileData)
         copy->fileData = copySheetFileData(*fileData);
     if (target != m_workbook) {
@@ -264,12 +270,70 @@ void Worksheet::paste(const Range &destination)
         if (!m_selection.isEmpty())
             dest = Range(this, m_selection.first());
     }
+    Application *app = application();
+    if (app && app->clipboardShape()) {
+        if (isChartSheet())
+            throw VbError(1004, QStringLiteral("Worksheet 类的 Paste 方法无效"));
+        Shape *c = app->clipboardShape()->cloneTo(this);
+        c->setName(QString());
+        Range at = dest.cells(1, 1);
+        c->setLeft(at.left());
+        c->setTop(at.top());
+        addShapeObject(c);
+        c->select();
+        if (m_workbook)
+            m_workbook->touch();
+        return;
+    }
     dest.pasteSpecial(xlPasteAll);
 }
+
+Shapes Worksheet::shapes() { return Shapes(this); }
+Shapes Worksheet::pictures() { return Shapes(this, true); }
+
+void Worksheet::addShapeObject(Shape *shape)
+{
+    shape->attachTo(this);
+    if (shape->id() <= 0 || std::any_of(m_shapes.begin(), m_shapes.end(), [&](Shape *o) { return o->id() == shape->id(); }))
+        shape->setId(m_lastShapeId + 1);
+    m_lastShapeId = std::max(m_lastShapeId, shape->id());
+    if (shape->name().isEmpty()) {
+        QString base = shape->type() == msoPicture ? QStringLiteral("Picture")
+                     : shape->type() == msoLine ? QStringLiteral("Line")
+                     : shape->type() == msoTextBox ? QStringLiteral("TextBox")
+                     : shape->autoShapeType() == msoShapeOval ? QStringLiteral("Oval") : QStringLiteral("Rectangle");
+        int n = shape->id();
+        auto taken = [&](const QString &nm) {
+            return std::any_of(m_shapes.begin(), m_shapes.end(), [&](Shape *o) { return o->name() == nm; });
+        };
+        while (taken(base + ' ' + QString::number(n)))
+            ++n;
+        shape->setName(base + ' ' + QString::number(n));
+    }
+    m_shapes.append(shape);
+}
+
+void Worksheet::removeShape(Shape *shape)
+{
+    if (!m_shapes.removeOne(shape))
+        return;
+    if (m_selectedShape == shape) {
+        m_selectedShape = nullptr;
+        // The selection goes back to the active cell.
+        m_selection = {Area{m_activeRow, m_activeColumn, m_activeRow, m_activeColumn}};
+    }
+    delete shape;
+    if (m_workbook)
+        m_workbook->touch();
+}
+
+Shape *Worksheet::selectedShape() const { return m_selectedShape.data(); }
+void Worksheet::setSelectedShape(Shape *shape) { m_selectedShape = shape; }
 
 void Worksheet::setSelection(const QList<Area> &areas, int activeRow, int activeColumn)
 {
     m_selection = areas;
+    m_selectedShape = nullptr;
     m_activeRow = activeRow;
     m_activeColumn = activeColumn;
 }

@@ -15,6 +15,7 @@
 #include "platform/excel/range.h"
 
 #include <QObject>
+#include <QPointer>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,6 +24,8 @@ namespace fx::excel {
 
 namespace formula { struct Expr; }
 struct SheetFileData;
+class Shape;
+class Shapes;
 
 struct Cell {
     int col = 0;
@@ -90,7 +93,18 @@ public:
     void activate();
     void deleteSheet();                          // Worksheet.Delete (asks when DisplayAlerts is on)
     Worksheet *copy(Worksheet *before = nullptr, Worksheet *after = nullptr); // the new copy
-    void paste(const Range &destination = Range()); // pastes the clipboard at the destination or the selection
+    // Pastes the clipboard at the destination or the selection; a copied picture
+    // lands at the destination's top-left cell and becomes the selection.
+    void paste(const Range &destination = Range());
+
+    // Shapes and pictures of the sheet, in their order (z-order, first at the back).
+    Shapes shapes();
+    Shapes pictures();
+    const QList<Shape *> &shapeList() const { return m_shapes; }
+    void addShapeObject(Shape *shape);           // takes ownership, gives it an id and, without one, a name
+    void removeShape(Shape *shape);              // deletes it
+    Shape *selectedShape() const;                // the selected shape while the selection is one
+    void setSelectedShape(Shape *shape);
 
     // Selection on this sheet (kept also while the sheet is not active).
     const QList<Area> &selectionAreas() const { return m_selection; }
@@ -135,6 +149,9 @@ private:
     std::map<int, ColumnData> m_columns;
     QList<Area> m_merges;
     QList<Area> m_selection{Area{1, 1, 1, 1}};
+    QList<Shape *> m_shapes;
+    QPointer<Shape> m_selectedShape;
+    int m_lastShapeId = 0;
     int m_activeRow = 1;
     int m_activeColumn = 1;
     double m_defaultRowHeight = 14.25;

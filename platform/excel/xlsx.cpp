@@ -1,4 +1,6 @@
 #include "platform/excel/xlsx.h"
+#include "platform/excel/drawing_xml.h"
+#include "platform/excel/shape.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/workbook.h"
 
@@ -959,6 +961,7 @@ void readXlsx(Workbook *book, const QString &fileName)
     if (entries.isEmpty())
         damaged(fileName, QStringLiteral("no sheets"));
     qint64 cellBudget = kMaxCells;
+    QSet<QString> usedMedia;
     for (const SheetEntry &e : entries) {
         auto rel = relById.value(e.relId);
         QString part = resolvePart(wbDir, rel.target);
@@ -980,6 +983,22 @@ void readXlsx(Workbook *book, const QString &fileName)
         if (!fd->parts.contains(part))
             damaged(fileName, part);
         readSheet(ws, fd->parts.value(part), strings, styleMap, fileName, cellBudget);
+        readSheetDrawing(ws, *fd, fileName, usedMedia);
+    }
+    // Media of the modelled pictures are written again with them; media that kept
+    // parts still name stay.
+    for (const QString &media : usedMedia) {
+        bool named = false;
+        for (Worksheet *s : book->sheets())
+            if (s->fileData)
+                for (const PackageRelationship &k : s->fileData->drawingKeptRels)
+                    named = named || k.target == media;
+        const QString file = media.mid(media.lastIndexOf('/') + 1);
+        for (auto it = fd->parts.constBegin(); it != fd->parts.constEnd() && !named; ++it)
+            if (it.key().endsWith(QLatin1String(".rels")) && it.value().contains(file.toUtf8()))
+                named = true;
+        if (!named)
+            fd->parts.remove(media);
     }
     if (activeTab >= 0 && activeTab < book->sheetsCount() && book->sheet(activeTab + 1)->visible() == xlSheetVisible)
         book->setActiveSheet(book->sheet(activeTab + 1));
@@ -1373,7 +1392,7 @@ const QStringList &sheetElementOrder()
     return order;
 }
 
-QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std::vector<quint32> &remap)
+QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std::vector<quint32> &remap, const QString &drawingRelId)
 {
     const SheetFileData *fd = ws->fileData.get();
     Xml x;
@@ -1599,6 +1618,13 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
     if (fd)
         for (const auto &[name, raw] : fd->fragments)
             pieces.append({rank(name), raw.toUtf8()});
+    if (!drawingRelId.isEmpty()) {
+        Xml d;
+        d.raw("<drawing");
+        d.attr("r:id", drawingRelId);
+        d.raw("/>");
+        pieces.append({rank("drawing"), d.out});
+    }
     std::stable_sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &p : pieces)
         x.raw(p.second);
@@ -1743,7 +1769,8 @@ void writeXlsx(Workbook *book, const QString &fileName)
         if (s->isChartSheet()) {
             rels.append({relId, kRelChartsheet, relativeTarget(wbDir, part), QString()});
         } else {
-            out.insert(part, sheetXml(s, sst, s == book->activeSheet(), remap));
+            QString drawingRel = writeSheetDrawing(s, part, out, defaults, overrides);
+            out.insert(part, sheetXml(s, sst, s == book->activeSheet(), remap, drawingRel));
             overrides.insert(part, kCtWorksheet);
             rels.append({relId, kRelWorksheet, relativeTarget(wbDir, part), QString()});
         }
@@ -1980,6 +2007,13 @@ void rewriteSheetRanges(Worksheet *sheet, const std::function<bool(formula::RefS
     }
 }
 
+QString resolvePartName(const QString &baseDir, const QString &target) { return resolvePart(baseDir, target); }
+
+QList<PackageRelationship> readRelationships(const QByteArray &data, const QString &file, const QString &part)
+{
+    return readRels(data, file, part);
+}
+
 std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from)
 {
     auto d = std::make_shared<SheetFileData>(from);
@@ -1993,6 +2027,9 @@ std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from)
         if (!f.second.contains(QLatin1String(":id=\"")))
             kept.append(f);
     d->fragments = kept;
+    d->drawingRelId.clear();
+    d->drawingRawAnchors.clear();
+    d->drawingKeptRels.clear();
     return d;
 }
 

@@ -22,6 +22,10 @@ class Workbook;
 
 using XmlAttributes = QList<QPair<QString, QString>>; // qualified name, value
 
+struct PackageRelationship {
+    QString id, type, target, targetMode;
+};
+
 // A sheet part's XML elements that the engine does not model, in file order.
 struct SheetFileData {
     QString partName;                           // "xl/worksheets/sheet1.xml"; kept so its relationships stay valid
@@ -36,11 +40,14 @@ struct SheetFileData {
     int loadedActiveRow = 0, loadedActiveColumn = 0;
     XmlAttributes formatAttributes;             // <sheetFormatPr> attributes
     bool fromCopy = false;                      // a copied sheet: fragments that need relationships were dropped
+    // The sheet's drawing: the engine models its pictures and simple shapes (Worksheet::shapeList);
+    // anchors it does not model (charts, groups ...) are kept as read, with the drawing's
+    // relationships they may name (targets as absolute part names).
+    QString drawingRelId;                       // the drawing's r:id in the sheet's relationships as read
+    QStringList drawingRawAnchors;
+    QList<PackageRelationship> drawingKeptRels;
 };
 
-struct PackageRelationship {
-    QString id, type, target, targetMode;
-};
 
 struct WorkbookFileData {
     QMap<QString, QByteArray> parts;            // every part of the package as read, by name
