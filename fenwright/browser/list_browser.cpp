@@ -3,6 +3,7 @@
 namespace fenwright::browser {
 
 using namespace fenwright::pages;
+using fx::excel::Shape;
 
 QString bookEntry(const QString &name)
 {
@@ -35,6 +36,21 @@ bool findList(Worksheet &sheet, const QString &number, int &first, int &last)
         ++i;
     last = tops[i] + kPageRows - 1;
     return true;
+}
+
+QList<Shape *> picturesBetween(Worksheet &sheet, int fromRow, int toRow)
+{
+    const double top = sheet.cells(fromRow, colA).top();
+    const double bottom = sheet.cells(toRow, colA).top();
+    QList<Shape *> out;
+    for (Shape *shape : sheet.shapeList()) {
+        const QString name = shape->name();
+        if (!name.startsWith(QStringLiteral("Object")) && !name.startsWith(QStringLiteral("Picture")))
+            continue;
+        if (shape->top() > top && shape->top() + shape->height() < bottom)
+            out << shape;
+    }
+    return out;
 }
 
 } // namespace fenwright::browser

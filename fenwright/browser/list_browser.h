@@ -21,4 +21,9 @@ QStringList listEntries(fx::excel::Worksheet &sheet);
 // no page of the walk carries it.
 bool findList(fx::excel::Worksheet &sheet, const QString &windowNumber, int &first, int &last);
 
+// The picture shapes of a sheet (names beginning "Object" or "Picture",
+// compared exactly) that lie strictly between the tops of rows from and to,
+// in index order.
+QList<fx::excel::Shape *> picturesBetween(fx::excel::Worksheet &sheet, int fromRow, int toRow);
+
 } // namespace fenwright::browser

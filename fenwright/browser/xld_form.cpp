@@ -5,11 +5,13 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace fenwright::browser {
 
 using namespace fenwright::pages;
+using fx::excel::Shape;
 
 namespace {
 const QString kTitle = QStringLiteral("系统提示");
@@ -164,6 +166,16 @@ void xldForm::listChosen()
     if (!findList(sheet, Combo3->currentText(), first, last))
         return;
     sheet.cells(first, colA).select();
+    // Only the list's first page is searched for its elevation picture.
+    const QList<Shape *> pictures = picturesBetween(sheet, first, first + 33);
+    if (pictures.isEmpty())
+        return;
+    pictures.first()->select();
+    pictures.first()->copy();
+    const std::shared_ptr<Shape> copied = storedApplication().clipboardShape();
+    QPixmap picture;
+    if (copied && picture.loadFromData(copied->imageData()))
+        Picture1->setPixmap(picture.scaled(Picture1->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 bool xldForm::foundList(int &first, int &last)
@@ -196,7 +208,16 @@ void xldForm::deleteList()
     int first = 0, last = 0;
     if (!foundList(first, last))
         return;
-    const Range rows = storedApplication().activeSheet()->range(QStringLiteral("%1:%2").arg(first).arg(last));
+    Worksheet &sheet = *storedApplication().activeSheet();
+    QStringList names;
+    for (const Shape *shape : picturesBetween(sheet, first, last))
+        names << shape->name();
+    for (const QString &name : names) {
+        Shape *shape = sheet.shapes().item(name);
+        shape->select();
+        shape->deleteShape();
+    }
+    const Range rows = sheet.range(QStringLiteral("%1:%2").arg(first).arg(last));
     rows.select();
     rows.deleteCells();
     fx::ui().messageBox(QStringLiteral("下料单删除成功!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);

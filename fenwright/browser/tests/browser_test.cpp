@@ -6,7 +6,10 @@
 #include "fenwright/browser/xld_form.h"
 #include "fenwright/public_class/main_sub.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 
 using namespace fx::excel;
 using namespace fenwright::pages;
@@ -48,6 +51,19 @@ protected:
         EXPECT_FALSE(ui.ui.unanswered()) << ui.ui.transcript().join("\n").toStdString();
     }
     Area selected() { return app.activeSheet()->selectionAreas().first(); }
+    // A small picture named name from the top of row `row` (plus a point), height in points.
+    Shape *picture(const QString &name, int row, double height)
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        Shape *shape = sheet->shapes().addPicture(png, "png", 20, sheet->cells(row, 1).top() + 1, 40, height);
+        shape->setName(name);
+        return shape;
+    }
     // Sheet 1: lists A0 (35 rows), C7 over two pages (rows 35-102), C9 (103-136).
     void threeLists()
     {
@@ -122,6 +138,43 @@ TEST_F(BrowserTest, ATypedWindowNumberThatNamesNoListDoesNothing)
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_EQ(cellText(*sheet, 36, colG), "C7");
     EXPECT_EQ(selected(), (Area{1, 1, 1, 1}));   // where choosing the first list left it
+}
+
+TEST_F(BrowserTest, ChoosingAListShowsThePictureInsideItsFirstPage)
+{
+    threeLists();
+    const double rowHeight = sheet->standardHeight();
+    picture("图片 1", 36, 20);                         // not a picture shape by its name
+    picture("Picture 9", 40, 33 * rowHeight - 2);      // reaches into row 34 of the page
+    Shape *shown = picture("Picture 7", 37, 20);
+    picture("Object 3", 75, 20);                       // on the second page of C7
+    auto form = loaded();
+    EXPECT_TRUE(form->Picture1->pixmap().isNull());    // A0 holds none
+    form->Combo3->setCurrentIndex(1);
+    EXPECT_FALSE(form->Picture1->pixmap().isNull());
+    EXPECT_EQ(app.selection().value<QObject *>(), shown);
+    ASSERT_TRUE(app.clipboardShape());
+    EXPECT_EQ(app.clipboardShape()->imageData(), shown->imageData());
+    form->Combo3->setCurrentIndex(2);                  // C9: nothing inside its page
+    EXPECT_TRUE(form->Picture1->pixmap().isNull());
+    picture("Object 4", 104, 20);
+    form->Combo3->setCurrentIndex(1);
+    form->Combo3->setCurrentIndex(2);
+    EXPECT_FALSE(form->Picture1->pixmap().isNull());
+}
+
+TEST_F(BrowserTest, DeleteRemovesThePicturesInsideTheListOnly)
+{
+    threeLists();
+    picture("Object 2", 80, 20);
+    picture("Picture 1", 10, 20);
+    picture("Object 5", 110, 20);
+    show({{"Combo3", "C7"}, {"Command3", ""}});
+    QStringList left;
+    for (Shape *s : sheet->shapeList())
+        left << s->name();
+    EXPECT_EQ(left, (QStringList{"Picture 1", "Object 5"}));
+    EXPECT_EQ(cellText(*sheet, 36, colG), "C9");
 }
 
 } // namespace
