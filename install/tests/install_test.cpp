@@ -164,7 +164,7 @@ TEST(InstallFolder, QuotationDatabaseCarriesAPriceListAndEmptyHandOverTables)
     // The weight look-up finds one record per code.
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM (SELECT 代号 FROM lcName GROUP BY 代号 HAVING COUNT(*) > 1)").toInt(), 0);
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM lcName WHERE 隔热 <> 0").toInt() > 0, true);
-    // Hardware name + specification is unique; every price has a discount factor.
+    // Hardware name + size (规格) is unique; every price has a discount factor.
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM (SELECT 1 FROM pjName GROUP BY 名称, 规格 HAVING COUNT(*) > 1)").toInt(), 0);
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM pjName WHERE 单价 IS NULL OR 折扣量 IS NULL OR 单位 IS NULL").toInt(), 0);
     EXPECT_GT(c.scalar("SELECT COUNT(*) FROM blName WHERE 单价 > 0").toInt(), 0);

@@ -64,7 +64,7 @@ QList<ViewSchema> quotationViews()
 {
     // Each hand-over item row gives exactly one row with its window's series
     // and number and, when one exists, the first price record that matches it
-    // (profiles by code, hardware by name and specification, glass by name);
+    // (profiles by code, hardware by name and size (规格), glass by name);
     // an item without a price record keeps Null price columns.
     const QString window = QStringLiteral(
         "LEFT JOIN MjTemp m ON m.rowid = (SELECT w.rowid FROM MjTemp w WHERE w.ID = t.ID "
