@@ -222,6 +222,8 @@ Worksheet *Worksheet::copy(Worksheet *before, Worksheet *after)
     copy->m_defaultRowHeight = m_defaultRowHeight;
     copy->m_defaultColumnWidth = m_defaultColumnWidth;
     copy->m_visible = xlSheetVisible;
+    copy->m_pageSetup = m_pageSetup;
+    copy->m_pageSetup.otherSetupAttributes.clear();   // may name the sheet part's relationships
     for (Shape *sh : m_shapes) {
         Shape *c = sh->cloneTo(copy);
         copy->m_shapes.append(c);

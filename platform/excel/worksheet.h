@@ -12,6 +12,7 @@
 // non-empty cells ordered by column; no object per cell. The cell store
 // (findCell, cellAt ...) is public for the engine's own parts (Range, the
 // formula evaluator, the file reader); code of the suite uses Range.
+#include "platform/excel/page_setup.h"
 #include "platform/excel/range.h"
 
 #include <QObject>
@@ -97,6 +98,9 @@ public:
     // lands at the destination's top-left cell and becomes the selection.
     void paste(const Range &destination = Range());
 
+    PageSetup pageSetup() { return PageSetup(this); }
+    PageSetupData &pageSetupData() { return m_pageSetup; }
+
     // Shapes and pictures of the sheet, in their order (z-order, first at the back).
     Shapes shapes();
     Shapes pictures();
@@ -150,6 +154,7 @@ private:
     QList<Area> m_merges;
     QList<Area> m_selection{Area{1, 1, 1, 1}};
     QList<Shape *> m_shapes;
+    PageSetupData m_pageSetup;
     QPointer<Shape> m_selectedShape;
     int m_lastShapeId = 0;
     int m_activeRow = 1;

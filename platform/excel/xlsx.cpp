@@ -1,6 +1,7 @@
 #include "platform/excel/xlsx.h"
 #include "platform/excel/drawing_xml.h"
 #include "platform/excel/shape.h"
+#include "platform/excel/page_setup.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/workbook.h"
 
@@ -768,6 +769,92 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
     checkReader(r, file, fd->partName);
 }
 
+QString xmlUnescape(const QString &t);
+
+// <pageMargins>, <pageSetup> and the fit-to-page flag of <sheetPr> into the sheet's page setup.
+void readPageSetup(Worksheet *ws)
+{
+    auto &frags = ws->fileData->fragments;
+    PageSetupData &ps = ws->pageSetupData();
+    for (qsizetype i = frags.size() - 1; i >= 0; --i) {
+        const QString n = frags[i].first;
+        if (n != u"pageMargins" && n != u"pageSetup")
+            continue;
+        QXmlStreamReader r(frags[i].second);
+        r.setNamespaceProcessing(false);
+        if (!r.readNextStartElement())
+            continue;
+        const auto attrs = r.attributes();
+        for (const auto &a : attrs) {
+            const QString k = a.qualifiedName().toString();
+            bool ok = false;
+            const double v = a.value().toDouble(&ok);
+            if (n == u"pageMargins") {
+                if (!ok || v < 0 || v > 49)
+                    continue;
+                double *field = k == u"left" ? &ps.leftMargin : k == u"right" ? &ps.rightMargin : k == u"top" ? &ps.topMargin
+                              : k == u"bottom" ? &ps.bottomMargin : k == u"header" ? &ps.headerMargin : k == u"footer" ? &ps.footerMargin : nullptr;
+                if (field)
+                    *field = v * 72;
+            } else if (k == u"orientation")
+                ps.orientation = a.value() == u"landscape" ? xlLandscape : xlPortrait;
+            else if (k == u"paperSize" && ok && v >= 1 && v <= 118)
+                ps.paperSize = int(v);
+            else if (k == u"scale" && ok && v >= 10 && v <= 400)
+                ps.zoom = int(v);
+            else if (k == u"fitToWidth" && ok && v >= 0 && v <= 32767)
+                ps.fitWide = int(v);
+            else if (k == u"fitToHeight" && ok && v >= 0 && v <= 32767)
+                ps.fitTall = int(v);
+            else if (k != u"paperSize" && k != u"scale" && k != u"fitToWidth" && k != u"fitToHeight")
+                ps.otherSetupAttributes.append({k, a.value().toString()});
+        }
+        frags.removeAt(i);
+    }
+    for (const auto &[n, raw] : frags)
+        if (n == u"sheetPr" && raw.contains(QLatin1String("fitToPage=\"1\"")))
+            ps.zoom = 0;
+}
+
+// The _xlnm.Print_Area names of the workbook into the sheets' page setup (taken out of the kept names).
+void readPrintAreas(Workbook *book)
+{
+    static const QRegularExpression re(QStringLiteral("<definedName\\b([^>]*)>(.*?)</definedName>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression idRe(QStringLiteral("\\blocalSheetId=\"(\\d+)\""));
+    for (auto &[name, raw] : book->fileData->workbookFragments) {
+        if (name != u"definedNames")
+            continue;
+        QString out;
+        qsizetype last = 0;
+        auto it = re.globalMatch(raw);
+        while (it.hasNext()) {
+            auto m = it.next();
+            if (!m.captured(1).contains(QLatin1String("name=\"_xlnm.Print_Area\"")))
+                continue;
+            auto id = idRe.match(m.captured(1));
+            int index = id.hasMatch() ? id.captured(1).toInt() + 1 : 0;
+            if (index < 1 || index > book->sheetsCount() || book->sheet(index)->isChartSheet())
+                continue;
+            Worksheet *ws = book->sheet(index);
+            QStringList areas;
+            for (const QString &piece : xmlUnescape(m.captured(2)).split(',')) {
+                QString a = piece.mid(piece.lastIndexOf('!') + 1).trimmed();
+                Area ar;
+                if (!parseArea(QString(a).remove('$'), ar))
+                    continue;
+                areas.append(Range(ws, ar).address());
+            }
+            if (areas.isEmpty())
+                continue;
+            ws->pageSetupData().printArea = areas.join(',');
+            out += raw.mid(last, m.capturedStart(0) - last);
+            last = m.capturedEnd(0);
+        }
+        out += raw.mid(last);
+        raw = out;
+    }
+}
+
 // Text of XML character data: entities and numeric character references decoded.
 QString xmlUnescape(const QString &t)
 {
@@ -984,7 +1071,9 @@ void readXlsx(Workbook *book, const QString &fileName)
             damaged(fileName, part);
         readSheet(ws, fd->parts.value(part), strings, styleMap, fileName, cellBudget);
         readSheetDrawing(ws, *fd, fileName, usedMedia);
+        readPageSetup(ws);
     }
+    readPrintAreas(book);
     // Media of the modelled pictures are written again with them; media that kept
     // parts still name stay.
     for (const QString &media : usedMedia) {
@@ -1392,6 +1481,27 @@ const QStringList &sheetElementOrder()
     return order;
 }
 
+// The raw <sheetPr> with its pageSetUpPr fitToPage flag set as the page setup says.
+QString withFitToPage(const QString &raw, bool fit)
+{
+    static const QRegularExpression flag(QStringLiteral("\\bfitToPage=\"[^\"]*\""));
+    if (raw.contains(flag))
+        return QString(raw).replace(flag, fit ? QStringLiteral("fitToPage=\"1\"") : QStringLiteral("fitToPage=\"0\""));
+    if (!fit)
+        return raw;
+    QString out = raw;
+    qsizetype at = out.indexOf(QLatin1String("<pageSetUpPr"));
+    if (at >= 0)
+        return out.insert(at + 12, QLatin1String(" fitToPage=\"1\""));
+    if (out.trimmed().endsWith(QLatin1String("/>"))) {
+        out = out.trimmed();
+        out.chop(2);
+        return out + QLatin1String("><pageSetUpPr fitToPage=\"1\"/></sheetPr>");
+    }
+    at = out.lastIndexOf(QLatin1String("</"));
+    return at < 0 ? raw : out.insert(at, QLatin1String("<pageSetUpPr fitToPage=\"1\"/>"));
+}
+
 QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std::vector<quint32> &remap, const QString &drawingRelId)
 {
     const SheetFileData *fd = ws->fileData.get();
@@ -1615,9 +1725,44 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
         m.raw("</mergeCells>");
         pieces.append({rank("mergeCells"), m.out});
     }
+    const PageSetupData &ps = ws->pageSetupData();
+    bool hasSheetPr = false;
     if (fd)
-        for (const auto &[name, raw] : fd->fragments)
-            pieces.append({rank(name), raw.toUtf8()});
+        for (const auto &[name, raw] : fd->fragments) {
+            if (name == u"sheetPr") {
+                hasSheetPr = true;
+                pieces.append({rank(name), withFitToPage(raw, ps.zoom == 0).toUtf8()});
+            } else
+                pieces.append({rank(name), raw.toUtf8()});
+        }
+    if (!hasSheetPr && ps.zoom == 0)
+        pieces.append({rank("sheetPr"), "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>"});
+    {
+        auto inches = [](double points) { return QString::number(points / 72, 'g', 12); };
+        Xml m;
+        m.raw("<pageMargins");
+        m.attr("left", inches(ps.leftMargin));
+        m.attr("right", inches(ps.rightMargin));
+        m.attr("top", inches(ps.topMargin));
+        m.attr("bottom", inches(ps.bottomMargin));
+        m.attr("header", inches(ps.headerMargin));
+        m.attr("footer", inches(ps.footerMargin));
+        m.raw("/>");
+        pieces.append({rank("pageMargins"), m.out});
+        Xml p;
+        p.raw("<pageSetup");
+        p.attr("paperSize", ps.paperSize);
+        if (ps.zoom > 0 && ps.zoom != 100)
+            p.attr("scale", ps.zoom);
+        if (ps.fitWide != 1)
+            p.attr("fitToWidth", ps.fitWide);
+        if (ps.fitTall != 1)
+            p.attr("fitToHeight", ps.fitTall);
+        p.attr("orientation", ps.orientation == xlLandscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+        p.attrs(ps.otherSetupAttributes);
+        p.raw("/>");
+        pieces.append({rank("pageSetup"), p.out});
+    }
     if (!drawingRelId.isEmpty()) {
         Xml d;
         d.raw("<drawing");
@@ -1821,9 +1966,35 @@ void writeXlsx(Workbook *book, const QString &fileName)
         pieces.append({rank("bookViews"), v.out});
         pieces.append({rank("sheets"), "<sheets xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
                                            + sheetsXml.out + "</sheets>"});
+        QString printAreas;
+        for (int i = 0; i < book->sheetsCount(); ++i) {
+            Worksheet *s = book->sheets().at(i);
+            if (s->isChartSheet() || s->pageSetupData().printArea.isEmpty())
+                continue;
+            QStringList refs;
+            for (const QString &a : s->pageSetupData().printArea.split(','))
+                refs.append(formula::sheetPrefix(s->name()) + a);
+            printAreas += QStringLiteral("<definedName name=\"_xlnm.Print_Area\" localSheetId=\"%1\">").arg(i) +
+                          xmlEscape(refs.join(',')) + QStringLiteral("</definedName>");
+        }
+        bool namesWritten = false;
         if (fd)
-            for (const auto &[n, raw] : fd->workbookFragments)
-                pieces.append({rank(n), raw.toUtf8()});
+            for (const auto &[n, raw] : fd->workbookFragments) {
+                if (n == u"definedNames") {
+                    namesWritten = true;
+                    QString names = raw;
+                    qsizetype end = names.lastIndexOf(QLatin1String("</"));
+                    if (end >= 0)
+                        names.insert(end, printAreas);
+                    else if (!printAreas.isEmpty())   // <definedNames/>
+                        names = QStringLiteral("<definedNames>") + printAreas + QStringLiteral("</definedNames>");
+                    if (names.contains(QLatin1String("<definedName ")))
+                        pieces.append({rank(n), names.toUtf8()});
+                } else
+                    pieces.append({rank(n), raw.toUtf8()});
+            }
+        if (!namesWritten && !printAreas.isEmpty())
+            pieces.append({rank("definedNames"), (QStringLiteral("<definedNames>") + printAreas + QStringLiteral("</definedNames>")).toUtf8()});
         std::stable_sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         for (const auto &p : pieces)
             w.raw(p.second);
@@ -1927,6 +2098,24 @@ void writeXlsx(Workbook *book, const QString &fileName)
 
 void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn)
 {
+    // The sheets' print areas are defined names in the file.
+    for (Worksheet *s : book->sheets()) {
+        QString &area = s->pageSetupData().printArea;
+        if (area.isEmpty())
+            continue;
+        QStringList refs;
+        for (const QString &a : area.split(','))
+            refs.append(formula::sheetPrefix(s->name()) + a);
+        QString text = refs.join(',');
+        QString rewritten = formula::rewriteReferences(QLatin1Char('=') + text, fn).mid(1);
+        if (rewritten == text)
+            continue;
+        QStringList areas;
+        for (const QString &piece : rewritten.split(','))
+            if (!piece.contains(QLatin1String("#REF!")))
+                areas.append(piece.mid(piece.lastIndexOf('!') + 1));
+        area = areas.join(',');
+    }
     if (!book->fileData)
         return;
     static const QRegularExpression re(QStringLiteral("(<definedName\\b[^>]*>)(.*?)(</definedName>)"),
