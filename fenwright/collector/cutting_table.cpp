@@ -59,32 +59,20 @@ QString xmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
 
 // The sheet's page setup as the printed table wants it: the left header
 // "第 P 页，共 N 页", top and bottom margins of 50 points and a header margin
-// of 28 points. The engine keeps page setup as the sheet's file elements, so
-// they are written there; left, right and footer margins stay as they were.
+// of 28 points; left, right and footer margins stay as they were. The engine
+// models the margins; the header is kept as the sheet's file element.
 void setTablePageSetup(Worksheet &sheet)
 {
+    PageSetup setup = sheet.pageSetup();
+    setup.setTopMargin(50);
+    setup.setBottomMargin(50);
+    setup.setHeaderMargin(28);
     if (!sheet.fileData)
         sheet.fileData = std::make_shared<SheetFileData>();
     auto &fragments = sheet.fileData->fragments;
-    auto take = [&](const QString &name) {
-        QString raw;
-        for (int i = int(fragments.size()) - 1; i >= 0; --i)
-            if (fragments[i].first == name)
-                raw = fragments.takeAt(i).second;
-        return raw;
-    };
-    const QString oldMargins = take(QStringLiteral("pageMargins"));
-    take(QStringLiteral("headerFooter"));
-    auto kept = [&](const char *name, const char *fallback) {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("\\b%1=\"([^\"]*)\"").arg(QLatin1String(name))).match(oldMargins);
-        return m.hasMatch() ? m.captured(1) : QString::fromLatin1(fallback);
-    };
-    auto inches = [](double points) { return QString::number(points / 72.0, 'g', 15); };
-    fragments.append({QStringLiteral("pageMargins"),
-                      QStringLiteral("<pageMargins left=\"%1\" right=\"%2\" top=\"%3\" bottom=\"%4\" header=\"%5\" footer=\"%6\"/>")
-                          .arg(kept("left", "0.7"), kept("right", "0.7"), inches(50), inches(50), inches(28),
-                               kept("footer", "0.3"))});
+    for (int i = int(fragments.size()) - 1; i >= 0; --i)
+        if (fragments[i].first == QLatin1String("headerFooter"))
+            fragments.removeAt(i);
     fragments.append({QStringLiteral("headerFooter"),
                       QStringLiteral("<headerFooter><oddHeader>%1</oddHeader></headerFooter>")
                           .arg(xmlEscaped(QStringLiteral("&L") + kLeftHeader))});

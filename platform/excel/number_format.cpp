@@ -190,10 +190,9 @@ QString formatNumberSection(double v, const QString &section, bool autoMinus)
     if (thousands)
         ip = groupThousands(ip);
     QString num = ip;
-    if (dot >= 0 && (!dp.isEmpty() || decCode.isEmpty() || minDec > 0 || true))
+    // A format with a decimal point keeps it, also when no decimals are left ("0.").
+    if (dot >= 0)
         num += '.' + dp;
-    if (dot >= 0 && dp.isEmpty() && minDec == 0)
-        ; // "0." keeps the point, as the format says
     if (sci) {
         QString expCode = code.mid(code.indexOf(QRegularExpression(QStringLiteral("[Ee]"))) + 2);
         int expDigits = std::max(1, int(expCode.count('0')));

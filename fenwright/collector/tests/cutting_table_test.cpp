@@ -122,7 +122,11 @@ TEST_F(CuttingTableTest, GroupsGiveSectionsOfEightItemsPerBlockWithTheirHeaderLi
     QString setup;
     for (const auto &[name, raw] : again->sheet("下料表")->fileData->fragments)
         setup += raw;
-    EXPECT_TRUE(setup.contains(R"(top="0.694444444444444" bottom="0.694444444444444" header="0.388888888888889")")) << setup.toStdString();
+    PageSetup margins = again->sheet("下料表")->pageSetup();
+    EXPECT_DOUBLE_EQ(margins.topMargin(), 50);
+    EXPECT_DOUBLE_EQ(margins.bottomMargin(), 50);
+    EXPECT_DOUBLE_EQ(margins.headerMargin(), 28);
+    EXPECT_FALSE(setup.contains("pageMargins")) << "margins written twice: " << setup.toStdString();
     EXPECT_TRUE(setup.contains(
         "<oddHeader>&amp;L第&amp;&quot;Times New Roman,常规&quot; &amp;P &amp;&quot;宋体,常规&quot;页，共&amp;&quot;Times New "
         "Roman,常规&quot; &amp;N &amp;&quot;宋体,常规&quot;页</oddHeader>"))

@@ -21,7 +21,7 @@ void SummariesTest::SetUp()
     tmp = std::make_unique<QTemporaryDir>(QStringLiteral(FX_TEST_TMP "/summaries-XXXXXX"));
     pt = tmp->path();
     QDir(pt).mkpath(QStringLiteral("mdb"));
-    for (const QString name : {QStringLiteral("sysInfo.ini"), QStringLiteral("mdb/temp.mdb"), QStringLiteral("mdb/newdb.mdb")}) {
+    for (const QString &name : {QStringLiteral("sysInfo.ini"), QStringLiteral("mdb/temp.mdb"), QStringLiteral("mdb/newdb.mdb")}) {
         if (!QFile::copy(QStringLiteral(FX_INSTALL_DIR "/") + name, pt + '/' + name))
             ADD_FAILURE() << "no shipped " << name.toStdString() << " in " FX_INSTALL_DIR;
         QFile::setPermissions(pt + '/' + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
