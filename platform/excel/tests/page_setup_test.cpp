@@ -2,33 +2,16 @@
 
 #include "common/vb.h"
 #include "platform/ui/scripted_ui.h"
+#include "zip_parts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 using namespace fx::excel;
+using excel_test::zipParts;
 
 namespace {
-
-QByteArray zipPart(const QString &path, const char *name)
-{
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!za)
-        return {};
-    zip_stat_t st;
-    QByteArray data;
-    if (zip_stat(za, name, 0, &st) == 0) {
-        zip_file_t *f = zip_fopen(za, name, 0);
-        data.resize(qsizetype(st.size));
-        zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-    }
-    zip_discard(za);
-    return data;
-}
 
 struct PageSetupTest : ::testing::Test {
     fx::ScopedScriptedUi scripted;
@@ -86,15 +69,15 @@ TEST_F(PageSetupTest, IsStoredAsMarginsSetupAndPrintAreaAndReadBack)
     const QString file = tmp.filePath("setup.xlsx");
     book->saveAs(file);
 
-    const QByteArray s2 = zipPart(file, "xl/worksheets/sheet2.xml");
+    const QByteArray s2 = zipParts(file).value("xl/worksheets/sheet2.xml");
     EXPECT_TRUE(s2.contains("<pageMargins left=\"0.388888888889\" right=\"0.388888888889\" top=\"0.416666666667\" "
                             "bottom=\"0.416666666667\" header=\"0.3\" footer=\"0.25\"/>")) << s2.toStdString();
     EXPECT_TRUE(s2.contains("<pageSetup paperSize=\"9\" orientation=\"landscape\"/>"));
-    const QByteArray s1 = zipPart(file, "xl/worksheets/sheet1.xml");
+    const QByteArray s1 = zipParts(file).value("xl/worksheets/sheet1.xml");
     EXPECT_TRUE(s1.contains("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>"));
     EXPECT_TRUE(s1.contains("<pageSetup paperSize=\"9\" fitToHeight=\"0\" orientation=\"portrait\"/>"));
-    EXPECT_TRUE(zipPart(file, "xl/worksheets/sheet3.xml").contains("scale=\"85\""));
-    EXPECT_TRUE(zipPart(file, "xl/workbook.xml")
+    EXPECT_TRUE(zipParts(file).value("xl/worksheets/sheet3.xml").contains("scale=\"85\""));
+    EXPECT_TRUE(zipParts(file).value("xl/workbook.xml")
                     .contains("<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">'门窗''表'!$A$1:$R$34</definedName></definedNames>"));
     book->close(false);
 
@@ -115,6 +98,6 @@ TEST_F(PageSetupTest, IsStoredAsMarginsSetupAndPrintAreaAndReadBack)
     again->sheet(1)->pageSetup().setZoom(90);
     const QString file2 = tmp.filePath("setup2.xlsx");
     again->saveAs(file2);
-    EXPECT_EQ(zipPart(file2, "xl/workbook.xml").count("_xlnm.Print_Area"), 1);
-    EXPECT_TRUE(zipPart(file2, "xl/worksheets/sheet1.xml").contains("fitToPage=\"0\""));
+    EXPECT_EQ(zipParts(file2).value("xl/workbook.xml").count("_xlnm.Print_Area"), 1);
+    EXPECT_TRUE(zipParts(file2).value("xl/worksheets/sheet1.xml").contains("fitToPage=\"0\""));
 }

@@ -2,15 +2,17 @@
 
 #include "common/vb.h"
 #include "platform/ui/scripted_ui.h"
+#include "zip_parts.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 using namespace fx::excel;
+using excel_test::writeZip;
+using excel_test::zipParts;
 
 namespace {
 
@@ -23,38 +25,6 @@ QByteArray pngBytes(int w, int h, QRgb colour = qRgb(200, 30, 30))
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
     return out;
-}
-
-QMap<QString, QByteArray> zipParts(const QString &path)
-{
-    QMap<QString, QByteArray> out;
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!za)
-        return out;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(za, zip_uint64_t(i), 0, &st);
-        zip_file_t *f = zip_fopen_index(za, zip_uint64_t(i), 0);
-        QByteArray data(qsizetype(st.size), 0);
-        zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-        out.insert(QString::fromUtf8(st.name), data);
-    }
-    zip_discard(za);
-    return out;
-}
-
-void writeZip(const QString &path, const QMap<QString, QByteArray> &parts)
-{
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(za, nullptr);
-    for (auto it = parts.begin(); it != parts.end(); ++it) {
-        zip_source_t *src = zip_source_buffer(za, it.value().constData(), zip_uint64_t(it.value().size()), 0);
-        zip_file_add(za, it.key().toUtf8().constData(), src, ZIP_FL_OVERWRITE);
-    }
-    ASSERT_EQ(zip_close(za), 0);
 }
 
 struct Shapes_ : ::testing::Test {

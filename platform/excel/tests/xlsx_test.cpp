@@ -2,38 +2,19 @@
 
 #include "common/vb.h"
 #include "platform/ui/scripted_ui.h"
+#include "zip_parts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 using namespace fx::excel;
+using excel_test::zipParts;
 
 namespace {
 
 const QString kFixtures = QStringLiteral(FX_SOURCE_DIR "/platform/excel/tests/fixtures/");
-
-QMap<QString, QByteArray> zipParts(const QString &path)
-{
-    QMap<QString, QByteArray> out;
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!za)
-        return out;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(za, zip_uint64_t(i), 0, &st);
-        zip_file_t *f = zip_fopen_index(za, zip_uint64_t(i), 0);
-        QByteArray data(qsizetype(st.size), 0);
-        zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-        out.insert(QString::fromUtf8(st.name), data);
-    }
-    zip_discard(za);
-    return out;
-}
 
 struct Xlsx : ::testing::Test {
     fx::ScopedScriptedUi scripted;
