@@ -43,3 +43,59 @@ QString copyOfAssembledInstall(const QString &path)
 }
 
 } // namespace fx::shelltest
+
+namespace fx::shelltest {
+
+PythonRun runPython(const QString &code, const QStringList &args, int timeoutMs)
+{
+    QProcess p;
+    QStringList all{QStringLiteral("-c"), code};
+    all += args;
+    p.start(QStringLiteral("/usr/bin/python3"), all);
+    PythonRun r;
+    if (!p.waitForStarted(timeoutMs))
+        return r;
+    p.waitForFinished(timeoutMs);
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+PythonRun writeXlsxWithOpenpyxl(const QString &path, const QString &sheets)
+{
+    const QString code = QStringLiteral(
+        "import sys, openpyxl\n"
+        "wb = openpyxl.Workbook()\n"
+        "wb.remove(wb.active)\n"
+        "for name, rows in SHEETS:\n"
+        "    ws = wb.create_sheet(name)\n"
+        "    for r, row in enumerate(rows, 1):\n"
+        "        for c, v in enumerate(row, 1):\n"
+        "            if v is not None:\n"
+        "                ws.cell(row=r, column=c, value=v)\n"
+        "wb.save(sys.argv[1])\n");
+    return runPython(QStringLiteral("SHEETS = ") + sheets + QStringLiteral("\n") + code, {path});
+}
+
+QStringList readXlsxWithOpenpyxl(const QString &path)
+{
+    const QString code = QStringLiteral(
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "out = []\n"
+        "for ws in wb.worksheets:\n"
+        "    out.append('sheet\\t%s\\t%s' % (ws.title, ws.sheet_state))\n"
+        "for ws in wb.worksheets:\n"
+        "    for row in ws.iter_rows():\n"
+        "        for c in row:\n"
+        "            if c.value is not None:\n"
+        "                out.append('%s!%s\\t%r' % (ws.title, c.coordinate, c.value))\n"
+        "sys.stdout.buffer.write('\\n'.join(out).encode('utf-8'))\n");
+    const PythonRun r = runPython(code, {path});
+    if (r.status != 0)
+        return {};
+    return r.out.split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace fx::shelltest

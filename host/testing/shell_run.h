@@ -31,3 +31,32 @@ QString scratchFolder(const QString &path);
 QString copyOfAssembledInstall(const QString &path);
 
 } // namespace fx::shelltest
+
+namespace fx::shelltest {
+
+// What a run of a Python helper gave: its exit status (-1 when it could not
+// run or crashed), standard output (UTF-8) and standard error.
+struct PythonRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the system's Python 3 on the code, with the arguments after it
+// (sys.argv[1:]). Tests use it to write workbooks with openpyxl, as another
+// program would, and to read back what the suite saved.
+PythonRun runPython(const QString &code, const QStringList &args = {}, int timeoutMs = 60000);
+
+// Writes an .xlsx at the path with openpyxl. `sheets` is Python source of a
+// list of (sheet name, rows), rows a list of lists of cell values, e.g.
+// [("Sheet1", [["门窗立面", None, 1200], [None, "=A1&\"x\""]])].
+// Returns the run (status 0 on success).
+PythonRun writeXlsxWithOpenpyxl(const QString &path, const QString &sheets);
+
+// Reads an .xlsx with openpyxl and gives one line per non-empty cell:
+// "SHEET!A1<TAB>repr(value)" in sheet order, then row by row; formulas come
+// back as their text ("=SUM(A1:A3)"). Sheet names come first as
+// "sheet<TAB>NAME<TAB>state". Empty list when openpyxl could not read it.
+QStringList readXlsxWithOpenpyxl(const QString &path);
+
+} // namespace fx::shelltest
