@@ -18,9 +18,12 @@ const BuiltInOperator BuiltInOperators[23] = {
     {"=", 104}, {"<", 104}, {">", 104}, {"<=", 104}, {">=", 104}, {"<>", 104}, {"in", 104},
 };
 
-const char *const BuiltInFunctions[14] = {
+// The last four are the square, the square root and the two inverse
+// tangents that the formula editor's palette offers.
+const char *const BuiltInFunctions[18] = {
     "!", "not", "Sum", "Avg", "Max", "Min", "Count", "Abs",
     "ArcCos", "ArcSin", "Sin", "Cos", "Tan", "CoTan",
+    "Sqr", "Sqrt", "ArcTan", "ArcCoTan",
 };
 
 const char Brackets[3][2] = {{'(', ')'}, {'[', ']'}, {'{', '}'}};
@@ -264,12 +267,22 @@ Variant applyBuiltInFunction(const QByteArray &name, const Variant &a)
     }
     if (n == "Abs")
         return compare(first, Variant::integer(0)) < 0 ? negate(first) : first;
+    if (n == "Sqr")
+        return arith('*', first, first); // a whole number stays whole
     const double x = first.toReal();
     if (n == "ArcCos" || n == "ArcSin") {
         if (x < -1 || x > 1)
             fail("Invalid floating point operation");
         return Variant::real(n == "ArcCos" ? std::acos(x) : std::asin(x));
     }
+    if (n == "Sqrt") {
+        if (x < 0)
+            fail("Invalid floating point operation");
+        return Variant::real(std::sqrt(x));
+    }
+    if (n == "ArcTan") return Variant::real(std::atan(x));
+    // The inverse cotangent in (0, pi): pi/2 at 0, continuous there.
+    if (n == "ArcCoTan") return Variant::real(std::atan2(1.0, x));
     if (n == "Sin") return Variant::real(checkedReal(std::sin(x)));
     if (n == "Cos") return Variant::real(checkedReal(std::cos(x)));
     if (n == "Tan") return Variant::real(checkedReal(std::tan(x)));

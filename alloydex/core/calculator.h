@@ -172,7 +172,7 @@ public:
 // The built-in tables.
 struct BuiltInOperator { const char *name; int priority; };
 extern const BuiltInOperator BuiltInOperators[23];
-extern const char *const BuiltInFunctions[14];
+extern const char *const BuiltInFunctions[18];
 extern const char Brackets[3][2];
 
 // Evaluates text with the calculator. result is emptied first; on failure a

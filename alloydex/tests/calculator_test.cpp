@@ -140,6 +140,15 @@ TEST(Calculator, RuleTable)
         {"ArcSin(1)", {}, "1.5707963267949"},
         {"Cos(0)", {}, "1"},
         {"Tan(0)", {}, "0"},
+        {"Sqr(3)", {}, "9"},
+        {"Sqr(1.5)", {}, "2.25"},
+        {"Sqr(a) - 1", {{"a", 4}}, "15"},
+        {"Sqrt(16)", {}, "4"},
+        {"Sqrt(2)", {}, "1.4142135623731"},
+        {"ArcTan(1) * 4", {}, "3.14159265358979"},
+        {"ArcCoTan(1) * 4", {}, "3.14159265358979"},
+        {"ArcCoTan(0) * 2", {}, "3.14159265358979"},
+        {"sqrt(9) + SQR(2)", {}, "7"},
         {"0.1 + 0.2", {}, "0.3"},
         {"1000000000000000 * 10", {}, "1E16"},
         {"0.00001", {}, "1E-5"},
@@ -166,8 +175,7 @@ TEST(Calculator, RuleTable)
         {"ArcCos(2)", {}, nullptr},
         {"ArcSin(-1.5)", {}, nullptr},
         {"CoTan(0)", {}, nullptr},
-        {"ArcTan(1)", {}, nullptr},
-        {"Sqrt(4)", {}, nullptr},
+        {"Sqrt(-1)", {}, nullptr},
     };
     for (const Case &k : cases)
         EXPECT_EQ(evalText(k), k.expected ? QString::fromUtf8(k.expected) : QStringLiteral("<fails>"))

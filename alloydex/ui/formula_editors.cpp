@@ -44,6 +44,8 @@ const Entry kOperators[] = {
 const Entry kFunctions[] = {
     {"PI", "圆周率", "PI", "PI", 0},
     {"Abs", "绝对值", "Abs(表达式)", "Abs()", 1},
+    {"Sqr", "平方", "Sqr(表达式)", "Sqr()", 1},
+    {"Sqrt", "平方根", "Sqrt(表达式)", "Sqrt()", 1},
     {"Sin", "正弦", "Sin(表达式)", "Sin()", 1},
     {"Cos", "余弦", "Cos(表达式)", "Cos()", 1},
     {"Tan", "正切", "Tan(表达式)", "Tan()", 1},

@@ -3,10 +3,13 @@
 #include "platform/ui/scripted_ui.h"
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/main_form.h"
+#include "sashmill/ui/measure_section_ui.h"
 #include "sashmill/tests/fixture.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +34,24 @@ QApplication &app()
     static auto *a = new QApplication(argc, argv);
     return *a;
 }
+
+// Runs an action on every dialog at the moment it shows (the scripted
+// services show a dialog, then apply its queued actions).
+class OnDialogShown : public QObject {
+public:
+    explicit OnDialogShown(std::function<void(QDialog *)> action) : m_action(std::move(action)) { qApp->installEventFilter(this); }
+    ~OnDialogShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *d = qobject_cast<QDialog *>(o))
+                m_action(d);
+        return false;
+    }
+
+private:
+    std::function<void(QDialog *)> m_action;
+};
 
 class FormsTest : public test::ProgramFolder {
 protected:
@@ -291,6 +312,12 @@ TEST_F(FormsTest, MemberFormPreselectionCheckAndRestore)
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox2")->text(), QStringLiteral("1000"));
     EXPECT_EQ(control<QComboBox>("gjForm", "ComboBox3")->count(), 1);
     EXPECT_FALSE(control<QPushButton>("gjForm", "Button3")->isEnabled());
+
+    // Esc in a box of the form presses "关 闭": the form closes and its connection with it.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(control<QLineEdit>("gjForm", "TextBox2"), &esc);
+    settle();
+    EXPECT_FALSE(form("gjForm"));
 }
 
 TEST_F(FormsTest, MemberCheckFailureSavesNothing)
@@ -423,6 +450,148 @@ TEST_F(FormsTest, ProfileLibraryEmptyTable)
     EXPECT_FALSE(control<QPushButton>("xcForm", "Button3")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("xcForm", "Button4")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("xcForm", "Button2")->isEnabled());
+}
+
+
+// "型材计算" on the profile library: the shipped drawing with three sections,
+// the frame profile clicked in the preview, its values added to the library
+// and then checked on the member form, whose report carries them.
+TEST_F(FormsTest, SectionFromADrawingAddedAndChecked)
+{
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    auto *xc = form("xcForm");
+    ASSERT_TRUE(xc);
+    control<QLineEdit>("xcForm", "TextBox1")->setText(QStringLiteral("99"));
+    // Cancelling the file dialog, then the pick dialog, changes nothing.
+    u.answerCancel();
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    u.answer(QStringLiteral(FX_INSTALL_DIR "/dxf/profiles.dxf"));
+    u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox1")->text(), QStringLiteral("99"));
+    EXPECT_FALSE(control<QPushButton>("xcForm", "Button2")->isEnabled());
+
+    // The frame profile (third from the left), by a click in the preview
+    // when the dialog shows.
+    u.answer(QStringLiteral(FX_INSTALL_DIR "/dxf/profiles.dxf"));
+    QImage previewShot;
+    OnDialogShown clicker([&](QDialog *d) {
+        auto *dlg = qobject_cast<PickSectionDialog *>(d);
+        ASSERT_TRUE(dlg);
+        SectionPreview *p = dlg->preview();
+        EXPECT_EQ(p->sectionAt(QPointF(2, 2)), -1); // outside every section
+        QPoint at;
+        for (int x = p->width() - 1; x > 0 && at.isNull(); --x)
+            if (p->sectionAt(QPointF(x, p->height() / 2)) >= 0)
+                at = QPoint(x - 1, p->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), p->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(p, &press);
+        EXPECT_EQ(p->selected(), 2);
+        EXPECT_TRUE(dlg->findChild<QPushButton *>(QStringLiteral("btnOK"))->isEnabled());
+        EXPECT_EQ(dlg->findChild<QComboBox *>(QStringLiteral("cboSection"))->currentIndex(), 2);
+        EXPECT_EQ(dlg->parentWidget(), form("xcForm")); // opens over its form
+        previewShot = dlg->grab().toImage();
+    });
+    u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    EXPECT_FALSE(previewShot.isNull());
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << u.transcript().join(QLatin1Char('\n')).toStdString();
+
+    // Frame 70 × 45 less two chambers, a rebate 10 × 20: by hand,
+    // A = 3150 − 200 − 23·41 − 41·21 = 1146 mm².
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("11.46"));
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox1")->text(), QStringLiteral("85.4"));
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox2")->text(), QStringLiteral("49.6"));
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox15")->text(), QStringLiteral("70000"));
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox4")->text(), QStringLiteral("1.4"));
+    EXPECT_TRUE(control<QPushButton>("xcForm", "Button2")->isEnabled());
+    EXPECT_FALSE(control<QLabel>("xcForm", "Image1")->pixmap().isNull());
+    const QImage picture(path(QStringLiteral("temp/xc.wmf")));
+    EXPECT_EQ(picture.size(), QSize(592, 432));
+    QStringList values;
+    for (int i = 1; i <= 15; ++i)
+        values << control<QLineEdit>("xcForm", QStringLiteral("TextBox%1").arg(i).toLatin1().constData())->text();
+    // Both halves about an axis through the centroid have one first moment.
+    EXPECT_NEAR(values[10].toDouble(), values[11].toDouble(), 0.0015);
+    EXPECT_NEAR(values[12].toDouble(), values[13].toDouble(), 0.0015);
+    previewShot.save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_section.png"));
+    control<QLabel>("xcForm", "Image1")->window()->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_xcform_measured.png"));
+
+    // Added under a new series and number …
+    u.formSet(QStringLiteral("xcForm"), QStringLiteral("ComboBox1"), QStringLiteral("图纸系列"));
+    u.formSet(QStringLiteral("xcForm"), QStringLiteral("ComboBox2"), QStringLiteral("K70"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button2"));
+    main->toolbarClick(2);
+    EXPECT_EQ(storedNumbers(folder, QStringLiteral("图纸系列")), QStringList{QStringLiteral("K70")});
+
+    // … and checked on the member form.
+    pub().Wk = 1.0;
+    main->showGjForm();
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox2"), QStringLiteral("图纸系列"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox3"), QStringLiteral("K70"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox2"), QStringLiteral("1000"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox3"), QStringLiteral("1000"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox4"), QStringLiteral("1500"));
+    u.formClick(QStringLiteral("gjForm"), QStringLiteral("Button2"));
+    main->showGjForm();
+    EXPECT_TRUE(u.transcript().contains(QStringLiteral("msgbox 系统提示 | 计算完毕! -> OK")));
+    const QStringList report = lines(QStringLiteral("temp/gj.txt"));
+    for (const QString &expected : {QStringLiteral("   选用型材号:图纸系列\\K70"),
+                                    QStringLiteral("   X轴惯性矩:Ix=") + values[4] + QStringLiteral("cm^4"),
+                                    QStringLiteral("   X轴抵抗矩一:Wx1=") + values[6] + QStringLiteral("cm^3"),
+                                    QStringLiteral("   X轴抵抗矩二:Wx2=") + values[7] + QStringLiteral("cm^3"),
+                                    QStringLiteral("   型材截面积:A=11.46cm^2"),
+                                    QStringLiteral("   型材截面面积矩一:Ss1=") + values[10] + QStringLiteral("cm^3"),
+                                    QStringLiteral("   型材强度设计值:fa=85.4N/mm^2")})
+        EXPECT_TRUE(report.contains(expected)) << expected.toStdString() << "\n" << report.join(QLatin1Char('\n')).toStdString();
+}
+
+// "型材计算" on the member form writes only its own boxes; a drawing without a
+// closed outline and a file that is no drawing leave everything as it was.
+TEST_F(FormsTest, SectionOnTheMemberFormAndFilesThatFail)
+{
+    main->showGjForm();
+    auto &u = s.ui;
+    const QString junk = path(QStringLiteral("junk.dxf")), open = path(QStringLiteral("open.dxf"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 not a drawing");
+    f.close();
+    QFile g(open);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n");
+    g.close();
+    for (const QString &file : {junk, open}) {
+        u.answer(file);
+        u.formClick(QStringLiteral("gjForm"), QStringLiteral("Button1"));
+        main->showGjForm();
+    }
+    const QStringList boxes = u.transcript().filter(QStringLiteral("msgbox"));
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("msgbox 系统提示 | 图形文件读取失败:DXF 文件格式错误"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("msgbox 系统提示 | 图形文件中没有封闭的截面轮廓!"))) << boxes[1].toStdString();
+    EXPECT_TRUE(control<QLineEdit>("gjForm", "TextBox14")->text().isEmpty());
+
+    u.answer(QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"));
+    u.formClick(QStringLiteral("gjForm"), QStringLiteral("Button1"));
+    main->showGjForm();
+    const struct {
+        const char *box, *text;
+    } expected[] = {{"TextBox14", "50"},  {"TextBox8", "416.667"}, {"TextBox9", "104.167"}, {"TextBox10", "83.333"},
+                    {"TextBox11", "83.333"}, {"TextBox12", "62.5"}, {"TextBox13", "62.5"},    {"TextBox1", "85.4"},
+                    {"TextBox5", "49.6"},  {"TextBox6", "70000"},  {"TextBox7", "1.4"}};
+    for (const auto &e : expected)
+        EXPECT_EQ(control<QLineEdit>("gjForm", e.box)->text(), QString::fromUtf8(e.text)) << e.box;
+    // The load dimensions are no section values.
+    EXPECT_TRUE(control<QLineEdit>("gjForm", "TextBox2")->text().isEmpty());
+    EXPECT_TRUE(control<QPushButton>("gjForm", "Button2")->isEnabled());
+    EXPECT_FALSE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/form_kit.h"
 #include "sashmill/ui/main_form.h"
+#include "sashmill/ui/measure_section_ui.h"
 #include "sashmill/ui/profile_picture.h"
 
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSqlRecord>
 
@@ -112,8 +114,7 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
         place(btn, b.left, 7080, 1000, 375);
         m_button[b.number] = btn;
     }
-    // Measuring a section needs the drawing program, which is not part of this system.
-    m_button[1]->setEnabled(false);
+    connect(m_button[1], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { measureSection(); }); });
 
     onPick(m_combo[1], this, m_filling, [this] { memberFormPicked(); });
     onPick(m_combo[2], this, m_filling, [this] { seriesPicked(); });
@@ -124,6 +125,17 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
     connect(m_button[4], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { closeForm(); }); });
 
     load();
+}
+
+// "关 闭" is the form's cancel button: an Esc that no control of the form
+// takes for itself presses it.
+void GjForm::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && m_button[4]->isEnabled()) {
+        m_button[4]->click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void GjForm::load()
@@ -210,6 +222,26 @@ void GjForm::numberPicked()
     });
     steps.run([&] { showPicture(m_image1, sectionPicturePath()); });
     steps.report();
+}
+
+// The y-axis values are computed but this form has no boxes for them.
+void GjForm::measureSection()
+{
+    MeasureTargets t;
+    t.area = m_text[14];
+    t.ix = m_text[8];
+    t.iy = m_text[9];
+    t.wx1 = m_text[10];
+    t.wx2 = m_text[11];
+    t.sx1 = m_text[12];
+    t.sx2 = m_text[13];
+    t.strength = m_text[1];
+    t.shear = m_text[5];
+    t.modulus = m_text[6];
+    t.thickness = m_text[7];
+    t.image = m_image1;
+    t.next = m_button[2];
+    MeasureSection(this, t);
 }
 
 MemberInputs GjForm::memberInputs() const

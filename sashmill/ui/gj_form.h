@@ -20,12 +20,16 @@ public:
     explicit GjForm(QWidget *parent = nullptr);
     MemberInputs memberInputs() const;
 
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
     void load();
     void memberFormPicked();
     void showMemberForm(bool vertical);
     void seriesPicked();
     void numberPicked();
+    void measureSection();
     void preselect();
     void checkMember();
     void writeDocument();

@@ -5,6 +5,7 @@
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/form_kit.h"
 #include "sashmill/ui/main_form.h"
+#include "sashmill/ui/measure_section_ui.h"
 #include "sashmill/ui/profile_picture.h"
 
 #include <QComboBox>
@@ -84,9 +85,8 @@ XcForm::XcForm(QWidget *parent) : QWidget(parent)
         place(b, 5280 + (i - 1) * 990, 4680, 915, 375);
         m_button[i] = b;
     }
-    // Measuring a section needs the drawing program, which is not part of this system.
-    m_button[1]->setEnabled(false);
 
+    connect(m_button[1], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { measureSection(); }); });
     onPick(m_combo[1], this, m_filling, [this] { seriesPicked(); });
     onPick(m_combo[2], this, m_filling, [this] { numberPicked(); });
     connect(m_button[2], &QPushButton::clicked, this, [this] { trapErrors([&] { addProfile(); }); });
@@ -160,6 +160,29 @@ void XcForm::numberPicked()
     if (QFile::exists(sectionPicturePath()))
         steps.run([&] { showPicture(m_image, sectionPicturePath()); });
     steps.report();
+}
+
+void XcForm::measureSection()
+{
+    MeasureTargets t;
+    t.area = m_text[3];
+    t.ix = m_text[5];
+    t.iy = m_text[6];
+    t.wx1 = m_text[7];
+    t.wx2 = m_text[8];
+    t.wy1 = m_text[9];
+    t.wy2 = m_text[10];
+    t.sx1 = m_text[11];
+    t.sx2 = m_text[12];
+    t.sy1 = m_text[13];
+    t.sy2 = m_text[14];
+    t.strength = m_text[1];
+    t.shear = m_text[2];
+    t.modulus = m_text[15];
+    t.thickness = m_text[4];
+    t.image = m_image;
+    t.next = m_button[2];
+    MeasureSection(this, t);
 }
 
 QStringList XcForm::boxValues() const

@@ -22,6 +22,7 @@ private:
     void load();
     void seriesPicked();
     void numberPicked();
+    void measureSection();
     void addProfile();
     void modifyProfile();
     void deleteProfile();

@@ -92,7 +92,7 @@ TEST(ExpressionEditor, EntriesFollowTheParametersAndShowTheirHints)
 TEST(ExpressionEditor, EveryOfferedFunctionEvaluates)
 {
     Editor e;
-    const QMap<QString, QString> hints = {{"PI", "圆周率"}, {"Abs", "绝对值"}, {"Sin", "正弦"}, {"Cos", "余弦"},
+    const QMap<QString, QString> hints = {{"PI", "圆周率"}, {"Abs", "绝对值"}, {"Sqr", "平方"}, {"Sqrt", "平方根"}, {"Sin", "正弦"}, {"Cos", "余弦"},
                                           {"Tan", "正切"},   {"CoTan", "余切"}, {"ArcSin", "反正弦"},
                                           {"ArcCos", "反余弦"}};
     ASSERT_EQ(e.dlg.FunctionNames.size(), hints.size());
@@ -128,7 +128,7 @@ TEST(ExpressionEditor, OkAcceptsOnlyAnExpressionTheCalculatorEvaluates)
         QString text;
         bool ok;
     };
-    const Case cases[] = {{QString(), false}, {QStringLiteral("a*b+"), false}, {QStringLiteral("Sqrt(a)"), false},
+    const Case cases[] = {{QString(), false}, {QStringLiteral("a*b+"), false}, {QStringLiteral("Sqrt(a)"), true}, {QStringLiteral("Cbrt(a)"), false},
                           {QStringLiteral("a*b"), true}, {QStringLiteral("a*(b-1)\n+2"), true}, {QStringLiteral("a<b"), true}};
     for (const Case &c : cases) {
         fx::ScopedScriptedUi s;

@@ -1,0 +1,110 @@
+#pragma once
+// Reading two-dimensional drawings from DXF files (ASCII DXF of any version)
+// and the closed outlines in them. No widgets: rendering is in render.h.
+//
+// What is read from the ENTITIES section: LINE, LWPOLYLINE, POLYLINE (with
+// its VERTEX entities), ARC, CIRCLE, TEXT and MTEXT, each with its layer.
+// Polyline bulges are kept. Entities drawn with the extrusion (0, 0, -1)
+// (mirrored object coordinates) are turned into plain x/y. Everything else
+// (blocks, hatches, dimensions, splines, 3D objects) is passed over.
+// Coordinates stay in drawing units; no unit conversion is made.
+#include <QByteArray>
+#include <QRectF>
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+namespace fx::dxf {
+
+// A file that cannot be read as a DXF drawing; what() is a Chinese message
+// for the user, naming the line where reading stopped when there is one.
+class DxfError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// A polyline vertex: the bulge belongs to the segment from this vertex to the
+// next (tan of a quarter of the arc's included angle, positive counter-clockwise;
+// 0 for a straight segment).
+struct Vertex {
+    double x = 0, y = 0, bulge = 0;
+};
+
+enum class EntityKind { Line, Arc, Circle, Polyline, Text };
+
+struct Entity {
+    EntityKind kind = EntityKind::Line;
+    QString layer;
+    // Line: vertices[0] → vertices[1]. Arc: centre, radius, start and end
+    // angle in degrees, drawn counter-clockwise from start to end. Circle:
+    // centre and radius. Polyline: vertices (with bulges) and closed.
+    std::vector<Vertex> vertices;
+    double cx = 0, cy = 0, radius = 0, startAngle = 0, endAngle = 0;
+    bool closed = false;
+    // Text (TEXT and MTEXT): the insertion point (cx, cy), height, rotation
+    // in degrees and the plain text (MTEXT formatting removed, paragraphs as
+    // '\n'); alignH 0 left, 1 centre, 2 right; alignV 0 baseline/bottom,
+    // 1 middle, 2 top.
+    QString text;
+    double height = 0, rotation = 0;
+    int alignH = 0, alignV = 0;
+
+    // The entity as a chain of vertices with bulges: lines, arcs and
+    // polylines (closed ones repeat no vertex; see closed), circles as two
+    // half circles. Empty for texts.
+    std::vector<Vertex> path() const;
+    // The exact extent (arcs included); for texts an estimate of the box.
+    QRectF bounds() const;
+};
+
+struct Drawing {
+    std::vector<Entity> entities;
+    QString version; // $ACADVER, e.g. "AC1015"
+    int insUnits = 0; // $INSUNITS as written (0 unitless, 4 mm …); informative only
+    QRectF bounds() const; // of all entities; empty rectangle when there are none
+};
+
+// Parses DXF text. Throws DxfError for a binary DXF, a broken group code
+// pair or a file without an ENTITIES section.
+Drawing parse(const QByteArray &bytes);
+// Reads and parses a file; DxfError also when it cannot be opened.
+Drawing readFile(const QString &path);
+
+// A closed outline: vertices with bulges, the last joined to the first.
+struct Loop {
+    std::vector<Vertex> vertices;
+    double signedArea() const; // positive when counter-clockwise
+    QRectF bounds() const;     // exact, arcs included
+    bool contains(double x, double y) const; // even-odd test on the exact outline
+    void reverse();            // same outline, the other way round
+};
+
+// A section: an outer outline (counter-clockwise) with the outlines of its
+// holes (clockwise) lying inside it.
+struct Region {
+    Loop outer;
+    std::vector<Loop> holes;
+    double area() const;
+    QRectF bounds() const { return outer.bounds(); }
+    bool contains(double x, double y) const; // inside the outer, outside every hole
+};
+
+// The closed outlines of a drawing: closed polylines, circles, and chains of
+// lines, arcs and open polylines whose ends meet (within tolerance, by
+// default a millionth of the drawing's size). Open chains are left out.
+std::vector<Loop> closedLoops(const Drawing &drawing, double tolerance = -1);
+
+// Nests the outlines: each outline lies inside the outlines that enclose it;
+// one at even depth is a section's outer outline, one at odd depth a hole of
+// the outline around it. Sections are ordered by their bounds' left edge,
+// then bottom edge.
+std::vector<Region> regions(const std::vector<Loop> &loops);
+inline std::vector<Region> regions(const Drawing &drawing) { return regions(closedLoops(drawing)); }
+
+// Points along an arc segment from a to b with the given bulge, a not
+// included and b included, no further apart than maxAngle (radians) of arc.
+void appendArcPoints(std::vector<Vertex> &out, const Vertex &a, const Vertex &b, double bulge, double maxAngle);
+
+} // namespace fx::dxf

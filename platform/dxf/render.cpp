@@ -1,0 +1,122 @@
+#include "platform/dxf/render.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+#include <numbers>
+
+namespace fx::dxf {
+
+namespace {
+constexpr double kStep = std::numbers::pi / 90; // 2°
+
+bool inside(const QRectF &outer, const QRectF &inner)
+{
+    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
+        inner.bottom() <= outer.bottom();
+}
+} // namespace
+
+QTransform fitTransform(const QRectF &window, const QRectF &target)
+{
+    const double w = std::max(window.width(), 1e-12), h = std::max(window.height(), 1e-12);
+    const double scale = std::min(target.width() / w, target.height() / h);
+    QTransform t;
+    t.translate(target.center().x(), target.center().y());
+    t.scale(scale, -scale);
+    t.translate(-window.center().x(), -window.center().y());
+    return t;
+}
+
+QPainterPath chainPath(const std::vector<Vertex> &v, bool closed)
+{
+    QPainterPath path;
+    if (v.empty())
+        return path;
+    std::vector<Vertex> pts{v.front()};
+    const size_t n = v.size();
+    for (size_t i = 0; i + 1 < n; ++i)
+        appendArcPoints(pts, v[i], v[i + 1], v[i].bulge, kStep);
+    if (closed && n > 1)
+        appendArcPoints(pts, v.back(), v.front(), v.back().bulge, kStep);
+    path.moveTo(pts.front().x, pts.front().y);
+    for (size_t i = 1; i < pts.size(); ++i)
+        path.lineTo(pts[i].x, pts[i].y);
+    if (closed)
+        path.closeSubpath();
+    return path;
+}
+
+QPainterPath loopPath(const Loop &loop) { return chainPath(loop.vertices, true); }
+
+QPainterPath regionPath(const Region &region)
+{
+    QPainterPath path = loopPath(region.outer);
+    for (const Loop &h : region.holes)
+        path.addPath(loopPath(h));
+    path.setFillRule(Qt::OddEvenFill);
+    return path;
+}
+
+QPainterPath entityPath(const Entity &e)
+{
+    if (e.kind == EntityKind::Text)
+        return {};
+    return chainPath(e.path(), e.closed || e.kind == EntityKind::Circle);
+}
+
+void render(QPainter &painter, const Drawing &drawing, const QTransform &transform, const RenderStyle &style)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(style.line);
+    pen.setWidthF(style.lineWidth);
+    pen.setCosmetic(true);
+    const double scale = std::sqrt(std::abs(transform.determinant()));
+    for (const Entity &e : drawing.entities) {
+        if (!style.selectionWindow.isNull() && !inside(style.selectionWindow, e.bounds()))
+            continue;
+        if (e.kind != EntityKind::Text) {
+            painter.setTransform(transform);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(entityPath(e));
+            continue;
+        }
+        // Texts upright in device coordinates, placed at their mapped point.
+        const double px = e.height * scale;
+        if (px < 1)
+            continue;
+        QFont font = painter.font();
+        font.setPixelSize(std::max(1, int(std::lround(px))));
+        const QFontMetricsF fm(font);
+        const QPointF at = transform.map(QPointF(e.cx, e.cy));
+        painter.setTransform(QTransform());
+        painter.translate(at);
+        painter.rotate(-e.rotation);
+        painter.setFont(font);
+        painter.setPen(style.text);
+        const QStringList lines = e.text.split(QLatin1Char('\n'));
+        const double lineStep = px * 1.6, total = px + lineStep * (lines.size() - 1);
+        const double top = e.alignV == 2 ? 0 : e.alignV == 1 ? -total / 2 : -total; // of the first cap line
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const double w = fm.horizontalAdvance(lines[i]);
+            const double x = e.alignH == 1 ? -w / 2 : e.alignH == 2 ? -w : 0;
+            painter.drawText(QPointF(x, top + px + lineStep * i), lines[i]);
+        }
+    }
+    painter.restore();
+}
+
+QImage renderImage(const Drawing &drawing, const QRectF &window, const QSize &size, const RenderStyle &style)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    render(p, drawing, fitTransform(window, QRectF(QPointF(0, 0), QSizeF(size))), style);
+    return image;
+}
+
+} // namespace fx::dxf

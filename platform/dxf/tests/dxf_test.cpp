@@ -1,0 +1,368 @@
+// The DXF reader on files written by a real CAD library (ezdxf), the
+// outlines and sections it finds, their mass properties against the closed
+// formulas of each shape, and the renderer.
+#include "host/testing/shell_run.h"
+#include "platform/dxf/dxf.h"
+#include "platform/dxf/render.h"
+#include "platform/dxf/section.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace fx::dxf;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+QString scratch(const QString &name)
+{
+    const QString dir = QStringLiteral(FX_TEST_TMP "/dxf");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+// Runs a Python snippet with ezdxf imported and `path` set to the file to write.
+Drawing writeWithEzdxf(const QString &name, const QString &body)
+{
+    const QString path = scratch(name);
+    QFile::remove(path);
+    const QString code = QStringLiteral("import sys, math, ezdxf\npath = sys.argv[1]\n") + body;
+    const auto run = fx::shelltest::runPython(code, {path});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return readFile(path);
+}
+
+Drawing fromText(const char *text) { return parse(QByteArray(text)); }
+
+// Composite section of rectangles (x0, y0, x1, y1), by the parallel-axis
+// theorem: the closed formulas the reader's integration is checked against.
+struct Rect {
+    double x0, y0, x1, y1;
+};
+struct Expected {
+    double area, cx, cy, ixx, iyy, ixy;
+};
+Expected composite(std::initializer_list<Rect> rects)
+{
+    Expected e{};
+    double sx = 0, sy = 0;
+    for (const Rect &r : rects) {
+        const double a = (r.x1 - r.x0) * (r.y1 - r.y0);
+        e.area += a;
+        sx += a * (r.x0 + r.x1) / 2;
+        sy += a * (r.y0 + r.y1) / 2;
+    }
+    e.cx = sx / e.area;
+    e.cy = sy / e.area;
+    for (const Rect &r : rects) {
+        const double w = r.x1 - r.x0, h = r.y1 - r.y0, a = w * h;
+        const double dx = (r.x0 + r.x1) / 2 - e.cx, dy = (r.y0 + r.y1) / 2 - e.cy;
+        e.ixx += w * h * h * h / 12 + a * dy * dy;
+        e.iyy += h * w * w * w / 12 + a * dx * dx;
+        e.ixy += a * dx * dy;
+    }
+    return e;
+}
+
+void expectNear(double actual, double expected, const char *what, const std::string &shape)
+{
+    EXPECT_NEAR(actual, expected, 1e-9 * std::max(1.0, std::abs(expected))) << shape << ": " << what;
+}
+
+} // namespace
+
+// Shapes of every kind of outline: a closed lightweight polyline, two
+// circles (a tube), a chain of loose lines in scrambled order and direction,
+// an old-style polyline turned by 30°, bulge arcs and a chain of lines and
+// ARC entities. Each against its closed formulas.
+TEST(DxfSection, MassPropertiesMatchClosedFormulas)
+{
+    const Drawing d = writeWithEzdxf(QStringLiteral("shapes.dxf"), QStringLiteral(R"PY(
+doc = ezdxf.new("R2000")
+msp = doc.modelspace()
+# rectangle 50 wide, 100 high, corner at (10, 20)
+msp.add_lwpolyline([(10, 20), (60, 20), (60, 120), (10, 120)], close=True)
+# tube: outer radius 30, wall 4, centre (200, 50)
+msp.add_circle((200, 50), 30)
+msp.add_circle((200, 50), 26)
+# L-section 60 x 80, thickness 8, corner at (300, 0), as loose lines
+pts = [(300, 0), (360, 0), (360, 8), (308, 8), (308, 80), (300, 80)]
+order = [3, 0, 5, 2, 4, 1]
+for k in order:
+    a, b = pts[k], pts[(k + 1) % 6]
+    if k % 2:
+        a, b = b, a
+    msp.add_line(a, b)
+# the same L turned by 30 degrees about (500, 0), as a 2D POLYLINE
+c, s = math.cos(math.radians(30)), math.sin(math.radians(30))
+rot = [(500 + (x - 300) * c - y * s, (x - 300) * s + y * c) for x, y in pts]
+msp.add_polyline2d(rot, close=True)
+# a disc of radius 20 from two bulge arcs, centre (700, 50)
+msp.add_lwpolyline([(720, 50, 0, 0, 1), (680, 50, 0, 0, 1)], format="xyseb", close=True)
+# a half disc of radius 20 (flat side down): one bulge arc and its diameter
+msp.add_lwpolyline([(780, 0, 0, 0, 1), (740, 0, 0, 0, 0)], format="xyseb", close=True)
+# a rectangle 40 x 30 with corners rounded to radius 5, from lines and ARCs, at (900, 0)
+x0, y0, w, h, r = 900, 0, 40, 30, 5
+msp.add_line((x0 + r, y0), (x0 + w - r, y0))
+msp.add_arc((x0 + w - r, y0 + r), r, 270, 360)
+msp.add_line((x0 + w, y0 + r), (x0 + w, y0 + h - r))
+msp.add_arc((x0 + w - r, y0 + h - r), r, 0, 90)
+msp.add_line((x0 + w - r, y0 + h), (x0 + r, y0 + h))
+msp.add_arc((x0 + r, y0 + h - r), r, 90, 180)
+msp.add_line((x0, y0 + h - r), (x0, y0 + r))
+msp.add_arc((x0 + r, y0 + r), r, 180, 270)
+# an open chain is no outline
+msp.add_line((0, -50), (40, -50))
+msp.add_line((40, -50), (40, -10))
+msp.add_text("SECTIONS", dxfattribs={"height": 5}).set_placement((0, -80))
+doc.saveas(path)
+)PY"));
+    const std::vector<Region> sections = regions(d);
+    ASSERT_EQ(sections.size(), 7u);
+
+    const Expected rect = composite({{10, 20, 60, 120}});
+    const Expected ell = composite({{300, 0, 308, 80}, {308, 0, 360, 8}});
+    const double R = 30, r = 26, disc = 20, hw = 40, hh = 30, rc = 5;
+    const double tubeA = kPi * (R * R - r * r), tubeI = kPi / 4 * (R * R * R * R - r * r * r * r);
+    const double discI = kPi * std::pow(disc, 4) / 4;
+    // Half disc: centroid 4r/3π above the diameter; about its own centroid axis.
+    const double halfA = kPi * disc * disc / 2, halfE = 4 * disc / (3 * kPi);
+    const double halfIxx = kPi * std::pow(disc, 4) / 8 - halfA * halfE * halfE;
+    // Rounded rectangle: the rectangle less four corner pieces (square r² less a quarter disc).
+    const double cornerA = (4 - kPi) / 4 * rc * rc;
+    const double roundA = hw * hh - 4 * cornerA;
+    struct Case {
+        std::string shape;
+        size_t index, holes;
+        Expected e;
+    } cases[] = {
+        {"rectangle", 0, 0, rect},
+        {"tube", 1, 1, {tubeA, 200, 50, tubeI, tubeI, 0}},
+        {"L", 2, 0, ell},
+        {"disc", 4, 0, {kPi * disc * disc, 700, 50, discI, discI, 0}},
+        {"half disc", 5, 0, {halfA, 760, halfE, halfIxx, kPi * std::pow(disc, 4) / 8, 0}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_LT(c.index, sections.size());
+        const Region &s = sections[c.index];
+        EXPECT_EQ(s.holes.size(), c.holes) << c.shape;
+        const MassProperties m = massProperties(s);
+        expectNear(m.area, c.e.area, "area", c.shape);
+        expectNear(m.cx, c.e.cx, "cx", c.shape);
+        expectNear(m.cy, c.e.cy, "cy", c.shape);
+        expectNear(m.ixx, c.e.ixx, "ixx", c.shape);
+        expectNear(m.iyy, c.e.iyy, "iyy", c.shape);
+        expectNear(m.ixy, c.e.ixy, "ixy", c.shape);
+    }
+    // The worked rectangle in the units of the property boxes.
+    const MassProperties rm = massProperties(sections[0]);
+    EXPECT_DOUBLE_EQ(std::round(rm.ixx / 10000 * 1000) / 1000, 416.667);
+    EXPECT_DOUBLE_EQ(std::round(rm.iyy / 10000 * 1000) / 1000, 104.167);
+    EXPECT_NEAR(rm.i1, rm.ixx, 1e-6);
+    EXPECT_NEAR(rm.dir1y, 0.0, 1e-12);
+
+    // The turned L: the same area and principal moments as the upright one;
+    // its first principal axis turned by the same 30°.
+    const MassProperties up = massProperties(sections[2]), turned = massProperties(sections[3]);
+    const double mean = (ell.ixx + ell.iyy) / 2, rad = std::hypot((ell.ixx - ell.iyy) / 2, ell.ixy);
+    expectNear(turned.area, ell.area, "area", "turned L");
+    expectNear(up.i1, mean + rad, "i1", "L");
+    expectNear(up.i2, mean - rad, "i2", "L");
+    expectNear(turned.i1, mean + rad, "i1", "turned L");
+    expectNear(turned.i2, mean - rad, "i2", "turned L");
+    const double upAngle = std::atan2(up.dir1y, up.dir1x), turnedAngle = std::atan2(turned.dir1y, turned.dir1x);
+    EXPECT_NEAR(std::remainder(turnedAngle - upAngle - kPi / 6, kPi), 0, 1e-12);
+    // Its centroid is the upright one's turned about (500, 0).
+    const double c30 = std::cos(kPi / 6), s30 = std::sin(kPi / 6);
+    expectNear(turned.cx, 500 + (ell.cx - 300) * c30 - ell.cy * s30, "cx", "turned L");
+    expectNear(turned.cy, (ell.cx - 300) * s30 + ell.cy * c30, "cy", "turned L");
+
+    // Lines and ARC entities joined into one outline.
+    const MassProperties round = massProperties(sections[6]);
+    expectNear(round.area, roundA, "area", "rounded rectangle");
+    expectNear(round.cx, 920, "cx", "rounded rectangle");
+    expectNear(round.cy, 15, "cy", "rounded rectangle");
+    EXPECT_EQ(sections[6].bounds(), QRectF(900, 0, 40, 30));
+}
+
+// The parts beyond the centroid's axes: half areas and first moments.
+TEST(DxfSection, PartsBeyondAnAxis)
+{
+    Region rect;
+    rect.outer.vertices = {{0, 0, 0}, {50, 0, 0}, {50, 100, 0}, {0, 100, 0}};
+    Region tube;
+    tube.outer.vertices = {{30, 0, 1}, {-30, 0, 1}};
+    Loop hole{{{26, 0, 1}, {-26, 0, 1}}};
+    hole.reverse();
+    tube.holes.push_back(hole);
+    const double R = 30, r = 26;
+    struct Case {
+        const char *what;
+        const Region &region;
+        bool horizontal;
+        double at;
+        bool upper;
+        double area, moment;
+    } cases[] = {
+        {"rectangle above", rect, true, 50, true, 2500, 2500 * 25},
+        {"rectangle below", rect, true, 50, false, 2500, 2500 * 25},
+        {"rectangle right", rect, false, 25, true, 2500, 2500 * 12.5},
+        {"rectangle left", rect, false, 25, false, 2500, 2500 * 12.5},
+        {"rectangle off-centre", rect, true, 80, true, 1000, 1000 * 10},
+        {"tube above", tube, true, 0, true, kPi / 2 * (R * R - r * r), 2.0 / 3 * (R * R * R - r * r * r)},
+        {"tube left", tube, false, 0, false, kPi / 2 * (R * R - r * r), 2.0 / 3 * (R * R * R - r * r * r)},
+    };
+    for (const Case &c : cases) {
+        const PartMoment p = partBeyond(c.region, c.horizontal, c.at, c.upper);
+        EXPECT_NEAR(p.area, c.area, 1e-9 * c.area) << c.what;
+        EXPECT_NEAR(p.moment, c.moment, 1e-9 * c.moment) << c.what;
+    }
+}
+
+// Nesting: holes inside sections, an island inside a hole is a section of
+// its own; sections come left to right.
+TEST(DxfSection, OutlinesNestIntoSectionsWithHoles)
+{
+    std::vector<Loop> loops;
+    auto square = [&](double x, double y, double s) {
+        loops.push_back(Loop{{{x, y, 0}, {x + s, y, 0}, {x + s, y + s, 0}, {x, y + s, 0}}});
+    };
+    square(100, 0, 10);   // a lone square, right
+    square(0, 0, 60);     // a frame …
+    square(10, 10, 40);   // … its hole …
+    square(20, 20, 20);   // … an island in the hole …
+    square(25, 25, 5);    // … and a hole of the island
+    square(52, 10, 5);    // a second hole of the frame
+    const std::vector<Region> rs = regions(loops);
+    ASSERT_EQ(rs.size(), 3u);
+    EXPECT_EQ(rs[0].bounds(), QRectF(0, 0, 60, 60));
+    EXPECT_EQ(rs[0].holes.size(), 2u);
+    EXPECT_EQ(rs[1].bounds(), QRectF(20, 20, 20, 20));
+    EXPECT_EQ(rs[1].holes.size(), 1u);
+    EXPECT_EQ(rs[2].holes.size(), 0u);
+    EXPECT_DOUBLE_EQ(rs[0].area(), 3600 - 1600 - 25);
+    for (const Region &r : rs) {
+        EXPECT_GT(r.outer.signedArea(), 0);
+        for (const Loop &h : r.holes)
+            EXPECT_LT(h.signedArea(), 0);
+    }
+    EXPECT_TRUE(rs[0].contains(5, 5));
+    EXPECT_FALSE(rs[0].contains(15, 15));
+    EXPECT_TRUE(rs[1].contains(21, 21));
+    EXPECT_FALSE(rs[1].contains(26, 26));
+}
+
+// Texts in the drawing's code page (GB 2312 before the 2007 format, UTF-8
+// from it on), MTEXT formatting, and the entity kinds a CAD library writes.
+TEST(DxfReader, TextsAndEntitiesFromACadLibrary)
+{
+    const QString body = QStringLiteral(R"PY(
+for version, name in (("R2000", "_r2000"), ("R2010", "_r2010")):
+    doc = ezdxf.new(version)
+    if version == "R2000":
+        doc.header["$DWGCODEPAGE"] = "ANSI_936"
+    doc.layers.add("轮廓")
+    msp = doc.modelspace()
+    msp.add_text("型材 60系列", dxfattribs={"height": 3.5, "layer": "轮廓"}).set_placement((5, 6))
+    msp.add_mtext("{\\fSimSun|b0;第一行}\\P第二行 %%c20", dxfattribs={"char_height": 2.5}).set_location((0, 50))
+    msp.add_arc((0, 0), 10, 0, 90)
+    msp.add_line((1, 2), (3, 4), dxfattribs={"layer": "轮廓"})
+    msp.add_point((9, 9))
+    doc.saveas(path.replace(".dxf", name + ".dxf"))
+)PY");
+    const QString path = scratch(QStringLiteral("texts.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral("import sys, ezdxf\npath = sys.argv[1]\n") + body, {path});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    for (const char *suffix : {"_r2000", "_r2010"}) {
+        const Drawing d = readFile(scratch(QStringLiteral("texts%1.dxf").arg(QLatin1String(suffix))));
+        ASSERT_EQ(d.entities.size(), 4u) << suffix; // the point is passed over
+        EXPECT_EQ(d.entities[0].kind, EntityKind::Text);
+        EXPECT_EQ(d.entities[0].text, QStringLiteral("型材 60系列")) << suffix;
+        EXPECT_EQ(d.entities[0].layer, QStringLiteral("轮廓")) << suffix;
+        EXPECT_DOUBLE_EQ(d.entities[0].cx, 5);
+        EXPECT_DOUBLE_EQ(d.entities[0].height, 3.5);
+        EXPECT_EQ(d.entities[1].text, QStringLiteral("第一行\n第二行 Ø20")) << suffix;
+        EXPECT_EQ(d.entities[1].alignV, 2); // top left
+        EXPECT_EQ(d.entities[2].kind, EntityKind::Arc);
+        EXPECT_EQ(d.entities[2].bounds(), QRectF(0, 0, 10, 10));
+        EXPECT_EQ(d.entities[3].kind, EntityKind::Line);
+    }
+}
+
+// Hand-written files: mirrored arcs and polylines (extrusion 0,0,-1), and the
+// faults a user's file may have.
+TEST(DxfReader, MirroredEntitiesAndBrokenFiles)
+{
+    const Drawing d = fromText("0\nSECTION\n2\nENTITIES\n"
+                               "0\nARC\n8\n0\n10\n-10\n20\n0\n40\n5\n50\n0\n51\n90\n230\n-1\n"
+                               "0\nLWPOLYLINE\n90\n2\n70\n1\n10\n-20\n20\n0\n42\n1\n10\n-40\n20\n0\n42\n1\n230\n-1.0\n"
+                               "0\nENDSEC\n0\nEOF\n");
+    ASSERT_EQ(d.entities.size(), 2u);
+    // The arc from 0° to 90° about (-10, 0) seen from below is the arc about
+    // (10, 0) from 90° to 180°.
+    EXPECT_DOUBLE_EQ(d.entities[0].cx, 10);
+    EXPECT_DOUBLE_EQ(d.entities[0].startAngle, 90);
+    EXPECT_DOUBLE_EQ(d.entities[0].endAngle, 180);
+    const std::vector<Loop> loops = closedLoops(d);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_NEAR(loops[0].signedArea(), -kPi * 100, 1e-9); // a disc, now clockwise
+    EXPECT_EQ(loops[0].bounds(), QRectF(20, -10, 20, 20));
+
+    struct Bad {
+        const char *what;
+        QByteArray bytes;
+        const char *message;
+    } bad[] = {
+        {"binary", QByteArray("AutoCAD Binary DXF\r\n\x1a\0", 22), "二进制"},
+        {"no entities", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n", "ENTITIES"},
+        {"code not a number", "0\nSECTION\n2\nENTITIES\nX\nLINE\n", "第 5 行"},
+        {"bad coordinate", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1.5.5\n0\nENDSEC\n", "第 8 行"},
+        {"cut short", "0\nSECTION\n2\nENTITIES\n0\n", "缺少值"},
+        {"empty", "", "ENTITIES"},
+    };
+    for (const Bad &b : bad) {
+        try {
+            parse(b.bytes);
+            ADD_FAILURE() << b.what;
+        } catch (const DxfError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(b.message))) << b.what << ": " << e.what();
+        }
+    }
+    EXPECT_THROW(readFile(scratch(QStringLiteral("missing.dxf"))), DxfError);
+}
+
+// The picture: lines where the outline is, white inside and outside, and the
+// window selection leaving out what does not lie wholly inside.
+TEST(DxfRender, DrawsTheOutlineInItsWindow)
+{
+    int argc = 1;
+    char arg0[] = "dxf_tests";
+    char *argv[] = {arg0, nullptr};
+    QGuiApplication app(argc, argv);
+    const Drawing d = fromText("0\nSECTION\n2\nENTITIES\n"
+                               "0\nLWPOLYLINE\n90\n4\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n10\n100\n20\n50\n10\n0\n20\n50\n"
+                               "0\nCIRCLE\n10\n300\n20\n25\n40\n10\n"
+                               "0\nENDSEC\n0\nEOF\n");
+    const QImage all = renderImage(d, d.bounds(), QSize(320, 100));
+    const QImage part = renderImage(d, QRectF(-10, -10, 120, 70), QSize(240, 140), {Qt::black, Qt::black, 1, QRectF(-10, -10, 120, 70)});
+    auto dark = [](const QImage &img, int x, int y) { return qGray(img.pixel(x, y)) < 160; };
+    // 320 px for 310 units across: the rectangle's left edge at x≈0, bottom at y≈99.
+    EXPECT_TRUE(dark(all, 0, 60) || dark(all, 1, 60));
+    EXPECT_FALSE(dark(all, 50, 60));
+    // Only the rectangle: 2 px per unit, the window 10 units wider on each side.
+    EXPECT_TRUE(dark(part, 20, 60) || dark(part, 21, 60));
+    EXPECT_FALSE(dark(part, 120, 70));
+    EXPECT_TRUE(dark(part, 120, 120) || dark(part, 120, 119));
+    int darkRight = 0;
+    for (int x = 221; x < 240; ++x)
+        for (int y = 0; y < 140; ++y)
+            darkRight += dark(part, x, y);
+    EXPECT_EQ(darkRight, 0);
+    all.save(scratch(QStringLiteral("render_all.png")));
+}

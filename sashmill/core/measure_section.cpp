@@ -1,0 +1,83 @@
+#include "sashmill/core/measure_section.h"
+
+#include "common/vb.h"
+#include "platform/dxf/render.h"
+
+#include <cmath>
+
+namespace sashmill {
+
+using fx::vb::Round;
+
+SectionMeasure MeasureRegion(const fx::dxf::Region &region)
+{
+    SectionMeasure m;
+    m.mass = fx::dxf::massProperties(region);
+    m.area = m.mass.area;
+    const double cx = m.mass.cx, cy = m.mass.cy;
+    if (std::abs(Round(std::abs(m.mass.dir1y))) == 1) {
+        m.ix = m.mass.i2;
+        m.iy = m.mass.i1;
+    } else {
+        m.ix = m.mass.i1;
+        m.iy = m.mass.i2;
+    }
+    const QRectF b = m.mass.bounds; // top() is the lowest y
+    m.xr = std::abs(b.right() - cx);
+    m.xl = std::abs(b.left() - cx);
+    m.yt = std::abs(b.bottom() - cy);
+    m.yb = std::abs(b.top() - cy);
+    const struct {
+        bool horizontal;
+        double at;
+        bool upper;
+    } cuts[5] = {{}, {true, cy, true}, {true, cy, false}, {false, cx, false}, {false, cx, true}};
+    for (int k = 1; k <= 4; ++k) {
+        const fx::dxf::PartMoment p = fx::dxf::partBeyond(region, cuts[k].horizontal, cuts[k].at, cuts[k].upper);
+        m.a[k] = p.area;
+        m.e[k] = p.area > 0 ? p.moment / p.area : 0;
+    }
+
+    // The picture window: 10 units above and below the section and as wide as
+    // the 296 : 216 frame asks. A section too wide for that gets 10 units
+    // left and right and a taller window instead, so that it is never cut.
+    const double w = b.width(), h = b.height();
+    m.d = Round(((h + 20) * 296 / 216 - w) / 2, 2);
+    if (m.d >= 0) {
+        m.window = QRectF(QPointF(b.left() - m.d, b.top() - 10), QPointF(b.right() + m.d, b.bottom() + 10));
+    } else {
+        const double e = Round(((w + 20) * 216 / 296 - h) / 2, 2);
+        m.window = QRectF(QPointF(b.left() - 10, b.top() - e), QPointF(b.right() + 10, b.bottom() + e));
+    }
+    return m;
+}
+
+QString BoxText(double value) { return fx::vb::CStrDouble(Round(value, 3)); }
+
+SectionTexts SectionBoxTexts(const SectionMeasure &m)
+{
+    auto ratio = [](double x, double y, double scale) { return y == 0 ? QString() : BoxText(x / y / scale); };
+    SectionTexts t;
+    t.area = BoxText(m.area / 100);
+    t.ix = BoxText(m.ix / 10000);
+    t.iy = BoxText(m.iy / 10000);
+    t.wx1 = ratio(m.ix, m.yt, 1000);
+    t.wx2 = ratio(m.ix, m.yb, 1000);
+    t.wy1 = ratio(m.iy, m.xr, 1000);
+    t.wy2 = ratio(m.iy, m.xl, 1000);
+    t.sx1 = BoxText(m.a[1] * m.e[1] / 1000);
+    t.sx2 = BoxText(m.a[2] * m.e[2] / 1000);
+    t.sy1 = BoxText(m.a[3] * m.e[3] / 1000);
+    t.sy2 = BoxText(m.a[4] * m.e[4] / 1000);
+    return t;
+}
+
+QImage SectionPicture(const fx::dxf::Drawing &drawing, const SectionMeasure &m, const QSize &size)
+{
+    fx::dxf::RenderStyle style;
+    style.selectionWindow = m.window;
+    style.lineWidth = std::max(1.0, size.width() / 296.0);
+    return fx::dxf::renderImage(drawing, m.window, size, style);
+}
+
+} // namespace sashmill

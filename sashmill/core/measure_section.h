@@ -1,0 +1,54 @@
+#pragma once
+// Section properties of a profile section read from a drawing file: the
+// values of the property boxes (area, moments of inertia, section moduli
+// and first moments of area) and the section picture in the 296 : 216 frame
+// of the profile library's picture box.
+#include "platform/dxf/dxf.h"
+#include "platform/dxf/section.h"
+
+#include <QImage>
+#include <QString>
+
+namespace sashmill {
+
+// A measured section, in drawing units (millimetres).
+struct SectionMeasure {
+    fx::dxf::MassProperties mass;
+    double area = 0;
+    // Ix, Iy: the principal moments, the one of the axis nearer the
+    // horizontal as Ix: when the first principal direction's y component,
+    // rounded to a whole number, is ±1 (it exceeds 0.5), Ix is the second
+    // moment and Iy the first, otherwise the other way round.
+    double ix = 0, iy = 0;
+    // Distances from the centroid to the extreme fibres: right, left, top, bottom.
+    double xr = 0, xl = 0, yt = 0, yb = 0;
+    // The parts above (1) and below (2) the horizontal centroidal axis, left
+    // (3) and right (4) of the vertical one: area and the distance of the
+    // part's centroid from the axis.
+    double a[5] = {}, e[5] = {};
+    // The picture window (drawing coordinates, the section in its own place)
+    // and its horizontal widening d.
+    QRectF window;
+    double d = 0;
+};
+
+SectionMeasure MeasureRegion(const fx::dxf::Region &region);
+
+// The texts of the property boxes; a value that cannot be computed (an
+// extreme fibre at distance 0) is empty and its box keeps its text.
+struct SectionTexts {
+    QString area; // cm², the area in mm² / 100
+    QString ix, iy;                 // cm⁴
+    QString wx1, wx2, wy1, wy2;     // cm³
+    QString sx1, sx2, sy1, sy2;     // cm³
+};
+SectionTexts SectionBoxTexts(const SectionMeasure &m);
+
+// A value rounded to 3 decimals (halves to even), as the shortest text.
+QString BoxText(double value);
+
+// The picture of the section: the entities of the drawing lying wholly inside
+// the picture window, drawn in black on white in size pixels.
+QImage SectionPicture(const fx::dxf::Drawing &drawing, const SectionMeasure &m, const QSize &size = QSize(592, 432));
+
+} // namespace sashmill

@@ -1,0 +1,103 @@
+// Section properties from a drawing file: the worked rectangle in the
+// boxes' texts, the rule that turns principal moments into Ix and Iy, and
+// the picture window.
+#include "host/testing/shell_run.h"
+#include "platform/dxf/dxf.h"
+#include "sashmill/core/measure_section.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace sashmill;
+
+namespace {
+
+fx::dxf::Region rectangle(double w, double h, double degrees = 0, double x0 = 0, double y0 = 0)
+{
+    const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+    fx::dxf::Region r;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {w, 0.0}, {w, h}, {0.0, h}})
+        r.outer.vertices.push_back({x0 + x * c - y * s, y0 + x * s + y * c, 0});
+    return r;
+}
+
+} // namespace
+
+// The shipped sample of the worked example: a solid rectangle 50 wide and
+// 100 high, drawn in millimetres.
+TEST(MeasureSection, WorkedRectangleGivesTheBoxTexts)
+{
+    const fx::dxf::Drawing d = fx::dxf::readFile(QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"));
+    const std::vector<fx::dxf::Region> sections = fx::dxf::regions(d);
+    ASSERT_EQ(sections.size(), 1u);
+    const SectionMeasure m = MeasureRegion(sections[0]);
+    EXPECT_NEAR(m.area, 5000, 1e-9);
+    const SectionTexts t = SectionBoxTexts(m);
+    const QStringList got{t.area, t.ix, t.iy, t.wx1, t.wx2, t.wy1, t.wy2, t.sx1, t.sx2, t.sy1, t.sy2};
+    // The area box is in cm² like the rest of the library (5000 mm²).
+    EXPECT_EQ(got, (QStringList{"50", "416.667", "104.167", "83.333", "83.333", "41.667", "41.667", "62.5", "62.5", "31.25",
+                                "31.25"}));
+    EXPECT_DOUBLE_EQ(m.d, 57.22);
+    EXPECT_DOUBLE_EQ(m.window.left(), -57.22);
+    EXPECT_DOUBLE_EQ(m.window.right(), 107.22);
+    EXPECT_DOUBLE_EQ(m.window.top(), -10);
+    EXPECT_DOUBLE_EQ(m.window.bottom(), 110);
+    const QImage picture = SectionPicture(d, m);
+    EXPECT_EQ(picture.size(), QSize(592, 432));
+}
+
+// Ix takes the principal moment whose axis lies nearer the horizontal: the
+// first principal direction (the larger moment's) with |y| above 0.5 swaps
+// them. A 50 × 100 rectangle turned by the angle has its larger moment's axis
+// at that angle.
+TEST(MeasureSection, PrincipalMomentsIntoIxAndIy)
+{
+    const double big = 50.0 * 100 * 100 * 100 / 12, small = 100.0 * 50 * 50 * 50 / 12;
+    struct Case {
+        double w, h, degrees, ix, iy;
+    } cases[] = {
+        {50, 100, 0, big, small},   {50, 100, 20, big, small},  {50, 100, 29.9, big, small},
+        {50, 100, 30.1, small, big}, {50, 100, 90, small, big}, {50, 100, -45, small, big},
+        {100, 50, 0, small, big},   {100, 50, 75, big, small},
+    };
+    for (const Case &c : cases) {
+        const SectionMeasure m = MeasureRegion(rectangle(c.w, c.h, c.degrees, 200, -30));
+        EXPECT_NEAR(m.ix, c.ix, 1e-6) << c.w << "x" << c.h << " at " << c.degrees;
+        EXPECT_NEAR(m.iy, c.iy, 1e-6) << c.w << "x" << c.h << " at " << c.degrees;
+    }
+}
+
+// Half sections and extreme fibres of an unsymmetrical section (a T), and
+// a section wider than the frame: its picture window grows in height instead
+// of cutting it off.
+TEST(MeasureSection, UnsymmetricalSectionAndWideWindow)
+{
+    // T: flange 60 × 10 on a web 10 × 50; centroid 40 − ... computed by hand:
+    // A = 600 + 500 = 1100, ȳ = (600·55 + 500·25) / 1100 = 41.3636…
+    fx::dxf::Region t;
+    t.outer.vertices = {{25, 0, 0}, {35, 0, 0}, {35, 50, 0}, {60, 50, 0}, {60, 60, 0}, {0, 60, 0}, {0, 50, 0}, {25, 50, 0}};
+    const SectionMeasure m = MeasureRegion(t);
+    const double ybar = (600.0 * 55 + 500.0 * 25) / 1100;
+    EXPECT_NEAR(m.yt, 60 - ybar, 1e-9);
+    EXPECT_NEAR(m.yb, ybar, 1e-9);
+    EXPECT_NEAR(m.xr, 30, 1e-9);
+    // Below the axis: the web from 0 to ȳ.
+    EXPECT_NEAR(m.a[2], 10 * ybar, 1e-9);
+    EXPECT_NEAR(m.e[2], ybar / 2, 1e-9);
+    // Both halves have the same first moment about the centroid's axis.
+    EXPECT_NEAR(m.a[1] * m.e[1], m.a[2] * m.e[2], 1e-6);
+    EXPECT_NEAR(m.a[3] * m.e[3], m.a[4] * m.e[4], 1e-6);
+    const SectionTexts x = SectionBoxTexts(m);
+    EXPECT_EQ(x.sx1, x.sx2);
+
+    const SectionMeasure wide = MeasureRegion(rectangle(200, 20));
+    EXPECT_LT(wide.d, 0);
+    EXPECT_DOUBLE_EQ(wide.window.left(), -10);
+    EXPECT_DOUBLE_EQ(wide.window.right(), 210);
+    EXPECT_LT(wide.window.top(), 0);
+    EXPECT_GT(wide.window.bottom(), 20);
+    EXPECT_NEAR(wide.window.width() / wide.window.height(), 296.0 / 216, 1e-3);
+}

@@ -1,0 +1,232 @@
+#include "sashmill/ui/measure_section_ui.h"
+
+#include "common/vb.h"
+#include "platform/dxf/render.h"
+#include "platform/ui/ui_services.h"
+#include "sashmill/core/measure_section.h"
+#include "sashmill/core/pub_function.h"
+#include "sashmill/ui/profile_picture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace sashmill {
+
+namespace {
+
+void warn(const QString &text)
+{
+    fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+}
+
+void put(QLineEdit *box, const QString &text)
+{
+    if (box && !text.isEmpty())
+        box->setText(text);
+}
+
+QString sizeText(const QRectF &b)
+{
+    return QStringLiteral("%1×%2").arg(BoxText(b.width()), BoxText(b.height()));
+}
+
+} // namespace
+
+// ---- preview ----------------------------------------------------------------
+
+SectionPreview::SectionPreview(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent)
+    : QWidget(parent), m_drawing(drawing), m_sections(sections)
+{
+    setObjectName(QStringLiteral("Preview"));
+    setFixedSize(592, 432); // the 296 : 216 frame of the section picture
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setCursor(Qt::PointingHandCursor);
+    QRectF b = drawing.bounds();
+    const double margin = std::max(b.width(), b.height()) * 0.04 + 1e-9;
+    m_window = b.adjusted(-margin, -margin, margin, margin);
+}
+
+QTransform SectionPreview::transform() const { return fx::dxf::fitTransform(m_window, QRectF(rect())); }
+
+void SectionPreview::select(int index)
+{
+    if (index < -1 || index >= int(m_sections.size()) || index == m_selected)
+        return;
+    m_selected = index;
+    update();
+    emit selectedChanged(index);
+}
+
+int SectionPreview::sectionAt(const QPointF &pos) const
+{
+    bool invertible = false;
+    const QPointF p = transform().inverted(&invertible).map(pos);
+    if (!invertible)
+        return -1;
+    // The smallest section holding the point (an island inside a hole wins
+    // over the section around it).
+    int best = -1;
+    for (int i = 0; i < int(m_sections.size()); ++i)
+        if (m_sections[size_t(i)].contains(p.x(), p.y()) &&
+            (best < 0 || m_sections[size_t(i)].area() < m_sections[size_t(best)].area()))
+            best = i;
+    return best;
+}
+
+void SectionPreview::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QTransform t = transform();
+    for (int i = 0; i < int(m_sections.size()); ++i) {
+        p.setTransform(t);
+        p.setPen(Qt::NoPen);
+        p.setBrush(i == m_selected ? QColor(255, 200, 120) : QColor(225, 232, 240));
+        p.drawPath(fx::dxf::regionPath(m_sections[size_t(i)]));
+    }
+    p.resetTransform();
+    fx::dxf::render(p, m_drawing, t);
+    // Section numbers, as in the list.
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    for (int i = 0; i < int(m_sections.size()); ++i) {
+        const QRectF b = t.mapRect(m_sections[size_t(i)].bounds());
+        p.setPen(i == m_selected ? QColor(190, 80, 0) : QColor(40, 80, 160));
+        p.drawText(b.topLeft() + QPointF(2, -4), QString::number(i + 1));
+    }
+}
+
+void SectionPreview::mousePressEvent(QMouseEvent *e)
+{
+    const int i = sectionAt(e->position());
+    if (i >= 0)
+        select(i);
+}
+
+void SectionPreview::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    const int i = sectionAt(e->position());
+    if (i >= 0) {
+        select(i);
+        emit activated(i);
+    }
+}
+
+// ---- dialog -----------------------------------------------------------------
+
+PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmPickSection"));
+    setWindowTitle(QStringLiteral("选择截面"));
+    auto *layout = new QVBoxLayout(this);
+    auto *prompt = new QLabel(QStringLiteral("图中有 %1 个封闭截面,请单击要计算的截面:").arg(sections.size()), this);
+    prompt->setObjectName(QStringLiteral("Label1"));
+    layout->addWidget(prompt);
+    m_preview = new SectionPreview(drawing, sections, this);
+    layout->addWidget(m_preview);
+    auto *row = new QHBoxLayout;
+    m_list = new QComboBox(this);
+    m_list->setObjectName(QStringLiteral("cboSection"));
+    for (size_t i = 0; i < sections.size(); ++i)
+        m_list->addItem(QStringLiteral("截面 %1  %2  面积 %3").arg(i + 1).arg(sizeText(sections[i].bounds()), BoxText(sections[i].area())));
+    m_list->setCurrentIndex(-1);
+    row->addWidget(m_list, 1);
+    m_ok = new QPushButton(QStringLiteral("确 定"), this);
+    m_ok->setObjectName(QStringLiteral("btnOK"));
+    m_ok->setEnabled(false);
+    m_ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取 消"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    row->addWidget(m_ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    setFixedSize(sizeHint());
+
+    connect(m_list, &QComboBox::currentIndexChanged, m_preview, &SectionPreview::select);
+    connect(m_preview, &SectionPreview::selectedChanged, this, [this](int i) {
+        m_list->setCurrentIndex(i);
+        m_ok->setEnabled(i >= 0);
+    });
+    connect(m_preview, &SectionPreview::activated, this, &QDialog::accept);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// ---- the measurement --------------------------------------------------------
+
+void MeasureSection(QWidget *form, const MeasureTargets &t)
+{
+    QString folder = programPath(QStringLiteral("\\dxf"));
+    if (!QFileInfo(folder).isDir())
+        folder = programFolder();
+    const QString path = fx::ui().openFileName(QStringLiteral("选择截面图形文件"), folder, QStringLiteral("DXF 图形文件 (*.dxf)"));
+    if (path.isEmpty())
+        return;
+    fx::dxf::Drawing drawing;
+    try {
+        drawing = fx::dxf::readFile(path);
+    } catch (const fx::dxf::DxfError &e) {
+        warn(QStringLiteral("图形文件读取失败:") + e.message());
+        return;
+    }
+    const std::vector<fx::dxf::Region> sections = fx::dxf::regions(drawing);
+    if (sections.empty()) {
+        warn(QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。"));
+        return;
+    }
+    size_t index = 0;
+    if (sections.size() > 1) {
+        PickSectionDialog dlg(drawing, sections, form);
+        if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
+            return;
+        index = size_t(dlg.selected());
+    }
+
+    const SectionMeasure m = MeasureRegion(sections[index]);
+    const SectionTexts x = SectionBoxTexts(m);
+    put(t.area, x.area);
+    put(t.ix, x.ix);
+    put(t.iy, x.iy);
+    put(t.wx1, x.wx1);
+    put(t.wx2, x.wx2);
+    put(t.wy1, x.wy1);
+    put(t.wy2, x.wy2);
+    put(t.sx1, x.sx1);
+    put(t.sx2, x.sx2);
+    put(t.sy1, x.sy1);
+    put(t.sy2, x.sy2);
+
+    // The picture: written to the section picture file, then shown from it.
+    const QString picture = sectionPicturePath();
+    if (SectionPicture(drawing, m).save(picture, "PNG")) {
+        try {
+            showPicture(t.image, picture);
+        } catch (const fx::VbError &) {
+            // the box keeps its picture, as when a picture cannot be loaded
+        }
+    } else {
+        warn(QStringLiteral("截面图片无法写入:") + QDir::toNativeSeparators(picture));
+    }
+
+    put(t.strength, QStringLiteral("85.4"));
+    put(t.shear, QStringLiteral("49.6"));
+    put(t.modulus, QStringLiteral("70000"));
+    put(t.thickness, QStringLiteral("1.4"));
+    if (t.next)
+        t.next->setEnabled(true);
+}
+
+} // namespace sashmill

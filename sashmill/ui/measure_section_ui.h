@@ -1,0 +1,77 @@
+#pragma once
+// "型材计算" of the profile library and the member check form: the user
+// picks a DXF drawing of the section (and, when it holds several sections,
+// clicks one in a preview); the section's properties fill the form's boxes,
+// its picture goes to the section picture file and the picture box, the four
+// material values are set and the form's next button enabled.
+#include "platform/dxf/dxf.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace sashmill {
+
+// The boxes a form gives the measurement; the y-axis boxes may be null (the
+// member check form has none).
+struct MeasureTargets {
+    QLineEdit *area = nullptr, *ix = nullptr, *iy = nullptr, *wx1 = nullptr, *wx2 = nullptr;
+    QLineEdit *wy1 = nullptr, *wy2 = nullptr;
+    QLineEdit *sx1 = nullptr, *sx2 = nullptr;
+    QLineEdit *sy1 = nullptr, *sy2 = nullptr;
+    QLineEdit *strength = nullptr, *shear = nullptr, *modulus = nullptr, *thickness = nullptr;
+    QLabel *image = nullptr;
+    QPushButton *next = nullptr;
+};
+
+// Runs the measurement for the form; nothing changes when the user cancels,
+// the file cannot be read or holds no closed outline (with a message).
+void MeasureSection(QWidget *form, const MeasureTargets &targets);
+
+// The preview of a drawing's sections: a click on a section selects it.
+class SectionPreview : public QWidget {
+    Q_OBJECT
+public:
+    SectionPreview(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent = nullptr);
+    int selected() const { return m_selected; }
+    void select(int index);
+    // The section under a point of the widget, -1 when none.
+    int sectionAt(const QPointF &pos) const;
+
+signals:
+    void selectedChanged(int index);
+    void activated(int index); // double click on a section
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    QTransform transform() const;
+    const fx::dxf::Drawing &m_drawing;
+    const std::vector<fx::dxf::Region> &m_sections;
+    QRectF m_window;
+    int m_selected = -1;
+};
+
+// "选择截面": the drawing with its sections; OK once one is chosen, by a
+// click in the preview or from the list.
+class PickSectionDialog : public QDialog {
+    Q_OBJECT
+public:
+    PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent = nullptr);
+    int selected() const { return m_preview->selected(); }
+    SectionPreview *preview() const { return m_preview; }
+
+private:
+    SectionPreview *m_preview = nullptr;
+    QComboBox *m_list = nullptr;
+    QPushButton *m_ok = nullptr;
+};
+
+} // namespace sashmill
