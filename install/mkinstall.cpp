@@ -81,6 +81,7 @@ int makeDb(const QString &out, const QString &schema, const QStringList &sqlFile
         if (schema == QLatin1String("quotation")) {
             c.createMissingTables(fx::db::quotationTables());
             c.createMissingViews(fx::db::quotationViews());
+            c.createMissingIndexes(fx::db::quotationIndexes());
         } else if (schema == QLatin1String("scratch")) {
             c.createMissingTables(fx::db::scratchTables());
         } else if (schema != QLatin1String("none")) {

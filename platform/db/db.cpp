@@ -260,6 +260,13 @@ void Connection::createMissingViews(const QList<ViewSchema> &views)
         execute(QStringLiteral("CREATE VIEW IF NOT EXISTS %1 AS %2").arg(quoted(v.name), v.select));
 }
 
+void Connection::createMissingIndexes(const QList<IndexSchema> &indexes)
+{
+    for (const IndexSchema &i : indexes)
+        if (tableExists(i.table))
+            execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quoted(i.name), quoted(i.table), i.columns));
+}
+
 void Connection::begin()
 {
     if (!database().transaction())

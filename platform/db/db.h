@@ -42,6 +42,13 @@ struct TableSchema {
     QString columns;
 };
 
+// One index: its name, its table and the column list between the parentheses.
+struct IndexSchema {
+    QString name;
+    QString table;
+    QString columns;
+};
+
 // One stored query: its name and its SELECT statement.
 struct ViewSchema {
     QString name;
@@ -89,6 +96,8 @@ public:
     bool tableExists(const QString &name) const; // tables and views, any letter case
     void createMissingTables(const QList<TableSchema> &tables);
     void createMissingViews(const QList<ViewSchema> &views);
+    // Creates the indexes a database lacks; one whose table is missing is skipped.
+    void createMissingIndexes(const QList<IndexSchema> &indexes);
 
     // Transactions for many statements in a row (one disk sync at the end).
     void begin();
@@ -131,6 +140,10 @@ void FileToBlob(QSqlField &field, const QString &path, qint64 chunkSize);
 // its stored price queries PriceLc, PricePj and PriceBl.
 QList<TableSchema> quotationTables();
 QList<ViewSchema> quotationViews();
+// The indexes of the quotation database: the columns the price queries join
+// on and the editors look rows up by (window ID, series and window number,
+// code, name and size).
+QList<IndexSchema> quotationIndexes();
 // The three tables of the scratch database temp.mdb.
 QList<TableSchema> scratchTables();
 

@@ -94,6 +94,25 @@ QList<ViewSchema> quotationViews()
     };
 }
 
+QList<IndexSchema> quotationIndexes()
+{
+    auto index = [](const char *name, const char *table, const char *columns) {
+        return IndexSchema{QString::fromUtf8(name), QString::fromUtf8(table), QString::fromUtf8(columns)};
+    };
+    return {
+        index("MjTemp_ID", "MjTemp", "ID"),
+        index("MjTemp_窗号", "MjTemp", "门窗系列, 窗号"),
+        index("LcTemp_ID", "LcTemp", "ID, 代号"),
+        index("PjTemp_ID", "PjTemp", "ID, 名称"),
+        index("BlTemp_ID", "BlTemp", "ID, 名称"),
+        index("lcName_代号", "lcName", "代号"),
+        index("lcName_系列", "lcName", "系列, 名称"),
+        index("pjName_名称", "pjName", "名称, 规格"),
+        index("pjName_类别", "pjName", "类别"),
+        index("blName_名称", "blName", "名称"),
+    };
+}
+
 QList<TableSchema> scratchTables()
 {
     // One row a collected item; the quantity columns are numbers (a quoted

@@ -1,15 +1,20 @@
 #include "stockvault/ui/data_form.h"
 
 #include "common/vb.h"
+#include "platform/ui/ui_services.h"
+#include "stockvault/ui/lc_form.h"
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/public_sub.h"
+#include "stockvault/ui/record_dialogs.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace stockvault {
@@ -17,6 +22,8 @@ namespace stockvault {
 namespace {
 
 const char *const kSources[] = {"PriceLc", "PricePj", "PriceBl", "MjTemp"};
+const char *const kItemTables[] = {"LcTemp", "PjTemp", "BlTemp", "MjTemp"};
+const char *const kCaptions[] = {"主材数据", "附件数据", "玻璃数据", "门窗面积数据"};
 
 void setMainButtons(bool enabled)
 {
@@ -33,31 +40,66 @@ QString cellText(const QVariant &v)
     return fx::vb::CStr(v);
 }
 
+void setPanel(int panel, const QString &text)
+{
+    if (MainForm *m = mainForm())
+        m->setPanelText(panel, text);
+}
+
+const QColor kHighlight(255, 255, 192);
+
 } // namespace
 
-void FlexFill(QTableWidget *grid, QSqlQuery &query)
+QString keyedSource(int tab)
+{
+    if (tab == 3)
+        return QStringLiteral("SELECT *, rowid AS fx_key FROM MjTemp");
+    // The stored query's own statement with the hand-over row's rowid added
+    // as the last column; its rows and their order are the stored query's.
+    const QString view = QString::fromLatin1(kSources[tab]);
+    const QString from = QStringLiteral(" FROM %1 t ").arg(QString::fromLatin1(kItemTables[tab]));
+    for (const fx::db::ViewSchema &v : fx::db::quotationViews())
+        if (v.name == view) {
+            QString select = v.select;
+            select.replace(select.indexOf(from), from.size(), QStringLiteral(", t.rowid AS fx_key") + from);
+            return QStringLiteral("SELECT * FROM (%1)").arg(select);
+        }
+    return QStringLiteral("SELECT *, NULL AS fx_key FROM %1").arg(view);
+}
+
+void FlexFill(QTableWidget *grid, QSqlQuery &query, bool lastIsKey)
 {
     const QSqlRecord rec = query.record();
+    const int shown = lastIsKey ? rec.count() - 1 : rec.count();
+    grid->setUpdatesEnabled(false);
     grid->clear();
-    grid->setColumnCount(rec.count());
+    grid->setRowCount(0);
+    grid->setColumnCount(shown);
     QStringList names;
-    for (int c = 0; c < rec.count(); ++c)
+    for (int c = 0; c < shown; ++c)
         names << rec.fieldName(c);
     grid->setHorizontalHeaderLabels(names);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    int rows = 0;
-    grid->setRowCount(0);
+    QList<QList<QTableWidgetItem *>> rows;
     while (query.next()) {
-        grid->insertRow(rows);
-        for (int c = 0; c < rec.count(); ++c)
-            grid->setItem(rows, c, new QTableWidgetItem(cellText(query.value(c))));
-        ++rows;
+        QList<QTableWidgetItem *> line;
+        for (int c = 0; c < shown; ++c) {
+            auto *item = new QTableWidgetItem(cellText(query.value(c)));
+            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            line << item;
+        }
+        if (lastIsKey && !line.isEmpty())
+            line[0]->setData(Qt::UserRole, query.value(shown));
+        rows << line;
     }
-    if (rows == 0)
-        grid->setRowCount(1); // one blank row under the field names
+    grid->setRowCount(rows.isEmpty() ? 1 : int(rows.size())); // one blank row under the field names
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            grid->setItem(r, c, rows[r][c]);
     if (MainForm *m = mainForm())
-        m->setPanelText(2, QStringLiteral("当前记录数:%1").arg(rows));
-    grid->setCurrentCell(rows > 0 ? 0 : -1, 0);
+        m->setPanelText(2, QStringLiteral("当前记录数:%1").arg(rows.size()));
+    grid->setCurrentCell(rows.isEmpty() ? -1 : 0, 0);
+    grid->setUpdatesEnabled(true);
 }
 
 DataForm::DataForm(QWidget *parent) : QWidget(parent)
@@ -65,33 +107,67 @@ DataForm::DataForm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("dataForm"));
     registerForm(this);
     auto *layout = new QVBoxLayout(this);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("Toolbar1"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const QStringList captions{QStringLiteral("数据刷新"), QString(), QStringLiteral("添加数据"),
+                               QStringLiteral("修改数据"), QStringLiteral("删除数据"), QStringLiteral("清空数据"),
+                               QString(), QStringLiteral("导出数据"), QStringLiteral("入单价库"), QString(),
+                               QStringLiteral("关闭窗口")};
+    for (int i = 0; i < captions.size(); ++i) {
+        const int index = i + 1;
+        if (captions[i].isEmpty()) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction *a = bar->addAction(captions[i]);
+        a->setObjectName(QStringLiteral("Button%1").arg(index));
+        connect(a, &QAction::triggered, this, [this, index] { fx::guardHandler([&] { toolbarClick(index); }); });
+    }
+    button(9)->setEnabled(false);
+    layout->addWidget(bar);
+
     m_tab = new QTabWidget(this);
     m_tab->setObjectName(QStringLiteral("Tab1"));
-    const QStringList titles{QStringLiteral("主材"), QStringLiteral("配件"), QStringLiteral("玻璃"),
-                             QStringLiteral("门窗")};
     for (int t = 0; t < 4; ++t) {
         auto *g = new QTableWidget(m_tab);
         g->setObjectName(QStringLiteral("Flex%1").arg(t + 1));
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->verticalHeader()->setDefaultSectionSize(20);
-        m_tab->addTab(g, titles[t]);
+        m_tab->addTab(g, QString::fromUtf8(kCaptions[t]));
+        connect(g, &QTableWidget::cellDoubleClicked, this, [this] { fx::guardHandler([&] { dblClick(); }); });
+        // A double-click on a heading: the column, with its first data row current.
+        connect(g->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this, g](int column) {
+            g->setCurrentCell(0, column);
+            fx::guardHandler([&] { dblClick(); });
+        });
+        connect(g, &QTableWidget::currentCellChanged, this, [this, g, t] {
+            changeColor(g);
+            if (t == 0 && g->currentRow() >= 0)
+                button(9)->setEnabled(flexText(g, flexRow(g), 4).isEmpty());
+        });
+        connect(g, &QTableWidget::itemSelectionChanged, this, [this] { m_combo->hide(); });
+        connect(g->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_combo->hide(); });
     }
     layout->addWidget(m_tab);
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("Combo1"));
+    m_combo->setEditable(true);
     m_combo->hide();
+    connect(m_combo, &QComboBox::textActivated, this, [this](const QString &t) { fx::guardHandler([&] { pick(t); }); });
 
     if (shared().MyConn) {
         // The last grid filled writes the count: the first tab's, the one in view.
-        for (int t = 3; t >= 0; --t) {
-            QSqlQuery q = shared().MyConn->query(QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(kSources[t])));
-            FlexFill(grid(t), q);
-        }
+        for (int t = 3; t >= 0; --t)
+            fillTab(t, false);
     }
     setMainButtons(true);
+    if (flexRow(grid(0)) > 0 && flexText(grid(0), flexRow(grid(0)), 4).isEmpty())
+        button(9)->setEnabled(true);
     for (int t = 0; t < 4; ++t)
         installGridWheel(grid(t));
-    connect(m_tab, &QTabWidget::currentChanged, this, [this] { tabClick(); });
+    OldRow = 0;
+    connect(m_tab, &QTabWidget::currentChanged, this, [this] { fx::guardHandler([&] { tabClick(); }); });
 }
 
 DataForm::~DataForm()
@@ -106,18 +182,188 @@ QTableWidget *DataForm::grid(int tab) const
     return findChild<QTableWidget *>(QStringLiteral("Flex%1").arg(tab + 1));
 }
 
+int DataForm::currentTab() const { return m_tab->currentIndex(); }
+
+QAction *DataForm::button(int index) const
+{
+    return findChild<QAction *>(QStringLiteral("Button%1").arg(index));
+}
+
+void DataForm::fillTab(int tab, bool withFilter)
+{
+    QVariantList values;
+    const QString where = withFilter ? m_filter.sql(values) : QString();
+    QSqlQuery q = conn().query(keyedSource(tab) + where + QStringLiteral(" ORDER BY fx_key"), values);
+    m_painting = true; // the fill moves the current cell: no highlight bookkeeping for it
+    FlexFill(grid(tab), q, true);
+    m_painting = false;
+}
+
 void DataForm::tabClick()
 {
-    m_filterText.clear();
-    if (MainForm *m = mainForm())
-        m->setPanelText(3, QString());
+    m_filter.clear();
+    setPanel(3, QString());
     m_combo->hide();
     OldRow = 1;
-    const int t = m_tab->currentIndex();
-    if (t < 0 || t > 3 || !shared().MyConn)
+    if (QWidget *editor = loadedForm(QStringLiteral("LcForm")))
+        unloadForm(editor);
+    const int t = currentTab();
+    if (t < 0 || t > 3)
         return;
-    QSqlQuery q = shared().MyConn->query(QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(kSources[t])));
-    FlexFill(grid(t), q);
+    fillTab(t, false);
+    button(9)->setEnabled(t != 3);
+}
+
+void DataForm::changeColor(QTableWidget *g)
+{
+    if (m_painting)
+        return;
+    const int r = flexRow(g);
+    if (r == OldRow)
+        return;
+    m_painting = true;
+    const QColor normal = palette().color(QPalette::Base);
+    for (int c = 0; c < g->columnCount(); ++c) {
+        if (OldRow > 0 && OldRow <= g->rowCount())
+            if (QTableWidgetItem *it = g->item(OldRow - 1, c))
+                it->setBackground(normal);
+        if (r > 0) {
+            QTableWidgetItem *it = g->item(r - 1, c);
+            if (!it) {
+                it = new QTableWidgetItem;
+                g->setItem(r - 1, c, it);
+            }
+            it->setBackground(kHighlight);
+        }
+    }
+    OldRow = r;
+    m_painting = false;
+}
+
+void DataForm::dblClick()
+{
+    QTableWidget *g = currentGrid();
+    if (!g)
+        return;
+    try {
+        if (flexRow(g) <= 1) {
+            fillFilterList(m_combo, this, g, QString::fromLatin1(kSources[currentTab()]), m_filter);
+            return;
+        }
+        openRawEditor(2);
+    } catch (const fx::VbError &e) {
+        errorMessage(e);
+    }
+}
+
+void DataForm::pick(const QString &entry)
+{
+    QTableWidget *g = currentGrid();
+    const int column = qMax(g->currentColumn(), 0);
+    m_filter.pick(flexText(g, 0, column), entry);
+    setPanel(3, QStringLiteral("当前筛选:") + m_filter.text());
+    try {
+        QVariantList values;
+        const QString where = m_filter.sql(values);
+        QSqlQuery q = conn().query(keyedSource(currentTab()) + where + QStringLiteral(" ORDER BY fx_key"), values);
+        m_painting = true;
+        FlexFill(g, q, true);
+        m_painting = false;
+    } catch (const fx::VbError &e) {
+        m_painting = false;
+        errorMessage(e);
+    }
+    if (g->rowCount() > 0)
+        g->setCurrentCell(0, column);
+}
+
+void DataForm::openRawEditor(int mode)
+{
+    shared().MyEditMode = qint16(mode);
+    auto *editor = new LcForm(this);
+    editor->setWindowTitle(mode == 1 ? QStringLiteral("添加数据") : QStringLiteral("修改数据"));
+    editor->setOkCaption(mode == 1 ? QStringLiteral("添 加") : QStringLiteral("修 改"));
+    fx::ui().execDialog(editor);
+    if (QWidget *still = loadedForm(QStringLiteral("LcForm")))
+        unloadForm(still);
+    tabClick();
+}
+
+void DataForm::enterPrice()
+{
+    const int t = currentTab();
+    if (t >= 0 && t <= 2) {
+        shared().MyFrom = 2;
+        shared().MyMode = 1;
+        shared().MyTableNo = qint16(t + 1);
+        RecordDialog *dialog = t == 0 ? static_cast<RecordDialog *>(new InData(this))
+                             : t == 1 ? static_cast<RecordDialog *>(new InData1(this))
+                                      : static_cast<RecordDialog *>(new InData2(this));
+        dialog->setWindowTitle(QStringLiteral("添加数据"));
+        dialog->setStepButtonsVisible(false);
+        fx::ui().execDialog(dialog);
+        if (QWidget *still = loadedForm(dialog->objectName()))
+            unloadForm(still);
+    }
+    tabClick();
+}
+
+void DataForm::toolbarClick(int index)
+{
+    switch (index) {
+    case 1: tabClick(); break;
+    case 3: openRawEditor(1); break;
+    case 4: openRawEditor(2); break;
+    case 5: FlexDel(1); tabClick(); break;
+    case 6: FlexDel(2); tabClick(); break;
+    case 8: ExportGrid(currentGrid()); break;
+    case 9: enterPrice(); break;
+    case 11: unloadForm(this); break;
+    default: break;
+    }
+}
+
+void DataForm::FlexDel(int DelIndex)
+{
+    const int t = currentTab();
+    if (t < 0 || t > 3)
+        return;
+    const QString question = DelIndex == 1 ? QStringLiteral("是否确定要删除当前记录?")
+                                           : QStringLiteral("是否确定清除") + m_tab->tabText(t) + QStringLiteral("中所有记录?");
+    if (!askYesNo(question))
+        return;
+    try {
+        fx::db::Connection &c = conn();
+        const QString table = QString::fromLatin1(kItemTables[t]);
+        if (DelIndex != 1) {
+            c.execute(QStringLiteral("DELETE FROM ") + table);
+        } else {
+            QTableWidget *g = grid(t);
+            const int r = flexRow(g);
+            const QVariant key = flexKey(g, r);
+            if (r < 1 || !key.isValid() || key.isNull())
+                throw fx::VbError(3021, QStringLiteral("没有选中要删除的记录"));
+            fx::db::Transaction tx(c);
+            if (t == 3) {
+                // A window goes together with its items: items left behind
+                // would still be priced.
+                const QVariant id = c.scalar(QStringLiteral("SELECT ID FROM MjTemp WHERE rowid = ?"), {key});
+                if (!id.isValid())
+                    throw fx::VbError(3021, QStringLiteral("要删除的记录已不存在"));
+                c.execute(QStringLiteral("DELETE FROM MjTemp WHERE rowid = ?"), {key});
+                if (!id.isNull() && !c.scalar(QStringLiteral("SELECT 1 FROM MjTemp WHERE ID = ?"), {id}).isValid())
+                    for (const char *items : {"LcTemp", "PjTemp", "BlTemp"})
+                        c.execute(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(QString::fromLatin1(items)), {id});
+            } else if (c.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table), {key}) == 0) {
+                throw fx::VbError(3021, QStringLiteral("要删除的记录已不存在"));
+            }
+            tx.commit();
+        }
+    } catch (const fx::VbError &e) {
+        errorMessage(e);
+        return;
+    }
+    infoMessage(QStringLiteral("记录删除成功!"));
 }
 
 } // namespace stockvault

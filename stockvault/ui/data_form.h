@@ -2,10 +2,15 @@
 // dataForm: the raw quotation data editor. Four tabs show the price queries
 // PriceLc, PricePj, PriceBl and the window table MjTemp of the quotation
 // database; while it is loaded the main window's Save, Save as and
-// quotation buttons are enabled.
+// quotation buttons are enabled. Its toolbar refreshes, adds and modifies a
+// raw row (LcForm), deletes or empties, exports the grid to a workbook and
+// enters a missing price through the price tables' record dialogs.
+#include "stockvault/ui/public_fun.h"
+
 #include <QSqlQuery>
 #include <QWidget>
 
+class QAction;
 class QComboBox;
 class QTabWidget;
 class QTableWidget;
@@ -19,18 +24,45 @@ public:
     ~DataForm() override;
 
     QTableWidget *grid(int tab) const; // tab 0 … 3
-    int OldRow = 1;
+    int currentTab() const;
+    QTableWidget *currentGrid() const { return grid(currentTab()); }
+    QAction *button(int index) const;
+
+    // The toolbar's buttons by index 1 … 11.
+    Q_INVOKABLE void toolbarClick(int index);
+    // A double-click on the current cell of the selected tab's grid: the
+    // column's filter list on data row 1, the raw row editor on other rows.
+    void dblClick();
+    // A pick of an entry of the filter list (DataSelect).
+    void pick(const QString &entry);
+    // The change of tab, also the refresh after every command.
+    void tabClick();
+    // Deletes the record behind the current row (1) or empties the selected
+    // tab's table (any other value), after asking.
+    void FlexDel(int DelIndex);
+    QString filterText() const { return m_filter.text(); }
+
+    int OldRow = 0;
 
 private:
-    void tabClick();
+    void fillTab(int tab, bool withFilter);
+    void changeColor(QTableWidget *grid);
+    void openRawEditor(int mode);
+    void enterPrice();
     QTabWidget *m_tab = nullptr;
     QComboBox *m_combo = nullptr;
-    QString m_filterText;
+    ColumnFilter m_filter;
+    bool m_painting = false;
 };
 
 // Fills the grid from the query: the field names as headings, one record a
 // row (an empty result gives one blank row), and writes the record count into
-// panel 2 of the main window's status bar.
-void FlexFill(QTableWidget *grid, QSqlQuery &query);
+// panel 2 of the main window's status bar. With lastIsKey the query's last
+// column is not shown: each row keeps it as the key of the record behind it.
+void FlexFill(QTableWidget *grid, QSqlQuery &query, bool lastIsKey = false);
+
+// The statement that reads a tab's source with the key of the hand-over row
+// behind each row as its last column ("SELECT * FROM (…)" plus the filter).
+QString keyedSource(int tab);
 
 } // namespace stockvault

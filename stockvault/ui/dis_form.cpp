@@ -6,6 +6,7 @@
 #include "stockvault/ui/data_form.h"
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/public_sub.h"
+#include "stockvault/ui/record_dialogs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -44,19 +45,6 @@ const TableInfo *tableInfo(const QString &name)
 }
 
 QString quoted(const QString &field) { return QLatin1Char('"') + QString(field).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
-
-void errorMessage(const fx::VbError &e)
-{
-    fx::ui().messageBox(QStringLiteral("当前错误:") + e.description(), kTitle, fx::MsgButtons::OK,
-                        fx::MsgIcon::Exclamation);
-}
-
-fx::db::Connection &conn()
-{
-    if (!shared().MyConn)
-        throw fx::VbError::standard(91);
-    return *shared().MyConn;
-}
 
 } // namespace
 
@@ -112,23 +100,7 @@ DisForm::~DisForm()
     removeGridWheel(m_flex);
 }
 
-QString DisForm::FilterText() const
-{
-    QStringList parts;
-    for (const Condition &c : m_conditions)
-        parts << c.field + QLatin1Char('=') + c.literal;
-    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
-}
-
-QString DisForm::whereSql(QVariantList &values) const
-{
-    QStringList parts;
-    for (const Condition &c : m_conditions) {
-        parts << quoted(c.field) + QStringLiteral(" = ?");
-        values << c.value;
-    }
-    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
-}
+QString DisForm::FilterText() const { return m_filter.text(); }
 
 void DisForm::fullLoad()
 {
@@ -146,7 +118,7 @@ void DisForm::fullLoad()
 void DisForm::readData()
 {
     QVariantList values;
-    const QString where = whereSql(values);
+    const QString where = m_filter.sql(values);
     QSqlQuery q = conn().query(QStringLiteral("SELECT * FROM ") + m_table + where, values);
     const int column = m_flex->currentColumn();
     FlexFill(m_flex, q);
@@ -161,13 +133,9 @@ void DisForm::toolbarClick(int index)
             fullLoad();
             OldRow = 0;
             break;
-        case 3:
-        case 4:
-        case 8:
-            fx::ui().messageBox(findChild<QAction *>(QStringLiteral("Button%1").arg(index))->text()
-                                    + QStringLiteral("功能在本版本中暂不可用!"),
-                                kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
-            break;
+        case 3: openRecord(1); break;
+        case 4: openRecord(2); break;
+        case 8: ExportGrid(m_flex); break;
         case 5: {
             if (fx::ui().messageBox(QStringLiteral("是否确定要删除当前记录?"), kTitle, fx::MsgButtons::YesNo,
                                     fx::MsgIcon::Question)
@@ -212,61 +180,43 @@ void DisForm::dblClick()
         toolbarClick(4);
         return;
     }
-    const int column = qMax(m_flex->currentColumn(), 0);
-    const QRect cell = m_flex->visualRect(m_flex->model()->index(0, column));
-    const QPoint at = m_flex->viewport()->mapTo(this, cell.topLeft());
-    m_combo->setGeometry(at.x(), at.y(), cell.width(), m_combo->sizeHint().height());
-    m_combo->clear();
-    QTableWidgetItem *item = m_flex->item(0, column);
-    m_combo->setEditText(item ? item->text().trimmed() : QString());
-    m_combo->raise();
-    m_combo->show();
     try {
-        QTableWidgetItem *heading = m_flex->horizontalHeaderItem(column);
-        const QString field = quoted(heading ? heading->text() : QString());
-        QVariantList values;
-        const QString where = whereSql(values);
-        QSqlQuery q = conn().query(QStringLiteral("SELECT DISTINCT %1 FROM %2%3 ORDER BY %1").arg(field, m_table, where),
-                                   values);
-        m_combo->addItem(QStringLiteral("全部"));
-        while (q.next())
-            if (!q.value(0).isNull())
-                m_combo->addItem(fx::vb::CStr(q.value(0)));
-        m_combo->setEditText(item ? item->text().trimmed() : QString());
+        fillFilterList(m_combo, this, m_flex, m_table, m_filter);
     } catch (const fx::VbError &e) {
         errorMessage(e);
     }
+}
+
+void DisForm::openRecord(int mode)
+{
+    const int tableNo = m_table == QLatin1String("lcName")   ? 1
+                      : m_table == QLatin1String("pjName")   ? 2
+                      : m_table == QLatin1String("blName")   ? 3
+                      : m_table == QLatin1String("FyTable") ? 4
+                                                              : 0;
+    if (tableNo == 0)
+        return;
+    if (tableNo != 4)
+        shared().MyFrom = 1;
+    shared().MyMode = qint16(mode);
+    shared().MyTableNo = qint16(tableNo);
+    RecordDialog *dialog = tableNo == 1   ? static_cast<RecordDialog *>(new InData(this))
+                         : tableNo == 2 ? static_cast<RecordDialog *>(new InData1(this))
+                                        : static_cast<RecordDialog *>(new InData2(this));
+    dialog->setWindowTitle(mode == 1 ? QStringLiteral("添加数据") : QStringLiteral("修改数据"));
+    if (mode == 1 && tableNo != 4)
+        dialog->setStepButtonsVisible(false);
+    fx::ui().execDialog(dialog);
+    if (QWidget *still = loadedForm(dialog->objectName()))
+        unloadForm(still);
+    toolbarClick(1);
 }
 
 void DisForm::pick(const QString &entry)
 {
     const int column = m_flex->currentColumn();
     QTableWidgetItem *heading = m_flex->horizontalHeaderItem(qMax(column, 0));
-    const QString field = heading ? heading->text() : QString();
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < m_conditions.size(); ++i)
-        if (m_conditions[i].field == field)
-            at = i;
-    if (entry != QStringLiteral("全部")) {
-        // Numbers and the Boolean words go in as such, other texts as texts.
-        Condition c{field, entry, fx::SqlText(entry)};
-        if (entry == QLatin1String("True") || entry == QLatin1String("False")) {
-            c.value = entry == QLatin1String("True");
-            c.literal = entry;
-        } else if (fx::vb::IsNumeric(QVariant(entry))) {
-            const double d = fx::vb::CDbl(QVariant(entry));
-            c.value = d == qint64(d) ? QVariant(qint64(d)) : QVariant(d);
-            c.literal = entry;
-        }
-        // A new condition on a column that has one replaces it and drops the ones behind it.
-        if (at >= 0)
-            m_conditions = m_conditions.mid(0, at);
-        m_conditions << c;
-    } else if (at > 0) {
-        m_conditions = m_conditions.mid(0, at);
-    } else {
-        m_conditions.clear();
-    }
+    m_filter.pick(heading ? heading->text() : QString(), entry);
     if (MainForm *m = mainForm())
         m->setPanelText(3, QStringLiteral("当前筛选:") + FilterText());
     try {

@@ -1,8 +1,11 @@
 #pragma once
 // DisForm: the price-table browser. Shows the price table that MyTable names
 // (lcName, pjName, blName or FyTable) in the grid Flex, filters it by
-// column values picked from Combo1, highlights the current row, deletes the
-// current record or empties the table.
+// column values picked from Combo1, highlights the current row, adds and
+// modifies records through the record dialogs, deletes the current record,
+// empties the table and exports the grid to a workbook.
+#include "stockvault/ui/public_fun.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -17,7 +20,7 @@ public:
     ~DisForm() override;
 
     // The toolbar's buttons by index 1 … 10.
-    void toolbarClick(int index);
+    Q_INVOKABLE void toolbarClick(int index);
     // Double-click on the grid: the column filter on data row 1, else modify.
     void dblClick();
     // A pick of an entry of the column filter list.
@@ -27,19 +30,15 @@ public:
     int OldRow = 0;
 
 private:
-    struct Condition {
-        QString field;
-        QVariant value;   // bound when the table is read
-        QString literal;  // as the filter text shows it
-    };
     void fullLoad();
     void readData();
     void rowHighlight();
-    QString whereSql(QVariantList &values) const;
+    // Opens the table's record dialog to add (1) or modify (2), then re-reads.
+    void openRecord(int mode);
     QTableWidget *m_flex = nullptr;
     QComboBox *m_combo = nullptr;
     QString m_table;
-    QList<Condition> m_conditions;
+    ColumnFilter m_filter;
     bool m_highlighting = false;
 };
 

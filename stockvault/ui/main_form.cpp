@@ -151,6 +151,12 @@ void MainForm::startUp(const QString &commandLine)
         // The one connection to the quotation database, by folder and file name.
         shared().MyConn = std::make_unique<fx::db::Connection>(
             fx::db::Connection::open(shared().path1, QStringLiteral("newdb.mdb")));
+        // An older database gets the indexes its queries need; one that
+        // cannot take them (read-only) still works, only slower.
+        try {
+            shared().MyConn->createMissingIndexes(fx::db::quotationIndexes());
+        } catch (const fx::VbError &) {
+        }
 
         shared().XdtFileName = commandLinePath(commandLine);
         if (!shared().XdtFileName.isEmpty() && QFileInfo(shared().XdtFileName).isFile())

@@ -23,6 +23,11 @@ struct SharedState {
     QString XdtFileName; // the current quotation data file
     QString path1;       // folder of newdb.mdb (cs.ini)
     QString path2;       // folder of xltDb.mdb (cs.ini)
+    // Set by the opener of a record dialog before the dialog loads.
+    qint16 MyFrom = 0;     // 1 the price-table window, 2 the raw data editor
+    qint16 MyMode = 0;     // 1 add, 2 modify
+    qint16 MyTableNo = 0;  // 1 lcName, 2 pjName, 3 blName, 4 FyTable
+    qint16 MyEditMode = 0; // raw row editor: 1 add, 2 modify the current row
 };
 SharedState &shared();
 

@@ -74,7 +74,8 @@ void unloadForm(QWidget *form)
     if (!form)
         return;
     forms().removeAll(form);
-    QWidget *frame = form->parentWidget();
+    // A dialog is a window of its own: only a child window has an MDI frame.
+    QWidget *frame = form->isWindow() ? nullptr : form->parentWidget();
     while (frame && !qobject_cast<QMdiSubWindow *>(frame))
         frame = frame->parentWidget();
     if (frame) {

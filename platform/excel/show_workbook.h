@@ -1,0 +1,27 @@
+#pragma once
+// The road by which a program that builds a workbook for the user hands it
+// over: the workbook is saved as the first free "工作簿N.xlsx" (N = 1, 2, …)
+// in the given folder and opened in the workbook shell that lies beside the
+// program, or with the desktop's spreadsheet program when no shell is there.
+//
+//   fx::excel::Application app;
+//   fx::excel::Workbook *book = app.workbooks()->add();
+//   book->sheet(1)->range("A1:C2").setValue(rows);
+//   QString path = fx::excel::saveAndShowWorkbook(book, programFolder + "/temp", programFolder);
+//
+// A failed save raises fx::VbError (nothing is opened then); the caller tells
+// the user the path it returns.
+#include "platform/excel/workbook.h"
+
+namespace fx::excel {
+
+// The first "folder/工作簿N.xlsx" that does not exist yet.
+QString firstFreeWorkbookPath(const QString &folder);
+
+// Creates the folder when missing, saves the workbook there under the first
+// free name and opens the file: `programFolder/fenestrix-shell PATH` when that
+// program exists, else (or when it cannot start) the desktop's program for
+// .xlsx files. Returns the saved file's path.
+QString saveAndShowWorkbook(Workbook *book, const QString &folder, const QString &programFolder);
+
+} // namespace fx::excel

@@ -1,0 +1,272 @@
+// The raw data editor and the record dialogs through the scripted UI on a
+// small job: add, modify, step and delete raw rows, the column filter, the
+// price entry from a row without a price, the price dialogs of the
+// price-table window, and the export of a grid to a workbook.
+#include "common/ini.h"
+#include "host/testing/shell_run.h"
+#include "platform/ui/scripted_ui.h"
+#include "stockvault/tests/fixture.h"
+#include "stockvault/ui/data_form.h"
+#include "stockvault/ui/dis_form.h"
+#include "stockvault/ui/main_form.h"
+#include "stockvault/ui/public_sub.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace stockvault::test {
+
+namespace {
+
+class RawEditor : public ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        shared().MyConn.reset();
+        shared() = SharedState{};
+        ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path1"),
+                                 path(QStringLiteral("mdb"))));
+        writeBytes(QStringLiteral("cllb.txt"), fx::toGbk(QStringLiteral("普通铝材\r\n\r\n断桥铝材\r\n")));
+        for (const char *sql : {
+                 "INSERT INTO MjTemp VALUES (1,'平开窗','C1',1.5,1.8),(2,'推拉窗','T''1',2.0,2.4)",
+                 // two identical pieces, one piece without a price record
+                 "INSERT INTO LcTemp VALUES (1,'PK5001',900),(1,'PK5001',900),(1,'XX-9',1200),(2,'TL01',1500)",
+                 "INSERT INTO PjTemp VALUES (1,'执手',NULL,NULL,2),(1,'合页','100','不锈钢',4),(2,'滑轮',NULL,NULL,4)",
+                 "INSERT INTO BlTemp VALUES (1,'5mm白玻',1.2),(2,'5mm白玻',2.0)",
+                 "INSERT INTO lcName VALUES (4,'50平开窗','外框','PK5001',0.862,0,'普通铝材',NULL)",
+             })
+            conn.execute(QString::fromUtf8(sql));
+        form = std::make_unique<MainForm>(folder, QString());
+        form->toolbarClick(1);
+        data = qobject_cast<DataForm *>(loadedForm(QStringLiteral("dataForm")));
+        ASSERT_TRUE(data);
+        s.ui.clearTranscript();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        shared().MyConn.reset();
+        ProgramFolder::TearDown();
+    }
+    void showTab(int t) { data->findChild<QTabWidget *>(QStringLiteral("Tab1"))->setCurrentIndex(t); }
+    void selectRow(int t, int row) { data->grid(t)->setCurrentCell(row - 1, 0); }
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const QString &l : s.ui.transcript())
+            if (l.startsWith(QStringLiteral("msgbox ")))
+                out << l.mid(QStringLiteral("msgbox 系统提示 | ").size());
+        return out;
+    }
+
+    fx::ScopedScriptedUi s;
+    std::unique_ptr<MainForm> form;
+    DataForm *data = nullptr;
+};
+
+TEST_F(RawEditor, TabsToolbarAndTheEmptyFilter)
+{
+    const QStringList tabs{QStringLiteral("主材数据"), QStringLiteral("附件数据"), QStringLiteral("玻璃数据"),
+                           QStringLiteral("门窗面积数据")};
+    auto *tab = data->findChild<QTabWidget *>(QStringLiteral("Tab1"));
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(tab->tabText(t), tabs[t]);
+    EXPECT_EQ(data->grid(0)->rowCount(), 4);
+    EXPECT_EQ(data->grid(0)->columnCount(), 8); // the key of each row is kept, not shown
+    // Row 1 has a weight: no price entry; a row without one offers it; the window tab never.
+    EXPECT_FALSE(data->button(9)->isEnabled());
+    selectRow(0, 3);
+    EXPECT_TRUE(data->button(9)->isEnabled());
+    selectRow(0, 1);
+    EXPECT_FALSE(data->button(9)->isEnabled());
+    showTab(3);
+    EXPECT_FALSE(data->button(9)->isEnabled());
+    showTab(1);
+    EXPECT_TRUE(data->button(9)->isEnabled());
+    EXPECT_EQ(data->OldRow, 1);
+}
+
+TEST_F(RawEditor, ColumnFilterBindsItsValuesAndCutsItsConditions)
+{
+    QTableWidget *g = data->grid(0);
+    g->setCurrentCell(0, 0);
+    data->pick(QStringLiteral("平开窗"));
+    EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选: WHERE 门窗系列='平开窗'"));
+    EXPECT_EQ(g->rowCount(), 3);
+    g->setCurrentCell(0, 3);
+    data->pick(QStringLiteral("1200"));
+    EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选: WHERE 门窗系列='平开窗' AND 长度=1200"));
+    EXPECT_EQ(g->rowCount(), 1);
+    EXPECT_EQ(g->item(0, 2)->text(), QStringLiteral("XX-9"));
+    data->pick(QStringLiteral("全部")); // on 长度: only the series condition stays
+    EXPECT_EQ(g->rowCount(), 3);
+    // A window number with an apostrophe is a value like any other.
+    g->setCurrentCell(0, 1);
+    data->pick(QStringLiteral("T'1"));
+    EXPECT_EQ(g->rowCount(), 0 + 1); // 平开窗 has no window T'1: one blank row
+    EXPECT_EQ(form->panelText(2), QStringLiteral("当前记录数:0"));
+    // The refresh drops the filter.
+    data->toolbarClick(1);
+    EXPECT_EQ(g->rowCount(), 4);
+    EXPECT_EQ(form->panelText(3), QString());
+}
+
+TEST_F(RawEditor, ModifyStepAndDeleteActOnTheRowChosen)
+{
+    // Row 2 is the second of two identical pieces: modify it, not the first.
+    selectRow(0, 2);
+    s.ui.formSet(QStringLiteral("LcForm"), QStringLiteral("Text4"), QStringLiteral(" 950 "));
+    s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
+    // Then step down to the third row and change its code too.
+    s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command4"));
+    s.ui.formSet(QStringLiteral("LcForm"), QStringLiteral("Text3"), QStringLiteral("XX-10"));
+    s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
+    data->toolbarClick(4);
+    EXPECT_EQ(rows(QStringLiteral("LcTemp")),
+              (QStringList{QStringLiteral("1|PK5001|900"), QStringLiteral("1|PK5001|950"), QStringLiteral("1|XX-10|1200"),
+                           QStringLiteral("2|TL01|1500")}));
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("数据修改成功! -> OK"), QStringLiteral("数据修改成功! -> OK")}));
+
+    // Delete the first of the pieces: the one chosen goes, by its own key.
+    s.ui.clearTranscript();
+    selectRow(0, 1);
+    s.ui.answer(QStringLiteral("Yes"));
+    data->toolbarClick(5);
+    EXPECT_EQ(rows(QStringLiteral("LcTemp")),
+              (QStringList{QStringLiteral("1|PK5001|950"), QStringLiteral("1|XX-10|1200"), QStringLiteral("2|TL01|1500")}));
+    EXPECT_EQ(messages().last(), QStringLiteral("记录删除成功! -> OK"));
+    EXPECT_EQ(data->grid(0)->rowCount(), 3); // refreshed
+
+    // No keeps everything; the clear asks with the tab's caption.
+    s.ui.clearTranscript();
+    s.ui.answer(QStringLiteral("No"));
+    data->toolbarClick(6);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("是否确定清除主材数据中所有记录? -> No")});
+    EXPECT_EQ(rows(QStringLiteral("LcTemp")).size(), 3);
+}
+
+TEST_F(RawEditor, AddRefusesWhatIsNotANumberAndTakesTheWindowOfTheRow)
+{
+    struct Case {
+        int tab;
+        int row;
+        QList<QPair<const char *, const char *>> boxes;
+        const char *message;
+        const char *table;
+        const char *added; // the new last row, or nullptr when nothing is added
+    };
+    const Case cases[] = {
+        {0, 4, {{"Text3", "TL02"}, {"Text4", "12mm"}}, "当前错误:“主材长度”必须填写数字", "LcTemp", nullptr},
+        {0, 4, {{"Text3", "TL02"}, {"Text4", " 1600 "}}, "数据添加成功!", "LcTemp", "2|TL02|1600"},
+        {0, 4, {{"Text3", " "}, {"Text4", "1600"}}, "项目填写不完整!请填定完整后重试!", "LcTemp", nullptr},
+        {1, 1, {{"Text3", "锁"}, {"Text4", ""}, {"Text5", ""}, {"Text6", "1"}}, "数据添加成功!", "PjTemp", "1|锁|<null>|<null>|1"},
+        {1, 1, {{"Text3", "锁"}, {"Text6", "两个"}}, "当前错误:“数量”必须填写数字", "PjTemp", nullptr},
+        {2, 2, {{"Text3", "6mm白玻"}, {"Text4", "abc"}}, "当前错误:“面积”必须填写数字", "BlTemp", nullptr},
+        {3, 1, {{"Text2", "平开门"}, {"Text3", "M1"}, {"Text4", "2.1"}, {"Text5", "2.5"}}, "数据添加成功!", "MjTemp",
+         "3|平开门|M1|2.1|2.5"},
+        {3, 1, {{"Text2", "平开门"}, {"Text3", "M2"}, {"Text4", ""}, {"Text5", "2.5"}}, "项目填写不完整!请填定完整后重试!",
+         "MjTemp", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        showTab(c.tab);
+        selectRow(c.tab, c.row);
+        const QStringList before = rows(QString::fromUtf8(c.table));
+        for (const auto &[box, value] : c.boxes)
+            s.ui.formSet(QStringLiteral("LcForm"), QString::fromUtf8(box), QString::fromUtf8(value));
+        s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
+        s.ui.clearTranscript();
+        data->toolbarClick(3);
+        EXPECT_EQ(messages().value(0), QString::fromUtf8(c.message) + QStringLiteral(" -> OK"));
+        const QStringList after = rows(QString::fromUtf8(c.table));
+        if (c.added) {
+            EXPECT_EQ(after.size(), before.size() + 1);
+            EXPECT_EQ(after.last(), QString::fromUtf8(c.added));
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+TEST_F(RawEditor, DeletingAWindowTakesItsItemsAndTheFirstWindowOfAnEmptyTableIsOne)
+{
+    showTab(3);
+    selectRow(3, 1);
+    s.ui.answer(QStringLiteral("Yes"));
+    data->toolbarClick(5);
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("2|推拉窗|T'1|2|2.4")});
+    for (const char *t : {"LcTemp", "PjTemp", "BlTemp"})
+        for (const QString &r : rows(QString::fromUtf8(t)))
+            EXPECT_TRUE(r.startsWith(QStringLiteral("2|"))) << t << " " << qPrintable(r);
+    // Clearing the windows keeps the items; a window added then is number 1.
+    s.ui.answer(QStringLiteral("Yes"));
+    data->toolbarClick(6);
+    EXPECT_TRUE(rows(QStringLiteral("MjTemp")).isEmpty());
+    EXPECT_FALSE(rows(QStringLiteral("LcTemp")).isEmpty());
+    for (const auto &[box, value] : {std::pair{"Text2", "平开窗"}, {"Text3", "C9"}, {"Text4", "1"}, {"Text5", "1.2"}})
+        s.ui.formSet(QStringLiteral("LcForm"), QString::fromUtf8(box), QString::fromUtf8(value));
+    s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
+    data->toolbarClick(3);
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|平开窗|C9|1|1.2")});
+}
+
+TEST_F(RawEditor, HardwareModifyClearsSizeToNullAndKeepsOtherRows)
+{
+    showTab(1);
+    selectRow(1, 2);
+    s.ui.formSet(QStringLiteral("LcForm"), QStringLiteral("Text4"), QStringLiteral("  "));
+    s.ui.formSet(QStringLiteral("LcForm"), QStringLiteral("Text6"), QStringLiteral("6"));
+    s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
+    data->toolbarClick(4);
+    EXPECT_EQ(rows(QStringLiteral("PjTemp")),
+              (QStringList{QStringLiteral("1|执手|<null>|<null>|2"), QStringLiteral("1|合页|<null>|不锈钢|6"),
+                           QStringLiteral("2|滑轮|<null>|<null>|4")}));
+}
+
+TEST_F(RawEditor, PriceEntryFromAProfileRowWithoutAWeight)
+{
+    selectRow(0, 3); // XX-9 has no price record
+    ASSERT_TRUE(data->button(9)->isEnabled());
+    s.ui.formSet(QStringLiteral("inData"), QStringLiteral("Combo2"), QStringLiteral("新料"));
+    s.ui.formSet(QStringLiteral("inData"), QStringLiteral("Text3"), QStringLiteral("1.50"));
+    s.ui.formSet(QStringLiteral("inData"), QStringLiteral("Combo3"), QStringLiteral("断桥铝材"));
+    s.ui.formClick(QStringLiteral("inData"), QStringLiteral("Command3"));
+    data->toolbarClick(9);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("记录添加成功! -> OK")});
+    // The series and the code come from the row; the number follows the highest.
+    EXPECT_EQ(rows(QStringLiteral("lcName")).last(), QStringLiteral("5|平开窗|新料|XX-9|1.5|1|断桥铝材|<null>"));
+    QTableWidget *g = data->grid(0);
+    EXPECT_EQ(g->item(2, 4)->text(), QStringLiteral("1.5"));
+    selectRow(0, 3);
+    EXPECT_FALSE(data->button(9)->isEnabled());
+}
+
+TEST_F(RawEditor, ExportWritesTheGridIntoTheFirstFreeWorkbook)
+{
+    QDir().mkpath(path(QStringLiteral("temp")));
+    writeBytes(QStringLiteral("temp/工作簿1.xlsx"), "taken");
+    data->toolbarClick(8);
+    const QString book = path(QStringLiteral("temp/工作簿2.xlsx"));
+    EXPECT_TRUE(s.ui.transcript().contains(QStringLiteral("open-document ") + book)) << qPrintable(s.ui.transcript().join('\n'));
+    EXPECT_EQ(messages().last(), QStringLiteral("数据导出至Excel成功!\\n文件:") + book + QStringLiteral(" -> OK"));
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(book);
+    EXPECT_TRUE(cells.contains(QStringLiteral("Sheet1!A1\t'门窗系列'")));
+    EXPECT_TRUE(cells.contains(QStringLiteral("Sheet1!H1\t'备注'")));
+    EXPECT_TRUE(cells.contains(QStringLiteral("Sheet1!C4\t'XX-9'")));
+    EXPECT_TRUE(cells.contains(QStringLiteral("Sheet1!D4\t1200"))) << qPrintable(cells.join('\n'));
+    EXPECT_TRUE(cells.contains(QStringLiteral("Sheet1!B5\t\"T'1\"")));
+
+    // A folder that cannot be written is reported, never shown as success.
+    QDir(path(QStringLiteral("temp"))).removeRecursively();
+    writeBytes(QStringLiteral("temp"), "a file where the folder should be");
+    s.ui.clearTranscript();
+    data->toolbarClick(8);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("数据导出至Excel失败:")));
+}
+
+} // namespace
+
+} // namespace stockvault::test

@@ -1,0 +1,269 @@
+#include "stockvault/ui/lc_form.h"
+
+#include "common/vb.h"
+#include "stockvault/ui/data_form.h"
+#include "stockvault/ui/main_form.h"
+#include "stockvault/ui/public_sub.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace stockvault {
+
+namespace {
+
+int px(int twips) { return twips / 15; }
+
+struct Field {
+    const char *caption;
+    int column;
+    bool editable;
+    bool required;
+};
+
+// Per tab: the boxes in order (box i shows grid column `column`).
+const QList<QList<Field>> &layouts()
+{
+    static const QList<QList<Field>> l{
+        {{"门窗系列", 0, false, false}, {"门窗代号", 1, false, false}, {"主材代号", 2, true, true},
+         {"主材长度", 3, true, true},   {"主材线重", 4, false, false}, {"隔热材", 5, false, false},
+         {"材料类别", 6, false, false}, {"备 注", 7, false, false}},
+        {{"门窗系列", 0, false, false}, {"门窗代号", 1, false, false}, {"附件名称", 2, true, true},
+         {"附件规格", 3, true, false},  {"技术要求", 4, true, false},  {"数 量", 5, true, true},
+         {"单 位", 6, false, false},    {"单 价", 7, false, false},    {"折扣量", 8, false, false},
+         {"备 注", 9, false, false}},
+        {{"门窗系列", 0, false, false}, {"门窗代号", 1, false, false}, {"玻璃名称", 2, true, true},
+         {"面 积", 3, true, true},      {"单 价", 4, false, false},    {"折扣量", 5, false, false},
+         {"备 注", 6, false, false}},
+        {{"数据ID", 0, false, false}, {"门窗系列", 1, true, true}, {"门窗代号", 2, true, true},
+         {"框面积", 3, true, true},   {"洞口面积", 4, true, true}},
+    };
+    return l;
+}
+
+// The top of the button row per tab (tab 1 keeps the design).
+const int kButtonTops[] = {3480, 4320, 3120, 2280};
+
+QString trimmed(QLineEdit *e) { return fx::vb::Trim(e->text()); }
+
+// A single-precision number as the table keeps it (7 significant digits).
+double single(double v) { return fx::vb::CStrSingle(float(v)).toDouble(); }
+
+} // namespace
+
+LcForm::LcForm(DataForm *editor) : QDialog(editor), m_editor(editor)
+{
+    setObjectName(QStringLiteral("LcForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    registerForm(this);
+    setWindowTitle(QStringLiteral("Form1"));
+    for (int i = 0; i < 10; ++i) {
+        m_labels[i] = new QLabel(this);
+        m_labels[i]->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        m_labels[i]->setGeometry(px(360), px(300 + 400 * i), px(840), px(240));
+        m_texts[i] = new QLineEdit(this);
+        m_texts[i]->setObjectName(QStringLiteral("Text%1").arg(i + 1));
+        m_texts[i]->setGeometry(px(1200), px(240 + 400 * i), px(2175), px(300) + 2);
+    }
+    const char *captions[] = {"确 定", "取 消", "上一条", "下一条"};
+    const int lefts[] = {1880, 2640, 360, 1120};
+    for (int i = 0; i < 4; ++i) {
+        m_commands[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
+        m_commands[i]->setObjectName(QStringLiteral("Command%1").arg(i + 1));
+        m_commands[i]->setAutoDefault(false);
+        m_commands[i]->setGeometry(px(lefts[i]), px(4320), px(735), px(350));
+    }
+    setFixedSize(px(3720), px(4800));
+    connect(m_commands[0], &QPushButton::clicked, this, [this] { ok(); });
+    connect(m_commands[1], &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_commands[2], &QPushButton::clicked, this, [this] { step(1); });
+    connect(m_commands[3], &QPushButton::clicked, this, [this] { step(2); });
+
+    m_mode = shared().MyEditMode;
+    const int t = m_editor->currentTab();
+    ReadFlex(m_editor->grid(t), t);
+}
+
+void LcForm::setOkCaption(const QString &caption) { m_commands[0]->setText(caption); }
+
+void LcForm::ReadFlex(QTableWidget *Flex, int dbIndex)
+{
+    OldValues = QStringList(4, QString());
+    m_key = QVariant();
+    if (dbIndex < 0 || dbIndex > 3 || !Flex)
+        return;
+    const int R = flexRow(Flex), N = flexRows(Flex);
+    const QList<Field> &fields = layouts()[dbIndex];
+    const int top = kButtonTops[dbIndex];
+    if (m_mode == 1) {
+        m_commands[2]->setVisible(false);
+        m_commands[3]->setVisible(false);
+    } else {
+        m_commands[2]->setVisible(true);
+        m_commands[3]->setVisible(true);
+        if (R < 2)
+            m_commands[2]->setEnabled(false);
+        if (R == N - 1)
+            m_commands[3]->setEnabled(false);
+    }
+    for (int i = 0; i < 10; ++i) {
+        const bool used = i < fields.size();
+        m_labels[i]->setVisible(used);
+        m_texts[i]->setVisible(used);
+    }
+    for (QPushButton *b : m_commands)
+        b->move(b->x(), px(top));
+    setFixedSize(px(3720), px(top + 480));
+    for (int i = 0; i < fields.size(); ++i) {
+        m_labels[i]->setText(QString::fromUtf8(fields[i].caption));
+        if (!fields[i].editable)
+            m_texts[i]->setEnabled(false);
+        m_texts[i]->setText(R > 0 ? flexText(Flex, R, fields[i].column) : QString());
+    }
+    if (m_mode == 2) {
+        m_key = flexKey(Flex, R);
+        static const int keyBoxes[4][4] = {{2, 3, -1, -1}, {2, 3, 4, 5}, {2, 3, -1, -1}, {0, -1, -1, -1}};
+        for (int k = 0; k < 4; ++k)
+            if (keyBoxes[dbIndex][k] >= 0)
+                OldValues[k] = trimmed(m_texts[keyBoxes[dbIndex][k]]);
+    }
+}
+
+void LcForm::FlexMove(QTableWidget *Flex, int MyIndex)
+{
+    int R = flexRow(Flex);
+    try {
+        setFlexRow(Flex, MyIndex == 1 ? R - 1 : R + 1);
+    } catch (const fx::VbError &) {
+    }
+    R = flexRow(Flex);
+    const int N = flexRows(Flex);
+    if (R <= 1)
+        m_commands[2]->setEnabled(false);
+    if (R < N - 1)
+        m_commands[3]->setEnabled(true);
+    if (R == N - 1)
+        m_commands[3]->setEnabled(false);
+    if (R > 1 && R < N - 1)
+        m_commands[2]->setEnabled(true);
+}
+
+void LcForm::step(int MyIndex)
+{
+    const int t = m_editor->currentTab();
+    FlexMove(m_editor->grid(t), MyIndex);
+    ReadFlex(m_editor->grid(t), t);
+}
+
+qint32 LcForm::windowId()
+{
+    const QVariant id = conn().scalar(
+        QStringLiteral("SELECT ID FROM MjTemp WHERE 门窗系列 = ? AND 窗号 = ? ORDER BY rowid LIMIT 1"),
+        {m_texts[0]->text(), m_texts[1]->text()});
+    if (!id.isValid())
+        throw fx::VbError(3021, QStringLiteral("没有门窗系列为“%1”、窗号为“%2”的门窗")
+                                    .arg(m_texts[0]->text(), m_texts[1]->text()));
+    return fx::vb::CLng(id);
+}
+
+void LcForm::ok()
+{
+    const int t = m_editor->currentTab();
+    if (m_mode != 1 && m_mode != 2)
+        return;
+    try {
+        fx::db::Connection &c = conn();
+        qint32 id = 0;
+        if (t >= 0 && t <= 2) {
+            id = windowId();
+        } else if (m_mode == 1) {
+            // The next window number; the first window of an empty table gets 1.
+            const QVariant top = c.scalar(QStringLiteral("SELECT MAX(ID) FROM MjTemp"));
+            id = top.isValid() && !top.isNull() ? fx::vb::CLng(top) + 1 : 1;
+        }
+        const QList<Field> &fields = layouts()[t];
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].required && trimmed(m_texts[i]).isEmpty()) {
+                warnMessage(QStringLiteral("项目填写不完整!请填定完整后重试!"));
+                return;
+            }
+        auto text = [this](int box) { return trimmed(m_texts[box]); };
+        auto number = [this, &fields](int box) { return numberOf(m_texts[box]->text(), QString::fromUtf8(fields[box].caption)); };
+        auto optional = [this](int box, bool nullWhenBlank) -> QVariant {
+            const QString v = trimmed(m_texts[box]);
+            if (nullWhenBlank)
+                return v.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v);
+            return m_texts[box]->text().isEmpty() ? QVariant() : QVariant(v);
+        };
+        if (m_mode == 1) {
+            switch (t) {
+            case 0:
+                c.execute(QStringLiteral("INSERT INTO LcTemp (ID, 代号, 长度) VALUES (?, ?, ?)"), {id, text(2), number(3)});
+                break;
+            case 1: {
+                const QVariant spec = optional(3, false), req = optional(4, false);
+                const double qty = number(5);
+                QStringList cols{QStringLiteral("ID"), QStringLiteral("名称")};
+                QVariantList values{id, text(2)};
+                if (spec.isValid()) {
+                    cols << QStringLiteral("规格");
+                    values << spec;
+                }
+                if (req.isValid()) {
+                    cols << QStringLiteral("技术要求");
+                    values << req;
+                }
+                cols << QStringLiteral("数量");
+                values << qty;
+                c.execute(QStringLiteral("INSERT INTO PjTemp (%1) VALUES (%2)")
+                              .arg(cols.join(QLatin1Char(',')), QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                          values);
+                break;
+            }
+            case 2:
+                c.execute(QStringLiteral("INSERT INTO BlTemp (ID, 名称, 面积) VALUES (?, ?, ?)"), {id, text(2), number(3)});
+                break;
+            case 3:
+                c.execute(QStringLiteral("INSERT INTO MjTemp (ID, 门窗系列, 窗号, 框面积, 洞口面积) VALUES (?, ?, ?, ?, ?)"),
+                          {id, text(1), text(2), number(3), number(4)});
+                break;
+            default: return;
+            }
+            infoMessage(QStringLiteral("数据添加成功!"));
+            return;
+        }
+        if (!m_key.isValid() || m_key.isNull())
+            throw fx::VbError(3021, QStringLiteral("没有选中要修改的记录"));
+        int changed = 0;
+        switch (t) {
+        case 0:
+            changed = c.execute(QStringLiteral("UPDATE LcTemp SET 代号 = ?, 长度 = ? WHERE rowid = ?"),
+                                {text(2), single(number(3)), m_key});
+            break;
+        case 1: {
+            const double qty = number(5);
+            changed = c.execute(QStringLiteral("UPDATE PjTemp SET 名称 = ?, 规格 = ?, 技术要求 = ?, 数量 = ? WHERE rowid = ?"),
+                                {text(2), optional(3, true), optional(4, true), qty, m_key});
+            break;
+        }
+        case 2:
+            changed = c.execute(QStringLiteral("UPDATE BlTemp SET 名称 = ?, 面积 = ? WHERE rowid = ?"),
+                                {text(2), number(3), m_key});
+            break;
+        case 3:
+            changed = c.execute(QStringLiteral("UPDATE MjTemp SET 门窗系列 = ?, 窗号 = ?, 框面积 = ?, 洞口面积 = ? WHERE rowid = ?"),
+                                {text(1), text(2), number(3), number(4), m_key});
+            break;
+        default: return;
+        }
+        if (changed == 0)
+            throw fx::VbError(3021, QStringLiteral("要修改的记录已不存在"));
+        infoMessage(QStringLiteral("数据修改成功!"));
+    } catch (const fx::VbError &e) {
+        errorMessage(e);
+    }
+}
+
+} // namespace stockvault

@@ -1,0 +1,47 @@
+#pragma once
+// LcForm: the raw row editor of the raw data editor. Adds a row to the
+// hand-over table behind the selected tab (LcTemp, PjTemp, BlTemp, MjTemp) or
+// changes the row current in that tab's grid; while it modifies, "上一条" and
+// "下一条" step the grid's current row. The row changed is the one chosen, by
+// the key its grid row keeps, never another row with equal values.
+#include <QDialog>
+#include <QStringList>
+#include <QVariant>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace stockvault {
+
+class DataForm;
+
+class LcForm : public QDialog {
+    Q_OBJECT
+public:
+    // Loads for the editor's selected tab and its current row; reads MyEditMode.
+    explicit LcForm(DataForm *editor);
+    void setOkCaption(const QString &caption);
+
+    // Lays the dialog out for the tab and fills the boxes from the grid's current row.
+    void ReadFlex(QTableWidget *Flex, int dbIndex);
+    // Moves the grid's current row: 1 up, any other value down.
+    void FlexMove(QTableWidget *Flex, int MyIndex);
+    // OK: adds or changes the row.
+    void ok();
+    void step(int MyIndex);
+
+    QStringList OldValues;
+
+private:
+    qint32 windowId();
+    DataForm *m_editor;
+    int m_mode = 0;
+    QVariant m_key;
+    QLabel *m_labels[10] = {};
+    QLineEdit *m_texts[10] = {};
+    QPushButton *m_commands[4] = {};
+};
+
+} // namespace stockvault

@@ -1,0 +1,181 @@
+#include "stockvault/ui/public_fun.h"
+
+#include "common/helpers.h"
+#include "common/vb.h"
+#include "platform/excel/application.h"
+#include "platform/excel/show_workbook.h"
+#include "platform/ui/ui_services.h"
+#include "stockvault/ui/main_form.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace stockvault {
+
+namespace {
+const QString kTitle = QStringLiteral("系统提示");
+
+QString quoted(const QString &field)
+{
+    return QLatin1Char('"') + QString(field).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+} // namespace
+
+void infoMessage(const QString &text)
+{
+    fx::ui().messageBox(text, kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
+}
+
+void warnMessage(const QString &text)
+{
+    fx::ui().messageBox(text, kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+}
+
+void errorMessage(const fx::VbError &e)
+{
+    warnMessage(QStringLiteral("当前错误:") + e.description());
+}
+
+bool askYesNo(const QString &text)
+{
+    return fx::ui().messageBox(text, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question) == fx::MsgAnswer::Yes;
+}
+
+fx::db::Connection &conn()
+{
+    if (!shared().MyConn)
+        throw fx::VbError::standard(91);
+    return *shared().MyConn;
+}
+
+int flexRow(QTableWidget *grid) { return grid->currentRow() + 1; }
+
+int flexRows(QTableWidget *grid) { return grid->rowCount() + 1; }
+
+QString flexText(QTableWidget *grid, int row, int column)
+{
+    if (row == 0) {
+        QTableWidgetItem *h = grid->horizontalHeaderItem(column);
+        return h ? h->text() : QString();
+    }
+    QTableWidgetItem *it = grid->item(row - 1, column);
+    return it ? it->text() : QString();
+}
+
+void setFlexRow(QTableWidget *grid, int row)
+{
+    if (row < 0 || row > grid->rowCount())
+        throw fx::VbError(30009, QStringLiteral("无效的行值"));
+    grid->setCurrentCell(row - 1, qMax(grid->currentColumn(), 0));
+}
+
+QVariant flexKey(QTableWidget *grid, int row)
+{
+    QTableWidgetItem *it = row > 0 ? grid->item(row - 1, 0) : nullptr;
+    return it ? it->data(Qt::UserRole) : QVariant();
+}
+
+double numberOf(const QString &text, const QString &caption)
+{
+    const QString t = fx::vb::Trim(text);
+    if (t.isEmpty() || !fx::vb::IsNumeric(QVariant(t)))
+        throw fx::VbError(13, QStringLiteral("“%1”必须填写数字").arg(QString(caption).remove(QLatin1Char(' '))));
+    return fx::vb::CDbl(QVariant(t));
+}
+
+void ExportGrid(QTableWidget *grid)
+{
+    const int rows = flexRows(grid), cols = grid->columnCount();
+    QVariantList table;
+    for (int r = 0; r < rows; ++r) {
+        QVariantList line;
+        for (int c = 0; c < cols; ++c)
+            line << flexText(grid, r, c);
+        table << QVariant(line);
+    }
+    const QString folder = mainForm() ? mainForm()->programFolder() : QDir::currentPath();
+    QString path;
+    try {
+        fx::excel::Application app;
+        fx::excel::Workbook *book = app.workbooks()->add();
+        fx::excel::Worksheet *sheet = book->activeSheet();
+        if (cols > 0)
+            sheet->range(sheet->cells(1, 1), sheet->cells(rows, cols)).setValue(table);
+        path = fx::excel::saveAndShowWorkbook(book, QDir(folder).filePath(QStringLiteral("temp")), folder);
+    } catch (const fx::VbError &e) {
+        warnMessage(QStringLiteral("数据导出至Excel失败:") + e.description());
+        return;
+    }
+    infoMessage(QStringLiteral("数据导出至Excel成功!\n文件:") + QDir::toNativeSeparators(path));
+}
+
+void ColumnFilter::pick(const QString &field, const QString &entry)
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_conditions.size() && at < 0; ++i)
+        if (m_conditions[i].field == field)
+            at = i;
+    if (entry != QStringLiteral("全部")) {
+        Condition c{field, entry, fx::SqlText(entry)};
+        if (entry == QLatin1String("True") || entry == QLatin1String("False")) {
+            c.value = entry == QLatin1String("True");
+            c.literal = entry;
+        } else if (fx::vb::IsNumeric(QVariant(entry))) {
+            const double d = fx::vb::CDbl(QVariant(entry));
+            c.value = d == qint64(d) ? QVariant(qint64(d)) : QVariant(d);
+            c.literal = entry;
+        }
+        if (at >= 0)
+            m_conditions = m_conditions.mid(0, at);
+        m_conditions << c;
+    } else if (at > 0) {
+        m_conditions = m_conditions.mid(0, at);
+    } else {
+        m_conditions.clear();
+    }
+}
+
+QString ColumnFilter::text() const
+{
+    QStringList parts;
+    for (const Condition &c : m_conditions)
+        parts << c.field + QLatin1Char('=') + c.literal;
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+QString ColumnFilter::sql(QVariantList &values) const
+{
+    QStringList parts;
+    for (const Condition &c : m_conditions) {
+        parts << quoted(c.field) + QStringLiteral(" = ?");
+        values << c.value;
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+void fillFilterList(QComboBox *combo, QWidget *over, QTableWidget *grid, const QString &source, const ColumnFilter &filter)
+{
+    const int column = qMax(grid->currentColumn(), 0);
+    const int row = qMax(grid->currentRow(), 0);
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    const QPoint at = grid->viewport()->mapTo(over, cell.topLeft());
+    combo->setGeometry(at.x(), at.y(), qMax(cell.width(), 60), combo->sizeHint().height());
+    combo->clear();
+    const QString current = fx::vb::Trim(flexText(grid, row + 1, column));
+    combo->setEditText(current);
+    combo->raise();
+    combo->show();
+    const QString field = quoted(flexText(grid, 0, column));
+    QVariantList values;
+    const QString where = filter.sql(values);
+    QSqlQuery q = conn().query(QStringLiteral("SELECT DISTINCT %1 FROM %2%3 ORDER BY %1").arg(field, source, where), values);
+    combo->addItem(QStringLiteral("全部"));
+    while (q.next())
+        if (!q.value(0).isNull())
+            combo->addItem(fx::vb::CStr(q.value(0)));
+    combo->setEditText(current);
+}
+
+} // namespace stockvault

@@ -1,0 +1,76 @@
+#pragma once
+// Shared routines of the quotation workspace's windows: the messages in the
+// house style, the grids counted as the windows count them (row 0 is the
+// heading, data from row 1), the column filter of the grids, number boxes,
+// and the export of a grid to a new workbook.
+#include "common/vb.h"
+#include "platform/db/db.h"
+
+#include <QString>
+#include <QVariant>
+
+class QComboBox;
+class QTableWidget;
+class QWidget;
+
+namespace stockvault {
+
+// Message boxes titled "系统提示".
+void infoMessage(const QString &text);
+void warnMessage(const QString &text);
+// "当前错误:" and the error's description, exclamation icon.
+void errorMessage(const fx::VbError &e);
+// Yes/No with the question icon; true for Yes.
+bool askYesNo(const QString &text);
+
+// The program's one connection; error 91 when it is not open.
+fx::db::Connection &conn();
+
+// Grid rows with the heading as row 0: the current row (0 when no data row is
+// current), the row count (heading included), the text of a cell (row 0 gives
+// the field name), moving the current row (a row the grid lacks raises error 30009).
+int flexRow(QTableWidget *grid);
+int flexRows(QTableWidget *grid);
+QString flexText(QTableWidget *grid, int row, int column);
+void setFlexRow(QTableWidget *grid, int row);
+// The key a data row keeps beside its cells (the record behind it), invalid when none.
+QVariant flexKey(QTableWidget *grid, int row);
+
+// The number a box holds; a box that holds no number raises error 13 naming
+// the box, so nothing is stored in its place.
+double numberOf(const QString &text, const QString &caption);
+
+// Copies every cell of the grid, the heading row first, into a new workbook,
+// saves it as the first free temp/工作簿N.xlsx of the program folder and opens
+// it; tells the user the file or why it could not be written.
+void ExportGrid(QTableWidget *grid);
+
+// The column filter of a grid: conditions "field = value" joined by AND, in
+// the order they were picked. A pick on a column that has a condition
+// replaces it and drops the conditions behind it; "全部" drops the column's
+// condition and those behind it (all of them for the first column or a column
+// without a condition). Numbers and True/False go in as such, other texts as
+// texts; every value is bound when the source is read.
+class ColumnFilter {
+public:
+    void pick(const QString &field, const QString &entry);
+    void clear() { m_conditions.clear(); }
+    // As the status bar shows it: "" or " WHERE " and the conditions.
+    QString text() const;
+    // The WHERE clause with "?" placeholders, its values appended to values.
+    QString sql(QVariantList &values) const;
+
+private:
+    struct Condition {
+        QString field;
+        QVariant value;
+        QString literal;
+    };
+    QList<Condition> m_conditions;
+};
+
+// Fills the filter list over the grid's current cell: "全部", then the
+// distinct values of the column in the source under the filter, Nulls left out.
+void fillFilterList(QComboBox *combo, QWidget *over, QTableWidget *grid, const QString &source, const ColumnFilter &filter);
+
+} // namespace stockvault

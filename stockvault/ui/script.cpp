@@ -1,0 +1,159 @@
+#include "stockvault/ui/script.h"
+
+#include "host/script.h"
+#include "platform/ui/scripted_ui.h"
+#include "stockvault/ui/data_form.h"
+#include "stockvault/ui/dis_form.h"
+#include "stockvault/ui/main_form.h"
+#include "stockvault/ui/public_fun.h"
+#include "stockvault/ui/public_sub.h"
+
+#include <QAction>
+#include <QTableWidget>
+#include <stdexcept>
+
+namespace stockvault {
+
+namespace {
+
+[[noreturn]] void fail(const QString &why) { throw std::runtime_error(why.toStdString()); }
+
+void needArgs(const QStringList &args, int min, int max, const char *usage)
+{
+    const int given = int(args.size()) - 1;
+    if (given < min || given > max)
+        fail(QStringLiteral("用法: %1").arg(QString::fromUtf8(usage)));
+}
+
+QWidget *openForm(const QString &name)
+{
+    QWidget *f = loadedForm(name);
+    if (!f)
+        fail(QStringLiteral("窗口 %1 没有打开").arg(name));
+    return f;
+}
+
+QTableWidget *gridOf(const QString &form, const QString &grid)
+{
+    auto *g = openForm(form)->findChild<QTableWidget *>(grid);
+    if (!g)
+        fail(QStringLiteral("窗口 %1 没有表格 %2").arg(form, grid));
+    return g;
+}
+
+int numberArg(const QString &text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok)
+        fail(QStringLiteral("%1 不是整数").arg(text));
+    return n;
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(MainForm &form, fx::ScriptedUi &ui) : m_form(form), m_ui(ui) {}
+
+void ScriptRunner::execute(const QStringList &args)
+{
+    const QString cmd = args.value(0).toLower();
+    if (cmd == QLatin1String("answer")) {
+        needArgs(args, 1, 1, "answer TEXT | answer --cancel");
+        if (args[1] == QLatin1String("--cancel"))
+            m_ui.answerCancel();
+        else
+            m_ui.answer(args[1]);
+    } else if (cmd == QLatin1String("form")) {
+        needArgs(args, 3, 3, "form FORM CONTROL VALUE | form FORM click CONTROL");
+        if (args[2].compare(QLatin1String("click"), Qt::CaseInsensitive) == 0)
+            m_ui.formClick(args[1], args[3]);
+        else
+            m_ui.formSet(args[1], args[2], args[3]);
+        // A window that is open takes the action now; a dialog takes it when it opens.
+        if (QWidget *open = loadedForm(args[1]))
+            m_ui.applyFormActions(open);
+    } else if (cmd == QLatin1String("toolbar")) {
+        needArgs(args, 2, 2, "toolbar FORM INDEX");
+        QWidget *f = openForm(args[1]);
+        const int index = numberArg(args[2]);
+        auto *button = f->findChild<QAction *>(QStringLiteral("Button%1").arg(index));
+        if (!button)
+            fail(QStringLiteral("窗口 %1 的工具栏没有按钮 %2").arg(args[1]).arg(index));
+        if (!button->isEnabled())
+            fail(QStringLiteral("按钮 %1(%2)不可用").arg(index).arg(button->text()));
+        m_ui.record(QStringLiteral("toolbar %1 %2 %3").arg(args[1]).arg(index).arg(button->text()));
+        button->trigger();
+    } else if (cmd == QLatin1String("select")) {
+        needArgs(args, 3, 4, "select FORM GRID ROW [COLUMN]");
+        QTableWidget *g = gridOf(args[1], args[2]);
+        const int row = numberArg(args[3]);
+        if (row < 0 || row > g->rowCount())
+            fail(QStringLiteral("表格 %1 没有第 %2 行").arg(args[2]).arg(row));
+        const int column = args.size() > 4 ? numberArg(args[4]) : qMax(g->currentColumn(), 0);
+        g->setCurrentCell(row - 1, column);
+    } else if (cmd == QLatin1String("dblclick")) {
+        needArgs(args, 4, 4, "dblclick FORM GRID ROW COLUMN");
+        QTableWidget *g = gridOf(args[1], args[2]);
+        const int row = numberArg(args[3]), column = numberArg(args[4]);
+        if (row < 0 || row > g->rowCount() || column < 0 || column >= g->columnCount())
+            fail(QStringLiteral("表格 %1 没有单元格 %2,%3").arg(args[2]).arg(row).arg(column));
+        // A double-click on the heading lands on the column's first data row.
+        g->setCurrentCell(qMax(row, 1) - 1, column);
+        QWidget *f = openForm(args[1]);
+        if (auto *data = qobject_cast<DataForm *>(f))
+            data->dblClick();
+        else if (auto *dis = qobject_cast<DisForm *>(f))
+            dis->dblClick();
+        else
+            fail(QStringLiteral("窗口 %1 的表格不响应双击").arg(args[1]));
+    } else if (cmd == QLatin1String("pick")) {
+        needArgs(args, 2, 2, "pick FORM ENTRY");
+        QWidget *f = openForm(args[1]);
+        if (auto *data = qobject_cast<DataForm *>(f))
+            data->pick(args[2]);
+        else if (auto *dis = qobject_cast<DisForm *>(f))
+            dis->pick(args[2]);
+        else
+            fail(QStringLiteral("窗口 %1 没有筛选列表").arg(args[1]));
+    } else if (cmd == QLatin1String("print")) {
+        needArgs(args, 2, 2, "print FORM GRID");
+        QTableWidget *g = gridOf(args[1], args[2]);
+        for (int r = 0; r < flexRows(g); ++r) {
+            QStringList cells;
+            for (int c = 0; c < g->columnCount(); ++c)
+                cells << flexText(g, r, c);
+            m_ui.record(cells.join(QLatin1Char('\t')));
+        }
+    } else {
+        fail(QStringLiteral("未知命令 %1").arg(args.value(0)));
+    }
+}
+
+int ScriptRunner::run(const QString &script)
+{
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size() && !ended; ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        QStringList args;
+        QString why;
+        try {
+            if (!fx::shell::splitScriptLine(line, args, &why))
+                fail(why);
+            if (args.isEmpty())
+                continue;
+            execute(args);
+        } catch (const std::exception &e) {
+            m_ui.record(QStringLiteral("error script line %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())));
+            return 1;
+        }
+        if (m_ui.unanswered()) {
+            m_ui.record(QStringLiteral("error script line %1: 对话框没有得到脚本的回答").arg(i + 1));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace stockvault
