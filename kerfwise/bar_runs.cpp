@@ -26,6 +26,26 @@ BarSliderSchedule BarWasteLimits(int v)
     return s;
 }
 
+namespace {
+
+// One search; false when it outgrew its limit. The progress bar then stands
+// where the run would have ended.
+bool searchOrFail(BarSearch &s, BarPieceList &copy, double stockLength, double kerf, double limit,
+                  double threshold, SearchProgress *progress, BarPatternList &plan)
+{
+    const int e = progress ? progress->value() : 0;
+    try {
+        plan = s.SearchBarPatterns(copy, stockLength, kerf, limit, threshold, progress);
+        return true;
+    } catch (const SearchLimitError &) {
+        if (progress)
+            progress->setValue(e + 5 * int(copy.size()));
+        return false;
+    }
+}
+
+} // namespace
+
 BarRunResult RunBarSliderMode(const BarPieceList &pieces, qint32 totalQuantity, double stockLength, double kerf,
                               int sliderValue, SearchProgress *progress, BarSearch *search)
 {
@@ -34,17 +54,22 @@ BarRunResult RunBarSliderMode(const BarPieceList &pieces, qint32 totalQuantity, 
     const SortedBarList sorted = SortBarTypes(pieces, stockLength, totalQuantity);
     BarRunResult best;
     best.stockLength = stockLength;
-    bool first = true;
     for (double limit : BarWasteLimits(sliderValue).limits) {
         BarPieceList copy = sorted.pieces;
-        BarPatternList plan = s.SearchBarPatterns(copy, stockLength, kerf, limit, sorted.threshold, progress);
+        BarPatternList plan;
+        if (!searchOrFail(s, copy, stockLength, kerf, limit, sorted.threshold, progress, plan)) {
+            ++best.failedRuns;
+            continue;
+        }
         const double ratio = BarPlanRatio(plan, kerf, stockLength);
-        if (first || ratio > best.ratio) {
+        if (!best.planned || ratio > best.ratio) {
             best.plan = std::move(plan);
             best.ratio = ratio;
         }
-        first = false;
+        best.planned = true;
     }
+    if (!best.planned)
+        best.plan = BarPatternList(1);
     return best;
 }
 
@@ -67,7 +92,11 @@ BarReverseResult RunBarReverseMode(const BarPieceList &pieces, qint32 totalQuant
         }
         const SortedBarList sorted = SortBarTypes(pieces, t, totalQuantity);
         BarPieceList copy = sorted.pieces;
-        BarPatternList plan = s.SearchBarPatterns(copy, t, kerf, 50, sorted.threshold, progress);
+        BarPatternList plan;
+        if (!searchOrFail(s, copy, t, kerf, 50, sorted.threshold, progress, plan)) {
+            ++best.failedRuns;
+            continue;
+        }
         const BarPlanTotals sums = BarPlanSums(plan, kerf, t);
         if (sums.pieces != totalQuantity)
             continue;
@@ -76,6 +105,7 @@ BarReverseResult RunBarReverseMode(const BarPieceList &pieces, qint32 totalQuant
             best.ratio = sums.ratio;
             best.stockLength = t;
             best.found = true;
+            best.planned = true;
         }
     }
     return best;

@@ -17,10 +17,14 @@ struct BarSliderSchedule {
 };
 BarSliderSchedule BarWasteLimits(int sliderValue);
 
+// A search that outgrows its limit (SearchLimitError) counts as a failed run:
+// the others' plans are kept; `planned` is false when every run failed.
 struct BarRunResult {
     BarPatternList plan;    // the best plan (element 0 empty)
     double stockLength = 0; // the stock length it was made for
     double ratio = 0;
+    int failedRuns = 0;
+    bool planned = false;
 };
 
 // Slider mode: one search per waste limit on fresh sorted copies; the plan
@@ -32,7 +36,8 @@ BarRunResult RunBarSliderMode(const BarPieceList &pieces, qint32 totalQuantity, 
 // step (16-bit whole numbers), one search with waste limit 50 each; the
 // strictly best ratio wins, ties go to the earlier (first) candidate. A
 // candidate shorter than the longest piece is skipped, and a plan that
-// leaves pieces uncut never wins. `found` is false when no candidate gave a plan.
+// leaves pieces uncut never wins. `found` is false when no candidate gave a
+// plan; a candidate whose search outgrew its limit counts in failedRuns.
 struct BarReverseResult : BarRunResult {
     bool found = false;
 };

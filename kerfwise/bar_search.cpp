@@ -1,5 +1,7 @@
 #include "kerfwise/bar_search.h"
 
+#include "kerfwise/bar_count_search.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,9 +39,9 @@ SortedBarList SortBarTypes(const BarPieceList &source, double stockLength, qint3
     return out;
 }
 
-BarSearch::BarSearch(std::size_t maxNodes) : m_maxNodes(maxNodes) {}
+TreeBarSearch::TreeBarSearch(std::size_t maxNodes) : m_maxNodes(maxNodes) {}
 
-void BarSearch::appendNode(const BarNode &n)
+void TreeBarSearch::appendNode(const BarNode &n)
 {
     if (m_nodes.size() >= m_maxNodes)
         throw SearchLimitError("bar search tree exceeds its node limit");
@@ -49,7 +51,7 @@ void BarSearch::appendNode(const BarNode &n)
         m_progress->keepAlive();
 }
 
-void BarSearch::ExpandBarNode(qint32 node, double remainder, qint16 type, qint32 level)
+void TreeBarSearch::ExpandBarNode(qint32 node, double remainder, qint16 type, qint32 level)
 {
     BarPieceList &pieces = *m_pieces;
     const double len = pieces[type].length;
@@ -74,7 +76,7 @@ void BarSearch::ExpandBarNode(qint32 node, double remainder, qint16 type, qint32
     }
 }
 
-void BarSearch::TakeBarPattern(qint32 leaf)
+void TreeBarSearch::TakeBarPattern(qint32 leaf)
 {
     BarPieceList &pieces = *m_pieces;
     BarPattern pat;
@@ -88,6 +90,11 @@ void BarSearch::TakeBarPattern(qint32 leaf)
         j = n.parent;
     }
     pat.remainder = m_nodes[leaf].remainder;
+    AppendBarPattern(pieces, *m_patterns, std::move(pat));
+}
+
+void AppendBarPattern(BarPieceList &pieces, BarPatternList &patterns, BarPattern pat)
+{
     bool first = true;
     double repeat = 0;
     for (std::size_t i = 0; i < pat.counts.size(); ++i) {
@@ -101,7 +108,7 @@ void BarSearch::TakeBarPattern(qint32 leaf)
     pat.repeat = qint32(repeat);
     for (std::size_t i = 0; i < pat.counts.size(); ++i)
         pieces[pat.types[i]].quantity -= double(pat.repeat) * pat.counts[i];
-    m_patterns->push_back(std::move(pat));
+    patterns.push_back(std::move(pat));
 }
 
 // Builds the levels below the first-level node just appended (the tail of
@@ -110,7 +117,7 @@ void BarSearch::TakeBarPattern(qint32 leaf)
 // the nodes of the new level are the ones appended in this pass: an immediate
 // take scans only the children just appended, from the last one down.
 // Returns true when a bar within the waste limit was cut.
-bool BarSearch::expandLevels(qint16 f, qint32 &q)
+bool TreeBarSearch::expandLevels(qint16 f, qint32 &q)
 {
     std::size_t begin = m_nodes.size() - 1;
     for (int i = f + 1; i <= m_last; ++i) {
@@ -143,7 +150,7 @@ bool BarSearch::expandLevels(qint16 f, qint32 &q)
 // wastes: the node appended first). Returns true when type f must be taken
 // up again with a new tree (a cut used no piece of it), false when its
 // quantity is used up.
-bool BarSearch::cutBestLeaves(qint16 f)
+bool TreeBarSearch::cutBestLeaves(qint16 f)
 {
     BarPieceList &pieces = *m_pieces;
     const double stock = m_stockLength;
@@ -175,7 +182,7 @@ bool BarSearch::cutBestLeaves(qint16 f)
     return false;
 }
 
-BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf,
+BarPatternList TreeBarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf,
                                             double wasteLimit, double threshold, SearchProgress *progress)
 {
     BarPatternList patterns(1);
@@ -239,6 +246,27 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
     m_patterns = nullptr;
     m_progress = nullptr;
     return patterns;
+}
+
+BarSearch::BarSearch(std::size_t maxNodes, Method method)
+    : m_tree(maxNodes), m_count(new CountBarSearch), m_method(method)
+{
+}
+
+BarSearch::~BarSearch() { delete m_count; }
+
+BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf,
+                                            double wasteLimit, double threshold, SearchProgress *progress)
+{
+    m_usedTree = m_method == Method::Tree || !m_count->supports(sorted, stockLength, kerf, wasteLimit, threshold);
+    if (m_usedTree)
+        return m_tree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
+    return m_count->SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
+}
+
+std::size_t BarSearch::workingBytes() const
+{
+    return m_usedTree ? m_tree.peakNodes() * sizeof(BarNode) : m_count->tableBytes();
 }
 
 BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,

@@ -7,7 +7,11 @@
 // grown level by level, one further piece type per level. The first finished
 // bar whose waste is within the limit is cut as often as the quantities allow;
 // when the tree is complete without one, its finished bars are cut from the
-// least waste up. The node list is one flat array reused for every tree.
+// least waste up.
+//
+// BarSearch finds that plan by counting (CountBarSearch, bar_count_search.h)
+// in bounded time and memory; TreeBarSearch builds the tree node by node in
+// one flat array and takes the inputs the counting search does not.
 #include "kerfwise/search_progress.h"
 
 #include <QtGlobal>
@@ -63,11 +67,17 @@ struct SortedBarList {
 // plus quantity / total quantity. Rows of equal score keep their order.
 SortedBarList SortBarTypes(const BarPieceList &source, double stockLength, qint32 totalQuantity);
 
-class BarSearch {
+// Appends a pattern just found (items from the leaf up, remainder set): its
+// repeat is the least Int(quantity / count) over the items with a count, and
+// the quantities are decreased by repeat × count.
+void AppendBarPattern(BarPieceList &pieces, BarPatternList &patterns, BarPattern pat);
+
+// The tree of partial bars, built node by node.
+class TreeBarSearch {
 public:
     // maxNodes bounds one tree (24 bytes a node, 96 MiB by default); beyond it
     // SearchLimitError.
-    explicit BarSearch(std::size_t maxNodes = kDefaultMaxNodes);
+    explicit TreeBarSearch(std::size_t maxNodes = kDefaultMaxNodes);
 
     // Consumes the quantities of `sorted`; returns the pattern list.
     BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf,
@@ -97,6 +107,36 @@ private:
     qint16 m_last = 0;
     std::size_t m_maxNodes;
     std::size_t m_peak = 0;
+};
+
+class CountBarSearch;
+
+// The bar search: by counting where the inputs allow (whole multiples of a
+// small unit), else by the tree (SearchLimitError beyond its node limit).
+class BarSearch {
+public:
+    // Tree: always build the tree (the reference the counting search is
+    // measured against).
+    enum class Method { Auto, Tree };
+    explicit BarSearch(std::size_t maxNodes = TreeBarSearch::kDefaultMaxNodes, Method method = Method::Auto);
+    ~BarSearch();
+    BarSearch(const BarSearch &) = delete;
+    BarSearch &operator=(const BarSearch &) = delete;
+
+    BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
+                                     double threshold, SearchProgress *progress = nullptr);
+
+    // The last search: whether it built the tree, and its working memory
+    // (the tree's largest node list, or the counting search's tables).
+    bool usedTree() const { return m_usedTree; }
+    std::size_t peakNodes() const { return m_tree.peakNodes(); }
+    std::size_t workingBytes() const;
+
+private:
+    TreeBarSearch m_tree;
+    CountBarSearch *m_count;
+    Method m_method;
+    bool m_usedTree = false;
 };
 
 // Convenience: one search with a fresh BarSearch.

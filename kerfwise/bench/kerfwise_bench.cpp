@@ -6,7 +6,10 @@
 #include "kerfwise/bench/jobs.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
+#include <random>
+#include <set>
 
 using namespace kerfwise;
 
@@ -14,6 +17,13 @@ namespace {
 
 constexpr double kStock = 6000;
 constexpr double kKerf = 4;
+
+void searchCounters(benchmark::State &state, const BarSearch &search)
+{
+    state.counters["peak_nodes"] = double(search.peakNodes());
+    state.counters["tree"] = search.usedTree() ? 1 : 0;
+    state.counters["work_MiB"] = double(search.workingBytes()) / (1 << 20);
+}
 
 void barCounters(benchmark::State &state, const BarPieceList &job, const BarRunResult &r)
 {
@@ -44,15 +54,115 @@ void BM_BarSlider(benchmark::State &state)
         benchmark::DoNotOptimize(r.plan.data());
     }
     barCounters(state, job, r);
-    state.counters["peak_nodes"] = double(search.peakNodes());
+    searchCounters(state, search);
 }
 BENCHMARK(BM_BarSlider)
     ->ArgsProduct({{20, 60, 199}, {0, 100, 200}})
     ->ArgNames({"rows", "slider"})
     ->Unit(benchmark::kMillisecond);
 
-// Where the bar tree grows: lengths all ending in 1 with an even kerf never
-// sum to the stock exactly, so the waste limit 0 builds every tree in full.
+// Short pieces (beads, mullions, transoms): 199 lengths of 150-600 mm, whole
+// millimetres, quantities 1-4, kerf 2.5.
+BarPieceList shortPieceJob()
+{
+    std::mt19937 rng(5);
+    std::set<int> used;
+    BarPieceList list;
+    while (list.size() < 199) {
+        const int len = 150 + int(rng() % 451);
+        if (used.insert(len).second)
+            list.push_back({double(len), double(1 + rng() % 4)});
+    }
+    return list;
+}
+
+// Lengths 150 + (37 i mod 451) mm, quantities 1 + i mod 4: the 37 mm steps
+// rarely fill a bar exactly, so the small limits search the whole tree.
+BarPieceList steps37Job(int rows)
+{
+    BarPieceList list;
+    for (int i = 0; i < rows; ++i)
+        list.push_back({double(150 + (37 * i) % 451), double(1 + i % 4)});
+    return list;
+}
+
+// One whole dialog run (every search of the slider's schedule).
+void runSliderJob(benchmark::State &state, const BarPieceList &job, double kerf)
+{
+    const int slider = int(state.range(0));
+    BarSearch search;
+    BarRunResult r;
+    try {
+        for (auto _ : state) {
+            r = RunBarSliderMode(job, bench::totalQuantity(job), kStock, kerf, slider, nullptr, &search);
+            benchmark::DoNotOptimize(r.plan.data());
+        }
+    } catch (const SearchLimitError &) {
+        state.SkipWithError("search too large");
+        return;
+    }
+    const BarPlanTotals t = BarPlanSums(r.plan, kerf, kStock);
+    state.counters["bars"] = double(t.bars);
+    state.counters["ratio"] = t.ratio;
+    searchCounters(state, search);
+}
+
+void BM_BarShortPieces(benchmark::State &state) { runSliderJob(state, shortPieceJob(), 2.5); }
+void BM_BarSteps37(benchmark::State &state) { runSliderJob(state, steps37Job(199), 2.5); }
+BENCHMARK(BM_BarShortPieces)
+    ->ArgsProduct({{0, 50, 99, 100, 101, 150, 199, 200}})
+    ->ArgName("slider")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarSteps37)
+    ->ArgsProduct({{0, 50, 99, 100, 101, 150, 199, 200}})
+    ->ArgName("slider")
+    ->Unit(benchmark::kMillisecond);
+
+// All 201 slider positions one after another; counter: the slowest run.
+void BM_BarEverySlider(benchmark::State &state)
+{
+    const BarPieceList job = state.range(0) == 0 ? shortPieceJob() : steps37Job(199);
+    BarSearch search;
+    double slowest = 0;
+    try {
+        for (auto _ : state) {
+            for (int v = 0; v <= 200; ++v) {
+                const auto t0 = std::chrono::steady_clock::now();
+                BarRunResult r = RunBarSliderMode(job, bench::totalQuantity(job), kStock, 2.5, v, nullptr, &search);
+                benchmark::DoNotOptimize(r.plan.data());
+                slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            }
+        }
+    } catch (const SearchLimitError &) {
+        state.SkipWithError("search too large");
+        return;
+    }
+    state.counters["slowest_s"] = slowest;
+}
+BENCHMARK(BM_BarEverySlider)->Arg(0)->Arg(1)->ArgName("steps37")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Reverse fixed-length mode on the short pieces: 5800 to 6200 by 100.
+void BM_BarReverseShortPieces(benchmark::State &state)
+{
+    const BarPieceList job = shortPieceJob();
+    BarSearch search;
+    BarReverseResult r;
+    try {
+        for (auto _ : state) {
+            r = RunBarReverseMode(job, bench::totalQuantity(job), 5800, 6200, 100, 2.5, nullptr, &search);
+            benchmark::DoNotOptimize(r.plan.data());
+        }
+    } catch (const SearchLimitError &) {
+        state.SkipWithError("search too large");
+        return;
+    }
+    state.counters["ratio"] = r.ratio;
+    searchCounters(state, search);
+}
+BENCHMARK(BM_BarReverseShortPieces)->Unit(benchmark::kMillisecond);
+
+// Lengths all ending in 1 with an even kerf never sum to the stock exactly,
+// so the waste limit 0 looks at every bar of every tree.
 void BM_BarNoExactFit(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -61,14 +171,24 @@ void BM_BarNoExactFit(benchmark::State &state)
         job.push_back({double(301 + 10 * ((i * 37) % 199)), 4});
     const SortedBarList sorted = SortBarTypes(job, kStock, bench::totalQuantity(job));
     BarSearch search(std::size_t(1) << 26);
-    for (auto _ : state) {
-        BarPieceList copy = sorted.pieces;
-        BarPatternList plan = search.SearchBarPatterns(copy, kStock, kKerf, 0, sorted.threshold);
-        benchmark::DoNotOptimize(plan.data());
+    try {
+        for (auto _ : state) {
+            BarPieceList copy = sorted.pieces;
+            BarPatternList plan = search.SearchBarPatterns(copy, kStock, kKerf, 0, sorted.threshold);
+            benchmark::DoNotOptimize(plan.data());
+        }
+    } catch (const SearchLimitError &) {
+        state.SkipWithError("search too large");
+        return;
     }
-    state.counters["peak_nodes"] = double(search.peakNodes());
+    searchCounters(state, search);
 }
-BENCHMARK(BM_BarNoExactFit)->DenseRange(10, 60, 10)->ArgName("rows")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarNoExactFit)
+    ->DenseRange(10, 60, 10)
+    ->Arg(100)
+    ->Arg(199)
+    ->ArgName("rows")
+    ->Unit(benchmark::kMillisecond);
 
 // Sheet jobs on 2440 x 1220, kerf 4: range(0) rows of pieces 150-1200 x
 // 150-1000 with quantities 1-6, range(1) the slider, range(2) turning.

@@ -176,45 +176,75 @@ void BarForm::Command1_Click()
         }
 
     hide();
-    const bool written = reverse ? runReverse() : runSlider();
+    const RunEnd end = reverse ? runReverse() : runSlider();
+    if (end == RunEnd::Reopen) {
+        m_reopen = true;
+        done(QDialog::Rejected);
+        return;
+    }
     done(QDialog::Accepted);
-    if (written)
+    if (end == RunEnd::Written)
         startBarPrograms();
 }
 
-bool BarForm::runSlider()
+BarForm::RunEnd BarForm::runSlider()
 {
     const double stock = fx::vb::Val(Text1->text());
     const double kerf = fx::vb::Val(Text2->text());
     const int v = Bar1->value();
     const qint64 n = qint64(m_input.pieces.size());
+    // At the "速度" end moving the slider changes nothing.
+    const QString tooLarge = v > 0 ? kMsgSearchTooLarge : kMsgSearchTooLargeNoSlider;
     BarRunResult best;
-    if (!runWithProgress(BarWasteLimits(v).progressFactor * n, [&](SearchProgress *progress) {
-            best = RunBarSliderMode(m_input.pieces, m_input.totalQuantity, stock, kerf, v, progress);
-        }))
-        return false;
+    if (runWithProgress(
+            BarWasteLimits(v).progressFactor * n,
+            [&](SearchProgress *progress) {
+                best = RunBarSliderMode(m_input.pieces, m_input.totalQuantity, stock, kerf, v, progress);
+            },
+            tooLarge)
+        != RunOutcome::Done)
+        return RunEnd::Reopen;
+    // A run too large is left out; only when every run was, nothing is written.
+    if (!best.planned) {
+        systemMessage(tooLarge);
+        return RunEnd::Reopen;
+    }
     const fx::excel::Application *app = moduleState().app;
     return writeBarResult(m_input.pieces, best.plan, kerf, stock, Text6->text(),
-                          app ? app->selectionRange() : fx::excel::Range(), int(m_input.pieces.size()));
+                          app ? app->selectionRange() : fx::excel::Range(), int(m_input.pieces.size()))
+        ? RunEnd::Written
+        : RunEnd::NotWritten;
 }
 
-bool BarForm::runReverse()
+BarForm::RunEnd BarForm::runReverse()
 {
     const double kerf = fx::vb::Val(Text2->text());
     const qint64 n = qint64(m_input.pieces.size());
     const qint64 candidates = (qint64(m_end) - m_start) / m_step + 1;
     BarReverseResult best;
-    if (!runWithProgress(5 * n * candidates, [&](SearchProgress *progress) {
-            best = RunBarReverseMode(m_input.pieces, m_input.totalQuantity, m_start, m_end, m_step, kerf, progress);
-        }))
-        return false;
+    if (runWithProgress(
+            5 * n * candidates,
+            [&](SearchProgress *progress) {
+                best = RunBarReverseMode(m_input.pieces, m_input.totalQuantity, m_start, m_end, m_step, kerf,
+                                         progress);
+            },
+            kMsgSearchTooLargeNoSlider)
+        != RunOutcome::Done)
+        return RunEnd::Reopen;
     if (!best.found) {
+        // The slider plays no part in this mode.
+        if (best.failedRuns > 0) {
+            systemMessage(kMsgSearchTooLargeNoSlider);
+            return RunEnd::Reopen;
+        }
         systemMessage(kMsgNoCandidate);
-        return false;
+        return RunEnd::NotWritten;
     }
     const fx::excel::Application *app = moduleState().app;
     return writeBarResult(m_input.pieces, best.plan, kerf, best.stockLength, Text6->text(),
-                          app ? app->selectionRange() : fx::excel::Range(), int(m_input.pieces.size()));
+                          app ? app->selectionRange() : fx::excel::Range(), int(m_input.pieces.size()))
+        ? RunEnd::Written
+        : RunEnd::NotWritten;
 }
 
 } // namespace kerfwise

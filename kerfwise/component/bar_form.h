@@ -21,6 +21,11 @@ class BarForm : public QDialog {
 public:
     explicit BarForm(QWidget *parent = nullptr);
 
+    // True after a run that wrote nothing and leaves the dialog to the user
+    // again (every search too large): the caller shows it once more.
+    bool reopenRequested() const { return m_reopen; }
+    void clearReopen() { m_reopen = false; }
+
     QTableWidget *Flex1;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8;
     QLineEdit *Text1, *Text2, *Text3, *Text4, *Text5, *Text6;
@@ -33,11 +38,13 @@ private:
     void Check1_Click();
     // Checks the entries of the chosen mode; false after a message.
     bool checkEntries(bool reverse);
-    // The searches, the report and the totals; false when nothing was written.
-    bool runSlider();
-    bool runReverse();
+    // The searches, the report and the totals.
+    enum class RunEnd { Written, NotWritten, Reopen };
+    RunEnd runSlider();
+    RunEnd runReverse();
 
     BarInput m_input;
+    bool m_reopen = false;
     qint16 m_start = 0, m_end = 0, m_step = 0;
 };
 

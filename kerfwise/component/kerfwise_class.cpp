@@ -16,14 +16,20 @@ void Kerfwise::xcyh(QVariant myObj, QVariant myStr)
 {
     keepCallArguments(myObj, myStr);
     BarForm form;
-    fx::ui().execDialog(&form);
+    do {
+        form.clearReopen();
+        fx::ui().execDialog(&form);
+    } while (form.reopenRequested());
 }
 
 void Kerfwise::bcyh(QVariant myObj, QVariant myStr)
 {
     keepCallArguments(myObj, myStr);
     SheetForm form;
-    fx::ui().execDialog(&form);
+    do {
+        form.clearReopen();
+        fx::ui().execDialog(&form);
+    } while (form.reopenRequested());
 }
 
 void Kerfwise::xcyh1(QVariant myObj, QVariant lc, QVariant jf, QVariant xcName, QVariant myStr)
@@ -57,10 +63,15 @@ void OptimiseSelectedBars(double stockLength, double kerf, const QString &materi
             return;
         }
     BarPatternList plan;
-    if (!runWithProgress(5 * qint64(R), [&](SearchProgress *progress) {
-            SortedBarList sorted = SortBarTypes(input.pieces, stockLength, input.totalQuantity);
-            plan = SearchBarPatterns(sorted.pieces, stockLength, kerf, 10, sorted.threshold, progress);
-        }))
+    // No slider here: the message too large does not mention it.
+    if (runWithProgress(
+            5 * qint64(R),
+            [&](SearchProgress *progress) {
+                SortedBarList sorted = SortBarTypes(input.pieces, stockLength, input.totalQuantity);
+                plan = SearchBarPatterns(sorted.pieces, stockLength, kerf, 10, sorted.threshold, progress);
+            },
+            kMsgSearchTooLargeNoSlider)
+        != RunOutcome::Done)
         return;
     if (writeBarResult(input.pieces, plan, kerf, stockLength, material, sel, R))
         startBarPrograms();

@@ -14,19 +14,23 @@ namespace kerfwise {
 const QString kMsgLongerThanStock = QStringLiteral("所选材料中有比原材料还长的!请重新输入!");
 const QString kMsgSearchTooLarge =
     QStringLiteral("优化计算量过大,无法完成!请把滑块向“速度”一端移动,或分批优化!");
+const QString kMsgSearchTooLargeNoSlider = QStringLiteral("优化计算量过大,无法完成!请分批优化!");
 
-bool runWithProgress(qint64 barLen, const std::function<void(SearchProgress *)> &work)
+RunOutcome runWithProgress(qint64 barLen, const std::function<void(SearchProgress *)> &work,
+                           const QString &tooLargeMessage, bool cancellable)
 {
-    auto form = std::make_unique<ProgressForm>(barLen);
+    auto form = std::make_unique<ProgressForm>(barLen, cancellable);
     fx::ui().showWindow(form.get());
     try {
         work(form.get());
     } catch (const SearchLimitError &) {
         form.reset();
-        systemMessage(kMsgSearchTooLarge);
-        return false;
+        systemMessage(tooLargeMessage);
+        return RunOutcome::TooLarge;
+    } catch (const SearchCancelled &) {
+        return RunOutcome::Cancelled;
     }
-    return true;
+    return RunOutcome::Done;
 }
 
 bool writeBarResult(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,

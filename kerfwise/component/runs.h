@@ -12,11 +12,19 @@
 namespace kerfwise {
 
 extern const QString kMsgLongerThanStock;
+// A search too large: with the advice to move the slider towards "速度", and
+// without it where that changes nothing (at that end, reverse mode, no dialog).
 extern const QString kMsgSearchTooLarge;
+extern const QString kMsgSearchTooLargeNoSlider;
+
+enum class RunOutcome { Done, TooLarge, Cancelled };
 
 // Shows barForm with barLen steps while `work` runs, then unloads it.
-// False (after a message) when a search outgrew its node limit.
-bool runWithProgress(qint64 barLen, const std::function<void(SearchProgress *)> &work);
+// TooLarge (after `tooLargeMessage`) when a search outgrew its node limit;
+// Cancelled (no message) when the window was cancellable and the user
+// cancelled.
+RunOutcome runWithProgress(qint64 barLen, const std::function<void(SearchProgress *)> &work,
+                           const QString &tooLargeMessage = kMsgSearchTooLarge, bool cancellable = false);
 
 // Writes temp.xxt and the totals in the row below the selection's row n
 // (stock length, bars, ratio in the columns 3 to 5 to the right of its first

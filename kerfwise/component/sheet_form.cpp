@@ -124,7 +124,9 @@ void SheetForm::Command1_Click()
     const bool turning = Check1->isChecked();
 
     hide();
-    runWithProgress(5 * n, [&](SearchProgress *progress) {
+    // The window can be cancelled: the run then ends with no report, the
+    // sheet untouched, and the dialog comes back.
+    const RunOutcome outcome = runWithProgress(5 * n, [&](SearchProgress *progress) {
         SheetPatternList plan;
         double ratioSum = 0;
         qint32 sheets = 0;
@@ -143,7 +145,12 @@ void SheetForm::Command1_Click()
             sel.cells(int(n), 4).setValue(double(sheets));
             sel.cells(int(n), 5).setValue(average);
         }
-    });
+    }, kMsgSearchTooLarge, true);
+    if (outcome == RunOutcome::Cancelled) {
+        m_reopen = true;
+        done(QDialog::Rejected);
+        return;
+    }
     done(QDialog::Accepted);
 }
 

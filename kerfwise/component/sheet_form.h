@@ -30,6 +30,14 @@ public:
 
 private:
     void Command1_Click();
+    bool m_reopen = false;
+
+public:
+    // True after a cancelled run: the caller shows the dialog once more.
+    bool reopenRequested() const { return m_reopen; }
+    void clearReopen() { m_reopen = false; }
+
+private:
     bool checkEntries();
 
     SheetInput m_input;

@@ -1,4 +1,6 @@
+#include "kerfwise/bar_runs.h"
 #include "kerfwise/bar_search.h"
+#include "kerfwise/plan_reports.h"
 #include "kerfwise/tests/qt_print.h"
 
 #include <QString>
@@ -333,6 +335,135 @@ TEST(BarSearch, NodeLimitRaisesInsteadOfExhaustingMemory)
     for (int i = 0; i < 40; ++i)
         list.push_back({double(301 + i * 37), 3});
     SortedBarList s = SortBarTypes(list, 6000, total(list));
-    BarSearch search(1000);
+    TreeBarSearch search(1000);
     EXPECT_THROW(search.SearchBarPatterns(s.pieces, 6000, 3, -1, s.threshold), SearchLimitError);
+}
+
+// The counting search against the tree built node by node, on random lists
+// small enough for the tree: every search of the slider schedules and of the
+// reverse mode, compared pattern by pattern (items, remainder, repeat) and
+// then as the report of the run.
+TEST(BarSearch, CountingGivesTheTreesPlanOnRandomLists)
+{
+    std::mt19937 rng(26);
+    const double kerfs[] = {0, 2.5, 3, 4};
+    int compared = 0, skipped = 0;
+    for (int round = 0; round < 240; ++round) {
+        const bool shortPieces = round % 2 == 0;
+        const int step = round % 4 < 2 ? 1 : 5;
+        const int types = 1 + int(rng() % (shortPieces ? 9 : 14));
+        BarPieceList list;
+        for (int i = 0; i < types; ++i) {
+            const int lo = shortPieces ? 150 : 300, span = shortPieces ? 450 : 2700;
+            list.push_back({double(lo + step * int(rng() % (span / step + 1))), double(rng() % 5)});
+        }
+        list[0].quantity += 1;
+        const double kerf = kerfs[rng() % 4];
+        const double stock = round % 5 == 4 ? 3000 + 5 * int(rng() % 700) : 6000;
+        // Every slider position across the rounds: the three or four waste
+        // limits of one position, plus the reverse mode's 50.
+        std::vector<double> limits = BarWasteLimits(int(round * 37 % 201)).limits;
+        limits.push_back(50);
+        const SortedBarList s = SortBarTypes(list, stock, total(list));
+        for (double limit : limits) {
+            BarPieceList mine = s.pieces, theirs = s.pieces;
+            BarSearch counting;
+            TreeBarSearch tree(std::size_t(1) << 20);
+            BarPatternList b;
+            try {
+                b = tree.SearchBarPatterns(theirs, stock, kerf, limit, s.threshold);
+            } catch (const SearchLimitError &) {
+                ++skipped;
+                continue;
+            }
+            const BarPatternList a = counting.SearchBarPatterns(mine, stock, kerf, limit, s.threshold);
+            ASSERT_FALSE(counting.usedTree());
+            ASSERT_EQ(describe(a), describe(b)) << "round " << round << " limit " << limit << " kerf " << kerf;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                ASSERT_EQ(a[i].types, b[i].types) << "round " << round;
+            ++compared;
+        }
+        // The whole runs, as reports.
+        const int v = int(rng() % 201);
+        BarSearch tree(std::size_t(1) << 20, BarSearch::Method::Tree), counting;
+        try {
+            const BarRunResult rt = RunBarSliderMode(list, total(list), stock, kerf, v, nullptr, &tree);
+            const BarRunResult rc = RunBarSliderMode(list, total(list), stock, kerf, v, nullptr, &counting);
+            ASSERT_EQ(BarPlanReportLines(list, rc.plan, kerf, stock, QStringLiteral("料")),
+                      BarPlanReportLines(list, rt.plan, kerf, stock, QStringLiteral("料")))
+                << "round " << round << " slider " << v;
+            const BarReverseResult qt = RunBarReverseMode(list, total(list), 5800, 6200, 100, kerf, nullptr, &tree);
+            const BarReverseResult qc =
+                RunBarReverseMode(list, total(list), 5800, 6200, 100, kerf, nullptr, &counting);
+            ASSERT_EQ(qc.stockLength, qt.stockLength) << "round " << round;
+            ASSERT_EQ(BarPlanReportLines(list, qc.plan, kerf, qc.stockLength, QStringLiteral("料")),
+                      BarPlanReportLines(list, qt.plan, kerf, qt.stockLength, QStringLiteral("料")))
+                << "round " << round << " reverse";
+        } catch (const SearchLimitError &) {
+            ++skipped;
+        }
+    }
+    EXPECT_GT(compared, 20 * skipped); // the tree fitted for nearly every list
+}
+
+// Where the tree outgrows any node limit, the counting search still gives a
+// plan that cuts every piece once, with every bar within the stock.
+TEST(BarSearch, CountingFindsPlansBeyondTheTreesReach)
+{
+    struct Case {
+        const char *name;
+        int rows;
+        double kerf;
+        double limit;
+    };
+    const Case cases[] = {{"37 mm steps, 40 rows", 40, 2.5, 0},
+                          {"37 mm steps, 199 rows", 199, 2.5, 0},
+                          {"199 rows, limit 10", 199, 3, 10}};
+    for (const Case &c : cases) {
+        BarPieceList list;
+        for (int i = 0; i < c.rows; ++i)
+            list.push_back({double(150 + (37 * i) % 451), double(1 + i % 4)});
+        SortedBarList s = SortBarTypes(list, 6000, total(list));
+        const BarPieceList before = s.pieces;
+        BarSearch search;
+        const BarPatternList plan = search.SearchBarPatterns(s.pieces, 6000, c.kerf, c.limit, s.threshold);
+        EXPECT_FALSE(search.usedTree()) << c.name;
+        EXPECT_LT(search.workingBytes(), std::size_t(64) << 20) << c.name;
+        std::vector<double> cut(before.size());
+        for (std::size_t p = 1; p < plan.size(); ++p) {
+            double used = 0;
+            int pieces = 0;
+            for (std::size_t i = 0; i < plan[p].counts.size(); ++i) {
+                cut[plan[p].types[i]] += double(plan[p].counts[i]) * plan[p].repeat;
+                used += plan[p].lengths[i] * plan[p].counts[i];
+                pieces += plan[p].counts[i];
+            }
+            EXPECT_NEAR(6000 - used - (pieces - 1) * c.kerf, plan[p].remainder, 1e-9) << c.name;
+            EXPECT_GE(plan[p].remainder, 0) << c.name;
+        }
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(cut[i], before[i].quantity) << c.name << " type " << i;
+    }
+}
+
+// Inputs that are not whole multiples of a small unit go to the tree.
+TEST(BarSearch, OddUnitsGoToTheTree)
+{
+    struct Case {
+        double length, kerf;
+        bool tree;
+    };
+    const Case cases[] = {{1234, 2.5, false}, {1234.3, 3, false}, {1234.5, 2.0625, false},
+                          {1234.56789, 3, true}, {1234, 1.0 / 3, true}};
+    for (const Case &c : cases) {
+        BarPieceList list{{c.length, 3}, {800, 2}};
+        SortedBarList s = SortBarTypes(list, 6000, 5);
+        BarPieceList copy = s.pieces;
+        BarSearch search;
+        const BarPatternList a = search.SearchBarPatterns(s.pieces, 6000, c.kerf, 10, s.threshold);
+        EXPECT_EQ(search.usedTree(), c.tree) << c.length << " " << c.kerf;
+        TreeBarSearch tree;
+        EXPECT_EQ(describe(a), describe(tree.SearchBarPatterns(copy, 6000, c.kerf, 10, s.threshold)))
+            << c.length << " " << c.kerf;
+    }
 }

@@ -1,0 +1,107 @@
+#pragma once
+// The bar search by counting: the same plan as the tree of partial bars
+// (TreeBarSearch), found without building the tree.
+//
+// A node of a type's tree is a vector of counts (first type f, then f+1, ...)
+// and the tree's order is known in advance: first-level nodes by falling
+// count, below each one level after level, and within a level the vectors in
+// falling lexicographic order. Both decisions of the tree search are searched
+// for directly in that order:
+//   - the first bar within the waste limit: the smallest level that can reach
+//     the limit at all, then the first parent of that level that can;
+//   - with none, the finished bars by least remainder and then by their
+//     place in the tree, produced one at a time as they are cut.
+// Reachability tables (bounded knapsack bit sets over the counts still
+// allowed, per suffix of types) prune every branch that cannot lead to what
+// is looked for, so the walk goes straight to the answer.
+//
+// Lengths, kerf, stock and limit are taken as whole multiples of a small unit
+// (1, 1/2, ... 1/16, 1/10, ... 1/1000 mm); inputs that are not, or whose
+// tables would be too large, are not supported and the caller uses the tree.
+#include "kerfwise/bar_search.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kerfwise {
+
+class CountBarSearch {
+public:
+    // True when the inputs fit the whole-unit model within the memory bound.
+    bool supports(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
+                  double threshold);
+
+    // Same contract as TreeBarSearch::SearchBarPatterns; call supports() first.
+    BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
+                                     double threshold, SearchProgress *progress = nullptr);
+
+    // Bytes of the reachability tables of the last search.
+    std::size_t tableBytes() const { return m_tableBytes; }
+
+    // Memory bound of the tables; larger inputs go to the tree.
+    static constexpr std::size_t kMaxTableBytes = std::size_t(48) << 20;
+
+private:
+    using Bits = std::vector<std::uint64_t>;
+
+    // One leaf or take of the tree: first-level count, the type of its last
+    // level, and the counts of the types f+1 .. depth.
+    struct Leaf {
+        qint32 first = 0;
+        int depth = 0;
+    };
+
+    std::int64_t units(double v) const;
+    std::int64_t fits(std::int64_t r, int type) const;
+    std::int64_t firstRemainder(qint32 l) const;
+    bool firstIsLeaf(std::int64_t r0) const;
+
+    void clear(Bits &b) const;
+    void addType(Bits &b, int type) const;
+    bool anyIn(const Bits &b, std::int64_t lo, std::int64_t hi) const;
+    bool has(const Bits &b, std::int64_t s) const;
+    std::int64_t lastAtMost(const Bits &b, std::int64_t s) const;
+
+    void startTree(int f, qint32 g);
+    bool findTake(Leaf &leaf);
+    bool takeWalk(int j, std::int64_t r, int level);
+    void suffixTables(int p, bool lastNonZero);
+    bool nextLeaf(Leaf &leaf);
+    bool leafWalk(int j, std::int64_t r, bool tight);
+    bool leafExists(std::int64_t s, int p, bool lastNonZero) const;
+    std::int64_t nextRemainderAbove(std::int64_t R) const;
+    void cut(const Leaf &leaf);
+
+    // Model of one search, in units.
+    int m_m = 0;
+    double m_scale = 1;
+    std::int64_t m_L = 0, m_K = 0, m_lim = 0, m_thr = 0, m_G = 1;
+    std::vector<std::int64_t> m_len, m_w; // piece length, piece + kerf
+    std::size_t m_words = 0;
+    std::int64_t m_bits = 0;
+    std::size_t m_tableBytes = 0;
+
+    // The current tree.
+    BarPieceList *m_pieces = nullptr;
+    BarPatternList *m_patterns = nullptr;
+    double m_stock = 0, m_kerf = 0;
+    int m_f = 0;
+    qint32 m_g = 0;
+    std::vector<std::int64_t> m_q; // quantities when the tree was started
+    std::vector<Bits> m_prefix;    // m_prefix[i - f]: sums of the types f+1 .. i
+    std::vector<Bits> m_suffix;    // m_suffix[j - f]: sums of the types j+1 .. p
+    int m_suffixP = -1;
+    bool m_suffixLast = false;
+    std::vector<std::int64_t> m_counts; // counts of the walk, by type
+
+    // Leaf order state: remainder, first-level count, depth, and whether
+    // m_counts holds the last leaf given at that place.
+    std::int64_t m_R = 0;
+    qint32 m_l = 0;
+    int m_p = 0;
+    bool m_havePrev = false;
+    bool m_haveR = false;
+    std::int64_t m_target = 0; // remainder or limit the walk looks for
+};
+
+} // namespace kerfwise
