@@ -199,7 +199,8 @@ BarForm::RunEnd BarForm::runSlider()
     if (runWithProgress(
             BarWasteLimits(v).progressFactor * n,
             [&](SearchProgress *progress) {
-                best = RunBarSliderMode(m_input.pieces, m_input.totalQuantity, stock, kerf, v, progress);
+                BarSearch search(moduleState().barNodeLimit, moduleState().barMethod);
+                best = RunBarSliderMode(m_input.pieces, m_input.totalQuantity, stock, kerf, v, progress, &search);
             },
             tooLarge)
         != RunOutcome::Done)
@@ -225,8 +226,9 @@ BarForm::RunEnd BarForm::runReverse()
     if (runWithProgress(
             5 * n * candidates,
             [&](SearchProgress *progress) {
+                BarSearch search(moduleState().barNodeLimit, moduleState().barMethod);
                 best = RunBarReverseMode(m_input.pieces, m_input.totalQuantity, m_start, m_end, m_step, kerf,
-                                         progress);
+                                         progress, &search);
             },
             kMsgSearchTooLargeNoSlider)
         != RunOutcome::Done)

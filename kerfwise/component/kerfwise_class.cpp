@@ -68,7 +68,8 @@ void OptimiseSelectedBars(double stockLength, double kerf, const QString &materi
             5 * qint64(R),
             [&](SearchProgress *progress) {
                 SortedBarList sorted = SortBarTypes(input.pieces, stockLength, input.totalQuantity);
-                plan = SearchBarPatterns(sorted.pieces, stockLength, kerf, 10, sorted.threshold, progress);
+                BarSearch search(moduleState().barNodeLimit, moduleState().barMethod);
+                plan = search.SearchBarPatterns(sorted.pieces, stockLength, kerf, 10, sorted.threshold, progress);
             },
             kMsgSearchTooLargeNoSlider)
         != RunOutcome::Done)

@@ -2,6 +2,8 @@
 // Kerfwise's module-wide state: the application object and the install
 // folder handed in by the last call of a public method, kept until the
 // next call. Files are addressed relative to the install folder.
+#include "kerfwise/bar_search.h"
+
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -15,6 +17,11 @@ namespace kerfwise {
 struct ModuleState {
     QPointer<fx::excel::Application> app;
     QString installFolder; // no trailing separator
+    // How the bar runs search: the tree's node limit and the method (tests
+    // lower the limit or force the tree to reach the paths of a search that
+    // is too large).
+    std::size_t barNodeLimit = TreeBarSearch::kDefaultMaxNodes;
+    BarSearch::Method barMethod = BarSearch::Method::Auto;
 };
 ModuleState &moduleState();
 

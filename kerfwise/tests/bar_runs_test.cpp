@@ -128,3 +128,57 @@ TEST(BarRuns, ReverseModeNeverDropsPieces)
     EXPECT_FALSE(RunBarReverseMode(job, 4, 5000, 6100, 100, 4).found);
     EXPECT_FALSE(RunBarReverseMode(job, 4, 6000, 6500, 0, 4).found);
 }
+
+namespace {
+
+// 40 lengths 150 + (37 i mod 451) mm, quantities 1 + i mod 4: at the waste
+// limit 0 the tree of partial bars grows past nine million nodes.
+BarPieceList steps37Job()
+{
+    BarPieceList list;
+    for (int i = 0; i < 40; ++i)
+        list.push_back({double(150 + (37 * i) % 451), double(1 + i % 4)});
+    return list;
+}
+
+} // namespace
+
+TEST(BarRuns, ACappedSearchIsAFailedRunAndTheOthersPlansAreKept)
+{
+    const BarPieceList job = steps37Job();
+    const qint32 total = bench::totalQuantity(job);
+    // The tree capped at 100,000 nodes: the limit-0 run fails, 10, 50 and 100 fit.
+    BarSearch tree(100000, BarSearch::Method::Tree);
+    CountingProgress progress;
+    const BarRunResult r = RunBarSliderMode(job, total, 6000, 2.5, 200, &progress, &tree);
+    EXPECT_EQ(r.failedRuns, 1);
+    ASSERT_TRUE(r.planned);
+    EXPECT_EQ(progress.v, 20 * 40); // the failed run's steps are passed over
+    BarPatternList expected;
+    double best = -1;
+    for (double limit : {10.0, 50.0, 100.0}) {
+        const BarPatternList p = planFor(job, 6000, 2.5, limit);
+        if (BarPlanRatio(p, 2.5, 6000) > best) {
+            best = BarPlanRatio(p, 2.5, 6000);
+            expected = p;
+        }
+    }
+    EXPECT_TRUE(samePlan(r.plan, expected));
+    EXPECT_EQ(r.ratio, best);
+    EXPECT_EQ(BarPlanSums(r.plan, 2.5, 6000).pieces, total);
+
+    // The counting search makes all four runs.
+    const BarRunResult all = RunBarSliderMode(job, total, 6000, 2.5, 200);
+    EXPECT_EQ(all.failedRuns, 0);
+    EXPECT_GE(all.ratio, r.ratio);
+
+    // Every run failed: no plan, in either mode.
+    BarSearch none(0, BarSearch::Method::Tree);
+    const BarRunResult slider = RunBarSliderMode(job, total, 6000, 2.5, 0, nullptr, &none);
+    EXPECT_FALSE(slider.planned);
+    EXPECT_EQ(slider.failedRuns, 3);
+    EXPECT_EQ(slider.plan.size(), 1u);
+    const BarReverseResult reverse = RunBarReverseMode(job, total, 5800, 6200, 100, 2.5, nullptr, &none);
+    EXPECT_FALSE(reverse.found);
+    EXPECT_EQ(reverse.failedRuns, 5);
+}

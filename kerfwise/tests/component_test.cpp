@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -321,6 +322,112 @@ TEST_F(KerfwiseComponent, SheetDialogRunWritesPlanStartsProgramsAndTotals)
     EXPECT_EQ(cell("D2").toDouble(), double(sheets));
     EXPECT_DOUBLE_EQ(cell("E2").toDouble(), ratioSum / sheets);
     EXPECT_FALSE(cell("D4").isValid());
+}
+
+// A bar run in which a search outgrows its limit: the tree is forced and
+// capped so that the limit-0 run of the slider's "优化率" end fails.
+TEST_F(KerfwiseComponent, BarRunTooLargeKeepsTheOtherRunsOrTheDialog)
+{
+    struct Restore {
+        ~Restore()
+        {
+            moduleState().barNodeLimit = TreeBarSearch::kDefaultMaxNodes;
+            moduleState().barMethod = BarSearch::Method::Auto;
+        }
+    } restore;
+    BarPieceList pieces; // as read: bottom up
+    for (int i = 0; i < 40; ++i) {
+        const double length = 150 + (37 * i) % 451, quantity = 1 + i % 4;
+        fill(40 - i, 1, {length, quantity});
+        pieces.push_back({length, quantity});
+    }
+    sheet->range(QStringLiteral("A1:B40")).select();
+    set("Option1", "lcYh3", "0");
+    set("Option1", "lcYh4", "0");
+    moduleState().barMethod = BarSearch::Method::Tree;
+
+    // One run of four fails: the best of the others is written, no message.
+    moduleState().barNodeLimit = 100000;
+    scripted.ui.formSet("xcForm", "Check1", "0");
+    scripted.ui.formSet("xcForm", "Text1", "6000");
+    scripted.ui.formSet("xcForm", "Text2", "2.5");
+    scripted.ui.formSet("xcForm", "Bar1", "200");
+    scripted.ui.formClick("xcForm", "Command1");
+    call("xcyh", {});
+    EXPECT_EQ(scripted.ui.transcript(),
+              QStringList({"dialog xcForm shown", "window barForm shown", "dialog xcForm closed"}));
+    BarSearch capped(100000, BarSearch::Method::Tree);
+    const BarRunResult best = RunBarSliderMode(pieces, 100, 6000, 2.5, 200, nullptr, &capped);
+    ASSERT_EQ(best.failedRuns, 1);
+    EXPECT_EQ(file(QStringLiteral("temp.xxt")), lines(BarPlanReportLines(pieces, best.plan, 2.5, 6000, QString())));
+    EXPECT_EQ(cell("E41").toDouble(), double(BarPlanSums(best.plan, 2.5, 6000).bars));
+
+    // Every run fails: a message, nothing written, and the dialog comes back.
+    // Moving the slider helps only when it is not at the "速度" end already.
+    const QString advice = QStringLiteral("优化计算量过大,无法完成!请把滑块向“速度”一端移动,或分批优化!");
+    const QString plain = QStringLiteral("优化计算量过大,无法完成!请分批优化!");
+    struct Case {
+        const char *name;
+        const char *reverse, *slider;
+        QString message;
+    };
+    const Case cases[] = {{"slider 200", "0", "200", advice},
+                          {"slider 1", "0", "1", advice},
+                          {"speed end", "0", "0", plain},
+                          {"reverse", "1", "100", plain}};
+    moduleState().barNodeLimit = 0;
+    for (const Case &c : cases) {
+        scripted.ui.clearTranscript();
+        QFile::remove(pt + QStringLiteral("/temp/temp.xxt"));
+        sheet->range(QStringLiteral("E41")).setValue(QVariant());
+        scripted.ui.formSet("xcForm", "Check1", QLatin1String(c.reverse));
+        scripted.ui.formSet("xcForm", "Text3", "5800");
+        scripted.ui.formSet("xcForm", "Text4", "6200");
+        scripted.ui.formSet("xcForm", "Text5", "100");
+        scripted.ui.formSet("xcForm", "Bar1", QLatin1String(c.slider));
+        scripted.ui.formClick("xcForm", "Command1");
+        call("xcyh", {});
+        EXPECT_EQ(scripted.ui.transcript(),
+                  QStringList({"dialog xcForm shown", "window barForm shown", "msgbox 系统提示 | " + c.message + " -> OK",
+                               "dialog xcForm closed", "dialog xcForm shown", "dialog xcForm closed"}))
+            << c.name;
+        EXPECT_FALSE(QFile::exists(pt + QStringLiteral("/temp/temp.xxt"))) << c.name;
+        EXPECT_FALSE(cell("E41").isValid()) << c.name;
+    }
+    // Without a dialog there is no slider to move.
+    scripted.ui.clearTranscript();
+    call("xcyh1", {6000.0, 2.5, QStringLiteral("LC-01")});
+    EXPECT_EQ(scripted.ui.transcript(),
+              QStringList({"window barForm shown", "msgbox 系统提示 | " + plain + " -> OK"}));
+    EXPECT_FALSE(QFile::exists(pt + QStringLiteral("/temp/temp.xxt")));
+}
+
+TEST_F(KerfwiseComponent, SheetRunCancelledLeavesNoReportAndTheSheetAsItWas)
+{
+    ProgressForm plain(10);
+    EXPECT_EQ(plain.Command1, nullptr); // the bar runs' window is the bar alone
+    ProgressForm cancellable(10, true);
+    ASSERT_NE(cancellable.Command1, nullptr);
+    EXPECT_EQ(cancellable.Command1->text(), QStringLiteral("取消"));
+
+    fill(1, 1, {80, 60, 3000});
+    fill(2, 1, {33, 27, 3000});
+    sheet->range(QStringLiteral("A1:C2")).select();
+    set("Option2", "blh", "2440");
+    set("Option2", "blw", "1220");
+    set("Option2", "blf", "5");
+    set("Option2", "blYh3", "1");
+    set("Option2", "blYh4", "1");
+    scripted.ui.formSet("xsForm", "Bar1", "200");
+    scripted.ui.formClick("xsForm", "Command1");
+    scripted.ui.formClick("barForm", "Command1");
+    call("bcyh", {});
+    EXPECT_EQ(scripted.ui.transcript(), QStringList({"dialog xsForm shown", "window barForm shown",
+                                                     "dialog xsForm closed", "dialog xsForm shown",
+                                                     "dialog xsForm closed"}));
+    EXPECT_FALSE(QFile::exists(pt + QStringLiteral("/temp/temp1.bxt")));
+    EXPECT_FALSE(cell("D2").isValid());
+    EXPECT_FALSE(cell("E2").isValid());
 }
 
 TEST_F(KerfwiseComponent, SheetDialogRefusesAPieceLargerThanTheSheetTurnedOrNot)
