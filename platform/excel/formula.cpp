@@ -571,19 +571,30 @@ private:
     }
     std::shared_ptr<Expr> unary()
     {
-        if (isOp("-") || isOp("+")) {
-            bool neg = isOp("-");
+        // A run of signs is read in a loop: "+" changes nothing, and two minus
+        // signs give the value as a number (text converted), as one Neg of a Neg.
+        int minus = 0;
+        bool any = false;
+        while (isOp("-") || isOp("+")) {
+            if (isOp("-"))
+                ++minus;
+            any = true;
             ++m_pos;
-            auto inner = unary();
-            if (!inner)
-                return nullptr;
-            auto e = std::make_shared<Expr>();
-            e->kind = neg ? Expr::Neg : Expr::Plus;
-            e->args = {inner};
-            return e;
         }
         auto p = postfix();
-        return p;
+        if (!p || !any)
+            return p;
+        auto wrap = [](Expr::Kind kind, std::shared_ptr<Expr> inner) {
+            auto e = std::make_shared<Expr>();
+            e->kind = kind;
+            e->args = {std::move(inner)};
+            return e;
+        };
+        if (minus == 0)
+            return wrap(Expr::Plus, p);
+        if (minus % 2 == 0)
+            return wrap(Expr::Neg, wrap(Expr::Neg, p));
+        return wrap(Expr::Neg, p);
     }
     std::shared_ptr<Expr> postfix()
     {
@@ -639,6 +650,9 @@ private:
             return e;
         case TokKind::LParen: {
             ++m_pos;
+            Nesting level(m_depth);
+            if (m_depth > kMaxNesting)
+                return nullptr;
             auto inner = comparison();
             const Token *c = peek();
             if (!inner || !c || c->kind != TokKind::RParen)
@@ -654,6 +668,9 @@ private:
             if (!lp || lp->kind != TokKind::LParen)
                 return nullptr;
             ++m_pos;
+            Nesting level(m_depth);
+            if (m_depth > kMaxNesting)
+                return nullptr;
             const Token *c = peek();
             if (c && c->kind == TokKind::RParen) {
                 ++m_pos;
@@ -691,14 +708,46 @@ private:
         }
     }
 
+    struct Nesting {
+        explicit Nesting(int &depth) : m_d(depth) { ++m_d; }
+        ~Nesting() { --m_d; }
+        int &m_d;
+    };
+
     QList<Token> m_toks;
     int m_pos = 0;
+    int m_depth = 0;                // parentheses and function calls open at m_pos
 };
 
 } // namespace
 
+QString limitProblem(const QString &formula)
+{
+    // Nesting of parentheses and function calls, outside texts and quoted sheet names.
+    int depth = 0;
+    QChar quote;
+    for (QChar c : formula) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar(); // a doubled quote closes and opens again: same count
+            continue;
+        }
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '(' && ++depth > kMaxNesting)
+            return QStringLiteral("公式的括号和函数嵌套超过 %1 层").arg(kMaxNesting);
+        else if (c == ')' && depth > 0)
+            --depth;
+    }
+    if (formula.size() > kMaxFormulaLength)
+        return QStringLiteral("公式长度超过 %1 个字符").arg(kMaxFormulaLength);
+    return QString();
+}
+
 std::shared_ptr<const Expr> parse(const QString &formula)
 {
+    if (formula.size() > kMaxFormulaLength)
+        return nullptr;
     QList<Token> toks;
     if (!tokenize(formula, toks))
         return nullptr;
@@ -1378,9 +1427,12 @@ Val Evaluator::call(const Expr &e)
                 return Val::error(xlErrValue);
             return Val::error(xlErrValue);
         }
-        if (b)
-            return n >= 2 ? (arg(e, 1).k == Val::Missing ? Val::num(0) : eval(*e.args[1])) : Val::boolean(true);
-        return n >= 3 ? (arg(e, 2).k == Val::Missing ? Val::num(0) : eval(*e.args[2])) : Val::boolean(false);
+        // Only the chosen branch is evaluated, and only once: nested IFs stay linear.
+        const int chosen = b ? 1 : 2;
+        if (n <= chosen)
+            return Val::boolean(b);
+        Val v = eval(*e.args[chosen]);
+        return v.k == Val::Missing ? Val::num(0) : v;
     }
     if (f == "IFERROR") {
         if (!need(2, 2))

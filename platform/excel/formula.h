@@ -57,8 +57,16 @@ QString rewriteReferences(const QString &formula, const std::function<bool(RefSp
 // Copy semantics: relative parts move by (dRows, dColumns); false in *ok when one falls off the sheet.
 QString offsetFormula(const QString &formula, int dRows, int dColumns);
 
+// The spreadsheet's limits on a formula: its length in characters and the
+// nesting of parentheses and function calls.
+constexpr int kMaxFormulaLength = 8192;
+constexpr int kMaxNesting = 64;
+// Why a formula text is beyond those limits, as a sentence for the user; empty when it is within them.
+QString limitProblem(const QString &formula);
+
 struct Expr;
-// Parses a formula ("=..."); nullptr when it is not a formula the engine reads.
+// Parses a formula ("=..."); nullptr when it is not a formula the engine reads
+// (also beyond the limits above).
 std::shared_ptr<const Expr> parse(const QString &formula);
 
 // Evaluates the formula of a cell at (row, column) of sheet.
@@ -72,7 +80,8 @@ QString numberText(double v);
 // Text to number the way the spreadsheet reads a typed or referenced text ("1,234", " 12 ", "50%").
 bool textToNumber(const QString &text, double &out);
 
-// Thrown when nested evaluation gets too deep; the workbook then calculates in passes.
+// Thrown when nested evaluation gets too deep or meets a circular reference;
+// the sheet then evaluates the cells involved in order (Worksheet::evaluateInOrder).
 struct DeepChain {};
 
 } // namespace fx::excel::formula

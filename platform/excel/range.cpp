@@ -636,6 +636,10 @@ void Range::setFormula(const QString &f) const
         setValue(f);
         return;
     }
+    const QString tooBig = formula::limitProblem(f);
+    if (!tooBig.isEmpty())
+        throw VbError(1004, QStringLiteral("单元格 %1 的公式不能输入：%2。")
+                                .arg(formula::sheetPrefix(s->name()) + address(false, false).section(':', 0, 0), tooBig));
     auto expr = formula::parse(f);
     if (!expr)
         throw VbError(1004, QStringLiteral("应用程序定义或对象定义错误"));

@@ -230,6 +230,17 @@ void Workbook::calculate()
                     s->cellValue(r, c.col);
 }
 
+void Workbook::reportCircularReference(const Worksheet *sheet, int row, int column) const
+{
+    const QString where = formula::sheetPrefix(sheet->name()) + columnLetters(column) + QString::number(row);
+    if (m_reportedCycles.contains(where) || (m_app && !m_app->displayAlerts()))
+        return;
+    m_reportedCycles.insert(where);
+    ui().messageBox(QStringLiteral("循环引用：单元格 %1 的公式直接或间接地引用了它自己的结果，循环中的单元格按 0 计算。请检查并改正这个公式。")
+                        .arg(where),
+                    QStringLiteral("Microsoft Excel"), MsgButtons::OK, MsgIcon::Exclamation);
+}
+
 void Workbook::renameSheetReferences(const QString &oldName, const QString &newName)
 {
     rewriteDefinedNames(this, [&](formula::RefSpec &ref) {

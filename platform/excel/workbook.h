@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QSet>
 #include <memory>
 
 namespace fx::excel {
@@ -71,6 +72,8 @@ public:
     std::shared_ptr<WorkbookFileData> fileData;  // parts of the file the engine does not model
     // Renames references in every formula after a sheet rename or delete (newName "" gives #REF!).
     void renameSheetReferences(const QString &oldName, const QString &newName);
+    // Tells the user once per cell that its formula closes a circular reference (the cycle's cells read 0).
+    void reportCircularReference(const Worksheet *sheet, int row, int column) const;
 
 private:
     Application *m_app;
@@ -81,6 +84,7 @@ private:
     StyleTable m_styles;
     quint64 m_generation = 1;
     bool m_saved = true;
+    mutable QSet<QString> m_reportedCycles;
     friend class Workbooks;
 };
 

@@ -10,11 +10,13 @@
 
 #include <QSet>
 #include <algorithm>
+#include <unordered_map>
 
 namespace fx::excel {
 
 namespace {
 thread_local int g_depth = 0;
+thread_local bool g_ordered = false; // inside evaluateInOrder: cells read are calculated already
 constexpr int kMaxDepth = 250;
 } // namespace
 
@@ -412,8 +414,13 @@ QVariant Worksheet::cellValue(int row, int column) const
     quint64 gen = m_workbook ? m_workbook->generation() : 0;
     if (cell->calcGen == gen)
         return cell->value;
-    if (cell->calculating)
-        return QVariant(0.0); // a circular reference reads as 0
+    if (cell->calculating) {
+        // A circular reference met while evaluating by recursion: the ordered
+        // evaluation finds the whole cycle and gives its cells 0.
+        if (g_ordered)
+            return QVariant(0.0);
+        throw formula::DeepChain{};
+    }
     if (!cell->expr) {
         cell->expr = formula::parse(cell->formula);
         if (!cell->expr) {
@@ -424,8 +431,11 @@ QVariant Worksheet::cellValue(int row, int column) const
             return cell->value;
         }
     }
-    if (g_depth >= kMaxDepth)
+    if (g_depth >= kMaxDepth) {
+        if (g_ordered)
+            return QVariant(0.0); // cannot happen: ordered evaluation reads calculated cells only
         throw formula::DeepChain{};
+    }
     cell->calculating = true;
     ++g_depth;
     try {
@@ -438,49 +448,80 @@ QVariant Worksheet::cellValue(int row, int column) const
     } catch (const formula::DeepChain &) {
         --g_depth;
         cell->calculating = false;
-        if (g_depth > 0)
+        if (g_depth > 0 || g_ordered)
             throw;
     } catch (...) {
         --g_depth;
         cell->calculating = false;
         throw;
     }
-    // A long chain of formulas: evaluate its cells from the far end, then read again.
+    // A long chain of formulas or a circular reference: evaluate the cells it
+    // depends on in order, without recursion, then read the calculated value.
     evaluateInOrder(row, column);
-    return cellValue(row, column);
+    return cell->calcGen == gen ? cell->value : QVariant(0.0);
 }
+
+namespace {
+
+// A stale formula cell in the dependency walk of evaluateInOrder.
+struct CalcNode {
+    const Worksheet *sheet = nullptr;
+    int row = 0, col = 0;
+    const Cell *cell = nullptr;
+    int index = -1, low = -1;
+    bool onStack = false;
+    bool selfLoop = false;
+    std::vector<int> next;           // stale formula cells this one reads
+    size_t nextPos = 0;
+    int closing = -1;                // the node whose reference closed a cycle through this one
+};
+
+struct NodeKey {
+    const Worksheet *sheet;
+    qint64 pos;
+    bool operator==(const NodeKey &o) const { return sheet == o.sheet && pos == o.pos; }
+};
+struct NodeKeyHash {
+    size_t operator()(const NodeKey &k) const { return std::hash<const void *>()(k.sheet) ^ std::hash<qint64>()(k.pos * 1000003); }
+};
+
+} // namespace
 
 void Worksheet::evaluateInOrder(int row, int column) const
 {
-    struct Item { const Worksheet *sheet; int row, col; bool expanded; };
-    std::vector<Item> stack{{this, row, column, false}};
-    QSet<QPair<const Worksheet *, qint64>> seen;
+    // Tarjan's strongly connected components over the stale formula cells
+    // reachable from (row, column), with explicit stacks. Components come out
+    // precedents first: a single cell is evaluated (everything it reads is
+    // calculated by then, so no recursion), a cycle gives all its cells 0.
     const quint64 gen = m_workbook ? m_workbook->generation() : 0;
-    auto stale = [&](const Worksheet *s, int r, int c) -> const Cell * {
-        const Cell *x = s->findCell(r, c);
-        return x && x->hasFormula() && x->calcGen != gen ? x : nullptr;
+    std::vector<CalcNode> nodes;
+    std::unordered_map<NodeKey, int, NodeKeyHash> ids;
+    auto nodeOf = [&](const Worksheet *s, int r, int c, const Cell *cell) {
+        NodeKey key{s, (qint64(r) << 16) | c};
+        auto it = ids.find(key);
+        if (it != ids.end())
+            return it->second;
+        int id = int(nodes.size());
+        CalcNode node;
+        node.sheet = s;
+        node.row = r;
+        node.col = c;
+        node.cell = cell;
+        nodes.push_back(std::move(node));
+        ids.emplace(key, id);
+        return id;
     };
-    while (!stack.empty()) {
-        Item it = stack.back();
-        const Cell *cell = stale(it.sheet, it.row, it.col);
-        if (!cell) {
-            stack.pop_back();
-            continue;
-        }
-        if (it.expanded) {
-            stack.pop_back();
-            it.sheet->cellValue(it.row, it.col); // its precedents are calculated: shallow
-            continue;
-        }
-        stack.back().expanded = true;
-        if (!cell->expr)
-            cell->expr = formula::parse(cell->formula);
-        if (!cell->expr)
-            continue;
+    auto expand = [&](int id) {
+        const CalcNode n = nodes[id];
+        if (!n.cell->expr)
+            n.cell->expr = formula::parse(n.cell->formula);
+        if (!n.cell->expr)
+            return;
         QList<formula::RefSpec> refs;
-        formula::collectReferences(*cell->expr, refs);
+        formula::collectReferences(*n.cell->expr, refs);
+        std::vector<int> next;
         for (const formula::RefSpec &ref : refs) {
-            const Worksheet *s = it.sheet;
+            const Worksheet *s = n.sheet;
             if (ref.hasSheet)
                 s = m_workbook ? m_workbook->findSheet(ref.sheet) : nullptr;
             if (!s)
@@ -491,14 +532,90 @@ void Worksheet::evaluateInOrder(int row, int column) const
                 for (const Cell &c : rit->second.cells) {
                     if (c.col < left || c.col > right || !c.hasFormula() || c.calcGen == gen)
                         continue;
-                    auto key = qMakePair(s, (qint64(rit->first) << 16) | c.col);
-                    if (seen.contains(key))
-                        continue;
-                    seen.insert(key);
-                    stack.push_back({s, rit->first, c.col, false});
+                    int m = nodeOf(s, rit->first, c.col, &c);
+                    if (m == id)
+                        nodes[id].selfLoop = true;
+                    next.push_back(m);
                 }
         }
+        nodes[id].next = std::move(next);
+    };
+
+    const Cell *first = findCell(row, column);
+    if (!first || !first->hasFormula() || first->calcGen == gen)
+        return;
+    struct Closing { const Worksheet *sheet; int row, col; };
+    std::vector<Closing> cycles;
+    std::vector<int> tarjan, work;
+    int counter = 0;
+    auto visit = [&](int id) {
+        nodes[id].index = nodes[id].low = counter++;
+        nodes[id].onStack = true;
+        tarjan.push_back(id);
+        work.push_back(id);
+        expand(id);
+    };
+    visit(nodeOf(this, row, column, first));
+    const bool wasOrdered = g_ordered;
+    g_ordered = true;
+    try {
+        while (!work.empty()) {
+            int id = work.back();
+            CalcNode &n = nodes[id];
+            if (n.nextPos < n.next.size()) {
+                int m = n.next[n.nextPos++];
+                if (nodes[m].index < 0) {
+                    visit(m);
+                } else if (nodes[m].onStack) {
+                    if (nodes[m].index < nodes[id].low)
+                        nodes[id].low = nodes[m].index;
+                    if (nodes[m].closing < 0)
+                        nodes[m].closing = id; // this cell's reference closes the cycle
+                }
+                continue;
+            }
+            work.pop_back();
+            if (!work.empty()) {
+                int parent = work.back();
+                nodes[parent].low = std::min(nodes[parent].low, nodes[id].low);
+            }
+            if (nodes[id].low != nodes[id].index)
+                continue;
+            // id is the root of a component: pop it.
+            size_t from = tarjan.size();
+            while (tarjan[--from] != id) {
+            }
+            bool cyclic = tarjan.size() - from > 1 || nodes[id].selfLoop;
+            if (cyclic) {
+                int closer = id;
+                for (size_t k = from; k < tarjan.size(); ++k)
+                    if (nodes[tarjan[k]].closing >= 0) {
+                        closer = nodes[tarjan[k]].closing;
+                        if (tarjan[k] == id)
+                            break; // the cycle back to where the walk entered it
+                    }
+                cycles.push_back({nodes[closer].sheet, nodes[closer].row, nodes[closer].col});
+                for (size_t k = from; k < tarjan.size(); ++k) {
+                    CalcNode &c = nodes[tarjan[k]];
+                    c.onStack = false;
+                    c.cell->value = QVariant(0.0);
+                    c.cell->calcGen = gen;
+                }
+            } else {
+                nodes[id].onStack = false;
+                nodes[id].sheet->cellValue(nodes[id].row, nodes[id].col);
+            }
+            tarjan.resize(from);
+        }
+    } catch (...) {
+        g_ordered = wasOrdered;
+        throw;
     }
+    g_ordered = wasOrdered;
+    if (!m_workbook)
+        return;
+    for (const Closing &c : cycles)
+        m_workbook->reportCircularReference(c.sheet, c.row, c.col);
 }
 
 double Worksheet::rowHeightAt(int row) const

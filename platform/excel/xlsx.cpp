@@ -737,6 +737,9 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
                         }
                     }
                     if (!f.isEmpty()) {
+                        const QString tooBig = formula::limitProblem(f);
+                        if (!tooBig.isEmpty())
+                            damaged(file, QStringLiteral("工作表“%1”单元格 %2：%3").arg(ws->name(), columnLetters(cc) + QString::number(rr), tooBig));
                         cell.formula = QLatin1Char('=') + f;
                         bool cached = hasV && cell.value.isValid();
                         cell.calcGen = cached ? gen : 0;

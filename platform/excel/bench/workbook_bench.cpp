@@ -121,4 +121,42 @@ void BM_SaveJobWorkbook(benchmark::State &state)
 }
 BENCHMARK(BM_SaveJobWorkbook)->Unit(benchmark::kMillisecond);
 
+// A circular reference through state.range(0) cells (A1 = A2+1, ..., An = A1+1),
+// read after every write: the cycle is found and its cells set to 0 each time.
+void BM_CircularReference(benchmark::State &state)
+{
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Workbook *book = app.workbooks()->add();
+    Worksheet *ws = book->sheet(1);
+    const int n = int(state.range(0));
+    for (int r = 1; r <= n; ++r)
+        ws->cells(r, 1).setFormula(QStringLiteral("=A%1+1").arg(r % n + 1));
+    int k = 0;
+    for (auto _ : state) {
+        ws->cells(1, 2).setValue(++k);
+        benchmark::DoNotOptimize(ws->cells(1, 1).value());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_CircularReference)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A chain of state.range(0) nested IFs over one input cell, read after every write.
+void BM_NestedIf(benchmark::State &state)
+{
+    Application app;
+    Workbook *book = app.workbooks()->add();
+    Worksheet *ws = book->sheet(1);
+    QString f = "1";
+    for (int i = 0; i < state.range(0); ++i)
+        f = QStringLiteral("IF(A1>%1,%2,%3)").arg(-1 - i).arg(f).arg(i);
+    ws->range("B1").setFormula("=" + f);
+    int k = 0;
+    for (auto _ : state) {
+        ws->range("A1").setValue(++k);
+        benchmark::DoNotOptimize(ws->range("B1").value());
+    }
+}
+BENCHMARK(BM_NestedIf)->Arg(24)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -186,6 +186,107 @@ TEST_F(Engine, LongFormulaChainsAndCircularReferencesDoNotOverflow)
     EXPECT_TRUE(ws->range("C1").value().isValid());
 }
 
+TEST_F(Engine, ACycleOfTenThousandCellsReadsZeroAndIsReportedOnce)
+{
+    // A1 = A2+1, A2 = A3+1, ..., A10000 = A1+1: the last formula closes the cycle.
+    const int n = 10000;
+    for (int r = 1; r <= n; ++r)
+        ws->cells(r, 1).setFormula(QStringLiteral("=A%1+1").arg(r % n + 1));
+    ws->range("B1").setFormula("=A5000+7");   // reads the cycle
+    ws->range("B2").setFormula("=B1*2");
+    scripted.ui.clearTranscript();
+    EXPECT_EQ(ws->range("B2").value().toDouble(), 14);
+    for (int r : {1, 2, 5000, n})
+        EXPECT_EQ(ws->cells(r, 1).value().toDouble(), 0) << r;
+    const QStringList told = scripted.ui.transcript().filter("msgbox");
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    // Entered at A5000 from B1, so A4999's reference closes it.
+    EXPECT_TRUE(told[0].contains("Sheet1!A4999 ")) << told[0].toStdString();
+
+    // Told once: a recalculation after a write meets the same cycle again silently.
+    ws->range("C1").setValue(1);
+    EXPECT_EQ(ws->range("B1").value().toDouble(), 7);
+    EXPECT_EQ(scripted.ui.transcript().filter("msgbox").size(), 1);
+
+    // Breaking the cycle gives ordinary values again.
+    ws->cells(n, 1).setValue(5);
+    EXPECT_EQ(ws->cells(1, 1).value().toDouble(), 5 + n - 1);
+    EXPECT_EQ(ws->range("B1").value().toDouble(), 5 + n - 5000 + 7);
+}
+
+TEST_F(Engine, ShortCyclesAndSelfReferencesReadZero)
+{
+    struct Case { const char *cells[3]; const char *closes; };
+    const Case cases[] = {
+        {{"=A1+1", nullptr, nullptr}, "A1"},
+        {{"=B1+1", "=A1+1", nullptr}, "B1"},
+        {{"=SUM(A1:C1)", "=2", "=3"}, "A1"},
+        {{"=B1*2", "=C1", "=B1"}, "C1"},
+    };
+    for (const Case &c : cases) {
+        Workbook *b = app.workbooks()->add();
+        Worksheet *s = b->sheet(1);
+        for (int i = 0; i < 3 && c.cells[i]; ++i)
+            s->cells(1, i + 1).setFormula(c.cells[i]);
+        scripted.ui.clearTranscript();
+        EXPECT_EQ(s->range("A1").value().toDouble(), 0) << c.cells[0];
+        const QStringList told = scripted.ui.transcript().filter("msgbox");
+        ASSERT_EQ(told.size(), 1) << c.cells[0];
+        EXPECT_TRUE(told[0].contains(QStringLiteral("Sheet1!%1 ").arg(c.closes))) << told[0].toStdString();
+        b->close(false);
+    }
+}
+
+TEST_F(Engine, NestedIfChainsEvaluateEachBranchOnce)
+{
+    // Thirty nested IFs: each level once, so this reads at once (it took 2^30 steps before).
+    ws->range("A1").setValue(3);
+    QString f = "1";
+    for (int i = 0; i < 30; ++i)
+        f = QStringLiteral("IF(A1>%1,%2,%3)").arg(i % 2 ? 0 : -1).arg(f).arg(-i);
+    ws->range("B1").setFormula("=" + f);
+    EXPECT_EQ(ws->range("B1").value().toDouble(), 1);
+    ws->range("A1").setValue(-5);
+    EXPECT_EQ(ws->range("B1").value().toDouble(), -29);
+    // Omitted branches still give 0 and FALSE.
+    ws->range("C1").setFormula("=IF(A1<0,)");
+    ws->range("C2").setFormula("=IF(A1>0,1)");
+    EXPECT_EQ(ws->range("C1").value(), QVariant(0.0));
+    EXPECT_EQ(ws->range("C2").value(), QVariant(false));
+}
+
+TEST_F(Engine, FormulasBeyondTheNestingAndLengthLimitsAreRefusedNamingTheCell)
+{
+    struct Case { QString formula; bool accepted; QVariant value; const char *why; };
+    const Case cases[] = {
+        {"=" + QString(10000, '(') + "1" + QString(10000, ')'), false, {}, "嵌套超过 64 层"},
+        {"=" + QString(64, '(') + "1" + QString(64, ')'), true, 1.0, ""},
+        {"=" + QString(65, '(') + "1" + QString(65, ')'), false, {}, "嵌套超过 64 层"},
+        {"=" + QString(20, '(') + QStringLiteral("SUM(") .repeated(44) + "2" + QString(64, ')'), true, 2.0, ""},
+        {"=" + QStringLiteral("ABS(").repeated(65) + "1" + QString(65, ')'), false, {}, "嵌套超过 64 层"},
+        {"=" + QString(10000, '-') + "1", false, {}, "长度超过 8192"},
+        {"=" + QString(8000, '-') + "1", true, 1.0, ""},
+        {"=" + QString(7999, '-') + "1", true, -1.0, ""},
+        {"=\"" + QString(100, '(') + "\"", true, QString(100, '('), ""},
+    };
+    for (const Case &c : cases) {
+        Range cell = ws->range("D7");
+        if (c.accepted) {
+            EXPECT_NO_THROW(cell.setFormula(c.formula)) << c.formula.left(40).toStdString();
+            EXPECT_EQ(cell.value(), c.value) << c.formula.left(40).toStdString();
+            continue;
+        }
+        try {
+            cell.setFormula(c.formula);
+            ADD_FAILURE() << "accepted: " << c.formula.left(40).toStdString();
+        } catch (const fx::VbError &e) {
+            EXPECT_EQ(e.number(), 1004);
+            EXPECT_TRUE(e.description().contains("Sheet1!D7")) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.why))) << e.description().toStdString();
+        }
+    }
+}
+
 TEST_F(Engine, SheetsCopyRenameAndDeleteKeepFormulasRight)
 {
     app.setDisplayAlerts(false);
