@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <list>
 
 namespace fx::excel {
@@ -420,8 +422,49 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
     return map;
 }
 
-QStringList readSharedStrings(WorkbookFileData &fd, const QByteArray &data, const QString &file)
+// An entry name that is no part name: absolute, with a drive, a backslash or a ".." segment.
+bool climbsOut(const QString &name)
 {
+    if (name.startsWith('/') || name.contains('\\') || (name.size() > 1 && name[1] == ':'))
+        return true;
+    for (const QString &seg : name.split('/'))
+        if (seg == QLatin1String(".."))
+            return true;
+    return false;
+}
+
+// Texts and tags of a cell-bearing part are bounded before it is parsed: a
+// cell holds at most kMaxCellChars characters, each written in at most 10
+// bytes (a character reference), so no run of text or markup is longer.
+void checkTextRuns(const QByteArray &data, const QString &file, const QString &part)
+{
+    const qint64 limit = qint64(kMaxCellChars) * 10;
+    const char *p = data.constData();
+    const char *const end = p + data.size();
+    const QString tooLong = QStringLiteral("%1 中有一段文字超过单元格的上限 %2 个字符").arg(part).arg(kMaxCellChars);
+    while (p < end) {
+        auto *lt = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
+        if ((lt ? lt : end) - p > limit)
+            damaged(file, tooLong);
+        if (!lt)
+            break;
+        auto *gt = static_cast<const char *>(memchr(lt, '>', size_t(end - lt)));
+        if ((gt ? gt : end) - lt > limit)
+            damaged(file, tooLong);
+        if (!gt)
+            break;
+        p = gt + 1;
+    }
+}
+
+QString cellTextTooLong(const QString &part, const QString &what)
+{
+    return QStringLiteral("%1：%2超过单元格的上限 %3 个字符").arg(part, what).arg(kMaxCellChars);
+}
+
+QStringList readSharedStrings(WorkbookFileData &fd, const QByteArray &data, const QString &file, const QString &part)
+{
+    checkTextRuns(data, file, part);
     QStringList out;
     TextReader tr(data);
     QXmlStreamReader &r = tr.r;
@@ -439,8 +482,11 @@ QStringList readSharedStrings(WorkbookFileData &fd, const QByteArray &data, cons
                 ++depth;
                 if (r.name() == u"r")
                     rich = true;
-                else if (r.name() == u"t")
+                else if (r.name() == u"t") {
                     text += r.readElementText();
+                    if (text.size() > kMaxCellChars)
+                        damaged(file, cellTextTooLong(part, QStringLiteral("第 %1 个字符串").arg(out.size() + 1)));
+                }
                 else if (r.name() == u"rPh" || r.name() == u"phoneticPr") {
                     r.skipCurrentElement();
                 }
@@ -453,9 +499,9 @@ QStringList readSharedStrings(WorkbookFileData &fd, const QByteArray &data, cons
             fd.richStrings.insert(text, tr.text.mid(start, r.characterOffset() - start));
         out.append(text);
         if (out.size() > kMaxStrings)
-            damaged(file, QStringLiteral("sharedStrings"));
+            damaged(file, QStringLiteral("%1：字符串多于 %2 个").arg(part).arg(kMaxStrings));
     }
-    checkReader(r, file, QStringLiteral("sharedStrings"));
+    checkReader(r, file, part);
     return out;
 }
 
@@ -514,6 +560,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
                const QString &file, qint64 &cellBudget)
 {
     auto fd = ws->fileData;
+    checkTextRuns(data, file, fd->partName);
     TextReader tr(data);
     QXmlStreamReader &r = tr.r;
     const quint64 gen = ws->workbook()->generation();
@@ -712,6 +759,8 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
                         } else
                             r.skipCurrentElement();
                     }
+                    if (v.size() > kMaxCellChars)
+                        damaged(file, cellTextTooLong(fd->partName, QStringLiteral("单元格 %1 的文字").arg(columnLetters(cc) + QString::number(rr))));
                     if (hasV) {
                         if (type == u"s") {
                             bool ok = false;
@@ -929,11 +978,13 @@ void readXlsx(Workbook *book, const QString &fileName)
         QString name = QString::fromUtf8(st.name);
         if (name.endsWith('/'))
             continue;
+        if (climbsOut(name))
+            continue; // not a part of the package: never kept, never written back
         if (!(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(kMaxPartBytes))
-            damaged(fileName, QStringLiteral("part too large"));
+            damaged(fileName, QStringLiteral("%1 解压后超过 %2 MB").arg(name).arg(kMaxPartBytes >> 20));
         total += qint64(st.size);
-        if (total > 3 * kMaxPartBytes)
-            damaged(fileName, QStringLiteral("package too large"));
+        if (total > kMaxPackageBytes)
+            damaged(fileName, QStringLiteral("解压后的内容超过 %1 MB（读到 %2 时）").arg(kMaxPackageBytes >> 20).arg(name));
         zip_file_t *zf = zip_fopen_index(zr.za, zip_uint64_t(i), 0);
         if (!zf)
             damaged(fileName, name);
@@ -996,7 +1047,7 @@ void readXlsx(Workbook *book, const QString &fileName)
         styleMap = readStyles(book, *fd, fd->parts.value(fd->stylesPartName), fileName);
     QStringList strings;
     if (fd->parts.contains(fd->sharedStringsPartName))
-        strings = readSharedStrings(*fd, fd->parts.value(fd->sharedStringsPartName), fileName);
+        strings = readSharedStrings(*fd, fd->parts.value(fd->sharedStringsPartName), fileName, fd->sharedStringsPartName);
 
     // workbook.xml
     struct SheetEntry { QString name, state, relId; int sheetId; };
@@ -1815,6 +1866,36 @@ QString relativeTarget(const QString &fromDir, const QString &part)
 
 } // namespace
 
+namespace {
+
+void (*g_beforeRename)(const QString &) = nullptr;
+
+// fsync of a file or a folder; false when it could not be done.
+bool syncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The temporary files of an earlier save of the same file that was killed
+// before its rename: ".~NAME.xxxxxxxx.tmp" and the scratch file the zip
+// library writes beside it (".~NAME.xxxxxxxx.tmp.XXXXXX").
+void removeSaveLeftovers(const QDir &dir, const QString &fileName)
+{
+    const QString prefix = QStringLiteral(".~%1.").arg(fileName);
+    static const QRegularExpression rest(QStringLiteral("^[0-9a-f]{8}\\.tmp(\\.[A-Za-z0-9]{6})?$"));
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        if (name.startsWith(prefix) && rest.match(QStringView(name).mid(prefix.size())).hasMatch())
+            QFile::remove(dir.filePath(name));
+}
+
+} // namespace
+
 void writeXlsx(Workbook *book, const QString &fileName)
 {
     book->calculate();
@@ -2060,6 +2141,7 @@ void writeXlsx(Workbook *book, const QString &fileName)
     QDir dir = target.absoluteDir();
     if (!dir.exists())
         throw VbError(1004, QStringLiteral("无法保存“%1”：找不到文件夹“%2”。").arg(target.fileName(), QDir::toNativeSeparators(dir.path())));
+    removeSaveLeftovers(dir, target.fileName());
     QString tmp = dir.filePath(QStringLiteral(".~%1.%2.tmp").arg(target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0')));
     int err = 0;
     zip_t *za = zip_open(QFile::encodeName(tmp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -2093,10 +2175,24 @@ void writeXlsx(Workbook *book, const QString &fileName)
         QFile::remove(tmp);
         throw VbError(1004, QStringLiteral("无法保存“%1”：写入文件时出错（磁盘已满或没有写入权限）。").arg(target.fileName()));
     }
+    // The new file's bytes reach the disk before it replaces the old one, and
+    // the rename itself is made durable by syncing the folder.
+    if (!syncPath(tmp, false)) {
+        QFile::remove(tmp);
+        throw VbError(1004, QStringLiteral("无法保存“%1”：写入文件时出错（磁盘已满或没有写入权限）。").arg(target.fileName()));
+    }
+    if (g_beforeRename)
+        g_beforeRename(tmp);
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         QFile::remove(tmp);
         throw VbError(1004, QStringLiteral("无法保存“%1”：文件正被使用或没有写入权限。").arg(target.fileName()));
     }
+    syncPath(dir.absolutePath(), true); // not every file system syncs folders; the file is in place either way
+}
+
+void setBeforeRenameHookForTests(void (*hook)(const QString &temporaryFile))
+{
+    g_beforeRename = hook;
 }
 
 void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn)

@@ -81,12 +81,18 @@ void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSp
 // entirely is left as it was.
 void rewriteSheetRanges(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn);
 
+// Tests: called after a save has written and synced its temporary file, just
+// before the rename over the target (a test kills the process there).
+void setBeforeRenameHookForTests(void (*hook)(const QString &temporaryFile));
+
 // Limits for files read.
-constexpr qint64 kMaxPartBytes = 256ll * 1024 * 1024;
+constexpr qint64 kMaxPartBytes = 256ll * 1024 * 1024;   // one part, inflated
+constexpr qint64 kMaxPackageBytes = 3 * kMaxPartBytes;  // all parts, inflated
 constexpr qint64 kMaxPackageEntries = 20000;
 constexpr qint64 kMaxCells = 5000000;
 constexpr qint64 kMaxStrings = 5000000;
 constexpr int kMaxStyles = 200000;
 constexpr int kMaxSheets = 4000;
+constexpr int kMaxCellChars = 32767;      // the spreadsheet's limit for the text of one cell
 
 } // namespace fx::excel

@@ -1,4 +1,5 @@
 #include "platform/excel/excel.h"
+#include "platform/excel/xlsx.h"
 
 #include "common/vb.h"
 #include "platform/ui/scripted_ui.h"
@@ -8,8 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace fx::excel;
+using excel_test::writeZip;
 using excel_test::zipParts;
 
 namespace {
@@ -242,6 +247,118 @@ TEST_F(Xlsx, DamagedAndForeignFilesGiveAClearError)
     EXPECT_EQ(app.workbooks()->count(), 0);
     // A good file still opens after all that.
     EXPECT_EQ(app.workbooks()->open(kFixtures + "styled.xlsx")->sheetsCount(), 3);
+}
+
+TEST_F(Xlsx, CraftedTextsAndFormulasBeyondTheCellLimitsAreRefusedNamingThePart)
+{
+    Workbook *book = app.workbooks()->add();
+    book->sheet(1)->range("A1").setValue("门窗");
+    app.setDisplayAlerts(false);
+    book->saveAs(path("base.xlsx"));
+    book->close(false);
+    const auto base = zipParts(path("base.xlsx"));
+    ASSERT_TRUE(base.contains("xl/sharedStrings.xml"));
+    ASSERT_TRUE(base.contains("xl/worksheets/sheet1.xml"));
+    auto sst = [](const QByteArray &text) {
+        return "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"1\" uniqueCount=\"1\"><si><t>"
+            + text + "</t></si></sst>";
+    };
+    auto sheet = [](const QByteArray &cell) {
+        return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"3\">" + cell
+            + "</row></sheetData></worksheet>";
+    };
+    QByteArray deep = QByteArray(70, '(') + "1" + QByteArray(70, ')');
+    QByteArray longFormula = "1" + QByteArray("+1").repeated(4500);
+    struct Case { const char *file; const char *part; QByteArray data; QString expect; };
+    const Case cases[] = {
+        // One 32 MB string from a file of some 40 KB: refused before it is parsed.
+        {"huge.xlsx", "xl/sharedStrings.xml", sst(QByteArray(32 << 20, 'a')), "xl/sharedStrings.xml 中有一段文字超过"},
+        {"long.xlsx", "xl/sharedStrings.xml", sst(QByteArray(40000, 'b')), "xl/sharedStrings.xml：第 1 个字符串超过"},
+        {"entities.xlsx", "xl/sharedStrings.xml", sst(QByteArray("&amp;").repeated(40000)), "第 1 个字符串超过"},
+        {"inline.xlsx", "xl/worksheets/sheet1.xml",
+         sheet("<c r=\"A3\" t=\"inlineStr\"><is><t>" + QByteArray(40000, 'c') + "</t></is></c>"),
+         "xl/worksheets/sheet1.xml：单元格 A3 的文字超过"},
+        {"deep.xlsx", "xl/worksheets/sheet1.xml", sheet("<c r=\"C3\"><f>" + deep + "</f><v>1</v></c>"), "单元格 C3：公式的括号和函数嵌套超过 64 层"},
+        {"longf.xlsx", "xl/worksheets/sheet1.xml", sheet("<c r=\"D3\"><f>" + longFormula + "</f></c>"), "单元格 D3：公式长度超过 8192"},
+    };
+    for (const Case &c : cases) {
+        auto parts = base;
+        parts.insert(c.part, c.data);
+        writeZip(path(c.file), parts);
+        const QString error = openError(path(c.file));
+        EXPECT_TRUE(error.contains(c.expect)) << c.file << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(c.file)) << error.toStdString();
+    }
+    EXPECT_EQ(app.workbooks()->count(), 0);
+
+    // A text of exactly the cell limit opens.
+    auto parts = base;
+    parts.insert("xl/sharedStrings.xml", sst(QByteArray(32767, 'd')));
+    writeZip(path("limit.xlsx"), parts);
+    EXPECT_EQ(app.workbooks()->open(path("limit.xlsx"))->sheet(1)->range("A1").value().toString().size(), 32767);
+}
+
+TEST_F(Xlsx, EntriesWhoseNamesClimbOutOfThePackageAreDroppedOnRead)
+{
+    auto parts = zipParts(kFixtures + "styled.xlsx");
+    for (const char *name : {"../evil.txt", "xl/../../evil.txt", "/etc/evil.txt", "xl\\..\\..\\evil.txt", "C:/evil.txt"})
+        parts.insert(name, "not a part");
+    writeZip(path("climb.xlsx"), parts);
+    Workbook *book = app.workbooks()->open(path("climb.xlsx"));
+    app.setDisplayAlerts(false);
+    book->saveAs(path("saved.xlsx"));
+    const auto saved = zipParts(path("saved.xlsx"));
+    for (const QString &name : saved.keys())
+        EXPECT_FALSE(name.contains("evil")) << name.toStdString();
+    EXPECT_TRUE(saved.contains("xl/theme/theme1.xml")); // parts the engine does not model are still kept
+    EXPECT_FALSE(QFile::exists(QDir(tmp.path()).absoluteFilePath("../evil.txt")));
+}
+
+TEST_F(Xlsx, ASaveKilledBeforeItsRenameKeepsTheOldFileAndTheNextSaveClearsItsLeftovers)
+{
+    app.setDisplayAlerts(false);
+    Workbook *book = app.workbooks()->add();
+    book->sheet(1)->range("A1").setValue("旧");
+    book->saveAs(path("job.xlsx"));
+    book->sheet(1)->range("A1").setValue("新");
+    auto touch = [&](const QString &name) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+    };
+    touch(".~job.xlsx.0badf00d.tmp.Ab12Cd");   // the zip library's scratch file of an older kill
+    touch(".~other.xlsx.0123abcd.tmp");        // another workbook's: not ours to clear
+    touch("~job.xlsx.tmp");                    // a user's file of a similar name
+
+    // The save runs in a child process that is killed between writing and renaming.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setBeforeRenameHookForTests([](const QString &) { ::kill(::getpid(), SIGKILL); });
+        try {
+            book->save();
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QStringList ours = {QStringLiteral(".~job.xlsx.*")};
+    const auto hidden = QDir::Files | QDir::Hidden;
+    // The killed save cleared the older scratch file first; its own file is left.
+    ASSERT_EQ(QDir(tmp.path()).entryList(ours, hidden).size(), 1);
+    {
+        Application other;
+        EXPECT_EQ(other.workbooks()->open(path("job.xlsx"))->sheet(1)->range("A1").value(), QVariant("旧"));
+    }
+
+    book->save();
+    EXPECT_TRUE(QDir(tmp.path()).entryList(ours, hidden).isEmpty());
+    EXPECT_TRUE(QFile::exists(path(".~other.xlsx.0123abcd.tmp")));
+    EXPECT_TRUE(QFile::exists(path("~job.xlsx.tmp")));
+    Application other;
+    EXPECT_EQ(other.workbooks()->open(path("job.xlsx"))->sheet(1)->range("A1").value(), QVariant("新"));
 }
 
 TEST_F(Xlsx, SavingIntoAMissingFolderFailsWithoutLeavingFiles)
