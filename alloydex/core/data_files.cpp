@@ -139,6 +139,10 @@ void HandbookData::ReadPayload(const QByteArray &payload, int flag)
 {
     ByteStream s(payload);
     streamPayload(ByteStream::Read, s, flag);
+    // The records end where the data end: bytes left over (a file of zeros
+    // reads as empty lists and leaves nearly all of it) mean a damaged file.
+    if (s.remaining() != 0)
+        throw StreamError("data after the records");
 }
 
 QByteArray HandbookData::DataFileBytes(int flag)

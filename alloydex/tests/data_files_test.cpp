@@ -219,11 +219,16 @@ TEST(DataFiles, DamagedFilesFailToOpen)
         {"cut stream", good.left(good.size() - 20)},
         {"payload cut short", frame(payload.left(payload.size() - 3), qint32(payload.size() - 3))},
         {"not zlib at all", QByteArray("\x10\0\0\0plain text here!", 20)},
+        {"all zeros", QByteArray(4096, 0)},
+        {"four zeros", QByteArray(4, 0)},
+        {"a payload of zeros", frame(QByteArray(4096, 0), 4096)},
     };
     for (const auto &[what, bytes] : cases) {
         writeFile(dir + "/Client.Dat", bytes);
+        writeFile(dir + "/Alloydex.Dat", bytes);
         HandbookData d;
         EXPECT_FALSE(d.LoadDataFile(dir + "/Client.Dat", UserFile)) << what;
+        EXPECT_FALSE(d.LoadDataFile(dir + "/Alloydex.Dat", SystemFile)) << what;
     }
 }
 
