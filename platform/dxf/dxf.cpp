@@ -750,12 +750,13 @@ std::vector<Region> regions(const std::vector<Loop> &input)
     struct Node {
         Loop loop;
         double area;
+        QRectF box;
         int parent = -1;
         int depth = 0;
     };
     std::vector<Node> nodes;
     for (const Loop &l : input)
-        nodes.push_back({l, std::abs(l.signedArea())});
+        nodes.push_back({l, std::abs(l.signedArea()), l.bounds()});
     // Smallest enclosing outline first: sort by area, then look among larger ones.
     std::vector<size_t> order(nodes.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -766,12 +767,12 @@ std::vector<Region> regions(const std::vector<Loop> &input)
         // One vertex of the outline decides, since the outlines of one
         // section do not cross.
         const Vertex &p = n.loop.vertices.front();
-        const QRectF nb = n.loop.bounds();
+        const QRectF &nb = n.box;
         for (size_t oj = oi + 1; oj < order.size(); ++oj) {
             const Node &m = nodes[order[oj]];
             if (m.area <= n.area)
                 continue;
-            const QRectF mb = m.loop.bounds();
+            const QRectF &mb = m.box;
             if (nb.left() < mb.left() || nb.right() > mb.right() || nb.top() < mb.top() || nb.bottom() > mb.bottom())
                 continue;
             if (m.loop.contains(p.x, p.y)) {

@@ -592,6 +592,7 @@ TEST_F(FormsTest, SectionOnTheMemberFormAndFilesThatFail)
     EXPECT_TRUE(control<QLineEdit>("gjForm", "TextBox2")->text().isEmpty());
     EXPECT_TRUE(control<QPushButton>("gjForm", "Button2")->isEnabled());
     EXPECT_FALSE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
+    form("gjForm")->window()->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_gjform_measured.png"));
 }
 
 } // namespace

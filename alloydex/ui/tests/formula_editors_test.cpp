@@ -115,6 +115,10 @@ TEST(ExpressionEditor, EveryOfferedFunctionEvaluates)
         Variant v;
         EXPECT_NO_THROW(Evaluate(plain, G(text), v)) << text.toStdString();
     }
+    // The palette as the user sees it (build/test-tmp/alloydex_expression_palette.png).
+    e.setMemo(QStringLiteral("Sqrt(a*a+b*b)"), 0, 0);
+    e.choose(2, QStringLiteral("Sqrt"));
+    e.dlg.grab().save(QStringLiteral(FX_TEST_TMP "/alloydex_expression_palette.png"));
     // The operators too.
     for (const QString &op : e.dlg.OperatorNames) {
         Variant v;
