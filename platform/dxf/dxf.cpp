@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <set>
 
 namespace fx::dxf {
 
@@ -663,6 +664,11 @@ std::vector<Loop> closedLoops(const Drawing &drawing, double tolerance)
     }
     std::vector<Loop> loops;
     std::vector<Piece> pieces;
+    // Drawings often hold the same line or outline twice, one on top of the
+    // other; the copies are dropped, or they would close a chain back on
+    // itself or nest an outline inside its twin.
+    auto q = [&](double v) { return std::llround(v / tolerance); };
+    std::set<std::vector<long long>> seenLoops, seenPieces;
     auto addLoop = [&](std::vector<Vertex> v) {
         dropRepeats(v, tolerance);
         if (v.size() >= 2 && near(v.front(), v.back(), tolerance))
@@ -670,8 +676,25 @@ std::vector<Loop> closedLoops(const Drawing &drawing, double tolerance)
         if (v.size() < 2)
             return;
         Loop l{std::move(v)};
-        if (std::abs(l.signedArea()) > tolerance * tolerance)
-            loops.push_back(std::move(l));
+        const double area = std::abs(l.signedArea());
+        if (area <= tolerance * tolerance)
+            return;
+        const QRectF b = l.bounds();
+        if (!seenLoops.insert({q(b.left()), q(b.top()), q(b.right()), q(b.bottom()), std::llround(area / (tolerance * tolerance))})
+                 .second)
+            return;
+        loops.push_back(std::move(l));
+    };
+    auto firstCopy = [&](const std::vector<Vertex> &v) {
+        const bool flip = std::pair(q(v.back().x), q(v.back().y)) < std::pair(q(v.front().x), q(v.front().y));
+        const std::vector<Vertex> w = flip ? reversed(v) : v;
+        std::vector<long long> key;
+        for (const Vertex &p : w) {
+            key.push_back(q(p.x));
+            key.push_back(q(p.y));
+            key.push_back(std::llround(p.bulge * 1e6));
+        }
+        return seenPieces.insert(key).second;
     };
     for (const Entity &e : drawing.entities) {
         if (e.kind == EntityKind::Text)
@@ -688,7 +711,8 @@ std::vector<Loop> closedLoops(const Drawing &drawing, double tolerance)
             continue;
         }
         v.back().bulge = 0;
-        pieces.push_back({std::move(v)});
+        if (firstCopy(v))
+            pieces.push_back({std::move(v)});
     }
 
     // Joins pieces end to end. Ends are found through a grid of cells a

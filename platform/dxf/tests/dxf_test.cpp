@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -256,6 +257,35 @@ TEST(DxfSection, OutlinesNestIntoSectionsWithHoles)
     EXPECT_FALSE(rs[0].contains(15, 15));
     EXPECT_TRUE(rs[1].contains(21, 21));
     EXPECT_FALSE(rs[1].contains(26, 26));
+}
+
+// Lines drawn twice (once each way) and an outline drawn twice: each
+// counts once, and the square of loose lines still closes.
+TEST(DxfSection, DuplicatedEntitiesCountOnce)
+{
+    Drawing d;
+    auto line = [&](double x0, double y0, double x1, double y1) {
+        Entity e;
+        e.kind = EntityKind::Line;
+        e.vertices = {{x0, y0, 0}, {x1, y1, 0}};
+        d.entities.push_back(e);
+    };
+    line(0, 0, 40, 0);
+    line(40, 0, 0, 0);
+    line(40, 0, 40, 40);
+    line(40, 40, 0, 40);
+    line(0, 40, 0, 0);
+    Entity hole;
+    hole.kind = EntityKind::Polyline;
+    hole.closed = true;
+    hole.vertices = {{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 30, 0}};
+    d.entities.push_back(hole);
+    std::reverse(hole.vertices.begin(), hole.vertices.end());
+    d.entities.push_back(hole);
+    const std::vector<Region> rs = regions(d);
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_EQ(rs[0].holes.size(), 1u);
+    EXPECT_DOUBLE_EQ(rs[0].area(), 1600 - 400);
 }
 
 // Texts in the drawing's code page (GB 2312 before the 2007 format, UTF-8
