@@ -6,6 +6,7 @@
 #include "host/testing/shell_run.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -100,3 +101,46 @@ TEST_F(OptimiserShell, BarCommandWritesTheOutsideOptimisersInputAndWaitsForNothi
 }
 
 } // namespace
+
+// Short pieces that rarely fill a bar exactly, at the slider's "优化率" end:
+// a workbook written by another program, the bar command run from the
+// shell, saved, and the totals read back. The search at waste limit 0 gives
+// a plan instead of stopping as too large.
+TEST_F(OptimiserShell, BarCommandPlansShortPiecesAtTheRatioEnd)
+{
+    const QString book = install + "/short-pieces.xlsx";
+    QString rows;
+    for (int i = 0; i < 40; ++i)
+        rows += QStringLiteral("[%1, %2],").arg(150 + (37 * i) % 451).arg(1 + i % 4);
+    ASSERT_EQ(fx::shelltest::writeXlsxWithOpenpyxl(book, "[(\"料单\", [" + rows + "])]").status, 0);
+    setSetting("Option1", "lcYh2", "0");
+    setSetting("Option1", "lcYh3", "0");
+    setSetting("Option1", "lcYh4", "0");
+    setSetting("Option1", "lcYh6", "0");
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + book + "\"\nsheet 料单\nselect A1:B40\nform xcForm Check1 0\nform xcForm Text1 6000\n"
+        "form xcForm Text2 2.5\nform xcForm Bar1 200\nform xcForm click Command1\nmacro xcyh\nsave\n",
+        install, 120000);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines, QStringList({"dialog xcForm shown", "window barForm shown", "dialog xcForm closed"}));
+    QString plan;
+    ASSERT_TRUE(fx::readGbkFile(install + "/temp/temp.xxt", plan));
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(book);
+    EXPECT_TRUE(cells.contains("料单!D41\t6000") || cells.contains("料单!D41\t6000.0")) << cells.join('\n').toStdString();
+    // The totals: bars and the ratio of the pieces and the kerfs between them.
+    double used = 0, pieces = 0;
+    for (int i = 0; i < 40; ++i) {
+        used += (150 + (37 * i) % 451) * (1 + i % 4);
+        pieces += 1 + i % 4;
+    }
+    double bars = 0, ratio = 0;
+    for (const QString &c : cells) {
+        if (c.startsWith("料单!E41\t"))
+            bars = c.section('\t', 1).toDouble();
+        if (c.startsWith("料单!F41\t"))
+            ratio = c.section('\t', 1).toDouble();
+    }
+    EXPECT_GE(bars, std::ceil((used + pieces * 2.5) / 6002.5));
+    EXPECT_NEAR(ratio, (used + (pieces - bars) * 2.5) / (bars * 6000), 1e-9);
+}
