@@ -454,7 +454,6 @@ BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double st
         }
         if (quantity < double(g))
             g = std::int64_t(quantity);
-        m_pieces = &sorted;
         startTree(f, qint32(g));
         Leaf leaf;
         if (findTake(leaf)) {
