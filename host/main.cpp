@@ -8,6 +8,8 @@
 #include "platform/com/com.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "platform/ui/ui_services.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
@@ -38,6 +40,7 @@ int main(int argc, char **argv)
     if (scriptMode && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // a script never needs a screen
     QApplication app(argc, argv);
+    fx::installChineseTranslations();
     QCoreApplication::setOrganizationName(QStringLiteral("Fenestrix"));
     QCoreApplication::setApplicationName(QStringLiteral("fenestrix-shell"));
 

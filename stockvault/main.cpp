@@ -6,6 +6,8 @@
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/script.h"
 
+#include "platform/ui/ui_services.h"
+
 #include <QApplication>
 #include <QFile>
 #include <cstdio>
@@ -41,6 +43,7 @@ int main(int argc, char **argv)
     if (scriptMode && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // a script never needs a screen
     QApplication app(argc, argv);
+    fx::installChineseTranslations();
     const QString commandLine = rest.join(QLatin1Char(' '));
     if (!scriptMode) {
         stockvault::MainForm form(QCoreApplication::applicationDirPath(), commandLine);

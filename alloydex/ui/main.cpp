@@ -2,11 +2,14 @@
 #include "alloydex/ui/main_window.h"
 #include "alloydex/ui/texts.h"
 
+#include "platform/ui/ui_services.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    fx::installChineseTranslations();
     QApplication::setApplicationName(alloydex::kProgramTitle);
     alloydex::TfrmMetalManual window(QApplication::applicationFilePath());
     window.show();

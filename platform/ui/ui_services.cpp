@@ -9,6 +9,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+#include <QWindow>
 #include <QMessageBox>
 #include <QProcess>
 #include <QThread>
@@ -47,7 +51,7 @@ class QtUiServices : public UiServices {
 public:
     MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon) override
     {
-        QMessageBox box;
+        QMessageBox box(dialogParent());
         box.setWindowTitle(title);
         box.setText(text);
         switch (icon) {
@@ -81,7 +85,7 @@ public:
     {
         bool ok = false;
         InputResult r;
-        r.text = QInputDialog::getText(nullptr, title, prompt, QLineEdit::Normal, defaultText, &ok);
+        r.text = QInputDialog::getText(dialogParent(), title, prompt, QLineEdit::Normal, defaultText, &ok);
         r.cancelled = !ok;
         if (!ok)
             r.text.clear();
@@ -93,19 +97,40 @@ public:
     }
     QString browseFolder(const QString &title) override
     {
-        return QFileDialog::getExistingDirectory(nullptr, title);
+        return QFileDialog::getExistingDirectory(dialogParent(), title);
     }
     QString openFileName(const QString &title, const QString &dir, const QString &filter) override
     {
-        return QFileDialog::getOpenFileName(nullptr, title, dir, filter);
+        return QFileDialog::getOpenFileName(dialogParent(), title, dir, filter);
     }
     QString saveFileName(const QString &title, const QString &dir, const QString &filter) override
     {
-        return QFileDialog::getSaveFileName(nullptr, title, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+        return QFileDialog::getSaveFileName(dialogParent(), title, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
     }
-    int execDialog(QDialog *dialog) override { return dialog->exec(); }
+    int execDialog(QDialog *dialog) override
+    {
+        // A dialog made without a parent opens over the window in front for
+        // the time it is shown; its owner is unchanged afterwards.
+        QWidget *parent = dialog->parentWidget() ? nullptr : dialogParent();
+        if (parent == dialog)
+            parent = nullptr;
+        QPointer<QDialog> guard(dialog);
+        if (parent)
+            dialog->setParent(parent, dialog->windowFlags() | Qt::Dialog);
+        const int result = dialog->exec();
+        if (parent && guard && guard->parentWidget() == parent)
+            guard->setParent(nullptr, guard->windowFlags());
+        return result;
+    }
     void showWindow(QWidget *window) override
     {
+        // A modeless window stays above the window it was opened from.
+        if (!window->parentWidget())
+            if (QWidget *parent = dialogParent(); parent && parent != window) {
+                window->winId();
+                if (QWindow *handle = window->windowHandle())
+                    handle->setTransientParent(parent->window()->windowHandle());
+            }
         window->show();
         window->raise();
         window->activateWindow();
@@ -144,7 +169,48 @@ public:
 
 UiServices *g_current = nullptr;
 
+bool isOrdinaryWindow(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isVisible() && (type == Qt::Window || type == Qt::Dialog);
+}
+
 } // namespace
+
+QWidget *dialogParent()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w->window();
+    // The program is not in front: the last shown ordinary window.
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (auto it = tops.crbegin(); it != tops.crend(); ++it)
+        if (isOrdinaryWindow(*it))
+            return *it;
+    return nullptr;
+}
+
+bool installChineseTranslations()
+{
+    static QTranslator *translator = nullptr;
+    if (translator)
+        return true;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    const QString name = QStringLiteral("qtbase_zh_CN");
+    const QStringList folders = {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString &folder : folders)
+        if (t->load(name, folder)) {
+            QCoreApplication::installTranslator(t);
+            translator = t;
+            return true;
+        }
+    delete t;
+    return false;
+}
 
 UiServices &ui()
 {

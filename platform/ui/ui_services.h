@@ -65,6 +65,16 @@ public:
     virtual void processEvents() {}
 };
 
+// The window a dialog opens over: the modal dialog on top, else the active
+// window, else a visible top-level window; nullptr when none is shown. Every
+// dialog of the Qt implementation takes it as parent, so it never opens behind.
+QWidget *dialogParent();
+
+// Loads Qt's own Chinese translations (dialog buttons, file and print dialogs)
+// from the install folder's "translations" or Qt's translation folder. Every
+// program calls it right after creating its application; false when none was found.
+bool installChineseTranslations();
+
 // The services in use: the Qt implementation unless a test or the shell set another.
 UiServices &ui();
 // Installs services (not owned); nullptr restores the default Qt implementation.

@@ -1,6 +1,8 @@
 #include "portico/splash.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 TEST(Splash, BorderlessPictureClosedByItsTwoSecondTimer)
@@ -19,4 +21,26 @@ TEST(Splash, BorderlessPictureClosedByItsTwoSecondTimer)
     EXPECT_TRUE(f.isVisible());
     QMetaObject::invokeMethod(f.Timer1, "timeout", Qt::DirectConnection);
     EXPECT_FALSE(f.isVisible());
+}
+
+// The installed program shows its splash and ends by itself a little after two seconds.
+TEST(Splash, ProgramEndsAfterItsSplash)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    program.start(QStringLiteral(FX_INSTALL_DIR "/Portico"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool ended = program.waitForFinished(15000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "Portico still runs after 15 s";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_GE(clock.elapsed(), 1900);
 }

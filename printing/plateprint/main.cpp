@@ -2,11 +2,14 @@
 #include "printing/plateprint/main_form.h"
 #include "printing/common/plan_common.h"
 
+#include "platform/ui/ui_services.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    fx::installChineseTranslations();
     printing::PlanWindow form(plateprint::mainFormConfig(), QString());
     form.show();
     form.load(printing::commandLineText(app.arguments().mid(1)));

@@ -1,0 +1,94 @@
+// The Qt implementation as a person meets it: dialogs open over the window in
+// front, and Qt's own buttons and dialogs speak Chinese.
+#include "platform/ui/ui_services.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+int argc = 1;
+char arg0[] = "qt_ui_tests";
+char *argv[] = {arg0, nullptr};
+QApplication &app()
+{
+    static QApplication a(argc, argv);
+    return a;
+}
+
+// Runs `check` on the first modal dialog once it shows, then closes that dialog.
+void whenModalShows(std::function<void(QWidget *)> check)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        check(modal);
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+        else if (auto *d = qobject_cast<QDialog *>(modal))
+            d->reject();
+    });
+    timer->start();
+}
+} // namespace
+
+TEST(QtUi, DialogsOpenOverTheWindowInFront)
+{
+    app();
+    QWidget panel;
+    panel.setWindowTitle(QStringLiteral("控制面板"));
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_EQ(fx::dialogParent(), &panel);
+
+    // A message box.
+    QWidget *boxParent = nullptr;
+    whenModalShows([&](QWidget *modal) { boxParent = modal->parentWidget(); });
+    fx::ui().messageBox(QStringLiteral("完成"), QStringLiteral("系统提示"));
+    EXPECT_EQ(boxParent, &panel);
+
+    // A form made without a parent opens over the panel and is left as it was made.
+    QDialog form;
+    QWidget *formParent = nullptr;
+    whenModalShows([&](QWidget *modal) { formParent = modal->parentWidget(); });
+    fx::ui().execDialog(&form);
+    EXPECT_EQ(formParent, &panel);
+    EXPECT_EQ(form.parentWidget(), nullptr);
+
+    // With the program not in front, the last shown window is taken.
+    QApplication::setActiveWindow(nullptr);
+    if (!QApplication::activeWindow())
+        EXPECT_EQ(fx::dialogParent(), &panel);
+    panel.hide();
+    if (!QApplication::activeWindow())
+        EXPECT_EQ(fx::dialogParent(), nullptr);
+}
+
+TEST(QtUi, QtsOwnButtonsAreChinese)
+{
+    app();
+    ASSERT_TRUE(fx::installChineseTranslations()) << "qt6-translations-l10n (scripts/setup.sh) is needed";
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                             QDialogButtonBox::No);
+    const struct {
+        QDialogButtonBox::StandardButton button;
+        const char16_t *text;
+    } cases[] = {{QDialogButtonBox::Ok, u"确定"},
+                 {QDialogButtonBox::Cancel, u"取消"},
+                 {QDialogButtonBox::Yes, u"是"},
+                 {QDialogButtonBox::No, u"否"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(buttons.button(c.button)->text().remove(QLatin1Char('&')).remove(QStringLiteral("(Y)"))
+                      .remove(QStringLiteral("(N)")).remove(QStringLiteral("(O)")).remove(QStringLiteral("(C)")),
+                  QString::fromUtf16(c.text));
+}
