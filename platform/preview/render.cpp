@@ -1,6 +1,9 @@
 #include "render.h"
 
 #include "platform/preview/fonts.h"
+#include "platform/preview/pdf_text.h"
+
+#include <QBuffer>
 
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -51,11 +54,25 @@ void paintText(QPainter &p, const TextItem &t, double s)
     p.restore();
 }
 
+// The paper a page goes on. The layout's inches are drawn from the paper's top
+// left corner at their true size. Code 9 and no code at all mean A4, the
+// shops' paper; another code is a Windows paper number; an unknown one takes
+// the page's own size.
 QPageSize pageSizeOf(const Page &page)
 {
-    if (page.paperSize() == 9)
+    const int code = page.paperSize();
+    if (code == 0 || code == 9)
         return QPageSize(QPageSize::A4);
+    const QPageSize::PageSizeId id = QPageSize::id(code);
+    if (id != QPageSize::Custom)
+        return QPageSize(id);
     return QPageSize(QSizeF(page.width(), page.height()), QPageSize::Inch, QString(), QPageSize::ExactMatch);
+}
+
+// Portrait unless the page is wider than high.
+QPageLayout::Orientation orientationOf(const Page &page)
+{
+    return page.width() > page.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 } // namespace
@@ -96,20 +113,26 @@ bool printDocument(const Document &doc, QPrinter &printer)
     if (pages.count() == 0)
         return true;
     printer.setFullPage(true);
-    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageOrientation(orientationOf(pages.item(1)));
     printer.setPageSize(pageSizeOf(pages.item(1)));
     QPainter p;
     if (!p.begin(&printer))
         return false;
     for (int i = 1; i <= pages.count(); ++i) {
         if (i > 1) {
+            printer.setPageOrientation(orientationOf(pages.item(i)));
             printer.setPageSize(pageSizeOf(pages.item(i)));
             if (!printer.newPage())
                 return false;
         }
         paintPage(p, pages.item(i), printer.resolution());
     }
-    return p.end();
+    if (!p.end())
+        return false;
+    // Printed to a PDF file: its text is made searchable as the suite's own PDFs are.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return repairPdfTextFile(printer.outputFileName());
+    return true;
 }
 
 bool savePdf(const Document &doc, const QString &path, QString *error)
@@ -120,16 +143,17 @@ bool savePdf(const Document &doc, const QString &path, QString *error)
             *error = file.errorString();
         return false;
     }
+    QByteArray pdf;
     {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
         const Pages &pages = doc.pages();
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Fenestrix"));
-        auto sizeOf = [](const Page &pg) {
-            return QPageSize(QSizeF(pg.width(), pg.height()), QPageSize::Inch, QString(), QPageSize::ExactMatch);
-        };
-        writer.setPageLayout(QPageLayout(pages.count() ? sizeOf(pages.item(1)) : QPageSize(QPageSize::Letter),
-                                         QPageLayout::Portrait, QMarginsF()));
+        auto layoutOf = [](const Page &pg) { return QPageLayout(pageSizeOf(pg), orientationOf(pg), QMarginsF()); };
+        writer.setPageLayout(pages.count() ? layoutOf(pages.item(1))
+                                           : QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         QPainter p;
         if (!p.begin(&writer)) {
             if (error)
@@ -139,14 +163,15 @@ bool savePdf(const Document &doc, const QString &path, QString *error)
         }
         for (int i = 1; i <= pages.count(); ++i) {
             if (i > 1) {
-                writer.setPageLayout(QPageLayout(sizeOf(pages.item(i)), QPageLayout::Portrait, QMarginsF()));
+                writer.setPageLayout(layoutOf(pages.item(i)));
                 writer.newPage();
             }
             paintPage(p, pages.item(i), writer.resolution());
         }
         p.end();
     }
-    if (!file.commit()) {
+    pdf = repairPdfText(pdf);
+    if (file.write(pdf) != pdf.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

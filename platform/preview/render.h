@@ -19,11 +19,13 @@ void paintPage(QPainter &painter, const Page &page, double pixelsPerInch);
 QImage renderPage(const Page &page, double dotsPerInch);
 
 // Prints every page on a printer that has been set up (printer chosen); the
-// page size follows each page (paper-size code 9 asks for A4 paper).
+// paper follows each page's paper-size code (9, or none, is A4; another code a
+// Windows paper number), the layout drawn at true size from the top left corner.
 bool printDocument(const Document &doc, QPrinter &printer);
 
-// Writes every page into a PDF file of the pages' size; the file appears
-// whole or not at all. On failure error holds the reason.
+// Writes every page into a PDF file on the pages' paper as printing does, with
+// text that copies and searches as it reads; the file appears whole or not
+// at all. On failure error holds the reason.
 bool savePdf(const Document &doc, const QString &path, QString *error = nullptr);
 
 } // namespace fx::preview

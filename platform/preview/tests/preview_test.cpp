@@ -1,5 +1,6 @@
 #include "common/vb.h"
 #include "platform/preview/fonts.h"
+#include "platform/preview/pdf_text.h"
 #include "platform/preview/preview.h"
 #include "platform/preview/preview_widget.h"
 #include "platform/preview/render.h"
@@ -12,6 +13,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -46,6 +49,18 @@ int darkPixels(const QImage &img, double dpi, QRectF inches)
             if (qGray(img.pixel(x, y)) < 128)
                 ++n;
     return n;
+}
+
+// The text pdftotext reads from a PDF file ("" when it cannot run).
+QString pdfText(const QString &path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return QString();
+    QProcess p;
+    p.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 } // namespace
 
@@ -169,8 +184,8 @@ TEST(Render, PdfHasOnePageAPageAndIsWrittenWhole)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
     EXPECT_TRUE(pdf.startsWith("%PDF"));
-    // Two pages of 8.5 x 11 inches = 612 x 792 points.
-    EXPECT_EQ(pdf.count("/MediaBox [0 0 612.000000 792.000000]"), 2);
+    // Two pages laid out on 8.5 x 11 inches without a paper code go on A4 paper (595 x 842 points).
+    EXPECT_EQ(pdf.count("/MediaBox [0 0 595"), 2) << pdf.left(1500).toStdString();
     EXPECT_FALSE(savePdf(doc, tmpDir() + QStringLiteral("/no/such/folder/x.pdf"), &error));
 }
 
@@ -258,4 +273,59 @@ TEST(Render, PrintingFollowsThePaperSizeCode)
     preview.pages().add();
     EXPECT_FALSE(preview.printPages());
     EXPECT_EQ(s.ui.transcript().value(0), QStringLiteral("dialog PrintDialog shown"));
+}
+
+// Text copied or searched in a PDF reads as it was drawn, in both Chinese
+// faces, through Save As PDF and through printing to a PDF file.
+TEST(Render, PdfTextReadsBackAsDrawn)
+{
+    app();
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
+    // Characters whose glyphs the fonts share with radicals or a control character.
+    const QStringList lines = {QStringLiteral("下料方式 型材优化方案"), QStringLiteral("共3页,第1页"),
+                               QStringLiteral("长度 2440 一二"), QStringLiteral("门窗 高 见 风 龙 黄")};
+    Document doc;
+    doc.pages().setPaperSize(9);
+    Page &page = doc.pages().add();
+    for (int face = 0; face < 2; ++face) {
+        page.setFont(face == 0 ? QStringLiteral("宋体") : QStringLiteral("黑体"), 12);
+        for (int i = 0; i < lines.size(); ++i)
+            page.drawText(lines[i], 1, 1 + 0.5 * (face * lines.size() + i), 6, 0.3, AlignLeft);
+    }
+    doc.pages().add().drawText(QStringLiteral("方案"), 1, 1, 2, 0.3, AlignLeft);
+
+    const QString saved = tmpDir() + QStringLiteral("/text.pdf");
+    QString error;
+    ASSERT_TRUE(savePdf(doc, saved, &error)) << error.toStdString();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = tmpDir() + QStringLiteral("/text-printed.pdf");
+    printer.setOutputFileName(printed);
+    ASSERT_TRUE(printDocument(doc, printer));
+
+    for (const QString &path : {saved, printed}) {
+        const QString text = pdfText(path);
+        for (const QString &line : lines)
+            EXPECT_EQ(text.count(line), 2) << path.toStdString() << ": " << line.toStdString() << " in\n"
+                                            << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("方案")), 3) << text.toStdString();
+    }
+}
+
+TEST(Render, RadicalsStandForTheOrdinaryCharacters)
+{
+    app();
+    const struct {
+        char16_t from, to;
+    } cases[] = {
+        {0x2F45, u'方'}, {0x2EDA, u'页'}, {0x2ED3, u'长'}, {0x2F00, u'一'}, {0x0009, u' '},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ordinaryCharacterFor(c.from), c.to) << std::hex << int(c.from);
+    for (char16_t plain : {u'方', u'A', u'，', u'、'})
+        EXPECT_EQ(ordinaryCharacterFor(plain), 0) << std::hex << int(plain);
+    // A file not laid out as expected comes back as it was.
+    const QByteArray odd("%PDF-1.4\nbegincmap without a stream\n%%EOF\n");
+    EXPECT_EQ(repairPdfText(odd), odd);
 }
