@@ -95,8 +95,14 @@ public:
         if (!m->isBlank(row, col)) {
             drawText(p, index, rect);
         } else {
-            // An empty cell shows the part of a text that runs on from a cell to its left.
+            // An empty cell shows the part of a text that runs on over it from
+            // the left (left aligned or centred) or from the right (right aligned or centred).
             for (int c = col - 1; c >= 0 && col - c <= kRunOnReach; --c)
+                if (!m->isBlank(row, c)) {
+                    drawText(p, m->index(row, c), rect);
+                    break;
+                }
+            for (int c = col + 1; c < m->columnCount() && c - col <= kRunOnReach; ++c)
                 if (!m->isBlank(row, c)) {
                     drawText(p, m->index(row, c), rect);
                     break;
@@ -126,33 +132,17 @@ public:
     }
 
 private:
-    // Draws the text of a cell, clipped to `clip`: its own cell, or, for a left
-    // aligned text too wide for it, the empty cells to its right that it runs on over.
+    // Draws the text of a cell, clipped to `clip` and to the part of the grid it may cover.
     void drawText(QPainter *p, const QModelIndex &index, const QRect &clip) const
     {
-        SheetModel *m = m_view->sheetModel();
-        const QString text = index.data(Qt::DisplayRole).toString();
-        if (text.isEmpty())
-            return;
-        const int row = index.row(), col = index.column();
-        const QFont font = index.data(Qt::FontRole).value<QFont>();
-        const int align = index.data(Qt::TextAlignmentRole).toInt();
-        const CellStyle &style = m->styleOf(row, col);
-        QRect area = m_view->visualRect(index);
-        const bool runsOn = !style.wrapText && (align & Qt::AlignLeft) && m_view->columnSpan(row, col) == 1;
-        const int needed = QFontMetrics(font).horizontalAdvance(text) + 5;
-        if (runsOn)
-            for (int c = col + 1; area.width() < needed && c < m->columnCount() && m->isBlank(row, c); ++c)
-                if (!m_view->isColumnHidden(c))
-                    area.setRight(area.right() + m_view->columnWidth(c));
-        if (!area.intersects(clip))
+        const SheetView::CellText t = m_view->cellText(index);
+        if (t.text.isEmpty() || !t.visible.intersects(clip))
             return;
         p->save();
-        p->setClipRect(clip.intersected(runsOn ? area : m_view->visualRect(index)));
-        p->setFont(font);
+        p->setClipRect(clip.intersected(t.visible));
+        p->setFont(index.data(Qt::FontRole).value<QFont>());
         p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
-        const int flags = align | (style.wrapText ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
-        p->drawText(area.adjusted(2, 0, -2, -1), flags, text);
+        p->drawText(t.area.adjusted(2, 0, -2, -1), t.flags, t.text);
         p->restore();
     }
 
@@ -230,6 +220,13 @@ bool SheetModel::isBlank(int row, int column) const
         return true;
     const excel::Cell *cell = m_sheet->findCell(row + 1, column + 1);
     return !cell || cell->isEmpty();
+}
+
+bool SheetModel::holdsNumber(int row, int column) const
+{
+    if (!m_sheet || !m_sheet->workbook() || !m_sheet->findCell(row + 1, column + 1))
+        return false;
+    return isNumber(m_sheet->cellValue(row + 1, column + 1));
 }
 
 const CellStyle &SheetModel::styleOf(int row, int column) const
@@ -339,6 +336,60 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role != Qt::DisplayRole)
         return QVariant();
     return orientation == Qt::Horizontal ? excel::columnLetters(section + 1) : QString::number(section + 1);
+}
+
+SheetView::CellText SheetView::cellText(const QModelIndex &index) const
+{
+    CellText t;
+    t.text = index.data(Qt::DisplayRole).toString();
+    const int row = index.row(), col = index.column();
+    const QRect own = visualRect(index);
+    t.area = t.visible = own;
+    if (t.text.isEmpty())
+        return t;
+    const QFontMetrics fm(index.data(Qt::FontRole).value<QFont>());
+    const int align = index.data(Qt::TextAlignmentRole).toInt();
+    const CellStyle &style = m_model->styleOf(row, col);
+    t.flags = align | (style.wrapText ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
+    const int needed = fm.horizontalAdvance(t.text) + 5;
+    if (style.wrapText || needed <= own.width())
+        return t;
+
+    if (m_model->holdsNumber(row, col)) {
+        // A number is never cut: the cell fills with "#".
+        const int hash = std::max(1, fm.horizontalAdvance(QLatin1Char('#')));
+        t.text = QString((own.width() - 5) / hash > 0 ? (own.width() - 5) / hash : 1, QLatin1Char('#'));
+        return t;
+    }
+    if (columnSpan(row, col) != 1)
+        return t;
+    auto blank = [&](int c) { return c >= 0 && c < m_model->columnCount() && m_model->isBlank(row, c); };
+    const bool left = align & (Qt::AlignLeft | Qt::AlignJustify);
+    const bool right = align & Qt::AlignRight;
+    QRect reach = own;
+    if (left) {
+        for (int c = col + 1; reach.width() < needed && blank(c); ++c)
+            if (!isColumnHidden(c))
+                reach.setRight(reach.right() + columnWidth(c));
+        t.area = reach;
+    } else if (right) {
+        for (int c = col - 1; reach.width() < needed && blank(c); --c)
+            if (!isColumnHidden(c))
+                reach.setLeft(reach.left() - columnWidth(c));
+        t.area = reach;
+    } else {
+        // Centred: the text stays centred on its cell and covers empty cells on both sides.
+        const int half = (needed - own.width() + 1) / 2;
+        t.area = own.adjusted(-half, 0, half, 0);
+        for (int c = col - 1; reach.left() > t.area.left() && blank(c); --c)
+            if (!isColumnHidden(c))
+                reach.setLeft(reach.left() - columnWidth(c));
+        for (int c = col + 1; reach.right() < t.area.right() && blank(c); ++c)
+            if (!isColumnHidden(c))
+                reach.setRight(reach.right() + columnWidth(c));
+    }
+    t.visible = reach;
+    return t;
 }
 
 SheetView::SheetView(QWidget *parent) : QTableView(parent), m_model(new SheetModel(this))

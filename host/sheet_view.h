@@ -35,6 +35,7 @@ public:
 
     const excel::CellStyle &styleOf(int row, int column) const; // 0-based
     bool isBlank(int row, int column) const;                   // 0-based
+    bool holdsNumber(int row, int column) const;               // 0-based
 
 signals:
     void cellEdited();
@@ -57,6 +58,19 @@ public:
     void refresh();
     // The selection written back to the sheet (areas in the order made, active cell).
     void storeSelection();
+
+    // How a cell's text is painted: the text shown (a number too wide for its
+    // column shows "#" across the cell, as a spreadsheet does), the rectangle
+    // it is aligned in, and the part of the grid it may cover (its own cell,
+    // or the empty neighbours a text runs on over: to the right when aligned
+    // left, to the left when aligned right, both ways when centred).
+    struct CellText {
+        QString text;
+        QRect area;
+        QRect visible;
+        int flags = 0;
+    };
+    CellText cellText(const QModelIndex &index) const;
 
 signals:
     void selectionStored();

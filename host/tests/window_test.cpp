@@ -216,3 +216,51 @@ TEST(SheetView, AClickOnAMergedCellSelectsTheWholeMergedRange)
     view.selectionModel()->setCurrentIndex(m->index(2, 7), QItemSelectionModel::ClearAndSelect); // H3 of H3:K3
     EXPECT_EQ(shell.application()->selectionRange().address(false, false), "H3:K3");
 }
+
+// A number wider than its column shows "#" across the cell, never a cut
+// number; a text runs on over empty neighbours on the side its alignment points to.
+TEST(SheetView, WideNumbersShowHashesAndTextsRunOnOverEmptyCells)
+{
+    app();
+    Shell shell(QStringLiteral("/tmp"));
+    shell.newWorkbook();
+    fx::excel::Worksheet *sheet = shell.application()->activeSheet();
+    sheet->range(QStringLiteral("B1")).setValue(160.9);
+    sheet->range(QStringLiteral("B1:B2")).setNumberFormat(QStringLiteral("0.00"));
+    sheet->range(QStringLiteral("B2")).setValue(1.5);
+    sheet->range(QStringLiteral("B3")).setValue(QStringLiteral("铝合金推拉窗下料单"));           // left: runs right
+    sheet->range(QStringLiteral("E4")).setValue(QStringLiteral("铝合金推拉窗下料单"));
+    sheet->range(QStringLiteral("E4")).setHorizontalAlignment(-4152);                       // right: runs left
+    sheet->range(QStringLiteral("E5")).setValue(QStringLiteral("铝合金推拉窗下料单"));
+    sheet->range(QStringLiteral("E5")).setHorizontalAlignment(-4108);                       // centred: both ways
+    sheet->range(QStringLiteral("B6")).setValue(QStringLiteral("铝合金推拉窗下料单"));
+    sheet->range(QStringLiteral("C6")).setValue(QStringLiteral("x"));                       // a full neighbour stops it
+    sheet->range(QStringLiteral("B:B")).setColumnWidth(4);
+    SheetView view;
+    view.resize(900, 400);
+    view.showSheet(sheet);
+    view.show();
+    SheetModel *m = view.sheetModel();
+    const QRect b1 = view.visualRect(m->index(0, 1));
+
+    const SheetView::CellText number = view.cellText(m->index(0, 1));
+    EXPECT_EQ(m->index(0, 1).data(Qt::DisplayRole).toString(), QStringLiteral("160.90"));
+    EXPECT_FALSE(number.text.isEmpty());
+    EXPECT_EQ(number.text, QString(number.text.size(), QLatin1Char('#')));
+    EXPECT_EQ(number.visible, b1);
+    EXPECT_EQ(view.cellText(m->index(1, 1)).text, QStringLiteral("1.50")); // fits
+
+    const struct {
+        int row, col;
+        bool runsLeft, runsRight;
+    } texts[] = {{2, 1, false, true}, {3, 4, true, false}, {4, 4, true, true}, {5, 1, false, false}};
+    for (const auto &c : texts) {
+        const QRect own = view.visualRect(m->index(c.row, c.col));
+        const SheetView::CellText t = view.cellText(m->index(c.row, c.col));
+        EXPECT_EQ(t.text, QStringLiteral("铝合金推拉窗下料单")) << c.row;
+        EXPECT_EQ(t.visible.left() < own.left(), c.runsLeft) << c.row;
+        EXPECT_EQ(t.visible.right() > own.right(), c.runsRight) << c.row;
+    }
+    const QString shot = QStringLiteral(FX_TEST_TMP "/shell_grid_hashes.png");
+    view.grab().save(shot);
+}

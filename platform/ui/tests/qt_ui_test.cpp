@@ -17,8 +17,9 @@ char arg0[] = "qt_ui_tests";
 char *argv[] = {arg0, nullptr};
 QApplication &app()
 {
-    static QApplication a(argc, argv);
-    return a;
+    // Left to the end of the process: destroying it in the exit handlers races Qt's own.
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
 }
 
 // Runs `check` on the first modal dialog once it shows, then closes that dialog.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -209,5 +210,13 @@ TEST(BarWindow, SavesThePlanAsPdfFromThePreview)
     form.preview().view()->findChild<QToolButton *>(QStringLiteral("savePdf"))->click();
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().count("/MediaBox [0 0 612.000000 792.000000]"), 2);
+    // Two pages on A4 paper (595 x 842 points), their text searchable as laid out.
+    EXPECT_EQ(f.readAll().count("/MediaBox [0 0 595"), 2);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString got = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(got.contains(QStringLiteral("下料方式"))) << got.toStdString();
+    EXPECT_TRUE(got.contains(QStringLiteral("40#方式"))) << got.toStdString();
+    EXPECT_TRUE(got.contains(QStringLiteral("共2页,第2页"))) << got.toStdString();
 }
