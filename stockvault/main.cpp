@@ -46,9 +46,15 @@ int main(int argc, char **argv)
     fx::installChineseTranslations();
     const QString commandLine = rest.join(QLatin1Char(' '));
     if (!scriptMode) {
-        stockvault::MainForm form(QCoreApplication::applicationDirPath(), commandLine);
-        form.show();
-        return app.exec();
+        int status = 0;
+        {
+            stockvault::MainForm form(QCoreApplication::applicationDirPath(), commandLine);
+            form.show();
+            status = app.exec();
+        }
+        // The connection is closed while Qt's database layer still exists.
+        stockvault::shared().MyConn.reset();
+        return status;
     }
 
     QFile file(scriptPath);
@@ -71,6 +77,7 @@ int main(int argc, char **argv)
         form.show();
         status = scripted.unanswered() ? 1 : runner.run(script);
     }
+    stockvault::shared().MyConn.reset();
     fx::setUi(nullptr);
     return status;
 }

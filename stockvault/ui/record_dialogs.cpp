@@ -78,6 +78,13 @@ void updateRow(const QString &table, const QStringList &columns, QVariantList va
         throw fx::VbError(3021, missing);
 }
 
+// The text of a data cell; no data row current (an empty table) gives blanks,
+// never the field names of the heading.
+QString rowText(QTableWidget *grid, int row, int column)
+{
+    return row >= 1 ? flexText(grid, row, column) : QString();
+}
+
 qint32 numberIn(const QLineEdit *box)
 {
     return fx::vb::CLng(QVariant(trimmed(box)));
@@ -241,10 +248,10 @@ InData::InData(QWidget *parent) : RecordDialog(parent, QStringLiteral("inData"))
     if (shared().MyFrom != 1) {
         if (QTableWidget *g = rawGrid(0)) {
             const int r = flexRow(g);
-            Combo1->setEditText(flexText(g, r, 0));
+            Combo1->setEditText(rowText(g, r, 0));
             fillNames();
             Combo2->setEditText(QString());
-            Text2->setText(flexText(g, r, 2));
+            Text2->setText(rowText(g, r, 2));
         }
         return;
     }
@@ -270,21 +277,21 @@ void InData::loadFromPriceGrid()
     const int r = flexRow(g);
     const QSignalBlocker quiet(Combo1);
     Combo1->setCurrentIndex(-1);
-    Combo1->setEditText(flexText(g, r, 1));
+    Combo1->setEditText(rowText(g, r, 1));
     fillNames();
-    Combo2->setEditText(flexText(g, r, 2));
-    Text1->setText(flexText(g, r, 0));
-    Text2->setText(flexText(g, r, 3));
-    Text3->setText(singleText(flexText(g, r, 4)));
-    const QString insulated = flexText(g, r, 5);
+    Combo2->setEditText(rowText(g, r, 2));
+    Text1->setText(rowText(g, r, 0));
+    Text2->setText(rowText(g, r, 3));
+    Text3->setText(singleText(rowText(g, r, 4)));
+    const QString insulated = rowText(g, r, 5);
     bool yes = false;
     try {
         yes = !insulated.isEmpty() && fx::vb::CBool(QVariant(insulated));
     } catch (const fx::VbError &) {
     }
     (yes ? Option1 : Option2)->setChecked(true);
-    Combo3->setEditText(flexText(g, r, 6));
-    Text4->setText(flexText(g, r, 7));
+    Combo3->setEditText(rowText(g, r, 6));
+    Text4->setText(rowText(g, r, 7));
 }
 
 void InData::ok()
@@ -348,9 +355,9 @@ InData1::InData1(QWidget *parent) : RecordDialog(parent, QStringLiteral("inData1
             stepButtonsFromRow();
     } else if (QTableWidget *g = rawGrid(1)) {
         const int r = flexRow(g);
-        Combo2->setEditText(flexText(g, r, 2));
-        Text2->setText(flexText(g, r, 3));
-        Text3->setText(flexText(g, r, 4));
+        Combo2->setEditText(rowText(g, r, 2));
+        Text2->setText(rowText(g, r, 3));
+        Text3->setText(rowText(g, r, 4));
     }
 }
 
@@ -372,17 +379,17 @@ void InData1::loadFromPriceGrid()
     const int r = flexRow(g);
     const QSignalBlocker quiet(Combo1);
     Combo1->setCurrentIndex(-1);
-    Combo1->setEditText(flexText(g, r, 1));
+    Combo1->setEditText(rowText(g, r, 1));
     Combo2->setEditText(QString());
     fillNames();
-    Combo2->setEditText(flexText(g, r, 2));
-    Text1->setText(flexText(g, r, 0));
-    Text2->setText(flexText(g, r, 3));
-    Text3->setText(flexText(g, r, 4));
-    Text4->setText(flexText(g, r, 5));
-    Text5->setText(singleText(flexText(g, r, 6)));
-    Text6->setText(singleText(flexText(g, r, 7)));
-    Text7->setText(flexText(g, r, 8));
+    Combo2->setEditText(rowText(g, r, 2));
+    Text1->setText(rowText(g, r, 0));
+    Text2->setText(rowText(g, r, 3));
+    Text3->setText(rowText(g, r, 4));
+    Text4->setText(rowText(g, r, 5));
+    Text5->setText(singleText(rowText(g, r, 6)));
+    Text6->setText(singleText(rowText(g, r, 7)));
+    Text7->setText(rowText(g, r, 8));
 }
 
 void InData1::ok()
@@ -469,7 +476,7 @@ InData2::InData2(QWidget *parent) : RecordDialog(parent, QStringLiteral("inData2
         if (shared().MyMode == 2)
             stepButtonsFromRow();
     } else if (QTableWidget *g = rawGrid(2)) {
-        Text2->setText(flexText(g, flexRow(g), 2));
+        Text2->setText(rowText(g, flexRow(g), 2));
     }
 }
 
@@ -480,17 +487,17 @@ void InData2::loadFromPriceGrid()
         return;
     const int r = flexRow(g);
     if (m_fee) {
-        Text1->setText(flexText(g, r, 0));
-        Text2->setText(flexText(g, r, 1));
-        Text3->setText(flexText(g, r, 2));
+        Text1->setText(rowText(g, r, 0));
+        Text2->setText(rowText(g, r, 1));
+        Text3->setText(rowText(g, r, 2));
         m_feeName = Text1->text();
         return;
     }
-    Text1->setText(flexText(g, r, 0));
-    Text2->setText(flexText(g, r, 1));
-    Text3->setText(singleText(flexText(g, r, 2)));
-    Text4->setText(singleText(flexText(g, r, 3)));
-    Text5->setText(flexText(g, r, 4));
+    Text1->setText(rowText(g, r, 0));
+    Text2->setText(rowText(g, r, 1));
+    Text3->setText(singleText(rowText(g, r, 2)));
+    Text4->setText(singleText(rowText(g, r, 3)));
+    Text5->setText(rowText(g, r, 4));
 }
 
 void InData2::ok()

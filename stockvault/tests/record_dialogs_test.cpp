@@ -1,0 +1,198 @@
+// The price tables' record dialogs opened from the price-table window: add,
+// modify, step and the tables' own rules (numbering, the name + size rule of
+// hardware, fees found by the name they were loaded with).
+#include "common/ini.h"
+#include "platform/ui/scripted_ui.h"
+#include "stockvault/tests/fixture.h"
+#include "stockvault/ui/dis_form.h"
+#include "stockvault/ui/main_form.h"
+#include "stockvault/ui/public_sub.h"
+#include "stockvault/ui/record_dialogs.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace stockvault::test {
+
+namespace {
+
+class PriceDialogs : public ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        shared().MyConn.reset();
+        shared() = SharedState{};
+        ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path1"),
+                                 path(QStringLiteral("mdb"))));
+        writeBytes(QStringLiteral("cllb.txt"), fx::toGbk(QStringLiteral("普通铝材\r\n断桥铝材\r\n")));
+        for (const char *sql : {
+                 "INSERT INTO lcName VALUES (0,'50平开窗','外框','PK5001',0.862,0,'普通铝材','1.2mm'),"
+                 "(1,'50平开窗','扇料','PK5002',0.795,0,'普通铝材',NULL),(2,'90推拉窗','上滑','TL01',1.1,1,'断桥铝材',NULL)",
+                 "INSERT INTO pjName VALUES (0,'五金','执手','A',NULL,'个',12,1,NULL),(1,'五金','执手','B',NULL,'个',15,0.9,NULL)",
+                 "INSERT INTO FyTable VALUES ('运''输费',5,0),('安装费',12,0)",
+             })
+            conn.execute(QString::fromUtf8(sql));
+        form = std::make_unique<MainForm>(folder, QString());
+        s.ui.clearTranscript();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        shared().MyConn.reset();
+        ProgramFolder::TearDown();
+    }
+    // Opens the price-table window on a table: 6 lcName, 7 pjName, 8 blName, 9 FyTable.
+    QTableWidget *openTable(int button)
+    {
+        form->toolbarClick(button);
+        dis = static_cast<DisForm *>(loadedForm(QStringLiteral("DisForm")));
+        return dis ? dis->findChild<QTableWidget *>(QStringLiteral("Flex")) : nullptr;
+    }
+    template <class T> T *box(QWidget *d, const char *name) { return d->findChild<T *>(QString::fromLatin1(name)); }
+    QStringList messages()
+    {
+        QStringList out;
+        for (const QString &l : s.ui.transcript())
+            if (l.startsWith(QStringLiteral("msgbox ")))
+                out << l.mid(QStringLiteral("msgbox 系统提示 | ").size());
+        s.ui.clearTranscript();
+        return out;
+    }
+
+    fx::ScopedScriptedUi s;
+    std::unique_ptr<MainForm> form;
+    DisForm *dis = nullptr;
+};
+
+TEST_F(PriceDialogs, ProfileModifyStepsThroughTheWindowsRows)
+{
+    QTableWidget *flex = openTable(6);
+    ASSERT_TRUE(flex);
+    flex->setCurrentCell(0, 0); // grid row 1: record 0
+    shared().MyFrom = 1;
+    shared().MyMode = 2;
+    shared().MyTableNo = 1;
+    InData d;
+    auto *prev = box<QPushButton>(&d, "Command1");
+    auto *next = box<QPushButton>(&d, "Command2");
+    EXPECT_FALSE(prev->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_EQ(box<QLineEdit>(&d, "Text1")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(box<QLineEdit>(&d, "Text1")->isEnabled());
+    EXPECT_EQ(box<QComboBox>(&d, "Combo2")->currentText(), QStringLiteral("外框"));
+    EXPECT_EQ(box<QComboBox>(&d, "Combo3")->count(), 2); // cllb.txt
+    // Two steps down reach the last record: next off, previous on.
+    next->click();
+    next->click();
+    EXPECT_EQ(flex->currentRow(), 2);
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(prev->isEnabled());
+    EXPECT_EQ(box<QLineEdit>(&d, "Text2")->text(), QStringLiteral("TL01"));
+    EXPECT_TRUE(box<QRadioButton>(&d, "Option1")->isChecked());
+    EXPECT_EQ(flex->item(2, 0)->background().color(), QColor(255, 255, 192)); // the window's highlight follows
+    // Change the weight as typed with a trailing zero, and clear the remark: it stays.
+    box<QLineEdit>(&d, "Text3")->setText(QStringLiteral("1.50"));
+    d.ok();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("记录修改成功! -> OK")});
+    EXPECT_EQ(rows(QStringLiteral("lcName")).last(), QStringLiteral("2|90推拉窗|上滑|TL01|1.5|1|断桥铝材|<null>"));
+    // A weight that is not a number is refused, nothing stored.
+    box<QLineEdit>(&d, "Text3")->setText(QStringLiteral("重"));
+    d.ok();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前错误:“线重”必须填写数字 -> OK")});
+    EXPECT_EQ(rows(QStringLiteral("lcName")).last(), QStringLiteral("2|90推拉窗|上滑|TL01|1.5|1|断桥铝材|<null>"));
+}
+
+TEST_F(PriceDialogs, AddFromTheWindowNumbersAfterTheHighest)
+{
+    QTableWidget *flex = openTable(6);
+    flex->setCurrentCell(1, 0);
+    // Through the window's add command: the dialog starts from the current record.
+    s.ui.formSet(QStringLiteral("inData"), QStringLiteral("Text2"), QStringLiteral("PK5009"));
+    s.ui.formClick(QStringLiteral("inData"), QStringLiteral("Command3"));
+    s.ui.formClick(QStringLiteral("inData"), QStringLiteral("Command3"));
+    dis->toolbarClick(3);
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("记录添加成功! -> OK"), QStringLiteral("记录添加成功! -> OK")}));
+    const QStringList all = rows(QStringLiteral("lcName"));
+    ASSERT_EQ(all.size(), 5);
+    EXPECT_EQ(all[3], QStringLiteral("3|50平开窗|扇料|PK5009|0.795|0|普通铝材|<null>"));
+    EXPECT_TRUE(all[4].startsWith(QStringLiteral("4|")));
+    EXPECT_EQ(flex->rowCount(), 5); // re-read after the dialog closed
+
+    // An empty table starts at 0: the glass table from the window.
+    flex = openTable(8);
+    ASSERT_EQ(flex->rowCount(), 1);
+    s.ui.formSet(QStringLiteral("inData2"), QStringLiteral("Text2"), QStringLiteral("5mm白玻"));
+    s.ui.formSet(QStringLiteral("inData2"), QStringLiteral("Text3"), QStringLiteral("45.00"));
+    s.ui.formSet(QStringLiteral("inData2"), QStringLiteral("Text4"), QStringLiteral("0.9"));
+    s.ui.formClick(QStringLiteral("inData2"), QStringLiteral("Command3"));
+    dis->toolbarClick(3);
+    EXPECT_EQ(rows(QStringLiteral("blName")), QStringList{QStringLiteral("0|5mm白玻|45|0.9|<null>")});
+}
+
+TEST_F(PriceDialogs, HardwareKeepsNameAndSizeUnique)
+{
+    QTableWidget *flex = openTable(7);
+    flex->setCurrentCell(0, 0); // 执手 A
+    struct Case {
+        int mode;
+        const char *size;
+        const char *price;
+        const char *message;
+    };
+    const Case cases[] = {
+        {1, "A", "12", "数据库中已存在相同记录,请核对后重试! -> OK"},
+        {1, "C", "13", "记录添加成功! -> OK"},
+        {2, "A", "12.5", "记录修改成功! -> OK"}, // its own name and size are no duplicate
+        {2, "B", "12.5", "数据库中已存在相同记录,请核对后重试! -> OK"},
+        {2, "A", "abc", "当前错误:“单价”必须填写数字 -> OK"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        shared().MyFrom = 1;
+        shared().MyMode = qint16(c.mode);
+        shared().MyTableNo = 2;
+        InData1 d;
+        box<QLineEdit>(&d, "Text2")->setText(QString::fromUtf8(c.size));
+        box<QLineEdit>(&d, "Text5")->setText(QString::fromUtf8(c.price));
+        d.ok();
+        EXPECT_EQ(messages(), QStringList{QString::fromUtf8(c.message)});
+    }
+    EXPECT_EQ(rows(QStringLiteral("pjName")),
+              (QStringList{QStringLiteral("0|五金|执手|A|<null>|个|12.5|1|<null>"),
+                           QStringLiteral("1|五金|执手|B|<null>|个|15|0.9|<null>"),
+                           QStringLiteral("2|五金|执手|C|<null>|个|13|1|<null>")}));
+}
+
+TEST_F(PriceDialogs, FeeIsFoundByTheNameItWasLoadedWith)
+{
+    QTableWidget *flex = openTable(9);
+    ASSERT_TRUE(flex);
+    flex->setCurrentCell(1, 0); // ordered by name: 运'输费 second
+    ASSERT_EQ(flex->item(1, 0)->text(), QStringLiteral("运'输费"));
+    shared().MyMode = 2;
+    shared().MyTableNo = 4;
+    InData2 d;
+    EXPECT_TRUE(d.feeMode());
+    EXPECT_FALSE(box<QLineEdit>(&d, "Text4")->isVisibleTo(&d));
+    EXPECT_FALSE(box<QPushButton>(&d, "Command2")->isEnabled()); // the last row
+    box<QLineEdit>(&d, "Text1")->setText(QStringLiteral("运费"));
+    box<QLineEdit>(&d, "Text2")->setText(QString());
+    box<QLineEdit>(&d, "Text3")->setText(QStringLiteral("3"));
+    d.ok();
+    // Renamed; the emptied amount keeps its value; a second OK finds no row by the old name.
+    d.ok();
+    const QStringList m = messages();
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_EQ(m[0], QStringLiteral("记录修改成功! -> OK"));
+    EXPECT_TRUE(m[1].startsWith(QStringLiteral("当前错误:"))) << qPrintable(m[1]);
+    EXPECT_EQ(rows(QStringLiteral("FyTable")),
+              (QStringList{QStringLiteral("运费|5|3"), QStringLiteral("安装费|12|0")}));
+}
+
+} // namespace
+
+} // namespace stockvault::test

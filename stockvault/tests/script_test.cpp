@@ -1,0 +1,123 @@
+// Stockvault's script mode from outside, as a user's automation would run it:
+// a copy of the program in a folder of its own opens a quotation data file
+// given on its command line, a raw row is edited, the grid is printed and
+// exported, and the workbook is read back with openpyxl.
+#include "common/gbk.h"
+#include "common/ini.h"
+#include "host/testing/shell_run.h"
+#include "platform/db/db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    QStringList lines;
+};
+
+class StockvaultScript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/stockvault_script/%1")
+                                                  .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+        QDir().mkpath(folder + QStringLiteral("/mdb"));
+        QDir().mkpath(folder + QStringLiteral("/pic"));
+        for (const char *f : {"Stockvault", "fenestrix-shell", "pic/1.jpg", "mdb/newdb.mdb"}) {
+            const QString name = QString::fromLatin1(f);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/") + name, folder + QLatin1Char('/') + name)) << f;
+            QFile::setPermissions(folder + QLatin1Char('/') + name,
+                                  QFile::permissions(QStringLiteral(FX_INSTALL_DIR "/") + name) | QFile::WriteOwner);
+        }
+        ASSERT_TRUE(fx::WriteIni(folder + QStringLiteral("/cs.ini"), QStringLiteral("sysPath"), QStringLiteral("path1"),
+                                 folder + QStringLiteral("/mdb")));
+    }
+
+    ProgramRun run(const QStringList &commandLine, const QString &script)
+    {
+        const QString scriptPath = folder + QStringLiteral("/road.txt");
+        QFile f(scriptPath);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(script.toUtf8());
+        f.close();
+        QProcess p;
+        p.start(folder + QStringLiteral("/Stockvault"), commandLine + QStringList{QStringLiteral("--script"), scriptPath});
+        p.waitForFinished(60000);
+        ProgramRun r;
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return r;
+    }
+
+    QString folder;
+};
+
+TEST_F(StockvaultScript, LoadEditAndExportAJob)
+{
+    const QString job = folder + QStringLiteral("/job.xdt");
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fx::toGbk(QStringLiteral("4|1|50平开窗|C1|1.5|1.8\r\n4|2|50平开窗|C2|2|2.4\r\n"
+                                     "1|1|PK5001|900\r\n1|1|PK5001|900\r\n1|2|PK5002|1200\r\n")));
+    f.close();
+
+    const ProgramRun r = run({job}, QStringLiteral(
+                                 "# change the second of two equal pieces\n"
+                                 "select dataForm Flex1 2\n"
+                                 "form LcForm Text4 950\n"
+                                 "form LcForm click Command1\n"
+                                 "form LcForm click Command2\n"
+                                 "toolbar dataForm 4\n"
+                                 "print dataForm Flex1\n"
+                                 "toolbar dataForm 8\n"
+                                 "toolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QString book = folder + QStringLiteral("/temp/工作簿1.xlsx");
+    const QStringList expected{
+        QStringLiteral("window dataForm shown"),
+        QStringLiteral("toolbar dataForm 4 修改数据"),
+        QStringLiteral("dialog LcForm shown"),
+        QStringLiteral("msgbox 系统提示 | 数据修改成功! -> OK"),
+        QStringLiteral("dialog LcForm closed"),
+        QStringLiteral("门窗系列\t窗号\t代号\t长度\t线重\t隔热\t材料类别\t备注"),
+        QStringLiteral("50平开窗\tC1\tPK5001\t900\t0.862\t0\t普通铝材\t1.2mm"),
+        QStringLiteral("50平开窗\tC1\tPK5001\t950\t0.862\t0\t普通铝材\t1.2mm"),
+        QStringLiteral("50平开窗\tC2\tPK5002\t1200\t0.795\t0\t普通铝材\t1.2mm"),
+        QStringLiteral("toolbar dataForm 8 导出数据"),
+        QStringLiteral("start ") + folder + QStringLiteral("/fenestrix-shell ") + book,
+        QStringLiteral("msgbox 系统提示 | 数据导出至Excel成功!\\n文件:") + book + QStringLiteral(" -> OK"),
+        QStringLiteral("toolbar MainForm 21 退出系统"),
+    };
+    EXPECT_EQ(r.lines, expected);
+
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(book);
+    for (const QString &cell : {QStringLiteral("Sheet1!A1\t'门窗系列'"), QStringLiteral("Sheet1!D3\t950"),
+                                QStringLiteral("Sheet1!E4\t0.795"), QStringLiteral("Sheet1!B4\t'C2'")})
+        EXPECT_TRUE(cells.contains(cell)) << qPrintable(cell) << "\n" << qPrintable(cells.join('\n'));
+}
+
+TEST_F(StockvaultScript, FailingCommandsEndTheScriptWithTheirLine)
+{
+    struct Case {
+        const char *script;
+        const char *last;
+    };
+    const Case cases[] = {
+        {"toolbar dataForm 1\n", "error script line 1: 窗口 dataForm 没有打开"},
+        {"toolbar MainForm 1\ntoolbar dataForm 9\n", "error script line 2: 按钮 9(入单价库)不可用"},
+        {"toolbar MainForm 1\nfrobnicate\n", "error script line 2: 未知命令 frobnicate"},
+        // Deleting asks: a script that does not answer fails on that line.
+        {"toolbar MainForm 1\ntoolbar dataForm 5\n", "error script line 2: 对话框没有得到脚本的回答"},
+    };
+    for (const Case &c : cases) {
+        const ProgramRun r = run({}, QString::fromUtf8(c.script));
+        EXPECT_EQ(r.status, 1) << c.script;
+        EXPECT_EQ(r.lines.value(r.lines.size() - 1), QString::fromUtf8(c.last)) << qPrintable(r.lines.join('\n'));
+    }
+}
+
+} // namespace
