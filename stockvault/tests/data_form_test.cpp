@@ -10,6 +10,8 @@
 #include "stockvault/ui/dis_form.h"
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/public_sub.h"
+#include "stockvault/ui/lc_form.h"
+#include "stockvault/ui/record_dialogs.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -269,4 +271,61 @@ TEST_F(RawEditor, ExportWritesTheGridIntoTheFirstFreeWorkbook)
 
 } // namespace
 
+} // namespace stockvault::test
+
+namespace stockvault::test {
+namespace {
+
+// Each window at its first showing, saved as a picture for a person to look at.
+TEST_F(RawEditor, WindowsAtTheirFirstShowing)
+{
+    const QString shots = QStringLiteral(FX_TEST_TMP "/stockvault_shots");
+    QDir().mkpath(shots);
+    form->resize(1100, 640);
+    form->show();
+    QApplication::processEvents();
+    form->toolbarClick(1); // opened again over the shown window: it fills the inner area
+    data = qobject_cast<DataForm *>(loadedForm(QStringLiteral("dataForm")));
+    ASSERT_TRUE(data);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(shots + QStringLiteral("/dataForm.png")));
+    selectRow(0, 2);
+    shared().MyEditMode = 2;
+    for (int t : {0, 1, 3}) {
+        showTab(t);
+        selectRow(t, 1);
+        LcForm editor(data);
+        editor.setWindowTitle(QStringLiteral("修改数据"));
+        editor.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(editor.grab().save(shots + QStringLiteral("/LcForm-tab%1.png").arg(t)));
+    }
+    showTab(0);
+    selectRow(0, 3);
+    shared().MyFrom = 2;
+    shared().MyMode = 1;
+    shared().MyTableNo = 1;
+    InData profile(data);
+    profile.setWindowTitle(QStringLiteral("添加数据"));
+    profile.setStepButtonsVisible(false);
+    profile.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(profile.grab().save(shots + QStringLiteral("/inData.png")));
+    shared().MyTableNo = 2;
+    showTab(1);
+    InData1 hardware(data);
+    hardware.setWindowTitle(QStringLiteral("添加数据"));
+    hardware.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(hardware.grab().save(shots + QStringLiteral("/inData1.png")));
+    shared().MyTableNo = 3;
+    showTab(2);
+    InData2 glass(data);
+    glass.setWindowTitle(QStringLiteral("添加数据"));
+    glass.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(glass.grab().save(shots + QStringLiteral("/inData2.png")));
+}
+
+} // namespace
 } // namespace stockvault::test
