@@ -22,7 +22,9 @@ bool whole(double v, double scale)
     if (!std::isfinite(v))
         return false;
     const double x = v * scale;
-    return std::fabs(x) <= double(std::int64_t(1) << 40) && std::fabs(x - std::nearbyint(x)) <= 1e-6;
+    // A decimal of that unit is off a whole number by its rounding only.
+    return std::fabs(x) <= double(std::int64_t(1) << 40)
+        && std::fabs(x - std::nearbyint(x)) <= 1e-11 * std::max(1.0, std::fabs(x));
 }
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b)

@@ -61,10 +61,13 @@ void ProgressForm::keepAlive()
 
 void ProgressForm::closeEvent(QCloseEvent *event)
 {
-    if (Command1) { // closing a cancellable run cancels it
-        m_cancelled = true;
-        Command1->setEnabled(false);
+    if (!Command1) {
+        QWidget::closeEvent(event);
+        return;
     }
+    // Closing a cancellable run cancels it; the window goes when the run ends.
+    m_cancelled = true;
+    Command1->setEnabled(false);
     event->ignore();
 }
 

@@ -446,6 +446,29 @@ TEST(BarSearch, CountingFindsPlansBeyondTheTreesReach)
     }
 }
 
+// Lengths in tenths of a millimetre: the tree's doubles make 6000 - 2 x 2874.9
+// come out just under 2 x 125.1, so it cuts the bar with one piece of 125.1
+// and wastes 125.1 mm; the counting search, working in tenths, finds the
+// exact fit.
+TEST(BarSearch, TenthsAreDecidedExactly)
+{
+    const BarPieceList list{{2874.9, 3}, {125.1, 3}};
+    SortedBarList s = SortBarTypes(list, 6000, 6);
+    BarPieceList copy = s.pieces;
+    BarSearch search;
+    const BarPatternList plan = search.SearchBarPatterns(s.pieces, 6000, 0, 0, s.threshold);
+    ASSERT_FALSE(search.usedTree());
+    ASSERT_GE(plan.size(), 2u);
+    EXPECT_EQ(plan[1].counts, std::vector<qint32>({2, 2}));
+    EXPECT_EQ(plan[1].repeat, 1);
+    EXPECT_NEAR(plan[1].remainder, 0, 1e-9);
+    EXPECT_TRUE(BarPlanReportLines(list, plan, 0, 6000, QString()).join('\n').contains(QStringLiteral("余0  需1支")));
+    TreeBarSearch tree;
+    const BarPatternList treePlan = tree.SearchBarPatterns(copy, 6000, 0, 0, s.threshold);
+    EXPECT_EQ(treePlan[1].counts, std::vector<qint32>({1, 2}));
+    EXPECT_NEAR(treePlan[1].remainder, 125.1, 1e-9);
+}
+
 // Inputs that are not whole multiples of a small unit go to the tree.
 TEST(BarSearch, OddUnitsGoToTheTree)
 {
