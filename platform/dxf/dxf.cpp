@@ -35,7 +35,7 @@ QString lineMessage(const char *what, int line)
 std::vector<Pair> splitPairs(const QByteArray &bytes)
 {
     std::vector<Pair> pairs;
-    qsizetype pos = 0;
+    qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0; // a UTF-8 byte order mark some programs write
     int lineNo = 0;
     auto nextLine = [&](QByteArray &out) {
         if (pos >= bytes.size())

@@ -339,6 +339,8 @@ TEST(DxfReader, MirroredEntitiesAndBrokenFiles)
     EXPECT_DOUBLE_EQ(d.entities[0].cx, 10);
     EXPECT_DOUBLE_EQ(d.entities[0].startAngle, 90);
     EXPECT_DOUBLE_EQ(d.entities[0].endAngle, 180);
+    // A byte order mark before the first group code is no fault.
+    EXPECT_EQ(fromText("\xEF\xBB\xBF" "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n10\n0\n20\n0\n40\n1\n0\nENDSEC\n").entities.size(), 1u);
     const std::vector<Loop> loops = closedLoops(d);
     ASSERT_EQ(loops.size(), 1u);
     EXPECT_NEAR(loops[0].signedArea(), -kPi * 100, 1e-9); // a disc, now clockwise
