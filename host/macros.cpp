@@ -1,5 +1,7 @@
 #include "macros.h"
 
+#include "cad_program.h"
+
 #include "common/paths.h"
 #include "common/vb.h"
 #include "platform/com/com.h"
@@ -47,8 +49,8 @@ QList<MacroDef> buildTable()
         method("xcHz", kMainSub, "lcHzSheet", A::AppSheetFolder),
         method("xcXlb", kMainSub, "xlbHz", A::AppFolder),
         method("dwg", kMainSub, "Indwg", A::App),
-        // The drawing program is not part of the suite and not on this machine.
-        program("RunCad", MacroKind::Program, QString()),
+        // The drawing program is not part of the suite: the shell's setting or the desktop's.
+        program("RunCad", MacroKind::Cad, QString()),
         method("ViewXld", kMainSub, "xlbView", A::AppFolder),
         method("xldBh", kDataClass, "xldBh", A::AppFolder),
         method("xldDy", kDataClass, "xldPrint", A::AppFolder),
@@ -154,6 +156,13 @@ QString notAvailableText(const MacroDef &macro)
     return QStringLiteral("宏“%1”不可用：%2 尚未安装。").arg(macro.name, what);
 }
 
+QString cadMissingText(const QString &setting)
+{
+    if (!setting.trimmed().isEmpty())
+        return QStringLiteral("图形程序“%1”不存在或不能运行，请在“工具 ▸ 图形程序”中重新选择。").arg(setting.trimmed());
+    return QStringLiteral("没有找到图形程序：请在“工具 ▸ 图形程序”中选择，或为 DXF 文件设置桌面的默认程序。");
+}
+
 void runMacro(const MacroDef &macro, const MacroContext &ctx)
 {
     auto notAvailable = [&] {
@@ -183,6 +192,12 @@ void runMacro(const MacroDef &macro, const MacroContext &ctx)
         const QString path = joinPath(ctx.installFolder, macro.target);
         if (!QFileInfo::exists(path) || !ui().openDocument(path))
             notAvailable();
+        return;
+    }
+    case MacroKind::Cad: {
+        const QStringList command = cadCommand(ctx.cadProgram);
+        if (command.isEmpty() || !ui().startProgram(command.first(), command.mid(1)))
+            ui().messageBox(cadMissingText(ctx.cadProgram), QStringLiteral("Fenestrix"), MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
     }

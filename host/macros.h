@@ -25,6 +25,7 @@ enum class MacroKind {
     Method,   // creates the class by ProgID and calls the method
     Program,  // starts a program of the install folder
     Document, // opens a document of the install folder
+    Cad,      // starts the drawing program (cad_program.h)
 };
 
 struct MacroDef {
@@ -42,6 +43,7 @@ struct MacroContext {
     QVariant activeSheet;  // the active worksheet (empty when there is none)
     QVariant selection;    // the selection (empty when it is not a range)
     QString installFolder; // without trailing separator
+    QString cadProgram;    // the shell's setting of the drawing program (empty: the desktop's)
 };
 
 // Every macro of the table, menu macros first, then the class methods that no
@@ -62,5 +64,7 @@ void runMacro(const MacroDef &macro, const MacroContext &context);
 
 // The message shown when a macro's class or program is not installed.
 QString notAvailableText(const MacroDef &macro);
+// RunCad's message when there is no drawing program to start (setting: the shell's setting).
+QString cadMissingText(const QString &setting);
 
 } // namespace fx::shell

@@ -87,8 +87,11 @@ int main(int argc, char **argv)
             status = 1;
         }
     }
-    if (status == 0)
+    if (status == 0) {
+        shell.startUp();
         status = runner.run(script);
+        shell.shutDown();
+    }
     fx::setUi(nullptr);
     return status;
 }

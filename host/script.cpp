@@ -97,6 +97,13 @@ void ScriptRunner::execute(const QStringList &args)
     } else if (cmd == QLatin1String("macro")) {
         needArgs(args, 1, 1, "macro NAME");
         m_shell.runMacro(args[1]);
+    } else if (cmd == QLatin1String("bars")) {
+        needArgs(args, 0, 0, "bars");
+        for (const QString &line : m_shell.describeCommandBars())
+            m_ui.record(line);
+    } else if (cmd == QLatin1String("click")) {
+        needArgs(args, 2, 2, "click BAR CAPTION | click BAR POPUP/ENTRY");
+        m_shell.click(m_shell.findControl(args[1], args[2]));
     } else if (cmd == QLatin1String("print")) {
         needArgs(args, 1, 1, "print RANGE");
         for (const QString &row : m_shell.displayedRows(args[1]))

@@ -9,8 +9,13 @@
 #include "platform/ui/scripted_ui.h"
 #include "platform/ui/ui_services.h"
 
+#include "platform/com/com.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace fx::shell {
@@ -41,7 +46,27 @@ void setInstallFolderSetting(const QString &folder)
     s.setValue(QStringLiteral("InstallFolder"), folder);
 }
 
-Shell::Shell(const QString &installFolder) : m_installFolder(installFolder), m_app(std::make_unique<excel::Application>()) {}
+QString cadProgramSetting()
+{
+    return shellSettings().value(QStringLiteral("CadProgram")).toString();
+}
+
+void setCadProgramSetting(const QString &program)
+{
+    QSettings s = shellSettings();
+    s.setValue(QStringLiteral("CadProgram"), program);
+}
+
+Shell::Shell(const QString &installFolder) : m_installFolder(installFolder), m_app(std::make_unique<excel::Application>())
+{
+    // Application.Run and the clicks on command-bar controls reach the add-in workbook's macros.
+    m_app->setMacroRunner([this](const QString &name) {
+        const MacroDef *macro = findMacro(name);
+        if (!macro)
+            throw VbError(1004, QStringLiteral("无法运行宏“%1”。").arg(name));
+        fx::shell::runMacro(*macro, macroContext());
+    });
+}
 
 Shell::~Shell() = default;
 
@@ -173,16 +198,15 @@ MacroContext Shell::macroContext() const
             ctx.activeSheet = QVariant::fromValue<QObject *>(sheet);
     ctx.selection = m_app->selection();
     ctx.installFolder = m_installFolder;
+    ctx.cadProgram = cadProgramSetting();
     return ctx;
 }
 
-void Shell::runMacro(const QString &name)
+template <typename F>
+void Shell::guarded(F &&run)
 {
-    const MacroDef *macro = findMacro(name);
-    if (!macro)
-        throw CommandError(QStringLiteral("没有宏 %1").arg(name));
     try {
-        fx::shell::runMacro(*macro, macroContext());
+        run();
     } catch (const VbError &e) {
         m_app->setScreenUpdating(true);
         reportError(e.number(), e.description());
@@ -192,6 +216,136 @@ void Shell::runMacro(const QString &name)
     }
     // The spreadsheet program turns screen updating on again when a macro ends.
     m_app->setScreenUpdating(true);
+}
+
+void Shell::runMacro(const QString &name)
+{
+    const MacroDef *macro = findMacro(name);
+    if (!macro)
+        throw CommandError(QStringLiteral("没有宏 %1").arg(name));
+    guarded([&] { fx::shell::runMacro(*macro, macroContext()); });
+}
+
+void Shell::click(excel::CommandBarControl *control)
+{
+    QPointer<excel::CommandBarControl> c(control);
+    guarded([&] {
+        if (c)
+            c->execute();
+    });
+}
+
+void Shell::startUp()
+{
+    const QByteArray kept = shellSettings().value(QStringLiteral("CommandBars")).toByteArray();
+    if (!kept.isEmpty())
+        m_app->commandBars()->restorePermanentState(QJsonDocument::fromJson(kept).array());
+    QSharedPointer<QObject> addIn;
+    try {
+        addIn = com::createObject(QStringLiteral("Cutledger.dataClass"));
+    } catch (const VbError &) {
+        return; // the add-in is not installed: no menu to install
+    }
+    guarded([&] { com::callMethod(addIn.data(), QStringLiteral("MenuAdd"), {QVariant::fromValue<QObject *>(m_app.get())}); });
+}
+
+void Shell::shutDown()
+{
+    m_app->commandBars()->discardTemporary();
+    QSettings s = shellSettings();
+    s.setValue(QStringLiteral("CommandBars"),
+               QJsonDocument(m_app->commandBars()->permanentState()).toJson(QJsonDocument::Compact));
+}
+
+namespace {
+
+QString withoutAccessKeys(QString caption)
+{
+    caption.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    caption.remove(QLatin1Char('&'));
+    caption.replace(QStringLiteral("\x01"), QLatin1String("&"));
+    return caption;
+}
+
+bool captionMatches(const QString &caption, const QString &wanted)
+{
+    if (caption == wanted || withoutAccessKeys(caption) == wanted)
+        return true;
+    // "Fenestrix(&M)" is also found as "Fenestrix": an access key in brackets after the name.
+    static const QRegularExpression accessKeySuffix(QStringLiteral("\\(&[^)]\\)$"));
+    if (QString(caption).remove(accessKeySuffix) == wanted)
+        return true;
+    // "主控面板     Ctrl+D" is also found as "主控面板".
+    const int hint = int(caption.indexOf(QLatin1String("  ")));
+    return hint > 0 && caption.left(hint).trimmed() == wanted;
+}
+
+QString yesNo(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+QString barKind(const excel::CommandBar *bar)
+{
+    if (bar->type() == excel::msoBarTypeMenuBar)
+        return QStringLiteral("menubar");
+    switch (bar->position()) {
+    case excel::msoBarLeft: return QStringLiteral("left");
+    case excel::msoBarTop: return QStringLiteral("top");
+    case excel::msoBarRight: return QStringLiteral("right");
+    case excel::msoBarBottom: return QStringLiteral("bottom");
+    default: return QStringLiteral("floating");
+    }
+}
+
+void describeControls(excel::CommandBarControls *controls, const QString &path, QStringList &out)
+{
+    for (excel::CommandBarControl *c : controls->list()) {
+        out << QStringList{QStringLiteral("control"), path, c->caption(), c->onAction(), QString::number(c->faceId()),
+                           yesNo(c->beginGroup())}
+                   .join(QLatin1Char('\t'));
+        if (c->type() == excel::msoControlPopup)
+            describeControls(c->controls(), path + QLatin1Char('/') + c->caption(), out);
+    }
+}
+
+} // namespace
+
+QStringList Shell::describeCommandBars() const
+{
+    QStringList out;
+    for (excel::CommandBar *bar : m_app->commandBars()->list()) {
+        out << QStringList{QStringLiteral("bar"), bar->name(), barKind(bar), yesNo(bar->visible())}.join(QLatin1Char('\t'));
+        describeControls(bar->controls(), bar->name(), out);
+    }
+    return out;
+}
+
+excel::CommandBarControl *Shell::findControl(const QString &barName, const QString &path) const
+{
+    excel::CommandBar *bar = m_app->commandBars()->find(barName);
+    if (!bar)
+        throw CommandError(QStringLiteral("没有工具栏 %1").arg(barName));
+    if (!bar->visible() || !bar->enabled())
+        throw CommandError(QStringLiteral("工具栏 %1 没有显示").arg(barName));
+    excel::CommandBarControls *controls = bar->controls();
+    excel::CommandBarControl *found = nullptr;
+    const QStringList steps = path.split(QLatin1Char('/'));
+    for (int i = 0; i < steps.size(); ++i) {
+        if (!controls)
+            throw CommandError(QStringLiteral("%1 不是弹出菜单").arg(found->caption()));
+        found = nullptr;
+        for (excel::CommandBarControl *c : controls->list())
+            if (c->visible() && captionMatches(c->caption(), steps[i])) {
+                found = c;
+                break;
+            }
+        if (!found)
+            throw CommandError(QStringLiteral("%1 上没有 %2").arg(barName, steps.mid(0, i + 1).join(QLatin1Char('/'))));
+        if (!found->enabled())
+            throw CommandError(QStringLiteral("%1 不可用").arg(found->caption()));
+        controls = found->type() == excel::msoControlPopup ? found->controls() : nullptr;
+    }
+    if (found->type() == excel::msoControlPopup)
+        throw CommandError(QStringLiteral("%1 是弹出菜单，请指定其中的命令").arg(found->caption()));
+    return found;
 }
 
 } // namespace fx::shell

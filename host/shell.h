@@ -12,6 +12,7 @@ class ScriptedUi;
 }
 namespace fx::excel {
 class Application;
+class CommandBarControl;
 class Workbook;
 class Worksheet;
 }
@@ -38,6 +39,9 @@ QString resolveInstallFolder(const QString &fromCommandLine, const QString &from
 // The shell's own setting of the install folder.
 QString installFolderSetting();
 void setInstallFolderSetting(const QString &folder);
+// The drawing program RunCad starts (empty: the desktop's program for .dxf files).
+QString cadProgramSetting();
+void setCadProgramSetting(const QString &program);
 
 class Shell {
 public:
@@ -71,10 +75,35 @@ public:
     // What the add-in workbook hands to a macro at this moment.
     MacroContext macroContext() const;
 
+    // The shell starts: the permanent command bars of the last run come back
+    // from the shell's settings, then the add-in workbook installs the suite's
+    // menu and toolbar (MenuAdd of Cutledger.dataClass; nothing when that
+    // class is not installed; a failure is reported as a macro's).
+    void startUp();
+    // The shell closes: temporary bars and controls go, the permanent ones
+    // are written to the shell's settings.
+    void shutDown();
+
+    // Runs a command-bar control as a mouse click does: its on-action macro,
+    // with run-time errors reported as runMacro reports them.
+    void click(excel::CommandBarControl *control);
+    // The control at a caption path on a bar ("CAPTION" or "POPUP/ENTRY"). A
+    // caption matches as written, without its "&" access keys, without an
+    // access key in brackets at its end ("Fenestrix(&M)" as "Fenestrix"), or
+    // by its name before the key hint's blanks; the first visible match counts.
+    // Throws CommandError when there is none or it cannot be clicked.
+    excel::CommandBarControl *findControl(const QString &bar, const QString &path) const;
+    // One line per command bar ("bar", name, kind, visible) and per control in
+    // order ("control", bar or "BAR/POPUP" path, caption, macro, face,
+    // begins-group), fields separated by tabs.
+    QStringList describeCommandBars() const;
+
 private:
     excel::Workbook *activeWorkbook() const;
     excel::Worksheet *activeSheet() const;
     void reportError(int number, const QString &description);
+    template <typename F>
+    void guarded(F &&run);
 
     QString m_installFolder;
     std::unique_ptr<excel::Application> m_app;

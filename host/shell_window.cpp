@@ -1,5 +1,6 @@
 #include "shell_window.h"
 
+#include "bar_view.h"
 #include "macros.h"
 #include "sheet_view.h"
 #include "shell.h"
@@ -137,6 +138,8 @@ ShellWindow::ShellWindow(Shell &shell) : m_shell(shell)
         ->setObjectName(QStringLiteral("ToolsMacros"));
     tools->addAction(QStringLiteral("安装文件夹(&I)..."), this, [this] { chooseInstallFolder(); })
         ->setObjectName(QStringLiteral("ToolsInstallFolder"));
+    tools->addAction(QStringLiteral("图形程序(&G)..."), this, [this] { chooseCadProgram(); })
+        ->setObjectName(QStringLiteral("ToolsCadProgram"));
     m_windowMenu = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     connect(m_windowMenu, &QMenu::aboutToShow, this, [this] {
         m_windowMenu->clear();
@@ -185,6 +188,10 @@ ShellWindow::ShellWindow(Shell &shell) : m_shell(shell)
             m_view->sheetModel()->setData(cur, m_formula->text(), Qt::EditRole);
         m_view->setFocus();
     });
+    // The application's command bars: the suite's menu after the window menu, its toolbars.
+    m_barView = new CommandBarView(this, m_shell.application()->commandBars(),
+                                   [this](excel::CommandBarControl *c) { runControl(c); });
+
     m_pollTimer.setInterval(400);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { poll(); });
     m_pollTimer.start();
@@ -352,6 +359,7 @@ void ShellWindow::closeEvent(QCloseEvent *event)
             return;
         }
     event->accept();
+    keepBarPlaces();
     QApplication::closeAllWindows();
 }
 
@@ -372,6 +380,31 @@ void ShellWindow::runMacro(const QString &name)
     }
     statusBar()->showMessage(QStringLiteral("就绪"));
     refresh();
+}
+
+void ShellWindow::runControl(excel::CommandBarControl *control)
+{
+    statusBar()->showMessage(QStringLiteral("正在运行宏 %1 ...").arg(control->onAction()));
+    m_shell.click(control);
+    statusBar()->showMessage(QStringLiteral("就绪"));
+    refresh();
+}
+
+void ShellWindow::keepBarPlaces() { m_barView->keepPlaces(); }
+
+QMenu *ShellWindow::createPopupMenu() { return m_barView->contextMenu(this); }
+
+void ShellWindow::chooseCadProgram()
+{
+    const QString current = cadProgramSetting();
+    const QString program = ui().openFileName(QStringLiteral("选择图形程序"), current, QStringLiteral("程序 (*)"));
+    if (program.isEmpty())
+        return;
+    if (!QFileInfo(program).isExecutable()) {
+        ui().messageBox(QStringLiteral("“%1”不是可以运行的程序。").arg(program), kTitle, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
+    setCadProgramSetting(QFileInfo(program).absoluteFilePath());
 }
 
 void ShellWindow::chooseInstallFolder()
@@ -403,7 +436,10 @@ int runWindow(const QString &installFolder, const QStringList &files)
         window.resize(1280, 820);
         window.refresh();
         window.show();
+        shell.startUp();
         status = QApplication::exec();
+        window.keepBarPlaces();
+        shell.shutDown();
     }
     setUi(nullptr);
     return status;

@@ -2,6 +2,7 @@
 // The shell's main window: the active workbook's sheet as a grid with its
 // name box, formula bar and sheet tabs; File, Tools and Window menus; the
 // Macros dialog that runs the add-in workbook's macros.
+#include "platform/excel/command_bars.h"
 #include "platform/excel/workbook.h"
 
 #include <QDialog>
@@ -22,6 +23,7 @@ namespace fx::shell {
 
 class Shell;
 class SheetView;
+class CommandBarView;
 
 // Opens the shell's window with the given workbooks and runs the event loop.
 int runWindow(const QString &installFolder, const QStringList &files);
@@ -52,6 +54,13 @@ public:
 
     void openFile(const QString &path);
     void runMacro(const QString &name);
+    // Runs a command-bar control clicked in the window.
+    void runControl(excel::CommandBarControl *control);
+    CommandBarView *commandBarView() const { return m_barView; }
+    // Writes where the user moved the toolbars into the command bars (before they are kept).
+    void keepBarPlaces();
+    // The context menu of the menu bar and toolbars (show, hide and delete toolbars).
+    QMenu *createPopupMenu() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -63,12 +72,14 @@ private:
     void fileClose();
     void showMacros();
     void chooseInstallFolder();
+    void chooseCadProgram();
     bool confirmClose(excel::Workbook *book);
     void updateCellBars();
     void poll();
 
     Shell &m_shell;
     SheetView *m_view;
+    CommandBarView *m_barView = nullptr;
     QTabBar *m_tabs;
     QLineEdit *m_nameBox;
     QLineEdit *m_formula;

@@ -4,6 +4,7 @@
 #include "cutledger/forms/find_form.h"
 #include "cutledger/modules/capital_amount.h"
 #include "cutledger/modules/empty_page.h"
+#include "cutledger/modules/menu_add.h"
 #include "cutledger/modules/shared_state.h"
 #include "common/vb.h"
 #include "platform/com/com.h"
@@ -82,9 +83,13 @@ void dataClass::lToup(QVariant MyRange)
     WriteCapitalAmount(MyRange.value<fx::excel::Range>());
 }
 
-void dataClass::MenuAdd(QVariant)
+void dataClass::MenuAdd(QVariant Myapp)
 {
-    reportNotAvailable(QStringLiteral("菜单和工具栏安装"));
+    // Works on its argument only: the module-wide state stays as it was.
+    auto *app = qobject_cast<fx::excel::Application *>(Myapp.value<QObject *>());
+    if (!app)
+        throw fx::VbError::standard(424);
+    cutledger::MenuAdd(*app);
 }
 
 void registerDataClass()

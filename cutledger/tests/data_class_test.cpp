@@ -20,13 +20,11 @@ TEST_F(DataClass, CommandsStillToComeSaySo)
 {
     for (const char *method : {"xldOut", "xldRead", "xldPrint", "ScreenMenu"})
         call(method, {appArg(), pt});
-    call("MenuAdd", {appArg()});
     const QStringList expected = {
         "msgbox 系统提示 | 料单存入图库功能在本版本中暂不可用! -> OK",
         "msgbox 系统提示 | 图库料单引用功能在本版本中暂不可用! -> OK",
         "msgbox 系统提示 | 非零下料图打印功能在本版本中暂不可用! -> OK",
         "msgbox 系统提示 | 屏幕菜单显示功能在本版本中暂不可用! -> OK",
-        "msgbox 系统提示 | 菜单和工具栏安装功能在本版本中暂不可用! -> OK",
     };
     EXPECT_EQ(transcript(), expected);
 }

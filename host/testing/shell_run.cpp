@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace fx::shelltest {
@@ -17,6 +18,13 @@ ShellRun runShellScript(const QString &scriptPath, const QString &script, const 
         args << QStringLiteral("--install") << installFolder;
     args << QStringLiteral("--script") << scriptPath;
     QProcess p;
+    // The shell's own settings (kept command bars, chosen programs) stay beside the
+    // script: runs of one folder share them, the user's settings are never touched.
+    const QString settings = QFileInfo(scriptPath).absolutePath() + QStringLiteral("/shell-settings");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), settings + QStringLiteral("/data"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), args);
     p.waitForFinished(timeoutMs);
     ShellRun r;

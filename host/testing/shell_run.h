@@ -19,7 +19,9 @@ struct ShellRun {
 };
 
 // Writes the script (UTF-8) to scriptPath and runs fenestrix-shell --script on
-// it, with --install installFolder when one is given.
+// it, with --install installFolder when one is given. The shell's settings
+// (XDG_CONFIG_HOME, XDG_DATA_HOME) are the folder "shell-settings" beside the
+// script, so runs from one folder see each other's kept toolbars.
 ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder = QString(),
                         int timeoutMs = 60000);
 

@@ -40,7 +40,7 @@ TEST(ShellScript, MacrosWithoutTheirProgramSaySoAndTheScriptGoesOn)
                            installFolder("empty"));
     EXPECT_EQ(r.status, 0);
     const QStringList expected = {
-        "msgbox Fenestrix | 宏“RunCad”不可用：图形程序 尚未安装。 -> OK",
+        "msgbox Fenestrix | 没有找到图形程序：请在“工具 ▸ 图形程序”中选择，或为 DXF 文件设置桌面的默认程序。 -> OK",
         "msgbox Fenestrix | 宏“help”不可用：help.chm 尚未安装。 -> OK",
     };
     EXPECT_EQ(r.lines, expected);

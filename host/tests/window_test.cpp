@@ -200,7 +200,7 @@ TEST(ShellWindow, FileMenuSavesOpensAndClosesAndTheMacrosDialogRunsAMacro)
         "open-file 打开 -> " + path,
         "dialog MacrosDialog shown",
         "dialog MacrosDialog closed",
-        "msgbox Fenestrix | 宏“RunCad”不可用：图形程序 尚未安装。 -> OK",
+        "msgbox Fenestrix | 没有找到图形程序：请在“工具 ▸ 图形程序”中选择，或为 DXF 文件设置桌面的默认程序。 -> OK",
     };
     EXPECT_EQ(s.ui.transcript(), expected);
 }

@@ -10,7 +10,8 @@
 
 namespace fx::excel {
 
-Application::Application(QObject *parent) : QObject(parent), m_workbooks(new Workbooks(this))
+Application::Application(QObject *parent)
+    : QObject(parent), m_workbooks(new Workbooks(this)), m_commandBars(new CommandBars(this))
 {
     qRegisterMetaType<fx::excel::Range>();
     qRegisterMetaType<fx::excel::CellError>();
@@ -22,6 +23,13 @@ Application::~Application()
     m_clipboardShape.reset();
     delete m_workbooks;
     m_workbooks = nullptr;
+}
+
+void Application::run(const QString &macro)
+{
+    if (!m_macroRunner)
+        throw VbError(1004, QStringLiteral("无法运行宏“%1”。").arg(macro));
+    m_macroRunner(macro);
 }
 
 Workbook *Application::activeWorkbook() const

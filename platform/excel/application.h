@@ -12,10 +12,12 @@
 //
 // Passed late-bound as QVariant::fromValue<QObject *>(&app); qobject_cast
 // brings it back.
+#include "platform/excel/command_bars.h"
 #include "platform/excel/workbook.h"
 
 #include <QObject>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace fx::excel {
@@ -82,6 +84,14 @@ public:
     Range range(const QString &address) const;   // on the active sheet ("Sheet1!A1" names another)
     void calculate();
 
+    // The menu bar and toolbars (command_bars.h).
+    CommandBars *commandBars() const { return m_commandBars; }
+    Toolbars toolbars() const { return Toolbars(m_commandBars); }
+    // Application.Run: runs a macro by name through the runner the host
+    // installed (the shell's macro table); VbError 1004 when there is none.
+    void run(const QString &macro);
+    void setMacroRunner(std::function<void(const QString &)> runner) { m_macroRunner = std::move(runner); }
+
     // ---- engine internals ----
     ClipboardCells &clipboard() { return m_clipboard; }
     // A picture or shape copied with Shape.Copy (a detached copy); cleared when cells are copied.
@@ -92,6 +102,8 @@ public:
 
 private:
     Workbooks *m_workbooks;
+    CommandBars *m_commandBars;
+    std::function<void(const QString &)> m_macroRunner;
     QPointer<Workbook> m_active;
     bool m_screenUpdating = true;
     bool m_displayAlerts = true;

@@ -1,0 +1,273 @@
+// The command bars in the shell's window: the suite's menu after the shell's
+// own menus, the floating toolbar with its faces and groups, hiding and
+// deleting a toolbar, a panel hosted by a bar docked at the left, and what
+// comes back at the next start. Writes the screenshot
+// build/test-tmp/shell_menu_toolbar.png (menu open, toolbar floating).
+#include "host/bar_view.h"
+#include "host/faces.h"
+#include "host/shell.h"
+#include "host/shell_window.h"
+
+#include "platform/com/com.h"
+#include "platform/excel/application.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace fx::shell;
+using namespace fx::excel;
+
+namespace {
+
+// The shell's settings of a test stay in a build folder of its own (ctest runs
+// each test in a process of its own; the first call of a process decides).
+void isolateSettings(const char *name)
+{
+    const QString folder = QStringLiteral(FX_TEST_TMP "/shell-bars-window/") + QLatin1String(name);
+    QDir(folder).removeRecursively();
+    if (qEnvironmentVariableIsEmpty("FX_BARS_SETTINGS_SET")) {
+        qputenv("XDG_CONFIG_HOME", folder.toUtf8());
+        qputenv("FX_BARS_SETTINGS_SET", "1");
+    }
+}
+
+int argc = 1;
+char arg0[] = "shell_bars_window_tests";
+char *argv[] = {arg0, nullptr};
+QApplication &app()
+{
+    static QApplication *a = [] {
+        auto *a = new QApplication(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("Fenestrix"));
+        QCoreApplication::setApplicationName(QStringLiteral("fenestrix-shell"));
+        fx::com::setSearchPath({QStringLiteral(FX_INSTALL_DIR)});
+        return a;
+    }();
+    return *a;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+QMenu *suiteMenu(ShellWindow &window)
+{
+    for (QAction *a : window.menuBar()->actions())
+        if (a->menu() && a->text() == "Fenestrix(&M)")
+            return a->menu();
+    return nullptr;
+}
+
+// Captions with "|" where a separator stands.
+QString layoutOf(const QList<QAction *> &actions)
+{
+    QStringList out;
+    for (QAction *a : actions)
+        out << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST(ShellBars, TheSuiteMenuAndToolbarAreDrawnWithFacesAndGroups)
+{
+    isolateSettings("drawn");
+    app();
+    fx::ScopedScriptedUi scripted;
+    Shell shell(QStringLiteral(FX_INSTALL_DIR));
+    shell.newWorkbook();
+    ShellWindow window(shell);
+    window.resize(1100, 720);
+    window.refresh();
+    window.show();
+    shell.startUp();
+    settle();
+
+    QMenu *menu = suiteMenu(window);
+    ASSERT_NE(menu, nullptr);
+    // The shell's own menus come first.
+    EXPECT_EQ(window.menuBar()->actions().last()->menu(), menu);
+    EXPECT_EQ(layoutOf(menu->actions()),
+              "主控面板     Ctrl+D | 线材优化     Ctrl+Y 板材优化     Ctrl+B | 主材优化汇总 下料表 插入CAD图形   Ctrl+T "
+              "进入图形环境 | 料单浏览     Ctrl+Q 下料图编号 非零下料图打印 数量与总数关联 窗号单元格统计 | 自定义查找 | "
+              "引用下料单格式  Ctrl+R 料单存入图库   Ctrl+I 图库料单引用 | 数据管理与报价 实用五金手册 人民币小写转大写 "
+              "门窗强度计算 屏幕菜单显示 | 帮助 系统设置     Ctrl+K | 关于软件");
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        EXPECT_EQ(a->icon().isNull(), a->text() == "进入图形环境" || a->text() == "下料图编号"
+                                              || a->text() == "非零下料图打印" || a->text() == "窗号单元格统计"
+                                              || a->text() == "人民币小写转大写" || a->text() == "门窗强度计算")
+            << a->text().toStdString();
+    }
+
+    FloatingBar *floating = window.commandBarView()->floatingOf("Fenestrix");
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->isVisible());
+    QToolBar *tb = floating->toolBar();
+    QStringList tips;
+    int separators = 0;
+    for (QAction *a : tb->actions()) {
+        if (a->isSeparator()) {
+            ++separators;
+            continue;
+        }
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        tips << a->toolTip();
+    }
+    EXPECT_EQ(tips.size(), 17);
+    EXPECT_EQ(separators, 8);
+    EXPECT_EQ(tips.first(), "主控面板     Ctrl+D");
+    EXPECT_EQ(tips.last(), "关于软件");
+    for (int face : {1913, 16, 2175, 1952, 1947, 1591, 1714, 453, 202, 224, 1676, 489, 2073, 2078, 244, 1089, 2112, 1980})
+        EXPECT_TRUE(drawnFaces().contains(face)) << face;
+
+    // The screenshot: the window, the open menu and the floating toolbar as the screen shows them.
+    menu->popup(window.mapToGlobal(window.menuBar()->actionGeometry(window.menuBar()->actions().last()).bottomLeft()));
+    settle();
+    QImage shot(window.frameGeometry().size(), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter p(&shot);
+        p.drawPixmap(0, 0, window.grab());
+        p.drawPixmap(floating->pos() - window.pos(), floating->grab());
+        p.drawPixmap(menu->pos() - window.pos(), menu->grab());
+    }
+    QDir().mkpath(FX_TEST_TMP);
+    EXPECT_TRUE(shot.save(FX_TEST_TMP "/shell_menu_toolbar.png"));
+    menu->hide();
+
+    // A click on a menu entry runs its macro.
+    for (QAction *a : menu->actions())
+        if (a->text() == "帮助")
+            a->trigger();
+    settle();
+    EXPECT_TRUE(scripted.ui.transcript().contains("msgbox Fenestrix | 宏“help”不可用：help.chm 尚未安装。 -> OK"))
+        << scripted.ui.transcript().join('\n').toStdString();
+}
+
+TEST(ShellBars, HidingMovingAndDeletingTheToolbarLastAcrossStarts)
+{
+    isolateSettings("kept");
+    app();
+    fx::ScopedScriptedUi scripted;
+    {
+        Shell shell(QStringLiteral(FX_INSTALL_DIR));
+        shell.newWorkbook();
+        ShellWindow window(shell);
+        window.show();
+        shell.startUp();
+        settle();
+        FloatingBar *floating = window.commandBarView()->floatingOf("Fenestrix");
+        ASSERT_NE(floating, nullptr);
+        floating->move(floating->pos() + QPoint(40, 30));
+        const QPoint moved = floating->pos();
+        floating->findChild<QToolButton *>("CloseBar")->click(); // hides the bar
+        settle();
+        EXPECT_FALSE(shell.application()->commandBars()->item("Fenestrix")->visible());
+        EXPECT_EQ(window.commandBarView()->floatingOf("Fenestrix"), nullptr);
+        window.keepBarPlaces();
+        // Shown again from the context menu, where it was left.
+        std::unique_ptr<QMenu> context(window.createPopupMenu());
+        QAction *toggle = context->findChild<QAction *>("Fenestrix");
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_FALSE(toggle->isChecked());
+        toggle->trigger();
+        settle();
+        ASSERT_NE(window.commandBarView()->floatingOf("Fenestrix"), nullptr);
+        window.commandBarView()->floatingMoved(shell.application()->commandBars()->item("Fenestrix"), moved);
+        shell.application()->commandBars()->item("Fenestrix")->setVisible(false);
+        shell.shutDown();
+    }
+    {
+        // Next start: hidden and in its place; the menu added once more, the toolbar not.
+        Shell shell(QStringLiteral(FX_INSTALL_DIR));
+        shell.startUp();
+        CommandBars *bars = shell.application()->commandBars();
+        ASSERT_EQ(bars->count(), 2);
+        CommandBar *bar = bars->item("Fenestrix");
+        EXPECT_FALSE(bar->visible());
+        EXPECT_EQ(bar->controls()->count(), 17);
+        EXPECT_GE(bar->left(), 0);
+        EXPECT_EQ(bars->item(1)->controls()->count(), 1);
+
+        // Deleted from the context menu after the user agrees.
+        ShellWindow window(shell);
+        window.show();
+        settle();
+        scripted.ui.answer("Yes");
+        std::unique_ptr<QMenu> context(window.createPopupMenu());
+        QMenu *del = context->findChild<QMenu *>("DeleteToolbar");
+        ASSERT_NE(del, nullptr);
+        del->findChild<QAction *>("Fenestrix")->trigger();
+        settle();
+        EXPECT_EQ(bars->find("Fenestrix"), nullptr);
+        EXPECT_TRUE(scripted.ui.transcript().contains("msgbox Fenestrix | 是否确实要删除工具栏“Fenestrix”？ -> Yes"));
+        shell.shutDown();
+    }
+    {
+        // Deleted by the user: the next start makes it anew, visible.
+        Shell shell(QStringLiteral(FX_INSTALL_DIR));
+        shell.startUp();
+        CommandBar *bar = shell.application()->commandBars()->item("Fenestrix");
+        EXPECT_TRUE(bar->visible());
+        EXPECT_EQ(bar->controls()->count(), 17);
+    }
+}
+
+TEST(ShellBars, ABarDockedLeftHostsAPanelBesideTheSheets)
+{
+    isolateSettings("panel");
+    app();
+    fx::ScopedScriptedUi scripted;
+    Shell shell(QStringLiteral("/tmp"));
+    shell.newWorkbook();
+    ShellWindow window(shell);
+    window.resize(1000, 700);
+    window.show();
+    CommandBar *bar = shell.application()->commandBars()->add("xlsExplorer");
+    for (int w : {320, 280, 280}) {
+        CommandBarControl *c = bar->controls()->add(msoControlButton, 1);
+        c->setHeight(250);
+        c->setWidth(w);
+        c->setEnabled(false);
+    }
+    bar->setPosition(msoBarLeft);
+    bar->setVisible(true);
+    bar->setProtection(msoBarNoCustomize | msoBarNoMove);
+    settle();
+    QToolBar *blank = window.commandBarView()->toolBarOf("xlsExplorer");
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(window.toolBarArea(blank), Qt::LeftToolBarArea);
+
+    auto *panel = new QWidget;
+    panel->setObjectName("screenForm");
+    bar->setHostedWidget(panel);
+    settle();
+    QDockWidget *strip = window.commandBarView()->stripOf("xlsExplorer");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(window.dockWidgetArea(strip), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(strip->widget(), panel);
+    EXPECT_EQ(strip->width(), 320);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->window(), &window);
+
+    // The panel's close deletes the bar: the panel is handed back, hidden and parentless.
+    bar->deleteBar();
+    settle();
+    EXPECT_EQ(window.commandBarView()->stripOf("xlsExplorer"), nullptr);
+    EXPECT_EQ(panel->parent(), nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    delete panel;
+}
