@@ -82,6 +82,8 @@ int makeDb(const QString &out, const QString &schema, const QStringList &sqlFile
             c.createMissingTables(fx::db::quotationTables());
             c.createMissingViews(fx::db::quotationViews());
             c.createMissingIndexes(fx::db::quotationIndexes());
+        } else if (schema == QLatin1String("template")) {
+            c.createMissingTables(fx::db::templateTables());
         } else if (schema == QLatin1String("scratch")) {
             c.createMissingTables(fx::db::scratchTables());
         } else if (schema != QLatin1String("none")) {

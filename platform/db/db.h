@@ -144,6 +144,11 @@ QList<ViewSchema> quotationViews();
 // on and the editors look rows up by (window ID, series and window number,
 // code, name and size).
 QList<IndexSchema> quotationIndexes();
+// The template library xltDb.mdb: the templates (data) and the two pick
+// lists of the page-information dialog (xmName, xcys). Cutledger stores and
+// applies templates; Stockvault's library manager and pick-list window
+// browse and edit them.
+QList<TableSchema> templateTables();
 // The three tables of the scratch database temp.mdb.
 QList<TableSchema> scratchTables();
 

@@ -113,6 +113,24 @@ QList<IndexSchema> quotationIndexes()
     };
 }
 
+QList<TableSchema> templateTables()
+{
+    return {
+        // One record a template: series, name, elevation picture (BMP bytes),
+        // the template's workbook and its description (Null when none).
+        {QStringLiteral("data"),
+         cols({{"ID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+               {"mc", kText},
+               {"xl", kText},
+               {"bmp", "BLOB"},
+               {"xls", "BLOB"},
+               {"bz", kText}})},
+        // The pick lists: one value a row, in the order they were added.
+        {QStringLiteral("xmName"), cols({{"xmName", kText}})},
+        {QStringLiteral("xcys"), cols({{"xcys", kText}})},
+    };
+}
+
 QList<TableSchema> scratchTables()
 {
     // One row a collected item; the quantity columns are numbers (a quoted

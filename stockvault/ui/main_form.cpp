@@ -7,6 +7,10 @@
 #include "stockvault/ui/data_form.h"
 #include "stockvault/ui/dis_form.h"
 #include "stockvault/ui/public_sub.h"
+#include "stockvault/ui/about_form.h"
+#include "stockvault/ui/dwg_form.h"
+#include "stockvault/ui/set_form.h"
+#include "stockvault/ui/xld_item.h"
 
 #include <QAction>
 #include <QApplication>
@@ -228,9 +232,42 @@ void MainForm::toolbarClick(int index)
         showFill(form);
         break;
     }
-    case 11: case 13: case 14: case 17: case 19:
+    case 11:
         notAvailable(caption(index));
         break;
+    case 13: {
+        CloseChildForms();
+        auto *form = new DwgForm(m_folder);
+        if (!form->loaded()) {
+            unloadForm(form); // the library could not be opened: the message was shown
+            break;
+        }
+        showFill(form);
+        break;
+    }
+    case 14: {
+        CloseChildForms();
+        auto *form = new XldItem;
+        if (!form->loaded()) {
+            unloadForm(form);
+            break;
+        }
+        showCentred(form);
+        break;
+    }
+    case 17:
+        CloseChildForms();
+        showCentred(new SetForm(m_folder));
+        break;
+    case 19: {
+        // A window of its own: a second click shows the same box again.
+        QWidget *about = loadedForm(QStringLiteral("frmAbout"));
+        if (!about)
+            about = new AboutForm(this);
+        fx::ui().showWindow(about);
+        about->raise();
+        break;
+    }
     case 16:
         fx::ui().openDocument(QDir(m_folder).filePath(QStringLiteral("help.chm")));
         break;
