@@ -230,10 +230,10 @@ TEST_F(MainWindow, ToolbarCommandsAndClosing)
 {
     writeSettings();
     start();
-    form->toolbarClick(13);
+    form->toolbarClick(11); // the quotation comes in a later version
     form->toolbarClick(5); // separator
     EXPECT_EQ(s.ui.transcript(),
-              QStringList{QStringLiteral("msgbox 系统提示 | 图库管理功能在本版本中暂不可用! -> OK")});
+              QStringList{QStringLiteral("msgbox 系统提示 | 成本计算功能在本版本中暂不可用! -> OK")});
 
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
     CloseChildForms(); // only the main window: nothing changes
