@@ -108,6 +108,11 @@ void ScriptRunner::execute(const QStringList &args)
         needArgs(args, 1, 1, "print RANGE");
         for (const QString &row : m_shell.displayedRows(args[1]))
             m_ui.record(row);
+    } else if (cmd == QLatin1String("printer")) {
+        needArgs(args, 2, 2, "printer pdf FILE");
+        if (args[1].compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+            throw CommandError(QStringLiteral("用法: printer pdf FILE"));
+        m_shell.printToPdf(args[2]);
     } else {
         throw CommandError(QStringLiteral("未知命令 %1").arg(args.value(0)));
     }

@@ -3,6 +3,7 @@
 #include "macros.h"
 
 #include "platform/excel/application.h"
+#include "platform/excel/sheet_print.h"
 
 #include "common/paths.h"
 #include "common/vb.h"
@@ -158,6 +159,21 @@ void Shell::setCell(const QString &cell, const QString &typed)
 {
     excel::Worksheet *sheet = activeSheet();
     engine([&] { sheet->range(cell).setValue(typed); return 0; });
+}
+
+void Shell::printToPdf(const QString &file)
+{
+    const QFileInfo fi(file);
+    if (file.isEmpty() || !fi.absoluteDir().exists())
+        throw CommandError(QStringLiteral("打印文件的文件夹不存在：%1").arg(file));
+    auto target = std::make_shared<excel::PdfPrintTarget>(fi.absoluteFilePath());
+    excel::PdfPrintTarget *pdf = target.get();
+    ScriptedUi *script = m_script;
+    target->written = [script, pdf](const QString &written, int pages) {
+        if (script)
+            script->record(QStringLiteral("printed %1 %2 %3").arg(pdf->jobs()).arg(written).arg(pages));
+    };
+    m_app->setPrintTarget(std::move(target));
 }
 
 void Shell::save(const QString &path)

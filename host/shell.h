@@ -72,6 +72,10 @@ public:
     // CommandError for a name the table does not hold.
     void runMacro(const QString &name);
 
+    // Sends the next print jobs to PDF files: FILE, or FILE1, FILE2 ... when
+    // there are several (each written job is told in the script's transcript).
+    void printToPdf(const QString &file);
+
     // What the add-in workbook hands to a macro at this moment.
     MacroContext macroContext() const;
 

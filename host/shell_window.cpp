@@ -1,4 +1,5 @@
 #include "shell_window.h"
+#include "page_setup_dialog.h"
 
 #include "bar_view.h"
 #include "macros.h"
@@ -131,6 +132,15 @@ ShellWindow::ShellWindow(Shell &shell) : m_shell(shell)
         if (excel::Workbook *b = m_shell.application()->activeWorkbook())
             fileSave(b, true);
     })->setObjectName(QStringLiteral("FileSaveAs"));
+    file->addSeparator();
+    file->addAction(QStringLiteral("页面设置(&U)..."), this, [this] {
+        pageSetupOfActiveSheet(m_shell.application()->activeSheet(), this);
+        refresh();
+    })->setObjectName(QStringLiteral("FilePageSetup"));
+    file->addAction(QStringLiteral("打印预览(&V)"), this, [this] { printPreviewOfSheet(m_shell.application()->activeSheet()); })
+        ->setObjectName(QStringLiteral("FilePrintPreview"));
+    file->addAction(QStringLiteral("打印(&P)..."), QKeySequence::Print, this, [this] { printSheet(m_shell.application()->activeSheet()); })
+        ->setObjectName(QStringLiteral("FilePrint"));
     file->addSeparator();
     file->addAction(QStringLiteral("退出(&X)"), this, &QWidget::close)->setObjectName(QStringLiteral("FileExit"));
     QMenu *tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));

@@ -2,6 +2,7 @@
 
 #include "cutledger/forms/bh_form.h"
 #include "cutledger/forms/find_form.h"
+#include "cutledger/forms/print_form.h"
 #include "cutledger/modules/capital_amount.h"
 #include "cutledger/modules/empty_page.h"
 #include "cutledger/modules/menu_add.h"
@@ -55,7 +56,7 @@ void dataClass::xldBh(QVariant Myapp, QVariant pt)
 void dataClass::xldPrint(QVariant Myapp, QVariant pt)
 {
     store(Myapp, pt);
-    reportNotAvailable(QStringLiteral("非零下料图打印"));
+    showModal<PrintForm>();
 }
 
 void dataClass::xldFind(QVariant Myapp)

@@ -3,6 +3,8 @@
 #include "common/ini.h"
 #include "host/testing/shell_run.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +36,57 @@ TEST(CutledgerShell, NumberingTheActiveSheetOfTheSampleJob)
     };
     EXPECT_EQ(r.lines.mid(r.lines.size() - 6), expected);
     EXPECT_EQ(fx::ReadIni(install + "/sysInfo.ini", "cs4", "Txt1"), "GZ-");
+}
+
+} // namespace
+
+namespace {
+
+// The pages of a cutting list printed from the shell: a workbook written by
+// another program, each page a job of its own, the jobs sent to PDF files.
+TEST(CutledgerShell, PrintingPagesToPdfFiles)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-print"));
+    const QString book = install + "/job.xlsx";
+    const auto wrote = fx::shelltest::writeXlsxWithOpenpyxl(
+        book, QStringLiteral("[(\"1#楼\", [[\"门窗立面\"], [None]*8 + [2]] + [[None]]*32 + [[\"门窗立面\"], [None]*8 + [0]] + [[None]]*32)]"));
+    ASSERT_EQ(wrote.status, 0) << wrote.err.toStdString();
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + book + "\"\n"
+        "printer pdf \"" + install + "/page.pdf\"\n"
+        "form PrintForm Option3 True\n"
+        "form PrintForm Option4 True\n"
+        "form PrintForm Check1 1\n"
+        "form PrintForm click Command1\n"
+        "macro xldDy\n"
+        "save\n",
+        install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("printed 1 %1/page.pdf 2").arg(install))) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("printed 2 %1/page2.pdf 2").arg(install)));
+    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 任务完成! -> OK"));
+    // Eighteen columns of 48 points are wider than landscape A4 less 56 points of margins: two pages a job.
+    EXPECT_FALSE(QFile::exists(install + "/page.pdf"));
+    for (const char *name : {"/page1.pdf", "/page2.pdf"}) {
+        QFile pdf(install + name);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = pdf.readAll();
+        EXPECT_TRUE(bytes.startsWith("%PDF-")) << name;
+        // Landscape A4 from the fixed page setup: wider than tall.
+        const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+        const auto m = box.match(QString::fromLatin1(bytes));
+        ASSERT_TRUE(m.hasMatch()) << name;
+        EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << name;
+    }
+    // The page setup and the last print area were saved with the workbook.
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws.page_setup.orientation, ws.print_area, ws.page_margins.left)
+)"), {book});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed(), QStringLiteral("landscape ['$A$35:$R$68'] 0.388888888889"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/excel/application.h"
+#include "platform/excel/sheet_print.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/shape.h"
 
@@ -248,6 +249,21 @@ double WorksheetFunction::countA(const Range &range) const
                 if (c.col >= a.left && c.col <= a.right && !c.isEmpty())
                     n += 1;
     return n;
+}
+
+PrintTarget *Application::printTarget()
+{
+    if (!m_printTarget)
+        m_printTarget = std::make_shared<SystemPrintTarget>();
+    return m_printTarget.get();
+}
+
+int Application::printSelectedSheets(int copies, bool collate, bool preview)
+{
+    Worksheet *sheet = activeSheet();
+    if (!sheet)
+        throw VbError(91, QStringLiteral("对象变量或 With 块变量未设置"));
+    return printSheets({sheet}, 0, 0, copies, preview, collate);
 }
 
 } // namespace fx::excel

@@ -42,6 +42,7 @@ struct ClipboardCells {
 };
 
 class Shape;
+class PrintTarget;
 
 class Application : public QObject {
     Q_OBJECT
@@ -92,6 +93,13 @@ public:
     void run(const QString &macro);
     void setMacroRunner(std::function<void(const QString &)> runner) { m_macroRunner = std::move(runner); }
 
+    // The printer print jobs go to: the system's current printer unless another is set.
+    PrintTarget *printTarget();
+    void setPrintTarget(std::shared_ptr<PrintTarget> target) { m_printTarget = std::move(target); }
+    // ActiveWindow.SelectedSheets.PrintOut: the selected sheet of the active
+    // workbook (one sheet is selected at a time). Returns the pages sent.
+    int printSelectedSheets(int copies = 1, bool collate = true, bool preview = false);
+
     // ---- engine internals ----
     ClipboardCells &clipboard() { return m_clipboard; }
     // A picture or shape copied with Shape.Copy (a detached copy); cleared when cells are copied.
@@ -111,6 +119,7 @@ private:
     QString m_caption = QStringLiteral("Microsoft Excel");
     ClipboardCells m_clipboard;
     std::shared_ptr<Shape> m_clipboardShape;
+    std::shared_ptr<PrintTarget> m_printTarget;
 };
 
 // Registers the ProgID "Excel.Application" with the in-process class registry

@@ -1,4 +1,5 @@
 #include "platform/excel/workbook.h"
+#include "platform/excel/sheet_print.h"
 #include "platform/excel/application.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/xlsx.h"
@@ -359,6 +360,16 @@ void Workbooks::remove(Workbook *book)
         return;
     m_app->workbookClosed(book);
     delete book;
+}
+
+void Workbook::printOut(int from, int to, int copies, bool preview, bool collate)
+{
+    QList<Worksheet *> shown;
+    for (Worksheet *s : m_sheets)
+        if (s->visible() == xlSheetVisible)
+            shown.append(s);
+    if (!shown.isEmpty())
+        printSheets(shown, from, to, copies, preview, collate);
 }
 
 } // namespace fx::excel

@@ -56,6 +56,9 @@ public:
     // Close: saveChanges true saves first; false discards; invalid asks when DisplayAlerts is on.
     void close(const QVariant &saveChanges = QVariant());
 
+    // PrintOut: the visible sheets as one job (page numbers run on across them).
+    void printOut(int from = 0, int to = 0, int copies = 1, bool preview = false, bool collate = true);
+
     // Recalculates every stale formula of the workbook.
     void calculate();
 

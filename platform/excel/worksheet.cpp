@@ -1,5 +1,6 @@
 #include "platform/excel/worksheet.h"
 #include "platform/excel/shape.h"
+#include "platform/excel/sheet_print.h"
 #include "platform/excel/application.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/workbook.h"
@@ -659,6 +660,24 @@ bool Worksheet::usedBounds(Area &out) const
     if (any)
         out = a;
     return any;
+}
+
+void Worksheet::resetAllPageBreaks()
+{
+    m_pageSetup.rowBreaks.clear();
+    m_pageSetup.columnBreaks.clear();
+    if (m_workbook)
+        m_workbook->touch();
+}
+
+void Worksheet::printOut(int from, int to, int copies, bool preview, bool collate)
+{
+    printSheets({this}, from, to, copies, preview, collate);
+}
+
+void Worksheet::printPreview()
+{
+    printSheets({this}, 0, 0, 1, true, true);
 }
 
 } // namespace fx::excel

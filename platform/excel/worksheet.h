@@ -100,6 +100,13 @@ public:
 
     PageSetup pageSetup() { return PageSetup(this); }
     PageSetupData &pageSetupData() { return m_pageSetup; }
+    PageBreaks hPageBreaks() { return PageBreaks(this, true); }
+    PageBreaks vPageBreaks() { return PageBreaks(this, false); }
+    void resetAllPageBreaks();
+    // PrintOut: the sheet's pages (From/To page numbers, 0 for all) as one job
+    // on the application's printer; Preview shows them first.
+    void printOut(int from = 0, int to = 0, int copies = 1, bool preview = false, bool collate = true);
+    void printPreview();
 
     // Shapes and pictures of the sheet, in their order (z-order, first at the back).
     Shapes shapes();

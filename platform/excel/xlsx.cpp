@@ -823,13 +823,66 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
 
 QString xmlUnescape(const QString &t);
 
-// <pageMargins>, <pageSetup> and the fit-to-page flag of <sheetPr> into the sheet's page setup.
+// <headerFooter>: the odd-page header and footer into their sections; its
+// attributes and other children are kept as read.
+void readHeaderFooter(const QString &raw, PageSetupData &ps)
+{
+    static const QRegularExpression open(QStringLiteral("^\\s*<headerFooter\\b([^>]*?)(/?)>"));
+    static const QRegularExpression child(QStringLiteral("<(oddHeader|oddFooter)\\b[^>]*?(?:/>|>(.*?)</\\1>)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const auto m = open.match(raw);
+    if (!m.hasMatch())
+        return;
+    ps.headerFooterAttributes = m.captured(1);
+    if (!m.captured(2).isEmpty())
+        return;
+    QString body = raw.mid(m.capturedEnd(0));
+    const qsizetype end = body.lastIndexOf(QLatin1String("</headerFooter>"));
+    if (end >= 0)
+        body.truncate(end);
+    QString rest;
+    qsizetype last = 0;
+    auto it = child.globalMatch(body);
+    while (it.hasNext()) {
+        const auto c = it.next();
+        const QString text = xmlUnescape(c.captured(2));
+        if (c.captured(1) == u"oddHeader")
+            splitHeaderFooter(text, ps.leftHeader, ps.centerHeader, ps.rightHeader);
+        else
+            splitHeaderFooter(text, ps.leftFooter, ps.centerFooter, ps.rightFooter);
+        rest += body.mid(last, c.capturedStart(0) - last);
+        last = c.capturedEnd(0);
+    }
+    rest += body.mid(last);
+    ps.headerFooterOther = rest.trimmed();
+}
+
+// <pageMargins>, <pageSetup>, <headerFooter>, the page breaks and the
+// fit-to-page flag of <sheetPr> into the sheet's page setup.
 void readPageSetup(Worksheet *ws)
 {
     auto &frags = ws->fileData->fragments;
     PageSetupData &ps = ws->pageSetupData();
     for (qsizetype i = frags.size() - 1; i >= 0; --i) {
         const QString n = frags[i].first;
+        if (n == u"headerFooter") {
+            readHeaderFooter(frags[i].second, ps);
+            frags.removeAt(i);
+            continue;
+        }
+        if (n == u"rowBreaks" || n == u"colBreaks") {
+            static const QRegularExpression brk(QStringLiteral("<brk\\b[^>]*\\bid=\"(\\d+)\""));
+            auto &set = n == u"rowBreaks" ? ps.rowBreaks : ps.columnBreaks;
+            const int limit = n == u"rowBreaks" ? kMaxRows : kMaxColumns;
+            auto it = brk.globalMatch(frags[i].second);
+            while (it.hasNext()) {
+                const int id = it.next().captured(1).toInt();
+                if (id >= 1 && id < limit)
+                    set.insert(id + 1);   // the break follows row (column) id
+            }
+            frags.removeAt(i);
+            continue;
+        }
         if (n != u"pageMargins" && n != u"pageSetup")
             continue;
         QXmlStreamReader r(frags[i].second);
@@ -881,13 +934,36 @@ void readPrintAreas(Workbook *book)
         auto it = re.globalMatch(raw);
         while (it.hasNext()) {
             auto m = it.next();
-            if (!m.captured(1).contains(QLatin1String("name=\"_xlnm.Print_Area\"")))
+            const bool titles = m.captured(1).contains(QLatin1String("name=\"_xlnm.Print_Titles\""));
+            if (!titles && !m.captured(1).contains(QLatin1String("name=\"_xlnm.Print_Area\"")))
                 continue;
             auto id = idRe.match(m.captured(1));
             int index = id.hasMatch() ? id.captured(1).toInt() + 1 : 0;
             if (index < 1 || index > book->sheetsCount() || book->sheet(index)->isChartSheet())
                 continue;
             Worksheet *ws = book->sheet(index);
+            if (titles) {
+                // Whole rows ($1:$2) and whole columns ($A:$B), in either order.
+                static const QRegularExpression rowsRe(QStringLiteral("^\\$?(\\d+):\\$?(\\d+)$"));
+                static const QRegularExpression colsRe(QStringLiteral("^\\$?([A-Za-z]{1,3}):\\$?([A-Za-z]{1,3})$"));
+                PageSetupData &ps = ws->pageSetupData();
+                bool taken = false;
+                for (const QString &piece : xmlUnescape(m.captured(2)).split(',')) {
+                    const QString a = piece.mid(piece.lastIndexOf('!') + 1).trimmed();
+                    if (auto r = rowsRe.match(a); r.hasMatch() && r.captured(1).toInt() >= 1 && r.captured(2).toInt() <= kMaxRows) {
+                        ps.printTitleRows = QStringLiteral("$%1:$%2").arg(r.captured(1).toInt()).arg(r.captured(2).toInt());
+                        taken = true;
+                    } else if (auto c = colsRe.match(a); c.hasMatch()) {
+                        ps.printTitleColumns = QStringLiteral("$%1:$%2").arg(c.captured(1).toUpper(), c.captured(2).toUpper());
+                        taken = true;
+                    }
+                }
+                if (taken) {
+                    out += raw.mid(last, m.capturedStart(0) - last);
+                    last = m.capturedEnd(0);
+                }
+                continue;
+            }
             QStringList areas;
             for (const QString &piece : xmlUnescape(m.captured(2)).split(',')) {
                 QString a = piece.mid(piece.lastIndexOf('!') + 1).trimmed();
@@ -1817,6 +1893,30 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
         p.raw("/>");
         pieces.append({rank("pageSetup"), p.out});
     }
+    {
+        const QString header = joinHeaderFooter(ps.leftHeader, ps.centerHeader, ps.rightHeader);
+        const QString footer = joinHeaderFooter(ps.leftFooter, ps.centerFooter, ps.rightFooter);
+        if (!header.isEmpty() || !footer.isEmpty() || !ps.headerFooterOther.isEmpty() || !ps.headerFooterAttributes.isEmpty()) {
+            QString h = QStringLiteral("<headerFooter") + ps.headerFooterAttributes + QLatin1Char('>');
+            if (!header.isEmpty())
+                h += QStringLiteral("<oddHeader>") + xmlEscape(header) + QStringLiteral("</oddHeader>");
+            if (!footer.isEmpty())
+                h += QStringLiteral("<oddFooter>") + xmlEscape(footer) + QStringLiteral("</oddFooter>");
+            h += ps.headerFooterOther + QStringLiteral("</headerFooter>");
+            pieces.append({rank("headerFooter"), h.toUtf8()});
+        }
+        auto breaks = [&](const char *element, const std::set<int> &set, int max) {
+            if (set.empty())
+                return;
+            QString b = QStringLiteral("<%1 count=\"%2\" manualBreakCount=\"%2\">").arg(QLatin1String(element)).arg(set.size());
+            for (int at : set)
+                b += QStringLiteral("<brk id=\"%1\" max=\"%2\" man=\"1\"/>").arg(at - 1).arg(max);
+            b += QStringLiteral("</%1>").arg(QLatin1String(element));
+            pieces.append({rank(element), b.toUtf8()});
+        };
+        breaks("rowBreaks", ps.rowBreaks, kMaxColumns - 1);
+        breaks("colBreaks", ps.columnBreaks, kMaxRows - 1);
+    }
     if (!drawingRelId.isEmpty()) {
         Xml d;
         d.raw("<drawing");
@@ -2061,6 +2161,18 @@ void writeXlsx(Workbook *book, const QString &fileName)
             printAreas += QStringLiteral("<definedName name=\"_xlnm.Print_Area\" localSheetId=\"%1\">").arg(i) +
                           xmlEscape(refs.join(',')) + QStringLiteral("</definedName>");
         }
+        for (int i = 0; i < book->sheetsCount(); ++i) {
+            Worksheet *s = book->sheets().at(i);
+            const PageSetupData &ps = s->pageSetupData();
+            if (s->isChartSheet() || (ps.printTitleRows.isEmpty() && ps.printTitleColumns.isEmpty()))
+                continue;
+            QStringList refs;
+            for (const QString &a : {ps.printTitleColumns, ps.printTitleRows})
+                if (!a.isEmpty())
+                    refs.append(formula::sheetPrefix(s->name()) + a);
+            printAreas += QStringLiteral("<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"%1\">").arg(i) +
+                          xmlEscape(refs.join(',')) + QStringLiteral("</definedName>");
+        }
         bool namesWritten = false;
         if (fd)
             for (const auto &[n, raw] : fd->workbookFragments) {
@@ -2215,6 +2327,40 @@ void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSp
                 areas.append(piece.mid(piece.lastIndexOf('!') + 1));
         area = areas.join(',');
     }
+    // So are the print titles: whole rows or columns that follow inserted and deleted ones.
+    for (Worksheet *s : book->sheets())
+        for (QString *titles : {&s->pageSetupData().printTitleRows, &s->pageSetupData().printTitleColumns}) {
+            if (titles->isEmpty())
+                continue;
+            const QString text = formula::sheetPrefix(s->name()) + *titles;
+            const QString rewritten = formula::rewriteReferences(QLatin1Char('=') + text, fn).mid(1);
+            if (rewritten != text)
+                *titles = rewritten.contains(QLatin1String("#REF!")) ? QString() : rewritten.mid(rewritten.lastIndexOf('!') + 1);
+        }
+    // Manual page breaks move with their rows and columns; a deleted one goes.
+    for (Worksheet *s : book->sheets())
+        for (bool rows : {true, false}) {
+            std::set<int> &breaks = rows ? s->pageSetupData().rowBreaks : s->pageSetupData().columnBreaks;
+            if (breaks.empty())
+                continue;
+            std::set<int> moved;
+            for (int at : breaks) {
+                const QString ref = formula::sheetPrefix(s->name()) +
+                                    (rows ? QStringLiteral("$A$%1").arg(at) : QStringLiteral("$%1$1").arg(columnLetters(at)));
+                const QString out = formula::rewriteReferences(QLatin1Char('=') + ref, fn).mid(1);
+                if (out == ref) {
+                    moved.insert(at);
+                    continue;
+                }
+                Area a;
+                if (!out.contains(QLatin1String("#REF!")) && parseArea(out.mid(out.lastIndexOf('!') + 1).remove('$'), a)) {
+                    const int now = rows ? a.top : a.left;
+                    if (now > 1)
+                        moved.insert(now);
+                }
+            }
+            breaks = std::move(moved);
+        }
     if (!book->fileData)
         return;
     static const QRegularExpression re(QStringLiteral("(<definedName\\b[^>]*>)(.*?)(</definedName>)"),

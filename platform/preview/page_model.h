@@ -7,6 +7,8 @@
 // and DrawLine); rendering, printing and PDF output live in render.h and the
 // window in preview_widget.h, so a layout can be built and checked without
 // any window.
+#include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -39,13 +41,36 @@ struct TextItem {
     double x = 0, y = 0, width = 0, height = 0; // the box, inches
     Font font;
     int align = 0;
+    unsigned rgb = 0;        // text colour 0xRRGGBB
+    bool clip = false;       // drawn only inside its box (a cell's text)
+    bool italic = false;
 };
+
+// Pen styles of a LineItem.
+enum LineDash : int { DashSolid = 0, DashDashed, DashDotted, DashDashDot, DashDashDotDot };
 
 struct LineItem {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // inches
+    double weight = 0;       // points; 0 the component's fine line
+    unsigned rgb = 0;        // 0xRRGGBB
+    int dash = DashSolid;
 };
 
-using Item = std::variant<TextItem, LineItem>;
+// A filled rectangle without outline (a cell's fill).
+struct RectItem {
+    double x = 0, y = 0, width = 0, height = 0; // inches
+    unsigned rgb = 0xFFFFFF;
+};
+
+// An image stretched into a box; source is the part of the image shown
+// (pixels; empty for the whole image).
+struct PictureItem {
+    double x = 0, y = 0, width = 0, height = 0; // inches
+    QImage image;
+    QRectF source;
+};
+
+using Item = std::variant<TextItem, LineItem, RectItem, PictureItem>;
 
 class Pages;
 
@@ -63,6 +88,8 @@ public:
     // top left corner is (x, y), in the current font.
     void drawText(const QString &text, double x, double y, double width, double height, int align);
     void drawLine(double x1, double y1, double x2, double y2);
+    // Any item as it is (fills, pictures, coloured or heavy lines, clipped texts).
+    void addItem(Item item) { m_items.push_back(std::move(item)); }
 
     const std::vector<Item> &items() const { return m_items; }
     bool isEmpty() const { return m_items.empty(); }

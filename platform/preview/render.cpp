@@ -27,6 +27,7 @@ void paintText(QPainter &p, const TextItem &t, double s)
 {
     QFont font = makeFont(t.font.face, t.font.bold);
     font.setPixelSize(std::max(1, int(std::lround(t.font.size / 72.0 * s))));
+    font.setItalic(t.italic);
     p.setFont(font);
     const QFontMetricsF fm(font, p.device());
     const double textW = fm.horizontalAdvance(t.text); // trailing blanks count
@@ -42,6 +43,8 @@ void paintText(QPainter &p, const TextItem &t, double s)
     }
 
     p.save();
+    if (t.rgb != 0)
+        p.setPen(QColor::fromRgb(t.rgb));
     if (t.align == AlignCorner) {
         // The turned text's bounding box starts at (x, y).
         const QRectF turned = QTransform().rotate(-t.font.angle).mapRect(QRectF(0, 0, textW, textH));
@@ -51,6 +54,19 @@ void paintText(QPainter &p, const TextItem &t, double s)
     }
     p.rotate(-t.font.angle); // the angle counts counter-clockwise, Qt turns clockwise
     p.drawText(QPointF(left, top + fm.ascent()), t.text);
+    p.restore();
+}
+
+void paintStyledLine(QPainter &p, const LineItem &l, double s)
+{
+    p.save();
+    QPen pen(QColor::fromRgb(l.rgb));
+    pen.setWidthF(std::max(1.0, (l.weight > 0 ? l.weight / 72.0 : kLineWidthInches) * s));
+    pen.setCapStyle(Qt::FlatCap);
+    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    pen.setStyle(l.dash >= 0 && l.dash < 5 ? styles[l.dash] : Qt::SolidLine);
+    p.setPen(pen);
+    p.drawLine(QPointF(l.x1 * s, l.y1 * s), QPointF(l.x2 * s, l.y2 * s));
     p.restore();
 }
 
@@ -87,10 +103,27 @@ void paintPage(QPainter &painter, const Page &page, double pixelsPerInch)
     pen.setWidthF(std::max(1.0, kLineWidthInches * s));
     painter.setPen(pen);
     for (const Item &it : page.items()) {
-        if (auto *l = std::get_if<LineItem>(&it))
-            painter.drawLine(QPointF(l->x1 * s, l->y1 * s), QPointF(l->x2 * s, l->y2 * s));
-        else
-            paintText(painter, std::get<TextItem>(it), s);
+        if (auto *l = std::get_if<LineItem>(&it)) {
+            if (l->weight > 0 || l->rgb != 0 || l->dash != DashSolid)
+                paintStyledLine(painter, *l, s);
+            else
+                painter.drawLine(QPointF(l->x1 * s, l->y1 * s), QPointF(l->x2 * s, l->y2 * s));
+        } else if (auto *r = std::get_if<RectItem>(&it)) {
+            painter.fillRect(QRectF(r->x * s, r->y * s, r->width * s, r->height * s), QColor::fromRgb(r->rgb));
+        } else if (auto *pic = std::get_if<PictureItem>(&it)) {
+            const QRectF target(pic->x * s, pic->y * s, pic->width * s, pic->height * s);
+            painter.drawImage(target, pic->image, pic->source.isEmpty() ? QRectF(pic->image.rect()) : pic->source);
+        } else {
+            const TextItem &t = std::get<TextItem>(it);
+            if (t.clip) {
+                painter.save();
+                painter.setClipRect(QRectF(t.x * s, t.y * s, t.width * s, t.height * s), Qt::IntersectClip);
+                paintText(painter, t, s);
+                painter.restore();
+            } else {
+                paintText(painter, t, s);
+            }
+        }
     }
     painter.restore();
 }

@@ -1,0 +1,197 @@
+#include "print_form.h"
+
+#include "cutledger/modules/shared_state.h"
+#include "common/ini.h"
+#include "common/vb.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
+#include "platform/ui/ui_services.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <climits>
+
+namespace cutledger {
+
+namespace pages = fenwright::pages;
+using fx::excel::Worksheet;
+
+namespace {
+
+const QString kSection = QStringLiteral("cs5");
+const QString kMarker = QStringLiteral("门窗立面");
+
+QRadioButton *radio(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QRadioButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+bool hasMarker(Worksheet &sheet, int top)
+{
+    const QVariant v = sheet.cells(top, pages::colA).value();
+    return !fx::excel::isError(v) && fx::vb::Trim(fx::vb::CStr(v)) == kMarker;
+}
+
+QString truthText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
+
+} // namespace
+
+double pageWindowCount(Worksheet &sheet, int pageTop)
+{
+    const QVariant v = sheet.cells(pageTop + 1, pages::colI).value();
+    if (fx::excel::isError(v))
+        throw fx::VbError::standard(13);
+    return fx::vb::Val(fx::vb::CStr(v));
+}
+
+PrintForm::PrintForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PrintForm"));
+    setWindowTitle(QStringLiteral("下料单打印"));
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    resize(332, 168);
+
+    auto *Frame1 = new QGroupBox(QStringLiteral("打印范围"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Option1 = radio("Option1", QStringLiteral("所有打开文件"), Frame1);
+    Option2 = radio("Option2", QStringLiteral("当前文件"), Frame1);
+    Option3 = radio("Option3", QStringLiteral("当前工作表"), Frame1);
+    auto *scope = new QVBoxLayout(Frame1);
+    scope->addWidget(Option1);
+    scope->addWidget(Option2);
+    scope->addWidget(Option3);
+
+    auto *Frame2 = new QGroupBox(QStringLiteral("打印选项"), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Check1 = new QCheckBox(QStringLiteral("页面设置"), Frame2);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Option4 = radio("Option4", QStringLiteral("打印所有料单"), Frame2);
+    Option5 = radio("Option5", QStringLiteral("打印数量不为零料单"), Frame2);
+    auto *options = new QVBoxLayout(Frame2);
+    options->addWidget(Check1);
+    options->addWidget(Option4);
+    options->addWidget(Option5);
+
+    auto *Command1 = new QPushButton(QStringLiteral("确 定"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    auto *Command2 = new QPushButton(QStringLiteral("取 消"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    buttons->addStretch();
+
+    auto *top = new QHBoxLayout(this);
+    top->addWidget(Frame1);
+    top->addWidget(Frame2);
+    top->addLayout(buttons);
+
+    // Two groups of options, as on the original dialog: the scope and the page filter.
+    for (QGroupBox *frame : {Frame1, Frame2})
+        for (QRadioButton *b : frame->findChildren<QRadioButton *>())
+            b->setAutoExclusive(true);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { fx::guardHandler([this] { Command1_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+}
+
+void PrintForm::Form_Load()
+{
+    const QString ini = settingsFile();
+    QRadioButton *options[] = {Option1, Option2, Option3, Option4, Option5};
+    bool on[5];
+    for (int i = 0; i < 5; ++i)
+        on[i] = fx::vb::CBool(fx::ReadIni(ini, kSection, QStringLiteral("Op%1").arg(i + 1)));
+    const int check = fx::vb::CInt(fx::ReadIni(ini, kSection, QStringLiteral("Ch1")));
+    // Only the options that are on are set, so that none unchecks another.
+    for (int i = 0; i < 5; ++i)
+        if (on[i])
+            options[i]->setChecked(true);
+    Check1->setChecked(check == 1);
+}
+
+void PrintForm::Command1_Click()
+{
+    const QString ini = settingsFile();
+    QRadioButton *options[] = {Option1, Option2, Option3, Option4, Option5};
+    for (int i = 0; i < 5; ++i)
+        fx::WriteIni(ini, kSection, QStringLiteral("Op%1").arg(i + 1), truthText(options[i]->isChecked()));
+    fx::WriteIni(ini, kSection, QStringLiteral("Ch1"), Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+
+    fx::excel::Application &app = storedApplication();
+    app.setScreenUpdating(false);
+    try {
+        if (Option1->isChecked()) {
+            const int books = app.workbooks()->count();
+            for (int k = 1; k <= books; ++k) {
+                app.workbooks()->item(k)->activate();
+                fx::excel::Workbook *book = app.activeWorkbook();
+                const int sheets = book->sheetsCount();
+                for (int j = 1; j <= sheets; ++j) {
+                    Worksheet *sheet = book->sheet(j);
+                    sheet->select();
+                    printPagesOf(*sheet);
+                }
+            }
+        }
+        if (Option2->isChecked()) {
+            fx::excel::Workbook *book = app.activeWorkbook();
+            if (!book)
+                throw fx::VbError::standard(91);
+            const int sheets = book->sheetsCount();
+            for (int j = 1; j <= sheets; ++j) {
+                Worksheet *sheet = book->sheet(j);
+                sheet->select();
+                printPagesOf(*sheet);
+            }
+        }
+        if (Option3->isChecked()) {
+            Worksheet *sheet = app.activeSheet();
+            if (!sheet)
+                throw fx::VbError::standard(91);
+            printPagesOf(*sheet);
+        }
+    } catch (const fx::VbError &e) {
+        app.setScreenUpdating(true);
+        showMessage(QStringLiteral("出现错误:") + e.description(), fx::MsgIcon::Exclamation);
+        return;
+    }
+    app.setScreenUpdating(true);
+    showMessage(QStringLiteral("任务完成!"));
+}
+
+void PrintForm::printPagesOf(Worksheet &sheet)
+{
+    // A chart sheet has no cells.
+    if (sheet.isChartSheet())
+        throw fx::VbError::standard(438);
+    if (Check1->isChecked()) {
+        fx::excel::PageSetup ps = sheet.pageSetup();
+        ps.setLeftMargin(28);
+        ps.setRightMargin(28);
+        ps.setBottomMargin(30);
+        ps.setTopMargin(30);
+        ps.setFooterMargin(18);
+        ps.setOrientation(fx::excel::xlLandscape);
+    }
+    for (int r = 1; hasMarker(sheet, r); r += pages::kPageRows) {
+        // The page row is a 16-bit number: a page whose last row passes 32767 overflows.
+        if (r + pages::kPageRows - 1 > SHRT_MAX)
+            throw fx::VbError::standard(6);
+        if (Option5->isChecked() && !(pageWindowCount(sheet, r) > 0))
+            continue;
+        const QString area = sheet.cells(r, pages::colA).address() + QLatin1Char(':') +
+                             sheet.cells(r + pages::kPageRows - 1, pages::colR).address();
+        sheet.pageSetup().setPrintArea(area);
+        sheet.application()->printSelectedSheets(1, true);
+    }
+}
+
+void PrintForm::Command2_Click() { reject(); }
+
+} // namespace cutledger

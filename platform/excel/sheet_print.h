@@ -1,0 +1,92 @@
+#pragma once
+// Printing worksheets: the pages of a sheet laid out through its page setup
+// (print area or the cells in use, paper, orientation, margins, zoom or fit
+// to pages, print titles, headers and footers, manual page breaks) as pages
+// of the print-preview page model, and the printer they go to.
+//
+//   fx::preview::Document doc;
+//   int pages = fx::excel::layoutSheets({sheet}, doc);   // one job
+//   app->printTarget()->print(doc, book->name(), 1, true);
+//
+// Worksheet::printOut / printPreview and Workbook::printOut do both. The
+// application's printer is the system's current printer unless another
+// target is installed (the shell's script sends jobs to PDF files).
+#include "platform/preview/page_model.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace fx::excel {
+
+class Worksheet;
+
+// The paper of a size code in points, portrait (A4 for codes it does not know).
+QSizeF paperSizePoints(int paperCode);
+
+// Lays out the pages of the sheets, in order, as one print job: page numbers
+// (&P) run on across the sheets and &N counts the job's pages. Chart sheets
+// and sheets with nothing to print give no page. Returns the number of pages added.
+// With from / to (page numbers of the job, 0 for no limit) only those pages are added.
+int layoutSheets(const QList<Worksheet *> &sheets, preview::Document &doc, int from = 0, int to = 0);
+
+// PrintOut of sheets as one job on their application's printer: the pages
+// from..to (0 for all), or a preview first. A job without pages prints nothing.
+// Returns the number of pages sent.
+int printSheets(const QList<Worksheet *> &sheets, int from, int to, int copies, bool preview, bool collate);
+
+// The header or footer section text with its codes resolved for one page:
+// runs of text with their fonts, as they are drawn.
+struct HeaderRun {
+    QString text;
+    preview::Font font;
+    bool italic = false;
+};
+struct HeaderContext {
+    int page = 1, pages = 1;
+    QString sheetName, fileName, folder;
+    preview::Font font;             // the workbook's standard font
+};
+QList<HeaderRun> headerRuns(const QString &section, const HeaderContext &context);
+
+// Where print jobs go. Errors (no printer, a file that cannot be written)
+// raise fx::VbError 1004.
+class PrintTarget {
+public:
+    virtual ~PrintTarget() = default;
+    // One print job of every page of doc.
+    virtual void print(const preview::Document &doc, const QString &jobName, int copies, bool collate) = 0;
+    // Print preview of doc: shows the pages; printing from there sends the job
+    // to this target. True when the user printed.
+    virtual bool preview(const preview::Document &doc, const QString &jobName);
+};
+
+// The system's current printer; the preview in a window of its own.
+class SystemPrintTarget : public PrintTarget {
+public:
+    void print(const preview::Document &doc, const QString &jobName, int copies, bool collate) override;
+};
+
+// Jobs as PDF files: the first job writes FILE; when a second job comes the
+// first becomes FILE1 (the job number before the extension) and the next
+// ones FILE2, FILE3 ...
+class PdfPrintTarget : public PrintTarget {
+public:
+    explicit PdfPrintTarget(const QString &fileName) : m_fileName(fileName) {}
+    void print(const preview::Document &doc, const QString &jobName, int copies, bool collate) override;
+    int jobs() const { return m_jobs; }
+    // The file of job n (from 1) as it stands now.
+    QString fileOfJob(int n) const;
+    // Told after every job with the file written and its number of pages.
+    std::function<void(const QString &file, int pages)> written;
+
+private:
+    QString numbered(int n) const;
+    QString m_fileName;
+    int m_jobs = 0;
+};
+
+} // namespace fx::excel
