@@ -4,6 +4,8 @@
 
 #include "platform/ui/scripted_ui.h"
 
+#include <QImage>
+
 namespace fx::shell {
 
 bool splitScriptLine(const QString &line, QStringList &args, QString *error)
@@ -108,6 +110,14 @@ void ScriptRunner::execute(const QStringList &args)
         needArgs(args, 1, 1, "print RANGE");
         for (const QString &row : m_shell.displayedRows(args[1]))
             m_ui.record(row);
+    } else if (cmd == QLatin1String("clipboard")) {
+        needArgs(args, 2, 2, "clipboard image FILE");
+        if (args[1].compare(QLatin1String("image"), Qt::CaseInsensitive) != 0)
+            throw CommandError(QStringLiteral("用法: clipboard image FILE"));
+        const QImage image(args[2]);
+        if (image.isNull())
+            throw CommandError(QStringLiteral("不是可读的图片文件：%1").arg(args[2]));
+        m_ui.setClipboardImage(image);
     } else if (cmd == QLatin1String("printer")) {
         needArgs(args, 2, 2, "printer pdf FILE");
         if (args[1].compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)

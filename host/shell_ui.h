@@ -54,6 +54,9 @@ public:
     void wait(double seconds) override { m_base.wait(seconds); }
     void setClipboardText(const QString &text) override { m_base.setClipboardText(text); }
     QString clipboardText() override { return m_base.clipboardText(); }
+    void setClipboardImage(const QImage &image) override { m_base.setClipboardImage(image); }
+    QImage clipboardImage() override { return m_base.clipboardImage(); }
+    quint64 clipboardSerial() override { return m_base.clipboardSerial(); }
     void processEvents() override { m_base.processEvents(); }
 
 private:

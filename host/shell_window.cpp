@@ -236,7 +236,8 @@ void ShellWindow::refresh()
     m_shownGeneration = book ? book->generation() : 0;
     m_shownBooks = app->workbooks()->count();
     m_shownSheets = book ? book->sheetsCount() : 0;
-    setWindowTitle(book ? QStringLiteral("%1 - %2").arg(kTitle, book->name()) : kTitle);
+    setWindowTitle(book ? QStringLiteral("%1 - %2%3").arg(kTitle, book->name(), book->readOnly() ? QStringLiteral(" [只读]") : QString())
+                        : kTitle);
     updateCellBars();
 }
 

@@ -27,7 +27,7 @@ void InsertEmptyList()
         return;
 
     app.setScreenUpdating(false);
-    Workbook *format = app.workbooks()->open(fx::joinPath(state().pt, QStringLiteral("\\标准格式\\下料图框格式.xls")));
+    Workbook *format = app.workbooks()->open(fx::joinPath(state().pt, QStringLiteral("\\标准格式\\下料图框格式.xls")), true);
     const xlForm::Fields f = askPageInformation();
     app.setScreenUpdating(true);
 

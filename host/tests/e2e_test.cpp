@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using fx::shelltest::ShellRun;
@@ -215,4 +216,37 @@ TEST(ShellScript, TheAddInsDialogsOpenFromTheMenuMacros)
         "dialog SetForm shown", "dialog SetForm closed",
     };
     EXPECT_EQ(r.lines, expected);
+}
+
+// A picture copied in another program, pasted onto a sheet by a macro, saved
+// and read back by another program.
+TEST(ShellScript, PastesAPictureFromTheClipboard)
+{
+    const QString install = fakeInstallFolder("clipboard");
+    const QString png = tmpDir() + "/elevation.png";
+    QImage image(160, 80, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(png));
+    const QString saved = tmpDir() + "/with-picture.xlsx";
+    QFile::remove(saved);
+    const ShellRun r = runShell("clipboard",
+                                "new\n"
+                                "clipboard image \"" + png + "\"\n"
+                                "select C5\n"
+                                "macro Indwg\n"
+                                "save \"" + saved + "\"\n"
+                                "clipboard image \"" + tmpDir() + "/missing.png\"\n",
+                                install);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GE(r.lines.size(), 2);
+    EXPECT_EQ(r.lines[0], "msgbox 系统提示 | pasted Picture 1 at C5 120x60 -> OK");
+    EXPECT_TRUE(r.lines.back().startsWith("error script line 6:")) << r.lines.back().toStdString();
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for img in ws._images:
+    print(img.anchor._from.col, img.anchor._from.row)
+)"), {saved});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed(), "2 4");
 }

@@ -4,6 +4,7 @@
 #include "common/vb.h"
 #include "platform/com/com.h"
 #include "platform/excel/application.h"
+#include "platform/excel/shape.h"
 #include "platform/ui/ui_services.h"
 
 #include <QDialog>
@@ -70,6 +71,19 @@ public:
         fx::ui().messageBox(QStringLiteral("answer=") + fx::msgAnswerName(a), QStringLiteral("系统提示"));
     }
     Q_INVOKABLE void About() {}
+    // Pastes the clipboard at the active sheet's selection and reports the picture pasted.
+    Q_INVOKABLE void Indwg(const QVariant &app)
+    {
+        auto *a = qobject_cast<Application *>(app.value<QObject *>());
+        a->activeSheet()->paste();
+        auto *pic = qobject_cast<Shape *>(a->selection().value<QObject *>());
+        fx::ui().messageBox(pic ? QStringLiteral("pasted %1 at %2 %3x%4")
+                                      .arg(pic->name(), pic->topLeftCell().address(false, false))
+                                      .arg(pic->width())
+                                      .arg(pic->height())
+                                : QStringLiteral("pasted no picture"),
+                            QStringLiteral("系统提示"));
+    }
     // Asks for a range (InputBox of type 8) and reports what came back.
     Q_INVOKABLE void chMyRange(const QVariant &app, const QVariant &)
     {

@@ -251,6 +251,10 @@ double WorksheetFunction::countA(const Range &range) const
     return n;
 }
 
+void Application::noteOwnClipboard() { m_ownClipboardSerial = ui().clipboardSerial(); }
+
+bool Application::clipboardReplacedOutside() const { return ui().clipboardSerial() != m_ownClipboardSerial; }
+
 PrintTarget *Application::printTarget()
 {
     if (!m_printTarget)

@@ -105,6 +105,10 @@ public:
     // A picture or shape copied with Shape.Copy (a detached copy); cleared when cells are copied.
     std::shared_ptr<Shape> clipboardShape() const { return m_clipboardShape; }
     void setClipboardShape(std::shared_ptr<Shape> shape) { m_clipboardShape = std::move(shape); }
+    // After the engine put its own copy on the desktop clipboard; a later copy
+    // in another program replaces it (clipboardReplacedOutside).
+    void noteOwnClipboard();
+    bool clipboardReplacedOutside() const;
     void setActiveWorkbook(Workbook *book);
     void workbookClosed(Workbook *book);
 
@@ -120,6 +124,7 @@ private:
     ClipboardCells m_clipboard;
     std::shared_ptr<Shape> m_clipboardShape;
     std::shared_ptr<PrintTarget> m_printTarget;
+    quint64 m_ownClipboardSerial = 0;
 };
 
 // Registers the ProgID "Excel.Application" with the in-process class registry

@@ -1,4 +1,5 @@
 #include "platform/excel/range.h"
+#include "platform/excel/sheet_print.h"
 #include "platform/excel/application.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/number_format.h"
@@ -1264,6 +1265,13 @@ void Range::activate() const
 void Range::insert(int shift) const { ops::insertCells(*this, shift); }
 void Range::deleteCells(int shift) const { ops::deleteCells(*this, shift); }
 void Range::copy() const { ops::copyToClipboard(*this); }
+
+void Range::copyPicture(int appearance, int format) const
+{
+    (void)format; // a picture or a bitmap: the same image either way
+    Worksheet *s = sheetOrThrow();
+    copyPictureToClipboard(s, renderRangeImage(*this, appearance != 2), width(), height());
+}
 void Range::copy(const Range &destination) const { ops::copyTo(*this, destination); }
 void Range::pasteSpecial(int paste, int operation, bool skipBlanks, bool transpose) const
 {

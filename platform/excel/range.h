@@ -133,6 +133,9 @@ public:
     void deleteCells(int shift = xlShiftUp) const;   // Range.Delete
     void copy() const;                               // to the clipboard (CutCopyMode)
     void copy(const Range &destination) const;
+    // CopyPicture: the range as it looks (xlScreen, with gridlines) or as printed
+    // (xlPrinter), onto the clipboard as a picture; Paste puts it on a sheet.
+    void copyPicture(int appearance = 1, int format = -4147) const;
     void pasteSpecial(int paste = xlPasteAll, int operation = xlPasteSpecialOperationNone,
                       bool skipBlanks = false, bool transpose = false) const;
     Range find(const QVariant &what, const Range &after = Range(), int lookIn = xlFormulas,

@@ -224,6 +224,28 @@ void moveMerges(Worksheet *s, const Shift &sh)
     s->merges() = out;
 }
 
+// After whole rows first..last were inserted or deleted (the band [bandTop,
+// bandBottom) in points measured before): on a deletion the shapes whose top
+// lay in the band go and those below it move up by its height; on an
+// insertion the shapes from the band's top down move down by the height of
+// the rows inserted.
+void moveShapesWithRows(Worksheet *s, int first, int last, bool insert, double bandTop, double bandBottom)
+{
+    const double grow = insert ? Range(s, Area{first, 1, last, 1}).height() : 0;
+    const QList<Shape *> shapes = s->shapeList();
+    for (Shape *shape : shapes) {
+        const double top = shape->top();
+        if (insert) {
+            if (top >= bandTop - 1e-9)
+                shape->setTop(top + grow);
+        } else if (top >= bandTop - 1e-9 && top < bandBottom - 1e-9) {
+            s->removeShape(shape);
+        } else if (top >= bandBottom - 1e-9) {
+            shape->setTop(top - (bandBottom - bandTop));
+        }
+    }
+}
+
 void shiftCells(const Range &range, bool insert, int shift)
 {
     Worksheet *s = sheetOf(range);
@@ -255,6 +277,10 @@ void shiftCells(const Range &range, bool insert, int shift)
                     throw VbError(1004, QStringLiteral("为了防止可能的数据丢失，不能移去工作表中的非空白单元格。"));
             }
         }
+        // Shapes follow whole rows (measured before the rows move).
+        const bool entireRows = sh.rows && sh.crossFirst == 1 && sh.crossLast == kMaxColumns;
+        const double bandTop = entireRows ? Range(s, Area{sh.first, 1, sh.first, 1}).top() : 0;
+        const double bandBottom = entireRows ? bandTop + Range(s, Area{sh.first, 1, sh.last, 1}).height() : 0;
         moveMerges(s, sh);
         moveCells(s, sh);
         adjustReferences(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
@@ -294,6 +320,8 @@ void shiftCells(const Range &range, bool insert, int shift)
                 }
             }
         }
+        if (entireRows && !s->shapeList().isEmpty())
+            moveShapesWithRows(s, sh.first, sh.last, insert, bandTop, bandBottom);
     }
     s->workbook()->touch();
 }
@@ -481,6 +509,27 @@ QString clipboardText(Worksheet *s, const Area &a)
 
 } // namespace
 
+// Whole rows copied: copies of the shapes whose top lies in them, at the same
+// distance from the pasted rows' top.
+void copyRowShapes(Worksheet *source, const Area &area, Worksheet *dest, int destTop)
+{
+    if (!source || !dest || !wholeRows(area) || source->shapeList().isEmpty())
+        return;
+    const double top = Range(source, Area{area.top, 1, area.top, 1}).top();
+    const double bottom = top + Range(source, Area{area.top, 1, area.bottom, 1}).height();
+    const double to = Range(dest, Area{destTop, 1, destTop, 1}).top();
+    const QList<Shape *> shapes = source->shapeList();   // the copies added below are not among them
+    for (Shape *shape : shapes) {
+        if (shape->top() < top - 1e-9 || shape->top() >= bottom - 1e-9)
+            continue;
+        Shape *c = shape->cloneTo(dest);
+        c->setName(QString());
+        c->setId(0);
+        c->setTop(shape->top() - top + to);
+        dest->addShapeObject(c);
+    }
+}
+
 void copyToClipboard(const Range &range)
 {
     Worksheet *s = sheetOf(range);
@@ -491,6 +540,7 @@ void copyToClipboard(const Range &range)
     app->clipboard().source = s;
     app->clipboard().area = range.firstArea();
     ui().setClipboardText(clipboardText(s, range.firstArea()));
+    app->noteOwnClipboard();
 }
 
 void copyTo(const Range &source, const Range &destination)
@@ -500,6 +550,7 @@ void copyTo(const Range &source, const Range &destination)
     Snapshot snap = takeSnapshot(s, source.firstArea());
     Area t = destination.firstArea();
     pasteSnapshot(snap, d, t.top, t.left, xlPasteAll, false, false);
+    copyRowShapes(s, source.firstArea(), d, t.top);
 }
 
 void pasteSpecial(const Range &destination, int paste, int operation, bool skipBlanks, bool transpose)
@@ -512,6 +563,8 @@ void pasteSpecial(const Range &destination, int paste, int operation, bool skipB
     Snapshot snap = takeSnapshot(app->clipboard().source, app->clipboard().area);
     Area t = destination.firstArea();
     pasteSnapshot(snap, d, t.top, t.left, paste, skipBlanks, transpose);
+    if (paste == xlPasteAll && !transpose)
+        copyRowShapes(app->clipboard().source, app->clipboard().area, d, t.top);
     // The pasted area becomes the selection when it is on the active sheet.
     if (app->activeSheet() == d) {
         int rows = transpose ? snap.area.columns() : snap.area.rows();

@@ -1,9 +1,11 @@
 #include "platform/excel/shape.h"
+#include "platform/excel/sheet_print.h"
 #include "platform/excel/application.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
 
 #include "common/vb.h"
+#include "platform/ui/ui_services.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -193,6 +195,10 @@ void Shape::copy()
     std::shared_ptr<Shape> c(cloneTo(nullptr));
     app->setCutCopyMode(false);
     app->setClipboardShape(std::move(c));
+    const QImage image = shapeImage(*this);
+    if (!image.isNull())
+        ui().setClipboardImage(image);
+    app->noteOwnClipboard();
 }
 
 void Shape::deleteShape()

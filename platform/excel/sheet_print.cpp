@@ -27,7 +27,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QBuffer>
+
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace fx::excel {
@@ -292,6 +295,71 @@ bool cellBlank(const Worksheet *s, int r, int c)
     return !cell || cell->isEmpty();
 }
 
+// Draws the part of a shape that lies in `shown` (sheet points); toPage maps
+// sheet points to inches on the page, k is inches per sheet point.
+void drawShape(preview::Page &page, Shape *shape, const QRectF &shown, const std::function<QPointF(double, double)> &toPage,
+               double k, double scale)
+{
+    const QRectF r(shape->left(), shape->top(), shape->width(), shape->height());
+    if (shape->type() == msoLine) {
+        const QRectF bounds = r.normalized();
+        if (!bounds.adjusted(-1, -1, 1, 1).intersects(shown) || !shape->line().visible)
+            return;
+        const QPointF a = toPage(r.left(), r.top()), b = toPage(r.right(), r.bottom());
+        preview::LineItem l{a.x(), a.y(), b.x(), b.y()};
+        l.weight = shape->line().weight * scale;
+        l.rgb = shape->line().foreRgb & 0xFFFFFF;
+        page.addItem(l);
+        return;
+    }
+    const QRectF part = r.intersected(shown);
+    if (part.isEmpty())
+        return;
+    const QPointF tl = toPage(part.left(), part.top());
+    const double w = part.width() * k, h = part.height() * k;
+    if (shape->type() == msoPicture) {
+        QImage image = QImage::fromData(shape->imageData());
+        if (image.isNull())
+            return;
+        // The visible part of the picture: crops first, then the part of the shape on this page.
+        const double cw = shape->width() + shape->cropLeft() + shape->cropRight();
+        const double ch = shape->height() + shape->cropTop() + shape->cropBottom();
+        if (cw <= 0 || ch <= 0)
+            return;
+        const double fx = image.width() / cw, fy = image.height() / ch;
+        const QRectF source((shape->cropLeft() + part.left() - r.left()) * fx, (shape->cropTop() + part.top() - r.top()) * fy,
+                            part.width() * fx, part.height() * fy);
+        page.addItem(preview::PictureItem{tl.x(), tl.y(), w, h, image, source});
+        return;
+    }
+    if (shape->fill().visible && shape->fill().transparency < 1)
+        page.addItem(preview::RectItem{tl.x(), tl.y(), w, h, shape->fill().foreRgb & 0xFFFFFF});
+    if (shape->line().visible) {
+        const QPointF br = toPage(part.right(), part.bottom());
+        const double lw = shape->line().weight * scale;
+        const unsigned rgb = shape->line().foreRgb & 0xFFFFFF;
+        for (auto [x1, y1, x2, y2] : {std::tuple{tl.x(), tl.y(), br.x(), tl.y()}, std::tuple{br.x(), tl.y(), br.x(), br.y()},
+                                      std::tuple{br.x(), br.y(), tl.x(), br.y()}, std::tuple{tl.x(), br.y(), tl.x(), tl.y()}}) {
+            preview::LineItem l{x1, y1, x2, y2};
+            l.weight = lw;
+            l.rgb = rgb;
+            page.addItem(l);
+        }
+    }
+    if (!shape->text().isEmpty()) {
+        preview::TextItem t;
+        t.text = shape->text();
+        t.x = tl.x() + kTextInset * k;
+        t.y = tl.y();
+        t.width = std::max(0.0, w - 2 * kTextInset * k);
+        t.height = h;
+        t.font = preview::Font{QStringLiteral("宋体"), 11 * scale, false, 0};
+        t.align = preview::AlignLeft;
+        t.clip = true;
+        page.addItem(t);
+    }
+}
+
 // Draws one page's cells, borders and shapes; positions in inches on the paper.
 void drawCells(preview::Page &page, const PageLayout &p, double originX, double originY)
 {
@@ -437,66 +505,8 @@ void drawCells(preview::Page &page, const PageLayout &p, double originX, double 
     auto toPage = [&](double sx, double sy) {
         return QPointF(X(firstCol.pos + (sx - sheetLeft)), Y(firstRow.pos + (sy - sheetTop)));
     };
-    for (Shape *shape : s->shapeList()) {
-        const QRectF r(shape->left(), shape->top(), shape->width(), shape->height());
-        if (shape->type() == msoLine) {
-            const QRectF bounds = r.normalized();
-            if (!bounds.adjusted(-1, -1, 1, 1).intersects(shown) || !shape->line().visible)
-                continue;
-            const QPointF a = toPage(r.left(), r.top()), b = toPage(r.right(), r.bottom());
-            preview::LineItem l{a.x(), a.y(), b.x(), b.y()};
-            l.weight = shape->line().weight * p.scale;
-            l.rgb = shape->line().foreRgb & 0xFFFFFF;
-            page.addItem(l);
-            continue;
-        }
-        const QRectF part = r.intersected(shown);
-        if (part.isEmpty())
-            continue;
-        const QPointF tl = toPage(part.left(), part.top());
-        const double w = part.width() * k, h = part.height() * k;
-        if (shape->type() == msoPicture) {
-            QImage image = QImage::fromData(shape->imageData());
-            if (image.isNull())
-                continue;
-            // The visible part of the picture: crops first, then the part of the shape on this page.
-            const double cw = shape->width() + shape->cropLeft() + shape->cropRight();
-            const double ch = shape->height() + shape->cropTop() + shape->cropBottom();
-            if (cw <= 0 || ch <= 0)
-                continue;
-            const double fx = image.width() / cw, fy = image.height() / ch;
-            const QRectF source((shape->cropLeft() + part.left() - r.left()) * fx, (shape->cropTop() + part.top() - r.top()) * fy,
-                                part.width() * fx, part.height() * fy);
-            page.addItem(preview::PictureItem{tl.x(), tl.y(), w, h, image, source});
-            continue;
-        }
-        if (shape->fill().visible && shape->fill().transparency < 1)
-            page.addItem(preview::RectItem{tl.x(), tl.y(), w, h, shape->fill().foreRgb & 0xFFFFFF});
-        if (shape->line().visible) {
-            const QPointF br = toPage(part.right(), part.bottom());
-            const double lw = shape->line().weight * p.scale;
-            const unsigned rgb = shape->line().foreRgb & 0xFFFFFF;
-            for (auto [x1, y1, x2, y2] : {std::tuple{tl.x(), tl.y(), br.x(), tl.y()}, std::tuple{br.x(), tl.y(), br.x(), br.y()},
-                                          std::tuple{br.x(), br.y(), tl.x(), br.y()}, std::tuple{tl.x(), br.y(), tl.x(), tl.y()}}) {
-                preview::LineItem l{x1, y1, x2, y2};
-                l.weight = lw;
-                l.rgb = rgb;
-                page.addItem(l);
-            }
-        }
-        if (!shape->text().isEmpty()) {
-            preview::TextItem t;
-            t.text = shape->text();
-            t.x = tl.x() + kTextInset * k;
-            t.y = tl.y();
-            t.width = std::max(0.0, w - 2 * kTextInset * k);
-            t.height = h;
-            t.font = preview::Font{QStringLiteral("宋体"), 11 * p.scale, false, 0};
-            t.align = preview::AlignLeft;
-            t.clip = true;
-            page.addItem(t);
-        }
-    }
+    for (Shape *shape : s->shapeList())
+        drawShape(page, shape, shown, toPage, k, p.scale);
 }
 
 // Text width in points of a run in its font.
@@ -545,6 +555,100 @@ void drawHeaderLine(preview::Page &page, const QList<HeaderRun> &runs, int secti
 }
 
 } // namespace
+
+QImage renderRangeImage(const Range &range, bool gridlines)
+{
+    if (range.isNull())
+        throw VbError(424, QStringLiteral("要求对象"));
+    Worksheet *s = range.worksheet();
+    if (!s->workbook())
+        throw VbError(424, QStringLiteral("要求对象"));
+    const Area a = range.firstArea();
+    PageLayout p;
+    p.sheet = s;
+    double w = 0, h = 0;
+    // The rows and columns of the range, only as many as a picture can hold.
+    for (int r = a.top; r <= a.bottom && h < 20000; ++r)
+        if (const double size = rowPoints(s, r); size > 0) {
+            p.rows.push_back({r, h, size});
+            h += size;
+        }
+    for (int c = a.left; c <= a.right && w < 20000; ++c)
+        if (const double size = columnPoints(s, c); size > 0) {
+            p.columns.push_back({c, w, size});
+            w += size;
+        }
+    if (p.rows.empty() || p.columns.empty())
+        throw VbError(1004, QStringLiteral("Range 类的 CopyPicture 方法无效"));
+    if (w >= 20000 || h >= 20000)
+        throw VbError(1004, QStringLiteral("选定区域太大，无法复制为图片。"));
+    preview::Document doc;
+    doc.pages().setWidth(w / 72);
+    doc.pages().setHeight(h / 72);
+    preview::Page &page = doc.pages().add();
+    if (gridlines) {
+        auto grid = [&](double x1, double y1, double x2, double y2) {
+            preview::LineItem l{x1 / 72, y1 / 72, x2 / 72, y2 / 72};
+            l.weight = 0.75;
+            l.rgb = 0xD0D7E5;
+            page.addItem(l);
+        };
+        for (const Slot &r : p.rows)
+            grid(0, r.pos + r.size, w, r.pos + r.size);
+        for (const Slot &c : p.columns)
+            grid(c.pos + c.size, 0, c.pos + c.size, h);
+    }
+    drawCells(page, p, 0, 0);
+    return preview::renderPage(page, 96);
+}
+
+QImage shapeImage(const Shape &shape)
+{
+    if (shape.type() == msoPicture) {
+        QImage image = QImage::fromData(shape.imageData());
+        const double cw = shape.width() + shape.cropLeft() + shape.cropRight();
+        const double ch = shape.height() + shape.cropTop() + shape.cropBottom();
+        if (image.isNull() || cw <= 0 || ch <= 0)
+            return image;
+        const double fx = image.width() / cw, fy = image.height() / ch;
+        return image.copy(QRectF(shape.cropLeft() * fx, shape.cropTop() * fy, shape.width() * fx, shape.height() * fy).toRect());
+    }
+    const double w = std::max(1.0, std::abs(shape.width())), h = std::max(1.0, std::abs(shape.height()));
+    if (w > 20000 || h > 20000)
+        return QImage();
+    preview::Document doc;
+    doc.pages().setWidth(w / 72);
+    doc.pages().setHeight(h / 72);
+    preview::Page &page = doc.pages().add();
+    const double left = std::min(shape.left(), shape.left() + shape.width());
+    const double top = std::min(shape.top(), shape.top() + shape.height());
+    drawShape(page, const_cast<Shape *>(&shape), QRectF(left, top, w, h),
+              [&](double x, double y) { return QPointF((x - left) / 72, (y - top) / 72); }, 1 / 72.0, 1);
+    return preview::renderPage(page, 96);
+}
+
+void copyPictureToClipboard(Worksheet *sheet, const QImage &image, double widthPoints, double heightPoints)
+{
+    Application *app = sheet ? sheet->application() : nullptr;
+    if (!app)
+        throw VbError(424, QStringLiteral("要求对象"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto picture = std::make_shared<Shape>(nullptr, msoPicture);
+    picture->setImage(png, QStringLiteral("png"));
+    picture->setLockAspectRatio(false);
+    picture->setWidth(widthPoints);
+    picture->setHeight(heightPoints);
+    picture->setLockAspectRatio(true);
+    picture->fill().visible = false;
+    picture->line().visible = false;
+    app->setCutCopyMode(false);
+    app->setClipboardShape(std::move(picture));
+    ui().setClipboardImage(image);
+    app->noteOwnClipboard();
+}
 
 QList<HeaderRun> headerRuns(const QString &section, const HeaderContext &ctx)
 {

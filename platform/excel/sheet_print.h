@@ -13,6 +13,7 @@
 // target is installed (the shell's script sends jobs to PDF files).
 #include "platform/preview/page_model.h"
 
+#include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -51,6 +52,14 @@ struct HeaderContext {
     preview::Font font;             // the workbook's standard font
 };
 QList<HeaderRun> headerRuns(const QString &section, const HeaderContext &context);
+
+// A range as a picture at 96 dots per inch (cells, borders, shapes over them;
+// light gridlines when asked), for CopyPicture. 1004 for a range too large.
+QImage renderRangeImage(const class Range &range, bool gridlines);
+// A shape as a picture: a picture's own pixels (cropped), a drawn shape at 96 dots per inch.
+QImage shapeImage(const class Shape &shape);
+// Puts a picture of the given size in points on the application's clipboard and the desktop's.
+void copyPictureToClipboard(Worksheet *sheet, const QImage &image, double widthPoints, double heightPoints);
 
 // Where print jobs go. Errors (no printer, a file that cannot be written)
 // raise fx::VbError 1004.

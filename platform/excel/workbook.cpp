@@ -161,12 +161,19 @@ void Workbook::activate()
         m_app->setActiveWorkbook(this);
 }
 
+static VbError readOnlyError(const QString &name)
+{
+    return VbError(1004, QStringLiteral("“%1”为只读文件。若要保存修改，请用“另存为”换一个名称保存。").arg(name));
+}
+
 void Workbook::save()
 {
     if (m_fullName.isEmpty()) {
         saveAs(m_defaultName + QStringLiteral(".xlsx"));
         return;
     }
+    if (m_readOnly)
+        throw readOnlyError(name());
     writeXlsx(this, m_fullName);
     m_saved = true;
 }
@@ -187,6 +194,8 @@ void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
         }
     }
     bool sameFile = !m_fullName.isEmpty() && QFileInfo(m_fullName).absoluteFilePath() == abs;
+    if (sameFile && m_readOnly)
+        throw readOnlyError(name());
     if (fi.exists() && !sameFile && m_app && m_app->displayAlerts()) {
         MsgAnswer a = ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(fi.fileName()),
                                       QStringLiteral("Microsoft Excel"), MsgButtons::YesNo, MsgIcon::Exclamation);
@@ -196,6 +205,7 @@ void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
     writeXlsx(this, abs);
     m_fullName = abs;
     m_saved = true;
+    m_readOnly = false;
 }
 
 void Workbook::saveCopyAs(const QString &fileName)
@@ -321,7 +331,7 @@ Workbook *Workbooks::add()
     return b;
 }
 
-Workbook *Workbooks::open(const QString &fileName)
+Workbook *Workbooks::open(const QString &fileName, bool readOnly)
 {
     QString abs = QFileInfo(QDir::fromNativeSeparators(fileName)).absoluteFilePath();
     for (Workbook *b : m_books)
@@ -342,6 +352,7 @@ Workbook *Workbooks::open(const QString &fileName)
     }
     b->m_fullName = abs;
     b->m_saved = true;
+    b->m_readOnly = readOnly;
     m_books.append(b);
     m_app->setActiveWorkbook(b);
     return b;

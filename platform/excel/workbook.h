@@ -49,6 +49,7 @@ public:
 
     void activate();
     bool saved() const { return m_saved; }
+    bool readOnly() const { return m_readOnly; }
     void setSaved(bool saved) { m_saved = saved; }
     void save();                                 // to FullName; before the first save like SaveAs of the name
     void saveAs(const QString &fileName, const QVariant &fileFormat = QVariant());
@@ -88,6 +89,7 @@ private:
     quint64 m_generation = 1;
     bool m_saved = true;
     mutable QSet<QString> m_reportedCycles;
+    bool m_readOnly = false;
     friend class Workbooks;
 };
 
@@ -103,7 +105,9 @@ public:
     Workbook *find(const QString &name) const;    // nullptr when missing
     const QList<Workbook *> &list() const { return m_books; }
     Workbook *add();                              // a new workbook with "Sheet1", "Sheet2", "Sheet3"
-    Workbook *open(const QString &fileName);      // reads .xlsx content whatever the extension
+    // Reads .xlsx content whatever the extension. ReadOnly: Save refuses to
+    // write the file back (SaveAs under another name is allowed).
+    Workbook *open(const QString &fileName, bool readOnly = false);
     void close();                                 // closes all without saving
 
     // engine internals

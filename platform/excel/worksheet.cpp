@@ -9,6 +9,7 @@
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 
+#include <QBuffer>
 #include <QSet>
 #include <algorithm>
 #include <unordered_map>
@@ -276,6 +277,11 @@ void Worksheet::paste(const Range &destination)
             dest = Range(this, m_selection.first());
     }
     Application *app = application();
+    const bool outside = app && app->clipboardReplacedOutside();
+    if (app && (outside || (!app->clipboardShape() && app->clipboard().source.isNull()))) {
+        pasteDesktopClipboard(dest);
+        return;
+    }
     if (app && app->clipboardShape()) {
         if (isChartSheet())
             throw VbError(1004, QStringLiteral("Worksheet 类的 Paste 方法无效"));
@@ -291,6 +297,47 @@ void Worksheet::paste(const Range &destination)
         return;
     }
     dest.pasteSpecial(xlPasteAll);
+}
+
+void Worksheet::pasteDesktopClipboard(const Range &dest)
+{
+    if (isChartSheet())
+        throw VbError(1004, QStringLiteral("Worksheet 类的 Paste 方法无效"));
+    const QImage image = ui().clipboardImage();
+    if (!image.isNull()) {
+        // A picture copied in another program: a PNG picture at the cell, its size
+        // from the image's pixels at 96 per inch.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        Range at = dest.cells(1, 1);
+        Shape *pic = Shapes(this).addPicture(png, QStringLiteral("png"), at.left(), at.top(), image.width() * 0.75,
+                                             image.height() * 0.75);
+        pic->select();
+        return;
+    }
+    const QString text = ui().clipboardText();
+    if (text.isEmpty())
+        throw VbError(1004, QStringLiteral("Worksheet 类的 Paste 方法无效"));
+    // Text: a row a line, cells separated by tabs, each typed into its cell.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast();
+    const Area a = dest.firstArea();
+    int widest = 1;
+    for (int i = 0; i < lines.size() && a.top + i <= kMaxRows; ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        widest = std::max(widest, int(cells.size()));
+        for (int j = 0; j < cells.size() && a.left + j <= kMaxColumns; ++j)
+            if (!cells[j].isEmpty())
+                this->cells(a.top + i, a.left + j).setValue(cells[j]);
+    }
+    setSelection({Area{a.top, a.left, std::min(kMaxRows, a.top + int(lines.size()) - 1), std::min(kMaxColumns, a.left + widest - 1)}},
+                 a.top, a.left);
 }
 
 Shapes Worksheet::shapes() { return Shapes(this); }

@@ -97,6 +97,8 @@ public:
     // Pastes the clipboard at the destination or the selection; a copied picture
     // lands at the destination's top-left cell and becomes the selection.
     void paste(const Range &destination = Range());
+    // Paste of what the desktop clipboard holds from another program: a picture, or text.
+    void pasteDesktopClipboard(const Range &destination);
 
     PageSetup pageSetup() { return PageSetup(this); }
     PageSetupData &pageSetupData() { return m_pageSetup; }

@@ -49,8 +49,11 @@ public:
     bool startProgram(const QString &program, const QStringList &arguments, WindowStyle style) override;
     bool openDocument(const QString &path) override;
     void wait(double seconds) override;
-    void setClipboardText(const QString &text) override { m_clipboard = text; }
+    void setClipboardText(const QString &text) override { m_clipboard = text; m_clipboardImage = QImage(); ++m_clipboardSerial; }
     QString clipboardText() override { return m_clipboard; }
+    void setClipboardImage(const QImage &image) override { m_clipboardImage = image; m_clipboard.clear(); ++m_clipboardSerial; }
+    QImage clipboardImage() override { return m_clipboardImage; }
+    quint64 clipboardSerial() override { return m_clipboardSerial; }
 
     // Programs that "start" successfully; by default every start succeeds.
     std::function<bool(const QString &, const QStringList &)> programStarts;
@@ -67,6 +70,8 @@ private:
     QMap<QString, QList<FormAction>> m_forms; // keyed by lower-case form name
     QStringList m_transcript;
     QString m_clipboard;
+    QImage m_clipboardImage;
+    quint64 m_clipboardSerial = 1;
     bool m_unanswered = false;
 };
 

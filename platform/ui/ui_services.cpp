@@ -164,6 +164,29 @@ public:
         auto *cb = QGuiApplication::clipboard();
         return cb ? cb->text() : QString();
     }
+    void setClipboardImage(const QImage &image) override
+    {
+        if (auto *cb = QGuiApplication::clipboard())
+            cb->setImage(image);
+    }
+    QImage clipboardImage() override
+    {
+        auto *cb = QGuiApplication::clipboard();
+        return cb ? cb->image() : QImage();
+    }
+    quint64 clipboardSerial() override
+    {
+        auto *cb = QGuiApplication::clipboard();
+        if (!cb)
+            return 0;
+        if (!m_watching) {
+            m_watching = true;
+            QObject::connect(cb, &QClipboard::dataChanged, cb, [this] { ++m_serial; });
+        }
+        return m_serial;
+    }
+    bool m_watching = false;
+    quint64 m_serial = 1;
     void processEvents() override { QCoreApplication::processEvents(); }
 };
 

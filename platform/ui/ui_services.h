@@ -4,6 +4,7 @@
 // dialogs, modal dialogs, program starts, documents, waits, the clipboard.
 // QtUiServices serves a person; ScriptedUi (scripted_ui.h) answers from a
 // queue and records every call for tests and the shell's --script mode.
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -60,6 +61,11 @@ public:
 
     virtual void setClipboardText(const QString &text) = 0;
     virtual QString clipboardText() = 0;
+    // A picture on the clipboard (replacing what it held); a null image when it holds none.
+    virtual void setClipboardImage(const QImage &image) = 0;
+    virtual QImage clipboardImage() = 0;
+    // Changes whenever the clipboard gets new content, from this program or another.
+    virtual quint64 clipboardSerial() = 0;
 
     // Lets the UI repaint during long work on the one UI thread (VB's DoEvents).
     virtual void processEvents() {}

@@ -1,7 +1,8 @@
-// Load, recalculation and save of a job workbook of 300 windows: three
+// Load, recalculation, print layout and save of a job workbook of 300 windows: three
 // sheets of 300 cutting-list pages each (34 rows, columns A:T with a grid,
 // merged header cells, quantity and weight formulas tied to the window count).
 #include "platform/excel/excel.h"
+#include "platform/excel/sheet_print.h"
 #include "platform/excel/workbook_helpers.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -108,6 +109,19 @@ void BM_RecalculateJobWorkbook(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RecalculateJobWorkbook)->Unit(benchmark::kMillisecond);
+
+// The print layout of one sheet of the job: 300 pages of cells, borders and merges.
+void BM_LayoutJobSheetForPrinting(benchmark::State &state)
+{
+    Application app;
+    Workbook *book = app.workbooks()->open(job().path);
+    book->calculate();
+    for (auto _ : state) {
+        fx::preview::Document doc;
+        benchmark::DoNotOptimize(layoutSheets({book->sheet(1)}, doc));
+    }
+}
+BENCHMARK(BM_LayoutJobSheetForPrinting)->Unit(benchmark::kMillisecond);
 
 void BM_SaveJobWorkbook(benchmark::State &state)
 {
