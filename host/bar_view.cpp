@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -325,7 +326,8 @@ void CommandBarView::rebuild()
             auto *f = new FloatingBar(this, bar, m_window);
             f->adjustSize();
             QPoint at(bar->left(), bar->top());
-            if (bar->left() < 0 || bar->top() < 0)
+            // A place kept from another screen layout that no screen shows any more gets the default.
+            if (bar->left() < 0 || bar->top() < 0 || !QGuiApplication::screenAt(at + QPoint(8, 8)))
                 at = m_window->geometry().topLeft() + QPoint(std::max(0, m_window->width() - f->width() - 60), 110);
             f->move(at);
             f->show();

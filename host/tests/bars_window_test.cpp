@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -202,10 +203,16 @@ TEST(ShellBars, HidingMovingAndDeletingTheToolbarLastAcrossStarts)
         EXPECT_GE(bar->left(), 0);
         EXPECT_EQ(bars->item(1)->controls()->count(), 1);
 
-        // Deleted from the context menu after the user agrees.
+        // Shown again in a place no screen shows any more: it comes up on the screen.
+        bar->setVisible(true);
+        bar->setLeft(50000);
         ShellWindow window(shell);
         window.show();
         settle();
+        ASSERT_NE(window.commandBarView()->floatingOf("Fenestrix"), nullptr);
+        EXPECT_NE(QGuiApplication::screenAt(window.commandBarView()->floatingOf("Fenestrix")->pos()), nullptr);
+
+        // Deleted from the context menu after the user agrees.
         scripted.ui.answer("Yes");
         std::unique_ptr<QMenu> context(window.createPopupMenu());
         QMenu *del = context->findChild<QMenu *>("DeleteToolbar");
