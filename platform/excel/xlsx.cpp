@@ -2047,13 +2047,19 @@ void writeXlsx(Workbook *book, const QString &fileName)
         usedIds.insert(id);
         return id;
     };
+    // A new or copied sheet gets a part name that no kept part, no sheet read from the
+    // file (whose part is written later in the loop, whatever the order of the sheets)
+    // and no left-over relationships part uses.
     QSet<QString> partNames;
     for (auto it = out.begin(); it != out.end(); ++it)
         partNames.insert(it.key());
+    for (Worksheet *s : book->sheets())
+        if (s->fileData && !s->fileData->fromCopy && !s->fileData->partName.isEmpty())
+            partNames.insert(s->fileData->partName);
     auto newSheetPart = [&]() {
         for (int i = 1;; ++i) {
             QString p = (wbDir.isEmpty() ? QString() : wbDir + '/') + QStringLiteral("worksheets/sheet%1.xml").arg(i);
-            if (!partNames.contains(p)) {
+            if (!partNames.contains(p) && !out.contains(relsNameOf(p))) {
                 partNames.insert(p);
                 return p;
             }
