@@ -94,7 +94,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
     }
 
     QString folder;
-    if (!prepareOutputFolder(readSetting(s.pt, QStringLiteral("Option"), QStringLiteral("Text4")), folder))
+    if (!prepareOutputFolder(readFolderSetting(s.pt, QStringLiteral("Option"), QStringLiteral("Text4")), folder))
         return RunOutcome::Stopped;
 
     auto *application = qobject_cast<fx::excel::Application *>(s.MyApp.value<QObject *>());
@@ -107,16 +107,24 @@ RunOutcome runControlPanel(const PanelChoices &c)
     const bool summary = ticked(1) || ticked(2) || ticked(3);
 
     // Every output-file question first; no file is deleted or renamed until
-    // all of them are answered.
-    const QList<std::pair<bool, QString>> outputs = {
-        {summary, QStringLiteral("材料统计")},     {ticked(4), QStringLiteral("门窗表")},
-        {ticked(8), QStringLiteral("窗号主材统计")}, {ticked(9), QStringLiteral("窗号玻璃统计")},
-        {ticked(10), QStringLiteral("窗号配件统计")}, {ticked(11), QStringLiteral("窗号大样统计")},
+    // all of them are answered. A job that is not installed does not run, so
+    // its output file is neither asked about nor touched.
+    const struct {
+        bool wanted;
+        PanelJob job;
+        QString name;
+    } outputs[] = {
+        {summary, PanelJob::BuildSummaries, QStringLiteral("材料统计")},
+        {ticked(4), PanelJob::BuildWindowSchedule, QStringLiteral("门窗表")},
+        {ticked(8), PanelJob::BuildWindowProfileStats, QStringLiteral("窗号主材统计")},
+        {ticked(9), PanelJob::BuildWindowGlassStats, QStringLiteral("窗号玻璃统计")},
+        {ticked(10), PanelJob::BuildWindowHardwareStats, QStringLiteral("窗号配件统计")},
+        {ticked(11), PanelJob::BuildWindowDrawingSheet, QStringLiteral("窗号大样统计")},
     };
     QList<SaveDecision> decisions;
     QStringList taken;
-    for (const auto &[wanted, name] : outputs) {
-        if (!wanted)
+    for (const auto &[wanted, job, name] : outputs) {
+        if (!wanted || !panelJob(job))
             continue;
         SaveDecision d = askSaveXls(app, folder, name, taken);
         if (d.stop)

@@ -88,4 +88,77 @@ TEST_F(ShellScript, TheWindowScheduleRenamesTheOldWorkbookWhenAsked)
     EXPECT_EQ(log, QString());
 }
 
+TEST_F(ShellScript, ADrawingSheetJobThatDoesNotRunLeavesItsOldOutputAlone)
+{
+    QDir().mkpath(out);
+    QFile old(out + "/窗号大样统计.xls");
+    old.open(QIODevice::WriteOnly);
+    old.write("old drawings");
+    old.close();
+    const ShellRun r = run(switches({11}, 1) + "macro FormShow\n");
+    EXPECT_EQ(r.status, 0);
+    const QStringList expected = {
+        "dialog MainForm shown",
+        "msgbox 系统提示 | 当前任务完成! -> OK",
+        "dialog MainForm closed",
+    };
+    EXPECT_EQ(r.lines, expected);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old drawings");
+}
+
+TEST_F(ShellScript, CommandsThatAddASheetBeforeTheActiveOneKeepEverySheetThroughASave)
+{
+    // A statistics workbook written by another program, its statistics sheet
+    // first and active, a sheet of the user's own after it.
+    const QString book = install + "/统计.xlsx";
+    const auto w = fx::shelltest::writeXlsxWithOpenpyxl(
+        book, "[('统计表_主材', [['主材名称', '主材代号', '主材长度', '主材数量', '主材角度', '原料长度', '原料数量', '优化率'],"
+              " [None, None, 1200, 4], [None, None, 800, 2], ['框料', 'KC-01', None, None, 45, 6000, 2, 0.9]]),"
+              " ('备注', [['备注内容'], [None, 42]])]");
+    ASSERT_EQ(w.status, 0) << w.err.toStdString();
+    struct Case {
+        const char *macro;
+        QString added;      // the new sheet, placed first
+        QString addedCell;  // one of its cells as read back
+    };
+    const Case cases[] = {
+        {"xcXlb", "下料表", "下料表!B1\t'型'"},
+        {"xcHz", "汇总表_主材", "汇总表_主材!A1\t'主材汇总表'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.macro);
+        const QString saved = install + "/" + c.added + ".xlsx";
+        const ShellRun r = fx::shelltest::runShellScript(
+            install + "/script.txt",
+            QStringLiteral("open \"%1\"\nsheet 统计表_主材\nmacro %2\nsave \"%3\"\n").arg(book, c.macro, saved), install);
+        EXPECT_EQ(r.status, 0) << r.lines.join("\n").toStdString();
+        const QStringList back = fx::shelltest::readXlsxWithOpenpyxl(saved);
+        ASSERT_GE(back.size(), 3) << r.lines.join("\n").toStdString();
+        EXPECT_EQ(back.mid(0, 3), (QStringList{"sheet\t" + c.added + "\tvisible", "sheet\t统计表_主材\tvisible",
+                                               "sheet\t备注\tvisible"}));
+        for (const QString &cell : {c.addedCell, QStringLiteral("统计表_主材!A1\t'主材名称'"),
+                                    QStringLiteral("统计表_主材!F4\t6000"), QStringLiteral("备注!A1\t'备注内容'"),
+                                    QStringLiteral("备注!B2\t42")})
+            EXPECT_TRUE(back.contains(cell)) << cell.toStdString() << "\n" << back.join("\n").toStdString();
+    }
+}
+
+TEST(ShellInstall, ACopiedInstallFolderWritesIntoItsOwnFolders)
+{
+    // The shipped settings, untouched: the output folder is the copy's own.
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/fenwright-copied-install"));
+    QString switches;
+    for (int i = 1; i <= 14; ++i)
+        switches += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 4 ? 1 : 0);
+    const ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n" + switches
+            + "form MainForm Option2 True\nform MainForm click Command1\nmacro FormShow\n",
+        install);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成! -> OK")) << r.lines.join("\n").toStdString();
+    EXPECT_GT(QFileInfo(install + "/output/门窗表.xls").size(), 100);
+}
+
 } // namespace
