@@ -29,6 +29,14 @@ QString normalFolder(const QString &folder)
     return f;
 }
 
+QString settingFolder(const QString &installFolder, const QString &value)
+{
+    const QString folder = normalFolder(value);
+    if (folder.isEmpty() || QDir::isAbsolutePath(folder) || installFolder.isEmpty())
+        return folder;
+    return QDir::cleanPath(normalFolder(installFolder) + QLatin1Char('/') + folder);
+}
+
 bool isPlainFileName(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))

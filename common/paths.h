@@ -13,6 +13,13 @@ QString joinPath(const QString &folder, const QString &relative);
 // A folder as handed to the add-ins: native separators, no trailing separator.
 QString normalFolder(const QString &folder);
 
+// A folder setting as the programs use it. The shipped setting files name the
+// install folder's own folders relatively ("mdb", "output"), so that a copied or
+// moved install folder uses its own; such a value is resolved against the
+// install folder when it is read. An absolute value (a user's choice) is kept,
+// and an empty one stays empty.
+QString settingFolder(const QString &installFolder, const QString &value);
+
 // True when the name is a plain file name (no separator, not "." or "..").
 bool isPlainFileName(const QString &name);
 

@@ -2,6 +2,7 @@
 
 #include "cutledger/modules/shared_state.h"
 #include "common/ini.h"
+#include "common/paths.h"
 #include "platform/db/db.h"
 #include "platform/ui/ui_services.h"
 
@@ -83,7 +84,7 @@ void xlForm::Form_Load()
     Text1->clear();
     Text2->setText(QStringLiteral("1"));
     Text3->clear();
-    const QString folder = fx::ReadIni(settingsFile(), QStringLiteral("Option"), QStringLiteral("Text2"));
+    const QString folder = fx::settingFolder(state().pt, fx::ReadIni(settingsFile(), QStringLiteral("Option"), QStringLiteral("Text2")));
     fx::db::Connection lib = fx::db::Connection::open(folder, QStringLiteral("xltDb.mdb"));
     fillList(lib, Combo1, QStringLiteral("SELECT DISTINCT xmName FROM xmName"));
     fillList(lib, Combo2, QStringLiteral("SELECT DISTINCT mc FROM data"));

@@ -153,7 +153,7 @@ void chRange::collect()
     }
     const QString pt = state().pt;
     QString folder;
-    if (!prepareOutputFolder(readSetting(pt, QStringLiteral("Option"), QStringLiteral("Text4")), folder))
+    if (!prepareOutputFolder(readFolderSetting(pt, QStringLiteral("Option"), QStringLiteral("Text4")), folder))
         return;
     Application &app = pages::storedApplication();
     app.setScreenUpdating(false);

@@ -1,6 +1,7 @@
 #include "setting_values.h"
 
 #include "common/ini.h"
+#include "common/paths.h"
 #include "common/vb.h"
 #include "settings_catalog.h"
 
@@ -22,6 +23,11 @@ int boxState(const QString &text)
 QString readSetting(const QString &installFolder, const QString &section, const QString &key)
 {
     return fx::ReadIni(settingsPath(installFolder), section, key);
+}
+
+QString readFolderSetting(const QString &installFolder, const QString &section, const QString &key)
+{
+    return fx::settingFolder(installFolder, readSetting(installFolder, section, key));
 }
 
 bool readTruthSetting(const QString &installFolder, const QString &section, const QString &key)

@@ -19,6 +19,9 @@ int boxState(const QString &text);
 // Reads one key of installFolder's sysInfo.ini.
 QString readSetting(const QString &installFolder, const QString &section, const QString &key);
 bool readTruthSetting(const QString &installFolder, const QString &section, const QString &key);
+// Reads a folder key: a relative value names a folder of the install folder
+// (fx::settingFolder), an absolute one is taken as it stands.
+QString readFolderSetting(const QString &installFolder, const QString &section, const QString &key);
 // Writes one key; a refused write is not reported (the key keeps its old value).
 void writeSetting(const QString &installFolder, const QString &section, const QString &key, const QString &value);
 

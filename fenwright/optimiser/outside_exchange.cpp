@@ -214,7 +214,7 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
         warnUser(kMsgTooLong, kRunTitle);
         return ExchangeOutcome::Refused;
     }
-    const QString folder = checkedOptimiserFolder(readSetting(pt, QStringLiteral("Option"), QStringLiteral("Text3")));
+    const QString folder = checkedOptimiserFolder(readFolderSetting(pt, QStringLiteral("Option"), QStringLiteral("Text3")));
     if (folder.isEmpty()) {
         warnUser(kMsgBadFolder, kSystemTitle);
         return ExchangeOutcome::Refused;

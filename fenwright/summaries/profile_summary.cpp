@@ -136,7 +136,7 @@ void BuildProfileSummary(const QVariant &appArg, const QVariant &sheetArg, bool 
         out.cells(2, c + 1).setValue(headers[c]);
     formatTitle(out);
 
-    fx::db::Connection db = fx::db::Connection::open(setting(QStringLiteral("Option"), QStringLiteral("Text2")),
+    fx::db::Connection db = fx::db::Connection::open(readFolderSetting(state().pt, QStringLiteral("Option"), QStringLiteral("Text2")),
                                                      QStringLiteral("newdb.mdb"));
     int r = 3;
     for (const Block &b : blocks) {

@@ -286,7 +286,8 @@ TEST_F(ControlPanel, TheOutputFolderSettingIsCheckedBeforeAnythingIsWritten)
         {pt + "/新建\\", true, pt + "/新建", {}},
         {pt + "/有/", true, pt + "/有", {}},
         {"", false, {}, "msgbox 系统提示 | 工作文件路径未设置" + fix},
-        {"工作", false, {}, "msgbox 系统提示 | 工作文件路径工作不是完整的路径" + fix},
+        // A relative setting names a folder of the install folder.
+        {"输出", true, pt + "/输出", {}},
         {pt + "/无/下级", false, {}, "msgbox 系统提示 | 无法创建工作文件路径" + pt + "/无/下级" + fix},
         {pt + "/文件", false, {}, "msgbox 系统提示 | 工作文件路径" + pt + "/文件不是文件夹" + fix},
     };

@@ -75,7 +75,7 @@ void LookupProfileWeights(qint16 scope)
 {
     Application &app = storedApplication();
     const WalkStart start = WalkStart::remember(app);
-    WeightLookup lookup(readSetting(state().pt, QStringLiteral("Option"), QStringLiteral("Text2")));
+    WeightLookup lookup(readFolderSetting(state().pt, QStringLiteral("Option"), QStringLiteral("Text2")));
     forEachPage(start, scope, CountTest::Off, [&](Worksheet &sheet, int top) { lookup.page(sheet, top); });
     lookup.close();
 }

@@ -139,13 +139,23 @@ TEST(InstallFolder, SettingsFileIsCodePage936WithCrLf)
     EXPECT_EQ(ini("Option2", "blmc"), "5mm白玻");
 }
 
-TEST(InstallFolder, FoldersPointIntoTheInstallFolder)
+TEST(InstallFolder, FoldersPointIntoTheInstallFolderWhereverItLies)
 {
+    // The setting files name no absolute folder, so a copied install folder
+    // uses its own folders.
+    for (const char *file : {"sysInfo.ini", "cs.ini", "info.ini"}) {
+        QFile f(joinPath(kInstall, QString("\\") + file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        EXPECT_FALSE(f.readAll().contains(kInstall.toLocal8Bit())) << file;
+    }
     const QString mdb = joinPath(kInstall, "\\mdb");
-    EXPECT_EQ(ini("Option", "Text1"), mdb);
-    EXPECT_EQ(ini("Option", "Text2"), mdb);
-    EXPECT_TRUE(ini("Option", "Text4").startsWith(kInstall + "/"));
-    EXPECT_FALSE(ini("Option", "Text2").endsWith("/"));
+    EXPECT_EQ(settingFolder(kInstall, ini("Option", "Text1")), mdb);
+    EXPECT_EQ(settingFolder(kInstall, ini("Option", "Text2")), mdb);
+    EXPECT_EQ(settingFolder(kInstall, ini("Option", "Text4")), joinPath(kInstall, "\\output"));
+    EXPECT_EQ(settingFolder("/elsewhere/fx", ini("Option", "Text2")), "/elsewhere/fx/mdb");
+    // A user's absolute folder is taken as it stands.
+    EXPECT_EQ(settingFolder(kInstall, "/srv/工作\\"), "/srv/工作");
+    EXPECT_EQ(settingFolder(kInstall, ""), "");
     for (const char *dir : {"\\temp", "\\mdb", "\\标准格式"})
         EXPECT_TRUE(QFileInfo(joinPath(kInstall, dir)).isDir()) << dir;
 }
@@ -153,7 +163,7 @@ TEST(InstallFolder, FoldersPointIntoTheInstallFolder)
 TEST(InstallFolder, QuotationDatabaseCarriesAPriceListAndEmptyHandOverTables)
 {
     app();
-    db::Connection c = db::Connection::open(ini("Option", "Text2"), "newdb.mdb");
+    db::Connection c = db::Connection::open(settingFolder(kInstall, ini("Option", "Text2")), "newdb.mdb");
     for (const char *t : {"MjTemp", "LcTemp", "BlTemp", "PjTemp"})
         EXPECT_EQ(c.scalar(QString("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0) << t;
     for (const char *v : {"PriceLc", "PricePj", "PriceBl"})

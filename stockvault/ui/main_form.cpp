@@ -1,6 +1,7 @@
 #include "stockvault/ui/main_form.h"
 
 #include "common/ini.h"
+#include "common/paths.h"
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 #include "stockvault/core/xdt_file.h"
@@ -134,8 +135,9 @@ void MainForm::startUp(const QString &commandLine)
 {
     try {
         const QString ini = QDir(m_folder).filePath(QStringLiteral("cs.ini"));
-        shared().path1 = fx::ReadIni(ini, QStringLiteral("sysPath"), QStringLiteral("path1"));
-        shared().path2 = fx::ReadIni(ini, QStringLiteral("sysPath"), QStringLiteral("path2"));
+        // Relative folders name folders of the program's own install folder.
+        shared().path1 = fx::settingFolder(m_folder, fx::ReadIni(ini, QStringLiteral("sysPath"), QStringLiteral("path1")));
+        shared().path2 = fx::settingFolder(m_folder, fx::ReadIni(ini, QStringLiteral("sysPath"), QStringLiteral("path2")));
 
         const QString picture = QDir(m_folder).filePath(QStringLiteral("pic/1.jpg"));
         if (!QFileInfo(picture).isFile())

@@ -138,11 +138,12 @@ TEST_F(OutsideExchangeTest, ChecksComeBeforeAnyChange)
     EXPECT_EQ(values("G5:H5"), (QList<QVariantList>{{num(2), num(0.88)}}));
     EXPECT_EQ(bytes(input()), fx::toGbk("Hd001\r\n6000.0\r\n3.0\r\n 2 \r\n1200.0\r\n 4 \r\n6000.0\r\n 1 \r\n"));
 
-    // The optimiser's folder must be set, absolute and there, with its cad_file folder.
+    // The optimiser's folder must be set and there, with its cad_file folder (a
+    // relative setting names a folder of the install folder).
     const QString msg = "msgbox 系统提示 | Bladeon安装路径设置不正确(应为已存在的完整路径,其下有cad_file文件夹),"
                         "请在系统设置中重新设置! -> OK";
     QDir().mkpath(pt + "/empty");
-    for (const QString &folder : {QString(), QString("Bladeon"), pt + "/missing", pt + "/empty"}) {
+    for (const QString &folder : {QString(), QString("missing"), pt + "/missing", pt + "/empty"}) {
         QFile::remove(input());
         fill("C2", {{1200, 3}, {1200, 1}});
         before = snapshot();
