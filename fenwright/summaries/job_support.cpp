@@ -34,6 +34,14 @@ QString itemText(Worksheet &sheet, int row, int column)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+double cellNumber(Worksheet &sheet, int row, int column)
+{
+    const QVariant value = sheet.cellValue(checkedRow(row), column);
+    if (!isError(value) && fx::vb::IsNumeric(value))
+        return fx::vb::CDbl(value);
+    return fx::vb::Val(itemText(sheet, row, column));
+}
+
 bool holdsError(Worksheet &sheet, int row, int column) { return isError(sheet.cellValue(checkedRow(row), column)); }
 
 bool badCell(Worksheet &sheet, int row, int column, bool mustBeNumber)

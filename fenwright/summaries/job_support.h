@@ -26,6 +26,12 @@ int checkedRow(int row);
 // The trimmed text of a cell of the sheet (an error value gives its display
 // text; a blank cell the empty, not null, text).
 QString itemText(fx::excel::Worksheet &sheet, int row, int column);
+// A cell's value read as a number, by the one rule of the statistics and
+// export jobs: a value that passes the number test of IsBadCell (a number, a
+// truth value, a text such as " 1,200 ") converts as CDbl does, so that what
+// passed the test is what is stored; any other value gives the leading number
+// of its text (Val), 0 when it has none.
+double cellNumber(fx::excel::Worksheet &sheet, int row, int column);
 // Whether the cell holds an error value (#N/A ...).
 bool holdsError(fx::excel::Worksheet &sheet, int row, int column);
 // IsBadCell of one cell of the sheet.

@@ -1,11 +1,14 @@
 // The statistics pass: every profile row, glass row and hardware slot of the
 // counted pages in scope becomes one row of the scratch database temp.mdb,
-// which the summary sheets group afterwards. Values are bound as the trimmed
-// cell texts (the quantity columns are numbers and convert on insertion).
+// which the summary sheets group afterwards. Values are bound: texts as the
+// trimmed cell texts, the cells that passed the number test as the number the
+// test accepted (cellNumber): quantities as numbers, lengths and sizes in
+// their text columns as that number's text.
 #include "job_support.h"
 #include "summaries.h"
 
 #include "common/paths.h"
+#include "common/vb.h"
 #include "fenwright/modules/error_texts.h"
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
@@ -31,7 +34,8 @@ public:
             if (faulty)
                 return appendErrorLine(state().errors.lcErr, faultLine(r), kCr);
             m_db.execute(QStringLiteral("INSERT INTO lcTemp (lcmc,lcdh,lcgg,lcsl,lcjd) VALUES(?,?,?,?,?)"),
-                         texts(sheet, r, {colN, colO, colP, colQ, colR}));
+                         {itemText(sheet, r, colN), itemText(sheet, r, colO), numberText(sheet, r, colP),
+                          cellNumber(sheet, r, colQ), itemText(sheet, r, colR)});
             markRed(sheet, r, colN, colR);
         });
     }
@@ -42,7 +46,8 @@ public:
             if (faulty)
                 return appendErrorLine(state().errors.blErr, faultLine(r), kCr);
             m_db.execute(QStringLiteral("INSERT INTO blTemp (blmc,blw,blh,blsl) VALUES(?,?,?,?)"),
-                         texts(sheet, r, {colK, colH, colI, colJ}));
+                         {itemText(sheet, r, colK), numberText(sheet, r, colH), numberText(sheet, r, colI),
+                          cellNumber(sheet, r, colJ)});
             markRed(sheet, r, colH, colK);
         });
     }
@@ -55,7 +60,8 @@ public:
                 return appendErrorLine(state().errors.pjErr, faultLine(s.row), m_scope == 0 ? kCrLf : kCr);
             const int c = s.nameColumn;
             m_db.execute(QStringLiteral("INSERT INTO pjTemp (pjmc,pjdh,pjdw,pjsl,pjjs) VALUES(?,?,?,?,?)"),
-                         texts(sheet, s.row, {c, c + 1, c + 2, c + 3, c + 4}));
+                         {itemText(sheet, s.row, c), itemText(sheet, s.row, c + 1), itemText(sheet, s.row, c + 2),
+                          cellNumber(sheet, s.row, c + 3), itemText(sheet, s.row, c + 4)});
             markRed(sheet, s.row, c, c + 4);
         });
     }
@@ -66,12 +72,10 @@ private:
         return statisticsFaultLine(m_app.activeWorkbook()->name(), m_app.activeSheet()->name(), row);
     }
 
-    static QVariantList texts(Worksheet &sheet, int row, std::initializer_list<int> columns)
+    // A number for a text column: as VB writes the number ("1,200" -> "1200").
+    static QString numberText(Worksheet &sheet, int row, int column)
     {
-        QVariantList values;
-        for (int c : columns)
-            values << itemText(sheet, row, c);
-        return values;
+        return fx::vb::CStr(cellNumber(sheet, row, column));
     }
 
     fx::db::Connection &m_db;
@@ -89,6 +93,9 @@ void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardwa
         const WalkStart start = WalkStart::remember(app);
         db = fx::db::Connection::open(fx::joinPath(state().pt, QStringLiteral("\\mdb")), QStringLiteral("temp.mdb"));
         state().errors.lcErr.clear();
+        // One transaction for the job: one write to disk at the end, and an
+        // error leaves the tables as they were before the run.
+        db->begin();
         for (const char *table : {"lcTemp", "blTemp", "pjTemp"})
             db->execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
         Collector collector(*db, app, scope);
@@ -99,12 +106,15 @@ void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardwa
                 collector.glass(sheet, top);
             if (doHardware)
                 collector.hardware(sheet, top);
-        });
+        }, RowLimit::SixteenBit);
+        db->commit();
         db->close();
     } catch (const std::exception &e) {
         reportJobError(e);
-        if (db && db->isOpen())
+        if (db && db->isOpen()) {
+            db->rollback();
             db->close();
+        }
     }
 }
 

@@ -25,8 +25,7 @@ using namespace summaries;
 
 namespace {
 
-// The leading number of a cell's text (0 for an empty or non-numeric one).
-double numberAt(Worksheet &sheet, int row, int column) { return fx::vb::Val(itemText(sheet, row, column)); }
+double numberAt(Worksheet &sheet, int row, int column) { return cellNumber(sheet, row, column); }
 
 QString faultMessage(const QString &kind, int row)
 {
@@ -141,6 +140,9 @@ void ExportQuotationData(qint16 scope)
         const WalkStart start = WalkStart::remember(app);
         db = fx::db::Connection::open(fx::joinPath(state().pt, QStringLiteral("\\mdb")), QStringLiteral("newdb.mdb"));
         state().errors.ysErr.clear();
+        // One transaction for the job: one write to disk at the end, and an
+        // error leaves the hand-over tables as they were before the run.
+        db->begin();
         for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
             db->execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
         Export job(*db);
@@ -149,17 +151,20 @@ void ExportQuotationData(qint16 scope)
                 job.list(*start.sheet, PageTopRow(start.activeRow));
         } else {
             forEachSheet(start, scope, [&](Worksheet &sheet) {
-                for (int top = 1; hasMarker(sheet, top); top += kPageRows)
+                for (int top = 1; hasMarker(sheet, top); top = nextPageTop(top, RowLimit::SixteenBit))
                     if (pageCounts(sheet, top))
                         job.page(sheet, top);
                 job.handOver();
             });
         }
+        db->commit();
         db->close();
     } catch (const std::exception &e) {
         reportJobError(e);
-        if (db && db->isOpen())
+        if (db && db->isOpen()) {
+            db->rollback();
             db->close();
+        }
     }
 }
 

@@ -91,13 +91,16 @@ public:
             m_out.cells(1, c + 1).setValue(m_member.header[c]);
     }
 
-    // The items of the given pages of one list, written as one block.
+    // The items of the given pages of one list, written as one block. A list
+    // without a window number gives no block, but its faulty rows are logged.
     void list(Worksheet &sheet, const QString &windowNumber, int firstRow, const QList<int> &tops)
     {
+        const bool collect = !windowNumber.isEmpty();
         QList<QStringList> items;
         for (int top : tops)
-            readPage(sheet, top, items);
-        writeBlock(cellText(sheet, firstRow, colF), windowNumber, items);
+            readPage(sheet, top, items, collect);
+        if (collect)
+            writeBlock(cellText(sheet, firstRow, colF), windowNumber, items);
     }
 
 private:
@@ -111,7 +114,7 @@ private:
         return !key.isEmpty() && m_filter.contains(key);
     }
 
-    void readPage(Worksheet &sheet, int top, QList<QStringList> &items)
+    void readPage(Worksheet &sheet, int top, QList<QStringList> &items, bool collect)
     {
         for (const ItemCells &item : m_member.items(top)) {
             if (cellText(sheet, item.row, item.columns[m_member.stopField]).isEmpty())
@@ -124,6 +127,8 @@ private:
                                 statisticsFaultLine(sheet.workbook()->name(), sheet.name(), item.row), kCr);
                 continue;
             }
+            if (!collect)
+                continue;
             if (!accepts(folded(cellText(sheet, item.row, item.columns[m_member.filterField]))))
                 continue;
             QStringList fields;
@@ -178,7 +183,7 @@ void runMember(const Member &m, bool caseSensitive, qint16 scope, const QString 
     forEachCuttingList(start, scope, [&](const CuttingList &list) {
         const bool everyPage = scope == 3 && !m.countTestInList;
         run.list(*list.sheet, list.windowNumber, list.firstRow, everyPage ? list.pages : list.countedPages);
-    });
+    }, BlankLists::Include);
 
     book->activate();
     out->select();

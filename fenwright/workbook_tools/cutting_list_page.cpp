@@ -131,73 +131,92 @@ QList<int> pageTops(Worksheet &sheet)
 
 Range CuttingList::block() const { return Range(sheet, Area{firstRow, colA, lastRow, colR}); }
 
-QList<CuttingList> cuttingLists(Worksheet &sheet)
+QList<CuttingList> cuttingLists(Worksheet &sheet, BlankLists blanks)
 {
     QList<CuttingList> lists;
-    QString held;   // window number of the list being gathered
+    bool holding = false;   // a run of counted pages is being gathered
+    QString held;           // its window number
     int first = 1;
     int top = 1;
+    auto close = [&](int lastRow) {
+        if (holding && (!held.isEmpty() || blanks == BlankLists::Include))
+            lists.append(makeList(sheet, held, first, lastRow));
+    };
     for (; hasMarker(sheet, top); top += kPageRows) {
         if (!pageCounts(sheet, top))
             continue;
         const QString number = windowNumber(sheet, top);
-        if (number == held)
+        if (holding && number == held)
             continue;
-        if (!held.isEmpty()) {
-            lists.append(makeList(sheet, held, first, top - 1));
-        }
+        close(top - 1);
+        holding = true;
         first = top;
         held = number;
     }
-    if (!held.isEmpty()) {
-        lists.append(makeList(sheet, held, first, top - 1));
-    }
+    close(top - 1);
     return lists;
 }
 
-bool listAtActiveCell(const WalkStart &start, CuttingList &list)
+int nextPageTop(int top, RowLimit limit)
+{
+    const int next = top + kPageRows;
+    if (limit == RowLimit::SixteenBit && next > 32767)
+        throw fx::VbError::standard(6);
+    return next;
+}
+
+bool listAtActiveCell(const WalkStart &start, CuttingList &list, BlankLists blanks, RowLimit limit)
 {
     if (!selectStartSheet(start))
         return false;
     Worksheet &sheet = *start.sheet;
     const int first = PageTopRow(start.activeRow);
     const QString number = windowNumber(sheet, first);
-    if (number.isEmpty())
-        return false;
     int top = first;
-    while (pageFits(top) && windowNumber(sheet, top) == number)
-        top += kPageRows;
+    if (!number.isEmpty()) {
+        while (pageFits(top) && windowNumber(sheet, top) == number)
+            top = nextPageTop(top, limit);
+    } else if (blanks == BlankLists::Include) {
+        // Blank window numbers run on down the empty sheet: the marker bounds this list.
+        while (hasMarker(sheet, top) && windowNumber(sheet, top).isEmpty())
+            top = nextPageTop(top, limit);
+        if (top == first)
+            return false;
+    } else {
+        return false;
+    }
     list = makeList(sheet, number, first, top - 1);
     return true;
 }
 
 void forEachPage(const WalkStart &start, qint16 scope, CountTest test,
-                 const std::function<void(Worksheet &, int)> &visit)
+                 const std::function<void(Worksheet &, int)> &visit, RowLimit limit)
 {
     if (scope == 3) {
         CuttingList list;
-        if (listAtActiveCell(start, list))
+        if (listAtActiveCell(start, list, BlankLists::Skip, limit))
             for (int top : test == CountTest::On ? list.countedPages : list.pages)
                 visit(*list.sheet, top);
         return;
     }
     forEachSheet(start, scope, [&](Worksheet &sheet) {
-        for (int top = 1; hasMarker(sheet, top); top += kPageRows)
+        for (int top = 1; hasMarker(sheet, top); top = nextPageTop(top, limit))
             if (test == CountTest::Off || pageCounts(sheet, top))
                 visit(sheet, top);
     });
 }
 
-void forEachCuttingList(const WalkStart &start, qint16 scope, const std::function<void(const CuttingList &)> &visit)
+void forEachCuttingList(const WalkStart &start, qint16 scope, const std::function<void(const CuttingList &)> &visit,
+                        BlankLists blanks)
 {
     if (scope == 3) {
         CuttingList list;
-        if (listAtActiveCell(start, list))
+        if (listAtActiveCell(start, list, blanks))
             visit(list);
         return;
     }
     forEachSheet(start, scope, [&](Worksheet &sheet) {
-        for (const CuttingList &list : cuttingLists(sheet))
+        for (const CuttingList &list : cuttingLists(sheet, blanks))
             visit(list);
     });
 }

@@ -98,6 +98,13 @@ struct WalkStart {
 };
 
 enum class CountTest { Off, On };
+// How far a walk goes down a sheet: to the sheet's last row, or, as the jobs
+// whose row numbers are 16-bit, to row 32767: stepping past it from a page
+// raises the overflow error (VbError 6), so a sheet holds at most 963 pages.
+enum class RowLimit { Sheet, SixteenBit };
+// Whether a run of counted pages with a blank window number is a list of its
+// own (for the jobs that check and report faulty rows) or passed over.
+enum class BlankLists { Skip, Include };
 
 // Activates the remembered workbook and selects the remembered sheet (scopes 2
 // and 3 start so); false when either is gone or the sheet cannot be selected.
@@ -123,22 +130,31 @@ struct CuttingList {
     Range block() const;      // columns A to R of its rows
 };
 
-// The cutting lists of one sheet, in order (a blank window number gathers no list).
-QList<CuttingList> cuttingLists(Worksheet &sheet);
+// The cutting lists of one sheet, in order (a blank window number gathers no
+// list unless blank lists are included; such a list has an empty windowNumber).
+QList<CuttingList> cuttingLists(Worksheet &sheet, BlankLists blanks = BlankLists::Skip);
 
 // The list at the active cell (scope 3): selects the remembered sheet, then
 // takes the page holding the active cell and the pages below it while their
 // window number is the same; column A is not tested. False when the window
-// number there is blank. countedPages holds the pages that count.
-bool listAtActiveCell(const WalkStart &start, CuttingList &list);
+// number there is blank, unless blank lists are included: then the pages
+// below with the marker and a blank window number are the list.
+// countedPages holds the pages that count.
+bool listAtActiveCell(const WalkStart &start, CuttingList &list, BlankLists blanks = BlankLists::Skip,
+                      RowLimit limit = RowLimit::Sheet);
 
 // Every page of a scope, with or without the count test. Scope 3 visits the
 // pages of listAtActiveCell (its counted ones with CountTest::On).
 void forEachPage(const WalkStart &start, qint16 scope, CountTest test,
-                 const std::function<void(Worksheet &, int top)> &visit);
+                 const std::function<void(Worksheet &, int top)> &visit, RowLimit limit = RowLimit::Sheet);
+
+// The top row of the page after the page at top; with RowLimit::SixteenBit
+// VbError 6 when it would pass row 32767.
+int nextPageTop(int top, RowLimit limit);
 
 // Every cutting list of a scope; scope 3 gives the list at the active cell.
-void forEachCuttingList(const WalkStart &start, qint16 scope, const std::function<void(const CuttingList &)> &visit);
+void forEachCuttingList(const WalkStart &start, qint16 scope, const std::function<void(const CuttingList &)> &visit,
+                        BlankLists blanks = BlankLists::Skip);
 
 // The workbook application a command stored in MyApp; VbError 91 when none.
 Application &storedApplication();

@@ -323,11 +323,13 @@ void CheckCuttingLists(qint16 scope, const QString &workFolder)
     SharedState &s = state();
     s.errors.gsErr.clear();
     Application &app = storedApplication();
+    // Pages with a blank window number are checked too: their faults are
+    // logged like any other list's.
     forEachCuttingList(WalkStart::remember(app), scope, [&](const CuttingList &list) {
         const QString text = CheckCuttingList(list.block(), FormatChecks::read(s.pt));
         if (!text.isEmpty())
             appendErrorLine(s.errors.gsErr, text, QStringLiteral(".\r\n"));
-    });
+    }, BlankLists::Include);
 }
 
 } // namespace fenwright

@@ -96,4 +96,45 @@ TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
     scratch.close();
 }
 
+// The sample job as another program saved it, with cells of the first page of
+// "1#楼" changed by Python statements on the sheet `ws`.
+QString changedSample(const QString &path, const QString &statements)
+{
+    const fx::shelltest::PythonRun r = fx::shelltest::runPython(
+        QStringLiteral("import sys, openpyxl\n"
+                       "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                       "ws = wb['1#楼']\n")
+            + statements + QStringLiteral("\nwb.save(sys.argv[2])\n"),
+        {QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"), path});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    return path;
+}
+
+TEST(SummariesShell, ANumberTypedWithAThousandsSeparatorIsStoredAsTheNumberTheTestAccepted)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/summaries-shell/numbers"));
+    fx::WriteIni(install + "/sysInfo.ini", "Option1", "lcYh1", "0");
+    // The first profile row of C1515: length and quantity typed as texts.
+    const QString job = changedSample(install + "/job.xlsx", "ws['P3'] = '1,500'\nws['Q3'] = ' 1,200 '");
+    QString switches;
+    for (int i = 1; i <= 14; ++i)
+        switches += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 1 || i == 6 ? 1 : 0);
+    const ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + job + "\"\nsheet 1#楼\n" + switches + "form MainForm Option3 True\nform MainForm click Command1\nmacro FormShow\n",
+        install, 120000);
+    const std::string transcript = r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.status, 0) << transcript;
+    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成! -> OK")) << transcript;
+
+    fx::db::Connection scratch = fx::db::Connection::open(install + "/mdb", "temp.mdb");
+    EXPECT_EQ(column(scratch, "SELECT lcgg || '|' || typeof(lcsl) || '|' || lcsl FROM lcTemp ORDER BY rowid LIMIT 1"),
+              QStringList{"1500|real|1200.0"});
+    scratch.close();
+    fx::db::Connection db = fx::db::Connection::open(install + "/mdb", "newdb.mdb");
+    EXPECT_EQ(column(db, "SELECT 代号 || '|' || 长度 FROM LcTemp WHERE ID = 1 ORDER BY rowid LIMIT 1"),
+              QStringList{"TL90-01|1800.0"});
+    db.close();
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The control panel's three per-window jobs run in the workbook shell on the
 // sample job, as a user's macro would start them; the output workbooks are
 // read back afterwards.
+#include "common/gbk.h"
 #include "common/ini.h"
 #include "host/testing/shell_run.h"
 
@@ -84,4 +85,31 @@ TEST(ShellRun, PerWindowStatisticsOfTheSampleJob)
     ASSERT_GE(r.lines.indexOf(hardwareHeader), 0) << all;
     EXPECT_TRUE(after(hardwareHeader, 1).startsWith("90系列推拉窗\tC1515\t月牙锁\tYYS-02\t把\t")) << all;
     EXPECT_TRUE(after(hardwareHeader, 2).startsWith("\t\t滑轮\tHL-90\t个\t")) << all;
+}
+
+TEST(ShellRun, APageWithoutWindowNumberStillHasItsFaultyRowsLogged)
+{
+    const QString install = makeInstallFolder();
+    // The sample job as another program saved it: the first page of 1#楼 has
+    // lost its window number and holds a quantity that is no number.
+    const QString job = install + "/job.xlsx";
+    const fx::shelltest::PythonRun w = fx::shelltest::runPython(
+        QStringLiteral("import sys, openpyxl\n"
+                       "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                       "ws = wb['1#楼']\n"
+                       "ws['G2'] = None\n"
+                       "ws['Q3'] = 'abc'\n"
+                       "wb.save(sys.argv[2])\n"),
+        {QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"), job});
+    ASSERT_EQ(w.status, 0) << w.err.toStdString();
+    const ShellRun r = runShell(install, "open \"" + job + "\"\nsheet 1#楼\n" + panelSwitches({8, 12}, 2)
+                                             + "form MainForm click Command1\nanswer *\nanswer OK\n"
+                                               "form MainForm click Command2\nmacro MainShow\n");
+    const std::string all = r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.status, 0) << all;
+    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成,但存在错误! -> OK")) << all;
+    QString text;
+    ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", text));
+    EXPECT_TRUE(text.contains("中,工作表:1#楼中,行:3中有错误存在,未统计!")) << text.toStdString();
+    EXPECT_TRUE(text.contains("窗号存在以下错误:窗号为空或存在错误")) << text.toStdString();
 }

@@ -166,18 +166,21 @@ TEST_F(FormatCheck, FaultyListsOfAScopeGoToGsErr)
     set(s, "Q3", 8);
     set(s, "S36", QVariant());
     fenwright::CheckCuttingLists(2, QString());
+    // The page with a blank window number is checked and reported too.
     EXPECT_EQ(gsErr, QStringLiteral("窗号C1存在以下错误:铝材栏中第1行中数量不是公式.\r\n"
-                                    "窗号C2存在以下错误:洞口面积为空或存在错误"));
+                                    "窗号C2存在以下错误:洞口面积为空或存在错误.\r\n"
+                                    "窗号存在以下错误:窗号为空或存在错误"));
 
     // The switches are read from the settings file.
     setSetting("Option4", "gs7", "False");
     fenwright::CheckCuttingLists(2, QString());
-    EXPECT_EQ(gsErr, QStringLiteral("窗号C2存在以下错误:洞口面积为空或存在错误"));
+    EXPECT_EQ(gsErr, QStringLiteral("窗号C2存在以下错误:洞口面积为空或存在错误.\r\n"
+                                    "窗号存在以下错误:窗号为空或存在错误"));
 
-    // Scope 3 on a page with a blank window number examines nothing.
+    // Scope 3 on a page with a blank window number checks that page.
     s.cells(110, 2).select();
     fenwright::CheckCuttingLists(3, QString());
-    EXPECT_EQ(gsErr, QString());
+    EXPECT_EQ(gsErr, QStringLiteral("窗号存在以下错误:窗号为空或存在错误"));
 
     // Scope 3 on the second list's page.
     s.cells(40, 2).select();
