@@ -310,7 +310,7 @@ QVariant SheetModel::data(const QModelIndex &index, int role) const
 
 bool SheetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!m_sheet || !index.isValid() || role != Qt::EditRole)
+    if (!m_sheet || !index.isValid() || role != Qt::EditRole || m_readOnly)
         return false;
     const QString typed = value.toString();
     guardHandler([&] {
@@ -328,6 +328,8 @@ bool SheetModel::setData(const QModelIndex &index, const QVariant &value, int ro
 
 Qt::ItemFlags SheetModel::flags(const QModelIndex &index) const
 {
+    if (m_readOnly)
+        return QAbstractTableModel::flags(index);
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 
@@ -529,6 +531,8 @@ void SheetView::moveDown()
 void SheetView::keyPressEvent(QKeyEvent *event)
 {
     if (state() != QAbstractItemView::EditingState && m_model->sheet()) {
+        if (event->key() == Qt::Key_Delete && m_model->readOnly())
+            return;
         if (event->key() == Qt::Key_Delete) {
             // Delete empties the selected cells and keeps their formats.
             guardHandler([&] { excel::Range(m_model->sheet(), m_model->sheet()->selectionAreas()).clearContents(); });

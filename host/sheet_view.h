@@ -25,6 +25,9 @@ public:
     excel::Worksheet *sheet() const { return m_sheet; }
     // Re-reads the sheet (after a macro or a change made elsewhere).
     void refresh();
+    // A read-only grid takes no typing, pasting or Delete (while a macro runs).
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool readOnly() const { return m_readOnly; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -45,6 +48,7 @@ private:
     QPointer<excel::Worksheet> m_sheet;
     int m_rows = 0;
     int m_columns = 0;
+    bool m_readOnly = false;
 };
 
 class SheetView : public QTableView {

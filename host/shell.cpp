@@ -97,6 +97,17 @@ auto engine(F &&f)
 }
 } // namespace
 
+QString Shell::busyMessage() const
+{
+    return QStringLiteral("宏 %1 正在运行，请等它结束后再试。").arg(m_running);
+}
+
+void Shell::refuseWhileRunning() const
+{
+    if (!m_running.isEmpty())
+        throw CommandError(busyMessage());
+}
+
 excel::Workbook *Shell::activeWorkbook() const
 {
     excel::Workbook *book = m_app->activeWorkbook();
@@ -115,6 +126,7 @@ excel::Worksheet *Shell::activeSheet() const
 
 excel::Workbook *Shell::openWorkbook(const QString &path)
 {
+    refuseWhileRunning();
     const QString full = QFileInfo(path).absoluteFilePath();
     // A workbook already open is brought forward, as a spreadsheet program does.
     for (excel::Workbook *b : m_app->workbooks()->list())
@@ -133,6 +145,7 @@ excel::Workbook *Shell::openWorkbook(const QString &path)
 
 excel::Workbook *Shell::newWorkbook()
 {
+    refuseWhileRunning();
     return engine([&] {
         excel::Workbook *b = m_app->workbooks()->add();
         b->activate();
@@ -157,6 +170,7 @@ void Shell::select(const QString &address)
 
 void Shell::setCell(const QString &cell, const QString &typed)
 {
+    refuseWhileRunning();
     excel::Worksheet *sheet = activeSheet();
     engine([&] { sheet->range(cell).setValue(typed); return 0; });
 }
@@ -178,6 +192,7 @@ void Shell::printToPdf(const QString &file)
 
 void Shell::save(const QString &path)
 {
+    refuseWhileRunning();
     excel::Workbook *book = activeWorkbook();
     engine([&] {
         if (path.isEmpty())
@@ -219,8 +234,14 @@ MacroContext Shell::macroContext() const
 }
 
 template <typename F>
-void Shell::guarded(F &&run)
+void Shell::guarded(const QString &name, F &&run)
 {
+    refuseWhileRunning();
+    struct Running {
+        QString &slot;
+        ~Running() { slot.clear(); }
+    } running{m_running};
+    m_running = name;
     try {
         run();
     } catch (const VbError &e) {
@@ -239,13 +260,13 @@ void Shell::runMacro(const QString &name)
     const MacroDef *macro = findMacro(name);
     if (!macro)
         throw CommandError(QStringLiteral("没有宏 %1").arg(name));
-    guarded([&] { fx::shell::runMacro(*macro, macroContext()); });
+    guarded(macro->name, [&] { fx::shell::runMacro(*macro, macroContext()); });
 }
 
 void Shell::click(excel::CommandBarControl *control)
 {
     QPointer<excel::CommandBarControl> c(control);
-    guarded([&] {
+    guarded(c && !c->onAction().isEmpty() ? c->onAction() : c ? c->caption() : QString(), [&] {
         if (c)
             c->execute();
     });
@@ -262,7 +283,7 @@ void Shell::startUp()
     } catch (const VbError &) {
         return; // the add-in is not installed: no menu to install
     }
-    guarded([&] { com::callMethod(addIn.data(), QStringLiteral("MenuAdd"), {QVariant::fromValue<QObject *>(m_app.get())}); });
+    guarded(QStringLiteral("MenuAdd"), [&] { com::callMethod(addIn.data(), QStringLiteral("MenuAdd"), {QVariant::fromValue<QObject *>(m_app.get())}); });
 }
 
 void Shell::shutDown()

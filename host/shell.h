@@ -102,16 +102,27 @@ public:
     // begins-group), fields separated by tabs.
     QStringList describeCommandBars() const;
 
+    // The macro that is running, empty when none. While one runs (its dialogs
+    // and progress windows keep events flowing) the shell starts no other
+    // macro and takes no change to the workbooks: those commands throw
+    // CommandError with busyMessage().
+    QString runningMacro() const { return m_running; }
+    QString busyMessage() const;
+
 private:
     excel::Workbook *activeWorkbook() const;
     excel::Worksheet *activeSheet() const;
     void reportError(int number, const QString &description);
+    // Runs a macro, a control's on-action macro or the start-up's MenuAdd
+    // under the name `name`: refused while another runs, errors reported.
     template <typename F>
-    void guarded(F &&run);
+    void guarded(const QString &name, F &&run);
+    void refuseWhileRunning() const;
 
     QString m_installFolder;
     std::unique_ptr<excel::Application> m_app;
     ScriptedUi *m_script = nullptr;
+    QString m_running;
 };
 
 } // namespace fx::shell

@@ -169,6 +169,11 @@ ShellWindow::ShellWindow(Shell &shell) : m_shell(shell)
         }
     });
 
+    for (QMenu *menu : {file, tools})
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                m_commandActions << a;
+
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (m_updatingTabs || index < 0)
             return;
@@ -241,8 +246,24 @@ void ShellWindow::refresh()
     updateCellBars();
 }
 
+void ShellWindow::applyLocks()
+{
+    const bool running = !m_shell.runningMacro().isEmpty();
+    const bool commands = !running && !m_picking;
+    menuBar()->setEnabled(commands);
+    for (QAction *a : m_commandActions)
+        a->setEnabled(commands);
+    m_view->sheetModel()->setReadOnly(running);
+    m_formula->setReadOnly(running);
+    // Picking a range for a macro may go to another sheet; otherwise a running
+    // macro keeps the sheet and selection it works on.
+    m_nameBox->setEnabled(!running || m_picking);
+    m_tabs->setEnabled(!running || m_picking);
+}
+
 void ShellWindow::poll()
 {
+    applyLocks();
     // Windows of the add-ins that stay open change the workbooks after their command returned.
     excel::Application *app = m_shell.application();
     if (!app->screenUpdating() || QApplication::activePopupWidget())
@@ -280,7 +301,8 @@ QString ShellWindow::selectionAddress() const
 
 void ShellWindow::setPicking(bool on)
 {
-    menuBar()->setEnabled(!on);
+    m_picking = on;
+    applyLocks();
     m_pickSheet = on && m_shownSheet ? m_shownSheet->name() : QString();
     if (on)
         m_view->setFocus();
@@ -364,6 +386,11 @@ void ShellWindow::fileClose()
 
 void ShellWindow::closeEvent(QCloseEvent *event)
 {
+    if (!m_shell.runningMacro().isEmpty()) {
+        ui().messageBox(m_shell.busyMessage(), kTitle, MsgButtons::OK, MsgIcon::Exclamation);
+        event->ignore();
+        return;
+    }
     for (excel::Workbook *b : m_shell.application()->workbooks()->list())
         if (!confirmClose(b)) {
             event->ignore();
@@ -383,20 +410,38 @@ void ShellWindow::showMacros()
 
 void ShellWindow::runMacro(const QString &name)
 {
+    if (!m_shell.runningMacro().isEmpty()) {
+        ui().messageBox(m_shell.busyMessage(), kTitle, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     statusBar()->showMessage(QStringLiteral("正在运行宏 %1 ...").arg(name));
+    // The locks go on as soon as the macro has started (its first dialog or
+    // progress window keeps events flowing) and off when it has ended.
+    QTimer::singleShot(0, this, [this] { applyLocks(); });
     try {
         m_shell.runMacro(name);
     } catch (const CommandError &e) {
         ui().messageBox(e.message(), kTitle, MsgButtons::OK, MsgIcon::Exclamation);
     }
+    applyLocks();
     statusBar()->showMessage(QStringLiteral("就绪"));
     refresh();
 }
 
 void ShellWindow::runControl(excel::CommandBarControl *control)
 {
+    if (!m_shell.runningMacro().isEmpty()) {
+        ui().messageBox(m_shell.busyMessage(), kTitle, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     statusBar()->showMessage(QStringLiteral("正在运行宏 %1 ...").arg(control->onAction()));
-    m_shell.click(control);
+    QTimer::singleShot(0, this, [this] { applyLocks(); });
+    try {
+        m_shell.click(control);
+    } catch (const CommandError &e) {
+        ui().messageBox(e.message(), kTitle, MsgButtons::OK, MsgIcon::Exclamation);
+    }
+    applyLocks();
     statusBar()->showMessage(QStringLiteral("就绪"));
     refresh();
 }

@@ -76,6 +76,9 @@ private:
     bool confirmClose(excel::Workbook *book);
     void updateCellBars();
     void poll();
+    // While a macro runs (or the user picks a range for one) the commands that
+    // change the workbooks are off and the grid takes no edits.
+    void applyLocks();
 
     Shell &m_shell;
     SheetView *m_view;
@@ -92,6 +95,8 @@ private:
     bool m_updatingTabs = false;
     std::function<void()> m_selectionWatcher;
     QString m_pickSheet;
+    bool m_picking = false;
+    QList<QAction *> m_commandActions;   // File and Tools entries
 };
 
 } // namespace fx::shell

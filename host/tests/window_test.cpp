@@ -6,6 +6,7 @@
 #include "host/shell_ui.h"
 #include "host/shell_window.h"
 
+#include "platform/com/com.h"
 #include "platform/excel/application.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -264,3 +265,67 @@ TEST(SheetView, WideNumbersShowHashesAndTextsRunOnOverEmptyCells)
     const QString shot = QStringLiteral(FX_TEST_TMP "/shell_grid_hashes.png");
     view.grab().save(shot);
 }
+
+namespace {
+
+// An add-in command that keeps events flowing while it works, as a progress
+// window does; meanwhile it tries what a user could do in the shell's window.
+class BusyCommand : public QObject {
+    Q_OBJECT
+public:
+    std::function<void()> whileRunning;
+    Q_INVOKABLE void MainShow(const QVariant &, const QVariant &)
+    {
+        QApplication::processEvents();
+        whileRunning();
+    }
+};
+
+} // namespace
+
+TEST(ShellWindow, WhileAMacroRunsNoOtherMacroStartsAndTheWorkbookTakesNoEdits)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    std::function<void()> whileRunning;
+    fx::com::registerClass(QStringLiteral("Fenwright.MainSub"), [&whileRunning] {
+        auto *c = new BusyCommand;
+        c->whileRunning = whileRunning;
+        return c;
+    });
+    Shell shell(QStringLiteral("/tmp/nowhere"));
+    shell.newWorkbook();
+    ShellWindow window(shell);
+    window.refresh();
+    SheetModel *m = window.view()->sheetModel();
+    fx::excel::Worksheet *sheet = shell.application()->activeSheet();
+
+    bool ran = false;
+    whileRunning = [&] {
+        ran = true;
+        QAction *macros = window.findChild<QAction *>(QStringLiteral("ToolsMacros"));
+        ASSERT_NE(macros, nullptr);
+        EXPECT_FALSE(macros->isEnabled());
+        macros->trigger();                       // a disabled entry does nothing
+        window.runMacro(QStringLiteral("xcHz")); // nor does a second start by name
+        EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
+        EXPECT_FALSE(m->setData(m->index(0, 0), QStringLiteral("typed"), Qt::EditRole));
+        EXPECT_THROW(shell.setCell(QStringLiteral("A2"), QStringLiteral("1")), CommandError);
+        EXPECT_THROW(shell.newWorkbook(), CommandError);
+        EXPECT_FALSE(window.close());            // closing would take the workbooks away
+    };
+    window.runMacro(QStringLiteral("FormShow"));
+    EXPECT_TRUE(ran);
+    const QString busy = "msgbox Fenestrix | 宏 FormShow 正在运行，请等它结束后再试。 -> OK";
+    EXPECT_EQ(s.ui.transcript(), (QStringList{busy, busy}));
+    EXPECT_FALSE(sheet->cells(1, 1).value().isValid());
+    EXPECT_EQ(shell.application()->workbooks()->count(), 1);
+
+    // Once it has ended, everything works again.
+    EXPECT_TRUE(window.findChild<QAction *>(QStringLiteral("ToolsMacros"))->isEnabled());
+    EXPECT_TRUE(m->setData(m->index(0, 0), QStringLiteral("typed"), Qt::EditRole));
+    EXPECT_EQ(sheet->cells(1, 1).value().toString(), "typed");
+    fx::com::registerClass(QStringLiteral("Fenwright.MainSub"), [] { return nullptr; });
+}
+
+#include "window_test.moc"
