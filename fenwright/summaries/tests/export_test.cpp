@@ -119,5 +119,36 @@ TEST_F(ExportTest, AFailureIsReportedOnceAndTheJobReturns)
     EXPECT_TRUE(messages()[0].startsWith("msgbox 系统提示 | 当前错误:")) << messages()[0].toStdString();
 }
 
+TEST_F(ExportTest, A964thPageOnASheetEndsTheExportAndLeavesTheTablesAsTheyWere)
+{
+    // 963 pages (rows 1 to 32742) are the most a sheet holds for the export:
+    // stepping past row 32767 from the 964th is the overflow of its 16-bit rows.
+    struct Case {
+        int pages;
+        bool overflow;
+    };
+    for (const Case c : {Case{963, false}, Case{964, true}}) {
+        SCOPED_TRACE(c.pages);
+        execute("newdb.mdb", "DELETE FROM LcTemp");
+        execute("newdb.mdb", "INSERT INTO LcTemp VALUES(9,'OLD',1)");
+        ui.ui.clearTranscript();
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        writePage(s, 1, single("C1"));
+        for (int p = 1; p < c.pages; ++p)
+            writePage(s, 1 + p * kPageRows, page(QStringLiteral("C%1").arg(p + 1), 0));
+        ExportQuotationData(2);
+        if (c.overflow) {
+            EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前错误:溢出 -> OK"});
+            // One transaction: the rows written before the error are gone, the old ones back.
+            EXPECT_EQ(table("LcTemp"), QStringList{"9|OLD|1"});
+        } else {
+            EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+            EXPECT_EQ(table("LcTemp"), QStringList{"1|C1-P|5"});
+        }
+        book->close(false);
+    }
+}
+
 } // namespace
 } // namespace sumtest
