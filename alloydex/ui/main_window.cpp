@@ -109,7 +109,8 @@ void TfrmMetalManual::createControls()
     setObjectName(QStringLiteral("frmMetalManual"));
     setWindowTitle(kProgramTitle);
     ApplyHandbookFont(this);
-    setFixedSize(680, 462);
+    resize(680, 462);
+    setMinimumSize(680, 462);
 
     auto *top = new QHBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
@@ -456,6 +457,7 @@ void TfrmMetalManual::ShowSelected()
             return;
         }
         Grid->setCurrentIndex(Grid->model()->index(0, 0));
+        m_columnLayout = layout;
         SetColumnWidths(layout, *Grid);
         Grid->repaintGrid();
     } catch (...) {
@@ -864,6 +866,10 @@ void TfrmMetalManual::FormKeyDown(int key)
 
 bool TfrmMetalManual::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Grid && event->type() == QEvent::Resize) {
+        SetColumnWidths(m_columnLayout, *Grid);
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *w = qobject_cast<QWidget *>(watched);

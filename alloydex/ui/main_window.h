@@ -137,6 +137,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString m_columnLayout; // the layout name the grid's columns were last computed for
     void createControls();
     void createPanel();
     void showPopup(QMenu *menu, QWidget *on, const QPoint &pos);

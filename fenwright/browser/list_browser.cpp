@@ -23,19 +23,23 @@ QStringList listEntries(Worksheet &sheet)
     return entries;
 }
 
-bool findList(Worksheet &sheet, const QString &number, int &first, int &last)
+bool findList(Worksheet &sheet, const QString &number, int &first, int &last, int occurrence)
 {
     const QList<int> tops = pageTops(sheet);
-    int i = 0;
-    while (i < tops.size() && windowNumber(sheet, tops[i]) != number)
-        ++i;
-    if (i == tops.size())
-        return false;
-    first = tops[i];
-    while (i + 1 < tops.size() && windowNumber(sheet, tops[i + 1]) == number)
-        ++i;
-    last = tops[i] + kPageRows - 1;
-    return true;
+    for (int i = 0; i < tops.size();) {
+        // One list: a run of consecutive pages with one window number.
+        const QString runNumber = windowNumber(sheet, tops[i]);
+        int j = i;
+        while (j + 1 < tops.size() && windowNumber(sheet, tops[j + 1]) == runNumber)
+            ++j;
+        if (runNumber == number && occurrence-- == 0) {
+            first = tops[i];
+            last = tops[j] + kPageRows - 1;
+            return true;
+        }
+        i = j + 1;
+    }
+    return false;
 }
 
 QList<Shape *> picturesBetween(Worksheet &sheet, int fromRow, int toRow)

@@ -16,10 +16,11 @@ QString bookEntry(const QString &name);
 // blank entry).
 QStringList listEntries(fx::excel::Worksheet &sheet);
 
-// The first list of the page walk whose window number is windowNumber: the
-// first row of its first page and the last row of its last page. False when
-// no page of the walk carries it.
-bool findList(fx::excel::Worksheet &sheet, const QString &windowNumber, int &first, int &last);
+// A list of the page walk whose window number is windowNumber: the first row
+// of its first page and the last row of its last page. occurrence counts the
+// lists of that number from 0 in sheet order (the entries of listEntries that
+// read the same). False when there is no such list.
+bool findList(fx::excel::Worksheet &sheet, const QString &windowNumber, int &first, int &last, int occurrence = 0);
 
 // The picture shapes of a sheet (names beginning "Object" or "Picture",
 // compared exactly) that lie strictly between the tops of rows from and to,

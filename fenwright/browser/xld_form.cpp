@@ -163,7 +163,7 @@ void xldForm::listChosen()
     Picture1->clear();
     Worksheet &sheet = *storedApplication().activeSheet();
     int first = 0, last = 0;
-    if (!findList(sheet, Combo3->currentText(), first, last))
+    if (!findList(sheet, Combo3->currentText(), first, last, chosenOccurrence()))
         return;
     sheet.cells(first, colA).select();
     // Only the list's first page is searched for its elevation picture.
@@ -178,10 +178,25 @@ void xldForm::listChosen()
         Picture1->setPixmap(picture.scaled(Picture1->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+int xldForm::chosenOccurrence() const
+{
+    // The entry chosen in the box: the lists before it with the same window
+    // number are passed over. A number typed into the box names its first list.
+    const int index = Combo3->currentIndex();
+    if (index < 0 || Combo3->itemText(index) != Combo3->currentText())
+        return 0;
+    int before = 0;
+    for (int i = 0; i < index; ++i)
+        if (Combo3->itemText(i) == Combo3->currentText())
+            ++before;
+    return before;
+}
+
 bool xldForm::foundList(int &first, int &last)
 {
     Worksheet *sheet = storedApplication().activeSheet();
-    return sheet && !sheet->isChartSheet() && findList(*sheet, Combo3->currentText(), first, last);
+    return sheet && !sheet->isChartSheet() &&
+           findList(*sheet, Combo3->currentText(), first, last, chosenOccurrence());
 }
 
 void xldForm::selectList()

@@ -36,6 +36,7 @@ private:
     bool activateChosen();   // the workbook of Combo1 active and the sheet of Combo2 selected
     // The list of Combo3's text on the active sheet; false when it names none.
     bool foundList(int &first, int &last);
+    int chosenOccurrence() const;
     bool m_filling = false;
 };
 

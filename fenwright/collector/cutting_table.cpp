@@ -178,7 +178,9 @@ void BuildCuttingSchedule(const QVariant &appArg)
         put(R - 3, K, QStringLiteral("原材料长= ") + fx::vb::CStr(number(cell(6)) + allowance) + QStringLiteral("mm"));
         put(R - 3, M, QStringLiteral("料头= ") + readSetting(pt, QStringLiteral("Option1"), QStringLiteral("lclt")) +
                           QStringLiteral("mm"));
-        put(R - 3, O, QStringLiteral("锯缝= 10mm"));
+        // The kerf the shop set for its saws ("lcjf"), where a fixed 10 was printed before.
+        put(R - 3, O, QStringLiteral("锯缝= ") + readSetting(pt, QStringLiteral("Option1"), QStringLiteral("lcjf")) +
+                          QStringLiteral("mm"));
         put(R - 3, Q, QStringLiteral("下料角度= ") + text(cell(5)));
         put(R - 4, K, QStringLiteral("型 材 代 号："));
         put(R - 4, M, cell(2));

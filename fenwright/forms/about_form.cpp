@@ -1,5 +1,7 @@
 #include "about_form.h"
 
+#include "fenwright/modules/shared_state.h"
+#include "platform/ui/system_info.h"
 #include "platform/ui/ui_services.h"
 
 #include <QApplication>
@@ -72,10 +74,9 @@ void frmAbout::load()
 
 void StartSysInfo()
 {
-    // No system-information program exists here; the message box carries the
-    // add-in's default title.
-    fx::ui().messageBox(QStringLiteral("此时系统信息不可用"), QStringLiteral("Fenwright"), fx::MsgButtons::OK,
-                        fx::MsgIcon::None);
+    // There is no separate system-information program here: the window of
+    // the system's own information takes its place.
+    fx::showSystemInformation(state().pt);
 }
 
 } // namespace fenwright

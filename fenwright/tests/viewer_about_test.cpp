@@ -147,7 +147,7 @@ TEST_F(Viewer, AboutBoxTextsAndTheMissingSystemInformation)
     frmAbout box;
     box.load();
     fx::com::callMethod(obj.get(), "About");
-    EXPECT_EQ(transcript(), (QStringList{"dialog frmAbout shown", "msgbox Fenwright | 此时系统信息不可用 -> OK",
+    EXPECT_EQ(transcript(), (QStringList{"dialog frmAbout shown", "dialog frmSysInfo shown", "dialog frmSysInfo closed",
                                          "dialog frmAbout closed"}));
     EXPECT_FALSE(state().frmAbout);
     EXPECT_EQ(box.windowTitle(), "关于Fenestrix");

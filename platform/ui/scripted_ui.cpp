@@ -258,7 +258,7 @@ bool ScriptedUi::startProgram(const QString &program, const QStringList &argumen
 bool ScriptedUi::openDocument(const QString &path)
 {
     record(QStringLiteral("open-document ") + path);
-    return true;
+    return !documentOpens || documentOpens(path);
 }
 
 void ScriptedUi::wait(double seconds)

@@ -55,6 +55,8 @@ public:
     QImage clipboardImage() override { return m_clipboardImage; }
     quint64 clipboardSerial() override { return m_clipboardSerial; }
 
+    // Documents that "open" with a desktop program; by default every one does.
+    std::function<bool(const QString &)> documentOpens;
     // Programs that "start" successfully; by default every start succeeds.
     std::function<bool(const QString &, const QStringList &)> programStarts;
     // Applies the queued actions of a window's form name now (used for modeless windows too).

@@ -14,7 +14,9 @@
 #include <QTranslator>
 #include <QWindow>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
@@ -143,6 +145,17 @@ public:
     }
     bool openDocument(const QString &path) override
     {
+        // The desktop's opener reports success even when no program takes the
+        // file's type: ask for the type's program first.
+        const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (!query.isEmpty()) {
+            QProcess p;
+            p.start(query, {QStringLiteral("query"), QStringLiteral("default"),
+                            QMimeDatabase().mimeTypeForFile(path).name()});
+            if (p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit
+                && p.readAllStandardOutput().trimmed().isEmpty())
+                return false;
+        }
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
     void wait(double seconds) override

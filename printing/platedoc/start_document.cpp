@@ -47,10 +47,9 @@ QString startDocument(const QString &commandLine, const QString &programFolder)
         printing::systemMessage(QStringLiteral("当前错误:") + error);
         return QString();
     }
-    if (!fx::ui().openDocument(target)) {
-        printing::systemMessage(QStringLiteral("当前错误:没有可以打开文档%1的程序").arg(QDir::toNativeSeparators(target)));
-        return QString();
-    }
+    // Without a program for it the document still stands: the user is told where.
+    if (!fx::ui().openDocument(target))
+        printing::systemMessage(QStringLiteral("文档已保存到%1,但没有可以打开它的程序。").arg(QDir::toNativeSeparators(target)));
     planFile.close();
     return target;
 }

@@ -22,9 +22,6 @@ void StrengthDb::OpenStrengthDb()
 {
     if (m_conn.isOpen())
         m_conn.close();
-    // SQLite files carry no password of their own; the setting stays the one
-    // place the password lives, beside the connection it belongs to.
-    m_password = fx::ReadIni(programPath(QStringLiteral("\\info.ini")), QStringLiteral("mdb"), QStringLiteral("PassWord"));
     m_conn = fx::db::Connection::open(programPath(QStringLiteral("\\mdb")), QStringLiteral("jscs.mdb"));
 }
 

@@ -17,13 +17,11 @@ fx::VbError noCurrentRecord();
 class StrengthDb {
 public:
     // Opens "<program folder>\mdb\jscs.mdb", closing an open connection first.
-    // The database password is the setting "PassWord" of section "mdb" in
-    // info.ini, never a text of the program. Failures raise fx::VbError.
+    // Failures raise fx::VbError.
     void OpenStrengthDb();
     void CloseStrengthDb();
     bool isOpen() const { return m_conn.isOpen(); }
     fx::db::Connection &connection() { return m_conn; }
-    QString password() const { return m_password; }
 
     // Every region once, in the order the query returns them.
     QStringList regions();
@@ -47,7 +45,6 @@ public:
 
 private:
     fx::db::Connection m_conn;
-    QString m_password;
 };
 
 } // namespace sashmill

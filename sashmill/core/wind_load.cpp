@@ -43,6 +43,18 @@ double heightPower(float z, double e)
 
 } // namespace
 
+QString RefusedInputs(const WindInputs &wind, const QString &glassWidth, const QString &glassHeight)
+{
+    bool known = false;
+    for (const GroundClass &g : kClasses)
+        known = known || wind.groundClass == QString::fromUtf8(g.text);
+    if (!known)
+        return QStringLiteral("请选择地面粗糙度类别(A类、B类、C类或D类)!");
+    if (!(fx::vb::Val(glassWidth) > 0) || !(fx::vb::Val(glassHeight) > 0))
+        return QStringLiteral("玻璃的宽度和高度必须大于0,请重新输入!");
+    return QString();
+}
+
 QString WindLoad(const WindInputs &in, const QString &reportPath)
 {
     ReportFile f(reportPath);

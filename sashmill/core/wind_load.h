@@ -25,4 +25,10 @@ struct WindInputs {
 // report folder; the lines written before stay in the report.
 QString WindLoad(const WindInputs &in, const QString &reportPath);
 
+// The message that refuses the inputs of a calculation before it runs, or ""
+// when they may be calculated: a ground class other than "A类" … "D类" (its
+// wind load would be 0 and every check would pass), a glass width or height
+// of 0 or below.
+QString RefusedInputs(const WindInputs &wind, const QString &glassWidth, const QString &glassHeight);
+
 } // namespace sashmill

@@ -1,7 +1,8 @@
 -- The strength-data database jscs.mdb as it ships.
 -- cs: basic wind pressure wp50 (Pa, 50-year return period) of representative
--- cities, from the table of the load code GB 50009-2001; station is the
--- province-level region.
+-- cities; station is the province-level region. The figures are demonstration
+-- values laid out as the load code GB 50009-2001 tabulates them, not a copy of
+-- its table (see README.md): check them before relying on a result.
 -- xc: the profile library; the shipped sections of common 6063-T5 profiles
 -- (strengths in N/mm², thickness mm, area cm², E N/mm², moments cm⁴, moduli cm³)
 -- with a picture of each section (PNG bytes).

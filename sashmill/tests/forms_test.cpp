@@ -170,7 +170,6 @@ TEST_F(FormsTest, CalculateSavesRunsAndEnablesNextStep)
     EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("glass"), QStringLiteral("te1")), QStringLiteral("400"));
     EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("glass"), QStringLiteral("op1")), QStringLiteral("False"));
     EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("glass"), QStringLiteral("op2")), QStringLiteral("True"));
-    EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("mdb"), QStringLiteral("PassWord")), QStringLiteral("vormpel"));
 
     // "退  出" closes; a new load restores the inputs with the lists empty and 下一步 disabled.
     s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command3"));
@@ -201,6 +200,39 @@ TEST_F(FormsTest, FailedCalculationReportsAndKeepsNextStepDisabled)
     EXPECT_EQ(lines(QStringLiteral("temp/wind.txt")).size(), 12);
     // The inputs were saved before the calculation failed.
     EXPECT_EQ(fx::ReadIni(path(QStringLiteral("info.ini")), QStringLiteral("glass"), QStringLiteral("te2")), QStringLiteral("abc"));
+}
+
+// Inputs the calculation cannot stand for are refused with a message, and a
+// failed or refused run leaves 下一步 disabled after an earlier good run.
+TEST_F(FormsTest, RefusedInputsDisableTheNextStepOfAnEarlierRun)
+{
+    const struct {
+        const char *control, *value, *message;
+    } cases[] = {
+        {"ComboBox3", "E类", "请选择地面粗糙度类别(A类、B类、C类或D类)!"},
+        {"ComboBox3", "", "请选择地面粗糙度类别(A类、B类、C类或D类)!"},
+        {"TextBox4", "0", "玻璃的宽度和高度必须大于0,请重新输入!"},
+        {"TextBox5", "0", "玻璃的宽度和高度必须大于0,请重新输入!"},
+        {"TextBox2", "abc", nullptr}, // a calculation that fails on the way
+    };
+    for (const auto &c : cases) {
+        s.ui.clearTranscript();
+        queueInputs();
+        s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+        s.ui.formSet(QStringLiteral("winForm"), QString::fromUtf8(c.control), QString::fromUtf8(c.value));
+        s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+        main->toolbarClick(1);
+        const QStringList boxes = s.ui.transcript().filter(QStringLiteral("msgbox"));
+        ASSERT_EQ(boxes.size(), 1) << c.control << " " << c.value;
+        if (c.message)
+            EXPECT_EQ(boxes[0], QStringLiteral("msgbox 系统提示 | ") + QString::fromUtf8(c.message) + QStringLiteral(" -> OK"));
+        else
+            EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("msgbox 系统提示 | 当前错误:"))) << boxes[0].toStdString();
+        EXPECT_FALSE(control<QPushButton>("winForm", "Command2")->isEnabled()) << c.control << " " << c.value;
+        s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command3"));
+        main->toolbarClick(1);
+        settle();
+    }
 }
 
 TEST_F(FormsTest, NextStepTakesTheGlassClassOfTheMoment)
@@ -241,7 +273,8 @@ TEST_F(FormsTest, AboutBox)
     s.ui.formClick(QStringLiteral("frmAbout"), QStringLiteral("cmdOK"));
     main->toolbarClick(3);
     settle();
-    EXPECT_TRUE(s.ui.transcript().contains(QStringLiteral("msgbox 系统提示 | 此时系统信息不可用 -> OK")));
+    EXPECT_TRUE(s.ui.transcript().contains(QStringLiteral("dialog frmSysInfo shown")));
+    EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty());
     EXPECT_FALSE(form("frmAbout"));
 }
 
@@ -359,7 +392,10 @@ TEST_F(FormsTest, NextStepOpensTheMemberForm)
     const QString document = path(QStringLiteral("temp/计算书1.docx"));
     EXPECT_TRUE(QFile::exists(document));
     EXPECT_TRUE(u.transcript().contains(QStringLiteral("open-document ") + document)) << u.transcript().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(u.transcript().contains(QStringLiteral("msgbox 系统提示 | 计算书输出完成! -> OK")));
+    // The message names where the document is.
+    EXPECT_TRUE(u.transcript().contains(QStringLiteral("msgbox 系统提示 | 计算书输出完成!\\n") + QDir::toNativeSeparators(document)
+                                        + QStringLiteral(" -> OK")))
+        << u.transcript().join(QLatin1Char('\n')).toStdString();
 }
 
 QStringList storedNumbers(const QString &folder, const QString &series)

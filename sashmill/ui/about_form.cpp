@@ -1,5 +1,6 @@
 #include "sashmill/ui/about_form.h"
 
+#include "platform/ui/system_info.h"
 #include "platform/ui/ui_services.h"
 #include "sashmill/ui/form_kit.h"
 #include "sashmill/ui/main_form.h"
@@ -25,9 +26,9 @@ QLabel *label(QWidget *parent, const QString &name, const QString &text, int l, 
 
 void StartSysInfo()
 {
-    // The system-information program is found through two registry values;
-    // this platform has neither, so the failure message is all that remains.
-    fx::ui().messageBox(QStringLiteral("此时系统信息不可用"), QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::None);
+    // There is no separate system-information program here: the window of
+    // the system's own information takes its place.
+    fx::showSystemInformation(QCoreApplication::applicationDirPath());
 }
 
 AboutForm::AboutForm(QWidget *parent) : QWidget(parent)

@@ -264,6 +264,8 @@ void GjForm::preselect()
 
 void GjForm::checkMember()
 {
+    // The document of an earlier check no longer stands for these inputs.
+    m_button[3]->setEnabled(false);
     QString lastError;
     if (QFile::exists(reportPath()) && !QFile::remove(reportPath()))
         lastError = fx::VbError::standardDescription(75);
@@ -300,9 +302,14 @@ void GjForm::saveAll()
 void GjForm::writeDocument()
 {
     const QString document = BuildCalculationDocument();
-    if (!fx::ui().openDocument(document))
-        throw fx::VbError(429, QStringLiteral("没有可以打开文档%1的程序").arg(QDir::toNativeSeparators(document)));
-    fx::ui().messageBox(QStringLiteral("计算书输出完成!"), QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
+    // The user is told where the document is, and it opens when a program for it is there.
+    const QString where = QDir::toNativeSeparators(document);
+    if (fx::ui().openDocument(document))
+        fx::ui().messageBox(QStringLiteral("计算书输出完成!\n") + where, QStringLiteral("系统提示"), fx::MsgButtons::OK,
+                            fx::MsgIcon::Information);
+    else
+        fx::ui().messageBox(QStringLiteral("计算书输出完成!\n") + where + QStringLiteral("\n没有可以打开此文档的程序。"),
+                            QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
 }
 
 void GjForm::closeForm()

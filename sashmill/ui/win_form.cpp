@@ -232,6 +232,13 @@ void WinForm::calculate()
 {
     saveInputs();
     m_result->clear();
+    // The result of an earlier run no longer stands for these inputs.
+    m_next->setEnabled(false);
+    const QString refusal = RefusedInputs(windInputs(), m_text[4]->text(), m_text[5]->text());
+    if (!refusal.isEmpty()) {
+        fx::ui().messageBox(refusal, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+        return;
+    }
     QString box;
     trapErrors([&] {
         deleteIfExists(programPath(QStringLiteral("\\temp\\wind.txt")));

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QPushButton>
 #include <QImage>
 #include <QLabel>
 
@@ -91,12 +92,18 @@ TEST_F(BrowserTest, LoadingListsWorkbooksSheetsAndWindowNumbersAndRestoresTheAct
     EXPECT_EQ(app.activeWorkbook(), data);
     EXPECT_EQ(app.activeSheet(), data->sheet(2));
 
-    // Choosing the second C1 finds the first run of C1 pages again.
+    // Choosing the second C1 finds the list it stands for: the fourth page.
     form->Combo3->setCurrentIndex(2);
     EXPECT_EQ(app.activeSheet(), sheet);
-    EXPECT_EQ(selected(), (Area{1, 1, 1, 1}));
+    EXPECT_EQ(selected(), (Area{103, 1, 103, 1}));
+    EXPECT_EQ(form->Combo3->currentIndex(), 2);
+    form->Command1->click();
+    EXPECT_EQ(selected(), (Area{103, 1, 136, 18}));
     form->Combo3->setCurrentIndex(1);
     EXPECT_EQ(selected(), (Area{69, 1, 69, 1}));
+    form->Combo3->setCurrentIndex(0);
+    form->Command1->click();
+    EXPECT_EQ(selected(), (Area{1, 1, 68, 18}));
 
     // Another workbook lists its sheets; a sheet without pages lists nothing.
     form->Combo1->setCurrentIndex(1);

@@ -65,6 +65,7 @@ protected:
 TEST_F(CuttingTableTest, GroupsGiveSectionsOfEightItemsPerBlockWithTheirHeaderLines)
 {
     setSetting("Option1", "lclt", "20");
+    setSetting("Option1", "lcjf", "4.5");
     Workbook *book = newBook();
     Group first{"框料", "KC-01", 45, 6000, 3, 0.9523, items(9)};
     first.items[0] = {1234, 5};
@@ -84,7 +85,7 @@ TEST_F(CuttingTableTest, GroupsGiveSectionsOfEightItemsPerBlockWithTheirHeaderLi
         {"A1", ""}, {"B1", "型"}, {"F1", "表"}, {"A3", "项目名称及批注："},
         // first group: rows 4-13, two blocks
         {"A4", "型 材 代 号："}, {"C4", "KC-01"}, {"D4", "(框料)"},
-        {"A5", "原材料长= 6020mm"}, {"C5", "料头= 20mm"}, {"E5", "锯缝= 10mm"}, {"G5", "下料角度= 45"},
+        {"A5", "原材料长= 6020mm"}, {"C5", "料头= 20mm"}, {"E5", "锯缝= 4.5mm"}, {"G5", "下料角度= 45"},
         {"A6", "原材料总数 3 支"}, {"C6", "利用率 95.23%"}, {"E6", "下料总数 22支"},
         {"A7", "下 料 规 格："},
         {"A8", "规 格："}, {"B8", "1234.0"}, {"C8", "1234.6"}, {"I8", "1007.0"},

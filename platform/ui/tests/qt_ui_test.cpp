@@ -1,6 +1,8 @@
 // The Qt implementation as a person meets it: dialogs open over the window in
 // front, and Qt's own buttons and dialogs speak Chinese.
+#include "platform/ui/system_info.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -92,4 +94,27 @@ TEST(QtUi, QtsOwnButtonsAreChinese)
         EXPECT_EQ(buttons.button(c.button)->text().remove(QLatin1Char('&')).remove(QStringLiteral("(Y)"))
                       .remove(QStringLiteral("(N)")).remove(QStringLiteral("(O)")).remove(QStringLiteral("(C)")),
                   QString::fromUtf16(c.text));
+}
+
+// The About boxes' system information names the system, the machine, Qt and the install folder.
+TEST(QtUi, SystemInformationNamesTheSystemAndTheInstallFolder)
+{
+    app();
+    const QString text = fx::systemInformationText(QStringLiteral("/opt/fenestrix"));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    auto value = [&](const QString &name) {
+        for (const QString &l : lines)
+            if (l.startsWith(name + QStringLiteral(": ")))
+                return l.mid(name.size() + 2);
+        return QString();
+    };
+    EXPECT_FALSE(value(QStringLiteral("操作系统")).isEmpty()) << text.toStdString();
+    EXPECT_FALSE(value(QStringLiteral("处理器")).isEmpty());
+    EXPECT_TRUE(value(QStringLiteral("物理内存")).endsWith(QStringLiteral(" GB"))) << text.toStdString();
+    EXPECT_TRUE(value(QStringLiteral("Qt 版本")).startsWith(QString::fromLatin1(qVersion())));
+    EXPECT_EQ(value(QStringLiteral("安装目录")), QStringLiteral("/opt/fenestrix"));
+
+    fx::ScopedScriptedUi s;
+    fx::showSystemInformation(QStringLiteral("/opt/fenestrix"));
+    EXPECT_EQ(s.ui.transcript(), (QStringList{QStringLiteral("dialog frmSysInfo shown"), QStringLiteral("dialog frmSysInfo closed")}));
 }

@@ -67,4 +67,13 @@ TEST(Platedoc, NewDocumentBesideThePlanWithTwoCentimetreSideMargins)
     const QString xml = QString::fromUtf8(documentXml(d1));
     EXPECT_TRUE(xml.contains(QStringLiteral("w:top=\"1440\" w:right=\"1134\" w:bottom=\"1440\" w:left=\"1134\"")))
         << xml.toStdString();
+
+    // No program for the document: it is kept and the user is told its path.
+    s.ui.clearTranscript();
+    s.ui.documentOpens = [](const QString &) { return false; };
+    const QString d4 = platedoc::startDocument(QString(), folder());
+    EXPECT_EQ(d4, folder() + QStringLiteral("/temp/文档4.docx"));
+    EXPECT_TRUE(QFile::exists(d4));
+    EXPECT_EQ(s.ui.transcript().value(1), QStringLiteral("msgbox 系统提示 | 文档已保存到") + QDir::toNativeSeparators(d4)
+                                              + QStringLiteral(",但没有可以打开它的程序。 -> OK"));
 }
