@@ -75,9 +75,10 @@ QString systemInformationText(const QString &installFolder)
     return lines.join(QLatin1Char('\n'));
 }
 
-void showSystemInformation(const QString &installFolder)
+std::unique_ptr<QDialog> systemInformationDialog(const QString &installFolder)
 {
-    QDialog dialog;
+    auto owned = std::make_unique<QDialog>(dialogParent());
+    QDialog &dialog = *owned;
     dialog.setObjectName(QStringLiteral("frmSysInfo"));
     dialog.setWindowTitle(QStringLiteral("系统信息"));
     auto *layout = new QVBoxLayout(&dialog);
@@ -93,7 +94,13 @@ void showSystemInformation(const QString &installFolder)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
     dialog.resize(560, 360);
-    ui().execDialog(&dialog);
+    return owned;
+}
+
+void showSystemInformation(const QString &installFolder)
+{
+    const std::unique_ptr<QDialog> dialog = systemInformationDialog(installFolder);
+    ui().execDialog(dialog.get());
 }
 
 } // namespace fx

@@ -114,6 +114,12 @@ TEST(QtUi, SystemInformationNamesTheSystemAndTheInstallFolder)
     EXPECT_TRUE(value(QStringLiteral("Qt 版本")).startsWith(QString::fromLatin1(qVersion())));
     EXPECT_EQ(value(QStringLiteral("安装目录")), QStringLiteral("/opt/fenestrix"));
 
+    const auto dialog = fx::systemInformationDialog(QStringLiteral("/opt/fenestrix"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("系统信息"));
+    dialog->show();
+    dialog->grab().save(QStringLiteral(FX_TEST_TMP "/system_information.png"));
+    dialog->hide();
+
     fx::ScopedScriptedUi s;
     fx::showSystemInformation(QStringLiteral("/opt/fenestrix"));
     EXPECT_EQ(s.ui.transcript(), (QStringList{QStringLiteral("dialog frmSysInfo shown"), QStringLiteral("dialog frmSysInfo closed")}));
