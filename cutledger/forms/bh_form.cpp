@@ -132,11 +132,13 @@ void bhForm::saveChoices()
 void bhForm::Command1_Click()
 {
     saveChoices();
-    // The start number must be a whole number that the 16-bit counter holds.
-    const QString startText = fx::vb::Trim(Combo1->currentText());
-    bool whole = false;
-    const int start = startText.toInt(&whole);
-    if (!whole || start < SHRT_MIN || start > SHRT_MAX) {
+    // The start number is converted to the 16-bit counter: a fraction is
+    // rounded (a half to the even neighbour, 9.5 gives 10); a text that is no
+    // number, or one the counter cannot hold, is refused.
+    int start = 0;
+    try {
+        start = fx::vb::CInt(QVariant(fx::vb::Trim(Combo1->currentText())));
+    } catch (const fx::VbError &) {
         showMessage(QStringLiteral("起始序号必须是-32768到32767之间的整数!"), fx::MsgIcon::Exclamation);
         return;
     }

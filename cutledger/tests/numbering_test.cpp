@@ -104,7 +104,7 @@ TEST_F(Numbering, BadStartNumbersAndOverflowAreReportedWithScreenUpdatingOn)
 {
     fx::excel::Workbook *book = excel.workbooks()->add();
     Worksheet *sheet = sheetWithPages(book, 1, {1, 35});
-    for (const char *start : {"abc", "1.5", "40000"}) {
+    for (const char *start : {"abc", "", "40000", "-32768.6"}) {
         s.ui.clearTranscript();
         number("Option3", "A", start);
         EXPECT_EQ(transcript().value(1), "msgbox 系统提示 | 起始序号必须是-32768到32767之间的整数! -> OK") << start;
@@ -117,6 +117,24 @@ TEST_F(Numbering, BadStartNumbersAndOverflowAreReportedWithScreenUpdatingOn)
     EXPECT_EQ(transcript().value(1), "msgbox 系统提示 | 出现错误:溢出 -> OK");
     EXPECT_EQ(numbersOf(sheet, {1, 35}), QStringList({"A32767", ""}));
     EXPECT_TRUE(excel.screenUpdating());
+}
+
+// A fractional start number is rounded as the counter's conversion rounds it:
+// to the nearest whole number, a half to the even one.
+TEST_F(Numbering, AFractionalStartNumberIsRoundedHalfToEven)
+{
+    fx::excel::Workbook *book = excel.workbooks()->add();
+    Worksheet *sheet = sheetWithPages(book, 1, {1, 35});
+    const struct {
+        const char *start, *first, *second;
+    } cases[] = {{"9.5", "A10", "A11"}, {"10.5", "A10", "A11"}, {"2.4", "A02", "A03"}, {" 3.6 ", "A04", "A05"},
+                 {"-0.5", "A00", "A01"}};
+    for (const auto &c : cases) {
+        s.ui.clearTranscript();
+        number("Option3", "A", c.start);
+        EXPECT_EQ(transcript(), done) << c.start;
+        EXPECT_EQ(numbersOf(sheet, {1, 35}), QStringList({c.first, c.second})) << c.start;
+    }
 }
 
 TEST_F(Numbering, AScopeKeyThatIsNoTruthValueFailsTheCommand)

@@ -132,10 +132,12 @@ QString setting(const QString &section, const QString &key) { return readSetting
 
 bool switchSetting(const QString &section, const QString &key)
 {
-    const QString text = setting(section, key);
-    if (!fx::vb::IsNumeric(text))
+    // Converted as a truth value: "True"/"False" in any case, a number (0 is
+    // off); an empty or other text fails with a type mismatch.
+    const QString text = setting(section, key).trimmed();
+    if (text.isEmpty())
         throw fx::VbError::standard(13);
-    return fx::vb::Val(text) != 0;
+    return fx::vb::CBool(QVariant(text));
 }
 
 } // namespace fenwright::summaries

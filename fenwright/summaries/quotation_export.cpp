@@ -106,8 +106,9 @@ private:
             markRed(sheet, r, colN, colR);
         });
         forEachGlassRow(sheet, top, [&](int r, bool faulty) {
+            // A glass row's fault names glass (the hardware label was given to both).
             if (faulty)
-                return void(m_messages += faultMessage(QStringLiteral("配件,行:"), r));
+                return void(m_messages += faultMessage(QStringLiteral("玻璃,行:"), r));
             const double area = numberAt(sheet, r, colI) * numberAt(sheet, r, colH) * numberAt(sheet, r, colJ) / 1000000;
             m_db.execute(QStringLiteral("INSERT INTO BlTemp (ID,名称,面积) VALUES(?,?,?)"),
                          {m_id, itemText(sheet, r, colK), area});

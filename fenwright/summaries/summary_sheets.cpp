@@ -23,7 +23,12 @@ using namespace summaries;
 
 namespace {
 
-const QString kNothingToSum = QStringLiteral("没有主材记录可以进行汇总!是否要继续下一步工作?");
+// Each summary names the records it lacks (one shared "主材" text named the
+// wrong kind for glass and hardware).
+QString nothingToSum(const QString &kind)
+{
+    return QStringLiteral("没有%1记录可以进行汇总!是否要继续下一步工作?").arg(kind);
+}
 
 // One grouping column: in the select list as itself when it groups, else as
 // FIRST(column); grouping columns also go into the group list.
@@ -46,7 +51,12 @@ struct Grouping {
         QString sql = QStringLiteral("SELECT ") + select.join(',') + QStringLiteral(" FROM ") + table;
         if (group.isEmpty())
             return sql + QStringLiteral(" HAVING COUNT(*) > 0");
-        return sql + QStringLiteral(" GROUP BY ") + group.join(',') + QStringLiteral(" ORDER BY ") + group.join(',');
+        // Lengths are texts in the scratch table: they are ordered as the numbers
+        // they are (710, 860, 1010), ties by their text.
+        QStringList order;
+        for (const QString &column : group)
+            order << (column == QLatin1String("lcgg") ? QStringLiteral("CAST(lcgg AS REAL),lcgg") : column);
+        return sql + QStringLiteral(" GROUP BY ") + group.join(',') + QStringLiteral(" ORDER BY ") + order.join(',');
     }
 };
 
@@ -63,13 +73,13 @@ public:
 private:
     // Opens the query and stands on its first record; false (after the
     // question) when it has none.
-    bool openNonEmpty(QSqlQuery &q, const QString &sql, Go &answer)
+    bool openNonEmpty(QSqlQuery &q, const QString &sql, const QString &kind, Go &answer)
     {
         q = m_db.query(sql);
         if (q.next())
             return true;
         q.finish();
-        const fx::MsgAnswer a = fx::ui().messageBox(kNothingToSum, kSystemTitle, fx::MsgButtons::YesNo);
+        const fx::MsgAnswer a = fx::ui().messageBox(nothingToSum(kind), kSystemTitle, fx::MsgButtons::YesNo);
         answer = a == fx::MsgAnswer::Yes ? Go::On : Go::Stop;
         return false;
     }
@@ -121,7 +131,7 @@ Go SummaryRun::profiles()
 
     QSqlQuery q;
     Go answer = Go::On;
-    if (!openNonEmpty(q, g.statement(QStringLiteral("lcTemp")), answer))
+    if (!openNonEmpty(q, g.statement(QStringLiteral("lcTemp")), QStringLiteral("主材"), answer))
         return answer;
 
     Worksheet &sheet = newSheet(QStringLiteral("统计表_主材"));
@@ -179,7 +189,7 @@ Go SummaryRun::glass()
     Go answer = Go::On;
     if (!openNonEmpty(q, QStringLiteral("SELECT blmc,blw,blh,SUM(blsl) AS blsl FROM blTemp GROUP BY blmc,blw,blh "
                                         "ORDER BY blmc,blw,blh"),
-                      answer))
+                      QStringLiteral("玻璃"), answer))
         return answer;
 
     Worksheet &sheet = newSheet(QStringLiteral("汇总表_玻璃"));
@@ -228,7 +238,7 @@ void SummaryRun::hardware()
 
     QSqlQuery q;
     Go answer = Go::On;
-    if (!openNonEmpty(q, g.statement(QStringLiteral("pjTemp")), answer))
+    if (!openNonEmpty(q, g.statement(QStringLiteral("pjTemp")), QStringLiteral("配件"), answer))
         return;
 
     Worksheet &sheet = newSheet(QStringLiteral("汇总表_配件"));

@@ -269,6 +269,9 @@ TEST_F(FormsTest, AboutBox)
     const QString description = control<QLabel>("frmAbout", "lblDescription")->text();
     EXPECT_TRUE(description.startsWith(QStringLiteral("应用程序描述\r\n\r\n    本软件可用作门窗幕墙企业辅助设计")));
     EXPECT_EQ(description.count(QStringLiteral("本软件")), 1);
+    // The whole description fits its label.
+    QLabel *lbl = control<QLabel>("frmAbout", "lblDescription");
+    EXPECT_LE(lbl->heightForWidth(lbl->width()), lbl->height());
     s.ui.formClick(QStringLiteral("frmAbout"), QStringLiteral("cmdSysInfo"));
     s.ui.formClick(QStringLiteral("frmAbout"), QStringLiteral("cmdOK"));
     main->toolbarClick(3);

@@ -34,7 +34,9 @@ void StartSysInfo()
 AboutForm::AboutForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setFixedSize(px(6030), px(3600));
+    // The description's lines need more height in the Chinese fonts here than
+    // the design's 1170 twips: everything below it moves down by 730.
+    setFixedSize(px(6030), px(3600 + 730));
 
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("picIcon"));
@@ -42,19 +44,19 @@ AboutForm::AboutForm(QWidget *parent) : QWidget(parent)
     place(icon, 240, 240, 540, 540);
     QLabel *title = label(this, QStringLiteral("lblTitle"), QStringLiteral("应用程序标题"), 1050, 240, 4725, 480);
     QLabel *version = label(this, QStringLiteral("lblVersion"), QStringLiteral("版本"), 1050, 780, 4725, 225);
-    QLabel *description = label(this, QStringLiteral("lblDescription"), QStringLiteral("应用程序描述"), 1050, 1125, 4725, 1170);
+    QLabel *description = label(this, QStringLiteral("lblDescription"), QStringLiteral("应用程序描述"), 1050, 1125, 4725, 1170 + 730);
     auto *line = new QFrame(this);
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    place(line, 225, 2370, 5580, 30);
-    QLabel *disclaimer = label(this, QStringLiteral("lblDisclaimer"), QStringLiteral("警告: "), 255, 2625, 3870, 825);
+    place(line, 225, 2370 + 730, 5580, 30);
+    QLabel *disclaimer = label(this, QStringLiteral("lblDisclaimer"), QStringLiteral("警告: "), 255, 2625 + 730, 3870, 825);
     auto *ok = new QPushButton(QStringLiteral("确  定"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
-    place(ok, 4245, 2625, 1260, 345);
+    place(ok, 4245, 2625 + 730, 1260, 345);
     auto *sysInfo = new QPushButton(QStringLiteral("系统信息(&S)"), this);
     sysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    place(sysInfo, 4260, 3075, 1245, 345);
+    place(sysInfo, 4260, 3075 + 730, 1245, 345);
     connect(ok, &QPushButton::clicked, this, [this] { MainForm::unloadForm(this); });
     connect(sysInfo, &QPushButton::clicked, this, [] { fx::guardHandler(StartSysInfo); });
 

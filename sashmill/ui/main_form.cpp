@@ -7,6 +7,7 @@
 #include "sashmill/ui/xc_form.h"
 #include "sashmill/ui/win_form.h"
 
+#include <QEvent>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -17,6 +18,34 @@
 #include <QToolBar>
 
 namespace sashmill {
+
+namespace {
+// Keeps a picture stretched over the whole work area: a brush of the picture
+// itself would tile it, with a seam wherever the area is larger.
+class StretchedBackground : public QObject {
+public:
+    StretchedBackground(QMdiArea *area, const QImage &picture) : QObject(area), m_area(area), m_picture(picture)
+    {
+        m_area->setBackground(QBrush(m_picture));
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const QSize size = m_area->viewport()->size();
+            if (!size.isEmpty() && size != m_size) {
+                m_size = size;
+                m_area->setBackground(QBrush(m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+            }
+        }
+        return false;
+    }
+
+private:
+    QMdiArea *m_area;
+    QImage m_picture;
+    QSize m_size;
+};
+} // namespace
 
 namespace {
 QPointer<MainForm> &current()
@@ -55,7 +84,7 @@ MainForm::MainForm(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("门窗强度计算 V2.0版"));
     const QImage background(programPath(QStringLiteral("\\pic\\1.jpg")));
     if (!background.isNull())
-        m_area->setBackground(QBrush(background));
+        m_area->viewport()->installEventFilter(new StretchedBackground(m_area, background));
 }
 
 void MainForm::toolbarClick(int button)

@@ -71,7 +71,7 @@ TEST_F(ExportTest, HeaderGapsAndFaultyRowsAreReportedPerList)
     ExportQuotationData(2);
 
     EXPECT_EQ(state().errors.ysErr, "窗号C1存在以下错误:系列为空!铝框面积为空!洞口面积为空!铝材,行:3中有错误存在,未统计!"
-                                    "配件,行:5中有错误存在,未统计!配件,行:24中有错误存在,未统计!");
+                                    "玻璃,行:5中有错误存在,未统计!配件,行:24中有错误存在,未统计!");
     EXPECT_EQ(table("MjTemp").first(), "1||C1|0|0");
     EXPECT_EQ(rows("newdb.mdb", "SELECT ID, 代号 FROM LcTemp WHERE ID = 1"), QStringList{"1|KC-02"});
     EXPECT_EQ(rows("newdb.mdb", "SELECT 名称 FROM PjTemp WHERE ID = 1"), QStringList{"锁"});

@@ -58,11 +58,11 @@ TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成! -> OK")) << transcript;
     EXPECT_TRUE(QFileInfo(install + "/output/材料统计.xls").isFile());
 
-    // The first profile block, optimised in its closing row.
+    // The first profile block, lengths in the order of their numbers, optimised in its closing row.
     const int stats = r.lines.indexOf("主材名称\t主材代号\t主材长度\t主材数量\t主材角度\t原料长度\t原料数量\t优化率");
     ASSERT_GE(stats, 0) << transcript;
-    EXPECT_EQ(r.lines.mid(stats + 1, 4), (QStringList{"\t\t1010\t24\t\t\t\t", "\t\t710\t80\t\t\t\t",
-                                                     "\t\t860\t48\t\t\t\t", "上方\tTL90-06\t\t\t90°\t6000\t22\t0.931590909"}));
+    EXPECT_EQ(r.lines.mid(stats + 1, 4), (QStringList{"\t\t710\t80\t\t\t\t", "\t\t860\t48\t\t\t\t",
+                                                     "\t\t1010\t24\t\t\t\t", "上方\tTL90-06\t\t\t90°\t6000\t22\t0.931590909"}));
     // The main-profile summary: stock length plus the end allowance, weights from lcName.
     const int summary = r.lines.indexOf("序号\t主材名称\t主材代号\t原料长\t数量\t切角\t优化率\t线重\t总重\t备注");
     ASSERT_GE(summary, 0) << transcript;

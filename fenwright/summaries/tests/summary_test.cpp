@@ -3,6 +3,7 @@
 #include "summaries_fixture.h"
 
 #include "fenwright/modules/shared_state.h"
+#include "fenwright/summaries/job_support.h"
 #include "fenwright/summaries/summaries.h"
 #include "common/vb.h"
 
@@ -65,11 +66,40 @@ TEST_F(SummaryTest, ProfileBlocksFollowTheSwitchedKeys)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->index(), 1);
     EXPECT_EQ(cells(*s, "A1:H1"), "主材名称\t主材代号\t主材长度\t主材数量\t主材角度\t原料长度\t原料数量\t优化率");
-    EXPECT_EQ(cells(*s, "A2:F9"), "\t\t1500\t6\t\t/\t\t900\t2\t\t/边框\tKC-01\t\t\t90\t6000/\t\t\t\t\t/"
+    EXPECT_EQ(cells(*s, "A2:F9"), "\t\t900\t2\t\t/\t\t1500\t6\t\t/边框\tKC-01\t\t\t90\t6000/\t\t\t\t\t/"
                                   "\t\t1200\t3\t\t/\t\t1400\t1\t\t/中梃X\tKC-02\t\t\t90\t6000/\t\t\t\t\t");
     EXPECT_TRUE(framed(*s, "C2:D4"));
     EXPECT_TRUE(framed(*s, "C6:D8"));
     EXPECT_EQ(book->findSheet("汇总表_主材"), nullptr);
+}
+
+// Lengths come out in the order of their numbers, not of their texts.
+TEST_F(SummaryTest, LengthsAreOrderedAsNumbers)
+{
+    for (const char *length : {"1010", "860", "710", "86"})
+        profile("边框", "KC-01", QString::fromLatin1(length), 1, "90");
+    Workbook *book = newBook();
+    BuildSummaries(book, true, false, false);
+    Worksheet *s = book->findSheet("统计表_主材");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(cells(*s, "C2:C5"), "86/710/860/1010");
+}
+
+// The switches are truth values as the settings conversion gives them.
+TEST_F(SummaryTest, SwitchesReadAsTruthValues)
+{
+    const struct {
+        const char *text;
+        bool on;
+    } cases[] = {{"True", true}, {"true", true}, {"False", false}, {"1", true}, {"0", false}, {"2", true}, {"-1", true}};
+    for (const auto &c : cases) {
+        setSetting("Option", "lcHz1", c.text);
+        EXPECT_EQ(fenwright::summaries::switchSetting("Option", "lcHz1"), c.on) << c.text;
+    }
+    for (const char *bad : {"", "yes"}) {
+        setSetting("Option", "lcHz1", bad);
+        EXPECT_THROW(fenwright::summaries::switchSetting("Option", "lcHz1"), fx::VbError) << bad;
+    }
 }
 
 TEST_F(SummaryTest, NullAnglesAndTheEmptyResultQuestion)
@@ -97,8 +127,9 @@ TEST_F(SummaryTest, NullAnglesAndTheEmptyResultQuestion)
     ui.ui.answer("No");
     BuildSummaries(third, true, true, true);
     EXPECT_EQ(third->sheetsCount(), 3);
-    const QString ask = "msgbox 系统提示 | 没有主材记录可以进行汇总!是否要继续下一步工作? -> ";
-    EXPECT_EQ(messages(), (QStringList{ask + "Yes", ask + "Yes", ask + "No"}));
+    // Each summary names the records it lacks.
+    auto ask = [](const QString &kind) { return "msgbox 系统提示 | 没有" + kind + "记录可以进行汇总!是否要继续下一步工作? -> "; };
+    EXPECT_EQ(messages(), (QStringList{ask("主材") + "Yes", ask("配件") + "Yes", ask("主材") + "No"}));
 }
 
 TEST_F(SummaryTest, GlassAndHardwareSheets)
