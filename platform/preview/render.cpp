@@ -30,14 +30,20 @@ void paintText(QPainter &p, const TextItem &t, double s)
     font.setItalic(t.italic);
     p.setFont(font);
     const QFontMetricsF fm(font, p.device());
-    const double textW = fm.horizontalAdvance(t.text); // trailing blanks count
+    // Footers are set with their trailing blanks; a centred text is centred
+    // on what shows, so blanks padded behind it do not push it to the left.
+    const double textW = fm.horizontalAdvance(t.text);
+    QString shown = t.text;
+    while (t.align == AlignCentre && shown.endsWith(QLatin1Char(' ')))
+        shown.chop(1);
+    const double centredW = fm.horizontalAdvance(shown);
     const double textH = fm.height();
     const double boxW = t.width * s, boxH = t.height * s;
 
     double left = 0, top = 0;
     switch (t.align) {
     case AlignFooter: left = boxW - textW; top = (boxH - textH) / 2; break;
-    case AlignCentre: left = (boxW - textW) / 2; top = (boxH - textH) / 2; break;
+    case AlignCentre: left = (boxW - centredW) / 2; top = (boxH - textH) / 2; break;
     case AlignLeft: top = (boxH - textH) / 2; break;
     default: break;
     }

@@ -170,6 +170,19 @@ TEST(Render, TextsAndLinesLandWhereThePageSaysInInches)
     EXPECT_EQ(darkPixels(img, dpi, QRectF(6.25, 5.5, 1.0, 1.0)), 0);
 }
 
+TEST(Render, CentredTextsAreCentredOnWhatShows)
+{
+    app();
+    // The same title with and without blanks behind it lands on the same pixels.
+    Document doc;
+    Page &a = doc.pages().add();
+    a.setFont(QStringLiteral("宋体"), 16, true);
+    a.drawText(QStringLiteral("工程报价单"), 0.6, 0.6, 7.3, 0.3, AlignCentre);
+    Page &b = doc.pages().add();
+    b.drawText(QStringLiteral("工程报价单     "), 0.6, 0.6, 7.3, 0.3, AlignCentre);
+    EXPECT_EQ(renderPage(a, 100), renderPage(b, 100));
+}
+
 TEST(Render, PdfHasOnePageAPageAndIsWrittenWhole)
 {
     app();

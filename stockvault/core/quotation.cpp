@@ -1,0 +1,528 @@
+#include "quotation.h"
+
+#include "common/gbk.h"
+#include "common/vb.h"
+#include "platform/excel/range.h"
+#include "platform/excel/workbook.h"
+#include "platform/excel/worksheet.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <limits>
+
+namespace stockvault {
+
+namespace {
+
+using fx::VbError;
+using fx::preview::AlignCentre;
+using fx::preview::AlignLeft;
+
+// A database Null turned into text or number is VB's "Invalid use of Null".
+QString textOf(const QVariant &v)
+{
+    if (v.isNull())
+        throw VbError::standard(94);
+    return fx::vb::CStr(v);
+}
+
+double numberOf(const QVariant &v)
+{
+    return fx::vb::CDbl(v);
+}
+
+QString fixed3(double v)
+{
+    return fx::vb::Format(v, QStringLiteral("0.000"));
+}
+
+double divide(double a, double b)
+{
+    if (b == 0)
+        throw VbError::standard(11);
+    return a / b;
+}
+
+qint32 countOf(fx::db::Connection &conn, const QString &sql)
+{
+    const QVariant v = conn.scalar(sql);
+    return v.isValid() ? fx::vb::CLng(v) : 0;
+}
+
+bool sameCategory(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a.toString() == b.toString();
+}
+
+QString categoryLabel(const QVariant &category, bool insulated)
+{
+    return QStringLiteral("“%1”(%2)").arg(category.isNull() ? QString() : category.toString(),
+                                           insulated ? QStringLiteral("隔热材") : QStringLiteral("非隔热材"));
+}
+
+// Column table of the quotation: box left and width, and the vertical rules.
+constexpr double kSerialX = 0.6, kSerialW = 0.6;
+constexpr double kNameX = 1.2, kNameW = 1.3;
+constexpr double kSpecX = 2.5, kSpecW = 1.3;
+constexpr double kQtyX = 3.8, kQtyW = 0.8;
+constexpr double kUnitX = 4.6, kUnitW = 0.8;
+constexpr double kPriceX = 5.4, kPriceW = 0.6;
+constexpr double kAmountX = 6, kAmountW = 1;
+constexpr double kRemarkX = 7, kRemarkW = 0.9;
+constexpr double kRules[] = {0.6, 1.15, 2.45, 3.75, 4.55, 5.35, 5.95, 6.95, 7.9};
+constexpr double kRowH = 0.3;
+constexpr int kRowsPerPage = 32;
+
+double rowTop(int position)
+{
+    return 0.6 + 0.3 * position;
+}
+
+// The table rows of one quotation over as many pages as they need.
+class Table {
+public:
+    explicit Table(fx::preview::Pages &pages) : m_pages(pages) {}
+
+    fx::preview::Page &page() { return m_pages.activePage(); }
+    int row() const { return m_row; }
+    int position() const { return m_row % kRowsPerPage; }
+    double top() const { return rowTop(position()); }
+
+    void text(const QString &t, double x, double w, int align) { page().drawText(changeTxt(t), x, top(), w, kRowH, align); }
+
+    // Before a row: a full page is closed and the row goes to a new one.
+    void endOfPageCheck()
+    {
+        if (position() != 0)
+            return;
+        page().drawLine(0.6, 10.1, 7.9, 10.1);
+        const double up = m_row == kRowsPerPage ? 1.1 : 0.5;
+        for (double x : kRules)
+            page().drawLine(x, 10.1, x, up);
+        m_pages.add();
+        page().drawLine(0.6, 0.5, 7.9, 0.5);
+    }
+
+    // After a row: the rule under it, unless the page is full.
+    void next()
+    {
+        if (m_row == std::numeric_limits<qint16>::max())
+            throw VbError::standard(6);
+        ++m_row;
+        if (position() > 0)
+            page().drawLine(0.6, 0.5 + 0.3 * position(), 7.9, 0.5 + 0.3 * position());
+    }
+
+    void closingFrame()
+    {
+        const double from = 0.5 + 0.3 * position();
+        const double up = m_row < kRowsPerPage ? 1.1 : 0.5;
+        for (double x : kRules)
+            page().drawLine(x, from, x, up);
+    }
+
+private:
+    fx::preview::Pages &m_pages;
+    int m_row = 4;
+};
+
+double lossOf(const QuoteOptions &options, int box)
+{
+    return fx::vb::Val(options.text[box]);
+}
+
+// The rows of one grouping: the area query and the three item queries with
+// the group's key bound (no key for the whole job).
+struct GroupQueries {
+    QString area;
+    QString lc, pj, bl;
+};
+
+} // namespace
+
+QString lossMessage()
+{
+    return QStringLiteral("材料损耗请输入数字!");
+}
+
+bool lossesAreNumbers(const QuoteOptions &options)
+{
+    for (int box = 1; box <= 3; ++box) {
+        const QString t = options.text[box].trimmed();
+        bool ok = false;
+        t.toDouble(&ok);
+        if (t.isEmpty() || !ok)
+            return false;
+    }
+    return true;
+}
+
+QString categoryPricesText(const CategoryPrices &prices)
+{
+    QStringList records;
+    for (const CategoryPrice &p : prices)
+        records << (p.category.isNull() ? QString() : p.category.toString()) + QLatin1Char('/')
+                       + (p.insulated ? QStringLiteral("True") : QStringLiteral("False")) + QLatin1Char('/')
+                       + p.price;
+    return records.join(QLatin1Char('\\'));
+}
+
+int DataCheck(fx::db::Connection &conn)
+{
+    struct Check {
+        const char *sql;
+        int field;
+        int result;
+    };
+    static const Check checks[] = {
+        {"SELECT 代号,FIRST (线重) AS 线重 FROM PriceLc GROUP BY 代号", 1, 1},
+        {"SELECT 名称,规格,技术要求,FIRST(单价) AS 单价 FROM PricePj GROUP BY 名称,规格,技术要求", 3, 2},
+        {"SELECT 名称,FIRST(单价) AS 单价 FROM PriceBl GROUP BY 名称", 1, 3},
+    };
+    for (const Check &c : checks) {
+        QSqlQuery q = conn.query(QString::fromUtf8(c.sql));
+        while (q.next())
+            if (q.value(c.field).isNull())
+                return c.result;
+    }
+    return 0;
+}
+
+QString dataCheckMessage(int result)
+{
+    switch (result) {
+    case 1: return QStringLiteral("主材数据中有记录末找到线重!");
+    case 2: return QStringLiteral("附件数据中有记录末找到单价!");
+    case 3: return QStringLiteral("玻璃数据中有记录末找到单价!");
+    default: return QString();
+    }
+}
+
+QString lcPricePrompt(const QVariant &category, bool insulated)
+{
+    return QStringLiteral("请输入第1种主材:") + (category.isNull() ? QString() : category.toString())
+        + QStringLiteral(";") + (insulated ? QStringLiteral("隔热材的单价:") : QStringLiteral("非隔热材的单价:"));
+}
+
+std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn,
+                                      const std::function<std::optional<QString>(const QString &)> &ask)
+{
+    CategoryPrices prices;
+    QSqlQuery q = conn.query(QStringLiteral("SELECT 材料类别,隔热 FROM PriceLc GROUP BY 材料类别,隔热"));
+    while (q.next()) {
+        CategoryPrice p;
+        p.category = q.value(0);
+        p.insulated = !q.value(1).isNull() && fx::vb::CBool(q.value(1));
+        const std::optional<QString> answer = ask(lcPricePrompt(p.category, p.insulated));
+        if (!answer)
+            return std::nullopt;
+        p.price = fx::vb::CStrDouble(fx::vb::Val(*answer));
+        prices << p;
+    }
+    return prices;
+}
+
+QString changeTxt(const QString &txt)
+{
+    const qsizetype extra = fx::toGbk(txt).size() - txt.size();
+    return extra > 0 ? txt + QString(extra, QLatin1Char(' ')) : txt;
+}
+
+qint32 rowEstimate(fx::db::Connection &conn, const QuoteOptions &options)
+{
+    const QString a = QStringLiteral(
+        "SELECT COUNT(隔热) AS ID FROM(SELECT 隔热,材料类别 FROM PriceLc GROUP BY 隔热,材料类别)");
+    qint32 total = 0;
+    if (options.option[1]) {
+        total += countOf(conn, a);
+        total += countOf(conn, QStringLiteral("SELECT COUNT(名称) AS ID FROM(SELECT 名称,规格 FROM PricePj GROUP BY 名称,规格)"));
+        total += countOf(conn, QStringLiteral("SELECT COUNT(名称) AS ID FROM(SELECT 名称 FROM PriceBl GROUP BY 名称)"));
+    }
+    for (int mode = 2; mode <= 3; ++mode) {
+        if (!options.option[mode])
+            continue;
+        const QString key = mode == 2 ? QStringLiteral("门窗系列") : QStringLiteral("窗号");
+        const qint32 k = countOf(conn, a);
+        total += countOf(conn, QStringLiteral("SELECT COUNT(名称) AS ID FROM(SELECT %1,名称,规格 FROM PricePj GROUP BY %1,名称,规格)").arg(key));
+        total += countOf(conn, QStringLiteral("SELECT COUNT(名称) AS ID FROM(SELECT %1,名称 FROM PriceBl GROUP BY %1,名称)").arg(key));
+        total += k * countOf(conn, QStringLiteral("SELECT COUNT(%1) AS ID FROM(SELECT %1 FROM mjTemp GROUP BY %1)").arg(key));
+    }
+    return total;
+}
+
+void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QString &title, double bjmj,
+                QSqlQuery &lcRs, QSqlQuery &pjRs, QSqlQuery &blRs, QSqlQuery &fyRs, const CategoryPrices &prices,
+                const std::function<void()> &step)
+{
+    auto advance = [&] {
+        if (step)
+            step();
+    };
+    pages.add();
+    Table t(pages);
+    fx::preview::Page &first = t.page();
+    first.setFont(QStringLiteral("宋体"), 16, true);
+    first.drawText(changeTxt(title), 0.6, 0.6, 7.3, kRowH, AlignCentre);
+    first.setFont(QStringLiteral("宋体"), 10, false);
+    first.drawText(changeTxt(QStringLiteral("面积:") + fx::vb::CStrDouble(bjmj)), 0.6, 0.9, 7.3, kRowH, AlignLeft);
+    first.drawLine(0.6, 1.1, 7.9, 1.1);
+    static const char *const heads[] = {"序号", "名称", "规格", "用量", "单位", "单价", "总价", "备注"};
+    static const double headX[] = {kSerialX, kNameX, kSpecX, kQtyX, kUnitX, kPriceX, kAmountX, kRemarkX};
+    static const double headW[] = {kSerialW, kNameW, kSpecW, kQtyW, kUnitW, kPriceW, kAmountW, kRemarkW};
+    for (int c = 0; c < 8; ++c)
+        first.drawText(changeTxt(QString::fromUtf8(heads[c])), headX[c], 1.2, headW[c], kRowH, AlignCentre);
+    first.drawLine(0.6, 1.4, 7.9, 1.4);
+    first.drawText(changeTxt(QStringLiteral("一")), 0.6, 1.5, 0.6, kRowH, AlignCentre);
+    first.drawText(changeTxt(QStringLiteral("直接材料费用")), 1.2, 1.5, 1.4, kRowH, AlignLeft);
+    first.drawLine(0.6, 1.7, 7.9, 1.7);
+
+    double direct = 0;
+    auto itemRow = [&](const QString &name, const QString &spec, double q, const QString &unit, double price,
+                       double amount, const QVariant &remark) {
+        t.endOfPageCheck();
+        t.text(QString::number(t.row() - 3), kSerialX, kSerialW, AlignCentre);
+        t.text(name, kNameX, kNameW, AlignLeft);
+        if (!spec.isEmpty())
+            t.text(spec, kSpecX, kSpecW, AlignLeft);
+        t.text(fixed3(q), kQtyX, kQtyW, AlignLeft);
+        t.text(unit, kUnitX, kUnitW, AlignCentre);
+        t.text(fixed3(price), kPriceX, kPriceW, AlignLeft);
+        t.text(fixed3(amount), kAmountX, kAmountW, AlignLeft);
+        if (remark.isValid() && !remark.isNull())
+            t.text(fx::vb::CStr(remark), kRemarkX, kRemarkW, AlignLeft);
+        direct += amount;
+        t.next();
+    };
+
+    // Main material: one row per (insulation, category) at the price the
+    // user gave for it; a category without a price stops the quotation with
+    // its name rather than leaving its cost out.
+    while (lcRs.next()) {
+        const QVariant category = lcRs.value(2);
+        const bool insulated = !lcRs.value(1).isNull() && fx::vb::CBool(lcRs.value(1));
+        const CategoryPrice *match = nullptr;
+        for (const CategoryPrice &p : prices)
+            if (sameCategory(p.category, category) && p.insulated == insulated) {
+                match = &p;
+                break;
+            }
+        if (!match)
+            throw VbError(13, QStringLiteral("主材类别%1没有单价").arg(categoryLabel(category, insulated)));
+        const double p = fx::vb::Val(match->price);
+        const double q = fx::vb::Round(divide(numberOf(lcRs.value(0)), bjmj) * lossOf(options, 1), 3);
+        itemRow(category.isNull() ? QString() : category.toString(),
+                insulated ? QStringLiteral("隔热材") : QStringLiteral("非隔热材"), q, QStringLiteral("Kg/m2"), p,
+                fx::vb::Round(q * p, 3), QVariant());
+        advance();
+    }
+    while (blRs.next()) {
+        const QString name = textOf(blRs.value(0));
+        const double q = fx::vb::Round(divide(numberOf(blRs.value(1)), bjmj) * lossOf(options, 3), 3);
+        const double price = fx::vb::Round(numberOf(blRs.value(2)), 3);
+        itemRow(name, QString(), q, QStringLiteral("m2/m2"), price, fx::vb::Round(q * price, 3), QVariant());
+        advance();
+    }
+    while (pjRs.next()) {
+        const QString name = textOf(pjRs.value(0));
+        const QString spec = textOf(pjRs.value(1));
+        const double q = fx::vb::Round(divide(numberOf(pjRs.value(2)), bjmj) * lossOf(options, 2), 3);
+        const double price = fx::vb::Round(numberOf(pjRs.value(4)), 3);
+        itemRow(name, spec, q, fx::vb::CStr(pjRs.value(3)) + QStringLiteral("/m2"), price,
+                fx::vb::Round(q * price, 3), pjRs.value(5));
+        advance();
+    }
+
+    // Fixed fees, on the direct material costs only. An empty fee table
+    // gives a quotation without a fee section.
+    QList<double> fees;
+    for (int i = 0; fyRs.next(); ++i) {
+        t.endOfPageCheck();
+        if (i == 0) {
+            t.text(QStringLiteral("二"), kSerialX, kSerialW, AlignCentre);
+            t.text(QStringLiteral("固定费用"), kNameX, kNameW, AlignLeft);
+            t.next();
+            t.endOfPageCheck();
+        }
+        t.text(QString::number(i + 1), kSerialX, kSerialW, AlignCentre);
+        t.text(textOf(fyRs.value(0)), kNameX, kNameW, AlignLeft);
+        const double perSquareMetre = numberOf(fyRs.value(1));
+        double amount = 0;
+        if (perSquareMetre == 0) {
+            const double percent = numberOf(fyRs.value(2));
+            amount = fx::vb::Round(percent / 100 * direct, 3);
+            t.text(fixed3(percent) + QStringLiteral("%"), kPriceX, kPriceW, AlignLeft);
+        } else {
+            amount = perSquareMetre;
+            t.text(fixed3(perSquareMetre), kPriceX, kPriceW, AlignLeft);
+        }
+        t.text(fixed3(amount), kAmountX, kAmountW, AlignLeft);
+        fees << amount;
+        t.next();
+    }
+    double feeTotal = 0;
+    for (double f : fees)
+        feeTotal += f;
+
+    t.endOfPageCheck();
+    t.text(QStringLiteral("单价"), kSerialX, kSerialW, AlignCentre);
+    t.text(fixed3(fx::vb::Round(direct + feeTotal, 3)), kAmountX, kAmountW, AlignLeft);
+    t.next();
+    t.endOfPageCheck();
+    t.text(QStringLiteral("总价"), kSerialX, kSerialW, AlignCentre);
+    t.text(fixed3(fx::vb::Round((direct + feeTotal) * bjmj, 3)), kAmountX, kAmountW, AlignLeft);
+    t.next();
+
+    t.endOfPageCheck();
+    const double signTop = 0.7 + 0.3 * t.position();
+    static const double signX[] = {0.6, 3, 5.4};
+    for (int s = 0; s < 3; ++s)
+        if (options.check[s + 2] == 1)
+            t.page().drawText(changeTxt(options.text[s + 6]), signX[s], signTop, 2.4, kRowH, AlignCentre);
+    t.closingFrame();
+}
+
+namespace {
+
+GroupQueries groupQueries(int mode, bool frameArea)
+{
+    const QString area = frameArea ? QStringLiteral("框面积") : QStringLiteral("洞口面积");
+    const QString lc = QStringLiteral("SELECT SUM(长度*线重) AS 重量,隔热,材料类别 FROM PriceLc");
+    const QString pj = QStringLiteral("SELECT 名称,规格,SUM(数量) AS 数量,FIRST(单位) AS 单位,FIRST(单价*折扣量) AS 单价,"
+                                      "FIRST(技术要求) AS 要求 FROM PricePj");
+    const QString bl = QStringLiteral("SELECT 名称,SUM(面积)AS 面积,FIRST(单价*折扣量) AS 单价 FROM PriceBl");
+    if (mode == 1)
+        return {QStringLiteral("SELECT SUM(%1) AS mj FROM mjTemp").arg(area), lc + QStringLiteral(" GROUP BY 隔热,材料类别"),
+                pj + QStringLiteral(" GROUP BY 名称,规格"), bl + QStringLiteral(" GROUP BY 名称")};
+    const QString key = mode == 2 ? QStringLiteral("门窗系列") : QStringLiteral("窗号");
+    // The group's key is bound, never written into the statement.
+    const QString where = QStringLiteral(" WHERE %1=?").arg(key);
+    return {QStringLiteral("SELECT SUM(%1) AS mj,%2 FROM mjTemp GROUP BY %2").arg(area, key),
+            lc + where + QStringLiteral(" GROUP BY 隔热,材料类别"), pj + where + QStringLiteral(" GROUP BY 名称,规格"),
+            bl + where + QStringLiteral(" GROUP BY 名称")};
+}
+
+// Walks the groups of the selected grouping in the order the database gives
+// them: whole job first, then per series, then per window number.
+void forEachGroup(fx::db::Connection &conn, const QuoteOptions &options,
+                  const std::function<void(const QString &title, double area, const GroupQueries &q,
+                                           const QVariantList &key, const QString &name)> &draw)
+{
+    const QString plainTitle = options.projectName() + options.tableTitle();
+    for (int mode = 1; mode <= 3; ++mode) {
+        if (!options.option[mode])
+            continue;
+        const GroupQueries q = groupQueries(mode, options.option[4]);
+        QSqlQuery groups = conn.query(q.area);
+        if (mode == 1) {
+            groups.next();
+            const double area = fx::vb::Round(numberOf(groups.value(0)), 2);
+            draw(plainTitle, area, q, {}, QStringLiteral("报价表"));
+            continue;
+        }
+        while (groups.next()) {
+            const QString key = textOf(groups.value(1));
+            const QString title =
+                options.check[1] == 1 ? options.projectName() + key + options.tableTitle() : plainTitle;
+            const double area = fx::vb::Round(numberOf(groups.value(0)), 2);
+            draw(title, area, q, {key}, key);
+        }
+    }
+}
+
+} // namespace
+
+void computeQuotation(fx::db::Connection &conn, const QuoteOptions &options, const CategoryPrices &prices,
+                      fx::preview::Document &doc, const QuoteProgress &progress)
+{
+    const qint32 total = rowEstimate(conn, options);
+    doc.cls();
+    fx::preview::Pages &pages = doc.pages();
+    pages.clear();
+    pages.setScaleMode(5);
+    pages.setWidth(8.5);
+    pages.setHeight(11);
+    if (progress.setMaximum)
+        progress.setMaximum(total);
+    forEachGroup(conn, options,
+                 [&](const QString &title, double area, const GroupQueries &q, const QVariantList &key, const QString &) {
+                     QSqlQuery lcRs = conn.query(q.lc, key);
+                     QSqlQuery pjRs = conn.query(q.pj, key);
+                     QSqlQuery blRs = conn.query(q.bl, key);
+                     QSqlQuery fyRs = conn.query(QStringLiteral("SELECT * FROM FyTable"));
+                     pricePaper(pages, options, title, area, lcRs, pjRs, blRs, fyRs, prices, progress.step);
+                 });
+    fx::preview::numberPages(pages);
+}
+
+void exportQuotation(fx::db::Connection &conn, const QuoteOptions &options, const CategoryPrices &prices,
+                     fx::excel::Workbook &book)
+{
+    fx::excel::Worksheet *sheet = book.sheets().value(0);
+    if (!sheet)
+        throw VbError::standard(9);
+    static const std::pair<int, const char *> heads[] = {
+        {1, "主材名"}, {2, "隔热"}, {3, "单价"}, {4, "损耗"}, {6, "附件名"}, {7, "规格"}, {8, "技术要求"}, {9, "单位"},
+        {10, "单价"}, {11, "损耗"}, {13, "玻璃名称"}, {14, "单价"}, {15, "损耗"}, {17, "费用名"}, {18, "费用量"},
+        {19, "百分比"}};
+    for (const auto &[col, text] : heads)
+        sheet->cells(1, col).setValue(QString::fromUtf8(text));
+    sheet->setName(QStringLiteral("材料明细表"));
+
+    auto put = [&](int row, int col, const QVariant &v) {
+        if (row > std::numeric_limits<qint16>::max())
+            throw VbError::standard(6);
+        sheet->cells(row, col).setValue(v);
+    };
+    int row = 2;
+    for (const CategoryPrice &p : prices) {
+        put(row, 1, p.category.isNull() ? QString() : p.category.toString());
+        put(row, 2, p.insulated ? QStringLiteral("True") : QStringLiteral("False"));
+        put(row, 3, p.price);
+        put(row, 4, options.text[1]);
+        ++row;
+    }
+    auto block = [&](const QString &sql, const std::function<void(int, const QSqlQuery &)> &write) {
+        QSqlQuery q = conn.query(sql);
+        for (int r = 2; q.next(); ++r)
+            write(r, q);
+    };
+    auto unlessNull = [&](int r, int col, const QVariant &v) {
+        if (!v.isNull())
+            put(r, col, v);
+    };
+    block(QStringLiteral("SELECT 名称,规格,FIRST(技术要求)AS 技术要求,FIRST(单位)AS 单位,FIRST(单价*折扣量) AS 单价 "
+                         "FROM PricePj GROUP BY 名称,规格"),
+          [&](int r, const QSqlQuery &q) {
+              put(r, 6, q.value(0));
+              put(r, 7, q.value(1));
+              unlessNull(r, 8, q.value(2));
+              put(r, 9, q.value(3));
+              unlessNull(r, 10, q.value(4));
+              put(r, 11, options.text[2]);
+          });
+    block(QStringLiteral("SELECT 名称,FIRST(单价*折扣量) AS 单价 FROM PriceBl GROUP BY 名称"),
+          [&](int r, const QSqlQuery &q) {
+              put(r, 13, q.value(0));
+              put(r, 14, q.value(1));
+              put(r, 15, options.text[3]);
+          });
+    block(QStringLiteral("SELECT * FROM FyTable"), [&](int r, const QSqlQuery &q) {
+        put(r, 17, q.value(0));
+        unlessNull(r, 18, q.value(1));
+        unlessNull(r, 19, q.value(2));
+    });
+
+    // The per-group step writes nothing; the walk still opens each group's
+    // data, so an empty area or key ends the export with its error.
+    forEachGroup(conn, options,
+                 [&](const QString &, double, const GroupQueries &q, const QVariantList &key, const QString &) {
+                     conn.query(q.lc, key);
+                     conn.query(q.pj, key);
+                     conn.query(q.bl, key);
+                 });
+}
+
+} // namespace stockvault

@@ -1,0 +1,102 @@
+#pragma once
+// The priced quotation of the hand-over data, without widgets: the price
+// check, the category prices the user gives, the quotation pages laid out on
+// the print-preview page model (whole job, per series or per window number)
+// and the price-detail sheet of the Excel export. The quotation dialog
+// (ui/bj_form.h) gathers the options, asks the prices and shows the pages.
+#include "platform/db/db.h"
+#include "platform/preview/page_model.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace fx::excel {
+class Workbook;
+}
+
+namespace stockvault {
+
+// The dialog's options, indexed like its controls: text[1] … text[8] (losses,
+// project name, table title, countersign texts), option[1] … option[5]
+// (grouping, frame area), check[1] … check[4] (0, 1 or 2).
+struct QuoteOptions {
+    QString text[9];
+    bool option[6] = {false, true, false, false, false, false};
+    int check[5] = {0, 1, 0, 0, 0};
+
+    QString projectName() const { return text[4]; }
+    QString tableTitle() const { return text[5]; }
+};
+
+// The message shown when a loss box is empty or not a number.
+QString lossMessage();
+// True when every loss box (Text1 … Text3) holds a number.
+bool lossesAreNumbers(const QuoteOptions &options);
+
+// One main-material category price: the category as stored (Null possible),
+// insulated or not, and the price text the user's answer gave.
+struct CategoryPrice {
+    QVariant category;
+    bool insulated = false;
+    QString price;
+};
+using CategoryPrices = QList<CategoryPrice>;
+
+// The category prices as one text: records joined by "\", fields by "/".
+QString categoryPricesText(const CategoryPrices &prices);
+
+// 0 complete, 1 a profile without line weight, 2 a hardware item without
+// unit price, 3 a glass name without unit price (the first failing check).
+int DataCheck(fx::db::Connection &conn);
+// The texts the caller shows for DataCheck's results 1 to 3.
+QString dataCheckMessage(int result);
+
+// The prompt for one category: "请输入第1种主材:A;隔热材的单价:".
+QString lcPricePrompt(const QVariant &category, bool insulated);
+// Asks the unit price of every (category, insulation) pair of PriceLc in the
+// order the database groups them. ask returns the answer, or nothing when the
+// user cancelled: then the whole question ends with nothing. An answer is
+// read as its leading number (12元 → 12, abc → 0).
+std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn,
+                                      const std::function<std::optional<QString>(const QString &)> &ask);
+
+// " " appended for every character that takes two bytes in code page 936.
+QString changeTxt(const QString &txt);
+
+// Progress of a run: the maximum is set once, step() once per item row read.
+struct QuoteProgress {
+    std::function<void(int)> setMaximum;
+    std::function<void()> step;
+};
+
+// Number of progress steps of the selected grouping (never below the rows
+// the pages read); 0 with no grouping selected.
+qint32 rowEstimate(fx::db::Connection &conn, const QuoteOptions &options);
+
+// Draws one quotation from a new page on: title, area, the table of direct
+// material costs (main material, glass, hardware), the fixed fees, unit price
+// and total per the area, and the countersign line. The queries are read
+// forward from where they stand. Errors raise fx::VbError; pages drawn so far
+// stay.
+void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QString &title, double bjmj,
+                QSqlQuery &lcRs, QSqlQuery &pjRs, QSqlQuery &blRs, QSqlQuery &fyRs, const CategoryPrices &prices,
+                const std::function<void()> &step = {});
+
+// The whole computation: clears the document, sets 8.5 × 11 inch pages, draws
+// the quotation of the whole job, of each series or of each window number and
+// numbers every page. Errors raise fx::VbError.
+void computeQuotation(fx::db::Connection &conn, const QuoteOptions &options, const CategoryPrices &prices,
+                      fx::preview::Document &doc, const QuoteProgress &progress = {});
+
+// The price-detail sheet "材料明细表" on the workbook's first sheet: category
+// prices, hardware, glass and fee prices, with the loss texts; then the
+// groups of the selected grouping are walked (an empty area or key raises
+// the error the export reports). Errors raise fx::VbError.
+void exportQuotation(fx::db::Connection &conn, const QuoteOptions &options, const CategoryPrices &prices,
+                     fx::excel::Workbook &book);
+
+} // namespace stockvault

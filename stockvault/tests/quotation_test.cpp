@@ -1,0 +1,419 @@
+// The quotation without widgets: price check, category prices, the pages of
+// one quotation and the whole computation on a small price list.
+#include "stockvault/core/quotation.h"
+
+#include "common/vb.h"
+#include "fixture.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace stockvault::test {
+namespace {
+
+using fx::preview::LineItem;
+using fx::preview::Page;
+using fx::preview::TextItem;
+
+class Quotation : public ProgramFolder {
+protected:
+    void exec(const QString &sql, const QVariantList &values = {}) { conn.execute(sql, values); }
+
+    // Two windows in two series: profiles A1 (insulated) and B1, one glass,
+    // one handle, a fee per square metre and a 10 % fee.
+    void smallPriceList()
+    {
+        exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',2,2.5),(2,'S2','C2',3,4)"));
+        exec(QStringLiteral("INSERT INTO LcTemp VALUES (1,'A1',4),(2,'B1',6)"));
+        exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,'玻璃5',1.5),(2,'玻璃5',2.5)"));
+        exec(QStringLiteral("INSERT INTO PjTemp VALUES (1,'执手','大',NULL,2),(2,'执手','大',NULL,1)"));
+        exec(QStringLiteral("INSERT INTO lcName VALUES (1,'S','型材A','A1',1,1,'铝材',NULL),"
+                            "(2,'S','型材B','B1',0.5,0,'铝材',NULL)"));
+        exec(QStringLiteral("INSERT INTO pjName VALUES (1,'五金','执手','大',NULL,'个',10,0.9,NULL)"));
+        exec(QStringLiteral("INSERT INTO blName VALUES (1,'玻璃5',40,1,NULL)"));
+        exec(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',20,0),('管理费',0,10)"));
+    }
+
+    static CategoryPrices aluminiumPrices()
+    {
+        return {{QStringLiteral("铝材"), true, QStringLiteral("26")}, {QStringLiteral("铝材"), false, QStringLiteral("18.5")}};
+    }
+
+    static QuoteOptions options(int mode, bool frameArea)
+    {
+        QuoteOptions o;
+        o.text[1] = o.text[2] = o.text[3] = QStringLiteral("1");
+        o.text[4] = QStringLiteral("工程");
+        o.text[5] = QStringLiteral("报价单");
+        for (int i = 1; i <= 3; ++i)
+            o.option[i] = i == mode;
+        o.option[4] = frameArea;
+        o.option[5] = !frameArea;
+        return o;
+    }
+};
+
+QString trimmed(const TextItem &t)
+{
+    return t.text.trimmed();
+}
+
+// The texts of a page whose box top is y (within a hundredth of an inch).
+QStringList textsAt(const Page &page, double y)
+{
+    QStringList out;
+    for (const TextItem &t : page.texts())
+        if (std::abs(t.y - y) < 0.01)
+            out << trimmed(t);
+    return out;
+}
+
+bool hasLine(const Page &page, double x1, double y1, double x2, double y2)
+{
+    for (const LineItem &l : page.lines())
+        if (std::abs(l.x1 - x1) < 0.001 && std::abs(l.y1 - y1) < 0.001 && std::abs(l.x2 - x2) < 0.001
+            && std::abs(l.y2 - y2) < 0.001)
+            return true;
+    return false;
+}
+
+// One row of each quotation: label -> amount, and the title and area.
+struct Summary {
+    QString title, area, unitPrice, total;
+};
+
+QList<Summary> summaries(const fx::preview::Pages &pages)
+{
+    QList<Summary> out;
+    for (int i = 1; i <= pages.count(); ++i) {
+        const auto texts = pages.item(i).texts();
+        for (size_t k = 0; k < texts.size(); ++k) {
+            const QString t = trimmed(texts[k]);
+            if (texts[k].font.size == 16)
+                out << Summary{t, {}, {}, {}};
+            else if (t.startsWith(QStringLiteral("面积:")))
+                out.back().area = t.mid(3);
+            else if ((t == QStringLiteral("单价") || t == QStringLiteral("总价")) && texts[k].x == 0.6)
+                (t == QStringLiteral("单价") ? out.back().unitPrice : out.back().total) = trimmed(texts[k + 1]);
+        }
+    }
+    return out;
+}
+
+// A text dump of the pages, one line per drawing call, for reading.
+QString dump(const fx::preview::Pages &pages)
+{
+    QString s;
+    QTextStream out(&s);
+    for (int i = 1; i <= pages.count(); ++i) {
+        out << "page " << i << "\n";
+        for (const auto &item : pages.item(i).items()) {
+            if (const auto *t = std::get_if<TextItem>(&item))
+                out << QStringLiteral("  text %1 %2 %3 %4 a%5 %6%7 \"%8\"\n")
+                           .arg(t->x).arg(t->y).arg(t->width).arg(t->height).arg(t->align)
+                           .arg(t->font.size).arg(t->font.bold ? QStringLiteral("b") : QString()).arg(t->text);
+            else if (const auto *l = std::get_if<LineItem>(&item))
+                out << QStringLiteral("  line %1 %2 %3 %4\n").arg(l->x1).arg(l->y1).arg(l->x2).arg(l->y2);
+        }
+    }
+    return s;
+}
+
+TEST(QuotationText, ChangeTxtPadsDoubleByteCharacters)
+{
+    struct Case {
+        const char *in, *out;
+    } cases[] = {{"面积:12.5", "面积:12.5  "}, {"0.000", "0.000"}, {"隔热材", "隔热材   "}, {"", ""}};
+    for (const Case &c : cases)
+        EXPECT_EQ(changeTxt(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(QuotationText, LossBoxesMustHoldNumbers)
+{
+    struct Case {
+        const char *a, *b, *c;
+        bool ok;
+    } cases[] = {{"1.05", "1", " 1.02 ", true}, {"", "1", "1", false}, {"1", "abc", "1", false}, {"1", "1", "1.05x", false}};
+    for (const Case &c : cases) {
+        QuoteOptions o;
+        o.text[1] = QString::fromUtf8(c.a);
+        o.text[2] = QString::fromUtf8(c.b);
+        o.text[3] = QString::fromUtf8(c.c);
+        EXPECT_EQ(lossesAreNumbers(o), c.ok) << c.a << "|" << c.b << "|" << c.c;
+    }
+    EXPECT_EQ(lossMessage(), QStringLiteral("材料损耗请输入数字!"));
+}
+
+TEST_F(Quotation, DataCheckReportsTheFirstMissingPrice)
+{
+    smallPriceList();
+    EXPECT_EQ(DataCheck(conn), 0);
+    // A glass and a handle without price: the hardware check runs first.
+    exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,'玻璃9',1)"));
+    EXPECT_EQ(DataCheck(conn), 3);
+    exec(QStringLiteral("INSERT INTO PjTemp VALUES (1,'合页','小',NULL,1)"));
+    EXPECT_EQ(DataCheck(conn), 2);
+    exec(QStringLiteral("INSERT INTO LcTemp VALUES (1,'Z9',1)"));
+    EXPECT_EQ(DataCheck(conn), 1);
+    EXPECT_EQ(dataCheckMessage(1), QStringLiteral("主材数据中有记录末找到线重!"));
+}
+
+TEST_F(Quotation, CategoryPricesAskEveryCategoryAndStopOnCancel)
+{
+    smallPriceList();
+    QStringList prompts;
+    QStringList answers = {QStringLiteral("18.50"), QStringLiteral("26元")};
+    auto prices = lcPrice(conn, [&](const QString &p) -> std::optional<QString> {
+        prompts << p;
+        return answers.takeFirst();
+    });
+    ASSERT_TRUE(prices);
+    EXPECT_EQ(prompts, QStringList({QStringLiteral("请输入第1种主材:铝材;非隔热材的单价:"),
+                                    QStringLiteral("请输入第1种主材:铝材;隔热材的单价:")}));
+    EXPECT_EQ(categoryPricesText(*prices), QStringLiteral("铝材/False/18.5\\铝材/True/26"));
+
+    // Answers read as their leading number.
+    struct Case {
+        const char *answer, *price;
+    } cases[] = {{"12元", "12"}, {"abc", "0"}, {"1 2", "12"}, {"1e3", "1000"}, {"-5", "-5"}, {"0.5", "0.5"}, {"", "0"}};
+    for (const Case &c : cases) {
+        auto p = lcPrice(conn, [&](const QString &) -> std::optional<QString> { return QString::fromUtf8(c.answer); });
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->first().price, QString::fromUtf8(c.price)) << c.answer;
+    }
+
+    int asked = 0;
+    EXPECT_FALSE(lcPrice(conn, [&](const QString &) -> std::optional<QString> {
+        ++asked;
+        return std::nullopt;
+    }));
+    EXPECT_EQ(asked, 1);
+}
+
+// A single main-material row of 1 kg on 1 m² priced 8.25, and one fee.
+class OneRow : public Quotation {
+protected:
+    fx::preview::Document doc;
+    QuoteOptions o = options(1, true);
+
+    void draw(double bjmj, const QString &fees)
+    {
+        exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
+        exec(QStringLiteral("INSERT INTO LcTemp VALUES (1,'A1',1)"));
+        exec(QStringLiteral("INSERT INTO lcName VALUES (1,'S','型材A','A1',1,1,'铝材',NULL)"));
+        if (!fees.isEmpty())
+            exec(QStringLiteral("INSERT INTO FyTable VALUES ") + fees);
+        auto lc = conn.query(QStringLiteral("SELECT SUM(长度*线重) AS 重量,隔热,材料类别 FROM PriceLc GROUP BY 隔热,材料类别"));
+        auto pj = conn.query(QStringLiteral("SELECT 名称,规格,数量,单位,单价,技术要求 FROM PricePj"));
+        auto bl = conn.query(QStringLiteral("SELECT 名称,面积,单价 FROM PriceBl"));
+        auto fy = conn.query(QStringLiteral("SELECT * FROM FyTable"));
+        o.check[2] = o.check[4] = 1;
+        o.text[6] = QStringLiteral("编制");
+        o.text[8] = QStringLiteral("审核");
+        pricePaper(doc.pages(), o, QStringLiteral("报价"), bjmj, lc, pj, bl, fy,
+                   {{QStringLiteral("铝材"), true, QStringLiteral("8.25")}});
+    }
+};
+
+TEST_F(OneRow, RowsRulesAndPercentageFeeOnTheFirstPage)
+{
+    draw(1, QStringLiteral("('管理费',0,25)"));
+    const auto &pages = doc.pages();
+    ASSERT_EQ(pages.count(), 1);
+    const Page &p = pages.item(1);
+    EXPECT_EQ(textsAt(p, 0.6), QStringList{QStringLiteral("报价")});
+    EXPECT_EQ(textsAt(p, 0.9), QStringList{QStringLiteral("面积:1")});
+    EXPECT_EQ(textsAt(p, 1.5), QStringList({QStringLiteral("一"), QStringLiteral("直接材料费用")}));
+    EXPECT_EQ(textsAt(p, 1.8), QStringList({"1", QStringLiteral("铝材"), QStringLiteral("隔热材"), "1.000", "Kg/m2",
+                                            "8.250", "8.250"}));
+    EXPECT_EQ(textsAt(p, 2.1), QStringList({QStringLiteral("二"), QStringLiteral("固定费用")}));
+    // 25 % of 8.25 is 2.0625, to the even neighbour.
+    EXPECT_EQ(textsAt(p, 2.4), QStringList({"1", QStringLiteral("管理费"), "25.000%", "2.062"}));
+    EXPECT_EQ(textsAt(p, 2.7), QStringList({QStringLiteral("单价"), "10.312"}));
+    EXPECT_EQ(textsAt(p, 3.0), QStringList({QStringLiteral("总价"), "10.312"}));
+    EXPECT_EQ(textsAt(p, 3.4), QStringList({QStringLiteral("编制"), QStringLiteral("审核")}));
+    for (double y : {1.1, 1.4, 1.7, 2.0, 2.3, 2.6, 2.9, 3.2})
+        EXPECT_TRUE(hasLine(p, 0.6, y, 7.9, y)) << y;
+    EXPECT_FALSE(hasLine(p, 0.6, 3.5, 7.9, 3.5));
+    for (double x : {0.6, 1.15, 2.45, 3.75, 4.55, 5.35, 5.95, 6.95, 7.9})
+        EXPECT_TRUE(hasLine(p, x, 3.2, x, 1.1)) << x;
+}
+
+TEST_F(OneRow, FeesPerSquareMetreWinOverPercentagesAndAnEmptyFeeTableGivesNoFeeSection)
+{
+    draw(1, QStringLiteral("('安装费',3,50)"));
+    EXPECT_EQ(textsAt(doc.pages().item(1), 2.4), QStringList({"1", QStringLiteral("安装费"), "3.000", "3.000"}));
+    EXPECT_EQ(textsAt(doc.pages().item(1), 2.7), QStringList({QStringLiteral("单价"), "11.250"}));
+
+    exec(QStringLiteral("DELETE FROM FyTable"));
+    exec(QStringLiteral("DELETE FROM MjTemp"));
+    exec(QStringLiteral("DELETE FROM LcTemp"));
+    exec(QStringLiteral("DELETE FROM lcName"));
+    doc.pages().clear();
+    draw(2, QString());
+    const Page &p = doc.pages().item(1);
+    EXPECT_EQ(textsAt(p, 1.8), QStringList({"1", QStringLiteral("铝材"), QStringLiteral("隔热材"), "0.500", "Kg/m2",
+                                            "8.250", "4.125"}));
+    EXPECT_EQ(textsAt(p, 2.1), QStringList({QStringLiteral("单价"), "4.125"}));
+    EXPECT_EQ(textsAt(p, 2.4), QStringList({QStringLiteral("总价"), "8.250"}));
+}
+
+TEST_F(OneRow, ZeroAreaIsADivisionErrorAndAnUnpricedCategoryIsReported)
+{
+    try {
+        draw(0, QStringLiteral("('安装费',3,0)"));
+        FAIL() << "no error";
+    } catch (const fx::VbError &e) {
+        EXPECT_EQ(e.number(), 11);
+    }
+    auto lc = conn.query(QStringLiteral("SELECT SUM(长度*线重) AS 重量,隔热,材料类别 FROM PriceLc GROUP BY 隔热,材料类别"));
+    auto pj = conn.query(QStringLiteral("SELECT 名称,规格,数量,单位,单价,技术要求 FROM PricePj"));
+    auto bl = conn.query(QStringLiteral("SELECT 名称,面积,单价 FROM PriceBl"));
+    auto fy = conn.query(QStringLiteral("SELECT * FROM FyTable"));
+    try {
+        pricePaper(doc.pages(), o, QStringLiteral("报价"), 1, lc, pj, bl, fy,
+                   {{QStringLiteral("铝材"), false, QStringLiteral("8")}});
+        FAIL() << "no error";
+    } catch (const fx::VbError &e) {
+        EXPECT_EQ(e.description(), QStringLiteral("主材类别“铝材”(隔热材)没有单价"));
+    }
+}
+
+TEST_F(Quotation, TwentyEightGlassRowsFillTheFirstPageAndTheFeesBreakToTheNext)
+{
+    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
+    for (int i = 1; i <= 28; ++i) {
+        const QString name = QStringLiteral("玻璃%1").arg(i, 2, 10, QLatin1Char('0'));
+        exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,?,1)"), {name});
+        exec(QStringLiteral("INSERT INTO blName VALUES (?,?,10,1,NULL)"), {i, name});
+    }
+    exec(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',5,0)"));
+    fx::preview::Document doc;
+    QuoteOptions o = options(1, true);
+    int steps = 0;
+    computeQuotation(conn, o, {}, doc, {[](int) {}, [&] { ++steps; }});
+    EXPECT_EQ(steps, 28);
+    const auto &pages = doc.pages();
+    ASSERT_EQ(pages.count(), 2);
+    const Page &p1 = pages.item(1), &p2 = pages.item(2);
+    EXPECT_EQ(textsAt(p1, 9.9).value(0), QStringLiteral("28"));
+    EXPECT_TRUE(hasLine(p1, 0.6, 9.8, 7.9, 9.8));   // under the 27th
+    EXPECT_TRUE(hasLine(p1, 0.6, 10.1, 7.9, 10.1)); // the bottom rule of the full page
+    for (double x : {0.6, 1.15, 2.45, 3.75, 4.55, 5.35, 5.95, 6.95, 7.9})
+        EXPECT_TRUE(hasLine(p1, x, 10.1, x, 1.1)) << x;
+    const auto lines2 = p2.lines();
+    ASSERT_FALSE(lines2.empty());
+    EXPECT_EQ(lines2.front().y1, 0.5);
+    EXPECT_EQ(textsAt(p2, 0.6), QStringList({QStringLiteral("二"), QStringLiteral("固定费用")}));
+    EXPECT_EQ(textsAt(p2, 0.9), QStringList({"1", QStringLiteral("安装费"), "5.000", "5.000"}));
+    // 28 × 10 + 5; the page footers count both pages.
+    EXPECT_EQ(textsAt(p2, 1.2), QStringList({QStringLiteral("单价"), "285.000"}));
+    EXPECT_EQ(textsAt(p1, 10.5), QStringList{QStringLiteral("共2页,第1页")});
+    EXPECT_EQ(textsAt(p2, 10.5), QStringList{QStringLiteral("共2页,第2页")});
+    EXPECT_EQ(p2.texts().back().text, QStringLiteral("共2页,第2页    "));
+    for (double x : {0.6, 7.9})
+        EXPECT_TRUE(hasLine(p2, x, 0.5 + 0.3 * 4, x, 0.5)) << x;
+}
+
+TEST_F(Quotation, WholeJobPerSeriesAndPerWindowNumber)
+{
+    smallPriceList();
+    struct Case {
+        int mode;
+        bool frameArea;
+        int check1;
+        QList<Summary> expected;
+    } cases[] = {
+        // Whole job on frame areas, 5 m²: main 11.1 + 20.8, glass 32, handle 5.4;
+        // fees 20 + 10 % of 69.3.
+        {1, true, 1, {{QStringLiteral("工程报价单"), "5", "96.230", "481.150"}}},
+        // S1 (2 m²): 52 + 30 + 9, fees 20 + 9.1; S2 (3 m²): 18.5 + 33.32 + 2.997,
+        // fees 20 + 5.482.
+        {2, true, 1,
+         {{QStringLiteral("工程S1报价单"), "2", "120.100", "240.200"},
+          {QStringLiteral("工程S2报价单"), "3", "80.299", "240.897"}}},
+        {2, true, 0,
+         {{QStringLiteral("工程报价单"), "2", "120.100", "240.200"},
+          {QStringLiteral("工程报价单"), "3", "80.299", "240.897"}}},
+        // C1 (2.5 m² opening): 41.6 + 24 + 7.2, fees 20 + 7.28; C2 (4 m²):
+        // 13.875 + 25 + 2.25, fees 20 + 4.112 (4.1125 to the even neighbour).
+        {3, false, 1,
+         {{QStringLiteral("工程C1报价单"), "2.5", "100.080", "250.200"},
+          {QStringLiteral("工程C2报价单"), "4", "65.237", "260.948"}}},
+    };
+    for (const Case &c : cases) {
+        QuoteOptions o = options(c.mode, c.frameArea);
+        o.check[1] = c.check1;
+        fx::preview::Document doc;
+        int maximum = -1;
+        computeQuotation(conn, o, aluminiumPrices(), doc, {[&](int m) { maximum = m; }, [] {}});
+        const QList<Summary> got = summaries(doc.pages());
+        ASSERT_EQ(got.size(), c.expected.size()) << c.mode;
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].title, c.expected[i].title) << c.mode;
+            EXPECT_EQ(got[i].area, c.expected[i].area) << c.mode;
+            EXPECT_EQ(got[i].unitPrice, c.expected[i].unitPrice) << c.mode << " " << got[i].title.toStdString();
+            EXPECT_EQ(got[i].total, c.expected[i].total) << c.mode << " " << got[i].title.toStdString();
+        }
+        // Whole job: 2 profile groups + 1 handle + 1 glass; per group: 1 + 1 per
+        // group for handles and glass, plus 2 profile groups for each of 2 groups.
+        EXPECT_EQ(maximum, c.mode == 1 ? 4 : 8);
+    }
+
+    // The item rows of the whole job, in the order main material, glass, hardware.
+    QuoteOptions o = options(1, true);
+    fx::preview::Document doc;
+    computeQuotation(conn, o, aluminiumPrices(), doc);
+    const Page &p = doc.pages().item(1);
+    EXPECT_EQ(textsAt(p, 1.8), QStringList({"1", QStringLiteral("铝材"), QStringLiteral("非隔热材"), "0.600", "Kg/m2",
+                                            "18.500", "11.100"}));
+    EXPECT_EQ(textsAt(p, 2.1), QStringList({"2", QStringLiteral("铝材"), QStringLiteral("隔热材"), "0.800", "Kg/m2",
+                                            "26.000", "20.800"}));
+    EXPECT_EQ(textsAt(p, 2.4), QStringList({"3", QStringLiteral("玻璃5"), "0.800", "m2/m2", "40.000", "32.000"}));
+    EXPECT_EQ(textsAt(p, 2.7), QStringList({"4", QStringLiteral("执手"), QStringLiteral("大"), "0.600",
+                                            QStringLiteral("个/m2"), "9.000", "5.400"}));
+    EXPECT_EQ(textsAt(p, 3.3), QStringList({"1", QStringLiteral("安装费"), "20.000", "20.000"}));
+    EXPECT_EQ(textsAt(p, 3.6), QStringList({"2", QStringLiteral("管理费"), "10.000%", "6.930"}));
+
+    QFile f(QStringLiteral(FX_TEST_TMP "/stockvault/quotation_pages.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(dump(doc.pages()).toUtf8());
+}
+
+TEST_F(Quotation, LossesMultiplyQuantitiesAndAKeyIsBoundAsItStands)
+{
+    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'60''A','C1',2,2)"));
+    exec(QStringLiteral("INSERT INTO LcTemp VALUES (1,'A1',4)"));
+    exec(QStringLiteral("INSERT INTO lcName VALUES (1,'S','型材A','A1',1,1,'铝材',NULL)"));
+    exec(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',1,0)"));
+    QuoteOptions o = options(2, true);
+    o.text[1] = QStringLiteral("1.05");
+    fx::preview::Document doc;
+    computeQuotation(conn, o, aluminiumPrices(), doc);
+    const Page &p = doc.pages().item(1);
+    EXPECT_EQ(textsAt(p, 0.6), QStringList{QStringLiteral("工程60'A报价单")});
+    // 4 kg / 2 m² × 1.05 = 2.1 kg/m² at 26.
+    EXPECT_EQ(textsAt(p, 1.8).value(3), QStringLiteral("2.100"));
+    EXPECT_EQ(textsAt(p, 1.8).value(6), QStringLiteral("54.600"));
+}
+
+TEST_F(Quotation, EmptyGroupingsAndNullAreas)
+{
+    fx::preview::Document doc;
+    // Per series without windows: no quotation, no page.
+    computeQuotation(conn, options(2, true), {}, doc);
+    EXPECT_EQ(doc.pages().count(), 0);
+    // Whole job without windows: the area sum is Null.
+    try {
+        computeQuotation(conn, options(1, true), {}, doc);
+        FAIL() << "no error";
+    } catch (const fx::VbError &e) {
+        EXPECT_EQ(e.number(), 94);
+    }
+}
+
+} // namespace
+} // namespace stockvault::test
