@@ -230,10 +230,10 @@ TEST_F(MainWindow, ToolbarCommandsAndClosing)
 {
     writeSettings();
     start();
-    form->toolbarClick(11); // the quotation comes in a later version
-    form->toolbarClick(5); // separator
+    form->toolbarClick(11); // the quotation dialog, closed at once by the script
+    form->toolbarClick(5);  // separator
     EXPECT_EQ(s.ui.transcript(),
-              QStringList{QStringLiteral("msgbox 系统提示 | 成本计算功能在本版本中暂不可用! -> OK")});
+              QStringList({QStringLiteral("dialog bjForm shown"), QStringLiteral("dialog bjForm closed")}));
 
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
     CloseChildForms(); // only the main window: nothing changes

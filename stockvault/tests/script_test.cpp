@@ -100,6 +100,56 @@ TEST_F(StockvaultScript, LoadEditAndExportAJob)
         EXPECT_TRUE(cells.contains(cell)) << qPrintable(cell) << "\n" << qPrintable(cells.join('\n'));
 }
 
+// The quotation road: a quotation data file opened on the command line, the
+// quotation dialog filled and run, one category price answered, the pages
+// saved as PDF and read back; then the price basis exported and read back
+// with openpyxl.
+TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
+{
+    const QString job = folder + QStringLiteral("/job.xdt");
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fx::toGbk(QStringLiteral("4|1|50平开窗|C1|1.5|1.8\r\n4|2|50平开窗|C2|2|2.4\r\n"
+                                     "1|1|PK5001|900\r\n1|1|PK5001|900\r\n1|2|PK5002|1200\r\n"
+                                     "2|1|5mm白玻|1.2\r\n3|2|执手|ZS-01||1\r\n")));
+    f.close();
+    const QString setup = QStringLiteral("form bjForm Text1 1\nform bjForm Text2 1\nform bjForm Text3 1\n"
+                                         "form bjForm Text4 样板工程\nform bjForm Text5 报价单\n"
+                                         "form bjForm Option1 True\nform bjForm Option4 True\nanswer 20\n");
+    const QString pdf = folder + QStringLiteral("/报价.pdf");
+    const ProgramRun r = run({job}, setup + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
+                                                           "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("inputbox  | 请输入第1种主材:普通铝材;非隔热材的单价: -> 20")))
+        << qPrintable(r.lines.join('\n'));
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("window bjShowForm shown"))) << qPrintable(r.lines.join('\n'));
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("preview pdf ") + pdf + QStringLiteral(" (1页)")));
+
+    // Frame area 3.5 m²: profiles 2505.6 kg → 715.886 kg/m² at 20, glass 0.343 at 38,
+    // a handle 0.286 at 18.5; fees 120, 2 %, 5 % and 6 % of 14336.045.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *part : {"样板工程报价单", "面积:3.5", "715.886", "14317.720", "13.034", "5.291", "286.721",
+                             "860.163", "16319.731", "共1页,第1页"})
+        EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << qPrintable(body);
+
+    // The export: the price-detail sheet of the same job.
+    const ProgramRun e = run({job}, setup + QStringLiteral("form bjForm click Command2\ntoolbar MainForm 11\n"
+                                                           "toolbar MainForm 21\n"));
+    ASSERT_EQ(e.status, 0) << qPrintable(e.lines.join('\n'));
+    const QString book = folder + QStringLiteral("/temp/工作簿1.xlsx");
+    EXPECT_TRUE(e.lines.contains(QStringLiteral("msgbox 系统提示 | 报价数据输出完成!\\n文件:") + book + QStringLiteral(" -> OK")))
+        << qPrintable(e.lines.join('\n'));
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(book);
+    for (const char *cell : {"材料明细表!A1\t'主材名'", "材料明细表!A2\t'普通铝材'", "材料明细表!C2\t20",
+                             "材料明细表!D2\t1", "材料明细表!F2\t'执手'", "材料明细表!G2\t'ZS-01'",
+                             "材料明细表!J2\t18.5", "材料明细表!M2\t'5mm白玻'", "材料明细表!N2\t38",
+                             "材料明细表!Q5\t'税金'", "材料明细表!S5\t6"})
+        EXPECT_TRUE(cells.contains(QString::fromUtf8(cell))) << cell << "\n" << qPrintable(cells.join('\n'));
+}
+
 TEST_F(StockvaultScript, FailingCommandsEndTheScriptWithTheirLine)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 #include "stockvault/core/xdt_file.h"
+#include "stockvault/ui/bj_form.h"
 #include "stockvault/ui/data_form.h"
 #include "stockvault/ui/dis_form.h"
 #include "stockvault/ui/public_sub.h"
@@ -45,12 +46,6 @@ int twips(int t) { return t / 15; }
 void message(const QString &text, fx::MsgIcon icon)
 {
     fx::ui().messageBox(text, kTitle, fx::MsgButtons::OK, icon);
-}
-
-// A toolbar command whose window this version does not have.
-void notAvailable(const QString &caption)
-{
-    message(caption + QStringLiteral("功能在本版本中暂不可用!"), fx::MsgIcon::Information);
 }
 
 } // namespace
@@ -212,7 +207,6 @@ void MainForm::showCentred(QWidget *form)
 
 void MainForm::toolbarClick(int index)
 {
-    auto caption = [this](int b) { return m_buttons.contains(b) ? m_buttons[b]->text() : QString(); };
     switch (index) {
     case 1: {
         CloseChildForms();
@@ -234,9 +228,11 @@ void MainForm::toolbarClick(int index)
         showFill(form);
         break;
     }
-    case 11:
-        notAvailable(caption(index));
+    case 11: {
+        BjForm form(QDir(m_folder).filePath(QStringLiteral("cs.ini")), this);
+        fx::ui().execDialog(&form);
         break;
+    }
     case 13: {
         CloseChildForms();
         auto *form = new DwgForm(m_folder);

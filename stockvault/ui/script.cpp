@@ -2,6 +2,9 @@
 
 #include "host/script.h"
 #include "platform/ui/scripted_ui.h"
+#include "platform/preview/preview.h"
+#include "platform/preview/render.h"
+#include "stockvault/ui/bj_form.h"
 #include "stockvault/ui/data_form.h"
 #include "stockvault/ui/dis_form.h"
 #include "stockvault/ui/main_form.h"
@@ -76,7 +79,9 @@ void ScriptRunner::execute(const QStringList &args)
         needArgs(args, 2, 2, "toolbar FORM INDEX");
         QWidget *f = openForm(args[1]);
         const int index = numberArg(args[2]);
-        auto *button = f->findChild<QAction *>(QStringLiteral("Button%1").arg(index));
+        // The main window's own toolbar, not a button of the same name on a child window's.
+        auto *main = qobject_cast<MainForm *>(f);
+        auto *button = main ? main->button(index) : f->findChild<QAction *>(QStringLiteral("Button%1").arg(index));
         if (!button)
             fail(QStringLiteral("窗口 %1 的工具栏没有按钮 %2").arg(args[1]).arg(index));
         if (!button->isEnabled())
@@ -124,6 +129,17 @@ void ScriptRunner::execute(const QStringList &args)
                 cells << flexText(g, r, c);
             m_ui.record(cells.join(QLatin1Char('\t')));
         }
+    } else if (cmd == QLatin1String("preview")) {
+        needArgs(args, 2, 2, "preview pdf FILE");
+        if (args[1].compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+            fail(QStringLiteral("用法: preview pdf FILE"));
+        auto *show = qobject_cast<BjShowForm *>(loadedForm(QStringLiteral("bjShowForm")));
+        if (!show || !show->MyPrint())
+            fail(QStringLiteral("没有显示中的报价"));
+        QString why;
+        if (!fx::preview::savePdf(show->MyPrint()->document(), args[2], &why))
+            fail(QStringLiteral("PDF文件写入失败:") + why);
+        m_ui.record(QStringLiteral("preview pdf %1 (%2页)").arg(args[2]).arg(show->MyPrint()->pages().count()));
     } else {
         fail(QStringLiteral("未知命令 %1").arg(args.value(0)));
     }

@@ -1,0 +1,196 @@
+// The quotation dialog: its remembered options, the countersign boxes, and
+// the computation from the dialog into the preview window.
+#include "common/ini.h"
+#include "fixture.h"
+#include "platform/preview/preview.h"
+#include "platform/ui/scripted_ui.h"
+#include "stockvault/ui/bj_form.h"
+#include "stockvault/ui/main_form.h"
+#include "stockvault/ui/public_sub.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace stockvault::test {
+namespace {
+
+class BjDialog : public ProgramFolder {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        shared().MyConn.reset();
+        shared() = SharedState{};
+        ASSERT_TRUE(fx::WriteIni(ini(), QStringLiteral("sysPath"), QStringLiteral("path1"), path(QStringLiteral("mdb"))));
+        for (const char *sql : {
+                 "INSERT INTO lcName VALUES (0,'50平开窗','外框','PK5001',0.862,0,'普通铝材','1.2mm')",
+                 "INSERT INTO FyTable VALUES ('安装费',12,0)",
+             })
+            conn.execute(QString::fromUtf8(sql));
+        form = std::make_unique<MainForm>(folder, QString());
+        s.ui.clearTranscript();
+    }
+    void TearDown() override
+    {
+        CloseChildForms();
+        form.reset();
+        shared().MyConn.reset();
+        ProgramFolder::TearDown();
+    }
+    QString ini() const { return path(QStringLiteral("cs.ini")); }
+    void section(const QStringList &pairs)
+    {
+        for (const QString &p : pairs)
+            fx::WriteIni(ini(), QStringLiteral("cs1"), p.section(QLatin1Char('='), 0, 0), p.section(QLatin1Char('='), 1));
+    }
+    template <class T> static T *box(QWidget *d, const QString &name) { return d->findChild<T *>(name); }
+    static void fill(BjForm &d)
+    {
+        for (int i = 1; i <= 3; ++i)
+            box<QLineEdit>(&d, QStringLiteral("Text%1").arg(i))->setText(QStringLiteral("1"));
+        box<QLineEdit>(&d, QStringLiteral("Text4"))->setText(QStringLiteral("样板工程"));
+        box<QLineEdit>(&d, QStringLiteral("Text5"))->setText(QStringLiteral("报价单"));
+        box<QRadioButton>(&d, QStringLiteral("Option4"))->setChecked(true);
+    }
+    void addWindow() { conn.execute(QStringLiteral("INSERT INTO MjTemp VALUES (1,'50平开窗','C1',1.5,1.8)")); }
+    void addPiece() { conn.execute(QStringLiteral("INSERT INTO LcTemp VALUES (1,'PK5001',900)")); }
+    bool buttonsShown(BjForm &d)
+    {
+        for (int i = 1; i <= 3; ++i)
+            if (box<QPushButton>(&d, QStringLiteral("Command%1").arg(i))->isHidden())
+                return false;
+        return box<QProgressBar>(&d, QStringLiteral("ProBar"))->isHidden();
+    }
+    QStringList messages()
+    {
+        QStringList out;
+        for (const QString &l : s.ui.transcript())
+            if (l.startsWith(QStringLiteral("msgbox ")))
+                out << l.mid(QStringLiteral("msgbox 系统提示 | ").size());
+        s.ui.clearTranscript();
+        return out;
+    }
+
+    fx::ScopedScriptedUi s;
+    std::unique_ptr<MainForm> form;
+};
+
+TEST_F(BjDialog, RestoresTheRememberedOptions)
+{
+    struct Case {
+        QStringList section;
+        const char *selected; // grouping selected, "" none
+        Qt::CheckState check2;
+        bool text6Enabled;
+    } cases[] = {
+        {{}, "Option1", Qt::Unchecked, false},
+        {{"op1=True", "op2=True", "op3=False", "ch2=1"}, "Option2", Qt::Checked, true},
+        {{"op1=False", "op2=False", "op3=False", "ch2=2"}, "", Qt::PartiallyChecked, false},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(ini());
+        section(c.section);
+        BjForm d(ini());
+        QString selected;
+        for (int i = 1; i <= 3; ++i)
+            if (box<QRadioButton>(&d, QStringLiteral("Option%1").arg(i))->isChecked())
+                selected = QStringLiteral("Option%1").arg(i);
+        EXPECT_EQ(selected, QString::fromUtf8(c.selected)) << c.section.join(',').toStdString();
+        EXPECT_EQ(box<QCheckBox>(&d, QStringLiteral("Check2"))->checkState(), c.check2);
+        EXPECT_EQ(box<QLineEdit>(&d, QStringLiteral("Text6"))->isEnabled(), c.text6Enabled);
+        EXPECT_TRUE(box<QCheckBox>(&d, QStringLiteral("Check1"))->isChecked());
+        EXPECT_TRUE(box<QProgressBar>(&d, QStringLiteral("ProBar"))->isHidden());
+    }
+}
+
+TEST_F(BjDialog, SavesEveryKeyAtCloseAndKeepsDisabledTexts)
+{
+    {
+        BjForm d(ini());
+        box<QLineEdit>(&d, QStringLiteral("Text4"))->setText(QStringLiteral("  样板工程 "));
+        auto *check3 = box<QCheckBox>(&d, QStringLiteral("Check3"));
+        auto *text7 = box<QLineEdit>(&d, QStringLiteral("Text7"));
+        check3->click();
+        EXPECT_TRUE(text7->isEnabled());
+        text7->setText(QStringLiteral("审核"));
+        check3->click();
+        EXPECT_FALSE(text7->isEnabled());
+        box<QRadioButton>(&d, QStringLiteral("Option3"))->setChecked(true);
+        d.closeClick();
+    }
+    auto key = [&](const char *k) { return fx::ReadIni(ini(), QStringLiteral("cs1"), QString::fromLatin1(k)); };
+    EXPECT_EQ(key("tx4"), QStringLiteral("样板工程"));
+    EXPECT_EQ(key("tx7"), QStringLiteral("审核"));
+    EXPECT_EQ(key("ch3"), QStringLiteral("0"));
+    EXPECT_EQ(key("ch1"), QStringLiteral("1"));
+    EXPECT_EQ(key("op1"), QStringLiteral("False"));
+    EXPECT_EQ(key("op3"), QStringLiteral("True"));
+    BjForm again(ini());
+    EXPECT_EQ(box<QLineEdit>(&again, QStringLiteral("Text4"))->text(), QStringLiteral("样板工程"));
+    EXPECT_TRUE(box<QRadioButton>(&again, QStringLiteral("Option3"))->isChecked());
+}
+
+TEST_F(BjDialog, StopsAndRecoversWithoutLosingTheDialog)
+{
+    addPiece();
+    // An empty loss box, a cancelled price prompt, and a run that fails
+    // (the whole job without windows): each leaves the dialog usable.
+    BjForm d(ini());
+    fill(d);
+    box<QLineEdit>(&d, QStringLiteral("Text2"))->clear();
+    d.computeClick();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("材料损耗请输入数字! -> OK")});
+
+    box<QLineEdit>(&d, QStringLiteral("Text2"))->setText(QStringLiteral("1"));
+    s.ui.answerCancel();
+    d.computeClick();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("bjShowForm")));
+    EXPECT_TRUE(buttonsShown(d));
+
+    s.ui.answer(QStringLiteral("20"));
+    d.computeClick();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前错误:无效使用 Null -> OK")});
+    EXPECT_TRUE(buttonsShown(d));
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("bjShowForm")));
+}
+
+TEST_F(BjDialog, ShowsThePagesAndASecondRunRefreshesTheOpenWindow)
+{
+    addWindow();
+    addPiece();
+    fx::preview::Preview *first = nullptr;
+    for (const char *price : {"20", "30"}) {
+        BjForm d(ini());
+        fill(d);
+        s.ui.answer(QString::fromUtf8(price));
+        d.grab().save(QStringLiteral(FX_TEST_TMP "/stockvault/quotation_dialog.png"));
+        d.computeClick();
+        ASSERT_TRUE(messages().isEmpty());
+        auto *show = qobject_cast<BjShowForm *>(loadedForm(QStringLiteral("bjShowForm")));
+        ASSERT_TRUE(show);
+        ASSERT_TRUE(show->MyPrint());
+        EXPECT_NE(show->MyPrint(), first);
+        first = show->MyPrint();
+        EXPECT_EQ(show->windowTitle(), QStringLiteral("报价结果显示"));
+        EXPECT_EQ(show->picture()->geometry(), QRect(0, 0, 1017, 729));
+        // 900 × 0.862 on 1.5 m² is 517.2 a square metre: 10344 at 20, 15516 at 30.
+        const auto texts = first->pages().item(1).texts();
+        bool found = false;
+        for (const auto &t : texts)
+            found = found || t.text == QString::fromUtf8(price == std::string("20") ? "10344.000" : "15516.000");
+        QStringList all;
+        for (const auto &t : texts)
+            all << t.text;
+        EXPECT_TRUE(found) << price << qPrintable(all.join('|'));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        show->resize(1100, 800);
+        show->grab().save(QStringLiteral(FX_TEST_TMP "/stockvault/quotation_preview.png"));
+    }
+}
+
+} // namespace
+} // namespace stockvault::test

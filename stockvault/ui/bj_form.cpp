@@ -1,0 +1,317 @@
+#include "bj_form.h"
+
+#include "common/ini.h"
+#include "common/vb.h"
+#include "platform/excel/application.h"
+#include "platform/excel/show_workbook.h"
+#include "platform/excel/workbook.h"
+#include "platform/preview/preview.h"
+#include "platform/ui/ui_services.h"
+#include "stockvault/ui/main_form.h"
+#include "stockvault/ui/public_fun.h"
+#include "stockvault/ui/public_sub.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace stockvault {
+
+namespace {
+
+// Positions are given in twips, 15 to a pixel at 96 dots per inch.
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+const char *const kSection = "cs1";
+
+QString programFolder()
+{
+    return mainForm() ? mainForm()->programFolder() : QDir::currentPath();
+}
+
+} // namespace
+
+BjShowForm::BjShowForm()
+{
+    setObjectName(QStringLiteral("bjShowForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("报价结果显示"));
+    m_picture = new QWidget(this);
+    m_picture->setObjectName(QStringLiteral("Picture1"));
+    m_picture->setGeometry(twips(0, 0, 15255, 10935));
+    registerForm(this);
+}
+
+BjShowForm::~BjShowForm() = default;
+
+void BjShowForm::setPreview(std::unique_ptr<fx::preview::Preview> preview)
+{
+    m_print = std::move(preview);
+    m_print->setContainer(m_picture);
+}
+
+BjForm::BjForm(const QString &iniFile, QWidget *parent) : QDialog(parent), m_ini(iniFile)
+{
+    setObjectName(QStringLiteral("bjForm"));
+    setWindowTitle(QStringLiteral("报价计算及输出"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(twips(0, 0, 7815, 4410).size());
+    registerForm(this);
+
+    auto frame = [&](const char *name, const char *caption, QRect r) {
+        auto *g = new QGroupBox(QString::fromUtf8(caption), this);
+        g->setObjectName(QString::fromLatin1(name));
+        g->setGeometry(r);
+        return g;
+    };
+    auto label = [](QWidget *in, const char *caption, QRect r) {
+        auto *l = new QLabel(QString::fromUtf8(caption), in);
+        l->setGeometry(r);
+        return l;
+    };
+    auto text = [&](int i, QWidget *in, QRect r) {
+        m_text[i] = new QLineEdit(in);
+        m_text[i]->setObjectName(QStringLiteral("Text%1").arg(i));
+        m_text[i]->setGeometry(r);
+    };
+    auto option = [&](int i, QWidget *in, const char *caption, QRect r) {
+        m_option[i] = new QRadioButton(QString::fromUtf8(caption), in);
+        m_option[i]->setObjectName(QStringLiteral("Option%1").arg(i));
+        m_option[i]->setGeometry(r);
+    };
+    auto check = [&](int i, QWidget *in, const char *caption, QRect r) {
+        m_check[i] = new QCheckBox(QString::fromUtf8(caption), in);
+        m_check[i]->setObjectName(QStringLiteral("Check%1").arg(i));
+        m_check[i]->setGeometry(r);
+    };
+
+    QGroupBox *f1 = frame("Frame1", "计算选项", twips(240, 240, 2055, 1575));
+    option(1, f1, "按整体计算", twips(240, 360, 1575, 270));
+    option(2, f1, "按门窗系列计算", twips(240, 720, 1695, 270));
+    option(3, f1, "按门窗编号计算", twips(240, 1080, 1695, 270));
+    QGroupBox *f2 = frame("Frame2", "材料损耗", twips(2520, 240, 2535, 1575));
+    label(f2, "主材损耗", twips(240, 412, 720, 180));
+    text(1, f2, twips(1080, 360, 1215, 285));
+    label(f2, "附件损耗", twips(240, 772, 720, 180));
+    text(2, f2, twips(1080, 720, 1215, 285));
+    label(f2, "玻璃损耗", twips(240, 1132, 720, 180));
+    text(3, f2, twips(1080, 1080, 1215, 285));
+    QGroupBox *f3 = frame("Frame3", "标题选项", twips(240, 2040, 4815, 1575));
+    label(f3, "项目名称", twips(240, 412, 720, 180));
+    text(4, f3, twips(1080, 360, 3495, 285));
+    label(f3, "表格标题", twips(240, 772, 720, 180));
+    text(5, f3, twips(1080, 720, 3495, 285));
+    check(1, f3, "包含窗号或系列", twips(1080, 1080, 1815, 255));
+    QGroupBox *f4 = frame("Frame4", "面积选项", twips(5280, 240, 2295, 1575));
+    option(4, f4, "按框外围面积计算", twips(240, 480, 1935, 255));
+    option(5, f4, "按洞口外围面积计算", twips(240, 960, 1935, 255));
+    QGroupBox *f5 = frame("Frame5", "会签栏", twips(5280, 2040, 2295, 1575));
+    for (int i = 2; i <= 4; ++i) {
+        const int top = 360 * (i - 1);
+        check(i, f5, "", twips(240, top, 255, 255));
+        text(i + 4, f5, twips(600, top, 1455, 270));
+        connect(m_check[i], &QCheckBox::toggled, this, [this] { applySignRule(); });
+    }
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("ProBar"));
+    m_bar->setGeometry(twips(240, 3840, 3735, 375));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    static const char *const captions[] = {nullptr, "计算报价", "输出Excel", "关闭"};
+    static const QRect places[] = {{}, twips(4200, 3840, 1095, 375), twips(5400, 3840, 1215, 375),
+                                   twips(6720, 3840, 735, 375)};
+    for (int i = 1; i <= 3; ++i) {
+        m_command[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
+        m_command[i]->setObjectName(QStringLiteral("Command%1").arg(i));
+        m_command[i]->setGeometry(places[i]);
+        m_command[i]->setAutoDefault(false);
+    }
+    connect(m_command[1], &QPushButton::clicked, this, &BjForm::computeClick);
+    connect(m_command[2], &QPushButton::clicked, this, &BjForm::exportClick);
+    connect(m_command[3], &QPushButton::clicked, this, &BjForm::closeClick);
+
+    // Tab order of the controls as the dialog lists them.
+    QWidget *order[] = {m_option[1], m_option[2], m_option[3], m_text[1], m_text[2], m_text[3], m_check[1],
+                        m_text[4], m_text[5], m_command[1], m_command[2], m_command[3], m_option[4],
+                        m_option[5], m_check[2], m_check[3], m_check[4], m_text[6], m_text[7], m_text[8]};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    m_option[1]->setChecked(true);
+    m_check[1]->setChecked(true);
+    restoreOptions();
+    m_bar->hide();
+}
+
+void BjForm::restoreOptions()
+{
+    for (int i = 1; i <= 8; ++i)
+        m_text[i]->setText(fx::ReadIni(m_ini, QString::fromLatin1(kSection), QStringLiteral("tx%1").arg(i)));
+    // Option buttons in key order: "True" selects (clearing the others of its
+    // frame), "False" clears only that button; a missing or unreadable value
+    // leaves the button as it is.
+    for (int i = 1; i <= 5; ++i) {
+        const QString v = fx::ReadIni(m_ini, QString::fromLatin1(kSection), QStringLiteral("op%1").arg(i));
+        if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+            m_option[i]->setChecked(true);
+        } else if (v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+            m_option[i]->setAutoExclusive(false);
+            m_option[i]->setChecked(false);
+            m_option[i]->setAutoExclusive(true);
+        }
+    }
+    for (int i = 1; i <= 4; ++i) {
+        bool ok = false;
+        const int v = fx::ReadIni(m_ini, QString::fromLatin1(kSection), QStringLiteral("ch%1").arg(i)).toInt(&ok);
+        if (!ok || v < 0 || v > 2)
+            continue;
+        m_check[i]->setTristate(v == 2);
+        m_check[i]->setCheckState(v == 0 ? Qt::Unchecked : v == 1 ? Qt::Checked : Qt::PartiallyChecked);
+    }
+    applySignRule();
+}
+
+void BjForm::applySignRule()
+{
+    for (int i = 2; i <= 4; ++i)
+        m_text[i + 4]->setEnabled(m_check[i]->checkState() == Qt::Checked);
+}
+
+QuoteOptions BjForm::options() const
+{
+    QuoteOptions o;
+    for (int i = 1; i <= 8; ++i)
+        o.text[i] = m_text[i]->text();
+    for (int i = 1; i <= 5; ++i)
+        o.option[i] = m_option[i]->isChecked();
+    for (int i = 1; i <= 4; ++i) {
+        const Qt::CheckState s = m_check[i]->checkState();
+        o.check[i] = s == Qt::Unchecked ? 0 : s == Qt::Checked ? 1 : 2;
+    }
+    return o;
+}
+
+void BjForm::saveOptions() const
+{
+    const QuoteOptions o = options();
+    const QString section = QString::fromLatin1(kSection);
+    for (int i = 1; i <= 8; ++i)
+        fx::WriteIni(m_ini, section, QStringLiteral("tx%1").arg(i), o.text[i]);
+    for (int i = 1; i <= 5; ++i)
+        fx::WriteIni(m_ini, section, QStringLiteral("op%1").arg(i),
+                     o.option[i] ? QStringLiteral("True") : QStringLiteral("False"));
+    for (int i = 1; i <= 4; ++i)
+        fx::WriteIni(m_ini, section, QStringLiteral("ch%1").arg(i), QString::number(o.check[i]));
+}
+
+void BjForm::done(int result)
+{
+    saveOptions();
+    QDialog::done(result);
+}
+
+void BjForm::closeClick()
+{
+    saveOptions();
+    reject();
+}
+
+void BjForm::setBusy(bool busy, int maximum)
+{
+    if (busy) {
+        m_bar->setMaximum(maximum);
+        m_bar->setGeometry(m_bar->x(), m_bar->y(), 7335 / 15, m_bar->height());
+        m_bar->setMinimum(0);
+        m_bar->setValue(0);
+        m_bar->show();
+    } else {
+        m_bar->hide();
+        m_bar->setGeometry(twips(240, 3840, 3735, 375));
+    }
+    for (int i = 1; i <= 3; ++i)
+        m_command[i]->setVisible(!busy);
+}
+
+std::optional<CategoryPrices> BjForm::checkAndAsk(bool questionsForMissingPrices)
+{
+    if (!lossesAreNumbers(options())) {
+        warnMessage(lossMessage());
+        return std::nullopt;
+    }
+    const int found = DataCheck(conn());
+    if (found == 1 || (found > 1 && !questionsForMissingPrices)) {
+        warnMessage(dataCheckMessage(found));
+        return std::nullopt;
+    }
+    if (found > 1 && !askYesNo(dataCheckMessage(found) + QStringLiteral("是否继续?")))
+        return std::nullopt;
+    return lcPrice(conn(), [](const QString &prompt) -> std::optional<QString> {
+        const fx::InputResult r = fx::ui().inputBox(prompt, QString(), QStringLiteral("0"));
+        if (r.cancelled)
+            return std::nullopt;
+        return r.text;
+    });
+}
+
+void BjForm::computeClick()
+{
+    try {
+        const std::optional<CategoryPrices> prices = checkAndAsk(false);
+        if (!prices)
+            return;
+        const QuoteOptions o = options();
+        auto preview = std::make_unique<fx::preview::Preview>();
+        computeQuotation(conn(), o, *prices, preview->document(),
+                         {[this](int maximum) { setBusy(true, maximum); },
+                          [this] {
+                              m_bar->setValue(qMin(m_bar->value() + 1, m_bar->maximum()));
+                              m_bar->repaint();
+                          }});
+        hide();
+        // A preview window left open from an earlier quotation shows the new pages.
+        auto *show = qobject_cast<BjShowForm *>(loadedForm(QStringLiteral("bjShowForm")));
+        if (!show)
+            show = new BjShowForm;
+        show->setPreview(std::move(preview));
+        show->setWindowState(show->windowState() | Qt::WindowMaximized);
+        fx::ui().showWindow(show);
+        show->MyPrint()->show();
+        accept();
+    } catch (const fx::VbError &e) {
+        errorMessage(e);
+        setBusy(false, 0);
+        show();
+    }
+}
+
+void BjForm::exportClick()
+{
+    try {
+        const std::optional<CategoryPrices> prices = checkAndAsk(true);
+        if (!prices)
+            return;
+        const QuoteOptions o = options();
+        const int estimate = rowEstimate(conn(), o);
+        fx::excel::Application app;
+        fx::excel::Workbook *book = app.workbooks()->add();
+        setBusy(true, estimate);
+        exportQuotation(conn(), o, *prices, *book);
+        const QString folder = programFolder();
+        const QString path = fx::excel::saveAndShowWorkbook(book, QDir(folder).filePath(QStringLiteral("temp")), folder);
+        infoMessage(QStringLiteral("报价数据输出完成!\n文件:") + QDir::toNativeSeparators(path));
+        accept();
+    } catch (const fx::VbError &e) {
+        errorMessage(e);
+        setBusy(false, 0);
+    }
+}
+
+} // namespace stockvault

@@ -1,0 +1,74 @@
+#pragma once
+// The quotation dialog "报价计算及输出" (bjForm) and the quotation preview
+// window "报价结果显示" (bjShowForm). The dialog remembers its options in
+// section cs1 of cs.ini; 计算报价 prices the hand-over data and shows the
+// pages in the preview window, 输出Excel writes the price basis to a workbook.
+#include "stockvault/core/quotation.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace fx::preview {
+class Preview;
+}
+
+namespace stockvault {
+
+class BjShowForm : public QWidget {
+    Q_OBJECT
+public:
+    BjShowForm();
+    ~BjShowForm() override;
+    // Takes the preview component, places it in Picture1 and shows its pages.
+    // A later quotation replaces the earlier one in the open window.
+    void setPreview(std::unique_ptr<fx::preview::Preview> preview);
+    fx::preview::Preview *MyPrint() const { return m_print.get(); }
+    QWidget *picture() const { return m_picture; }
+
+private:
+    QWidget *m_picture;
+    std::unique_ptr<fx::preview::Preview> m_print;
+};
+
+class BjForm : public QDialog {
+    Q_OBJECT
+public:
+    // iniFile: the program folder's cs.ini. Loading restores section cs1.
+    explicit BjForm(const QString &iniFile, QWidget *parent = nullptr);
+
+    QuoteOptions options() const;
+    void saveOptions() const;
+
+    // 计算报价, 输出Excel, 关闭.
+    void computeClick();
+    void exportClick();
+    void closeClick();
+
+    void done(int result) override;
+
+private:
+    void restoreOptions();
+    void applySignRule();
+    // Runs the price check and the price prompts; nothing when the user
+    // stopped (a message has been shown where one is due).
+    std::optional<CategoryPrices> checkAndAsk(bool questionsForMissingPrices);
+    void setBusy(bool busy, int maximum);
+
+    QString m_ini;
+    QLineEdit *m_text[9] = {};
+    QRadioButton *m_option[6] = {};
+    QCheckBox *m_check[5] = {};
+    QProgressBar *m_bar = nullptr;
+    QPushButton *m_command[4] = {};
+};
+
+} // namespace stockvault
