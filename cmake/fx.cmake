@@ -26,3 +26,17 @@ function(fx_add_benchmark)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(${B_NAME} PRIVATE FX_SOURCE_DIR="${FX_SOURCE_DIR}")
 endfunction()
+
+# fx_add_fuzzer(NAME name SOURCES ... LIBS ...): a libFuzzer target, built
+# only with FX_FUZZ; scripts/fuzz.sh runs it on its seed corpus.
+function(fx_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT FX_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_compile_definitions(${F_NAME} PRIVATE FX_SOURCE_DIR="${FX_SOURCE_DIR}")
+endfunction()

@@ -1,12 +1,20 @@
 #include "ini.h"
 #include "gbk.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QList>
+#include <QMutex>
+#include <memory>
+#include <sys/stat.h>
 
 namespace fx {
 
 namespace {
+
+void forget(const QString &file); // drops a file's parsed values before it is written
 
 // One line of the file: its bytes as they stand on disk and its text.
 struct Line {
@@ -45,6 +53,7 @@ bool writeLines(const QString &file, const QList<Line> &lines)
         out += l.raw;
         out += "\r\n";
     }
+    forget(file);
     return writeFileAtomic(file, out);
 }
 
@@ -90,28 +99,95 @@ bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::Case
 
 } // namespace
 
-QString ReadIni(const QString &file, const QString &section, const QString &key)
+namespace {
+
+// A file read once and kept while it stays the same on disk: every value by
+// folded section and key, the first of each as a search from the top finds it.
+// Reading many keys costs one pass over the file, not one pass a key.
+struct ParsedFile {
+    struct stat st {};
+    QHash<QString, QHash<QString, QString>> values;
+};
+
+bool sameStat(const struct stat &a, const struct stat &b)
 {
-    const QList<Line> lines = readLines(file);
-    bool inSection = false;
-    for (const Line &line : lines) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+QMutex g_cacheLock;
+QHash<QString, std::shared_ptr<const ParsedFile>> g_cache;
+constexpr int kCachedFiles = 16;
+
+QString fold(const QString &name) { return name.trimmed().toCaseFolded(); }
+
+std::shared_ptr<const ParsedFile> parsedFile(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const QString key = QFileInfo(file).absoluteFilePath();
+    {
+        QMutexLocker lock(&g_cacheLock);
+        auto it = g_cache.constFind(key);
+        if (it != g_cache.constEnd() && sameStat(it.value()->st, st))
+            return it.value();
+    }
+    auto parsed = std::make_shared<ParsedFile>();
+    parsed->st = st;
+    QHash<QString, QString> *section = nullptr;
+    for (const Line &line : readLines(file)) {
         QString name;
         if (sectionLine(line.text, &name)) {
-            inSection = sameName(name, section.trimmed());
+            section = &parsed->values[fold(name)];
             continue;
         }
-        if (!inSection)
+        if (!section)
             continue;
         QString value;
         const QString k = keyOf(line.text, &value);
-        if (!k.isEmpty() && sameName(k, key.trimmed())) {
-            const int nul = value.indexOf(QChar(0));
-            if (nul >= 0)
-                value.truncate(nul);
-            return stripQuotes(value.trimmed()).trimmed();
-        }
+        if (k.isEmpty())
+            continue;
+        const QString fk = fold(k);
+        if (section->contains(fk))
+            continue;
+        const int nul = value.indexOf(QChar(0));
+        if (nul >= 0)
+            value.truncate(nul);
+        section->insert(fk, stripQuotes(value.trimmed()).trimmed());
     }
-    return QString();
+    QMutexLocker lock(&g_cacheLock);
+    if (g_cache.size() >= kCachedFiles)
+        g_cache.clear();
+    g_cache.insert(key, parsed);
+    return parsed;
+}
+
+void forget(const QString &file)
+{
+    QMutexLocker lock(&g_cacheLock);
+    g_cache.remove(QFileInfo(file).absoluteFilePath());
+}
+
+} // namespace
+
+QString ReadIni(const QString &file, const QString &section, const QString &key)
+{
+    const auto parsed = parsedFile(file);
+    if (!parsed)
+        return QString();
+    const auto s = parsed->values.constFind(fold(section));
+    if (s == parsed->values.constEnd())
+        return QString();
+    return s.value().value(fold(key));
+}
+
+QString IniValueError(const QString &file, const QString &section, const QString &key, const QString &value,
+                      const QString &problem)
+{
+    return QStringLiteral("设置文件“%1”中 [%2] 的 %3 的值“%4”不能使用：%5")
+        .arg(QDir::toNativeSeparators(file), section, key, value.left(100), problem);
 }
 
 bool WriteIni(const QString &file, const QString &section, const QString &key, const QString &value)

@@ -8,7 +8,14 @@
 
 namespace fx {
 
+// A file is parsed once and kept while it is unchanged on disk, so reading
+// many keys is linear in the file's size.
 QString ReadIni(const QString &file, const QString &section, const QString &key);
+
+// The message for a setting whose value cannot be used: names the file, the
+// section, the key and the value, then the problem (a conversion's error text).
+QString IniValueError(const QString &file, const QString &section, const QString &key, const QString &value,
+                      const QString &problem);
 // Returns false when the file could not be written (callers of the original
 // never looked; new code may).
 bool WriteIni(const QString &file, const QString &section, const QString &key, const QString &value);

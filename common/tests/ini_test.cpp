@@ -117,3 +117,21 @@ TEST(Ini, DoubleByteCharactersWhoseTrailByteIsASyntaxCharacter)
     EXPECT_EQ(fx::ReadIni(p, section, key), value);
     EXPECT_EQ(fx::ReadIni(p, section, "other"), "1");
 }
+
+TEST(Ini, AFileChangedOnDiskIsReadAgainEvenAtTheSameSize)
+{
+    const QString path = freshFile("changed.ini", "[A]\r\nk=1\r\nm=x\r\n");
+    EXPECT_EQ(fx::ReadIni(path, "A", "k"), "1");
+    EXPECT_EQ(fx::ReadIni(path, "a", "M"), "x");
+    // Another program rewrites the file in place: same size, same second.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write("[A]\r\nk=2\r\nm=y\r\n");
+    }
+    EXPECT_EQ(fx::ReadIni(path, "A", "k"), "2");
+    ASSERT_TRUE(fx::WriteIni(path, "A", "k", "3"));
+    EXPECT_EQ(fx::ReadIni(path, "A", "k"), "3");
+    QFile::remove(path);
+    EXPECT_EQ(fx::ReadIni(path, "A", "k"), "");
+}

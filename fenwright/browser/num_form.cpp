@@ -69,9 +69,9 @@ void NumForm::load()
 {
     const QString pt = state().pt;
     for (int i = 1; i <= 5; ++i)
-        setBoxState(Check[i], boxState(readSetting(pt, kSection, QStringLiteral("Check%1").arg(i))));
+        setBoxState(Check[i], readBoxSetting(pt, kSection, QStringLiteral("Check%1").arg(i)));
     for (int i = 1; i <= 4; ++i)
-        setOptionState(Option[i], truthValue(readSetting(pt, kSection, QStringLiteral("Option%1").arg(i))));
+        setOptionState(Option[i], readTruthSetting(pt, kSection, QStringLiteral("Option%1").arg(i)));
 }
 
 void NumForm::run()

@@ -100,11 +100,11 @@ void chRange::load()
     List1->clear();
     areaRows.clear();
     areaColumns.clear();
-    setBoxState(Check1, boxState(readSetting(pt, kSection, QStringLiteral("Check1"))));
-    setBoxState(Check2, boxState(readSetting(pt, kSection, QStringLiteral("Check2"))));
-    setOptionState(Option1, truthValue(readSetting(pt, kSection, QStringLiteral("Op1"))));
-    setOptionState(Option2, truthValue(readSetting(pt, kSection, QStringLiteral("Op2"))));
-    setOptionState(Option3, truthValue(readSetting(pt, kSection, QStringLiteral("Op3"))));
+    setBoxState(Check1, readBoxSetting(pt, kSection, QStringLiteral("Check1")));
+    setBoxState(Check2, readBoxSetting(pt, kSection, QStringLiteral("Check2")));
+    setOptionState(Option1, readTruthSetting(pt, kSection, QStringLiteral("Op1")));
+    setOptionState(Option2, readTruthSetting(pt, kSection, QStringLiteral("Op2")));
+    setOptionState(Option3, readTruthSetting(pt, kSection, QStringLiteral("Op3")));
 }
 
 void chRange::pick()

@@ -77,9 +77,9 @@ void MainForm::load()
 {
     const QString pt = state().pt;
     for (int i = 1; i <= 14; ++i)
-        setBoxState(Check[i], boxState(readSetting(pt, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i))));
+        setBoxState(Check[i], readBoxSetting(pt, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i)));
     for (int i = 1; i <= 4; ++i)
-        setOptionState(Option[i], truthValue(readSetting(pt, QStringLiteral("cs2"), QStringLiteral("Option%1").arg(i))));
+        setOptionState(Option[i], readTruthSetting(pt, QStringLiteral("cs2"), QStringLiteral("Option%1").arg(i)));
 }
 
 void MainForm::run()

@@ -181,14 +181,13 @@ void SetForm::load()
 {
     const QString pt = state().pt;
     for (const auto &[section, key] : loadOrder()) {
-        const QString text = readSetting(pt, section, key);
         QWidget *w = m_controls.value(key);
         if (auto *cb = qobject_cast<QCheckBox *>(w))
-            setBoxState(cb, boxState(text));
+            setBoxState(cb, readBoxSetting(pt, section, key));
         else if (auto *rb = qobject_cast<QRadioButton *>(w))
-            setOptionState(rb, truthValue(text));
+            setOptionState(rb, readTruthSetting(pt, section, key));
         else if (auto *le = qobject_cast<QLineEdit *>(w))
-            le->setText(text);
+            le->setText(readSetting(pt, section, key));
     }
 }
 

@@ -30,9 +30,31 @@ QString readFolderSetting(const QString &installFolder, const QString &section, 
     return fx::settingFolder(installFolder, readSetting(installFolder, section, key));
 }
 
+template <typename Convert>
+auto convertSetting(const QString &installFolder, const QString &section, const QString &key, Convert convert)
+{
+    const QString text = readSetting(installFolder, section, key);
+    try {
+        return convert(text);
+    } catch (const fx::VbError &e) {
+        // The error keeps its number; its text says which setting is bad.
+        throw fx::VbError(e.number(), fx::IniValueError(settingsPath(installFolder), section, key, text, e.description()));
+    }
+}
+
 bool readTruthSetting(const QString &installFolder, const QString &section, const QString &key)
 {
-    return truthValue(readSetting(installFolder, section, key));
+    return convertSetting(installFolder, section, key, truthValue);
+}
+
+int readBoxSetting(const QString &installFolder, const QString &section, const QString &key)
+{
+    return convertSetting(installFolder, section, key, boxState);
+}
+
+double readNumberSetting(const QString &installFolder, const QString &section, const QString &key)
+{
+    return convertSetting(installFolder, section, key, [](const QString &t) { return fx::vb::CDbl(QVariant(t)); });
 }
 
 void writeSetting(const QString &installFolder, const QString &section, const QString &key, const QString &value)

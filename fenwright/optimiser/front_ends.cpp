@@ -50,7 +50,7 @@ void groupMode(QObject *kerfwise, const QVariant &block)
     const qint16 last = fx::vb::CInt(QVariant(list.row() + list.rowsCount() - 1));
     const QString code = fx::vb::CStr(sheet->cells(last + 1, 2).value());
     const double stockLength = numberOf(sheet->cells(last + 1, 6).value());
-    const double kerf = fx::vb::CDbl(QVariant(readSetting(s.pt, QStringLiteral("Option1"), QStringLiteral("lcjf"))));
+    const double kerf = readNumberSetting(s.pt, QStringLiteral("Option1"), QStringLiteral("lcjf"));
     list.select();
     fx::com::callMethod(kerfwise, QStringLiteral("xcyh1"), {s.MyApp, stockLength, kerf, code, s.pt});
 }

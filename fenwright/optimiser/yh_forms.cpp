@@ -201,7 +201,7 @@ void yhForm2::load()
     Text5->setText(readSetting(pt, section, QStringLiteral("blh")));
     if (readTruthSetting(pt, section, QStringLiteral("blYh4")) || readTruthSetting(pt, section, QStringLiteral("blYh3")))
         Check1->setChecked(true);
-    setBoxState(Check2, boxState(readSetting(pt, section, QStringLiteral("blYh5"))));
+    setBoxState(Check2, readBoxSetting(pt, section, QStringLiteral("blYh5")));
 }
 
 void yhForm2::onOk()

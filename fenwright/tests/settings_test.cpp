@@ -10,6 +10,7 @@
 #include "platform/com/com.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -289,12 +290,19 @@ TEST_F(Settings, AKeyThatDoesNotFitItsControlFailsTheLoad)
             removeSetting(c.section, c.key);
         s.ui.clearTranscript();
         int error = 0;
+        QString text;
         try {
             sysSet();
         } catch (const fx::VbError &e) {
             error = e.number();
+            text = e.description();
         }
         EXPECT_EQ(error, c.error);
+        if (c.error) {
+            // The message names the file, the section and the key.
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(ini()))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("[%1] 的 %2 的值").arg(c.section, c.key))) << text.toStdString();
+        }
         EXPECT_EQ(transcript().isEmpty(), c.error != 0);
         EXPECT_FALSE(state().SetForm);
     }
