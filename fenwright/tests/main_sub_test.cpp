@@ -163,7 +163,10 @@ TEST_F(MainSubTest, AMissingSwitchFailsTheCommandAfterItsStores)
         ADD_FAILURE();
     } catch (const fx::VbError &e) {
         EXPECT_EQ(e.number(), 13);
-        EXPECT_EQ(e.description(), "类型不匹配");
+        // The message says which setting is bad, then what is wrong with it.
+        EXPECT_TRUE(e.description().contains(QStringLiteral("sysInfo.ini”中 [Option1] 的 lcYh6 的值“”")))
+            << e.description().toStdString();
+        EXPECT_TRUE(e.description().endsWith(QStringLiteral("类型不匹配")));
     }
     EXPECT_FALSE(called);
     EXPECT_TRUE(transcript().isEmpty());
