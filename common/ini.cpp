@@ -187,7 +187,8 @@ QString IniValueError(const QString &file, const QString &section, const QString
                       const QString &problem)
 {
     return QStringLiteral("设置文件“%1”中 [%2] 的 %3 的值“%4”不能使用：%5")
-        .arg(QDir::toNativeSeparators(file), section, key, value.left(100), problem);
+        .arg(QDir::toNativeSeparators(file), section, key,
+             value.size() > 260 ? value.left(260) + QStringLiteral("…") : value, problem);
 }
 
 bool WriteIni(const QString &file, const QString &section, const QString &key, const QString &value)

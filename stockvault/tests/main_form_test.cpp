@@ -67,6 +67,7 @@ TEST_F(MainWindow, MissingFolderSettingStopsTheStartWithTheMessage)
     EXPECT_EQ(form->windowTitle(), kCaption); // the steps before the connection ran
     EXPECT_FALSE(form->button(3)->isEnabled());
     EXPECT_FALSE(shared().MyConn);
+    EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("cs.ini”中 [sysPath] 的 path1 的值“”不能使用："))) << s.ui.transcript()[0].toStdString();
 
     // A folder that does not exist fails the same way.
     form.reset();
@@ -76,6 +77,8 @@ TEST_F(MainWindow, MissingFolderSettingStopsTheStartWithTheMessage)
     start();
     ASSERT_EQ(s.ui.transcript().size(), 1);
     EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("当前错误:")));
+    EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("[sysPath] 的 path1 的值“%1”").arg(path(QStringLiteral("nowhere")))))
+        << s.ui.transcript()[0].toStdString();
 }
 
 TEST_F(MainWindow, MissingPictureEndsTheStartBeforeTheCaption)

@@ -150,8 +150,14 @@ void MainForm::startUp(const QString &commandLine)
             m_buttons[b]->setEnabled(false);
 
         // The one connection to the quotation database, by folder and file name.
-        shared().MyConn = std::make_unique<fx::db::Connection>(
-            fx::db::Connection::open(shared().path1, QStringLiteral("newdb.mdb")));
+        try {
+            shared().MyConn = std::make_unique<fx::db::Connection>(
+                fx::db::Connection::open(shared().path1, QStringLiteral("newdb.mdb")));
+        } catch (const fx::VbError &e) {
+            // The folder comes from cs.ini: say which setting points nowhere.
+            throw fx::VbError(e.number(), fx::IniValueError(ini, QStringLiteral("sysPath"), QStringLiteral("path1"),
+                                                            shared().path1, e.description()));
+        }
         // An older database gets the indexes its queries need; one that
         // cannot take them (read-only) still works, only slower.
         try {
