@@ -18,13 +18,13 @@ int boxState(const QString &text);
 
 // Reads one key of installFolder's sysInfo.ini.
 QString readSetting(const QString &installFolder, const QString &section, const QString &key);
+// Reads a folder key: a relative value names a folder of the install folder
+// (fx::settingFolder), an absolute one is taken as it stands.
+QString readFolderSetting(const QString &installFolder, const QString &section, const QString &key);
 // Typed reads of a setting: a value that does not convert raises the
 // conversion's error (13, 6, 380 ...) with a text naming the file, the
 // section, the key and the value.
 bool readTruthSetting(const QString &installFolder, const QString &section, const QString &key);
-// Reads a folder key: a relative value names a folder of the install folder
-// (fx::settingFolder), an absolute one is taken as it stands.
-QString readFolderSetting(const QString &installFolder, const QString &section, const QString &key);
 int readBoxSetting(const QString &installFolder, const QString &section, const QString &key);
 double readNumberSetting(const QString &installFolder, const QString &section, const QString &key);
 // Writes one key; a refused write is not reported (the key keeps its old value).
