@@ -5,6 +5,7 @@
 #include "common/paths.h"
 #include "common/vb.h"
 #include "platform/com/com.h"
+#include "platform/help/help.h"
 #include "platform/ui/ui_services.h"
 
 #include <QCollator>
@@ -65,7 +66,7 @@ QList<MacroDef> buildTable()
         method("xTod", kDataClass, "lToup", A::Range),
         program("mcjs", MacroKind::Program, QStringLiteral("Sashmill")),
         method("scmenu", kDataClass, "ScreenMenu", A::AppFolder),
-        program("help", MacroKind::Document, QStringLiteral("help.chm")),
+        program("help", MacroKind::Help, QString::fromLatin1(help::kShell)),
         method("SysSet", kMainSub, "sysSet", A::Folder),
         method("about1", kMainSub, "About", A::None),
         // One macro per method of the public classes.
@@ -188,12 +189,10 @@ void runMacro(const MacroDef &macro, const MacroContext &ctx)
             notAvailable();
         return;
     }
-    case MacroKind::Document: {
-        const QString path = joinPath(ctx.installFolder, macro.target);
-        if (!QFileInfo::exists(path) || !ui().openDocument(path))
-            notAvailable();
+    case MacroKind::Help:
+        // A missing page is reported by the help library itself.
+        help::showHelp(ctx.installFolder, macro.target);
         return;
-    }
     case MacroKind::Cad: {
         const QStringList command = cadCommand(ctx.cadProgram);
         if (command.isEmpty() || !ui().startProgram(command.first(), command.mid(1)))

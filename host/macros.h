@@ -24,7 +24,7 @@ enum class MacroArgs {
 enum class MacroKind {
     Method,   // creates the class by ProgID and calls the method
     Program,  // starts a program of the install folder
-    Document, // opens a document of the install folder
+    Help,     // opens the manual of the install folder at the target's page
     Cad,      // starts the drawing program (cad_program.h)
 };
 

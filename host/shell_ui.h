@@ -51,6 +51,7 @@ public:
         return m_base.startProgram(program, arguments, style);
     }
     bool openDocument(const QString &path) override { return m_base.openDocument(path); }
+    void showHelpPage(const QString &path) override { m_base.showHelpPage(path); }
     void wait(double seconds) override { m_base.wait(seconds); }
     void setClipboardText(const QString &text) override { m_base.setClipboardText(text); }
     QString clipboardText() override { return m_base.clipboardText(); }

@@ -9,6 +9,7 @@
 
 #include "common/vb.h"
 #include "platform/com/com.h"
+#include "platform/help/help.h"
 #include "platform/excel/application.h"
 #include "platform/ui/ui_services.h"
 
@@ -151,6 +152,10 @@ ShellWindow::ShellWindow(Shell &shell) : m_shell(shell)
     tools->addAction(QStringLiteral("图形程序(&G)..."), this, [this] { chooseCadProgram(); })
         ->setObjectName(QStringLiteral("ToolsCadProgram"));
     m_windowMenu = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
+    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    helpMenu->addAction(QStringLiteral("使用手册(&H)"), QKeySequence::HelpContents, this, [this] {
+        guardHandler([this] { help::showHelp(m_shell.installFolder(), QString::fromLatin1(help::kShell)); });
+    })->setObjectName(QStringLiteral("HelpManual"));
     connect(m_windowMenu, &QMenu::aboutToShow, this, [this] {
         m_windowMenu->clear();
         excel::Application *app = m_shell.application();

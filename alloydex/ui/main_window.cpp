@@ -9,6 +9,8 @@
 #include "alloydex/ui/texts.h"
 #include "platform/ui/ui_services.h"
 
+#include "platform/help/help.h"
+#include <QFileInfo>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -88,6 +90,7 @@ TfrmMetalManual::TfrmMetalManual(const QString &programFile, QWidget *parent) : 
     m_userFile = DataFileName(programFile, UserFile);
     createControls();
     Search = new TfrmSearch(this);
+    fx::help::addHelpKey(this, QFileInfo(programFile).absolutePath(), QString::fromLatin1(fx::help::kAlloydex));
 
     // Create the data (HandbookData holds the five objects), then load.
     FromCurrent = true;

@@ -7,6 +7,9 @@
 #include "platform/ui/ui_services.h"
 #include "rport_form.h"
 
+#include "platform/help/help.h"
+
+#include <QShortcut>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -70,7 +73,9 @@ MainForm::MainForm() : FormBase(QStringLiteral("MainForm"))
 
     connect(Command1, &QPushButton::clicked, this, [this] { fx::guardHandler([this] { run(); }); });
     connect(Command2, &QPushButton::clicked, this, [this] { unloadForm(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { help(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { fx::guardHandler([this] { help(); }); });
+    auto *f1 = new QShortcut(QKeySequence::HelpContents, this);
+    connect(f1, &QShortcut::activated, this, [this] { fx::guardHandler([this] { help(); }); });
 }
 
 void MainForm::load()
@@ -102,6 +107,6 @@ void MainForm::run()
     }
 }
 
-void MainForm::help() { fx::ui().openDocument(fx::joinPath(state().pt, QStringLiteral("\\help.chm"))); }
+void MainForm::help() { fx::help::showHelp(state().pt, QString::fromLatin1(fx::help::kControlPanel)); }
 
 } // namespace fenwright

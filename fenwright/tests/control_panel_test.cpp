@@ -10,6 +10,7 @@
 #include "fenwright/modules/shared_state.h"
 #include "platform/com/com.h"
 
+#include "platform/help/help.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -380,11 +381,25 @@ TEST_F(ControlPanel, MissingOrBadSwitchKeysFailTheLoad)
     EXPECT_THROW(mainShow(), fx::VbError);
 }
 
-TEST_F(ControlPanel, HelpOpensTheHelpFileOfTheInstallFolder)
+// The help button opens the manual at the panel's chapter; without the
+// manual's page it says so.
+TEST_F(ControlPanel, HelpOpensTheManualAtThePanelsPage)
 {
+    QDir().mkpath(pt + "/help");
+    QFile page(pt + "/help/control-panel.html");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
     s.ui.formClick("MainForm", "Command3");
     mainShow();
-    EXPECT_TRUE(transcript().contains("open-document " + pt + "/help.chm"));
+    EXPECT_TRUE(transcript().contains("help " + pt + "/help/control-panel.html"));
+    EXPECT_TRUE(QFileInfo(fx::help::pagePath(FX_INSTALL_DIR, fx::help::kControlPanel)).isFile());
+
+    QFile::remove(pt + "/help/control-panel.html");
+    s.ui.clearTranscript();
+    s.ui.formClick("MainForm", "Command3");
+    s.ui.answer("OK");
+    mainShow();
+    EXPECT_EQ(transcript().filter("找不到帮助页面").size(), 1);
 }
 
 } // namespace

@@ -42,20 +42,22 @@ TEST(ShellScript, MacrosWithoutTheirProgramSaySoAndTheScriptGoesOn)
     EXPECT_EQ(r.status, 0);
     const QStringList expected = {
         "msgbox Fenestrix | 没有找到图形程序：请在“工具 ▸ 图形程序”中选择，或为 DXF 文件设置桌面的默认程序。 -> OK",
-        "msgbox Fenestrix | 宏“help”不可用：help.chm 尚未安装。 -> OK",
+        "msgbox 帮助 | 找不到帮助页面：" + QDir::toNativeSeparators(installFolder("empty") + "/help/shell.html") +
+            "\\n请重新安装本系统的帮助文件。 -> OK",
     };
     EXPECT_EQ(r.lines, expected);
 }
 
-TEST(ShellScript, TheHelpMacroOpensTheHelpFileOfTheInstallFolder)
+TEST(ShellScript, TheHelpMacroOpensTheManualOfTheInstallFolder)
 {
     const QString install = installFolder("help");
-    QFile help(install + "/help.chm");
+    QDir().mkpath(install + "/help");
+    QFile help(install + "/help/shell.html");
     help.open(QIODevice::WriteOnly);
     help.close();
     const ShellRun r = runShell("help", "macro help\n", install);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.lines, QStringList{"open-document " + install + "/help.chm"});
+    EXPECT_EQ(r.lines, QStringList{"help " + install + "/help/shell.html"});
 }
 
 TEST(ShellScript, AFailingCommandEndsTheScriptWithStatusOne)

@@ -261,6 +261,11 @@ bool ScriptedUi::openDocument(const QString &path)
     return !documentOpens || documentOpens(path);
 }
 
+void ScriptedUi::showHelpPage(const QString &path)
+{
+    record(QStringLiteral("help ") + path);
+}
+
 void ScriptedUi::wait(double seconds)
 {
     record(QStringLiteral("wait ") + QString::number(seconds));

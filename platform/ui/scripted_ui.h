@@ -48,6 +48,7 @@ public:
     void showWindow(QWidget *window) override;
     bool startProgram(const QString &program, const QStringList &arguments, WindowStyle style) override;
     bool openDocument(const QString &path) override;
+    void showHelpPage(const QString &path) override;
     void wait(double seconds) override;
     void setClipboardText(const QString &text) override { m_clipboard = text; m_clipboardImage = QImage(); ++m_clipboardSerial; }
     QString clipboardText() override { return m_clipboard; }

@@ -256,6 +256,24 @@ UiServices &ui()
 
 void setUi(UiServices *services) { g_current = services; }
 
+namespace {
+std::function<void(const QString &)> &helpViewer()
+{
+    static std::function<void(const QString &)> viewer;
+    return viewer;
+}
+} // namespace
+
+void setHelpViewer(std::function<void(const QString &)> viewer) { helpViewer() = std::move(viewer); }
+
+void UiServices::showHelpPage(const QString &path)
+{
+    if (helpViewer())
+        helpViewer()(path);
+    else
+        openDocument(path);
+}
+
 void guardHandler(const std::function<void()> &handler)
 {
     try {

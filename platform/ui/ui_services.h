@@ -56,6 +56,9 @@ public:
                               WindowStyle style = WindowStyle::NormalFocus) = 0;
     // Opens a document with the desktop's default program; false when none could.
     virtual bool openDocument(const QString &path) = 0;
+    // Shows a page of the manual in the help window (the viewer that
+    // setHelpViewer registered; the desktop's program when none is).
+    virtual void showHelpPage(const QString &path);
     // Excel's Application.Wait: waits the given seconds while the UI keeps repainting.
     virtual void wait(double seconds) = 0;
 
@@ -85,6 +88,9 @@ bool installChineseTranslations();
 UiServices &ui();
 // Installs services (not owned); nullptr restores the default Qt implementation.
 void setUi(UiServices *services);
+
+// The help window that showHelpPage uses (registered by the help library).
+void setHelpViewer(std::function<void(const QString &)> viewer);
 
 // Runs an event handler; a VbError or other exception that escapes it ends
 // the handler with a message box naming the error, and the program goes on.

@@ -4,6 +4,8 @@
 #include "platform/ui/ui_services.h"
 #include "printing/common/plan_common.h"
 
+#include "platform/help/help.h"
+#include <QCoreApplication>
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -75,6 +77,7 @@ PlanWindow::PlanWindow(const PlanWindowConfig &config, const QString &programFol
     help->setObjectName(QStringLiteral("help"));
     QAction *about = help->addAction(QStringLiteral("关于"));
     about->setObjectName(config.aboutName);
+    fx::help::addHelpKey(this, QCoreApplication::applicationDirPath(), QString::fromLatin1(fx::help::kPlanPrint));
 
     auto on = [this](const char *name, auto handler) {
         if (QAction *a = action(QLatin1String(name)))

@@ -6,6 +6,8 @@
 #include "sashmill/ui/measure_section_ui.h"
 #include "sashmill/tests/fixture.h"
 
+#include "platform/help/help.h"
+#include <QShortcut>
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -105,14 +107,22 @@ TEST_F(FormsTest, MainWindowFrame)
         texts << a->text();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("新建文件"), QStringLiteral("型材管理"), QStringLiteral("关于软件"),
                                   QStringLiteral("帮助文件"), QStringLiteral("退出系统")}));
-    // Without help.chm the help button does nothing visible; with it the file opens.
+    // Without the manual the help button says its page is missing; with it
+    // the button and F1 open the manual's Sashmill chapter.
+    s.ui.answer("OK");
     main->toolbarClick(4);
-    EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("open-document")).isEmpty());
-    QFile help(path(QStringLiteral("help.chm")));
+    EXPECT_EQ(s.ui.transcript().filter(QStringLiteral("找不到帮助页面")).size(), 1);
+    const QString page = fx::help::pagePath(folder, fx::help::kSashmill);
+    QDir().mkpath(QFileInfo(page).absolutePath());
+    QFile help(page);
     ASSERT_TRUE(help.open(QIODevice::WriteOnly));
     help.close();
     main->toolbarClick(4);
-    EXPECT_EQ(s.ui.transcript().filter(QStringLiteral("open-document")).size(), 1);
+    auto *f1 = main->findChild<QShortcut *>(QStringLiteral("helpKey"));
+    ASSERT_TRUE(f1);
+    emit f1->activated();
+    EXPECT_EQ(s.ui.transcript().filter("help " + page).size(), 2);
+    EXPECT_TRUE(QFileInfo(fx::help::pagePath(FX_INSTALL_DIR, fx::help::kSashmill)).isFile());
     main->toolbarClick(9); // any other number does nothing
     main->toolbarClick(5);
     EXPECT_TRUE(ended);

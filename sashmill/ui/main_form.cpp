@@ -1,5 +1,6 @@
 #include "sashmill/ui/main_form.h"
 
+#include "platform/help/help.h"
 #include "platform/ui/ui_services.h"
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/about_form.h"
@@ -61,6 +62,7 @@ MainForm::MainForm(QWidget *parent) : QMainWindow(parent)
 {
     current() = this;
     setObjectName(QStringLiteral("mainForm"));
+    fx::help::addHelpKey(this, programFolder(), QString::fromLatin1(fx::help::kSashmill));
     resize(8325 / 15, 6075 / 15);
     m_area = new QMdiArea(this);
     m_area->setObjectName(QStringLiteral("mdiArea"));
@@ -93,12 +95,9 @@ void MainForm::toolbarClick(int button)
     case 1: showWinForm(); break;
     case 2: showXcForm(); break;
     case 3: showAbout(); break;
-    case 4: {
-        const QString help = programPath(QStringLiteral("\\help.chm"));
-        if (QFileInfo(help).isFile())
-            fx::ui().openDocument(help);
+    case 4:
+        fx::help::showHelp(programFolder(), QString::fromLatin1(fx::help::kSashmill));
         break;
-    }
     case 5:
         if (endProgram)
             endProgram();

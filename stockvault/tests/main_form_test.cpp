@@ -9,6 +9,8 @@
 #include "stockvault/ui/public_sub.h"
 #include "stockvault/tests/fixture.h"
 
+#include "platform/help/help.h"
+#include <QShortcut>
 #include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -249,6 +251,31 @@ TEST_F(MainWindow, ToolbarCommandsAndClosing)
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
     for (int b : {3, 4, 11})
         EXPECT_FALSE(form->button(b)->isEnabled()) << b;
+}
+
+// "系统帮助" and F1 open the manual's Stockvault chapter; a missing page is reported.
+TEST_F(MainWindow, HelpButtonAndF1OpenTheManual)
+{
+    writeSettings();
+    start();
+    s.ui.clearTranscript();
+    s.ui.answer("OK");
+    form->toolbarClick(16);
+    EXPECT_EQ(s.ui.transcript().filter(QStringLiteral("找不到帮助页面")).size(), 1);
+
+    const QString page = fx::help::pagePath(folder, fx::help::kStockvault);
+    QDir().mkpath(QFileInfo(page).absolutePath());
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    s.ui.clearTranscript();
+    form->toolbarClick(16);
+    auto *f1 = form->findChild<QShortcut *>(QStringLiteral("helpKey"));
+    ASSERT_TRUE(f1);
+    EXPECT_EQ(f1->key(), QKeySequence(QKeySequence::HelpContents));
+    emit f1->activated();
+    EXPECT_EQ(s.ui.transcript(), (QStringList{"help " + page, "help " + page}));
+    EXPECT_TRUE(QFileInfo(fx::help::pagePath(FX_INSTALL_DIR, fx::help::kStockvault)).isFile());
 }
 
 TEST_F(MainWindow, GridWheelScrollsOneRowPerSingleNotch)

@@ -14,6 +14,7 @@
 #include "stockvault/ui/set_form.h"
 #include "stockvault/ui/xld_item.h"
 
+#include "platform/help/help.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,6 +65,7 @@ MainForm::MainForm(const QString &programFolder, const QString &commandLine, QWi
     current() = this;
     setObjectName(QStringLiteral("MainForm"));
     registerForm(this);
+    fx::help::addHelpKey(this, programFolder, QString::fromLatin1(fx::help::kStockvault));
     m_area = new QMdiArea(this);
     m_area->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_area);
@@ -273,7 +275,7 @@ void MainForm::toolbarClick(int index)
         break;
     }
     case 16:
-        fx::ui().openDocument(QDir(m_folder).filePath(QStringLiteral("help.chm")));
+        fx::help::showHelp(m_folder, QString::fromLatin1(fx::help::kStockvault));
         break;
     case 21:
         CloseChildForms();

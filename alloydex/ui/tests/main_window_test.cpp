@@ -1,5 +1,7 @@
 #include "ui_fixture.h"
 
+#include "platform/help/help.h"
+#include <QShortcut>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,6 +70,25 @@ TEST(HandbookWindow, StartsWithBothDataFilesAndTheGroupBar)
     EXPECT_FALSE(w.Grid->cellEditing());
     EXPECT_FALSE(w.PnlBottom->isHidden());
     EXPECT_EQ(w.CurrentType, w.Data.SystemTypes->Items(w.CurrentTable->TypeIndex));
+}
+
+// F1 opens the manual's handbook chapter beside the program.
+TEST(HandbookWindow, F1OpensTheManual)
+{
+    fx::ScopedScriptedUi s;
+    const QString program = programFolder();
+    TfrmMetalManual w(program);
+    const QString page = fx::help::pagePath(QFileInfo(program).absolutePath(), fx::help::kAlloydex);
+    QDir().mkpath(QFileInfo(page).absolutePath());
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    auto *f1 = w.findChild<QShortcut *>(QStringLiteral("helpKey"));
+    ASSERT_TRUE(f1);
+    EXPECT_EQ(f1->key(), QKeySequence(QKeySequence::HelpContents));
+    emit f1->activated();
+    EXPECT_EQ(s.ui.transcript(), QStringList{"help " + page});
+    EXPECT_TRUE(QFileInfo(fx::help::pagePath(FX_INSTALL_DIR, fx::help::kAlloydex)).isFile());
 }
 
 TEST(HandbookWindow, MissingUserFileIsReportedOnce)

@@ -1,0 +1,175 @@
+#include "platform/help/help_window.h"
+#include "platform/help/help.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace fx::help {
+
+namespace {
+QPointer<HelpWindow> g_window;
+}
+
+HelpWindow::HelpWindow(const QString &folder, QWidget *parent) : QMainWindow(parent), m_folder(folder)
+{
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Fenestrix 使用手册"));
+    resize(1000, 700);
+
+    m_browser = new QTextBrowser;
+    m_browser->setObjectName(QStringLiteral("page"));
+    m_browser->setOpenExternalLinks(true);
+    m_browser->setSearchPaths({m_folder});
+
+    m_contents = new QTreeWidget;
+    m_contents->setObjectName(QStringLiteral("contents"));
+    m_contents->setHeaderHidden(true);
+    connect(m_contents, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
+        showPage(item->data(0, Qt::UserRole).toString());
+    });
+    connect(m_contents, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        showPage(item->data(0, Qt::UserRole).toString());
+    });
+
+    auto *searchPane = new QWidget;
+    auto *searchLayout = new QVBoxLayout(searchPane);
+    searchLayout->addWidget(new QLabel(QStringLiteral("要查找的词(多个词用空格分开):")));
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("searchText"));
+    searchLayout->addWidget(m_search);
+    auto *go = new QPushButton(QStringLiteral("查找"));
+    searchLayout->addWidget(go);
+    m_results = new QListWidget;
+    m_results->setObjectName(QStringLiteral("searchResults"));
+    searchLayout->addWidget(m_results);
+    connect(go, &QPushButton::clicked, this, &HelpWindow::runSearch);
+    connect(m_search, &QLineEdit::returnPressed, this, &HelpWindow::runSearch);
+    connect(m_results, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        showPage(item->data(Qt::UserRole).toString());
+    });
+    connect(m_results, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        showPage(item->data(Qt::UserRole).toString());
+    });
+
+    auto *tabs = new QTabWidget;
+    tabs->addTab(m_contents, QStringLiteral("目录"));
+    tabs->addTab(searchPane, QStringLiteral("搜索"));
+
+    auto *split = new QSplitter;
+    split->addWidget(tabs);
+    split->addWidget(m_browser);
+    split->setStretchFactor(1, 1);
+    split->setSizes({260, 740});
+    setCentralWidget(split);
+
+    QToolBar *bar = addToolBar(QStringLiteral("帮助"));
+    bar->setObjectName(QStringLiteral("helpBar"));
+    bar->setMovable(false);
+    m_back = bar->addAction(QStringLiteral("后退"), m_browser, &QTextBrowser::backward);
+    m_back->setShortcut(QKeySequence::Back);
+    m_forward = bar->addAction(QStringLiteral("前进"), m_browser, &QTextBrowser::forward);
+    m_forward->setShortcut(QKeySequence::Forward);
+    bar->addAction(QStringLiteral("目录页"), this, [this] { showPage(QStringLiteral("index.html")); });
+    QAction *printAction = bar->addAction(QStringLiteral("打印"), this, &HelpWindow::print);
+    printAction->setShortcut(QKeySequence::Print);
+    m_back->setEnabled(false);
+    m_forward->setEnabled(false);
+    connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, [this] { selectCurrentInContents(); });
+
+    loadContents();
+}
+
+void HelpWindow::loadContents()
+{
+    QList<QTreeWidgetItem *> parents;
+    for (const ContentsEntry &e : readContents(m_folder)) {
+        while (parents.size() > e.level)
+            parents.removeLast();
+        QTreeWidgetItem *item = parents.isEmpty() ? new QTreeWidgetItem(m_contents)
+                                                  : new QTreeWidgetItem(parents.last());
+        item->setText(0, e.title);
+        item->setData(0, Qt::UserRole, e.file);
+        parents.append(item);
+    }
+    m_contents->expandAll();
+}
+
+void HelpWindow::selectCurrentInContents()
+{
+    const QString current = QFileInfo(m_browser->source().toLocalFile()).fileName();
+    for (QTreeWidgetItemIterator it(m_contents); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toString() == current) {
+            m_contents->setCurrentItem(*it);
+            return;
+        }
+    }
+}
+
+void HelpWindow::showPage(const QString &path)
+{
+    const QString file = QFileInfo(path).isAbsolute() ? path : QDir(m_folder).filePath(path);
+    m_browser->setSource(QUrl::fromLocalFile(file));
+    selectCurrentInContents();
+}
+
+void HelpWindow::runSearch()
+{
+    m_results->clear();
+    const QStringList files = searchPages(m_folder, m_search->text());
+    const QList<ContentsEntry> entries = readContents(m_folder);
+    for (const QString &f : files) {
+        QString title = f;
+        for (const ContentsEntry &e : entries)
+            if (e.file == f) {
+                title = e.title;
+                break;
+            }
+        auto *item = new QListWidgetItem(title, m_results);
+        item->setData(Qt::UserRole, f);
+    }
+    if (files.isEmpty() && !m_search->text().trimmed().isEmpty())
+        new QListWidgetItem(QStringLiteral("(没有找到含这些词的页面)"), m_results);
+}
+
+void HelpWindow::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印帮助页面"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_browser->document()->print(&printer);
+}
+
+HelpWindow *HelpWindow::instance(const QString &folder)
+{
+    if (!g_window) {
+        g_window = new HelpWindow(folder);
+        g_window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return g_window;
+}
+
+HelpWindow *HelpWindow::existing()
+{
+    return g_window;
+}
+
+} // namespace fx::help

@@ -1,0 +1,164 @@
+#include "platform/help/help.h"
+#include "platform/help/help_window.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+int argc = 1;
+char arg0[] = "help_tests";
+char *argv[] = {arg0, nullptr};
+QApplication &app()
+{
+    static QApplication a(argc, argv);
+    return a;
+}
+
+const QString kInstall = QStringLiteral(FX_INSTALL_DIR);
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+} // namespace
+
+// The manual as installed: every key a program opens has its page, the
+// contents list names existing pages and holds every page, and every link and
+// picture of every page resolves (anchors included).
+TEST(Manual, EveryPageLinkAndPictureResolves)
+{
+    const QString folder = fx::help::manualFolder(kInstall);
+    for (const QString &key : fx::help::pageKeys())
+        EXPECT_TRUE(QFileInfo(fx::help::pagePath(kInstall, key)).isFile()) << key.toStdString();
+
+    QStringList listed;
+    for (const auto &e : fx::help::readContents(folder)) {
+        EXPECT_FALSE(e.title.isEmpty()) << e.file.toStdString();
+        EXPECT_TRUE(QFileInfo(QDir(folder).filePath(e.file)).isFile()) << e.file.toStdString();
+        listed << e.file;
+    }
+    const QStringList pages = QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_GE(pages.size(), fx::help::pageKeys().size());
+    const QRegularExpression ref(QStringLiteral("(?:href|src)\\s*=\\s*\"([^\"]*)\""));
+    int links = 0;
+    for (const QString &page : pages) {
+        EXPECT_TRUE(listed.contains(page)) << "not in contents.txt: " << page.toStdString();
+        const QString html = readText(QDir(folder).filePath(page));
+        EXPECT_TRUE(html.contains(QStringLiteral("<title>"))) << page.toStdString();
+        for (auto it = ref.globalMatch(html); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            ++links;
+            const QUrl url(target);
+            ASSERT_TRUE(url.scheme().isEmpty()) << page.toStdString() << ": " << target.toStdString();
+            const QString file = url.path().isEmpty() ? page : url.path();
+            const QString path = QDir(folder).filePath(file);
+            ASSERT_TRUE(QFileInfo(path).isFile()) << page.toStdString() << ": " << target.toStdString();
+            if (url.hasFragment()) {
+                const QString anchor = QStringLiteral("id=\"%1\"").arg(url.fragment());
+                EXPECT_TRUE(readText(path).contains(anchor)) << page.toStdString() << ": " << target.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(links, 0);
+}
+
+TEST(ShowHelp, OpensTheKeysPageOrSaysItIsMissing)
+{
+    app();
+    QTemporaryDir dir;
+    writeText(dir.filePath("help/shell.html"), "<html><head><title>t</title></head><body>x</body></html>");
+    fx::ScopedScriptedUi s;
+    s.ui.answer("OK");
+    EXPECT_TRUE(fx::help::showHelp(dir.path(), "shell"));
+    EXPECT_FALSE(fx::help::showHelp(dir.path(), "sashmill"));
+    const QString missing = QDir::toNativeSeparators(dir.filePath("help/sashmill.html"));
+    EXPECT_EQ(s.ui.transcript(),
+              (QStringList{"help " + dir.filePath("help/shell.html"),
+                           "msgbox 帮助 | 找不到帮助页面：" + missing + "\\n请重新安装本系统的帮助文件。 -> OK"}));
+}
+
+// With the Qt services the page opens in one help window per process: a
+// second request reuses the window and moves it to the new page.
+TEST(HelpWindow, OneWindowPerProcessAtTheRequestedPage)
+{
+    app();
+    ASSERT_TRUE(fx::help::showHelp(kInstall, fx::help::kShell));
+    fx::help::HelpWindow *w = fx::help::HelpWindow::existing();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->browser()->source(), QUrl::fromLocalFile(fx::help::pagePath(kInstall, fx::help::kShell)));
+    ASSERT_TRUE(fx::help::showHelp(kInstall, fx::help::kSashmill));
+    EXPECT_EQ(fx::help::HelpWindow::existing(), w);
+    EXPECT_EQ(w->browser()->source(), QUrl::fromLocalFile(fx::help::pagePath(kInstall, fx::help::kSashmill)));
+    EXPECT_EQ(w->contents()->currentItem()->data(0, Qt::UserRole).toString(), "sashmill.html");
+    w->close();
+    QApplication::processEvents();
+}
+
+// Contents, links, back and forward, and search on a small manual.
+TEST(HelpWindow, ContentsHistoryAndSearch)
+{
+    app();
+    QTemporaryDir dir;
+    writeText(dir.filePath("contents.txt"), "首页|index.html\n  型材|a.html\n    玻璃|b.html\n");
+    writeText(dir.filePath("index.html"), "<html><body><a href=\"a.html\">型材</a> 首页</body></html>");
+    writeText(dir.filePath("a.html"), "<html><body>铝型材 下料 <a href=\"b.html#g\">玻璃</a></body></html>");
+    writeText(dir.filePath("b.html"), "<html><body><h2 id=\"g\">玻璃</h2> 下料 玻璃 面积</body></html>");
+
+    fx::help::HelpWindow w(dir.path());
+    QTreeWidget *tree = w.contents();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "首页");
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->child(0)->text(0), "玻璃");
+
+    w.showPage("index.html");
+    EXPECT_FALSE(w.backAction()->isEnabled());
+    w.showPage("a.html");
+    w.showPage(dir.filePath("b.html"));
+    EXPECT_TRUE(w.backAction()->isEnabled());
+    w.backAction()->trigger();
+    EXPECT_EQ(w.browser()->source().fileName(), "a.html");
+    EXPECT_EQ(tree->currentItem()->text(0), "型材");
+    EXPECT_TRUE(w.forwardAction()->isEnabled());
+    w.forwardAction()->trigger();
+    EXPECT_EQ(w.browser()->source().fileName(), "b.html");
+
+    const struct {
+        const char *query;
+        QStringList titles;
+    } cases[] = {
+        {"下料", {"型材", "玻璃"}},
+        {"下料 面积", {"玻璃"}},
+        {"首页", {"首页"}},
+        {"门窗", {"(没有找到含这些词的页面)"}},
+    };
+    for (const auto &c : cases) {
+        w.searchEdit()->setText(QString::fromUtf8(c.query));
+        w.runSearch();
+        QStringList titles;
+        for (int i = 0; i < w.results()->count(); ++i)
+            titles << w.results()->item(i)->text();
+        EXPECT_EQ(titles, c.titles) << c.query;
+    }
+}
