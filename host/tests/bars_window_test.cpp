@@ -154,7 +154,7 @@ TEST(ShellBars, TheSuiteMenuAndToolbarAreDrawnWithFacesAndGroups)
         if (a->text() == "帮助")
             a->trigger();
     settle();
-    EXPECT_TRUE(scripted.ui.transcript().contains("msgbox Fenestrix | 宏“help”不可用：help.chm 尚未安装。 -> OK"))
+    EXPECT_TRUE(scripted.ui.transcript().filter("/help/shell.html").size() == 1)
         << scripted.ui.transcript().join('\n').toStdString();
 }
 
