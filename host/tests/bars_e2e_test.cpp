@@ -113,8 +113,8 @@ TEST(ShellBars, ClickRunsAControlsMacroAsTheMouseWould)
     EXPECT_EQ(r.status, 1);
     const QStringList expected = {
         "start /bin/echo --drawing",
-        "msgbox 帮助 | 找不到帮助页面：" + QDir::toNativeSeparators(folder + "/help/shell.html") + "\\n请重新安装本系统的帮助文件。 -> OK",
-        "msgbox 帮助 | 找不到帮助页面：" + QDir::toNativeSeparators(folder + "/help/shell.html") + "\\n请重新安装本系统的帮助文件。 -> OK",
+        "msgbox 帮助 | 找不到帮助页面：" + QDir::toNativeSeparators(folder + "/install/help/shell.html") + "\\n请重新安装本系统的帮助文件。 -> OK",
+        "msgbox 帮助 | 找不到帮助页面：" + QDir::toNativeSeparators(folder + "/install/help/shell.html") + "\\n请重新安装本系统的帮助文件。 -> OK",
         "error script line 4: 关于软件 不是弹出菜单",
     };
     EXPECT_EQ(r.lines, expected);
