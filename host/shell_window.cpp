@@ -346,7 +346,7 @@ bool ShellWindow::fileSave(excel::Workbook *book, bool askName)
 {
     QPointer<excel::Workbook> b(book);
     try {
-        if (askName || book->path().isEmpty()) {
+        if (askName || book->path().isEmpty() || book->readOnly()) {
             const QString start = book->path().isEmpty() ? book->name() + QStringLiteral(".xlsx") : book->fullName();
             const QString name = ui().saveFileName(QStringLiteral("另存为"), start, kFilter);
             if (name.isEmpty())
