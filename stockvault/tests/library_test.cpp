@@ -275,7 +275,8 @@ TEST_F(Library, AboutBoxIsAWindowOfItsOwn)
     form->toolbarClick(19);
     EXPECT_EQ(loadedForm(QStringLiteral("frmAbout")), about); // shown again, not loaded anew
     act(about, QStringLiteral("cmdSysInfo"), QString(), true);
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("报价及数据管理系统 | 此时系统信息不可用 -> OK")});
+    EXPECT_TRUE(s.ui.transcript().contains(QStringLiteral("dialog frmSysInfo shown")));
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(Library, WindowsAtTheirFirstShowing)

@@ -1,5 +1,6 @@
 #include "stockvault/ui/about_form.h"
 
+#include "platform/ui/system_info.h"
 #include "platform/ui/ui_services.h"
 #include "stockvault/ui/public_sub.h"
 
@@ -27,8 +28,7 @@ QLabel *label(QWidget *parent, const QString &name, const QString &text, int l, 
 
 void StartSysInfo()
 {
-    fx::ui().messageBox(QStringLiteral("此时系统信息不可用"), QStringLiteral("报价及数据管理系统"), fx::MsgButtons::OK,
-                        fx::MsgIcon::None);
+    fx::showSystemInformation(QCoreApplication::applicationDirPath());
 }
 
 AboutForm::AboutForm(QWidget *parent) : QDialog(parent)
