@@ -400,7 +400,7 @@ void InData1::ok()
             warnMessage(kIncomplete);
             return;
         }
-        // One record per name and specification.
+        // One hardware record per name and size (规格).
         QSqlQuery same = conn().query(QStringLiteral("SELECT 编号 FROM pjName WHERE 名称 = ? AND 规格 = ?"),
                                       {trimmed(Combo2), trimmed(Text2)});
         while (same.next()) {
