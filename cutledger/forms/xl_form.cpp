@@ -1,9 +1,7 @@
 #include "xl_form.h"
 
 #include "cutledger/modules/shared_state.h"
-#include "common/ini.h"
-#include "common/paths.h"
-#include "platform/db/db.h"
+#include "cutledger/modules/template_library.h"
 #include "platform/ui/ui_services.h"
 
 #include <QComboBox>
@@ -12,7 +10,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSqlQuery>
 
 namespace cutledger {
 
@@ -22,13 +19,6 @@ QPointer<xlForm> &loadedForm()
 {
     static QPointer<xlForm> form;
     return form;
-}
-
-void fillList(fx::db::Connection &lib, QComboBox *list, const QString &sql)
-{
-    QSqlQuery q = lib.query(sql);
-    while (q.next())
-        list->addItem(q.value(0).toString());
 }
 
 xlForm *loadForm()
@@ -84,11 +74,10 @@ void xlForm::Form_Load()
     Text1->clear();
     Text2->setText(QStringLiteral("1"));
     Text3->clear();
-    const QString folder = fx::settingFolder(state().pt, fx::ReadIni(settingsFile(), QStringLiteral("Option"), QStringLiteral("Text2")));
-    fx::db::Connection lib = fx::db::Connection::open(folder, QStringLiteral("xltDb.mdb"));
-    fillList(lib, Combo1, QStringLiteral("SELECT DISTINCT xmName FROM xmName"));
-    fillList(lib, Combo2, QStringLiteral("SELECT DISTINCT mc FROM data"));
-    fillList(lib, Combo3, QStringLiteral("SELECT DISTINCT xcys FROM xcys"));
+    TemplateLibrary lib = TemplateLibrary::open(state().pt);
+    Combo1->addItems(lib.projectNames());
+    Combo2->addItems(lib.seriesNames());
+    Combo3->addItems(lib.colours());
 }
 
 xlForm::Fields xlForm::fields() const

@@ -1,9 +1,9 @@
 #pragma once
 // xlForm, "料单信息": the header fields of a new cutting-list page. Its pick
-// lists come from the template library xltDb.mdb (folder: sysInfo.ini
-// [Option] Text2). "确 定" only hides it, so it stays loaded and offers the
-// texts last entered at its next showing; closed by its close box it is
-// unloaded, and reading it again loads it afresh.
+// lists come from the template library xltDb.mdb (TemplateLibrary). "确 定"
+// only hides it, so it stays loaded and offers the texts last entered at its
+// next showing; closed by its close box it is unloaded, and reading it again
+// loads it afresh.
 #include <QDialog>
 
 class QComboBox;

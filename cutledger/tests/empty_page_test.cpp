@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(QFile::copy(FX_INSTALL_DIR "/标准格式/下料图框格式.xls", pt + "/标准格式/下料图框格式.xls"));
         ASSERT_TRUE(QFile::copy(FX_INSTALL_DIR "/mdb/xltDb.mdb", pt + "/mdb/xltDb.mdb"));
         QFile::setPermissions(pt + "/mdb/xltDb.mdb", QFile::ReadOwner | QFile::WriteOwner);
-        fx::WriteIni(ini(), "Option", "Text2", pt + "/mdb");
+        fx::WriteIni(ini(), "Option", "Text1", pt + "/mdb");
         book = excel.workbooks()->add();
         sheet = book->sheet(1);
     }
