@@ -4,6 +4,9 @@
 #include "common/vb.h"
 
 #include <QFile>
+
+#include <cmath>
+#include <limits>
 #include <QSqlRecord>
 
 namespace stockvault {
@@ -34,10 +37,21 @@ const QList<Kind> &kinds()
     return k;
 }
 
-QString fieldText(const QVariant &v)
+// The text of one stored value. The tables' quantities (lengths, areas,
+// counts) are single-precision numbers: they are written as one, with seven
+// significant digits ("2.072602", "1E-05"). A value beyond the single range
+// keeps its double form, so nothing is lost.
+QString fieldText(const QVariant &v, bool single)
 {
     if (v.isNull())
         return QString();
+    if (single) {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (ok && v.typeId() != QMetaType::QString && std::isfinite(d)
+            && std::fabs(d) <= double(std::numeric_limits<float>::max()))
+            return fx::vb::CStrSingle(float(d));
+    }
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -90,7 +104,7 @@ void saveXdtFile(fx::db::Connection &conn, const QString &path)
         while (q.next()) {
             QStringList fields{QString::number(k.number)};
             for (int c = 0; c < k.columns.size(); ++c) {
-                const QString text = fieldText(q.value(c));
+                const QString text = fieldText(q.value(c), c > 0 && !k.isText[c]);
                 if (text.contains(QLatin1Char('|')) || text.contains(QLatin1Char('\r'))
                     || text.contains(QLatin1Char('\n')))
                     throw fx::VbError(

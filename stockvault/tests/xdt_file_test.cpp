@@ -48,6 +48,30 @@ TEST_F(XdtFile, WritesKindsInOrderAndReadsBackTheSameRows)
     EXPECT_EQ(rows(QStringLiteral("PjTemp")), QStringList{QStringLiteral("7|执手|||2")});
 }
 
+TEST_F(XdtFile, QuantitiesAreWrittenAsSinglePrecisionNumbers)
+{
+    // The tables' lengths, areas and counts are single-precision numbers;
+    // the IDs are whole numbers and keep every digit.
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {
+        {2.07260205, "2.072602"}, {0.00001, "1E-05"}, {850, "850"},       {2.16, "2.16"},
+        {1234567.8, "1234568"},   {-0.5, "-0.5"},     {123456789, "1.234568E+08"},
+    };
+    for (const auto &c : cases) {
+        conn.execute(QStringLiteral("DELETE FROM LcTemp"));
+        conn.execute(QStringLiteral("INSERT INTO LcTemp VALUES (?,?,?)"), {123456789, QStringLiteral("A"), c.value});
+        saveXdtFile(conn, path(QStringLiteral("single.xdt")));
+        EXPECT_EQ(readBytes(QStringLiteral("single.xdt")), QByteArray("1|123456789|A|") + c.text + "\r\n")
+            << c.value;
+        // What was written loads and saves again byte for byte.
+        loadXdtFile(conn, path(QStringLiteral("single.xdt")));
+        saveXdtFile(conn, path(QStringLiteral("again.xdt")));
+        EXPECT_EQ(readBytes(QStringLiteral("again.xdt")), readBytes(QStringLiteral("single.xdt")));
+    }
+}
+
 TEST_F(XdtFile, EmptyTablesGiveAnEmptyFile)
 {
     saveXdtFile(conn, path(QStringLiteral("empty.xdt")));
