@@ -112,8 +112,16 @@ TEST_F(PriceBrowser, ColumnFilterBuildsAndCutsItsConditions)
     pickIn(QStringLiteral("线重"), QStringLiteral("1.5"));
     EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗' AND 线重=1.5"));
     EXPECT_EQ(column0(), QStringList{"1"});
+    // "全部" cuts the text back to its first 16 characters: the blank before
+    // the dropped " AND " stays, and stays inside a condition added later.
     pickIn(QStringLiteral("线重"), QStringLiteral("全部"));
-    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗'"));
+    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗' "));
+    EXPECT_EQ(dis->FilterText().size(), 16);
+    EXPECT_EQ(flex->rowCount(), 3);
+    pickIn(QStringLiteral("名称"), QStringLiteral("边框"));
+    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗'  AND 名称='边框'"));
+    pickIn(QStringLiteral("名称"), QStringLiteral("全部"));
+    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗'  "));
     pickIn(QStringLiteral("系列"), QStringLiteral("全部"));
     EXPECT_TRUE(dis->FilterText().isEmpty());
     EXPECT_EQ(flex->rowCount(), 4);

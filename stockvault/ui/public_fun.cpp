@@ -118,7 +118,7 @@ void ColumnFilter::pick(const QString &field, const QString &entry)
         if (m_conditions[i].field == field)
             at = i;
     if (entry != QStringLiteral("全部")) {
-        Condition c{field, entry, fx::SqlText(entry)};
+        Condition c{field, entry, fx::SqlText(entry), QString()};
         if (entry == QLatin1String("True") || entry == QLatin1String("False")) {
             c.value = entry == QLatin1String("True");
             c.literal = entry;
@@ -132,6 +132,7 @@ void ColumnFilter::pick(const QString &field, const QString &entry)
         m_conditions << c;
     } else if (at > 0) {
         m_conditions = m_conditions.mid(0, at);
+        m_conditions.last().trail += QLatin1Char(' ');
     } else {
         m_conditions.clear();
     }
@@ -141,7 +142,7 @@ QString ColumnFilter::text() const
 {
     QStringList parts;
     for (const Condition &c : m_conditions)
-        parts << c.field + QLatin1Char('=') + c.literal;
+        parts << c.field + QLatin1Char('=') + c.literal + c.trail;
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 

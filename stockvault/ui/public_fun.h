@@ -65,6 +65,9 @@ private:
         QString field;
         QVariant value;
         QString literal;
+        // Blanks behind the condition: "全部" cuts the " AND " before a
+        // dropped condition back to its leading blank, which stays.
+        QString trail;
     };
     QList<Condition> m_conditions;
 };
