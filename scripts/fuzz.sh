@@ -27,7 +27,7 @@ while getopts b:t:p: opt; do
     esac
 done
 shift $((OPTIND - 1))
-TARGETS=${*:-"excel_fuzz_package excel_fuzz_sheet excel_fuzz_formula ini_fuzz xdt_fuzz plans_fuzz alloydex_fuzz_loader alloydex_fuzz_calculator"}
+TARGETS=${*:-"excel_fuzz_package excel_fuzz_sheet excel_fuzz_formula ini_fuzz xdt_fuzz plans_fuzz alloydex_fuzz_loader alloydex_fuzz_calculator dxf_fuzz_parse"}
 NORMAL=$ROOT/build
 OUT=$BUILD/fuzz
 mkdir -p "$OUT/logs"
@@ -87,6 +87,12 @@ PY
         # First byte: bit 0 system file, bit 1 whole file.
         { printf '\003'; cat "$NORMAL/install/Alloydex.Dat"; } >"$dir/system"
         { printf '\002'; cat "$NORMAL/install/Client.Dat"; } >"$dir/user" ;;
+    dxf_fuzz_parse)
+        # The section drawings that ship with the suite and the ones the
+        # drawing tests write.
+        cp "$ROOT"/sashmill/data/sections/*.dxf "$dir"/
+        find "$NORMAL/test-tmp" -name '*.dxf' -size -100k 2>/dev/null | head -50 |
+            while read -r f; do cp "$f" "$dir/$(echo "$f" | md5sum | cut -c1-12).dxf"; done ;;
     alloydex_fuzz_calculator)
         printf '1+2*3' >"$dir/a"
         printf '(B-2*t)*t*2+(H-2*t)*t*2' >"$dir/b"

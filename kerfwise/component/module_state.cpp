@@ -38,10 +38,12 @@ void writeSetting(const QString &section, const QString &key, const QString &val
 
 bool readTruthSetting(const QString &section, const QString &key)
 {
+    const QString text = readSetting(section, key);
     try {
-        return fx::vb::CBool(readSetting(section, key));
-    } catch (const fx::VbError &) {
-        return false;
+        return fx::vb::CBool(QVariant(text));
+    } catch (const fx::VbError &e) {
+        // The error keeps its number; its text says which setting is bad.
+        throw fx::VbError(e.number(), fx::IniValueError(settingsFile(), section, key, text, e.description()));
     }
 }
 

@@ -37,8 +37,9 @@ QString programFile(const QString &name); // a program beside the add-ins
 // Reads a key of sysInfo.ini.
 QString readSetting(const QString &section, const QString &key);
 void writeSetting(const QString &section, const QString &key, const QString &value);
-// A truth value of the settings: "True"/"False" or a number (0 false); a
-// missing or unreadable key counts as false.
+// A truth value of the settings: "True"/"False" or a number (0 false). Any
+// other text, an empty or missing key included, raises the conversion's
+// error (13) with a text naming the file, the section, the key and the value.
 bool readTruthSetting(const QString &section, const QString &key);
 
 // Message box titled "系统提示" with the exclamation icon.

@@ -8,6 +8,7 @@
 
 #include "common/gbk.h"
 #include "common/ini.h"
+#include "common/vb.h"
 #include "platform/com/com.h"
 #include "platform/excel/excel.h"
 #include "platform/ui/scripted_ui.h"
@@ -285,6 +286,29 @@ TEST_F(KerfwiseComponent, BarMethodWithoutDialog)
     scripted.ui.clearTranscript();
     call("xcyh1", {1500.0, 3.0, QStringLiteral("LC-01")});
     EXPECT_EQ(scripted.ui.transcript(), QStringList({kLonger}));
+}
+
+TEST_F(KerfwiseComponent, BadTruthSettingNamesTheFileSectionAndKey)
+{
+    fill(1, 1, {2000, 3});
+    sheet->range(QStringLiteral("A1:B1")).select();
+    const struct {
+        const char *value;
+    } cases[] = {{"yes"}, {""}, {"1,5x"}};
+    for (const auto &c : cases) {
+        set("Option1", "lcYh3", QString::fromUtf8(c.value));
+        try {
+            call("xcyh1", {5000.0, 3.0, QStringLiteral("LC-01")});
+            ADD_FAILURE() << c.value;
+        } catch (const fx::VbError &e) {
+            EXPECT_EQ(e.number(), 13) << c.value;
+            EXPECT_TRUE(e.description().contains(QDir::toNativeSeparators(ini()))) << qPrintable(e.description());
+            EXPECT_TRUE(e.description().contains(QStringLiteral("[Option1] 的 lcYh3"))) << qPrintable(e.description());
+        }
+    }
+    // The sheet dialog's direction box reads blYh5 as it loads.
+    set("Option2", "blYh5", "maybe");
+    EXPECT_THROW(call("bcyh", {}), fx::VbError);
 }
 
 TEST_F(KerfwiseComponent, SheetDialogRunWritesPlanStartsProgramsAndTotals)
