@@ -12,7 +12,7 @@ void JobErrorTexts::clear() { *this = JobErrorTexts(); }
 
 bool JobErrorTexts::any() const
 {
-    for (const QString *t : {&lcErr, &blErr, &pjErr, &chlcErr, &chblErr, &chpjErr, &slsrErr, &gsErr, &ysErr})
+    for (const QString *t : {&lcErr, &blErr, &pjErr, &chlcErr, &chblErr, &chpjErr, &slsrErr, &gsErr, &ysErr, &dyErr})
         if (!t->isEmpty())
             return true;
     return false;
@@ -24,15 +24,15 @@ QStringList errorLogHeadings()
             QStringLiteral("配件统计错误:"),   QStringLiteral("窗号铝材统计错误:"),
             QStringLiteral("窗号玻璃统计错误:"), QStringLiteral("窗号配件统计错误:"),
             QStringLiteral("数量输入错误:"),   QStringLiteral("格式检查存在以下错误:"),
-            QStringLiteral("报价数据导出存在以下错误:")};
+            QStringLiteral("报价数据导出存在以下错误:"), QStringLiteral("窗号大样统计错误:")};
 }
 
 QString JobErrorTexts::logText() const
 {
     const QStringList headings = errorLogHeadings();
-    const QString *texts[] = {&lcErr, &blErr, &pjErr, &chlcErr, &chblErr, &chpjErr, &slsrErr, &gsErr, &ysErr};
+    const QString *texts[] = {&lcErr, &blErr, &pjErr, &chlcErr, &chblErr, &chpjErr, &slsrErr, &gsErr, &ysErr, &dyErr};
     QString out;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 10; ++i) {
         if (texts[i]->isEmpty())
             continue;
         out += headings.at(i) + kCrLf + *texts[i] + kCrLf;

@@ -1,5 +1,5 @@
 #pragma once
-// The nine accumulating job error texts of a control-panel run and the error
+// The accumulating job error texts of a control-panel run and the error
 // log "log.txt" written from them.
 #include <QString>
 #include <QStringList>
@@ -16,6 +16,7 @@ struct JobErrorTexts {
     QString slsrErr; // window quantity entry
     QString gsErr;   // page format check
     QString ysErr;   // quotation data export
+    QString dyErr;   // per-window drawing sheet (pictures that could not be carried, a job that stopped)
 
     void clear();
     bool any() const;

@@ -1,6 +1,7 @@
 #include "panel_jobs.h"
 
 #include "fenwright/summaries/summaries.h"
+#include "fenwright/window_stats/drawing_sheet.h"
 #include "fenwright/window_stats/window_stats.h"
 #include "fenwright/workbook_tools/workbook_tools.h"
 
@@ -21,6 +22,7 @@ void registerBuiltinJobs(QMap<PanelJob, JobProcedure> &r)
     r.insert(PanelJob::BuildWindowProfileStats, [](const JobCall &c) { BuildWindowProfileStats(c.scope, c.folder); });
     r.insert(PanelJob::BuildWindowGlassStats, [](const JobCall &c) { BuildWindowGlassStats(c.scope, c.folder); });
     r.insert(PanelJob::BuildWindowHardwareStats, [](const JobCall &c) { BuildWindowHardwareStats(c.scope, c.folder); });
+    r.insert(PanelJob::BuildWindowDrawingSheet, [](const JobCall &c) { BuildWindowDrawingSheet(c.scope, c.folder); });
     r.insert(PanelJob::CheckCuttingLists, [](const JobCall &c) { CheckCuttingLists(c.scope, c.folder); });
     r.insert(PanelJob::LookupProfileWeights, [](const JobCall &c) { LookupProfileWeights(c.scope); });
     r.insert(PanelJob::CollectMaterials, [](const JobCall &c) { CollectMaterials(c.scope, c.profiles, c.glass, c.hardware); });

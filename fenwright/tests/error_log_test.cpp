@@ -37,7 +37,7 @@ TEST_F(ErrorLog, OnlyNonEmptyTextsAreWrittenUnderTheirHeadingsInLogOrder)
     EXPECT_FALSE(t.any());
     writeErrorLog(pt, t);
     EXPECT_EQ(QFileInfo(errorLogPath(pt)).size(), 0);
-    EXPECT_EQ(errorLogHeadings().size(), 9);
+    EXPECT_EQ(errorLogHeadings().size(), 10);
 }
 
 TEST_F(ErrorLog, AnUnwritableLogIsARunTimeError)

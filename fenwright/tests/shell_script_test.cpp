@@ -88,23 +88,24 @@ TEST_F(ShellScript, TheWindowScheduleRenamesTheOldWorkbookWhenAsked)
     EXPECT_EQ(log, QString());
 }
 
-TEST_F(ShellScript, ADrawingSheetJobThatDoesNotRunLeavesItsOldOutputAlone)
+TEST_F(ShellScript, TheDrawingSheetJobAsksAboutItsOldOutputAndOverwritesIt)
 {
     QDir().mkpath(out);
     QFile old(out + "/窗号大样统计.xls");
     old.open(QIODevice::WriteOnly);
     old.write("old drawings");
     old.close();
-    const ShellRun r = run(switches({11}, 1) + "macro FormShow\n");
+    const ShellRun r = run(switches({11}, 1) + "answer Yes\nmacro FormShow\n");
     EXPECT_EQ(r.status, 0);
     const QStringList expected = {
         "dialog MainForm shown",
+        "msgbox 系统提示 | " + out + "\\窗号大样统计.xls已经存在!\\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL” -> Yes",
         "msgbox 系统提示 | 当前任务完成! -> OK",
         "dialog MainForm closed",
     };
     EXPECT_EQ(r.lines, expected);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), "old drawings");
+    EXPECT_NE(old.readAll(), "old drawings");
 }
 
 TEST_F(ShellScript, CommandsThatAddASheetBeforeTheActiveOneKeepEverySheetThroughASave)
