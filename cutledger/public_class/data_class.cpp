@@ -2,6 +2,8 @@
 
 #include "cutledger/forms/bh_form.h"
 #include "cutledger/forms/find_form.h"
+#include "cutledger/forms/in_form.h"
+#include "cutledger/forms/out_form.h"
 #include "cutledger/forms/print_form.h"
 #include "cutledger/modules/capital_amount.h"
 #include "cutledger/modules/empty_page.h"
@@ -38,13 +40,13 @@ void showModal()
 void dataClass::xldOut(QVariant Myapp, QVariant pt)
 {
     store(Myapp, pt);
-    reportNotAvailable(QStringLiteral("料单存入图库"));
+    showModal<InForm>();
 }
 
 void dataClass::xldRead(QVariant Myapp, QVariant pt)
 {
     store(Myapp, pt);
-    reportNotAvailable(QStringLiteral("图库料单引用"));
+    showTemplateBrowser();
 }
 
 void dataClass::xldBh(QVariant Myapp, QVariant pt)

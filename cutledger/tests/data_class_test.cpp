@@ -18,11 +18,9 @@ TEST_F(DataClass, FindKeepsTheFolderOfTheLastCommandThatPassedOne)
 
 TEST_F(DataClass, CommandsStillToComeSaySo)
 {
-    for (const char *method : {"xldOut", "xldRead", "ScreenMenu"})
+    for (const char *method : {"ScreenMenu"})
         call(method, {appArg(), pt});
     const QStringList expected = {
-        "msgbox 系统提示 | 料单存入图库功能在本版本中暂不可用! -> OK",
-        "msgbox 系统提示 | 图库料单引用功能在本版本中暂不可用! -> OK",
         "msgbox 系统提示 | 屏幕菜单显示功能在本版本中暂不可用! -> OK",
     };
     EXPECT_EQ(transcript(), expected);

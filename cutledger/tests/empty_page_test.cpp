@@ -25,8 +25,9 @@ protected:
         QDir(pt).mkpath("标准格式");
         QDir(pt).mkpath("mdb");
         ASSERT_TRUE(QFile::copy(FX_INSTALL_DIR "/标准格式/下料图框格式.xls", pt + "/标准格式/下料图框格式.xls"));
-        ASSERT_TRUE(QFile::copy(FX_INSTALL_DIR "/mdb/xltDb.mdb", pt + "/mdb/xltDb.mdb"));
-        QFile::setPermissions(pt + "/mdb/xltDb.mdb", QFile::ReadOwner | QFile::WriteOwner);
+        // An empty library: the pick lists hold only what a test puts there.
+        fx::db::Connection::open(pt + "/mdb", "xltDb.mdb", fx::db::OpenMode::CreateIfMissing)
+            .createMissingTables(fx::db::templateTables());
         fx::WriteIni(ini(), "Option", "Text1", pt + "/mdb");
         book = excel.workbooks()->add();
         sheet = book->sheet(1);

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 namespace fx {
 
@@ -211,6 +212,31 @@ void ScriptedUi::applyFormActions(QWidget *window)
             tw->setCurrentIndex(idx >= 0 ? idx : act.value.toInt());
         } else if (auto *lw = qobject_cast<QListWidget *>(c)) {
             lw->setCurrentRow(act.value.toInt());
+        } else if (auto *tree = qobject_cast<QTreeWidget *>(c)) {
+            // A node by its full path (texts from the root joined by "\"): it
+            // becomes current and is clicked; a collapsed node with children
+            // is expanded, as by a click on its sign.
+            QTreeWidgetItem *node = nullptr;
+            const QStringList path = act.value.split(QLatin1Char('\\'));
+            for (int i = 0; i < tree->topLevelItemCount() && !node; ++i)
+                if (tree->topLevelItem(i)->text(0) == path.first())
+                    node = tree->topLevelItem(i);
+            for (int depth = 1; node && depth < path.size(); ++depth) {
+                QTreeWidgetItem *child = nullptr;
+                for (int i = 0; i < node->childCount() && !child; ++i)
+                    if (node->child(i)->text(0) == path.at(depth))
+                        child = node->child(i);
+                node = child;
+            }
+            if (!node) {
+                m_unanswered = true;
+                record(QStringLiteral("error no node %1 in %2").arg(act.value, act.control));
+                continue;
+            }
+            tree->setCurrentItem(node);
+            Q_EMIT tree->itemClicked(node, 0);
+            if (node->childCount() > 0 && !node->isExpanded())
+                node->setExpanded(true);
         } else {
             m_unanswered = true;
             record(QStringLiteral("error cannot set %1").arg(act.control));

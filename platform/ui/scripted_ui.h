@@ -24,7 +24,9 @@ public:
     void answer(const QString &text);
     void answerCancel();
     // formSet on a tab widget shows the page of that caption (or index);
-    // formClick on a menu item (a QAction) triggers it.
+    // formClick on a menu item (a QAction) triggers it; formSet on a tree
+    // widget clicks the node of that full path (series\name) and expands
+    // it when it is a collapsed node with children.
     void formSet(const QString &form, const QString &control, const QString &value);
     void formClick(const QString &form, const QString &control);
 

@@ -1,0 +1,95 @@
+#include "template_apply.h"
+
+#include "cutledger/forms/xl_form.h"
+#include "cutledger/modules/shared_state.h"
+#include "common/vb.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
+#include "platform/ui/ui_services.h"
+
+#include <QFileInfo>
+
+namespace cutledger {
+
+namespace pages = fenwright::pages;
+using namespace fx::excel;
+
+namespace {
+
+const QString kTitle = QStringLiteral("运行提示");
+
+bool ask(const QString &question)
+{
+    return fx::ui().messageBox(question, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question) == fx::MsgAnswer::Yes;
+}
+
+} // namespace
+
+void ApplyTemplate(const QString &xlsPath, const std::function<void()> &onFailure)
+{
+    Application *app = nullptr;
+    Workbook *templateBook = nullptr;
+    try {
+        app = &storedApplication();
+        Workbook *target = app->activeWorkbook();
+        Worksheet *targetSheet = app->activeSheet();
+        if (!target || !targetSheet)
+            throw fx::VbError::standard(91);
+        if (ask(QStringLiteral("新建下料图之前,建议选将原文件保存,需要保存吗?")))
+            target->save();
+        app->setScreenUpdating(false);
+        // The row is kept whole: the engine's sheets are longer than 32767 rows.
+        const int row = app->activeCell().row();
+        if (!ask(QStringLiteral("即将在第%1行插入新的下料图,是否继续?").arg(row))) {
+            app->setScreenUpdating(true);
+            return;
+        }
+        if (xlsPath.isEmpty() || !QFileInfo(xlsPath).isFile())
+            throw fx::VbError(1004, QStringLiteral("找不到模板文件 %1").arg(xlsPath));
+        templateBook = app->workbooks()->open(xlsPath, true);
+        const xlForm::Fields f = askPageInformation();
+        app->setScreenUpdating(true);
+
+        Worksheet *source = templateBook->activeSheet();
+        int t = 1;
+        while (fx::vb::CStr(source->cells(t, pages::colA).value()) != QString()) {
+            const struct {
+                int pageRow, column;
+                const QString &text;
+            } header[] = {
+                {pages::kTitleRow, pages::colF, f.series},     {pages::kHeaderRow, pages::colG, f.windowNumber},
+                {pages::kHeaderRow, pages::colI, f.count},     {pages::kHeaderRow, pages::colJ, f.colour},
+                {32, pages::colC, f.project},                  {32, pages::colG, f.windowNumber},
+                {pages::kDrawingNumberRow, pages::colG, f.drawingNumber},
+            };
+            for (const auto &h : header)
+                source->cells(t + h.pageRow - 1, h.column).setValue(h.text);
+            t += pages::kPageRows;
+        }
+        app->setScreenUpdating(false);
+        if (t == 1)
+            throw fx::VbError(1004, QStringLiteral("模板的第一页没有下料图 (A1 为空)"));
+        const Range rows = source->range(QStringLiteral("1:%1").arg(t - 1));
+        rows.select();
+        rows.copy();
+        target->activate();
+        targetSheet->select();
+        const Range at = targetSheet->cells(row, pages::colA);
+        at.select();
+        targetSheet->paste(at);
+        app->setCutCopyMode(false);
+        templateBook->close(false);
+        templateBook = nullptr;
+        app->setScreenUpdating(true);
+        fx::ui().messageBox(QStringLiteral("引用成功!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
+    } catch (const fx::VbError &e) {
+        if (templateBook)
+            templateBook->close(false);
+        if (app)
+            app->setScreenUpdating(true);
+        showMessage(QStringLiteral("当前错误:") + e.description());
+        if (onFailure)
+            onFailure();
+    }
+}
+
+} // namespace cutledger

@@ -1,0 +1,389 @@
+// Templates stored from a sheet, browsed six a page and applied at a row.
+#include "cutledger/forms/in_form.h"
+#include "cutledger/forms/out_form.h"
+#include "cutledger/forms/xl_form.h"
+#include "cutledger/modules/template_apply.h"
+#include "cutledger/modules/template_library.h"
+#include "common/ini.h"
+#include "test_support.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+using cutledger::TemplateLibrary;
+using fx::excel::Workbook;
+using fx::excel::Worksheet;
+
+QByteArray pngOf(QColor colour, int w = 40, int h = 30)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    image.save(&buf, "PNG");
+    return bytes;
+}
+
+class Templates : public cltest::CutledgerTest {
+protected:
+    void SetUp() override
+    {
+        CutledgerTest::SetUp();
+        cutledger::unloadPageInformation();
+        QDir(pt).mkpath("temp");
+        QDir(pt).mkpath("lib");
+        fx::db::Connection::open(pt + "/lib", "xltDb.mdb", fx::db::OpenMode::CreateIfMissing)
+            .createMissingTables(fx::db::templateTables());
+        fx::WriteIni(ini(), "Option", "Text1", "lib");
+        book = excel.workbooks()->add();
+        sheet = book->sheet(1);
+    }
+    void TearDown() override
+    {
+        delete cutledger::templateBrowser();
+        cutledger::unloadPageInformation();
+    }
+
+    // A page at top carrying a window number, with a marker in its rows.
+    void page(int top, const QString &number, const QString &mark = QString())
+    {
+        sheet->cells(top, 1).setValue(QStringLiteral("门窗立面"));
+        sheet->cells(top + 1, 7).setValue(number);
+        sheet->cells(top + 2, 14).setValue(mark.isEmpty() ? number + QString::number(top) : mark);
+    }
+    TemplateLibrary lib() { return TemplateLibrary::open(pt); }
+    // The cells of a stored template's workbook, read back by the engine.
+    Workbook *openStored(const QByteArray &xls)
+    {
+        const QString path = pt + QStringLiteral("/stored%1.xlsx").arg(++stored);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(xls);
+        f.close();
+        return excel.workbooks()->open(path, true);
+    }
+    void exportAt(int row, const QString &series, const QString &name, const QString &desc = QString())
+    {
+        book->activate();
+        sheet->activate();
+        sheet->cells(row, 3).select();
+        s.ui.formSet("InForm", "Combo1", series);
+        s.ui.formSet("InForm", "Combo2", name);
+        if (!desc.isEmpty())
+            s.ui.formSet("InForm", "Text1", desc);
+        s.ui.formClick("InForm", "Command1");
+        call("xldOut", {appArg(), pt});
+    }
+
+    Workbook *book = nullptr;
+    Worksheet *sheet = nullptr;
+    int stored = 0;
+};
+
+TEST_F(Templates, ExportStoresTheUnbrokenRunOfPagesWithTheirPicture)
+{
+    page(1, "C1");
+    page(35, "C1");
+    page(69, "C1");
+    page(103, "C2");
+    // In the list's rows: taken. A picture of another list is not.
+    sheet->shapes().addPicture(pngOf(Qt::red), "png", 10, sheet->cells(40, 1).top(), 40, 30);
+    sheet->shapes().addPicture(pngOf(Qt::blue), "png", 10, sheet->cells(110, 1).top(), 40, 30);
+
+    exportAt(80, "90推拉", "C1 两樘", "三页");
+    EXPECT_EQ(transcript(), QStringList({"dialog InForm shown", "msgbox 系统提示 | 模板导出成功! -> OK",
+                                         "dialog InForm closed"}));
+    const auto rec = lib().find("90推拉", "C1 两樘");
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->description.toString(), "三页");
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(rec->bmp, "BMP"));
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::red));
+    Workbook *t = openStored(rec->xls);
+    Worksheet *ts = t->activeSheet();
+    EXPECT_EQ(ts->cells(1, 1).text(), "门窗立面");
+    EXPECT_EQ(ts->cells(71, 14).text(), "C169");
+    EXPECT_EQ(ts->cells(103, 1).text(), "");   // C2 is another list
+    EXPECT_EQ(ts->shapes().count(), 1);        // the pictures of the rows came along
+    EXPECT_EQ(excel.workbooks()->count(), 2);  // the scratch workbook is closed again
+    EXPECT_FALSE(QFile::exists(pt + "/temp/temp.xls"));
+    EXPECT_TRUE(excel.screenUpdating());
+
+    // From the C2 page: its rows only, and without picture a blank bitmap.
+    s.ui.clearTranscript();
+    sheet->shapes().item(2)->setTop(sheet->cells(135, 1).top() - 10); // reaches below the top of the last row
+    exportAt(103, "90推拉", "C2");
+    const auto c2 = lib().find("90推拉", "C2");
+    ASSERT_TRUE(c2);
+    EXPECT_TRUE(c2->description.isNull());
+    ASSERT_TRUE(picture.loadFromData(c2->bmp, "BMP"));
+    EXPECT_EQ(picture.pixelColor(5, 5), QColor(Qt::white));
+    ts = openStored(c2->xls)->activeSheet();
+    EXPECT_EQ(ts->cells(1, 14).text(), "");
+    EXPECT_EQ(ts->cells(3, 14).text(), "C2103");
+    EXPECT_EQ(ts->cells(35, 1).text(), "");
+}
+
+TEST_F(Templates, ExportDialogListsAndRefusals)
+{
+    page(1, "C1");
+    page(35, "C1");
+    page(69, "C2");
+    exportAt(80, "50平开", "C2");
+    // Active cell on row 34 of a page without window number: export off, lists empty.
+    sheet->cells(1 + 34 * 3, 1).setValue(QStringLiteral("门窗立面"));
+    sheet->cells(103 + 33, 1).select();
+    {
+        cutledger::InForm form;
+        form.Form_Load();
+        EXPECT_FALSE(form.Command1->isEnabled());
+        EXPECT_EQ(form.Combo1->count(), 0);
+    }
+    // The C1 list from its second page: rows 1 to 68; the series list is
+    // filled and its first series chosen, whose names are listed.
+    sheet->cells(68, 2).select();
+    cutledger::InForm form;
+    form.Form_Load();
+    EXPECT_EQ(form.listFirstRow(), 1);
+    EXPECT_EQ(form.listLastRow(), 68);
+    EXPECT_EQ(form.Combo1->currentText(), "50平开");
+    EXPECT_EQ(form.Combo2->count(), 1);
+    EXPECT_EQ(form.Combo2->currentText(), "");
+    // Choosing an existing name shows its stored picture and description.
+    form.Combo2->setCurrentIndex(0);
+    EXPECT_FALSE(form.picture().isNull());
+    // An empty name is refused with a message, nothing stored.
+    form.Combo2->setEditText(QString());
+    s.ui.clearTranscript();
+    form.Command1_Click();
+    EXPECT_EQ(transcript(), QStringList{"msgbox 系统提示 | 请将分类填写清楚后再添加! -> OK"});
+    EXPECT_EQ(lib().entries().size(), 1);
+}
+
+class Browser : public Templates {
+protected:
+    // count templates of a series, each a one-page workbook with its name in N3.
+    void fill(const QString &series, int count, int firstNo = 1)
+    {
+        TemplateLibrary l = lib();
+        for (int i = 0; i < count; ++i) {
+            Workbook *b = excel.workbooks()->add();
+            Worksheet *w = b->activeSheet();
+            w->cells(1, 1).setValue(QStringLiteral("门窗立面"));
+            w->cells(3, 14).setValue(QStringLiteral("T%1").arg(firstNo + i));
+            if (i == 0)
+                w->cells(35, 1).setValue(QStringLiteral("门窗立面")), w->cells(37, 14).setValue("page2");
+            const QString path = pt + QStringLiteral("/t%1.xlsx").arg(firstNo + i);
+            b->saveAs(path);
+            b->close(false);
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            QByteArray bmp;
+            QBuffer buf(&bmp);
+            buf.open(QIODevice::WriteOnly);
+            QImage img(20, 20, QImage::Format_RGB32);
+            img.fill(QColor::fromHsv((firstNo + i) * 30 % 360, 200, 200));
+            img.save(&buf, "BMP");
+            l.add({0, series, QStringLiteral("T%1").arg(firstNo + i), bmp, f.readAll(),
+                   i % 2 ? QVariant() : QVariant(QStringLiteral("说明%1").arg(firstNo + i))});
+        }
+    }
+    cutledger::OutForm *open()
+    {
+        call("xldRead", {appArg(), pt});
+        return cutledger::templateBrowser();
+    }
+    QStringList shown(cutledger::OutForm *f)
+    {
+        QStringList out;
+        for (int k = 0; k < 6; ++k)
+            out << (f->Tu[k]->isVisibleTo(f) ? f->La[k]->text() : QStringLiteral("-"));
+        return out;
+    }
+    QTreeWidgetItem *series(cutledger::OutForm *f, int i) { return f->TreeView1->topLevelItem(i); }
+};
+
+TEST_F(Browser, SevenTemplatesPageAsSixAndOne)
+{
+    fill("推拉", 7);
+    fill("平开", 6, 20);
+    fill("推拉", 1, 30);   // a later record of the first series: one node per series
+    lib().add({0, "平开", "T20", {}, {}, {}}); // a repeated pair: one node, two boxes
+    cutledger::OutForm *f = open();
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->TreeView1->topLevelItemCount(), 2);
+    EXPECT_EQ(series(f, 0)->childCount(), 8);
+    EXPECT_EQ(series(f, 1)->childCount(), 6);
+    EXPECT_TRUE(f->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(f->Command1->isEnabled());
+    EXPECT_FALSE(f->Command2->isEnabled());
+
+    series(f, 0)->setExpanded(true);
+    EXPECT_EQ(shown(f), QStringList({"T1", "T2", "T3", "T4", "T5", "T6"}));
+    EXPECT_FALSE(f->Command1->isEnabled());
+    EXPECT_TRUE(f->Command2->isEnabled());
+    s.ui.formClick("OutForm", "Command2");
+    s.ui.applyFormActions(f);
+    EXPECT_EQ(shown(f), QStringList({"T7", "T30", "-", "-", "-", "-"}));
+    EXPECT_TRUE(f->Command1->isEnabled());
+    EXPECT_FALSE(f->Command2->isEnabled());
+    s.ui.formClick("OutForm", "Command1");
+    s.ui.applyFormActions(f);
+    EXPECT_EQ(shown(f), QStringList({"T1", "T2", "T3", "T4", "T5", "T6"}));
+    EXPECT_FALSE(f->Command1->isEnabled());
+    EXPECT_TRUE(f->Command2->isEnabled());
+
+    // Exactly six, plus the repeated pair: seven boxes' worth.
+    series(f, 1)->setExpanded(true);
+    EXPECT_EQ(shown(f), QStringList({"T20", "T21", "T22", "T23", "T24", "T25"}));
+    EXPECT_TRUE(f->Command2->isEnabled());
+    // The box's files are the browser's own; its description shows when chosen.
+    f->chooseBox(1);
+    EXPECT_EQ(f->Text1->toPlainText(), "说明20");
+    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu1.xls");
+    EXPECT_TRUE(QFile::exists(pt + "/temp/OutForm/Tu6.bmp"));
+    f->chooseBox(2);
+    EXPECT_EQ(f->Text1->toPlainText(), "");
+    EXPECT_TRUE(f->Tu[1]->framed());
+    EXPECT_FALSE(f->Tu[0]->framed());
+    // A page change clears the choice: "引 用" then only says so.
+    f->Command2_Click();
+    EXPECT_EQ(f->chosenXls(), "");
+    s.ui.clearTranscript();
+    f->Command3_Click();
+    EXPECT_EQ(transcript(), QStringList{"msgbox 系统提示 | 请先单击选择要引用的模板! -> OK"});
+    // Collapsing the expanded series clears the previews and turns paging off.
+    series(f, 1)->setExpanded(false);
+    EXPECT_EQ(shown(f), QStringList(6, "-"));
+    EXPECT_FALSE(f->Command1->isEnabled());
+    EXPECT_FALSE(f->Command2->isEnabled());
+}
+
+TEST_F(Browser, EmptyLibraryZoomAndRollUp)
+{
+    cutledger::OutForm *f = open();
+    EXPECT_EQ(f->TreeView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // Box 6 enlarged moves up and left; reduced goes back; the zoom stays through page loads.
+    const QRect before = f->Tu[5]->geometry();
+    f->zoomBox(6);
+    EXPECT_EQ(f->Tu[5]->geometry(), QRect(148, before.y() - before.height(), before.width() * 2, before.height() * 2));
+    f->zoomBox(6);
+    EXPECT_EQ(f->Tu[5]->geometry(), before);
+
+    f->move(200, 150);
+    const QSize full = f->size();
+    f->Command4_Click();
+    EXPECT_TRUE(f->rolledUp());
+    EXPECT_EQ(f->width(), 2000 / 15);
+    f->move(300, 300);
+    f->restore();
+    EXPECT_EQ(f->size(), full);
+    EXPECT_EQ(f->pos(), QPoint(200, 150));
+}
+
+TEST_F(Browser, ApplyPastesTheChosenTemplateWithItsHeaderAtTheActiveRow)
+{
+    fill("推拉", 2);
+    cutledger::OutForm *f = open();
+    series(f, 0)->setExpanded(true);
+    f->chooseBox(1);
+    const QByteArray before = [&] { QFile x(f->chosenXls()); x.open(QIODevice::ReadOnly); return x.readAll(); }();
+    sheet->cells(10, 2).select();
+    sheet->cells(80, 1).setValue("below");
+    s.ui.clearTranscript();
+    s.ui.answer("No");
+    s.ui.answer("Yes");
+    s.ui.formSet("xlForm", "Combo1", "滨江");
+    s.ui.formSet("xlForm", "Combo2", "90推拉");
+    s.ui.formSet("xlForm", "Combo3", "白色");
+    s.ui.formSet("xlForm", "Text1", "C9");
+    s.ui.formSet("xlForm", "Text2", "4");
+    s.ui.formSet("xlForm", "Text3", "T-9");
+    s.ui.formClick("xlForm", "Command1");
+    f->Command3_Click();
+    EXPECT_EQ(transcript(), QStringList({"msgbox 运行提示 | 新建下料图之前,建议选将原文件保存,需要保存吗? -> No",
+                                         "msgbox 运行提示 | 即将在第10行插入新的下料图,是否继续? -> Yes",
+                                         "dialog xlForm shown", "dialog xlForm closed",
+                                         "msgbox 运行提示 | 引用成功! -> OK"}));
+    EXPECT_TRUE(f->rolledUp());
+    // Two pages: rows 10 to 77, both with the header.
+    for (int t : {10, 44}) {
+        EXPECT_EQ(sheet->cells(t, 1).text(), "门窗立面");
+        EXPECT_EQ(sheet->cells(t, 6).text(), "90推拉");
+        EXPECT_EQ(sheet->cells(t + 1, 7).text(), "C9");
+        EXPECT_EQ(sheet->cells(t + 1, 9).value(), QVariant(4.0));
+        EXPECT_EQ(sheet->cells(t + 1, 10).text(), "白色");
+        EXPECT_EQ(sheet->cells(t + 31, 3).text(), "滨江");
+        EXPECT_EQ(sheet->cells(t + 31, 7).text(), "C9");
+        EXPECT_EQ(sheet->cells(t + 32, 7).text(), "T-9");
+    }
+    EXPECT_EQ(sheet->cells(12, 14).text(), "T1");
+    EXPECT_EQ(sheet->cells(46, 14).text(), "page2");
+    EXPECT_EQ(sheet->cells(80, 1).text(), "below");
+    EXPECT_EQ(excel.workbooks()->count(), 1);   // the template workbook is closed
+    EXPECT_TRUE(excel.screenUpdating());
+    QFile x(f->chosenXls());
+    x.open(QIODevice::ReadOnly);
+    EXPECT_EQ(x.readAll(), before);              // the scratch copy is unchanged
+
+    // "No" to the row question: nothing changes, screen updating on.
+    s.ui.clearTranscript();
+    sheet->cells(200, 1).select();
+    s.ui.answer("No");
+    s.ui.answer("No");
+    f->Command3_Click();
+    EXPECT_EQ(transcript().size(), 2);
+    EXPECT_EQ(sheet->cells(200, 1).text(), "");
+    EXPECT_TRUE(excel.screenUpdating());
+}
+
+TEST_F(Browser, ApplicationFailuresAreToldAndCleanedUp)
+{
+    bool closed = false;
+    // No such file.
+    s.ui.answer("No");
+    s.ui.answer("Yes");
+    cutledger::ApplyTemplate(pt + "/nothing.xls", [&] { closed = true; });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(transcript().last().startsWith("msgbox 系统提示 | 当前错误:")) << transcript().last().toStdString();
+    EXPECT_TRUE(excel.screenUpdating());
+
+    // A file that is no workbook.
+    QFile bad(pt + "/bad.xls");
+    bad.open(QIODevice::WriteOnly);
+    bad.write("not a workbook");
+    bad.close();
+    closed = false;
+    s.ui.answer("No");
+    s.ui.answer("Yes");
+    cutledger::ApplyTemplate(bad.fileName(), [&] { closed = true; });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(transcript().last().startsWith("msgbox 系统提示 | 当前错误:"));
+
+    // A template whose A1 is empty: told, and its workbook closed again.
+    Workbook *b = excel.workbooks()->add();
+    b->saveAs(pt + "/empty.xlsx");
+    b->close(false);
+    sheet->activate();
+    s.ui.answer("No");
+    s.ui.answer("Yes");
+    s.ui.formClick("xlForm", "Command1");
+    cutledger::ApplyTemplate(pt + "/empty.xlsx");
+    EXPECT_TRUE(transcript().last().startsWith("msgbox 系统提示 | 当前错误:"));
+    EXPECT_EQ(excel.workbooks()->count(), 1);
+    EXPECT_TRUE(excel.screenUpdating());
+}
+
+} // namespace
