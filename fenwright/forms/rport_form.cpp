@@ -5,6 +5,7 @@
 #include "fenwright/modules/error_texts.h"
 #include "fenwright/modules/prepare_save.h"
 #include "fenwright/modules/shared_state.h"
+#include "platform/preview/pdf_text.h"
 #include "platform/ui/ui_services.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -118,6 +119,9 @@ void PrintRichText(QTextEdit *box, int left, int top, int right, int bottom, QPr
     fmt.setBottomMargin(bottom / 1440.0 * dpiY);
     doc->rootFrame()->setFrameFormat(fmt);
     doc->print(&printer);
+    // Printed to a PDF file: its Chinese text is made searchable and copyable.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        fx::preview::repairPdfTextFile(printer.outputFileName());
 }
 
 void RportForm::print()

@@ -15,6 +15,8 @@
 #include "common/vb.h"
 #include <QLabel>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTextEdit>
@@ -125,6 +127,25 @@ TEST_F(Viewer, PrintsOnAsManyPagesAsTheTextNeeds)
         EXPECT_GE(pages, minPages);
         EXPECT_LE(pages, maxPages);
     }
+}
+
+// The log printed to a PDF file gives its own Chinese text back to a reader.
+TEST_F(Viewer, PrintedPdfGivesBackItsText)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
+    RportForm *v = open(QStringLiteral("下料方案第1页:方向有错误\r\n"));
+    // The printer as the viewer's print command makes it.
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = pt + "/text.pdf";
+    printer.setOutputFileName(pdf);
+    PrintRichText(v->RtBox, 1440, 1440, 1440, 1440, printer);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("下料方案第1页:方向有错误"))) << out.toStdString();
 }
 
 TEST_F(Viewer, PrintingWithoutAPrinterIsReported)

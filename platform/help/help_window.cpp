@@ -1,5 +1,6 @@
 #include "platform/help/help_window.h"
 #include "platform/help/help.h"
+#include "platform/preview/pdf_text.h"
 
 #include <QAction>
 #include <QDir>
@@ -155,7 +156,16 @@ void HelpWindow::print()
     dialog.setWindowTitle(QStringLiteral("打印帮助页面"));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    printTo(printer);
+}
+
+bool HelpWindow::printTo(QPrinter &printer)
+{
     m_browser->document()->print(&printer);
+    // Printed to a PDF file: its Chinese text is made searchable and copyable.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return fx::preview::repairPdfTextFile(printer.outputFileName());
+    return true;
 }
 
 HelpWindow *HelpWindow::instance(const QString &folder)

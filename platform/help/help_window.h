@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QPrinter;
 class QLineEdit;
 class QListWidget;
 class QTextBrowser;
@@ -33,7 +34,11 @@ public:
     QAction *forwardAction() const { return m_forward; }
 
     void runSearch();
+    // Asks for a printer and prints the page shown.
     void print();
+    // Prints the page shown on the printer given; a PDF file gets its Chinese
+    // text made searchable. False when the file could not be made so.
+    bool printTo(QPrinter &printer);
 
 private:
     void loadContents();

@@ -13,7 +13,9 @@ void Page::setFont(const QString &face, double size, bool bold, double angle)
 
 void Page::drawText(const QString &text, double x, double y, double width, double height, int align)
 {
-    m_items.push_back(TextItem{text, x, y, width, height, m_font, align});
+    TextItem item{text, x, y, width, height, m_font, align};
+    item.fromTop = m_owner && m_owner->m_textFromTop;
+    m_items.push_back(std::move(item));
 }
 
 void Page::drawLine(double x1, double y1, double x2, double y2)

@@ -44,6 +44,7 @@ struct TextItem {
     unsigned rgb = 0;        // text colour 0xRRGGBB
     bool clip = false;       // drawn only inside its box (a cell's text)
     bool italic = false;
+    bool fromTop = false;    // codes 3 and 4: the line starts at the box's top, not in its middle
 };
 
 // Pen styles of a LineItem.
@@ -138,6 +139,12 @@ public:
     // The page added last; VbError 91 when there is none.
     Page &activePage();
 
+    // Codes 3 and 4 set texts drawn afterwards from the top of their box
+    // instead of centring them in its height: for tables whose rules run
+    // inside the boxes (the quotation's rows).
+    void setTextFromBoxTop(bool fromTop) { m_textFromTop = fromTop; }
+    bool textFromBoxTop() const { return m_textFromTop; }
+
     // Removes empty pages at the end, keeping at least the first page, so
     // that a layout whose last advance opened a page prints no blank sheet.
     void removeTrailingEmpty();
@@ -147,6 +154,7 @@ private:
     int m_scaleMode = 5;
     double m_width = 8.5, m_height = 11;
     int m_paperSize = 0;
+    bool m_textFromTop = false;
     Font m_lastFont;
     std::vector<std::unique_ptr<Page>> m_pages;
 };

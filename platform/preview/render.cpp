@@ -40,11 +40,15 @@ void paintText(QPainter &p, const TextItem &t, double s)
     const double textH = fm.height();
     const double boxW = t.width * s, boxH = t.height * s;
 
+    // Vertically a text is centred in its box, or, set from the box's top,
+    // centred on the first em of the box, so that its characters stand
+    // inside the box's top em whatever the face's line spacing.
+    const double middle = t.fromTop ? font.pixelSize() / 2.0 : boxH / 2;
     double left = 0, top = 0;
     switch (t.align) {
     case AlignFooter: left = boxW - textW; top = (boxH - textH) / 2; break;
-    case AlignCentre: left = (boxW - centredW) / 2; top = (boxH - textH) / 2; break;
-    case AlignLeft: top = (boxH - textH) / 2; break;
+    case AlignCentre: left = (boxW - centredW) / 2; top = middle - textH / 2; break;
+    case AlignLeft: top = middle - textH / 2; break;
     default: break;
     }
 

@@ -442,6 +442,9 @@ void computeQuotation(fx::db::Connection &conn, const QuoteOptions &options, con
     fx::preview::Pages &pages = doc.pages();
     pages.clear();
     pages.setScaleMode(5);
+    // The rule under a row runs 0.2 inch into the row's box: row texts stand
+    // at the top of their boxes, clear of it.
+    pages.setTextFromBoxTop(true);
     pages.setWidth(8.5);
     pages.setHeight(11);
     if (progress.setMaximum)

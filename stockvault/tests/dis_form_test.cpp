@@ -136,6 +136,46 @@ TEST_F(PriceBrowser, ColumnFilterBuildsAndCutsItsConditions)
     EXPECT_TRUE(s.ui.transcript().isEmpty()) << qPrintable(s.ui.transcript().join('\n'));
 }
 
+// The yes/no field reads "True"/"False" in the grid and the filter list, and
+// picking one finds its rows; number-like texts (a code 0063, a size 1.50)
+// are matched as the texts they are.
+TEST_F(PriceBrowser, YesNoFieldShowsTrueFalseAndNumberLikeTextsAreFound)
+{
+    conn.execute(QStringLiteral("INSERT INTO lcName VALUES (5,'平开窗','隔热框','0063',1.8,1,'断桥',NULL)"));
+    dis->toolbarClick(1);
+    const int insulated = column(QStringLiteral("隔热"));
+    ASSERT_GE(insulated, 0);
+    QStringList shown;
+    for (int r = 0; r < flex->rowCount(); ++r)
+        shown << flex->item(r, insulated)->text();
+    EXPECT_EQ(shown, (QStringList{"False", "True", "False", "False", "False"}));
+
+    EXPECT_EQ(pickIn(QStringLiteral("隔热"), QStringLiteral("True")), (QStringList{"全部", "False", "True"}));
+    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 隔热=True"));
+    EXPECT_EQ(column0(), QStringList{"5"});
+    pickIn(QStringLiteral("隔热"), QStringLiteral("False"));
+    EXPECT_EQ(flex->rowCount(), 4);
+    pickIn(QStringLiteral("隔热"), QStringLiteral("全部"));
+
+    pickIn(QStringLiteral("代号"), QStringLiteral("0063"));
+    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 代号=0063")); // shown bare, as before
+    EXPECT_EQ(column0(), QStringList{"5"});
+    pickIn(QStringLiteral("代号"), QStringLiteral("全部"));
+    // A number column still finds its numbers.
+    pickIn(QStringLiteral("线重"), QStringLiteral("1.8"));
+    EXPECT_EQ(column0(), QStringList{"5"});
+
+    conn.execute(QStringLiteral("INSERT INTO pjName VALUES (1,'五金','螺钉','1.50',NULL,'个',0.2,1,NULL)"));
+    conn.execute(QStringLiteral("INSERT INTO pjName VALUES (2,'五金','螺钉','1.5',NULL,'个',0.3,1,NULL)"));
+    form->toolbarClick(7);
+    s.ui.clearTranscript();
+    dis = static_cast<DisForm *>(loadedForm(QStringLiteral("DisForm")));
+    flex = dis->findChild<QTableWidget *>(QStringLiteral("Flex"));
+    pickIn(QStringLiteral("规格"), QStringLiteral("1.50"));
+    EXPECT_EQ(column0(), QStringList{"1"});
+    EXPECT_TRUE(s.ui.transcript().isEmpty()) << qPrintable(s.ui.transcript().join('\n'));
+}
+
 TEST_F(PriceBrowser, RowHighlightFollowsTheCurrentRow)
 {
     flex->setCurrentCell(2, 1);

@@ -13,7 +13,9 @@
 #include <QShortcut>
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolBar>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -251,6 +253,58 @@ TEST_F(MainWindow, ToolbarCommandsAndClosing)
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
     for (int b : {3, 4, 11})
         EXPECT_FALSE(form->button(b)->isEnabled()) << b;
+}
+
+// A file named on the command line loads while the frame has no size yet: its
+// editor is placed again once the frame is shown, covering the inner area.
+TEST_F(MainWindow, EditorLoadedAtStartCoversTheInnerAreaOnceShown)
+{
+    writeSettings();
+    writeBytes(QStringLiteral("a.xdt"), fx::toGbk(QStringLiteral("4|1|平开窗|C1|1.5|1.8\r\n")));
+    start(path(QStringLiteral("a.xdt")));
+    QWidget *data = child(QStringLiteral("dataForm"));
+    ASSERT_TRUE(data);
+    form->show();
+    QApplication::processEvents();
+    auto *area = form->findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+    auto *sub = qobject_cast<QMdiSubWindow *>(data->parentWidget());
+    ASSERT_TRUE(area && sub);
+    EXPECT_GT(area->viewport()->width(), 600);
+    EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), area->viewport()->size()));
+    // Until the user moves or resizes it, the child follows the area.
+    form->resize(form->width() + 50, form->height() + 50);
+    QApplication::processEvents();
+    EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), area->viewport()->size()));
+    sub->setGeometry(10, 10, 300, 200);
+    form->resize(form->width() - 50, form->height() - 50);
+    QApplication::processEvents();
+    EXPECT_EQ(sub->geometry(), QRect(10, 10, 300, 200));
+}
+
+// Every captioned button shows its picture, and all of them fit on the bar
+// of the frame as it opens.
+TEST_F(MainWindow, ToolbarButtonsHavePicturesAndAllShow)
+{
+    writeSettings();
+    start();
+    form->show();
+    QApplication::processEvents();
+    auto *bar = form->findChild<QToolBar *>(QStringLiteral("Toolbar1"));
+    ASSERT_TRUE(bar);
+    int captioned = 0;
+    for (int b = 1; b <= 21; ++b) {
+        QAction *a = form->button(b);
+        if (!a)
+            continue;
+        ++captioned;
+        EXPECT_FALSE(a->icon().isNull()) << b;
+        EXPECT_EQ(a->icon().pixmap(24, 24).size(), QSize(24, 24)) << b;
+        QWidget *w = bar->widgetForAction(a);
+        ASSERT_TRUE(w) << b;
+        EXPECT_TRUE(w->isVisible()) << b;
+        EXPECT_TRUE(bar->rect().contains(w->geometry())) << b;
+    }
+    EXPECT_EQ(captioned, 15);
 }
 
 // "系统帮助" and F1 open the manual's Stockvault chapter; a missing page is reported.

@@ -1,6 +1,7 @@
 // The quotation without widgets: price check, category prices, the pages of
 // one quotation and the whole computation on a small price list.
 #include "stockvault/core/quotation.h"
+#include "platform/preview/render.h"
 
 #include "common/vb.h"
 #include "fixture.h"
@@ -381,6 +382,42 @@ TEST_F(Quotation, WholeJobPerSeriesAndPerWindowNumber)
     QFile f(QStringLiteral(FX_TEST_TMP "/stockvault/quotation_pages.txt"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(dump(doc.pages()).toUtf8());
+}
+
+// On screen (96 dots an inch) every row's text stands clear of the rules
+// above and below it: between two horizontal rules, the pixel rows next to a
+// rule hold nothing but the vertical rules.
+TEST_F(Quotation, RowTextsStandClearOfTheRules)
+{
+    smallPriceList();
+    fx::preview::Document doc;
+    computeQuotation(conn, options(1, true), aluminiumPrices(), doc);
+    const Page &page = doc.pages().item(1);
+    const double dpi = 96;
+    const QImage image = fx::preview::renderPage(page, dpi).convertToFormat(QImage::Format_Grayscale8);
+    QList<int> verticals;
+    for (const LineItem &l : page.lines())
+        if (l.x1 == l.x2)
+            verticals << int(std::lround(l.x1 * dpi));
+    int checked = 0;
+    for (const LineItem &l : page.lines()) {
+        if (l.y1 != l.y2 || l.y1 < 1.1)
+            continue;
+        const int y = int(std::lround(l.y1 * dpi));
+        for (int dy : {-2, 2}) {
+            int ink = 0;
+            for (int x = int(0.65 * dpi); x < int(7.85 * dpi); ++x) {
+                bool nearRule = false;
+                for (int v : verticals)
+                    nearRule = nearRule || std::abs(x - v) <= 2;
+                if (!nearRule && qGray(image.pixel(x, y + dy)) < 160)
+                    ++ink;
+            }
+            EXPECT_EQ(ink, 0) << "rule at " << l.y1 << " in, " << dy << " px";
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 8);
 }
 
 TEST_F(Quotation, LossesMultiplyQuantitiesAndAKeyIsBoundAsItStands)

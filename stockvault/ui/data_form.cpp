@@ -33,13 +33,6 @@ void setMainButtons(bool enabled)
                 a->setEnabled(enabled);
 }
 
-QString cellText(const QVariant &v)
-{
-    if (v.isNull())
-        return QString();
-    return fx::vb::CStr(v);
-}
-
 void setPanel(int panel, const QString &text)
 {
     if (MainForm *m = mainForm())
@@ -84,7 +77,7 @@ void FlexFill(QTableWidget *grid, QSqlQuery &query, bool lastIsKey)
     while (query.next()) {
         QList<QTableWidgetItem *> line;
         for (int c = 0; c < shown; ++c) {
-            auto *item = new QTableWidgetItem(cellText(query.value(c)));
+            auto *item = new QTableWidgetItem(fieldText(rec, c, query.value(c)));
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             line << item;
         }

@@ -12,6 +12,7 @@
 #include "stockvault/ui/about_form.h"
 #include "stockvault/ui/dwg_form.h"
 #include "stockvault/ui/set_form.h"
+#include "stockvault/ui/toolbar_icons.h"
 #include "stockvault/ui/xld_item.h"
 
 #include "platform/help/help.h"
@@ -91,7 +92,7 @@ MainForm::MainForm(const QString &programFolder, const QString &commandLine, QWi
             gap->setFixedWidth(24);
             bar->addWidget(gap);
         } else {
-            QAction *a = bar->addAction(captions[i]);
+            QAction *a = bar->addAction(toolbarIcon(index), captions[i]);
             a->setObjectName(QStringLiteral("Button%1").arg(index));
             connect(a, &QAction::triggered, this, [this, index] { fx::guardHandler([&] { toolbarClick(index); }); });
             m_buttons.insert(index, a);
@@ -118,7 +119,10 @@ MainForm::MainForm(const QString &programFolder, const QString &commandLine, QWi
     clock->start(1000);
     tick();
 
-    resize(twips(10410), twips(7410));
+    // The inner area starts at 10410 × 7410 twips; the frame is made wider
+    // where the toolbar needs it, so that all of its buttons show.
+    resize(qMax(twips(10410), bar->sizeHint().width()), twips(7410));
+    m_area->viewport()->installEventFilter(this);
     endProgram = [] { QApplication::exit(0); };
     startUp(commandLine);
 }
@@ -195,10 +199,50 @@ QWidget *MainForm::placeChild(QWidget *form)
     return sub;
 }
 
+void MainForm::place(QWidget *sub, Placement how)
+{
+    const QSize inner = m_area->viewport()->size();
+    m_placing = true;
+    if (how == Placement::Fill) {
+        sub->setGeometry(QRect(QPoint(0, 0), inner));
+    } else {
+        sub->move((inner.width() - sub->width()) / 2, (inner.height() - sub->height()) / 2);
+    }
+    m_placing = false;
+    // Before the frame is first shown its inner area has no size yet (a file
+    // named on the command line loads during start-up): such a child is
+    // placed again whenever the area changes its size, until the user moves
+    // or resizes it.
+    if (!isVisible() && !m_pending.contains(sub)) {
+        m_pending.append(sub);
+        m_pendingHow.insert(sub, how);
+        sub->installEventFilter(this);
+    }
+}
+
+bool MainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::Move;
+    if (watched == m_area->viewport() && event->type() == QEvent::Resize) {
+        m_pending.removeAll(nullptr);
+        for (const QPointer<QWidget> &sub : std::as_const(m_pending))
+            place(sub, m_pendingHow.value(sub.data()));
+    } else if (moved && !m_placing && m_pending.contains(watched)) {
+        // Moved or resized by the user once shown: the child keeps its place.
+        auto *sub = static_cast<QWidget *>(watched);
+        if (sub->isVisible() && isVisible()) {
+            m_pending.removeAll(sub);
+            m_pendingHow.remove(sub);
+            sub->removeEventFilter(this);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainForm::showFill(QWidget *form)
 {
     QWidget *sub = placeChild(form);
-    sub->setGeometry(m_area->viewport()->rect());
+    place(sub, Placement::Fill);
     sub->show();
     fx::ui().showWindow(form);
 }
@@ -207,8 +251,7 @@ void MainForm::showCentred(QWidget *form)
 {
     QWidget *sub = placeChild(form);
     sub->adjustSize();
-    const QSize inner = m_area->viewport()->size();
-    sub->move((inner.width() - sub->width()) / 2, (inner.height() - sub->height()) / 2);
+    place(sub, Placement::Centred);
     sub->show();
     fx::ui().showWindow(form);
 }

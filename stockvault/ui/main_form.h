@@ -5,7 +5,9 @@
 #include "platform/db/db.h"
 
 #include <QMainWindow>
+#include <QHash>
 #include <QMap>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -63,17 +65,24 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void startUp(const QString &commandLine);
     void saveCommand(const QString &title, const QString &emptyMessage);
     QString chooseFileName(bool forOpen, const QString &title, const QString &emptyMessage);
     QWidget *placeChild(QWidget *form);
+    enum class Placement { Fill, Centred };
+    void place(QWidget *sub, Placement how);
 
     QString m_folder;
     QMdiArea *m_area = nullptr;
     QMap<int, QAction *> m_buttons;
     QList<QLabel *> m_panels;
+    // Children placed before the frame had its size, placed again when it has.
+    QList<QPointer<QWidget>> m_pending;
+    QHash<QObject *, Placement> m_pendingHow;
+    bool m_placing = false;
 };
 
 // The main window of the running program (the last one made), or nullptr.

@@ -77,6 +77,15 @@ QVariant flexKey(QTableWidget *grid, int row)
     return it ? it->data(Qt::UserRole) : QVariant();
 }
 
+QString fieldText(const QSqlRecord &record, int column, const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    if (record.field(column).metaType().id() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    return fx::vb::CStr(value);
+}
+
 double numberOf(const QString &text, const QString &caption)
 {
     const QString t = fx::vb::Trim(text);
@@ -123,9 +132,7 @@ void ColumnFilter::pick(const QString &field, const QString &entry)
             c.value = entry == QLatin1String("True");
             c.literal = entry;
         } else if (fx::vb::IsNumeric(QVariant(entry))) {
-            const double d = fx::vb::CDbl(QVariant(entry));
-            c.value = d == qint64(d) ? QVariant(qint64(d)) : QVariant(d);
-            c.literal = entry;
+            c.literal = entry; // shown bare, bound as the text it is
         }
         if (at >= 0)
             m_conditions = m_conditions.mid(0, at);
@@ -175,7 +182,7 @@ void fillFilterList(QComboBox *combo, QWidget *over, QTableWidget *grid, const Q
     combo->addItem(QStringLiteral("全部"));
     while (q.next())
         if (!q.value(0).isNull())
-            combo->addItem(fx::vb::CStr(q.value(0)));
+            combo->addItem(fieldText(q.record(), 0, q.value(0)));
     combo->setEditText(current);
 }
 

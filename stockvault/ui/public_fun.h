@@ -6,6 +6,7 @@
 #include "common/vb.h"
 #include "platform/db/db.h"
 
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -36,6 +37,10 @@ void setFlexRow(QTableWidget *grid, int row);
 // The key a data row keeps beside its cells (the record behind it), invalid when none.
 QVariant flexKey(QTableWidget *grid, int row);
 
+// A value as the grids, filter lists and exports show it: Null as an empty
+// text, a yes/no field (隔热) as "True" or "False", anything else as its text.
+QString fieldText(const QSqlRecord &record, int column, const QVariant &value);
+
 // The number a box holds; a box that holds no number raises error 13 naming
 // the box, so nothing is stored in its place.
 double numberOf(const QString &text, const QString &caption);
@@ -49,8 +54,10 @@ void ExportGrid(QTableWidget *grid);
 // the order they were picked. A pick on a column that has a condition
 // replaces it and drops the conditions behind it; "全部" drops the column's
 // condition and those behind it (all of them for the first column or a column
-// without a condition). Numbers and True/False go in as such, other texts as
-// texts; every value is bound when the source is read.
+// without a condition). The text shown writes numbers and True/False bare and
+// other texts quoted; the value bound is the entry's text (so a code such as
+// 0063 or a size such as 1.50 finds the rows that hold it; number columns
+// compare it as a number), True/False bound as yes/no.
 class ColumnFilter {
 public:
     void pick(const QString &field, const QString &entry);

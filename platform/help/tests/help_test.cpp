@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -161,4 +164,28 @@ TEST(HelpWindow, ContentsHistoryAndSearch)
             titles << w.results()->item(i)->text();
         EXPECT_EQ(titles, c.titles) << c.query;
     }
+}
+
+// A page printed to a PDF file gives its own Chinese text back to a reader.
+TEST(HelpWindow, PrintedPdfGivesBackItsText)
+{
+    app();
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
+    QTemporaryDir dir;
+    writeText(dir.filePath("contents.txt"), "首页|index.html\n");
+    writeText(dir.filePath("index.html"), "<html><body><p>下料方案 第1页 方向 立面</p></body></html>");
+    fx::help::HelpWindow w(dir.path());
+    w.showPage("index.html");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("page.pdf"));
+    ASSERT_TRUE(w.printTo(printer));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), dir.filePath("page.pdf"),
+                                            QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *words : {"下料方案", "第1页", "方向", "立面"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(words))) << words << " in " << out.toStdString();
 }
