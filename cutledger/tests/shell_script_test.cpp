@@ -4,6 +4,7 @@
 #include "host/testing/shell_run.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(CutledgerShell, PrintingPagesToPdfFiles)
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-print"));
     const QString book = install + "/job.xlsx";
     const auto wrote = fx::shelltest::writeXlsxWithOpenpyxl(
-        book, QStringLiteral("[(\"1#楼\", [[\"门窗立面\"], [None]*8 + [2]] + [[None]]*32 + [[\"门窗立面\"], [None]*8 + [0]] + [[None]]*32)]"));
+        book, QStringLiteral("[(\"1#楼\", [[\"门窗立面\"], [None]*8 + [2]] + [[\"下料方案方向第1页\"]] + [[None]]*31 + [[\"门窗立面\"], [None]*8 + [0]] + [[None]]*32)]"));
     ASSERT_EQ(wrote.status, 0) << wrote.err.toStdString();
     const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
@@ -79,6 +80,14 @@ TEST(CutledgerShell, PrintingPagesToPdfFiles)
         ASSERT_TRUE(m.hasMatch()) << name;
         EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble()) << name;
     }
+    // The printed page gives its own text back to a reader.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), install + "/page1.pdf",
+                                            QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *w : {"门窗立面", "下料方案方向第1页"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(w))) << w << "\n" << words.toStdString();
     // The page setup and the last print area were saved with the workbook.
     const auto read = fx::shelltest::runPython(QStringLiteral(R"(
 import sys, openpyxl
