@@ -84,9 +84,9 @@ TEST_F(StockvaultScript, LoadEditAndExportAJob)
         QStringLiteral("msgbox 系统提示 | 数据修改成功! -> OK"),
         QStringLiteral("dialog LcForm closed"),
         QStringLiteral("门窗系列\t窗号\t代号\t长度\t线重\t隔热\t材料类别\t备注"),
-        QStringLiteral("50平开窗\tC1\tPK5001\t900\t0.862\t0\t普通铝材\t1.2mm"),
-        QStringLiteral("50平开窗\tC1\tPK5001\t950\t0.862\t0\t普通铝材\t1.2mm"),
-        QStringLiteral("50平开窗\tC2\tPK5002\t1200\t0.795\t0\t普通铝材\t1.2mm"),
+        QStringLiteral("50平开窗\tC1\tPK5001\t900\t0.862\tFalse\t普通铝材\t1.2mm"),
+        QStringLiteral("50平开窗\tC1\tPK5001\t950\t0.862\tFalse\t普通铝材\t1.2mm"),
+        QStringLiteral("50平开窗\tC2\tPK5002\t1200\t0.795\tFalse\t普通铝材\t1.2mm"),
         QStringLiteral("toolbar dataForm 8 导出数据"),
         QStringLiteral("start ") + folder + QStringLiteral("/fenestrix-shell ") + book,
         QStringLiteral("msgbox 系统提示 | 数据导出至Excel成功!\\n文件:") + book + QStringLiteral(" -> OK"),
@@ -96,7 +96,8 @@ TEST_F(StockvaultScript, LoadEditAndExportAJob)
 
     const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(book);
     for (const QString &cell : {QStringLiteral("Sheet1!A1\t'门窗系列'"), QStringLiteral("Sheet1!D3\t950"),
-                                QStringLiteral("Sheet1!E4\t0.795"), QStringLiteral("Sheet1!B4\t'C2'")})
+                                QStringLiteral("Sheet1!E4\t0.795"), QStringLiteral("Sheet1!B4\t'C2'"),
+                                QStringLiteral("Sheet1!F2\tFalse")})
         EXPECT_TRUE(cells.contains(cell)) << qPrintable(cell) << "\n" << qPrintable(cells.join('\n'));
 }
 
