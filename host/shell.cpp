@@ -7,6 +7,7 @@
 
 #include "common/paths.h"
 #include "common/vb.h"
+#include "platform/ui/drawing_program.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/ui/ui_services.h"
 
@@ -47,16 +48,9 @@ void setInstallFolderSetting(const QString &folder)
     s.setValue(QStringLiteral("InstallFolder"), folder);
 }
 
-QString cadProgramSetting()
-{
-    return shellSettings().value(QStringLiteral("CadProgram")).toString();
-}
+QString cadProgramSetting() { return fx::drawingProgramSetting(); }
 
-void setCadProgramSetting(const QString &program)
-{
-    QSettings s = shellSettings();
-    s.setValue(QStringLiteral("CadProgram"), program);
-}
+void setCadProgramSetting(const QString &program) { fx::setDrawingProgramSetting(program); }
 
 Shell::Shell(const QString &installFolder) : m_installFolder(installFolder), m_app(std::make_unique<excel::Application>())
 {

@@ -2,6 +2,7 @@
 
 #include "fenwright/browser/browser_commands.h"
 #include "fenwright/collector/collector.h"
+#include "fenwright/drawings/drawing_commands.h"
 #include "fenwright/optimiser/optimiser_commands.h"
 #include "fenwright/summaries/summaries.h"
 #include "platform/ui/ui_services.h"
@@ -20,6 +21,7 @@ LaterCommands::LaterCommands()
     installSummaryCommands(*this);
     installBrowserCommands(*this);
     installCollectorCommands(*this);
+    installDrawingCommands(*this);
 }
 
 LaterCommands &laterCommands()

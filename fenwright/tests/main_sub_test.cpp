@@ -35,6 +35,9 @@ TEST_F(MainSubTest, TwoObjectsShareOneState)
     auto first = newMainSub();
     auto second = newMainSub();
     laterCommands().buildProfileSummary = [](const QVariant &, const QVariant &, bool) {}; // the summary is its own test
+    // The drawing commands have their own tests (InsertDrawing stores MyApp itself).
+    laterCommands().insertDrawing = [](const QVariant &) {};
+    laterCommands().editDrawingObject = [](const QVariant &) {};
     ASSERT_NE(first.get(), second.get());
     QObject sheet1, range1, app2, sheet2;
     QStringList seen;
@@ -71,6 +74,8 @@ TEST_F(MainSubTest, EachMethodStoresItsSlots)
     laterCommands().showBrowser = [] {};          // the browser and the linkage checker have their own tests
     laterCommands().showLinkageChecker = [] {};
     laterCommands().buildCuttingSchedule = [](const QVariant &) {}; // the cutting table is its own test
+    laterCommands().insertDrawing = [](const QVariant &) {};        // the drawing commands have their own tests
+    laterCommands().editDrawingObject = [](const QVariant &) {};
     QObject other, sheet, range;
     const QVariant otherApp = QVariant::fromValue(&other);
     struct Case {

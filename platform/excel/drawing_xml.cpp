@@ -19,6 +19,11 @@ namespace {
 const QString kRelDrawing = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing");
 const QString kRelImage = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
 const QString kCtDrawing = QStringLiteral("application/vnd.openxmlformats-officedocument.drawing+xml");
+// The source file of a picture (Shape::sourceData), kept as a part of its own
+// that the picture's cNvPr names in an extension element.
+const QString kRelDrawingSource = QStringLiteral("urn:fenestrix:relationships/drawing-source");
+const QString kExtDrawingSource = QStringLiteral("{5D2B7C41-8E0F-4A36-B1C9-7F4E2A90D613}");
+const QString kNsDrawingSource = QStringLiteral("urn:fenestrix:drawing-source");
 constexpr double kEmuPerPoint = 12700.0;
 constexpr double kMaxEmu = 1e12;
 
@@ -195,6 +200,7 @@ Shape *readAnchor(Worksheet *ws, const QString &xml, const WorkbookFileData &fd,
     double extW = 0, extH = 0, absX = 0, absY = 0;
     std::unique_ptr<Shape> sh;
     QString embedPart;
+    QString sourceRelId, sourcePath;    // the picture's source file, when it names one
     double srcRect[4] = {0, 0, 0, 0};   // l t r b fractions
     bool hasFill = false, hasLine = false;
     auto readCorner = [&](Corner &c) {
@@ -241,7 +247,28 @@ Shape *readAnchor(Worksheet *ws, const QString &xml, const WorkbookFileData &fd,
                         if (r.name() == u"cNvPr") {
                             sh->setId(r.attributes().value(QLatin1String("id")).toInt());
                             sh->setName(r.attributes().value(QLatin1String("name")).toString().left(255));
-                            r.skipCurrentElement();
+                            // extLst / ext / source of this suite: the picture's source file.
+                            while (r.readNextStartElement()) {
+                                if (r.name() == u"extLst") {
+                                    while (r.readNextStartElement()) {
+                                        if (r.name() == u"ext" && r.attributes().value(QLatin1String("uri")) == kExtDrawingSource) {
+                                            while (r.readNextStartElement()) {
+                                                if (r.namespaceUri() == kNsDrawingSource && r.name() == u"source") {
+                                                    for (const auto &at : r.attributes()) {
+                                                        if (at.name() == u"id" && !at.namespaceUri().isEmpty())
+                                                            sourceRelId = at.value().toString();
+                                                        else if (at.name() == u"path")
+                                                            sourcePath = at.value().toString().left(4096);
+                                                    }
+                                                }
+                                                r.skipCurrentElement();
+                                            }
+                                        } else
+                                            r.skipCurrentElement();
+                                    }
+                                } else
+                                    r.skipCurrentElement();
+                            }
                         } else if (r.name() == u"cNvSpPr") {
                             if (r.attributes().value(QLatin1String("txBox")) == u"1") {
                                 auto *tb = new Shape(nullptr, msoTextBox);
@@ -308,6 +335,15 @@ Shape *readAnchor(Worksheet *ws, const QString &xml, const WorkbookFileData &fd,
             return nullptr;
         sh->setImage(bytes, ext);
         usedMedia.insert(embedPart);
+        const auto rel = rels.byId.value(sourceRelId);
+        if (!sourceRelId.isEmpty() && rel.type == kRelDrawingSource && rel.targetMode != u"External") {
+            const QString sourcePart = resolvePartName(rels.dir, rel.target);
+            const QByteArray source = fd.parts.value(sourcePart);
+            if (!source.isEmpty() && source.size() <= kMaxPictureBytes) {
+                sh->setSource(source, sourcePath);
+                usedMedia.insert(sourcePart);
+            }
+        }
     } else {
         // Drawn shapes keep the default look when the file says nothing.
         if (!hasFill && sh->type() != msoLine)
@@ -534,7 +570,17 @@ QString writeSheetDrawing(Worksheet *ws, const QString &sheetPart, QMap<QString,
         for (const Shape *sh : ws->shapeList()) {
             x += QStringLiteral("<xdr:twoCellAnchor editAs=\"oneCell\">") + cornerXml("from", ws, sh->left(), sh->top()) +
                  cornerXml("to", ws, sh->left() + sh->width(), sh->top() + sh->height());
-            const QString nv = QStringLiteral("<xdr:cNvPr id=\"%1\" name=\"%2\"/>").arg(sh->id()).arg(esc(sh->name()));
+            QString nv = QStringLiteral("<xdr:cNvPr id=\"%1\" name=\"%2\"/>").arg(sh->id()).arg(esc(sh->name()));
+            if (sh->type() == msoPicture && !sh->sourceData().isEmpty()) {
+                const QString sourcePart = freePart(out, QStringLiteral("xl/embeddings/drawingSource%1.bin"));
+                out.insert(sourcePart, sh->sourceData());
+                overrides.insert(sourcePart, QStringLiteral("application/octet-stream"));
+                const QString id = newId();
+                rels.append({id, kRelDrawingSource, relativeTo(dir, sourcePart), QString()});
+                nv = QStringLiteral("<xdr:cNvPr id=\"%1\" name=\"%2\"><a:extLst><a:ext uri=\"%3\">"
+                                    "<fxd:source xmlns:fxd=\"%4\" r:id=\"%5\" path=\"%6\"/></a:ext></a:extLst></xdr:cNvPr>")
+                         .arg(sh->id()).arg(esc(sh->name()), kExtDrawingSource, kNsDrawingSource, id, esc(sh->sourcePath()));
+            }
             if (sh->type() == msoPicture) {
                 const QString media = freePart(out, QStringLiteral("xl/media/image%1.") + sh->imageExtension());
                 out.insert(media, sh->imageData());

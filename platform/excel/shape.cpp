@@ -135,6 +135,14 @@ void Shape::setImage(const QByteArray &bytes, const QString &extension)
 {
     m_image = bytes;
     m_imageExt = extension;
+    touch(m_sheet);
+}
+
+void Shape::setSource(const QByteArray &bytes, const QString &path)
+{
+    m_sourceData = bytes;
+    m_sourcePath = path;
+    touch(m_sheet);
 }
 
 Range cellAtPoint(Worksheet *s, double x, double y, double *cellLeft, double *cellTop)
@@ -249,6 +257,8 @@ Shape *Shape::cloneTo(Worksheet *sheet) const
     c->m_text = m_text;
     c->m_image = m_image;
     c->m_imageExt = m_imageExt;
+    c->m_sourceData = m_sourceData;
+    c->m_sourcePath = m_sourcePath;
     return c;
 }
 

@@ -112,6 +112,12 @@ public:
     const QByteArray &imageData() const { return m_image; }
     QString imageExtension() const { return m_imageExt; }
     void setImage(const QByteArray &bytes, const QString &extension);
+    // The file a picture was made from (a DXF drawing, a picture file), kept
+    // with the workbook so that the picture can be opened for editing again:
+    // its bytes and the path it was read from. Empty for a pasted picture.
+    const QByteArray &sourceData() const { return m_sourceData; }
+    QString sourcePath() const { return m_sourcePath; }
+    void setSource(const QByteArray &bytes, const QString &path);
 
     Range topLeftCell() const;
     Range bottomRightCell() const;
@@ -144,6 +150,8 @@ private:
     QString m_text;
     QByteArray m_image;
     QString m_imageExt;
+    QByteArray m_sourceData;
+    QString m_sourcePath;
 };
 
 // Worksheet.Shapes (all shapes) or Worksheet.Pictures (pictures only): a view of the sheet's list.

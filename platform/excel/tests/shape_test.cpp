@@ -315,3 +315,41 @@ TEST_F(Shapes_, OutOfRangeAnchorsAndMissingMediaAreBounded)
     c->saveAs(path("nomedia-out.xlsx"));
     EXPECT_TRUE(zipParts(path("nomedia-out.xlsx")).value("xl/drawings/drawing1.xml").contains("<xdr:pic>"));
 }
+
+TEST_F(Shapes_, APicturesSourceFileTravelsWithTheWorkbook)
+{
+    Workbook *book = app.workbooks()->add();
+    Worksheet *ws = book->sheet(1);
+    Shape *pic = ws->shapes().addPicture(pngBytes(40, 20), QString(), 10, 10, 80, 40);
+    const QByteArray dxf = "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+    pic->setSource(dxf, "/home/user/图/立面 \"A\".dxf");
+    ws->shapes().addPicture(pngBytes(10, 10), QString(), 10, 100);   // pasted: no source
+    const QString file = path("source.xlsx");
+    book->saveAs(file);
+    book->close(false);
+
+    for (int round = 0; round < 2; ++round) {
+        Workbook *again = app.workbooks()->open(file);
+        Worksheet *rs = again->sheet(1);
+        ASSERT_EQ(rs->shapes().count(), 2);
+        EXPECT_EQ(rs->shapes().item(1)->sourceData(), dxf);
+        EXPECT_EQ(rs->shapes().item(1)->sourcePath(), "/home/user/图/立面 \"A\".dxf");
+        EXPECT_TRUE(rs->shapes().item(2)->sourceData().isEmpty());
+        // A copy pasted elsewhere keeps its source.
+        rs->shapes().item(1)->copy();
+        rs->cells(20, 2).select();
+        rs->paste();
+        EXPECT_EQ(rs->shapes().item(3)->sourceData(), dxf);
+        rs->shapes().item(3)->deleteShape();
+        // Saved again: one source part, not beside its old copy.
+        const QString next = path(QStringLiteral("source%1.xlsx").arg(round));
+        again->saveAs(next);
+        again->close(false);
+        int sources = 0;
+        for (const QString &name : zipParts(next).keys())
+            sources += name.startsWith("xl/embeddings/");
+        EXPECT_EQ(sources, 1);
+        QFile::remove(file);
+        QFile::copy(next, file);
+    }
+}
