@@ -5,6 +5,7 @@
 #include "cutledger/forms/in_form.h"
 #include "cutledger/forms/out_form.h"
 #include "cutledger/forms/print_form.h"
+#include "cutledger/forms/screen_form.h"
 #include "cutledger/modules/capital_amount.h"
 #include "cutledger/modules/empty_page.h"
 #include "cutledger/modules/menu_add.h"
@@ -76,7 +77,7 @@ void dataClass::newEmptyXld(QVariant Myapp, QVariant pt)
 void dataClass::ScreenMenu(QVariant Myapp, QVariant pt)
 {
     store(Myapp, pt);
-    reportNotAvailable(QStringLiteral("屏幕菜单显示"));
+    ShowScreenMenu();
 }
 
 void dataClass::lToup(QVariant MyRange)

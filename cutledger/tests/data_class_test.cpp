@@ -16,14 +16,4 @@ TEST_F(DataClass, FindKeepsTheFolderOfTheLastCommandThatPassedOne)
     EXPECT_EQ(cutledger::state().pt, pt);
 }
 
-TEST_F(DataClass, CommandsStillToComeSaySo)
-{
-    for (const char *method : {"ScreenMenu"})
-        call(method, {appArg(), pt});
-    const QStringList expected = {
-        "msgbox 系统提示 | 屏幕菜单显示功能在本版本中暂不可用! -> OK",
-    };
-    EXPECT_EQ(transcript(), expected);
-}
-
 } // namespace

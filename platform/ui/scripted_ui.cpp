@@ -169,6 +169,8 @@ void ScriptedUi::applyFormActions(QWidget *window)
         if (act.click) {
             if (auto *b = qobject_cast<QAbstractButton *>(c))
                 b->click();
+            else if (auto *tree = qobject_cast<QTreeWidget *>(c); tree && tree->currentItem())
+                Q_EMIT tree->itemDoubleClicked(tree->currentItem(), 0);
             else {
                 m_unanswered = true;
                 record(QStringLiteral("error cannot click %1").arg(act.control));
@@ -269,6 +271,14 @@ void ScriptedUi::showWindow(QWidget *window)
 {
     record(QStringLiteral("window %1 shown").arg(formName(window)));
     window->show();
+    applyFormActions(window);
+}
+
+void ScriptedUi::showHostedWindow(QWidget *window)
+{
+    record(QStringLiteral("window %1 shown").arg(formName(window)));
+    if (window->parentWidget())
+        window->show();
     applyFormActions(window);
 }
 

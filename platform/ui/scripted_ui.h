@@ -26,7 +26,8 @@ public:
     // formSet on a tab widget shows the page of that caption (or index);
     // formClick on a menu item (a QAction) triggers it; formSet on a tree
     // widget clicks the node of that full path (series\name) and expands
-    // it when it is a collapsed node with children.
+    // it when it is a collapsed node with children; formClick on a tree
+    // double-clicks its current node.
     void formSet(const QString &form, const QString &control, const QString &value);
     void formClick(const QString &form, const QString &control);
 
@@ -48,6 +49,8 @@ public:
     QString saveFileName(const QString &title, const QString &dir, const QString &filter) override;
     int execDialog(QDialog *dialog) override;
     void showWindow(QWidget *window) override;
+    // Records and applies the queued form actions; the window is shown only once placed.
+    void showHostedWindow(QWidget *window) override;
     bool startProgram(const QString &program, const QStringList &arguments, WindowStyle style) override;
     bool openDocument(const QString &path) override;
     void showHelpPage(const QString &path) override;

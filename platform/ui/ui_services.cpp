@@ -274,6 +274,12 @@ void UiServices::showHelpPage(const QString &path)
         openDocument(path);
 }
 
+void UiServices::showHostedWindow(QWidget *window)
+{
+    if (window->parentWidget())
+        window->show();
+}
+
 void guardHandler(const std::function<void()> &handler)
 {
     try {

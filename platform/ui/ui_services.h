@@ -50,6 +50,10 @@ public:
     virtual int execDialog(QDialog *dialog) = 0;
     // Shows a modeless window (the viewer, the progress window ...).
     virtual void showWindow(QWidget *window) = 0;
+    // Shows a window that another window hosts (a panel in a command bar's
+    // strip): the host shows it where it places it, so a window not placed yet
+    // stays hidden until then; one already placed is shown again.
+    virtual void showHostedWindow(QWidget *window);
 
     // Starts a program with an argument list, never through a shell; false when it cannot start.
     virtual bool startProgram(const QString &program, const QStringList &arguments,

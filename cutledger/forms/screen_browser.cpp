@@ -1,0 +1,310 @@
+// The panel's list browser, "料单浏览": workbook → worksheet → cutting list
+// (by window number), the list's elevation picture, and selecting, copying or
+// deleting the list.
+#include "screen_form_p.h"
+
+#include "cutledger/modules/shared_state.h"
+#include "common/vb.h"
+#include "platform/excel/excel.h"
+#include "platform/ui/ui_services.h"
+
+#include <QSignalBlocker>
+
+namespace cutledger {
+
+using fx::excel::Shape;
+using fx::excel::Workbook;
+using fx::excel::Worksheet;
+
+namespace {
+
+constexpr int kPageRows = 34;
+constexpr int kLastRow = 32767;   // row numbers are 16-bit
+
+QString cellText(Worksheet &sheet, int row, int column)
+{
+    const QVariant v = sheet.cells(row, column).value();
+    if (fx::excel::isError(v))
+        return v.value<fx::excel::CellError>().text();   // never a marker or a window number
+    return fx::vb::Trim(fx::vb::CStr(v));
+}
+
+bool hasMarker(Worksheet &sheet, int top) { return cellText(sheet, top, 1) == QStringLiteral("门窗立面"); }
+QString windowNumber(Worksheet &sheet, int top) { return cellText(sheet, top + 1, 7); }
+
+// The next page's top row; the 16-bit row counter overflows past row 32767.
+int nextTop(int top)
+{
+    if (top + kPageRows > kLastRow)
+        throw fx::VbError::standard(6);
+    return top + kPageRows;
+}
+
+// The last row the sheet uses: the pages below it are all blank.
+int lastUsedRow(Worksheet &sheet)
+{
+    const fx::excel::Range used = sheet.usedRange();
+    return used.isNull() ? 0 : used.row() + used.rowsCount() - 1;
+}
+
+// Elevation pictures: shapes named "Object…" or "Picture…".
+bool isElevationPicture(const Shape *shape)
+{
+    const QString name = shape->name();
+    return name.startsWith(QStringLiteral("Object")) || name.startsWith(QStringLiteral("Picture"));
+}
+
+// A picture belongs to the rows first..last when its top lies below the top of
+// the first row and its bottom above the top of the last row.
+bool belongsTo(Worksheet &sheet, const Shape *shape, int first, int last)
+{
+    const double top = sheet.cells(first, 1).top();
+    const double lastTop = sheet.cells(last, 1).top();
+    return shape->top() > top && shape->top() + shape->height() < lastTop;
+}
+
+// The list of the window number on the sheet: its first row s and the first
+// row r after it; false when the marked pages hold no page of that number.
+bool locateList(Worksheet &sheet, const QString &number, int &first, int &end)
+{
+    int top = 1;
+    bool found = false;
+    while (hasMarker(sheet, top)) {
+        if (windowNumber(sheet, top) == number) {
+            found = true;
+            break;
+        }
+        top = nextTop(top);
+    }
+    if (!found)
+        return false;
+    first = top;
+    const int last = lastUsedRow(sheet);
+    int r = first;
+    do
+        r = nextTop(r);
+    while (r <= last && windowNumber(sheet, r) == number);
+    end = r;
+    return true;
+}
+
+void tellNotFound(const QString &number)
+{
+    showMessage(QStringLiteral("当前工作表中没有找到下料单“%1”!").arg(number), fx::MsgIcon::Exclamation);
+}
+
+} // namespace
+
+void screenForm::clearBrowserLists()
+{
+    const QSignalBlocker b1(Combo1), b2(Combo2), b3(Combo3);
+    Combo1->clear();
+    Combo2->clear();
+    Combo3->clear();
+    m_books.clear();
+    m_sheets.clear();
+    Picture1->clear();
+}
+
+Workbook *screenForm::chosenWorkbook()
+{
+    const int i = Combo1->currentIndex();
+    if (i < 0 || i >= m_books.size())
+        return nullptr;
+    if (!m_books[i]) {
+        clearBrowserLists();
+        return nullptr;
+    }
+    return m_books[i];
+}
+
+Worksheet *screenForm::chosenSheet()
+{
+    const int i = Combo2->currentIndex();
+    if (i < 0 || i >= m_sheets.size())
+        return nullptr;
+    if (!m_sheets[i]) {
+        clearBrowserLists();
+        return nullptr;
+    }
+    return m_sheets[i];
+}
+
+void screenForm::fillWorkbookList()
+{
+    ComOk->setEnabled(false);
+    fx::excel::Application &app = storedApplication();
+    QPointer<Workbook> book = app.activeWorkbook();
+    QPointer<Worksheet> sheet = book ? book->activeSheet() : nullptr;
+
+    clearBrowserLists();
+    {
+        const QSignalBlocker quiet(Combo1);
+        for (Workbook *b : app.workbooks()->list()) {
+            QString name = b->name();
+            if (name.right(4).compare(QLatin1String(".xls"), Qt::CaseInsensitive) == 0)
+                name.chop(4);
+            Combo1->addItem(name);
+            m_books << b;
+            // A workbook closed under the panel empties its lists.
+            connect(b, &QObject::destroyed, this, &screenForm::clearBrowserLists, Qt::UniqueConnection);
+        }
+        Combo1->setCurrentIndex(-1);
+    }
+    if (Combo1->count() > 0)
+        Combo1->setCurrentIndex(0);   // chooses the first sheet, which chooses the first list
+
+    // The user's sheet is in front again after the chain.
+    if (book) {
+        book->activate();
+        if (sheet)
+            sheet->select();
+    }
+}
+
+void screenForm::Combo1_Click()
+{
+    {
+        const QSignalBlocker quiet(Combo2);
+        Combo2->clear();
+        m_sheets.clear();
+    }
+    Picture1->clear();
+    Workbook *book = chosenWorkbook();
+    if (!book)
+        return;
+    book->activate();
+    {
+        const QSignalBlocker quiet(Combo2);
+        for (Worksheet *s : book->worksheets()) {
+            Combo2->addItem(s->name());
+            m_sheets << s;
+        }
+        Combo2->setCurrentIndex(-1);
+    }
+    if (Combo2->count() > 0)
+        Combo2->setCurrentIndex(0);
+}
+
+void screenForm::Combo2_Click()
+{
+    {
+        const QSignalBlocker quiet(Combo3);
+        Combo3->clear();
+    }
+    Picture1->clear();
+    Workbook *book = chosenWorkbook();
+    Worksheet *sheet = book ? chosenSheet() : nullptr;
+    if (!sheet)
+        return;
+    book->activate();
+    sheet->select();
+    {
+        // One item per run of pages with one window number.
+        const QSignalBlocker quiet(Combo3);
+        for (int top = 1; hasMarker(*sheet, top); top = nextTop(top)) {
+            const QString number = windowNumber(*sheet, top);
+            if (Combo3->count() == 0 || Combo3->itemText(Combo3->count() - 1) != number)
+                Combo3->addItem(number);
+        }
+        Combo3->setCurrentIndex(-1);
+    }
+    if (Combo3->count() > 0)
+        Combo3->setCurrentIndex(0);
+}
+
+void screenForm::Combo3_Click()
+{
+    Workbook *book = chosenWorkbook();
+    Worksheet *sheet = book ? chosenSheet() : nullptr;
+    if (!sheet)
+        return;
+    book->activate();
+    sheet->select();
+    Picture1->clear();
+
+    // The list's first page, by window number (the mark is not tested).
+    const QString number = Combo3->currentText();
+    const int last = lastUsedRow(*sheet);
+    int top = 1;
+    while (windowNumber(*sheet, top) != number) {
+        if (top > last)
+            return;   // not on the sheet
+        top = nextTop(top);
+    }
+    sheet->cells(top, 1).select();
+
+    // The first elevation picture within the page is shown (copied by way of the clipboard).
+    for (Shape *shape : sheet->shapeList()) {
+        if (!isElevationPicture(shape) || !belongsTo(*sheet, shape, top, top + kPageRows - 1))
+            continue;
+        shape->select();
+        shape->copy();
+        showPicture(Picture1, fx::ui().clipboardImage());
+        break;
+    }
+}
+
+void screenForm::Command5_Click()
+{
+    Worksheet *sheet = storedApplication().activeSheet();
+    if (!sheet || sheet->isChartSheet())
+        throw fx::VbError::standard(91);
+    int first = 0, end = 0;
+    if (!locateList(*sheet, Combo3->currentText(), first, end))
+        return tellNotFound(Combo3->currentText());
+    sheet->range(sheet->cells(first, 1), sheet->cells(end - 1, 18)).select();
+}
+
+void screenForm::Command2_Click()
+{
+    Worksheet *sheet = storedApplication().activeSheet();
+    if (!sheet || sheet->isChartSheet())
+        throw fx::VbError::standard(91);
+    int first = 0, end = 0;
+    if (!locateList(*sheet, Combo3->currentText(), first, end))
+        return tellNotFound(Combo3->currentText());
+    const fx::excel::Range block = sheet->range(sheet->cells(first, 1), sheet->cells(end - 1, 18));
+    block.select();
+    block.copy();
+    showMessage(QStringLiteral("当前下料单已复制到粘贴板,请选择要插入的位置后插入!"));
+}
+
+void screenForm::Command3_Click()
+{
+    // Deletes on the workbook and sheet the lists show, brought to the front first.
+    Workbook *book = chosenWorkbook();
+    Worksheet *sheet = book ? chosenSheet() : nullptr;
+    if (!sheet) {
+        showMessage(QStringLiteral("请先选择要删除的下料单!"), fx::MsgIcon::Exclamation);
+        return;
+    }
+    book->activate();
+    sheet->select();
+    const QString number = Combo3->currentText();
+    int first = 0, end = 0;
+    if (!locateList(*sheet, number, first, end))
+        return tellNotFound(number);
+    const QString where = QStringLiteral("%1 / %2").arg(Combo1->currentText(), sheet->name());
+    if (fx::ui().messageBox(QStringLiteral("确定要删除%1中的下料单“%2”(第%3行至第%4行)吗?").arg(where, number).arg(first).arg(end - 1),
+                            QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+        != fx::MsgAnswer::Yes)
+        return;
+
+    // Its pictures first, then its rows.
+    QStringList names;
+    for (Shape *shape : sheet->shapeList())
+        if (isElevationPicture(shape) && belongsTo(*sheet, shape, first, end - 1))
+            names << shape->name();
+    for (const QString &name : names) {
+        Shape *shape = sheet->shapes().item(name);
+        shape->select();
+        shape->deleteShape();
+    }
+    const fx::excel::Range rows = sheet->range(sheet->cells(first, 1), sheet->cells(end - 1, 1)).entireRow();
+    rows.select();
+    rows.deleteCells();
+    showMessage(QStringLiteral("下料单删除成功!"));
+}
+
+} // namespace cutledger
