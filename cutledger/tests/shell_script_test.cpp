@@ -99,3 +99,75 @@ print(ws.page_setup.orientation, ws.print_area, ws.page_margins.left)
 }
 
 } // namespace
+
+namespace {
+
+// The screen-menu panel from the shell's script on the sample job: materials
+// from the install's price list written into the pages, and a cutting list
+// deleted through the list browser; the workbook saved and read back by
+// another program.
+TEST(CutledgerShell, ScreenMenuPanelOnTheSampleJob)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-panel"));
+    const QString book = install + "/job.xlsx";
+    ASSERT_TRUE(QFile::copy(FX_SOURCE_DIR "/samples/sample-job.xlsx", book));
+    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + book + "\"\n"
+        "sheet 1#楼\n"
+        "select P10\n"
+        "macro scmenu\n"
+        // The material tab: two profiles into rows 10 and 11, by 确定 and by a double click.
+        "form screenForm SSTab1 材料名细\n"
+        "form screenForm TreeView2 70推拉窗\\纱扇\\TL7007\n"
+        "form screenForm click ComOk\n"
+        "form screenForm TreeView2 通用\\角码\\JM0001\n"
+        "form screenForm click TreeView2\n"
+        "macro scmenu\n"
+        // Glass in K6 of the second page, after a refresh of the glass tree.
+        "select K40\n"
+        "form screenForm click ComRef\n"
+        "form screenForm TreeView2 5mm钢化玻璃\\5mm钢化玻璃\n"
+        "form screenForm click ComOk\n"
+        "macro scmenu\n"
+        // Hardware into the right block of row 24.
+        "select I24\n"
+        "form screenForm click ComRef\n"
+        "form screenForm TreeView2 五金\\执手\\ZS-01\n"
+        "form screenForm click ComOk\n"
+        "macro scmenu\n"
+        // The list browser: the third list C0915 deleted after the question.
+        "form screenForm SSTab1 料单浏览\n"
+        "form screenForm Combo3 C0915\n"
+        "answer Yes\n"
+        "form screenForm click Command3\n"
+        "macro scmenu\n"
+        "print G70\n"
+        "form screenForm click ComClose\n"
+        "macro scmenu\n"
+        "bars\n"
+        "macro scmenu\n"
+        "bars\n"
+        "save\n",
+        install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines.count("window screenForm shown"), 7) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 下料单删除成功! -> OK")) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines.contains("C0609")) << r.lines.join('\n').toStdString();
+    // No bar is left after the close; the ScreenMenu after it docks a fresh panel.
+    EXPECT_EQ(r.lines.filter(QRegularExpression("^bar\txlsExplorer\t")).size(), 1) << r.lines.join('\n').toStdString();
+
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['1#楼']
+def row(r, c1, c2): return '|'.join('' if ws.cell(r, c).value is None else str(ws.cell(r, c).value) for c in range(c1, c2 + 1))
+print(row(10, 14, 15)); print(row(11, 14, 15)); print(ws['K40'].value); print(row(24, 8, 12))
+print(ws['G36'].value, ws['G70'].value, ws.max_row)
+)"), {book});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().split('\n'),
+              (QStringList{"纱扇|TL7007", "角码|JM0001", "5mm钢化玻璃", "执手|ZS-01|把||白色", "C1815 C0609 272"}));
+}
+
+} // namespace

@@ -20,6 +20,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -277,4 +280,62 @@ TEST(ShellBars, ABarDockedLeftHostsAPanelBesideTheSheets)
     EXPECT_EQ(panel->parent(), nullptr);
     EXPECT_FALSE(panel->isVisible());
     delete panel;
+}
+
+// The screen-menu panel of the suite's menu, docked at the left beside the
+// sheets of the sample job. Writes build/test-tmp/shell_screen_menu.png
+// (material tab) and shell_screen_menu_lists.png (list browser).
+TEST(ShellBars, TheScreenMenuPanelDocksBesideTheSheets)
+{
+    isolateSettings("panel");
+    app();
+    fx::ScopedScriptedUi scripted;
+    Shell shell(QStringLiteral(FX_INSTALL_DIR));
+    shell.openWorkbook(QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"));
+    ShellWindow window(shell);
+    window.resize(1100, 760);
+    window.refresh();
+    window.show();
+    shell.startUp();
+    shell.activateSheet(QStringLiteral("1#楼"));
+    shell.select(QStringLiteral("P10"));
+    settle();
+
+    shell.click(shell.findControl(QStringLiteral("Worksheet Menu Bar"), QStringLiteral("Fenestrix/屏幕菜单显示")));
+    settle();
+    QDockWidget *strip = window.commandBarView()->stripOf("xlsExplorer");
+    ASSERT_NE(strip, nullptr) << scripted.ui.transcript().join('\n').toStdString();
+    EXPECT_EQ(window.dockWidgetArea(strip), Qt::LeftDockWidgetArea);
+    QWidget *panel = strip->widget();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->objectName(), "screenForm");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->window(), &window);
+    // No blank toolbar is drawn for the bar: the panel covers its buttons.
+    EXPECT_EQ(window.commandBarView()->toolBarOf("xlsExplorer"), nullptr);
+
+    auto *tabs = panel->findChild<QTabWidget *>("SSTab1");
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(2);
+    auto *tree = panel->findChild<QTreeWidget *>("TreeView2");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    tree->expandItem(tree->topLevelItem(0));
+    tree->expandItem(tree->topLevelItem(0)->child(0));
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+    settle();
+    QDir().mkpath(FX_TEST_TMP);
+    EXPECT_TRUE(window.grab().save(FX_TEST_TMP "/shell_screen_menu.png"));
+
+    tabs->setCurrentIndex(1);
+    settle();
+    EXPECT_TRUE(window.grab().save(FX_TEST_TMP "/shell_screen_menu_lists.png"));
+
+    // "关 闭": the bar and its strip go, the sheets take the room back.
+    auto *close = panel->findChild<QPushButton *>("ComClose");
+    ASSERT_NE(close, nullptr);
+    close->click();
+    settle();
+    EXPECT_EQ(window.commandBarView()->stripOf("xlsExplorer"), nullptr);
+    EXPECT_EQ(shell.application()->commandBars()->find("xlsExplorer"), nullptr);
 }
