@@ -2,6 +2,7 @@
 #include "screen_form_p.h"
 
 #include "cutledger/modules/shared_state.h"
+#include "cutledger/modules/template_library.h"
 #include "common/ini.h"
 #include "common/paths.h"
 #include "platform/excel/excel.h"
@@ -293,7 +294,7 @@ void screenForm::Form_Load()
     // The bar's window becomes the panel's parent; the panel fills it.
     bar->setHostedWidget(this);
 
-    m_templateFolder = fx::settingFolder(state().pt, fx::ReadIni(settingsFile(), QStringLiteral("Option"), QStringLiteral("Text1")));
+    m_templateFolder = templateLibraryFolder(state().pt);
 
     // The first tab is shown at load: its tree is loaded.
     if (SSTab1->currentIndex() != 0) {

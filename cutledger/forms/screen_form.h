@@ -106,7 +106,7 @@ public:
     QString materialKind() const { return Label4->text(); }
 
 private:
-    struct TemplateLibrary;
+    struct LibraryState;
     void buildLayout();
     void deleteExplorerBars();
     void closeTemplateLibrary();
@@ -120,7 +120,7 @@ private:
 
     QPointer<fx::excel::CommandBar> m_dockBar;
     QString m_templateFolder;                   // folder of xltDb.mdb, noted at load
-    std::unique_ptr<TemplateLibrary> m_library; // panelConn and panelRs
+    std::unique_ptr<LibraryState> m_library;   // panelConn and panelRs
     QList<QPointer<fx::excel::Workbook>> m_books;
     QList<QPointer<fx::excel::Worksheet>> m_sheets;
 

@@ -4,6 +4,7 @@
 #include "screen_form_p.h"
 
 #include "cutledger/modules/shared_state.h"
+#include "cutledger/modules/template_apply.h"
 #include "common/paths.h"
 #include "common/vb.h"
 #include "platform/db/db.h"
@@ -20,6 +21,14 @@ namespace {
 
 QString tempFile(const QString &name) { return fx::joinPath(state().pt, QStringLiteral("\\temp\\") + name); }
 
+// A long binary field holding the bytes of a record.
+QSqlField blobField(const QString &name, const QByteArray &bytes)
+{
+    QSqlField field(name, QMetaType::fromType<QByteArray>());
+    field.setValue(bytes);
+    return field;
+}
+
 } // namespace
 
 void screenForm::closeTemplateLibrary()
@@ -33,36 +42,34 @@ void screenForm::closeTemplateLibrary()
 void screenForm::loadTemplateTree()
 {
     if (!m_library)
-        m_library = std::make_unique<TemplateLibrary>();
+        m_library = std::make_unique<LibraryState>();
     closeTemplateLibrary();
-    m_library->conn = fx::db::Connection::open(m_templateFolder, QStringLiteral("xltDb.mdb"));
+    m_library->conn = TemplateLibrary::openFolder(m_templateFolder);
 
-    QSqlQuery rs = m_library->conn->query(QStringLiteral("SELECT mc,xl FROM data"));
-    if (!rs.next())
+    const QList<TemplateEntry> entries = m_library->conn->entries();
+    if (entries.isEmpty())
         return;   // an empty library keeps the tree as it was
     TreeView1->clear();
     QHash<QString, QTreeWidgetItem *> series;
     QHash<QStringList, QTreeWidgetItem *> templates;
-    do {
-        const QString mc = rs.value(0).isNull() ? QString() : rs.value(0).toString();
-        const QString xl = rs.value(1).isNull() ? QString() : rs.value(1).toString();
-        QTreeWidgetItem *&root = series[mc];
+    for (const TemplateEntry &e : entries) {
+        QTreeWidgetItem *&root = series[e.series];
         if (!root) {
             root = new QTreeWidgetItem(TreeView1);
-            root->setText(0, mc);
-            root->setData(0, roleRecord, QStringList{mc});
+            root->setText(0, e.series);
+            root->setData(0, roleRecord, QStringList{e.series});
             root->setData(0, roleLeaf, false);
             setNodePicture(root, picSeries);
         }
-        QTreeWidgetItem *&node = templates[QStringList{mc, xl}];
+        QTreeWidgetItem *&node = templates[QStringList{e.series, e.name}];
         if (!node) {
             node = new QTreeWidgetItem(root);
-            node->setText(0, xl);
-            node->setData(0, roleRecord, QStringList{mc, xl});
+            node->setText(0, e.name);
+            node->setData(0, roleRecord, QStringList{e.series, e.name});
             node->setData(0, roleLeaf, true);
             setNodePicture(node, picTemplate);
         }
-    } while (rs.next());
+    }
 }
 
 void screenForm::TreeView1_NodeClick(QTreeWidgetItem *node)
@@ -75,24 +82,22 @@ void screenForm::TreeView1_NodeClick(QTreeWidgetItem *node)
         throw fx::VbError::standard(91);
     const QStringList record = node->data(0, roleRecord).toStringList();
     m_library->rs.reset();
-    m_library->rs = std::make_unique<QSqlQuery>(
-        m_library->conn->query(QStringLiteral("SELECT xl,bmp,xls,bz FROM data WHERE mc=? AND xl=?"), {record.value(0), record.value(1)}));
-    QSqlQuery &rs = *m_library->rs;
-    if (!rs.next()) {
+    m_library->rs = m_library->conn->find(record.value(0), record.value(1));
+    if (!m_library->rs) {
         // Deleted from the library since the tree was loaded.
         showMessage(QStringLiteral("图库中已没有模板“%1”,请切换到其他页后再回到图库刷新!").arg(record.value(1)),
                     fx::MsgIcon::Exclamation);
         return;
     }
-    const QSqlRecord fields = rs.record();
+    const TemplateRecord &rs = *m_library->rs;
     const QString picture = tempFile(QStringLiteral("Tu1.bmp"));
     const QString workbook = tempFile(QStringLiteral("Tu1.xls"));
-    fx::db::ReadBlobToFile(fields.field(QStringLiteral("bmp")), picture, fields.value(QStringLiteral("bmp")).toByteArray().size());
-    fx::db::ReadBlobToFile(fields.field(QStringLiteral("xls")), workbook, fields.value(QStringLiteral("xls")).toByteArray().size());
+    fx::db::ReadBlobToFile(blobField(QStringLiteral("bmp"), rs.bmp), picture, rs.bmp.size());
+    fx::db::ReadBlobToFile(blobField(QStringLiteral("xls"), rs.xls), workbook, rs.xls.size());
     showPicture(Image1, QImage(picture));
     // A description that is Null leaves the tooltip as it was.
-    if (!fields.value(QStringLiteral("bz")).isNull())
-        Image1->setToolTip(fields.value(QStringLiteral("bz")).toString());
+    if (!rs.description.isNull())
+        Image1->setToolTip(rs.description.toString());
     ComOk->setEnabled(true);
 }
 
@@ -105,7 +110,12 @@ void screenForm::TreeView1_DblClick()
 
 void screenForm::insertTemplate()
 {
-    reportNotAvailable(QStringLiteral("图库料单引用"));
+    // Whatever Tu1.xls holds: the template clicked last.
+    QPointer<screenForm> self(this);
+    ApplyTemplate(tempFile(QStringLiteral("Tu1.xls")), [self] {
+        if (self && self->m_library)
+            self->m_library->rs.reset();
+    });
 }
 
 } // namespace cutledger

@@ -604,3 +604,50 @@ TEST_F(PanelTest, AnEmptyLibraryKeepsTheTree)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PanelTest, DoubleClickOnATemplateInsertsItAtTheActiveRow)
+{
+    // A template of one page, written by the workbook engine.
+    {
+        Application maker;
+        Workbook *t = maker.workbooks()->add();
+        t->sheet(1)->cells(1, 1).setValue("门窗立面");
+        t->sheet(1)->cells(5, 14).setValue("上滑");
+        t->saveAs(pt + "/template.xlsx");
+    }
+    QFile file(pt + "/template.xlsx");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    library.execute("INSERT INTO data (mc, xl, bmp, xls, bz) VALUES (?, ?, ?, ?, ?)",
+                    {"70推拉窗", "双扇", QByteArray(), file.readAll(), QVariant()});
+    Workbook *book = excel.workbooks()->add();
+    Worksheet *sheet = book->sheet(1);
+    sheet->cells(35, 3).select();
+
+    screenForm *panel = open();
+    QTreeWidget *tree = control<QTreeWidget>(panel, "TreeView1");
+    s.ui.clearTranscript();
+    s.ui.answer("No");
+    s.ui.answer("Yes");
+    s.ui.formSet("xlForm", "Text1", "C7");
+    s.ui.formSet("xlForm", "Text2", "2");
+    s.ui.formClick("xlForm", "Command1");
+    QTreeWidgetItem *item = node(tree, {"70推拉窗", "双扇"});
+    tree->setCurrentItem(item);
+    emit tree->itemClicked(item, 0);          // the first click of the double click
+    emit tree->itemDoubleClicked(item, 0);
+    EXPECT_EQ(transcript(), QStringList({"msgbox 运行提示 | 新建下料图之前,建议选将原文件保存,需要保存吗? -> No",
+                                         "msgbox 运行提示 | 即将在第35行插入新的下料图,是否继续? -> Yes",
+                                         "dialog xlForm shown", "dialog xlForm closed",
+                                         "msgbox 运行提示 | 引用成功! -> OK"}));
+    EXPECT_EQ(sheet->cells(35, 1).text(), "门窗立面");
+    EXPECT_EQ(sheet->cells(39, 14).text(), "上滑");
+    EXPECT_EQ(sheet->cells(36, 7).text(), "C7");
+    EXPECT_EQ(sheet->cells(36, 9).value(), QVariant(2.0));
+    // The scratch file is the template's workbook; the panel stays docked.
+    EXPECT_TRUE(QFile::exists(pt + "/temp/Tu1.xls"));
+    EXPECT_EQ(cutledger::loadedScreenForm(), panel);
+}
+
+} // namespace
