@@ -63,7 +63,6 @@ void EnterWindowQuantities(qint16 scope, const QString &workFolder)
         return;
     }
 
-    const int width = table.columnsCount();
     QList<bool> used(table.rowsCount(), false);
 
     forEachPage(start, scope, CountTest::Off, [&](Worksheet &sheet, int top) {
@@ -85,10 +84,8 @@ void EnterWindowQuantities(qint16 scope, const QString &workFolder)
         for (const EntrySwitch &sw : kSwitches) {
             if (!readTruthSetting(s.pt, QStringLiteral("Option3"), QLatin1String(sw.key)))
                 continue;
-            // Only the columns the table has are copied: a narrower table has
-            // no value for this cell.
-            if (sw.tableColumn > width)
-                continue;
+            // A narrower table reads the cell beside it in the same row, as
+            // a range's cells do; that cell turns blue like a table cell.
             const Range source = table.cells(found, sw.tableColumn);
             const Range target = sheet.cells(sheetRow(top, kHeaderRow), sw.pageColumn);
             target.setValue(source.value());

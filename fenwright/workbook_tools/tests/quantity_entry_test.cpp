@@ -73,24 +73,26 @@ TEST_F(QuantityEntry, MatchingPagesGetTheFirstRowsValues)
                          .arg(book));
 }
 
-TEST_F(QuantityEntry, OnlyTheColumnsTheTableHasAreCopied)
+TEST_F(QuantityEntry, NarrowTableReadsTheCellsBesideIt)
 {
-    // A two-column table with the frame area switched on: the cell right of
-    // the table is not copied into S2 and stays black.
+    // A two-column table with only the area switches on: S2 receives the
+    // cell right of the table in that row, which turns blue, and the row
+    // counts as used (no closing-check line for it).
+    setSetting("Option3", "slsr1", "0");
+    setSetting("Option3", "slsr2", "1");
     setSetting("Option3", "slsr3", "0");
     tables->sheet(1)->cells(2, 4).setValue(99);
     const Range t = table({{"C1", 6}}, 2);
     pages->sheet(1)->cells(2, colS).setValue(1.25);
-    fenwright::EnterWindowQuantities(2, QString());   // scope 2: the table's own sheet has no pages
-    EXPECT_EQ(header(1, 1, colS), QVariant(1.25));
-
     tables->sheet(1)->select();
     fenwright::EnterWindowQuantities(0, QString());
-    EXPECT_EQ(header(1, 1, colI), QVariant(6.0));
-    EXPECT_EQ(header(1, 1, colS), QVariant(1.25));
-    EXPECT_EQ(fontOf(pages->sheet(1)->cells(2, colS)), xlColorIndexAutomatic);
-    EXPECT_EQ(fontOf(t.cells(1, 3)), xlColorIndexAutomatic);
-    EXPECT_EQ(fontOf(t.cells(1, 2)), 5);
+    EXPECT_NE(header(1, 1, colI), QVariant(6.0)); // slsr1 off: the count stays
+    EXPECT_EQ(header(1, 1, colS), QVariant(99));
+    EXPECT_EQ(fontOf(pages->sheet(1)->cells(2, colS)), 3);
+    EXPECT_EQ(fontOf(t.cells(1, 3)), 5);
+    EXPECT_EQ(fontOf(t.cells(1, 1)), 5);
+    EXPECT_EQ(fontOf(t.cells(1, 2)), 1);
+    EXPECT_FALSE(err().contains(QStringLiteral("窗号:C1末找到对应下料单!"))) << qPrintable(err());
 }
 
 TEST_F(QuantityEntry, WithEverySwitchOffEveryRowIsListed)
