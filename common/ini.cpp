@@ -1,4 +1,5 @@
 #include "ini.h"
+#include "common/paths.h"
 #include "gbk.h"
 
 #include <QDir>
@@ -187,7 +188,7 @@ QString IniValueError(const QString &file, const QString &section, const QString
                       const QString &problem)
 {
     return QStringLiteral("设置文件“%1”中 [%2] 的 %3 的值“%4”不能使用：%5")
-        .arg(QDir::toNativeSeparators(file), section, key,
+        .arg(fx::shownPath(file), section, key,
              value.size() > 260 ? value.left(260) + QStringLiteral("…") : value, problem);
 }
 

@@ -45,4 +45,8 @@ bool isPlainFileName(const QString &name)
         && !name.contains(QLatin1String(".."));
 }
 
+QString shownPath(const QString &path) { return QDir::toNativeSeparators(normalFolder(path)); }
+
+QString shownPath(const QString &folder, const QString &name) { return shownPath(joinPath(folder, name)); }
+
 } // namespace fx

@@ -20,6 +20,13 @@ QString normalFolder(const QString &folder);
 // and an empty one stays empty.
 QString settingFolder(const QString &installFolder, const QString &value);
 
+// A path as messages show it to the user: the platform's own separators
+// throughout, wherever its parts came from (settings written the Windows way
+// or folders the system gave).
+QString shownPath(const QString &path);
+// The shown path of a file in a folder: shownPath(joinPath(folder, name)).
+QString shownPath(const QString &folder, const QString &name);
+
 // True when the name is a plain file name (no separator, not "." or "..").
 bool isPlainFileName(const QString &name);
 

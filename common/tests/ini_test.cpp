@@ -1,4 +1,5 @@
 #include "common/gbk.h"
+#include "common/paths.h"
 #include "common/ini.h"
 
 #include <QDir>
@@ -134,4 +135,25 @@ TEST(Ini, AFileChangedOnDiskIsReadAgainEvenAtTheSameSize)
     EXPECT_EQ(fx::ReadIni(path, "A", "k"), "3");
     QFile::remove(path);
     EXPECT_EQ(fx::ReadIni(path, "A", "k"), "");
+}
+
+TEST(ShownPath, MessagesShowThePlatformsSeparatorsThroughout)
+{
+    const QChar sep = QDir::separator();
+    const auto native = [&](QString s) { return s.replace(QLatin1Char('/'), sep); };
+    const struct {
+        QString folder, name, shown;
+    } cases[] = {
+        {QStringLiteral("/job/output"), QStringLiteral("门窗表.xls"), QStringLiteral("/job/output/门窗表.xls")},
+        {QStringLiteral("/job/output/"), QStringLiteral("\\temp\\temp.xxt"), QStringLiteral("/job/output/temp/temp.xxt")},
+        {QStringLiteral("D:\\job\\output"), QStringLiteral("材料统计.xls"), QStringLiteral("D:/job/output/材料统计.xls")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(fx::shownPath(c.folder, c.name), native(c.shown)) << qPrintable(c.name);
+        EXPECT_EQ(fx::shownPath(fx::joinPath(c.folder, c.name)), native(c.shown));
+    }
+    // A setting file named the Windows way is shown the platform's way.
+    const QString message = fx::IniValueError(QStringLiteral("/pt\\sysInfo.ini"), QStringLiteral("Option1"),
+                                              QStringLiteral("lcYh3"), QStringLiteral("x"), QStringLiteral("类型不匹配"));
+    EXPECT_TRUE(message.contains(native(QStringLiteral("/pt/sysInfo.ini")))) << qPrintable(message);
 }

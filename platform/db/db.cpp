@@ -147,7 +147,7 @@ Connection Connection::open(const QString &folder, const QString &fileName, Open
         throw VbError::standard(76);
     const QString path = joinPath(dir, fileName);
     if (mode == OpenMode::MustExist && !QFileInfo(path).isFile())
-        fail(QStringLiteral("找不到文件 '%1'。").arg(QDir::toNativeSeparators(path)));
+        fail(QStringLiteral("找不到文件 '%1'。").arg(fx::shownPath(path)));
 
     Connection c;
     c.m_name = nextConnectionName();

@@ -1,4 +1,5 @@
 #include "platform/excel/show_workbook.h"
+#include "common/paths.h"
 
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
@@ -23,11 +24,11 @@ QString saveAndShowWorkbook(Workbook *book, const QString &folder, const QString
     if (!book)
         throw VbError::standard(91);
     if (!QDir().mkpath(folder))
-        throw VbError(76, QStringLiteral("不能建立文件夹 %1").arg(QDir::toNativeSeparators(folder)));
+        throw VbError(76, QStringLiteral("不能建立文件夹 %1").arg(fx::shownPath(folder)));
     const QString path = firstFreeWorkbookPath(folder);
     book->saveAs(path); // raises on failure; the file is written whole or not at all
     if (!QFileInfo(path).isFile())
-        throw VbError(75, QStringLiteral("文件 %1 没有写成").arg(QDir::toNativeSeparators(path)));
+        throw VbError(75, QStringLiteral("文件 %1 没有写成").arg(fx::shownPath(path)));
     const QString shell = QDir(programFolder).filePath(QStringLiteral("fenestrix-shell"));
     const QFileInfo shellInfo(shell);
     if (!(shellInfo.isFile() && shellInfo.isExecutable() && fx::ui().startProgram(shell, {path})))

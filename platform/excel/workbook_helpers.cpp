@@ -1,5 +1,6 @@
 #include "platform/excel/workbook_helpers.h"
 
+#include "common/paths.h"
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 
@@ -54,7 +55,7 @@ qint16 PrepareSaveXls(excel::Application *app, const QString &folder, const QStr
         const QString file = QDir(folder).filePath(name + QStringLiteral(".xls"));
         if (!QFileInfo(file).isFile())
             return 0;
-        const QString shown = folder + QStringLiteral("\\") + name + QStringLiteral(".xls");
+        const QString shown = shownPath(folder, name + QStringLiteral(".xls"));
         MsgAnswer a = ui().messageBox(shown + QStringLiteral("已经存在!\r\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL”"), title,
                                       MsgButtons::YesNoCancel, MsgIcon::None);
         if (a == MsgAnswer::Yes) {

@@ -1,4 +1,5 @@
 #include "platform/excel/xlsx.h"
+#include "common/paths.h"
 #include "platform/excel/drawing_xml.h"
 #include "platform/excel/shape.h"
 #include "platform/excel/page_setup.h"
@@ -2258,7 +2259,7 @@ void writeXlsx(Workbook *book, const QString &fileName)
     QFileInfo target(fileName);
     QDir dir = target.absoluteDir();
     if (!dir.exists())
-        throw VbError(1004, QStringLiteral("无法保存“%1”：找不到文件夹“%2”。").arg(target.fileName(), QDir::toNativeSeparators(dir.path())));
+        throw VbError(1004, QStringLiteral("无法保存“%1”：找不到文件夹“%2”。").arg(target.fileName(), fx::shownPath(dir.path())));
     removeSaveLeftovers(dir, target.fileName());
     QString tmp = dir.filePath(QStringLiteral(".~%1.%2.tmp").arg(target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0')));
     int err = 0;

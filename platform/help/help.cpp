@@ -1,4 +1,5 @@
 #include "platform/help/help.h"
+#include "common/paths.h"
 #include "platform/help/help_window.h"
 
 #include "platform/ui/ui_services.h"
@@ -33,7 +34,7 @@ bool showHelp(const QString &programFolder, const QString &key)
 {
     const QString page = pagePath(programFolder, key);
     if (!QFileInfo(page).isFile()) {
-        fx::ui().messageBox(QStringLiteral("找不到帮助页面：%1\n请重新安装本系统的帮助文件。").arg(QDir::toNativeSeparators(page)),
+        fx::ui().messageBox(QStringLiteral("找不到帮助页面：%1\n请重新安装本系统的帮助文件。").arg(fx::shownPath(page)),
                             QStringLiteral("帮助"), MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }

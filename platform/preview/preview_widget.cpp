@@ -1,4 +1,5 @@
 #include "preview_widget.h"
+#include "common/paths.h"
 
 #include "platform/preview/render.h"
 #include "platform/ui/ui_services.h"
@@ -26,7 +27,7 @@ bool confirmReplace(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return true;
-    return ui().messageBox(QStringLiteral("文件%1已存在,要替换它吗?").arg(QDir::toNativeSeparators(path)),
+    return ui().messageBox(QStringLiteral("文件%1已存在,要替换它吗?").arg(fx::shownPath(path)),
                            QStringLiteral("系统提示"), MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes;
 }
 

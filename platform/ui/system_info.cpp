@@ -1,4 +1,5 @@
 #include "system_info.h"
+#include "common/paths.h"
 
 #include "platform/ui/ui_services.h"
 
@@ -67,7 +68,7 @@ QString systemInformationText(const QString &installFolder)
                  + QStringLiteral(QT_VERSION_STR) + QLatin1Char(')')
           << QStringLiteral("Qt 构建: ") + QString::fromLatin1(QLibraryInfo::build())
           << QStringLiteral("程序: ") + QCoreApplication::applicationFilePath()
-          << QStringLiteral("安装目录: ") + QDir::toNativeSeparators(installFolder)
+          << QStringLiteral("安装目录: ") + fx::shownPath(installFolder)
           << QStringLiteral("安装目录所在磁盘可用空间: ")
                  + (disk.isValid() ? QLocale::c().toString(disk.bytesAvailable() / 1073741824.0, 'f', 1) + QStringLiteral(" GB")
                                    : QStringLiteral("未知"))

@@ -49,7 +49,7 @@ QString startDocument(const QString &commandLine, const QString &programFolder)
     }
     // Without a program for it the document still stands: the user is told where.
     if (!fx::ui().openDocument(target))
-        printing::systemMessage(QStringLiteral("文档已保存到%1,但没有可以打开它的程序。").arg(QDir::toNativeSeparators(target)));
+        printing::systemMessage(QStringLiteral("文档已保存到%1,但没有可以打开它的程序。").arg(fx::shownPath(target)));
     planFile.close();
     return target;
 }

@@ -1,4 +1,5 @@
 #include "sashmill/ui/gj_form.h"
+#include "common/paths.h"
 
 #include "common/ini.h"
 #include "common/vb.h"
@@ -303,7 +304,7 @@ void GjForm::writeDocument()
 {
     const QString document = BuildCalculationDocument();
     // The user is told where the document is, and it opens when a program for it is there.
-    const QString where = QDir::toNativeSeparators(document);
+    const QString where = fx::shownPath(document);
     if (fx::ui().openDocument(document))
         fx::ui().messageBox(QStringLiteral("计算书输出完成!\n") + where, QStringLiteral("系统提示"), fx::MsgButtons::OK,
                             fx::MsgIcon::Information);

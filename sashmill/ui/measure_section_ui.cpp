@@ -1,4 +1,5 @@
 #include "sashmill/ui/measure_section_ui.h"
+#include "common/paths.h"
 
 #include "common/vb.h"
 #include "platform/dxf/render.h"
@@ -218,7 +219,7 @@ void MeasureSection(QWidget *form, const MeasureTargets &t)
             // the box keeps its picture, as when a picture cannot be loaded
         }
     } else {
-        warn(QStringLiteral("截面图片无法写入:") + QDir::toNativeSeparators(picture));
+        warn(QStringLiteral("截面图片无法写入:") + fx::shownPath(picture));
     }
 
     put(t.strength, QStringLiteral("85.4"));

@@ -1,4 +1,5 @@
 #include "bj_form.h"
+#include "common/paths.h"
 
 #include "common/ini.h"
 #include "common/vb.h"
@@ -306,7 +307,7 @@ void BjForm::exportClick()
         exportQuotation(conn(), o, *prices, *book);
         const QString folder = programFolder();
         const QString path = fx::excel::saveAndShowWorkbook(book, QDir(folder).filePath(QStringLiteral("temp")), folder);
-        infoMessage(QStringLiteral("报价数据输出完成!\n文件:") + QDir::toNativeSeparators(path));
+        infoMessage(QStringLiteral("报价数据输出完成!\n文件:") + fx::shownPath(path));
         accept();
     } catch (const fx::VbError &e) {
         errorMessage(e);

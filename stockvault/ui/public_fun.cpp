@@ -1,4 +1,5 @@
 #include "stockvault/ui/public_fun.h"
+#include "common/paths.h"
 
 #include "common/helpers.h"
 #include "common/vb.h"
@@ -117,7 +118,7 @@ void ExportGrid(QTableWidget *grid)
         warnMessage(QStringLiteral("数据导出至Excel失败:") + e.description());
         return;
     }
-    infoMessage(QStringLiteral("数据导出至Excel成功!\n文件:") + QDir::toNativeSeparators(path));
+    infoMessage(QStringLiteral("数据导出至Excel成功!\n文件:") + fx::shownPath(path));
 }
 
 void ColumnFilter::pick(const QString &field, const QString &entry)

@@ -1,4 +1,5 @@
 #include "stockvault/ui/set_form.h"
+#include "common/paths.h"
 
 #include "common/ini.h"
 #include "platform/ui/ui_services.h"
@@ -64,7 +65,7 @@ void SetForm::save()
     // Each write replaces one line of the file atomically and keeps the rest.
     if (!fx::WriteIni(m_ini, QStringLiteral("sysPath"), QStringLiteral("path1"), m_text1->text())
         || !fx::WriteIni(m_ini, QStringLiteral("sysPath"), QStringLiteral("path2"), m_text2->text())) {
-        warnMessage(QStringLiteral("设置没有保存:不能写入文件 ") + QDir::toNativeSeparators(m_ini));
+        warnMessage(QStringLiteral("设置没有保存:不能写入文件 ") + fx::shownPath(m_ini));
         return;
     }
     infoMessage(QStringLiteral("设置成功!重新启动软件后生效!"));
