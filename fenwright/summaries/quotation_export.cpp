@@ -136,6 +136,7 @@ private:
 void ExportQuotationData(qint16 scope)
 {
     std::optional<fx::db::Connection> db;
+    std::optional<Export> job;
     try {
         Application &app = storedApplication();
         const WalkStart start = WalkStart::remember(app);
@@ -146,21 +147,24 @@ void ExportQuotationData(qint16 scope)
         db->begin();
         for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
             db->execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
-        Export job(*db);
+        job.emplace(*db);
         if (scope == 3) {
             if (selectStartSheet(start))
-                job.list(*start.sheet, PageTopRow(start.activeRow));
+                job->list(*start.sheet, PageTopRow(start.activeRow));
         } else {
             forEachSheet(start, scope, [&](Worksheet &sheet) {
                 for (int top = 1; hasMarker(sheet, top); top = nextPageTop(top, RowLimit::SixteenBit))
                     if (pageCounts(sheet, top))
-                        job.page(sheet, top);
-                job.handOver();
+                        job->page(sheet, top);
+                job->handOver();
             });
         }
         db->commit();
         db->close();
     } catch (const std::exception &e) {
+        // The faults found in the list the error interrupted stay reported.
+        if (job)
+            job->handOver();
         reportJobError(e);
         if (db && db->isOpen()) {
             db->rollback();

@@ -112,11 +112,17 @@ TEST_F(ExportTest, ScopeThreeExportsTheListBelowTheActiveCell)
 TEST_F(ExportTest, AFailureIsReportedOnceAndTheJobReturns)
 {
     Workbook *book = newBook();
-    writePages(*book->sheet(1), {single("C1")});
+    Page gaps = single("C1");
+    gaps.series = QString();
+    writePages(*book->sheet(1), {gaps});
+    // The glass row's insert is refused after the list's header was read.
     execute("newdb.mdb", "DROP TABLE BlTemp");
+    execute("newdb.mdb", "CREATE TABLE BlTemp (ID INTEGER, 名称 TEXT, 面积 REAL CHECK (面积 < 0))");
     ExportQuotationData(2);
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].startsWith("msgbox 系统提示 | 当前错误:")) << messages()[0].toStdString();
+    // What the interrupted list had found is kept in the export's text.
+    EXPECT_EQ(state().errors.ysErr, "窗号C1存在以下错误:系列为空!");
 }
 
 TEST_F(ExportTest, A964thPageOnASheetEndsTheExportAndLeavesTheTablesAsTheyWere)
