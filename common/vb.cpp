@@ -65,8 +65,10 @@ bool parseNumber(const QString &text, double &out)
         out = radixLiteral(v);
         return true;
     }
+    // A thousands separator stands before a group of exactly three digits
+    // ("1,200", "12,345.5"); "1,5" or "1,2000" are not numbers.
     static const QRegularExpression re(
-        QStringLiteral("^[+-]?\\s*(\\d[\\d,]*\\.?\\d*|\\.\\d+)([eEdD][+-]?\\d+)?$"));
+        QStringLiteral("^[+-]?\\s*(\\d+(?:,\\d{3})*(?:\\.\\d*)?|\\.\\d+)([eEdD][+-]?\\d+)?$"));
     if (!re.match(s).hasMatch())
         return false;
     s.remove(QLatin1Char(','));

@@ -199,9 +199,14 @@ TEST(VbTable, CBoolAndIsNumeric)
         {QString(" "), false}, {QString("."), false}, {QString("12abc"), false}, {QString("True"), false},
         {QString("1e"), false}, {QString("--1"), false}, {3.5, true}, {true, true}, {QVariant(), true},
         {kNull, false},
+        // A thousands separator is followed by a group of three digits.
+        {QString("1,5"), false}, {QString("1,2000"), false}, {QString("1,,234"), false}, {QString(",123"), false},
+        {QString("1,234,567.25"), true}, {QString("12,345e2"), true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(vb::IsNumeric(c.in), c.numeric) << c.in.toString().toStdString();
+    EXPECT_EQ(vbErrorOf([] { vb::CDbl(QString("1,5")); }), 13);
+    EXPECT_EQ(vb::CDbl(QString("1,234,567.25")), 1234567.25);
 }
 
 TEST(VbTable, RoundIntFix)
