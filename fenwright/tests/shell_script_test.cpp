@@ -99,7 +99,7 @@ TEST_F(ShellScript, TheDrawingSheetJobAsksAboutItsOldOutputAndOverwritesIt)
     EXPECT_EQ(r.status, 0);
     const QStringList expected = {
         "dialog MainForm shown",
-        "msgbox 系统提示 | " + out + "\\窗号大样统计.xls已经存在!\\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL” -> Yes",
+        "msgbox 系统提示 | " + QDir::toNativeSeparators(out + "/窗号大样统计.xls") + "已经存在!\\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL” -> Yes",
         "msgbox 系统提示 | 当前任务完成! -> OK",
         "dialog MainForm closed",
     };
