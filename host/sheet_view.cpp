@@ -1,4 +1,5 @@
 #include "sheet_view.h"
+#include "shape_layer.h"
 
 #include "platform/excel/workbook.h"
 
@@ -413,6 +414,7 @@ SheetView::SheetView(QWidget *parent) : QTableView(parent), m_model(new SheetMod
     verticalHeader()->setMinimumSectionSize(2);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(true);
+    new ShapeLayer(this); // the sheet's pictures and shapes over the cells
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         viewport()->update(); // texts that run on over their neighbours are painted whole again
         if (!m_applying)
