@@ -30,13 +30,10 @@ QString fieldText(const QSqlQuery &q, int i)
     return v.isNull() ? QString() : v.toString();
 }
 
-// The active cell: VbError 91 when no worksheet is active.
-fx::excel::Range activeCell()
+// The page section of the active cell; none while no worksheet is active.
+QString activeSection(const fx::excel::Range &cell)
 {
-    const fx::excel::Range cell = storedApplication().activeCell();
-    if (cell.isNull())
-        throw fx::VbError::standard(91);
-    return cell;
+    return cell.isNull() ? QString() : materialSection(cell.row(), cell.column());
 }
 
 } // namespace
@@ -47,8 +44,7 @@ void screenForm::ComRef_Click()
     fx::db::Connection conn = openPriceDatabase();
     ComOk->setEnabled(true);
 
-    const fx::excel::Range cell = activeCell();
-    const QString kind = materialSection(cell.row(), cell.column());
+    const QString kind = activeSection(storedApplication().activeCell());
     if (kind.isEmpty()) {
         ComOk->setEnabled(false);
         return;
@@ -108,12 +104,9 @@ void screenForm::TreeView2_DblClick()
 void screenForm::insertMaterial()
 {
     fx::excel::Application &app = storedApplication();
-    const fx::excel::Range cell = activeCell();
-    fx::excel::Worksheet *sheet = app.activeSheet();
-    const int row = cell.row();
-    const int column = cell.column();
+    const fx::excel::Range cell = app.activeCell();
     const QString kind = materialKind();
-    const QString section = materialSection(row, column);
+    const QString section = activeSection(cell);
     if (section.isEmpty() || kind != section) {
         // The tree is of another section than the active cell's: refresh first.
         ComOk->setEnabled(false);
@@ -125,6 +118,9 @@ void screenForm::insertMaterial()
         return;
     }
     const QStringList record = node->data(0, roleRecord).toStringList();
+    fx::excel::Worksheet *sheet = app.activeSheet();
+    const int row = cell.row();
+    const int column = cell.column();
 
     if (kind == QLatin1String("0")) {
         sheet->cells(row, 14).setValue(record.value(1));   // N: name

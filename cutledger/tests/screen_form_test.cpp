@@ -149,11 +149,9 @@ TEST(PanelSections, PageSectionOfACell)
 
 TEST_F(PanelTest, LoadDocksOneBarAndShowsTheTemplateTab)
 {
-    // Two bars left by earlier runs go; exactly one new bar is docked.
+    // A bar left by an earlier run goes; exactly one new bar is docked. Other names stay.
     excel.commandBars()->add("xlsExplorer");
-    excel.commandBars()->add("XLSEXPLORER2");
-    excel.commandBars()->item("xlsExplorer")->deleteBar();
-    excel.commandBars()->add("xlsExplorer");
+    excel.commandBars()->add("xlsExplorer2");
     addTemplate("70推拉窗", "双扇", "两扇推拉");
 
     screenForm *panel = open();
@@ -162,6 +160,7 @@ TEST_F(PanelTest, LoadDocksOneBarAndShowsTheTemplateTab)
     ASSERT_EQ(bars.size(), 1);
     CommandBar *bar = bars.first();
     EXPECT_EQ(bar, panel->dockBar());
+    EXPECT_NE(excel.commandBars()->find("xlsExplorer2"), nullptr);
     EXPECT_FALSE(bar->temporary());
     EXPECT_EQ(bar->position(), msoBarLeft);
     EXPECT_TRUE(bar->visible());
@@ -221,6 +220,16 @@ TEST_F(PanelTest, AMissingLibraryFailsTheCommandAndLeavesNoPanel)
         EXPECT_EQ(e.number(), 76);
     }
     EXPECT_EQ(cutledger::loadedScreenForm(), nullptr);
+}
+
+TEST_F(PanelTest, WithoutAWorkbookTheMaterialTabFindsNoSection)
+{
+    screenForm *panel = open();
+    showTab(panel, 2);
+    EXPECT_TRUE(button(panel, "ComRef")->isEnabled());
+    EXPECT_FALSE(button(panel, "ComOk")->isEnabled());
+    EXPECT_EQ(control<QTreeWidget>(panel, "TreeView2")->topLevelItemCount(), 0);
+    EXPECT_TRUE(transcript().filter("msgbox").isEmpty()) << transcript().join('\n').toStdString();
 }
 
 TEST_F(PanelTest, ButtonStatesFollowTheTabs)

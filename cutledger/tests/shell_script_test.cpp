@@ -171,3 +171,61 @@ print(ws['G36'].value, ws['G70'].value, ws.max_row)
 }
 
 } // namespace
+
+namespace {
+
+// The panel's template tab from the shell's script: a template stored in the
+// install's library by another program, chosen in the tree and inserted below
+// the last page of the sample job's second sheet.
+TEST(CutledgerShell, ScreenMenuTemplateTabInsertsIntoTheSampleJob)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-panel-template"));
+    const QString book = install + "/job.xlsx";
+    ASSERT_TRUE(QFile::copy(FX_SOURCE_DIR "/samples/sample-job.xlsx", book));
+    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    const auto stored = fx::shelltest::runPython(QStringLiteral(R"(
+import io, sqlite3, struct, sys, openpyxl
+wb = openpyxl.Workbook(); ws = wb.active
+ws['A1'] = '门窗立面'; ws['N5'] = '上滑'; ws['O5'] = 'TL7001'; ws['A35'] = '门窗立面'; ws['N37'] = '下滑'
+xls = io.BytesIO(); wb.save(xls)
+# A 2 x 2 blue bitmap.
+pixels = (b'\xff\x00\x00' * 2 + b'\x00\x00') * 2
+bmp = b'BM' + struct.pack('<IHHI', 54 + len(pixels), 0, 0, 54) + struct.pack('<IiiHHIIiiII', 40, 2, 2, 1, 24, 0, len(pixels), 2835, 2835, 0, 0) + pixels
+db = sqlite3.connect(sys.argv[1])
+db.execute('INSERT INTO data (mc, xl, bmp, xls, bz) VALUES (?, ?, ?, ?, ?)', ('70推拉窗', '双扇', bmp, xls.getvalue(), '两页'))
+db.commit()
+)"), {install + "/mdb/xltDb.mdb"});
+    ASSERT_EQ(stored.status, 0) << stored.err.toStdString();
+
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + book + "\"\n"
+        "sheet 2#楼\n"
+        "select A171\n"
+        "macro scmenu\n"
+        "form screenForm TreeView1 70推拉窗\\双扇\n"
+        "answer No\n"
+        "answer Yes\n"
+        "form xlForm Text1 C2121\n"
+        "form xlForm Text2 3\n"
+        "form xlForm click Command1\n"
+        "form screenForm click ComOk\n"
+        "macro scmenu\n"
+        "save\n",
+        install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines.contains("msgbox 运行提示 | 即将在第171行插入新的下料图,是否继续? -> Yes")) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines.contains("msgbox 运行提示 | 引用成功! -> OK")) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(install + "/temp/Tu1.bmp"));
+
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['2#楼']
+print(ws['A171'].value, ws['G172'].value, ws['I172'].value, ws['N175'].value, ws['O175'].value)
+print(ws['A205'].value, ws['G206'].value, ws['N207'].value, ws['A137'].value)
+)"), {book});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().split('\n'), (QStringList{"门窗立面 C2121 3 上滑 TL7001", "门窗立面 C2121 下滑 门窗立面"}));
+}
+
+} // namespace
