@@ -1,7 +1,9 @@
 #include "script.h"
 
+#include "editing.h"
 #include "shell.h"
 
+#include "platform/excel/application.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QImage>
@@ -111,9 +113,16 @@ void ScriptRunner::execute(const QStringList &args)
         for (const QString &row : m_shell.displayedRows(args[1]))
             m_ui.record(row);
     } else if (cmd == QLatin1String("clipboard")) {
-        needArgs(args, 2, 2, "clipboard image FILE");
+        needArgs(args, 2, 2, "clipboard image FILE | clipboard text TEXT");
+        if (args[1].compare(QLatin1String("text"), Qt::CaseInsensitive) == 0) {
+            // Text copied in another program; "\t" and "\n" stand for tabs and line ends.
+            QString text = args[2];
+            text.replace(QLatin1String("\\t"), QLatin1String("\t")).replace(QLatin1String("\\n"), QLatin1String("\n"));
+            m_ui.setClipboardText(text);
+            return;
+        }
         if (args[1].compare(QLatin1String("image"), Qt::CaseInsensitive) != 0)
-            throw CommandError(QStringLiteral("用法: clipboard image FILE"));
+            throw CommandError(QStringLiteral("用法: clipboard image FILE | clipboard text TEXT"));
         const QImage image(args[2]);
         if (image.isNull())
             throw CommandError(QStringLiteral("不是可读的图片文件：%1").arg(args[2]));
@@ -123,9 +132,124 @@ void ScriptRunner::execute(const QStringList &args)
         if (args[1].compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
             throw CommandError(QStringLiteral("用法: printer pdf FILE"));
         m_shell.printToPdf(args[2]);
-    } else {
+    } else if (!editCommand(args)) {
         throw CommandError(QStringLiteral("未知命令 %1").arg(args.value(0)));
     }
+}
+
+bool ScriptRunner::editCommand(const QStringList &args)
+{
+    Editing &e = m_shell.editing();
+    const QString cmd = args.value(0).toLower();
+    auto toInt = [](const QString &text, const char *usage) {
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (!ok)
+            throw CommandError(QStringLiteral("用法: %1").arg(QString::fromUtf8(usage)));
+        return n;
+    };
+    auto toDouble = [](const QString &text, const char *usage) {
+        bool ok = false;
+        const double n = text.toDouble(&ok);
+        if (!ok)
+            throw CommandError(QStringLiteral("用法: %1").arg(QString::fromUtf8(usage)));
+        return n;
+    };
+    if (cmd == QLatin1String("undo") || cmd == QLatin1String("redo")) {
+        needArgs(args, 0, 0, "undo | redo");
+        const QString label = cmd == QLatin1String("undo") ? e.undo() : e.redo();
+        m_ui.record(QStringLiteral("%1 %2").arg(cmd, label));
+    } else if (cmd == QLatin1String("copy")) {
+        needArgs(args, 0, 0, "copy");
+        e.copy();
+    } else if (cmd == QLatin1String("cut")) {
+        needArgs(args, 0, 0, "cut");
+        e.cut();
+    } else if (cmd == QLatin1String("paste")) {
+        needArgs(args, 0, 0, "paste");
+        e.paste();
+    } else if (cmd == QLatin1String("clear")) {
+        needArgs(args, 0, 0, "clear");
+        e.clearContents();
+    } else if (cmd == QLatin1String("fill")) {
+        needArgs(args, 1, 1, "fill down | fill right");
+        if (args[1].compare(QLatin1String("down"), Qt::CaseInsensitive) == 0)
+            e.fillDown();
+        else if (args[1].compare(QLatin1String("right"), Qt::CaseInsensitive) == 0)
+            e.fillRight();
+        else
+            throw CommandError(QStringLiteral("用法: fill down | fill right"));
+    } else if (cmd == QLatin1String("insert") || cmd == QLatin1String("delete")) {
+        needArgs(args, 1, 1, "insert rows|columns|sheet | delete rows|columns|sheet");
+        const QString what = args[1].toLower();
+        const bool insert = cmd == QLatin1String("insert");
+        if (what == QLatin1String("rows"))
+            insert ? e.insertRows() : e.deleteRows();
+        else if (what == QLatin1String("columns"))
+            insert ? e.insertColumns() : e.deleteColumns();
+        else if (what == QLatin1String("sheet"))
+            insert ? e.insertSheet() : e.deleteSheet();
+        else
+            throw CommandError(QStringLiteral("用法: insert rows|columns|sheet | delete rows|columns|sheet"));
+    } else if (cmd == QLatin1String("rename")) {
+        needArgs(args, 1, 1, "rename NAME");
+        e.renameSheet(args[1]);
+    } else if (cmd == QLatin1String("movesheet")) {
+        needArgs(args, 1, 1, "movesheet POSITION");
+        e.moveSheet(toInt(args[1], "movesheet POSITION"));
+    } else if (cmd == QLatin1String("hidesheet")) {
+        needArgs(args, 0, 0, "hidesheet");
+        e.hideSheet();
+    } else if (cmd == QLatin1String("unhidesheet")) {
+        needArgs(args, 1, 1, "unhidesheet NAME");
+        e.unhideSheet(args[1]);
+    } else if (cmd == QLatin1String("width")) {
+        needArgs(args, 1, 1, "width CHARACTERS");
+        e.setColumnWidth(toDouble(args[1], "width CHARACTERS"));
+    } else if (cmd == QLatin1String("height")) {
+        needArgs(args, 1, 1, "height POINTS");
+        e.setRowHeight(toDouble(args[1], "height POINTS"));
+    } else if (cmd == QLatin1String("format")) {
+        needArgs(args, 1, 1, "format NUMBERFORMAT");
+        e.setNumberFormat(args[1]);
+    } else if (cmd == QLatin1String("freeze")) {
+        needArgs(args, 0, 1, "freeze [off]");
+        e.freezePanes(args.value(1).compare(QLatin1String("off"), Qt::CaseInsensitive) != 0);
+    } else if (cmd == QLatin1String("zoom")) {
+        needArgs(args, 1, 1, "zoom PERCENT");
+        excel::Workbook *book = m_shell.application()->activeWorkbook();
+        if (!book || !book->activeSheet())
+            throw CommandError(QStringLiteral("没有打开的工作簿"));
+        Editing::setZoom(book->activeSheet(), toInt(args[1], "zoom PERCENT"));
+    } else if (cmd == QLatin1String("sort")) {
+        needArgs(args, 1, 3, "sort COLUMN [desc] [header]");
+        const QStringList flags = args.mid(2);
+        for (const QString &f : flags)
+            if (f.compare(QLatin1String("desc"), Qt::CaseInsensitive) && f.compare(QLatin1String("header"), Qt::CaseInsensitive))
+                throw CommandError(QStringLiteral("用法: sort COLUMN [desc] [header]"));
+        e.sort(toInt(args[1], "sort COLUMN [desc] [header]"), flags.contains(QLatin1String("desc"), Qt::CaseInsensitive),
+               flags.contains(QLatin1String("header"), Qt::CaseInsensitive));
+    } else if (cmd == QLatin1String("find")) {
+        needArgs(args, 1, 2, "find TEXT [workbook]");
+        const bool book = args.value(2).compare(QLatin1String("workbook"), Qt::CaseInsensitive) == 0;
+        if (args.size() > 2 && !book)
+            throw CommandError(QStringLiteral("用法: find TEXT [workbook]"));
+        if (e.find(args[1], book, false, false)) {
+            excel::Worksheet *s = m_shell.application()->activeWorkbook()->activeSheet();
+            m_ui.record(QStringLiteral("found %1!%2").arg(s->name(), s->cells(s->activeRow(), s->activeColumn()).address(false, false)));
+        } else {
+            m_ui.record(QStringLiteral("not found"));
+        }
+    } else if (cmd == QLatin1String("replace")) {
+        needArgs(args, 2, 3, "replace TEXT WITH [workbook]");
+        const bool book = args.value(3).compare(QLatin1String("workbook"), Qt::CaseInsensitive) == 0;
+        if (args.size() > 3 && !book)
+            throw CommandError(QStringLiteral("用法: replace TEXT WITH [workbook]"));
+        m_ui.record(QStringLiteral("replaced %1").arg(e.replaceAll(args[1], args[2], book, false, false)));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 int ScriptRunner::run(const QString &script)

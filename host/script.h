@@ -26,6 +26,8 @@ public:
     void execute(const QStringList &args);
 
 private:
+    // The editing commands (undo, paste, insert ...); false for another command.
+    bool editCommand(const QStringList &args);
     Shell &m_shell;
     ScriptedUi &m_ui;
 };

@@ -4,13 +4,16 @@
 #include "platform/excel/workbook.h"
 
 #include "common/vb.h"
+#include "platform/preview/fonts.h"
 #include "platform/ui/ui_services.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace fx::shell {
 
@@ -271,8 +274,10 @@ QVariant SheetModel::data(const QModelIndex &index, int role) const
     }
     case Qt::FontRole: {
         const CellStyle &s = styleOf(index.row(), index.column());
-        QFont f(s.fontName.isEmpty() ? QStringLiteral("宋体") : s.fontName);
-        f.setPointSizeF(s.fontSize > 0 ? s.fontSize : 11);
+        // The face names of the files are the other system's; the substitution
+        // gives installed fonts that draw Chinese glyph forms.
+        QFont f = preview::makeFont(s.fontName.isEmpty() ? QStringLiteral("宋体") : s.fontName, s.bold);
+        f.setPointSizeF((s.fontSize > 0 ? s.fontSize : 11) * m_zoom);
         f.setBold(s.bold);
         f.setItalic(s.italic);
         f.setUnderline(s.underline != 0);
@@ -314,6 +319,12 @@ bool SheetModel::setData(const QModelIndex &index, const QVariant &value, int ro
     if (!m_sheet || !index.isValid() || role != Qt::EditRole || m_readOnly)
         return false;
     const QString typed = value.toString();
+    if (m_typer) {
+        m_typer(index.row() + 1, index.column() + 1, typed);
+        refresh();
+        emit cellEdited();
+        return true;
+    }
     guardHandler([&] {
         // A typed text is converted as the spreadsheet converts it ("001" -> 1, "=..." a formula).
         excel::Range cell = m_sheet->cells(index.row() + 1, index.column() + 1);
@@ -412,13 +423,21 @@ SheetView::SheetView(QWidget *parent) : QTableView(parent), m_model(new SheetMod
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setMinimumSectionSize(2);
     verticalHeader()->setMinimumSectionSize(2);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(true);
     new ShapeLayer(this); // the sheet's pictures and shapes over the cells
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         viewport()->update(); // texts that run on over their neighbours are painted whole again
         if (!m_applying)
             storeSelection();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!m_layingOut)
+            emit columnResized(column, size);
+    });
+    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int size) {
+        if (!m_layingOut)
+            emit rowResized(row, size);
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         viewport()->update();
@@ -446,31 +465,49 @@ void SheetView::refresh()
     viewport()->update();
 }
 
+double SheetView::pixelsPerCharacter() const
+{
+    // Column widths are counted in characters of the default font's digits.
+    excel::Worksheet *sheet = m_model->sheet();
+    QFont base = preview::makeFont(QStringLiteral("宋体"), false);
+    base.setPointSizeF(sheet && sheet->workbook() && sheet->workbook()->styles().at(0).fontSize > 0
+                           ? sheet->workbook()->styles().at(0).fontSize : 12);
+    return QFontMetricsF(base).horizontalAdvance(QLatin1Char('0')) * m_model->zoom();
+}
+
+double SheetView::pixelsPerPoint() const { return logicalDpiY() / 72.0 * m_model->zoom(); }
+
 void SheetView::applyLayout()
 {
     excel::Worksheet *sheet = m_model->sheet();
     clearSpans();
     if (!sheet)
         return;
+    m_layingOut = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_layingOut};
     // Column widths are counted in characters of the default font's digits, row heights in points.
-    QFont base(QStringLiteral("宋体"));
-    base.setPointSizeF(sheet->workbook() ? sheet->workbook()->styles().at(0).fontSize : 12);
-    const double digit = QFontMetricsF(base).horizontalAdvance(QLatin1Char('0'));
-    const double pxPerPoint = logicalDpiY() / 72.0;
+    const double digit = pixelsPerCharacter();
+    const double pxPerPoint = pixelsPerPoint();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const int col = c + 1;
         auto it = sheet->columnMap().find(col);
         const bool hidden = it != sheet->columnMap().end() && it->second.hidden;
         setColumnHidden(c, hidden);
-        setColumnWidth(c, std::max(2, int(sheet->columnWidthAt(col) * digit + 5 + 0.5)));
+        setColumnWidth(c, std::max(2, int(sheet->columnWidthAt(col) * digit + 5 * m_model->zoom() + 0.5)));
     }
-    verticalHeader()->setDefaultSectionSize(std::max(2, int(sheet->standardHeight() * pxPerPoint + 0.5)));
-    for (const auto &[row, data] : sheet->rowMap()) {
-        if (row > m_model->rowCount())
-            break;
-        setRowHidden(row - 1, data.hidden);
-        if (data.height >= 0)
-            setRowHeight(row - 1, std::max(2, int(data.height * pxPerPoint + 0.5)));
+    const int standard = std::max(2, int(sheet->standardHeight() * pxPerPoint + 0.5));
+    verticalHeader()->setDefaultSectionSize(standard);
+    // Rows keep no size of their own in the view: those without one take the sheet's default again.
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        auto it = sheet->rowMap().find(r + 1);
+        const bool has = it != sheet->rowMap().end();
+        setRowHidden(r, has && it->second.hidden);
+        const int height = has && it->second.height >= 0 ? std::max(2, int(it->second.height * pxPerPoint + 0.5)) : standard;
+        if (rowHeight(r) != height)
+            setRowHeight(r, height);
     }
     for (const excel::Area &a : sheet->merges())
         if (a.rows() > 1 || a.columns() > 1)
@@ -535,6 +572,10 @@ void SheetView::keyPressEvent(QKeyEvent *event)
     if (state() != QAbstractItemView::EditingState && m_model->sheet()) {
         if (event->key() == Qt::Key_Delete && m_model->readOnly())
             return;
+        if (event->key() == Qt::Key_Delete && m_clearer) {
+            m_clearer();
+            return;
+        }
         if (event->key() == Qt::Key_Delete) {
             // Delete empties the selected cells and keeps their formats.
             guardHandler([&] { excel::Range(m_model->sheet(), m_model->sheet()->selectionAreas()).clearContents(); });
@@ -550,12 +591,68 @@ void SheetView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+bool SheetView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // The editor's text is watched so that a formula's references can be shown.
+    if (auto *line = qobject_cast<QLineEdit *>(indexWidget(index) ? indexWidget(index) : focusWidget())) {
+        connect(line, &QLineEdit::textChanged, this, &SheetView::editorTextChanged, Qt::UniqueConnection);
+        emit editorTextChanged(line->text());
+    }
+    return true;
+}
+
 void SheetView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    emit editorTextChanged(QString());
     QTableView::closeEditor(editor, hint);
     // Enter after typing goes on to the cell below, as in a spreadsheet.
     if (hint == QAbstractItemDelegate::SubmitModelCache)
         moveDown();
+}
+
+void SheetView::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int steps = event->angleDelta().y() / 120;
+        if (steps)
+            emit zoomStep(steps);
+        event->accept();
+        return;
+    }
+    QTableView::wheelEvent(event);
+}
+
+void SheetView::setOutlines(const QList<Outline> &outlines)
+{
+    m_outlines = outlines;
+    viewport()->update();
+}
+
+void SheetView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (m_outlines.isEmpty())
+        return;
+    // The references of the formula being edited, each framed in its colour.
+    QPainter p(viewport());
+    for (const Outline &o : m_outlines) {
+        const int bottom = std::min(o.area.bottom, m_model->rowCount()) - 1;
+        const int right = std::min(o.area.right, m_model->columnCount()) - 1;
+        if (bottom < o.area.top - 1 || right < o.area.left - 1)
+            continue;
+        const QRect r = visualRect(m_model->index(o.area.top - 1, o.area.left - 1))
+                            .united(visualRect(m_model->index(bottom, right)));
+        QColor fill = o.color;
+        fill.setAlpha(30);
+        p.fillRect(r, fill);
+        QPen pen(o.color);
+        pen.setWidth(2);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(1, 1, -1, -1));
+    }
 }
 
 } // namespace fx::shell

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 
 
 namespace fx::shell {
@@ -28,6 +29,11 @@ public:
     // A read-only grid takes no typing, pasting or Delete (while a macro runs).
     void setReadOnly(bool on) { m_readOnly = on; }
     bool readOnly() const { return m_readOnly; }
+    // Where typing goes (the shell's edit history); without it the cell is written directly.
+    void setTyper(std::function<void(int row, int column, const QString &typed)> typer) { m_typer = std::move(typer); }
+    // The sheet's zoom as a factor (fonts follow it).
+    void setZoom(double zoom) { m_zoom = zoom; }
+    double zoom() const { return m_zoom; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -49,6 +55,8 @@ private:
     int m_rows = 0;
     int m_columns = 0;
     bool m_readOnly = false;
+    double m_zoom = 1.0;
+    std::function<void(int, int, const QString &)> m_typer;
 };
 
 class SheetView : public QTableView {
@@ -76,12 +84,35 @@ public:
     };
     CellText cellText(const QModelIndex &index) const;
 
+    // What Delete does (the shell's clear through its edit history); without it the cells are emptied directly.
+    void setClearer(std::function<void()> clearer) { m_clearer = std::move(clearer); }
+    // Ranges outlined in colours over the grid (the references of a formula being edited).
+    struct Outline {
+        excel::Area area;
+        QColor color;
+    };
+    void setOutlines(const QList<Outline> &outlines);
+    // Pixels of a column width in characters and of a row height in points, at the sheet's zoom.
+    double pixelsPerCharacter() const;
+    double pixelsPerPoint() const;
+
+
 signals:
     void selectionStored();
+    // The user dragged a column's or a row's border (0-based index, new size in pixels).
+    void columnResized(int column, int pixels);
+    void rowResized(int row, int pixels);
+    // Ctrl + mouse wheel: zoom in (positive) or out.
+    void zoomStep(int steps);
+    // The text of the cell editor while the user types (empty when it closes).
+    void editorTextChanged(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
     void moveDown();
@@ -89,6 +120,9 @@ private:
     void applySelection();
     SheetModel *m_model;
     bool m_applying = false;
+    bool m_layingOut = false;
+    std::function<void()> m_clearer;
+    QList<Outline> m_outlines;
 };
 
 } // namespace fx::shell

@@ -1,5 +1,6 @@
 #include "shell.h"
 
+#include "editing.h"
 #include "macros.h"
 
 #include "platform/excel/application.h"
@@ -61,6 +62,7 @@ Shell::Shell(const QString &installFolder) : m_installFolder(installFolder), m_a
             throw VbError(1004, QStringLiteral("无法运行宏“%1”。").arg(name));
         fx::shell::runMacro(*macro, macroContext());
     });
+    m_editing = std::make_unique<Editing>(m_app.get(), [this] { refuseWhileRunning(); });
 }
 
 Shell::~Shell() = default;
@@ -166,7 +168,8 @@ void Shell::setCell(const QString &cell, const QString &typed)
 {
     refuseWhileRunning();
     excel::Worksheet *sheet = activeSheet();
-    engine([&] { sheet->range(cell).setValue(typed); return 0; });
+    (void)sheet;
+    m_editing->type(cell, typed);
 }
 
 void Shell::printToPdf(const QString &file)
@@ -247,6 +250,8 @@ void Shell::guarded(const QString &name, F &&run)
     }
     // The spreadsheet program turns screen updating on again when a macro ends.
     m_app->setScreenUpdating(true);
+    // A command starts a new undo history.
+    m_editing->commandRan();
 }
 
 void Shell::runMacro(const QString &name)

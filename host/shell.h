@@ -20,6 +20,7 @@ class Worksheet;
 namespace fx::shell {
 
 struct MacroContext;
+class Editing;
 
 // A shell command that cannot be carried out (a file that does not open, a
 // sheet that does not exist, a bad address ...).
@@ -61,7 +62,10 @@ public:
     excel::Workbook *newWorkbook();
     void activateSheet(const QString &name);
     void select(const QString &address);
+    // Typing into a cell, as one step of the edit history.
     void setCell(const QString &cell, const QString &typed);
+    // The user's own edits with their undo history.
+    Editing &editing() { return *m_editing; }
     void save(const QString &path = QString());
     // The displayed texts of a range of the active sheet, a row a line, cells separated by a tab.
     QStringList displayedRows(const QString &address) const;
@@ -123,6 +127,7 @@ private:
     std::unique_ptr<excel::Application> m_app;
     ScriptedUi *m_script = nullptr;
     QString m_running;
+    std::unique_ptr<Editing> m_editing;
 };
 
 } // namespace fx::shell

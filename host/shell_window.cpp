@@ -2,6 +2,7 @@
 #include "page_setup_dialog.h"
 
 #include "bar_view.h"
+#include "editing.h"
 #include "macros.h"
 #include "sheet_view.h"
 #include "shell.h"
@@ -15,8 +16,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTextCharFormat>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,6 +95,138 @@ MacrosDialog::MacrosDialog(QWidget *parent) : QDialog(parent)
 
 QString MacrosDialog::chosenMacro() const { return m_name->text().trimmed(); }
 
+FindReplaceDialog::FindReplaceDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FindReplaceDialog"));
+    auto *grid = new QGridLayout(this);
+    m_find = new QLineEdit(this);
+    m_find->setObjectName(QStringLiteral("FindWhat"));
+    m_replace = new QLineEdit(this);
+    m_replace->setObjectName(QStringLiteral("ReplaceWith"));
+    m_replaceLabel = new QLabel(QStringLiteral("替换为(&E):"), this);
+    m_replaceLabel->setBuddy(m_replace);
+    auto *findLabel = new QLabel(QStringLiteral("查找内容(&N):"), this);
+    findLabel->setBuddy(m_find);
+    m_within = new QComboBox(this);
+    m_within->setObjectName(QStringLiteral("Within"));
+    m_within->addItems({QStringLiteral("工作表"), QStringLiteral("工作簿")});
+    m_case = new QCheckBox(QStringLiteral("区分大小写(&C)"), this);
+    m_case->setObjectName(QStringLiteral("MatchCase"));
+    m_whole = new QCheckBox(QStringLiteral("单元格匹配(&O)"), this);
+    m_whole->setObjectName(QStringLiteral("WholeCell"));
+    m_result = new QLabel(this);
+    m_result->setObjectName(QStringLiteral("Result"));
+    grid->addWidget(findLabel, 0, 0);
+    grid->addWidget(m_find, 0, 1, 1, 2);
+    grid->addWidget(m_replaceLabel, 1, 0);
+    grid->addWidget(m_replace, 1, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("范围(&H):"), this), 2, 0);
+    grid->addWidget(m_within, 2, 1);
+    grid->addWidget(m_case, 3, 1);
+    grid->addWidget(m_whole, 4, 1);
+    grid->addWidget(m_result, 5, 0, 1, 3);
+    auto *buttons = new QDialogButtonBox(Qt::Vertical, this);
+    m_replaceAll = buttons->addButton(QStringLiteral("全部替换(&A)"), QDialogButtonBox::ActionRole);
+    m_replaceAll->setObjectName(QStringLiteral("ReplaceAll"));
+    QPushButton *next = buttons->addButton(QStringLiteral("查找下一个(&F)"), QDialogButtonBox::ActionRole);
+    next->setObjectName(QStringLiteral("FindNext"));
+    next->setDefault(true);
+    buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("Close"));
+    grid->addWidget(buttons, 0, 3, 6, 1);
+    connect(next, &QPushButton::clicked, this, &FindReplaceDialog::findNext);
+    connect(m_replaceAll, &QPushButton::clicked, this, &FindReplaceDialog::replaceAll);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    showReplace(false);
+}
+
+void FindReplaceDialog::showReplace(bool on)
+{
+    setWindowTitle(on ? QStringLiteral("替换") : QStringLiteral("查找"));
+    m_replace->setVisible(on);
+    m_replaceLabel->setVisible(on);
+    m_replaceAll->setVisible(on);
+    m_result->clear();
+    m_find->setFocus();
+    m_find->selectAll();
+}
+
+QString FindReplaceDialog::findText() const { return m_find->text(); }
+QString FindReplaceDialog::replaceText() const { return m_replace->text(); }
+bool FindReplaceDialog::wholeWorkbook() const { return m_within->currentIndex() == 1; }
+bool FindReplaceDialog::matchCase() const { return m_case->isChecked(); }
+bool FindReplaceDialog::wholeCell() const { return m_whole->isChecked(); }
+void FindReplaceDialog::setResult(const QString &text) { m_result->setText(text); }
+
+SortDialog::SortDialog(const QStringList &letters, const QStringList &headers, QWidget *parent)
+    : QDialog(parent), m_letters(letters), m_headers(headers)
+{
+    setObjectName(QStringLiteral("SortDialog"));
+    setWindowTitle(QStringLiteral("排序"));
+    auto *form = new QFormLayout(this);
+    m_column = new QComboBox(this);
+    m_column->setObjectName(QStringLiteral("SortColumn"));
+    form->addRow(QStringLiteral("主要关键字(&S):"), m_column);
+    auto *ascending = new QRadioButton(QStringLiteral("升序(&A)"), this);
+    ascending->setObjectName(QStringLiteral("Ascending"));
+    ascending->setChecked(true);
+    m_descending = new QRadioButton(QStringLiteral("降序(&D)"), this);
+    m_descending->setObjectName(QStringLiteral("Descending"));
+    auto *order = new QHBoxLayout;
+    order->addWidget(ascending);
+    order->addWidget(m_descending);
+    form->addRow(QStringLiteral("次序:"), order);
+    m_header = new QCheckBox(QStringLiteral("有标题行(&R)"), this);
+    m_header->setObjectName(QStringLiteral("HasHeader"));
+    form->addRow(QString(), m_header);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_header, &QCheckBox::toggled, this, [this] { fillColumns(); });
+    fillColumns();
+}
+
+void SortDialog::fillColumns()
+{
+    const int at = std::max(0, m_column->currentIndex());
+    m_column->clear();
+    for (int i = 0; i < m_letters.size(); ++i) {
+        const QString head = m_header->isChecked() ? m_headers.value(i).trimmed() : QString();
+        m_column->addItem(head.isEmpty() ? QStringLiteral("列 %1").arg(m_letters[i]) : head);
+    }
+    m_column->setCurrentIndex(std::min(at, int(m_column->count()) - 1));
+}
+
+int SortDialog::column() const { return m_column->currentIndex() + 1; }
+bool SortDialog::descending() const { return m_descending->isChecked(); }
+bool SortDialog::header() const { return m_header->isChecked(); }
+
+NumberFormatDialog::NumberFormatDialog(const QString &current, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("NumberFormatDialog"));
+    setWindowTitle(QStringLiteral("单元格格式"));
+    auto *form = new QFormLayout(this);
+    m_format = new QComboBox(this);
+    m_format->setObjectName(QStringLiteral("NumberFormat"));
+    m_format->setEditable(true);
+    m_format->addItems({QStringLiteral("General"), QStringLiteral("0"), QStringLiteral("0.00"), QStringLiteral("#,##0"),
+                        QStringLiteral("#,##0.00"), QStringLiteral("0%"), QStringLiteral("0.00%"),
+                        QStringLiteral("yyyy-m-d"), QStringLiteral("yyyy\"年\"m\"月\"d\"日\""), QStringLiteral("@")});
+    m_format->setCurrentText(current.isEmpty() ? QStringLiteral("General") : current);
+    form->addRow(QStringLiteral("数字格式(&T):"), m_format);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    resize(360, 100);
+}
+
+QString NumberFormatDialog::format() const { return m_format->currentText().trimmed(); }
+
 ShellWindow::ShellWindow(Shell &shell) : m_shell(shell)
 {
     setObjectName(QStringLiteral("ShellWindow"));
@@ -151,6 +293,7 @@ ShellWindow::ShellWindow(Shell &shell) : m_shell(shell)
         ->setObjectName(QStringLiteral("ToolsInstallFolder"));
     tools->addAction(QStringLiteral("图形程序(&G)..."), this, [this] { chooseCadProgram(); })
         ->setObjectName(QStringLiteral("ToolsCadProgram"));
+    buildEditMenus(tools);
     m_windowMenu = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     helpMenu->addAction(QStringLiteral("使用手册(&H)"), QKeySequence::HelpContents, this, [this] {
@@ -158,6 +301,12 @@ ShellWindow::ShellWindow(Shell &shell) : m_shell(shell)
     })->setObjectName(QStringLiteral("HelpManual"));
     connect(m_windowMenu, &QMenu::aboutToShow, this, [this] {
         m_windowMenu->clear();
+        m_windowMenu->addAction(m_freeze);
+        int rows = 0, columns = 0;
+        if (m_shownSheet)
+            Editing::frozen(m_shownSheet, rows, columns);
+        m_freeze->setText(rows || columns ? QStringLiteral("取消冻结窗格(&F)") : QStringLiteral("冻结窗格(&F)"));
+        m_windowMenu->addSeparator();
         excel::Application *app = m_shell.application();
         int i = 0;
         for (excel::Workbook *b : app->workbooks()->list()) {
@@ -193,6 +342,37 @@ ShellWindow::ShellWindow(Shell &shell) : m_shell(shell)
             m_selectionWatcher();
     });
     connect(m_view->sheetModel(), &SheetModel::cellEdited, this, [this] { refresh(); });
+    // Typing and Delete go through the edit history.
+    m_view->sheetModel()->setTyper([this](int row, int column, const QString &typed) {
+        doEdit([&] { m_shell.editing().type(excel::Range(m_shownSheet, excel::Area{row, column, row, column}).address(false, false), typed); });
+    });
+    m_view->setClearer([this] { doEdit([this] { m_shell.editing().clearContents(); }); });
+    // A dragged border becomes the column's width (or row's height) once the drag has rested.
+    m_resizeTimer.setSingleShot(true);
+    m_resizeTimer.setInterval(250);
+    connect(&m_resizeTimer, &QTimer::timeout, this, [this] { commitResizes(); });
+    connect(m_view, &SheetView::columnResized, this, [this](int column, int pixels) {
+        m_pendingColumns[column] = pixels;
+        m_resizeTimer.start();
+    });
+    connect(m_view, &SheetView::rowResized, this, [this](int row, int pixels) {
+        m_pendingRows[row] = pixels;
+        m_resizeTimer.start();
+    });
+    connect(m_view, &SheetView::zoomStep, this, [this](int steps) {
+        if (m_shownSheet)
+            setZoom(std::clamp(Editing::zoom(m_shownSheet) + steps * 10, 10, 400));
+    });
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) { showCellMenu(at); });
+    m_tabs->setMovable(true);
+    m_tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tabs, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) { showTabMenu(at); });
+    connect(m_tabs, &QTabBar::tabMoved, this, [this](int, int to) { moveTab(to); });
+    connect(m_tabs, &QTabBar::tabBarDoubleClicked, this, [this](int) { renameSheet(); });
+    connect(m_formula, &QLineEdit::textEdited, this, [this](const QString &text) { highlightFormula(text); });
+    connect(m_formula, &QLineEdit::editingFinished, this, [this] { m_view->setOutlines({}); });
+    connect(m_view, &SheetView::editorTextChanged, this, [this](const QString &text) { highlightFormula(text); });
     connect(m_nameBox, &QLineEdit::returnPressed, this, [this] {
         try {
             m_shell.select(m_nameBox->text().trimmed());
@@ -246,6 +426,12 @@ void ShellWindow::refresh()
     m_shownGeneration = book ? book->generation() : 0;
     m_shownBooks = app->workbooks()->count();
     m_shownSheets = book ? book->sheetsCount() : 0;
+    const double zoom = sheet ? Editing::zoom(sheet) / 100.0 : 1.0;
+    if (!qFuzzyCompare(zoom, m_view->sheetModel()->zoom())) {
+        m_view->sheetModel()->setZoom(zoom);
+        m_view->refresh();
+    }
+    updateEditActions();
     setWindowTitle(book ? QStringLiteral("%1 - %2%3").arg(kTitle, book->name(), book->readOnly() ? QStringLiteral(" [只读]") : QString())
                         : kTitle);
     updateCellBars();
@@ -260,6 +446,7 @@ void ShellWindow::applyLocks()
         a->setEnabled(commands);
     m_view->sheetModel()->setReadOnly(running);
     m_formula->setReadOnly(running);
+    m_tabs->setMovable(!running && !m_picking);
     // Picking a range for a macro may go to another sheet; otherwise a running
     // macro keeps the sheet and selection it works on.
     m_nameBox->setEnabled(!running || m_picking);
@@ -429,7 +616,7 @@ void ShellWindow::runMacro(const QString &name)
         ui().messageBox(e.message(), kTitle, MsgButtons::OK, MsgIcon::Exclamation);
     }
     applyLocks();
-    statusBar()->showMessage(QStringLiteral("就绪"));
+    statusBar()->showMessage(QStringLiteral("宏 %1 已运行；之前的编辑不能再撤消。").arg(name));
     refresh();
 }
 
@@ -441,13 +628,14 @@ void ShellWindow::runControl(excel::CommandBarControl *control)
     }
     statusBar()->showMessage(QStringLiteral("正在运行宏 %1 ...").arg(control->onAction()));
     QTimer::singleShot(0, this, [this] { applyLocks(); });
+    const QString name = control->onAction().isEmpty() ? control->caption() : control->onAction();
     try {
         m_shell.click(control);
     } catch (const CommandError &e) {
         ui().messageBox(e.message(), kTitle, MsgButtons::OK, MsgIcon::Exclamation);
     }
     applyLocks();
-    statusBar()->showMessage(QStringLiteral("就绪"));
+    statusBar()->showMessage(QStringLiteral("宏 %1 已运行；之前的编辑不能再撤消。").arg(name));
     refresh();
 }
 
@@ -504,6 +692,440 @@ int runWindow(const QString &installFolder, const QStringList &files)
     }
     setUi(nullptr);
     return status;
+}
+
+// ---------------------------------------------------------------- everyday editing
+
+void ShellWindow::doEdit(const std::function<void()> &edit)
+{
+    try {
+        edit();
+    } catch (const CommandError &e) {
+        ui().messageBox(e.message(), kTitle, MsgButtons::OK, MsgIcon::Exclamation);
+    } catch (const VbError &e) {
+        ui().messageBox(e.description(), kTitle, MsgButtons::OK, MsgIcon::Exclamation);
+    }
+    refresh();
+}
+
+void ShellWindow::buildEditMenus(QMenu *tools)
+{
+    Editing &e = m_shell.editing();
+    auto add = [this](QMenu *menu, const QString &text, const QString &name, const QKeySequence &key,
+                      std::function<void()> f) {
+        QAction *a = menu->addAction(text, this, [this, f] { doEdit(f); });
+        a->setObjectName(name);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        m_commandActions << a;
+        return a;
+    };
+    QAction *before = tools->menuAction();
+
+    auto *edit = new QMenu(QStringLiteral("编辑(&E)"), this);
+    edit->setObjectName(QStringLiteral("EditMenu"));
+    menuBar()->insertMenu(before, edit);
+    m_undo = add(edit, QStringLiteral("撤消(&U)"), QStringLiteral("EditUndo"), QKeySequence::Undo, [this] {
+        const QString label = m_shell.editing().undo();
+        statusBar()->showMessage(QStringLiteral("已撤消：%1").arg(label), 5000);
+    });
+    m_redo = add(edit, QStringLiteral("恢复(&R)"), QStringLiteral("EditRedo"), QKeySequence(Qt::CTRL | Qt::Key_Y), [this] {
+        const QString label = m_shell.editing().redo();
+        statusBar()->showMessage(QStringLiteral("已恢复：%1").arg(label), 5000);
+    });
+    edit->addSeparator();
+    add(edit, QStringLiteral("剪切(&T)"), QStringLiteral("EditCut"), QKeySequence::Cut, [this, &e] {
+        e.cut();
+        statusBar()->showMessage(QStringLiteral("选定目标区域，然后按 Ctrl+V 粘贴。"));
+    });
+    add(edit, QStringLiteral("复制(&C)"), QStringLiteral("EditCopy"), QKeySequence::Copy, [this, &e] {
+        e.copy();
+        statusBar()->showMessage(QStringLiteral("选定目标区域，然后按 Ctrl+V 粘贴。"));
+    });
+    add(edit, QStringLiteral("粘贴(&P)"), QStringLiteral("EditPaste"), QKeySequence::Paste, [this, &e] {
+        e.paste();
+        statusBar()->showMessage(QStringLiteral("就绪"));
+    });
+    edit->addSeparator();
+    QMenu *fill = edit->addMenu(QStringLiteral("填充(&I)"));
+    add(fill, QStringLiteral("向下填充(&D)"), QStringLiteral("EditFillDown"), QKeySequence(Qt::CTRL | Qt::Key_D), [&e] { e.fillDown(); });
+    add(fill, QStringLiteral("向右填充(&R)"), QStringLiteral("EditFillRight"), QKeySequence(Qt::CTRL | Qt::Key_R), [&e] { e.fillRight(); });
+    add(edit, QStringLiteral("清除内容(&A)"), QStringLiteral("EditClear"), QKeySequence(), [&e] { e.clearContents(); });
+    add(edit, QStringLiteral("删除行(&D)"), QStringLiteral("EditDeleteRows"), QKeySequence(), [&e] { e.deleteRows(); });
+    add(edit, QStringLiteral("删除列(&L)"), QStringLiteral("EditDeleteColumns"), QKeySequence(), [&e] { e.deleteColumns(); });
+    add(edit, QStringLiteral("删除工作表(&K)"), QStringLiteral("EditDeleteSheet"), QKeySequence(), [this] { deleteSheet(); });
+    edit->addSeparator();
+    add(edit, QStringLiteral("查找(&F)..."), QStringLiteral("EditFind"), QKeySequence::Find, [this] { showFind(false); });
+    add(edit, QStringLiteral("替换(&E)..."), QStringLiteral("EditReplace"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { showFind(true); });
+    connect(edit, &QMenu::aboutToShow, this, [this] { updateEditActions(); });
+
+    auto *view = new QMenu(QStringLiteral("视图(&V)"), this);
+    view->setObjectName(QStringLiteral("ViewMenu"));
+    menuBar()->insertMenu(before, view);
+    QMenu *zoom = view->addMenu(QStringLiteral("显示比例(&Z)"));
+    for (int percent : {200, 150, 100, 75, 50, 25})
+        add(zoom, QStringLiteral("%1%").arg(percent), QStringLiteral("ViewZoom%1").arg(percent), QKeySequence(),
+            [this, percent] { setZoom(percent); });
+    add(zoom, QStringLiteral("自定义(&C)..."), QStringLiteral("ViewZoomCustom"), QKeySequence(), [this] { askZoom(); });
+
+    auto *insert = new QMenu(QStringLiteral("插入(&I)"), this);
+    insert->setObjectName(QStringLiteral("InsertMenu"));
+    menuBar()->insertMenu(before, insert);
+    add(insert, QStringLiteral("行(&R)"), QStringLiteral("InsertRows"), QKeySequence(), [&e] { e.insertRows(); });
+    add(insert, QStringLiteral("列(&C)"), QStringLiteral("InsertColumns"), QKeySequence(), [&e] { e.insertColumns(); });
+    add(insert, QStringLiteral("工作表(&W)"), QStringLiteral("InsertSheet"), QKeySequence(), [&e] { e.insertSheet(); });
+
+    auto *format = new QMenu(QStringLiteral("格式(&O)"), this);
+    format->setObjectName(QStringLiteral("FormatMenu"));
+    menuBar()->insertMenu(before, format);
+    add(format, QStringLiteral("单元格(&E)..."), QStringLiteral("FormatCells"), QKeySequence(Qt::CTRL | Qt::Key_1), [this] { numberFormat(); });
+    QMenu *row = format->addMenu(QStringLiteral("行(&R)"));
+    add(row, QStringLiteral("行高(&E)..."), QStringLiteral("FormatRowHeight"), QKeySequence(), [this] { askRowHeight(); });
+    QMenu *column = format->addMenu(QStringLiteral("列(&C)"));
+    add(column, QStringLiteral("列宽(&W)..."), QStringLiteral("FormatColumnWidth"), QKeySequence(), [this] { askColumnWidth(); });
+    QMenu *sheet = format->addMenu(QStringLiteral("工作表(&H)"));
+    add(sheet, QStringLiteral("重命名(&R)"), QStringLiteral("FormatRenameSheet"), QKeySequence(), [this] { renameSheet(); });
+    add(sheet, QStringLiteral("隐藏(&H)"), QStringLiteral("FormatHideSheet"), QKeySequence(), [&e] { e.hideSheet(); });
+    add(sheet, QStringLiteral("取消隐藏(&U)..."), QStringLiteral("FormatUnhideSheet"), QKeySequence(), [this] { unhideSheet(); });
+
+    auto *data = new QMenu(QStringLiteral("数据(&D)"), this);
+    data->setObjectName(QStringLiteral("DataMenu"));
+    menuBar()->insertMenu(tools->menuAction(), data);
+    menuBar()->removeAction(data->menuAction());
+    menuBar()->addMenu(data); // after Tools, as in a spreadsheet program
+    add(data, QStringLiteral("排序(&S)..."), QStringLiteral("DataSort"), QKeySequence(), [this] { sortSelection(); });
+
+    m_freeze = new QAction(QStringLiteral("冻结窗格(&F)"), this);
+    m_freeze->setObjectName(QStringLiteral("WindowFreeze"));
+    connect(m_freeze, &QAction::triggered, this, [this] {
+        doEdit([this] {
+            int rows = 0, columns = 0;
+            if (m_shownSheet)
+                Editing::frozen(m_shownSheet, rows, columns);
+            m_shell.editing().freezePanes(!(rows || columns));
+        });
+    });
+    m_commandActions << m_freeze;
+
+    // The grid's context menu and the sheet tabs' menu.
+    m_cellMenu = new QMenu(this);
+    m_cellMenu->setObjectName(QStringLiteral("CellMenu"));
+    for (const char *name : {"EditCut", "EditCopy", "EditPaste"})
+        m_cellMenu->addAction(findChild<QAction *>(QString::fromLatin1(name)));
+    m_cellMenu->addSeparator();
+    m_cellMenu->addAction(findChild<QAction *>(QStringLiteral("InsertRows")));
+    m_cellMenu->addAction(findChild<QAction *>(QStringLiteral("InsertColumns")));
+    m_cellMenu->addAction(findChild<QAction *>(QStringLiteral("EditDeleteRows")));
+    m_cellMenu->addAction(findChild<QAction *>(QStringLiteral("EditDeleteColumns")));
+    m_cellMenu->addAction(findChild<QAction *>(QStringLiteral("EditClear")));
+    m_cellMenu->addSeparator();
+    m_cellMenu->addAction(findChild<QAction *>(QStringLiteral("DataSort")));
+    m_cellMenu->addAction(findChild<QAction *>(QStringLiteral("FormatCells")));
+    m_tabMenu = new QMenu(this);
+    m_tabMenu->setObjectName(QStringLiteral("TabMenu"));
+    m_tabMenu->addAction(findChild<QAction *>(QStringLiteral("InsertSheet")));
+    m_tabMenu->addAction(findChild<QAction *>(QStringLiteral("EditDeleteSheet")));
+    m_tabMenu->addAction(findChild<QAction *>(QStringLiteral("FormatRenameSheet")));
+    m_tabMenu->addAction(findChild<QAction *>(QStringLiteral("FormatHideSheet")));
+    m_tabMenu->addAction(findChild<QAction *>(QStringLiteral("FormatUnhideSheet")));
+}
+
+void ShellWindow::updateEditActions()
+{
+    if (!m_undo)
+        return;
+    EditHistory &h = m_shell.editing().history();
+    const bool commands = m_shell.runningMacro().isEmpty() && !m_picking;
+    m_undo->setEnabled(commands && h.canUndo());
+    m_undo->setText(h.canUndo() ? QStringLiteral("撤消%1(&U)").arg(h.undoLabel()) : QStringLiteral("无法撤消(&U)"));
+    m_redo->setEnabled(commands && h.canRedo());
+    m_redo->setText(h.canRedo() ? QStringLiteral("恢复%1(&R)").arg(h.redoLabel()) : QStringLiteral("无法恢复(&R)"));
+}
+
+void ShellWindow::showFind(bool replace)
+{
+    if (!m_find) {
+        m_find = new FindReplaceDialog(this);
+        connect(m_find, &FindReplaceDialog::findNext, this, [this] {
+            doEdit([this] {
+                const bool found = m_shell.editing().find(m_find->findText(), m_find->wholeWorkbook(), m_find->matchCase(),
+                                                          m_find->wholeCell());
+                m_find->setResult(found ? QString() : QStringLiteral("找不到“%1”。").arg(m_find->findText()));
+            });
+        });
+        connect(m_find, &FindReplaceDialog::replaceAll, this, [this] {
+            doEdit([this] {
+                const int n = m_shell.editing().replaceAll(m_find->findText(), m_find->replaceText(), m_find->wholeWorkbook(),
+                                                           m_find->matchCase(), m_find->wholeCell());
+                m_find->setResult(QStringLiteral("已完成搜索并进行了 %1 处替换。").arg(n));
+            });
+        });
+    }
+    m_find->showReplace(replace);
+    m_find->show();
+    m_find->raise();
+    m_find->activateWindow();
+}
+
+void ShellWindow::sortSelection()
+{
+    excel::Worksheet *sheet = m_shownSheet;
+    if (!sheet || sheet->selectionAreas().size() != 1)
+        throw CommandError(QStringLiteral("不能对多重选定区域使用此命令。"));
+    excel::Range range(sheet, sheet->selectionAreas().first());
+    if (range.rowsCount() == 1 && range.columnsCount() == 1)
+        range = range.currentRegion();
+    excel::Area a = range.firstArea();
+    excel::Area used;
+    if (sheet->usedBounds(used))
+        a.right = std::min(a.right, std::max(a.left, used.right));
+    QStringList letters, headers;
+    for (int c = a.left; c <= a.right && c - a.left < 256; ++c) {
+        letters << excel::columnLetters(c);
+        headers << sheet->cells(a.top, c).text();
+    }
+    SortDialog dialog(letters, headers, this);
+    if (ui().execDialog(&dialog) != QDialog::Accepted)
+        return;
+    m_shell.editing().sort(dialog.column(), dialog.descending(), dialog.header());
+}
+
+void ShellWindow::numberFormat()
+{
+    excel::Worksheet *sheet = m_shownSheet;
+    if (!sheet)
+        return;
+    const QString current = sheet->workbook()->styles().at(sheet->styleAt(sheet->activeRow(), sheet->activeColumn())).numberFormat;
+    NumberFormatDialog dialog(current, this);
+    if (ui().execDialog(&dialog) != QDialog::Accepted)
+        return;
+    m_shell.editing().setNumberFormat(dialog.format());
+}
+
+namespace {
+// A number the user typed into an input box; false when it is not one.
+bool typedNumber(const InputResult &r, double &value)
+{
+    bool ok = false;
+    value = r.text.trimmed().toDouble(&ok);
+    return ok;
+}
+} // namespace
+
+void ShellWindow::askColumnWidth()
+{
+    excel::Worksheet *sheet = m_shownSheet;
+    if (!sheet)
+        return;
+    const InputResult r = ui().inputBox(QStringLiteral("列宽:"), QStringLiteral("列宽"),
+                                        QString::number(sheet->columnWidthAt(sheet->activeColumn())));
+    if (r.cancelled)
+        return;
+    double width = 0;
+    if (!typedNumber(r, width))
+        throw CommandError(QStringLiteral("列宽必须在 0 到 255 之间。"));
+    m_shell.editing().setColumnWidth(width);
+}
+
+void ShellWindow::askRowHeight()
+{
+    excel::Worksheet *sheet = m_shownSheet;
+    if (!sheet)
+        return;
+    const InputResult r = ui().inputBox(QStringLiteral("行高:"), QStringLiteral("行高"),
+                                        QString::number(sheet->rowHeightAt(sheet->activeRow())));
+    if (r.cancelled)
+        return;
+    double height = 0;
+    if (!typedNumber(r, height))
+        throw CommandError(QStringLiteral("行高必须在 0 到 409 之间。"));
+    m_shell.editing().setRowHeight(height);
+}
+
+void ShellWindow::askZoom()
+{
+    if (!m_shownSheet)
+        return;
+    const InputResult r = ui().inputBox(QStringLiteral("显示比例（10 到 400）:"), QStringLiteral("显示比例"),
+                                        QString::number(Editing::zoom(m_shownSheet)));
+    if (r.cancelled)
+        return;
+    double percent = 0;
+    if (!typedNumber(r, percent))
+        throw CommandError(QStringLiteral("显示比例必须在 10% 到 400% 之间。"));
+    setZoom(int(percent + 0.5));
+}
+
+void ShellWindow::setZoom(int percent)
+{
+    if (!m_shownSheet)
+        return;
+    doEdit([&] { Editing::setZoom(m_shownSheet, percent); });
+    statusBar()->showMessage(QStringLiteral("显示比例 %1%").arg(Editing::zoom(m_shownSheet)), 3000);
+}
+
+void ShellWindow::renameSheet()
+{
+    if (!m_shownSheet || !m_shell.runningMacro().isEmpty() || m_picking)
+        return;
+    const InputResult r = ui().inputBox(QStringLiteral("工作表名称:"), QStringLiteral("重命名工作表"), m_shownSheet->name());
+    if (r.cancelled || r.text == m_shownSheet->name())
+        return;
+    doEdit([&] { m_shell.editing().renameSheet(r.text); });
+}
+
+void ShellWindow::deleteSheet()
+{
+    if (!m_shownSheet)
+        return;
+    if (ui().messageBox(QStringLiteral("要删除工作表“%1”吗？（可以用“撤消”恢复。）").arg(m_shownSheet->name()), kTitle,
+                        MsgButtons::OKCancel, MsgIcon::Exclamation) != MsgAnswer::OK)
+        return;
+    m_shell.editing().deleteSheet();
+}
+
+void ShellWindow::unhideSheet()
+{
+    excel::Workbook *book = m_shell.application()->activeWorkbook();
+    if (!book)
+        return;
+    QStringList hidden;
+    for (excel::Worksheet *s : book->sheets())
+        if (s->visible() == excel::xlSheetHidden)
+            hidden << s->name();
+    if (hidden.isEmpty())
+        throw CommandError(QStringLiteral("没有隐藏的工作表。"));
+    const InputResult r = ui().inputBox(QStringLiteral("取消隐藏工作表（%1）:").arg(hidden.join(QStringLiteral("、"))),
+                                        QStringLiteral("取消隐藏"), hidden.first());
+    if (r.cancelled)
+        return;
+    m_shell.editing().unhideSheet(r.text.trimmed());
+}
+
+void ShellWindow::moveTab(int to)
+{
+    if (m_updatingTabs)
+        return;
+    auto *sheet = qobject_cast<excel::Worksheet *>(m_tabs->tabData(to).value<QObject *>());
+    excel::Workbook *book = sheet ? sheet->workbook() : nullptr;
+    if (!book)
+        return;
+    // The sheet goes beside the tab it was dropped next to (hidden sheets keep their places).
+    QList<excel::Worksheet *> others = book->sheets();
+    others.removeOne(sheet);
+    int position = 0;
+    if (to > 0) {
+        auto *left = qobject_cast<excel::Worksheet *>(m_tabs->tabData(to - 1).value<QObject *>());
+        position = int(others.indexOf(left)) + 1;
+    } else if (m_tabs->count() > 1) {
+        auto *right = qobject_cast<excel::Worksheet *>(m_tabs->tabData(1).value<QObject *>());
+        position = int(others.indexOf(right));
+    }
+    // Refreshing the tabs while the tab bar is still handling the drop would confuse it.
+    QTimer::singleShot(0, this, [this, sheet = QPointer<excel::Worksheet>(sheet), position] {
+        if (!sheet || !sheet->workbook())
+            return;
+        doEdit([&] {
+            sheet->activate();
+            m_shell.editing().moveSheet(position + 1);
+        });
+    });
+}
+
+void ShellWindow::showTabMenu(const QPoint &at)
+{
+    const int index = m_tabs->tabAt(at);
+    if (index >= 0 && index != m_tabs->currentIndex())
+        m_tabs->setCurrentIndex(index);
+    m_tabMenu->exec(m_tabs->mapToGlobal(at));
+}
+
+void ShellWindow::showCellMenu(const QPoint &at)
+{
+    m_cellMenu->exec(m_view->viewport()->mapToGlobal(at));
+}
+
+void ShellWindow::commitResizes()
+{
+    excel::Worksheet *sheet = m_shownSheet;
+    const QMap<int, int> columns = m_pendingColumns, rows = m_pendingRows;
+    m_pendingColumns.clear();
+    m_pendingRows.clear();
+    if (!sheet || (columns.isEmpty() && rows.isEmpty()))
+        return;
+    const double perCharacter = m_view->pixelsPerCharacter(), perPoint = m_view->pixelsPerPoint();
+    const double zoom = m_view->sheetModel()->zoom();
+    doEdit([&] {
+        m_shell.editing().edit(columns.isEmpty() ? QStringLiteral("行高") : QStringLiteral("列宽"), EditScope::Sheet,
+                               [&](excel::Worksheet *s) {
+            if (s != sheet)
+                return;
+            for (auto it = columns.begin(); it != columns.end(); ++it) {
+                const double width = std::clamp(std::round((it.value() - 5 * zoom) / perCharacter * 100) / 100, 0.0, 255.0);
+                s->columns(it.key() + 1).setColumnWidth(width);
+            }
+            for (auto it = rows.begin(); it != rows.end(); ++it) {
+                const double height = std::clamp(std::round(it.value() / perPoint * 4) / 4, 0.0, 409.0);
+                s->rows(it.key() + 1).setRowHeight(height);
+            }
+        });
+    });
+}
+
+namespace {
+
+// The colours the references of a formula are shown in, in order.
+const QColor kReferenceColours[] = {QColor(0, 0, 255), QColor(0, 128, 0), QColor(153, 0, 204), QColor(128, 0, 0),
+                                    QColor(0, 153, 153), QColor(204, 102, 0), QColor(204, 0, 102)};
+
+} // namespace
+
+void ShellWindow::highlightFormula(const QString &text)
+{
+    QList<SheetView::Outline> outlines;
+    QList<QInputMethodEvent::Attribute> formats;
+    if (text.startsWith(QLatin1Char('=')) && m_shownSheet) {
+        // Cell references (A1, $B$2, C3:D9), with a sheet name only when it names this sheet;
+        // texts in quotes are skipped.
+        static const QRegularExpression re(QStringLiteral(
+            "\"[^\"]*\"|(?:('(?:[^']|'')+'|[^\\s!:=+\\-*/^&(),;<>\"']+)!)?(\\$?[A-Za-z]{1,3}\\$?[0-9]{1,7}(?::\\$?[A-Za-z]{1,3}\\$?[0-9]{1,7})?)(?![A-Za-z0-9_(])"));
+        int colour = 0;
+        QHash<QString, QColor> given;
+        for (auto it = re.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(2).isEmpty())
+                continue;
+            if (m.capturedStart(0) > 0) {
+                const QChar before = text.at(m.capturedStart(0) - 1);
+                if (before.isLetterOrNumber() || before == QLatin1Char('_') || before == QLatin1Char('.'))
+                    continue;
+            }
+            QString sheetName = m.captured(1);
+            if (sheetName.startsWith(QLatin1Char('\'')))
+                sheetName = sheetName.mid(1, sheetName.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+            if (!sheetName.isEmpty() && sheetName.compare(m_shownSheet->name(), Qt::CaseInsensitive) != 0)
+                continue;
+            excel::Range r;
+            try {
+                r = m_shownSheet->range(m.captured(2));
+            } catch (const VbError &) {
+                continue;
+            }
+            const QString key = m.captured(2).remove(QLatin1Char('$')).toUpper();
+            if (!given.contains(key))
+                given.insert(key, kReferenceColours[colour++ % std::size(kReferenceColours)]);
+            outlines << SheetView::Outline{r.firstArea(), given.value(key)};
+            QTextCharFormat f;
+            f.setForeground(given.value(key));
+            formats << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
+                                                    m.capturedStart(0) - m_formula->cursorPosition(),
+                                                    m.capturedLength(0), f);
+        }
+    }
+    m_view->setOutlines(outlines);
+    // The formula bar shows each reference in its colour.
+    QInputMethodEvent event(QString(), formats);
+    QCoreApplication::sendEvent(m_formula, &event);
 }
 
 } // namespace fx::shell

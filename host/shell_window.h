@@ -10,11 +10,16 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QMap>
 #include <QTimer>
 #include <functional>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
+class QRadioButton;
 class QMenu;
 class QTabBar;
 
@@ -38,6 +43,63 @@ public:
 private:
     QLineEdit *m_name;
     QListWidget *m_list;
+};
+
+// Edit ▸ Find and Replace (Ctrl+F, Ctrl+H): over the sheet or the workbook.
+class FindReplaceDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit FindReplaceDialog(QWidget *parent = nullptr);
+    void showReplace(bool on);
+    QString findText() const;
+    QString replaceText() const;
+    bool wholeWorkbook() const;
+    bool matchCase() const;
+    bool wholeCell() const;
+    void setResult(const QString &text);
+
+signals:
+    void findNext();
+    void replaceAll();
+
+private:
+    QLineEdit *m_find;
+    QLineEdit *m_replace;
+    QLabel *m_replaceLabel;
+    QComboBox *m_within;
+    QCheckBox *m_case;
+    QCheckBox *m_whole;
+    QPushButton *m_replaceAll;
+    QLabel *m_result;
+};
+
+// Data ▸ Sort: the column of the selection to sort by, its order, and whether the first row is a header.
+class SortDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `columns`: the captions of the selection's columns (their letters, or the header row's texts).
+    SortDialog(const QStringList &letters, const QStringList &headers, QWidget *parent = nullptr);
+    int column() const;         // 1-based within the selection
+    bool descending() const;
+    bool header() const;
+
+private:
+    void fillColumns();
+    QStringList m_letters, m_headers;
+    QComboBox *m_column;
+    QRadioButton *m_descending;
+    QCheckBox *m_header;
+};
+
+// Format ▸ Cells: the number format of the selected cells.
+class NumberFormatDialog : public QDialog {
+    Q_OBJECT
+public:
+    NumberFormatDialog(const QString &current, QWidget *parent = nullptr);
+    QString format() const;
+
+private:
+    QComboBox *m_format;
 };
 
 class ShellWindow : public QMainWindow {
@@ -79,6 +141,26 @@ private:
     // While a macro runs (or the user picks a range for one) the commands that
     // change the workbooks are off and the grid takes no edits.
     void applyLocks();
+    // Edit menu and the other everyday edits: each runs through the shell's
+    // edit history; a refusal is shown, then the window shows the result.
+    void doEdit(const std::function<void()> &edit);
+    void buildEditMenus(QMenu *tools);
+    void updateEditActions();
+    void showFind(bool replace);
+    void sortSelection();
+    void numberFormat();
+    void askColumnWidth();
+    void askRowHeight();
+    void askZoom();
+    void setZoom(int percent);
+    void renameSheet();
+    void deleteSheet();
+    void unhideSheet();
+    void moveTab(int to);
+    void showTabMenu(const QPoint &at);
+    void showCellMenu(const QPoint &at);
+    void commitResizes();
+    void highlightFormula(const QString &text);
 
     Shell &m_shell;
     SheetView *m_view;
@@ -97,6 +179,15 @@ private:
     QString m_pickSheet;
     bool m_picking = false;
     QList<QAction *> m_commandActions;   // File and Tools entries
+    QAction *m_undo = nullptr;
+    QAction *m_redo = nullptr;
+    QAction *m_freeze = nullptr;
+    QMenu *m_cellMenu = nullptr;
+    QMenu *m_tabMenu = nullptr;
+    QPointer<FindReplaceDialog> m_find;
+    QTimer m_resizeTimer;
+    QMap<int, int> m_pendingColumns;     // column (0-based) -> pixels dragged to
+    QMap<int, int> m_pendingRows;
 };
 
 } // namespace fx::shell

@@ -252,3 +252,58 @@ for img in ws._images:
     ASSERT_EQ(read.status, 0) << read.err.toStdString();
     EXPECT_EQ(read.out.trimmed(), "2 4");
 }
+
+TEST(ShellScript, EditsUndoesAndSavesAWorkbookAnotherProgramWrote)
+{
+    const QString in = tmpDir() + "/edit-in.xlsx", out = tmpDir() + "/edit-out.xlsx";
+    QFile::remove(out);
+    ASSERT_EQ(fx::shelltest::writeXlsxWithOpenpyxl(
+                  in, QStringLiteral(R"([("门窗表", [["长度", "名称"], [1010, "上方"], [710, "下方"], [860, "光企"], [None, None, "=A2*2"]])])"))
+                  .status,
+              0);
+    const ShellRun r = runShell("edit",
+                                "open \"" + in + "\"\n"
+                                "select A2:B4\n"
+                                "sort 1\n"
+                                "set D2 草稿\n"
+                                "undo\n"
+                                "clipboard text \"1200\\t中梃\\n950\\t压线\"\n"
+                                "select A6\n"
+                                "paste\n"
+                                "select A3\n"
+                                "insert rows\n"
+                                "undo\n"
+                                "select A1\n"
+                                "width 15\n"
+                                "select B2\n"
+                                "freeze\n"
+                                "select A9\n"
+                                "set A9 7\n"
+                                "undo\n"
+                                "redo\n"
+                                "save \"" + out + "\"\n",
+                                installFolder("edit"));
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines, (QStringList{"undo 输入", "undo 插入行", "undo 输入", "redo 输入"}));
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(out);
+    const QStringList expected = {
+        "sheet\t门窗表\tvisible",
+        "门窗表!A1\t'长度'", "门窗表!B1\t'名称'",
+        "门窗表!A2\t710", "门窗表!B2\t'下方'",
+        "门窗表!A3\t860", "门窗表!B3\t'光企'",
+        "门窗表!A4\t1010", "门窗表!B4\t'上方'",
+        "门窗表!C5\t'=A2*2'",
+        "门窗表!A6\t1200", "门窗表!B6\t'中梃'",
+        "门窗表!A7\t950", "门窗表!B7\t'压线'",
+        "门窗表!A9\t7",
+    };
+    EXPECT_EQ(cells, expected);
+    const auto view = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws.freeze_panes, ws.column_dimensions["A"].width)
+)"),
+                                               {out});
+    // A width of 15 characters is stored with the cell padding, as the spreadsheet stores it.
+    EXPECT_TRUE(view.out.trimmed().startsWith("B2 15.71")) << view.out.toStdString() << view.err.toStdString();
+}

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QDialog>
+#include <QEventLoop>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -329,3 +331,44 @@ TEST(ShellWindow, WhileAMacroRunsNoOtherMacroStartsAndTheWorkbookTakesNoEdits)
 }
 
 #include "window_test.moc"
+
+TEST(ShellWindow, TheEditMenuUndoesTypingAndADraggedWidthAndZoomScalesTheGrid)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    Shell shell(QStringLiteral("/tmp/nowhere"));
+    ShellWindow window(shell);
+    trigger(window, "FileNew");
+    SheetView *view = window.view();
+    fx::excel::Worksheet *sheet = shell.application()->activeSheet();
+    QAction *undo = window.findChild<QAction *>(QStringLiteral("EditUndo"));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());
+
+    // Typing in the grid is one step; the menu names it.
+    view->sheetModel()->setData(view->sheetModel()->index(0, 0), QStringLiteral("710"), Qt::EditRole);
+    EXPECT_EQ(sheet->range("A1").value(), QVariant(710.0));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "撤消输入(&U)");
+    trigger(window, "EditUndo");
+    EXPECT_FALSE(sheet->range("A1").value().isValid());
+    trigger(window, "EditRedo");
+    EXPECT_EQ(sheet->range("A1").value(), QVariant(710.0));
+
+    // A column border dragged wider becomes the column's width once the drag rests.
+    const double before = sheet->columnWidthAt(2);
+    view->horizontalHeader()->resizeSection(1, view->columnWidth(1) * 2);
+    QEventLoop loop;
+    QTimer::singleShot(600, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GT(sheet->columnWidthAt(2), before * 1.8);
+    trigger(window, "EditUndo");
+    EXPECT_DOUBLE_EQ(sheet->columnWidthAt(2), before);
+
+    // Zoom is a view setting: the grid grows, the history is untouched.
+    const int narrow = view->columnWidth(0);
+    trigger(window, "ViewZoom200");
+    EXPECT_NEAR(view->columnWidth(0), narrow * 2, 3);
+    EXPECT_EQ(undo->text(), "撤消输入(&U)");
+    EXPECT_TRUE(s.ui.transcript().isEmpty()) << s.ui.transcript().join('\n').toStdString();
+}

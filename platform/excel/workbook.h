@@ -91,6 +91,7 @@ private:
     mutable QSet<QString> m_reportedCycles;
     bool m_readOnly = false;
     friend class Workbooks;
+    friend class WorkbookStateAccess;
 };
 
 class Workbooks : public QObject {

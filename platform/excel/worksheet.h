@@ -154,6 +154,7 @@ public:
 
 private:
     friend class Workbook;
+    friend class WorkbookStateAccess;
     Workbook *m_workbook;
     QString m_name;
     Type m_type;

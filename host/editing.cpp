@@ -1,0 +1,619 @@
+#include "editing.h"
+
+#include "shell.h"
+
+#include "common/vb.h"
+#include "platform/excel/application.h"
+#include "platform/excel/edit_state.h"
+#include "platform/excel/xlsx.h"
+#include "platform/ui/ui_services.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace fx::shell {
+
+using excel::Area;
+using excel::Range;
+using excel::WorkbookState;
+using excel::Worksheet;
+using excel::kMaxColumns;
+using excel::kMaxRows;
+
+// ---------------------------------------------------------------- history
+
+void EditHistory::push(Step step)
+{
+    m_redo.clear();
+    m_undo.push_back(std::move(step));
+    while (int(m_undo.size()) > kDepth)
+        m_undo.pop_front();
+}
+
+void EditHistory::clear()
+{
+    m_undo.clear();
+    m_redo.clear();
+}
+
+QString EditHistory::move(std::deque<Step> &from, std::deque<Step> &to)
+{
+    if (from.empty())
+        throw CommandError(&from == &m_undo ? QStringLiteral("没有可以撤消的操作。") : QStringLiteral("没有可以恢复的操作。"));
+    Step step = std::move(from.back());
+    from.pop_back();
+    for (size_t i = 0; i < step.states.size(); ++i) {
+        excel::Workbook *book = step.states[i]->workbook();
+        // Something else than these edits changed the workbook since (a command's
+        // window that stays open): putting the old state back would lose that.
+        if (!book || book->generation() != step.generations[i]) {
+            clear();
+            throw CommandError(QStringLiteral("工作簿在这一步之后被命令或窗口改过，不能再撤消或恢复；编辑历史重新开始。"));
+        }
+    }
+    Step back{step.label, {}, {}};
+    for (const auto &state : step.states) {
+        auto now = state->current();
+        if (!now) {
+            clear();
+            throw CommandError(QStringLiteral("这一步编辑的工作表已不存在；编辑历史重新开始。"));
+        }
+        back.states.push_back(std::move(now));
+    }
+    for (auto it = step.states.rbegin(); it != step.states.rend(); ++it)
+        (*it)->restore();
+    for (const auto &state : back.states)
+        back.generations.push_back(state->workbook()->generation());
+    // The next step of the same stack expects each workbook as it is now.
+    for (const auto &state : back.states) {
+        excel::Workbook *book = state->workbook();
+        for (auto it = from.rbegin(); it != from.rend(); ++it) {
+            bool found = false;
+            for (size_t i = 0; i < it->states.size(); ++i)
+                if (it->states[i]->workbook() == book) {
+                    it->generations[i] = book->generation();
+                    found = true;
+                }
+            if (found)
+                break;
+        }
+    }
+    to.push_back(std::move(back));
+    return step.label;
+}
+
+QString EditHistory::undo() { return move(m_undo, m_redo); }
+QString EditHistory::redo() { return move(m_redo, m_undo); }
+
+// ---------------------------------------------------------------- edits
+
+namespace {
+
+// The rows (or columns) an edit of whole rows covers: the spans of the areas, merged, in order.
+QList<QPair<int, int>> spans(const QList<Area> &areas, bool rows)
+{
+    QList<QPair<int, int>> s;
+    for (const Area &a : areas)
+        s << (rows ? qMakePair(a.top, a.bottom) : qMakePair(a.left, a.right));
+    std::sort(s.begin(), s.end());
+    QList<QPair<int, int>> merged;
+    for (const auto &p : s) {
+        if (!merged.isEmpty() && p.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, p.second);
+        else
+            merged << p;
+    }
+    return merged;
+}
+
+// The parts of `a` outside `b` (up to four rectangles).
+QList<Area> minus(const Area &a, const Area &b)
+{
+    const bool overlap = a.top <= b.bottom && a.bottom >= b.top && a.left <= b.right && a.right >= b.left;
+    if (!overlap)
+        return {a};
+    QList<Area> out;
+    if (a.top < b.top)
+        out << Area{a.top, a.left, b.top - 1, a.right};
+    if (a.bottom > b.bottom)
+        out << Area{b.bottom + 1, a.left, a.bottom, a.right};
+    const int top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
+    if (a.left < b.left)
+        out << Area{top, a.left, bottom, b.left - 1};
+    if (a.right > b.right)
+        out << Area{top, b.right + 1, bottom, a.right};
+    return out;
+}
+
+std::shared_ptr<excel::SheetFileData> &viewData(Worksheet *sheet)
+{
+    if (!sheet->fileData) {
+        sheet->fileData = std::make_shared<excel::SheetFileData>();
+        sheet->fileData->fromCopy = true; // a sheet made here: its part is named when saved
+    }
+    return sheet->fileData;
+}
+
+int attributeInt(const QString &xml, const QString &name)
+{
+    const QRegularExpression re(QStringLiteral("\\b%1=\"([0-9.]+)\"").arg(name));
+    const auto m = re.match(xml);
+    return m.hasMatch() ? int(m.captured(1).toDouble()) : 0;
+}
+
+} // namespace
+
+Editing::Editing(excel::Application *app, std::function<void()> guard) : m_app(app), m_guard(std::move(guard)) {}
+
+Worksheet *Editing::activeSheet() const
+{
+    excel::Workbook *book = m_app->activeWorkbook();
+    if (!book)
+        throw CommandError(QStringLiteral("没有打开的工作簿"));
+    Worksheet *sheet = book->activeSheet();
+    if (!sheet || sheet->isChartSheet())
+        throw CommandError(QStringLiteral("活动工作表不是工作表"));
+    return sheet;
+}
+
+Area Editing::singleArea(Worksheet *sheet) const
+{
+    if (sheet->selectionAreas().size() != 1)
+        throw CommandError(QStringLiteral("不能对多重选定区域使用此命令。"));
+    return sheet->selectionAreas().first();
+}
+
+QString Editing::undo()
+{
+    m_guard();
+    m_cut = {};
+    return m_history.undo();
+}
+
+QString Editing::redo()
+{
+    m_guard();
+    m_cut = {};
+    return m_history.redo();
+}
+
+namespace {
+
+// Runs an edit as one step of the history: the states kept before it, the
+// workbooks' generations after it. An edit that changed nothing leaves no step.
+void recorded(EditHistory &history, const QString &label, std::vector<std::shared_ptr<WorkbookState>> before,
+              const std::function<void()> &edit)
+{
+    std::vector<quint64> generations;
+    for (const auto &s : before)
+        generations.push_back(s->workbook()->generation());
+    auto finish = [&] {
+        bool changed = false;
+        for (size_t i = 0; i < before.size(); ++i)
+            changed = changed || !before[i]->workbook() || before[i]->workbook()->generation() != generations[i];
+        if (!changed)
+            return;
+        EditHistory::Step step{label, std::move(before), {}};
+        for (const auto &s : step.states)
+            step.generations.push_back(s->workbook() ? s->workbook()->generation() : 0);
+        history.push(std::move(step));
+    };
+    try {
+        edit();
+    } catch (const VbError &e) {
+        finish();
+        throw CommandError(e.description());
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+} // namespace
+
+void Editing::edit(const QString &label, EditScope scope, const std::function<void(Worksheet *)> &f)
+{
+    m_guard();
+    Worksheet *sheet = activeSheet();
+    auto before = scope == EditScope::Sheet ? WorkbookState::ofSheet(sheet) : WorkbookState::ofWorkbook(sheet->workbook());
+    recorded(m_history, label, {before}, [&] { f(sheet); });
+}
+
+void Editing::type(const QString &address, const QString &typed)
+{
+    edit(QStringLiteral("输入"), EditScope::Sheet, [&](Worksheet *s) {
+        Range cell = s->range(address);
+        if (typed.isEmpty())
+            cell.clearContents();
+        else
+            cell.setValue(typed);
+    });
+}
+
+void Editing::copy()
+{
+    Worksheet *sheet = activeSheet();
+    const Area a = singleArea(sheet);
+    try {
+        Range(sheet, a).copy();
+    } catch (const VbError &e) {
+        throw CommandError(e.description());
+    }
+    m_cut = {};
+}
+
+void Editing::cut()
+{
+    m_guard();
+    copy();
+    Worksheet *sheet = activeSheet();
+    m_cut = {sheet, sheet->selectionAreas().first()};
+}
+
+void Editing::paste()
+{
+    m_guard();
+    Worksheet *dest = activeSheet();
+    const Area at = dest->selectionAreas().isEmpty() ? Area{dest->activeRow(), dest->activeColumn(), dest->activeRow(), dest->activeColumn()}
+                                                      : dest->selectionAreas().first();
+    const excel::ClipboardCells clip = m_app->clipboard();
+    const bool ownCells = !clip.source.isNull() && !m_app->clipboardReplacedOutside() && !m_app->clipboardShape();
+    Worksheet *cutFrom = ownCells && m_cut.sheet && m_cut.sheet == clip.source && m_cut.area == clip.area ? m_cut.sheet.data() : nullptr;
+
+    std::vector<std::shared_ptr<WorkbookState>> before{WorkbookState::ofSheet(dest)};
+    if (cutFrom && cutFrom != dest)
+        before.push_back(WorkbookState::ofSheet(cutFrom));
+    recorded(m_history, cutFrom ? QStringLiteral("剪切") : QStringLiteral("粘贴"), std::move(before), [&] {
+        if (ownCells) {
+            // Cells land with their top-left corner at the selection's, as many as were copied.
+            const Area source = clip.area;
+            const int rows = std::min(source.rows(), kMaxRows - at.top + 1);
+            const int columns = std::min(source.columns(), kMaxColumns - at.left + 1);
+            const Area target{at.top, at.left, at.top + rows - 1, at.left + columns - 1};
+            dest->paste(Range(dest, Area{at.top, at.left, at.top, at.left}));
+            if (cutFrom) {
+                // Cut: the cells move; what stays of the source is emptied.
+                for (const Area &rest : cutFrom == dest ? minus(source, target) : QList<Area>{source})
+                    Range(cutFrom, rest).clear();
+                m_cut = {};
+                // A cut is pasted once: the clipboard is emptied, here and on the desktop.
+                m_app->setCutCopyMode(false);
+                ui().setClipboardText(QString());
+                m_app->noteOwnClipboard();
+            }
+            dest->setSelection({target}, target.top, target.left);
+        } else {
+            dest->paste(Range(dest, at));
+        }
+    });
+}
+
+void Editing::clearContents()
+{
+    edit(QStringLiteral("清除内容"), EditScope::Sheet, [](Worksheet *s) { Range(s, s->selectionAreas()).clearContents(); });
+}
+
+void Editing::fillDown()
+{
+    edit(QStringLiteral("向下填充"), EditScope::Sheet, [](Worksheet *s) {
+        Area used;
+        const bool any = s->usedBounds(used);
+        for (Area a : s->selectionAreas()) {
+            if (a.bottom == kMaxRows)
+                a.bottom = std::max(a.top, any ? used.bottom : a.top);
+            if (a.right == kMaxColumns)
+                a.right = std::max(a.left, any ? used.right : a.left);
+            // One row selected takes the row above; more rows take their first.
+            const int from = a.rows() == 1 ? a.top - 1 : a.top;
+            if (from < 1)
+                continue;
+            const Range source(s, Area{from, a.left, from, a.right});
+            for (int r = from + 1; r <= a.bottom; ++r)
+                source.copy(Range(s, Area{r, a.left, r, a.left}));
+        }
+    });
+}
+
+void Editing::fillRight()
+{
+    edit(QStringLiteral("向右填充"), EditScope::Sheet, [](Worksheet *s) {
+        Area used;
+        const bool any = s->usedBounds(used);
+        for (Area a : s->selectionAreas()) {
+            if (a.bottom == kMaxRows)
+                a.bottom = std::max(a.top, any ? used.bottom : a.top);
+            if (a.right == kMaxColumns)
+                a.right = std::max(a.left, any ? used.right : a.left);
+            const int from = a.columns() == 1 ? a.left - 1 : a.left;
+            if (from < 1)
+                continue;
+            const Range source(s, Area{a.top, from, a.bottom, from});
+            for (int c = from + 1; c <= a.right; ++c)
+                source.copy(Range(s, Area{a.top, c, a.top, c}));
+        }
+    });
+}
+
+void Editing::insertRows()
+{
+    edit(QStringLiteral("插入行"), EditScope::Workbook, [](Worksheet *s) {
+        const auto rows = spans(s->selectionAreas(), true);
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            Range(s, Area{it->first, 1, it->second, kMaxColumns}).insert(excel::xlShiftDown);
+    });
+}
+
+void Editing::insertColumns()
+{
+    edit(QStringLiteral("插入列"), EditScope::Workbook, [](Worksheet *s) {
+        const auto columns = spans(s->selectionAreas(), false);
+        for (auto it = columns.rbegin(); it != columns.rend(); ++it)
+            Range(s, Area{1, it->first, kMaxRows, it->second}).insert(excel::xlShiftToRight);
+    });
+}
+
+void Editing::deleteRows()
+{
+    edit(QStringLiteral("删除行"), EditScope::Workbook, [](Worksheet *s) {
+        const auto rows = spans(s->selectionAreas(), true);
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            Range(s, Area{it->first, 1, it->second, kMaxColumns}).deleteCells(excel::xlShiftUp);
+    });
+}
+
+void Editing::deleteColumns()
+{
+    edit(QStringLiteral("删除列"), EditScope::Workbook, [](Worksheet *s) {
+        const auto columns = spans(s->selectionAreas(), false);
+        for (auto it = columns.rbegin(); it != columns.rend(); ++it)
+            Range(s, Area{1, it->first, kMaxRows, it->second}).deleteCells(excel::xlShiftToLeft);
+    });
+}
+
+void Editing::insertSheet()
+{
+    edit(QStringLiteral("插入工作表"), EditScope::Workbook, [](Worksheet *s) {
+        s->workbook()->addSheet()->activate();
+    });
+}
+
+void Editing::deleteSheet()
+{
+    edit(QStringLiteral("删除工作表"), EditScope::Workbook, [this](Worksheet *s) {
+        // The user has been asked already (or, in a script, means it).
+        const bool alerts = m_app->displayAlerts();
+        m_app->setDisplayAlerts(false);
+        struct Restore {
+            excel::Application *app;
+            bool alerts;
+            ~Restore() { app->setDisplayAlerts(alerts); }
+        } restore{m_app, alerts};
+        s->deleteSheet();
+    });
+}
+
+void Editing::renameSheet(const QString &name)
+{
+    edit(QStringLiteral("重命名工作表"), EditScope::Workbook, [&](Worksheet *s) { s->setName(name.trimmed()); });
+}
+
+void Editing::moveSheet(int position)
+{
+    edit(QStringLiteral("移动工作表"), EditScope::Workbook, [&](Worksheet *s) {
+        if (position < 1 || position > s->workbook()->sheetsCount())
+            throw CommandError(QStringLiteral("位置 %1 不在 1 到 %2 之间。").arg(position).arg(s->workbook()->sheetsCount()));
+        s->workbook()->moveSheet(s, position - 1);
+    });
+}
+
+void Editing::hideSheet()
+{
+    edit(QStringLiteral("隐藏工作表"), EditScope::Workbook, [](Worksheet *s) {
+        s->setVisible(excel::xlSheetHidden);
+        // The next visible sheet becomes active, as when a sheet is deleted.
+        excel::Workbook *book = s->workbook();
+        const int i = s->index() - 1;
+        const QList<Worksheet *> &all = book->sheets();
+        for (int k = 1; k < all.size(); ++k) {
+            Worksheet *next = all[(i + k) % all.size()];
+            if (next->visible() == excel::xlSheetVisible) {
+                book->setActiveSheet(next);
+                break;
+            }
+        }
+    });
+}
+
+void Editing::unhideSheet(const QString &name)
+{
+    edit(QStringLiteral("取消隐藏工作表"), EditScope::Workbook, [&](Worksheet *s) {
+        Worksheet *hidden = s->workbook()->findSheet(name);
+        if (!hidden)
+            throw CommandError(QStringLiteral("没有工作表 %1").arg(name));
+        hidden->setVisible(excel::xlSheetVisible);
+        s->workbook()->setActiveSheet(hidden);
+    });
+}
+
+void Editing::setColumnWidth(double width)
+{
+    if (!(width >= 0 && width <= 255))
+        throw CommandError(QStringLiteral("列宽必须在 0 到 255 之间。"));
+    edit(QStringLiteral("列宽"), EditScope::Sheet, [&](Worksheet *s) {
+        for (const auto &c : spans(s->selectionAreas(), false))
+            Range(s, Area{1, c.first, kMaxRows, c.second}).setColumnWidth(width);
+    });
+}
+
+void Editing::setRowHeight(double height)
+{
+    if (!(height >= 0 && height <= 409))
+        throw CommandError(QStringLiteral("行高必须在 0 到 409 之间。"));
+    edit(QStringLiteral("行高"), EditScope::Sheet, [&](Worksheet *s) {
+        for (const auto &r : spans(s->selectionAreas(), true))
+            Range(s, Area{r.first, 1, r.second, kMaxColumns}).setRowHeight(height);
+    });
+}
+
+void Editing::setNumberFormat(const QString &format)
+{
+    edit(QStringLiteral("数字格式"), EditScope::Sheet, [&](Worksheet *s) {
+        Range(s, s->selectionAreas()).setNumberFormat(format.isEmpty() ? QStringLiteral("General") : format);
+    });
+}
+
+void Editing::freezePanes(bool on)
+{
+    edit(on ? QStringLiteral("冻结窗格") : QStringLiteral("取消冻结窗格"), EditScope::Sheet, [&](Worksheet *s) {
+        QString pane;
+        const int rows = on ? s->activeRow() - 1 : 0, columns = on ? s->activeColumn() - 1 : 0;
+        if (rows > 0 || columns > 0) {
+            pane = QStringLiteral("<pane");
+            if (columns > 0)
+                pane += QStringLiteral(" xSplit=\"%1\"").arg(columns);
+            if (rows > 0)
+                pane += QStringLiteral(" ySplit=\"%1\"").arg(rows);
+            pane += QStringLiteral(" topLeftCell=\"%1%2\" activePane=\"%3\" state=\"frozen\"/>")
+                        .arg(excel::columnLetters(columns + 1))
+                        .arg(rows + 1)
+                        .arg(rows > 0 && columns > 0 ? QStringLiteral("bottomRight")
+                             : rows > 0            ? QStringLiteral("bottomLeft")
+                                                   : QStringLiteral("topRight"));
+        }
+        if (!s->fileData && pane.isEmpty())
+            return;
+        auto &fd = viewData(s);
+        if (fd->paneXml == pane)
+            return;
+        fd->paneXml = pane;
+        fd->selectionXml.clear();
+        fd->loadedSelection.clear(); // the selection is written anew, with its pane
+        s->workbook()->touch();
+    });
+}
+
+void Editing::frozen(const Worksheet *sheet, int &rows, int &columns)
+{
+    rows = columns = 0;
+    if (!sheet->fileData || !sheet->fileData->paneXml.contains(QLatin1String("frozen")))
+        return;
+    rows = attributeInt(sheet->fileData->paneXml, QStringLiteral("ySplit"));
+    columns = attributeInt(sheet->fileData->paneXml, QStringLiteral("xSplit"));
+}
+
+int Editing::zoom(const Worksheet *sheet)
+{
+    if (sheet && sheet->fileData)
+        for (const auto &[k, v] : sheet->fileData->viewAttributes)
+            if (k == QLatin1String("zoomScale")) {
+                const int z = v.toInt();
+                return z >= 10 && z <= 400 ? z : 100;
+            }
+    return 100;
+}
+
+void Editing::setZoom(Worksheet *sheet, int percent)
+{
+    if (percent < 10 || percent > 400)
+        throw CommandError(QStringLiteral("显示比例必须在 10% 到 400% 之间。"));
+    if (zoom(sheet) == percent)
+        return;
+    auto &attrs = viewData(sheet)->viewAttributes;
+    attrs.erase(std::remove_if(attrs.begin(), attrs.end(), [](const auto &a) { return a.first == QLatin1String("zoomScale"); }),
+                attrs.end());
+    if (percent != 100)
+        attrs.append({QStringLiteral("zoomScale"), QString::number(percent)});
+    sheet->workbook()->setSaved(false);
+}
+
+void Editing::sort(int column, bool descending, bool header)
+{
+    edit(QStringLiteral("排序"), EditScope::Sheet, [&](Worksheet *s) {
+        Area a = singleArea(s);
+        Range range(s, a);
+        // A single cell sorts the block of cells around it, as a spreadsheet does.
+        if (a.rows() == 1 && a.columns() == 1)
+            range = range.currentRegion();
+        Area used;
+        Area area = range.firstArea();
+        if ((area.bottom == kMaxRows || area.right == kMaxColumns) && s->usedBounds(used)) {
+            area.bottom = std::min(area.bottom, used.bottom);
+            area.right = std::min(area.right, used.right);
+            range = Range(s, area);
+        }
+        if (column < 1 || column > area.columns())
+            throw CommandError(QStringLiteral("排序的列 %1 不在选定区域里（1 到 %2）。").arg(column).arg(area.columns()));
+        range.sort(s->cells(area.top, area.left + column - 1), descending ? excel::xlDescending : excel::xlAscending,
+                   Range(), excel::xlAscending, Range(), excel::xlAscending, header ? excel::xlYes : excel::xlNo);
+    });
+}
+
+bool Editing::find(const QString &what, bool wholeWorkbook, bool matchCase, bool wholeCell)
+{
+    if (what.isEmpty())
+        return false;
+    Worksheet *sheet = activeSheet();
+    const int lookAt = wholeCell ? excel::xlWhole : excel::xlPart;
+    try {
+        const Range after = sheet->cells(sheet->activeRow(), sheet->activeColumn());
+        auto findOn = [&](Worksheet *s, const Range &from) {
+            return s->cells().find(what, from, excel::xlFormulas, lookAt, excel::xlByRows, excel::xlNext, matchCase);
+        };
+        Range found = findOn(sheet, after);
+        const bool forward = !found.isNull()
+                          && (found.row() > after.row() || (found.row() == after.row() && found.column() > after.column()));
+        if (wholeWorkbook && !forward) {
+            // On through the following sheets, then back round to the start of this one.
+            const QList<Worksheet *> &all = sheet->workbook()->sheets();
+            const int i = sheet->index() - 1;
+            for (int k = 1; k < all.size(); ++k) {
+                Worksheet *s = all[(i + k) % all.size()];
+                if (s->isChartSheet() || s->visible() != excel::xlSheetVisible)
+                    continue;
+                const Range other = findOn(s, s->cells(kMaxRows, kMaxColumns));
+                if (!other.isNull()) {
+                    s->activate();
+                    other.select();
+                    return true;
+                }
+            }
+        }
+        if (found.isNull())
+            return false;
+        found.select();
+        return true;
+    } catch (const VbError &e) {
+        throw CommandError(e.description());
+    }
+}
+
+int Editing::replaceAll(const QString &what, const QString &with, bool wholeWorkbook, bool matchCase, bool wholeCell)
+{
+    if (what.isEmpty())
+        throw CommandError(QStringLiteral("请输入要查找的内容。"));
+    int changed = 0;
+    edit(QStringLiteral("替换"), wholeWorkbook ? EditScope::Workbook : EditScope::Sheet, [&](Worksheet *sheet) {
+        QList<Worksheet *> sheets{sheet};
+        if (wholeWorkbook)
+            sheets = sheet->workbook()->worksheets();
+        for (Worksheet *s : sheets) {
+            auto texts = [s] {
+                QHash<qint64, QString> t;
+                for (const auto &[r, row] : s->rowMap())
+                    for (const excel::Cell &c : row.cells)
+                        t.insert(qint64(r) << 20 | c.col, c.hasFormula() ? c.formula : c.value.toString());
+                return t;
+            };
+            const auto before = texts();
+            s->cells().replace(what, with, wholeCell ? excel::xlWhole : excel::xlPart, excel::xlByRows, matchCase);
+            const auto after = texts();
+            for (auto it = after.begin(); it != after.end(); ++it)
+                if (before.value(it.key()) != it.value())
+                    ++changed;
+        }
+    });
+    return changed;
+}
+
+} // namespace fx::shell
