@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace fx::shell {
@@ -91,6 +92,7 @@ public:
         SheetModel *m = m_view->sheetModel();
         const int row = index.row(), col = index.column();
         const QRect rect = option.rect;
+        m_offset = rect.topLeft() - m_view->visualRect(index).topLeft();
         p->save();
         const QVariant fill = index.data(Qt::BackgroundRole);
         if (fill.isValid())
@@ -139,7 +141,12 @@ private:
     // Draws the text of a cell, clipped to `clip` and to the part of the grid it may cover.
     void drawText(QPainter *p, const QModelIndex &index, const QRect &clip) const
     {
-        const SheetView::CellText t = m_view->cellText(index);
+        SheetView::CellText t = m_view->cellText(index);
+        // A frozen pane paints with this delegate too: its cells lie elsewhere than in the grid.
+        if (m_offset != QPoint()) {
+            t.area.translate(m_offset);
+            t.visible.translate(m_offset);
+        }
         if (t.text.isEmpty() || !t.visible.intersects(clip))
             return;
         p->save();
@@ -151,7 +158,13 @@ private:
     }
 
     SheetView *m_view;
+    mutable QPoint m_offset;
 };
+
+const char kGridStyle[] = "QTableView { gridline-color: #d4d4d4; background: white;"
+                          " selection-background-color: transparent; selection-color: black; }"
+                          "QHeaderView::section { background: #f0f0f0; color: #333; border: 0;"
+                          " border-right: 1px solid #c6c6c6; border-bottom: 1px solid #c6c6c6; padding: 0 2px; }";
 
 } // namespace
 
@@ -415,10 +428,7 @@ SheetView::SheetView(QWidget *parent) : QTableView(parent), m_model(new SheetMod
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     setWordWrap(false);
     // The selection is tinted by the cell painter; the style's own highlight stays out.
-    setStyleSheet(QStringLiteral("QTableView { gridline-color: #d4d4d4; background: white;"
-                                 " selection-background-color: transparent; selection-color: black; }"
-                                 "QHeaderView::section { background: #f0f0f0; color: #333; border: 0;"
-                                 " border-right: 1px solid #c6c6c6; border-bottom: 1px solid #c6c6c6; padding: 0 2px; }"));
+    setStyleSheet(QString::fromLatin1(kGridStyle));
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setMinimumSectionSize(2);
@@ -431,11 +441,23 @@ SheetView::SheetView(QWidget *parent) : QTableView(parent), m_model(new SheetMod
             storeSelection();
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        m_syncing = true;
+        for (QTableView *o : {m_top, m_left, m_corner})
+            if (o)
+                o->setColumnWidth(column, size);
+        m_syncing = false;
+        placeOverlays();
         if (!m_layingOut)
             emit columnResized(column, size);
     });
     verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int size) {
+        m_syncing = true;
+        for (QTableView *o : {m_top, m_left, m_corner})
+            if (o)
+                o->setRowHeight(row, size);
+        m_syncing = false;
+        placeOverlays();
         if (!m_layingOut)
             emit rowResized(row, size);
     });
@@ -512,6 +534,7 @@ void SheetView::applyLayout()
     for (const excel::Area &a : sheet->merges())
         if (a.rows() > 1 || a.columns() > 1)
             setSpan(a.top - 1, a.left - 1, a.rows(), a.columns());
+    syncOverlays();
 }
 
 void SheetView::applySelection()
@@ -653,6 +676,167 @@ void SheetView::paintEvent(QPaintEvent *event)
         p.setBrush(Qt::NoBrush);
         p.drawRect(r.adjusted(1, 1, -1, -1));
     }
+}
+
+QTableView *SheetView::makeOverlay(bool rowNumbers, bool columnLetters)
+{
+    auto *v = new QTableView(this);
+    v->setModel(m_model);
+    v->setSelectionModel(selectionModel());
+    v->setItemDelegate(new CellDelegate(this));
+    v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    v->setEditTriggers(editTriggers());
+    v->setWordWrap(false);
+    v->setFocusPolicy(Qt::NoFocus);
+    // It shows the cells where they are frozen: it never scrolls to the current cell.
+    v->setAutoScroll(false);
+    v->horizontalHeader()->setVisible(columnLetters);
+    v->verticalHeader()->setVisible(rowNumbers);
+    v->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    v->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    v->horizontalHeader()->setMinimumSectionSize(2);
+    v->verticalHeader()->setMinimumSectionSize(2);
+    v->horizontalHeader()->setHighlightSections(true);
+    v->setCornerButtonEnabled(false);
+    // A border dragged in a frozen pane's header sizes the grid's column or row.
+    connect(v->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+        if (!m_syncing && columnWidth(c) != size)
+            setColumnWidth(c, size);
+    });
+    connect(v->verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int size) {
+        if (!m_syncing && rowHeight(r) != size)
+            setRowHeight(r, size);
+    });
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setFrameShape(QFrame::NoFrame);
+    v->setStyleSheet(QString::fromLatin1(kGridStyle) + QStringLiteral("QTableView { border-bottom: 1px solid #707070; }"));
+    return v;
+}
+
+void SheetView::setFrozen(int rows, int columns)
+{
+    rows = std::max(0, rows);
+    columns = std::max(0, columns);
+    if (rows == m_frozenRows && columns == m_frozenColumns)
+        return;
+    m_frozenRows = rows;
+    m_frozenColumns = columns;
+    if ((rows || columns) && !m_top) {
+        m_top = makeOverlay(true, false);
+        m_left = makeOverlay(false, true);
+        m_corner = makeOverlay(true, true);
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_top->horizontalScrollBar(), &QScrollBar::setValue);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_left->verticalScrollBar(), &QScrollBar::setValue);
+        // The frozen direction of each pane stays at the sheet's start.
+        for (QScrollBar *bar : {m_top->verticalScrollBar(), m_left->horizontalScrollBar(), m_corner->verticalScrollBar(),
+                                m_corner->horizontalScrollBar()})
+            connect(bar, &QScrollBar::valueChanged, bar, [bar](int value) {
+                if (value != 0)
+                    bar->setValue(0);
+            });
+    }
+    // Scrolled by pixels, the rows below the frozen ones start right under them whatever their heights.
+    const auto mode = rows || columns ? QAbstractItemView::ScrollPerPixel : QAbstractItemView::ScrollPerItem;
+    setVerticalScrollMode(mode);
+    setHorizontalScrollMode(mode);
+    for (QTableView *o : {m_top, m_left, m_corner})
+        if (o) {
+            o->setVerticalScrollMode(mode);
+            o->setHorizontalScrollMode(mode);
+        }
+    syncOverlays();
+    // The grid starts again at the top left: the frozen cells are in their places.
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void SheetView::syncOverlays()
+{
+    if (!m_top)
+        return;
+    m_syncing = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_syncing};
+    for (QTableView *o : {m_top, m_left, m_corner}) {
+        o->clearSpans();
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            o->setColumnHidden(c, isColumnHidden(c));
+            o->setColumnWidth(c, columnWidth(c));
+        }
+        o->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+        for (int r = 0; r < m_model->rowCount(); ++r) {
+            o->setRowHidden(r, isRowHidden(r));
+            if (o->rowHeight(r) != rowHeight(r))
+                o->setRowHeight(r, rowHeight(r));
+        }
+        if (excel::Worksheet *sheet = m_model->sheet())
+            for (const excel::Area &a : sheet->merges())
+                if (a.rows() > 1 || a.columns() > 1)
+                    o->setSpan(a.top - 1, a.left - 1, a.rows(), a.columns());
+    }
+    m_top->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    m_left->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    placeOverlays();
+}
+
+void SheetView::placeOverlays()
+{
+    if (!m_top)
+        return;
+    int height = 0, width = 0;
+    for (int r = 0; r < m_frozenRows && r < m_model->rowCount(); ++r)
+        height += isRowHidden(r) ? 0 : rowHeight(r);
+    for (int c = 0; c < m_frozenColumns && c < m_model->columnCount(); ++c)
+        width += isColumnHidden(c) ? 0 : columnWidth(c);
+    // The panes cover the headers too, so that the frozen rows and columns keep their numbers and letters.
+    const QRect port = viewport()->geometry();
+    const int rowHeader = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
+    const int columnHeader = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+    for (QTableView *o : {m_top, m_corner})
+        o->verticalHeader()->setFixedWidth(rowHeader);
+    for (QTableView *o : {m_left, m_corner})
+        o->horizontalHeader()->setFixedHeight(columnHeader);
+    m_top->setGeometry(port.x() - rowHeader, port.y(), port.width() + rowHeader, height);
+    m_left->setGeometry(port.x(), port.y() - columnHeader, width, port.height() + columnHeader);
+    m_corner->setGeometry(port.x() - rowHeader, port.y() - columnHeader, width + rowHeader, height + columnHeader);
+    m_top->setVisible(height > 0);
+    m_left->setVisible(width > 0);
+    m_corner->setVisible(height > 0 && width > 0);
+    for (QTableView *o : {m_top, m_left, m_corner})
+        o->raise();
+}
+
+void SheetView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeOverlays();
+}
+
+void SheetView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid() || (!m_frozenRows && !m_frozenColumns) || !m_top) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    // A frozen cell is always in sight: the grid does not scroll in its direction.
+    const bool frozenRow = index.row() < m_frozenRows, frozenColumn = index.column() < m_frozenColumns;
+    if (frozenRow && frozenColumn)
+        return;
+    if (frozenRow || frozenColumn) {
+        const int row = frozenRow ? std::max(m_frozenRows, rowAt(m_top->isVisible() ? m_top->height() + 1 : 0)) : index.row();
+        const int column = frozenColumn ? std::max(m_frozenColumns, columnAt(m_left->isVisible() ? m_left->width() + 1 : 0)) : index.column();
+        QTableView::scrollTo(m_model->index(row, column), hint);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+    // A cell beyond the frozen panes that lies under them is brought out below or right of them.
+    if (m_top->isVisible() && visualRect(index).top() < m_top->height())
+        verticalScrollBar()->setValue(std::max(0, rowViewportPosition(index.row()) + verticalOffset() - m_top->height()));
+    if (m_left->isVisible() && visualRect(index).left() < m_left->width())
+        horizontalScrollBar()->setValue(std::max(0, columnViewportPosition(index.column()) + horizontalOffset() - m_left->width()));
 }
 
 } // namespace fx::shell

@@ -92,6 +92,8 @@ public:
         QColor color;
     };
     void setOutlines(const QList<Outline> &outlines);
+    // Frozen panes: the rows above and the columns left stay in place while the rest scrolls.
+    void setFrozen(int rows, int columns);
     // Pixels of a column width in characters and of a row height in points, at the sheet's zoom.
     double pixelsPerCharacter() const;
     double pixelsPerPoint() const;
@@ -113,6 +115,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void updateGeometries() override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 private:
     void moveDown();
@@ -123,6 +127,16 @@ private:
     bool m_layingOut = false;
     std::function<void()> m_clearer;
     QList<Outline> m_outlines;
+    // The frozen parts drawn over the grid: the top rows, the left columns and their corner.
+    QTableView *makeOverlay(bool rowNumbers, bool columnLetters);
+    void syncOverlays();
+    void placeOverlays();
+    bool m_syncing = false;             // sizes being copied into the frozen panes
+    int m_frozenRows = 0;
+    int m_frozenColumns = 0;
+    QTableView *m_top = nullptr;
+    QTableView *m_left = nullptr;
+    QTableView *m_corner = nullptr;
 };
 
 } // namespace fx::shell

@@ -426,6 +426,10 @@ void ShellWindow::refresh()
     m_shownGeneration = book ? book->generation() : 0;
     m_shownBooks = app->workbooks()->count();
     m_shownSheets = book ? book->sheetsCount() : 0;
+    int frozenRows = 0, frozenColumns = 0;
+    if (sheet && !sheet->isChartSheet())
+        Editing::frozen(sheet, frozenRows, frozenColumns);
+    m_view->setFrozen(frozenRows, frozenColumns);
     const double zoom = sheet ? Editing::zoom(sheet) / 100.0 : 1.0;
     if (!qFuzzyCompare(zoom, m_view->sheetModel()->zoom())) {
         m_view->sheetModel()->setZoom(zoom);

@@ -5,6 +5,7 @@
 #include "host/shell.h"
 #include "host/shell_ui.h"
 #include "host/shell_window.h"
+#include "host/editing.h"
 
 #include "platform/com/com.h"
 #include "platform/excel/application.h"
@@ -16,6 +17,8 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -371,4 +374,48 @@ TEST(ShellWindow, TheEditMenuUndoesTypingAndADraggedWidthAndZoomScalesTheGrid)
     EXPECT_NEAR(view->columnWidth(0), narrow * 2, 3);
     EXPECT_EQ(undo->text(), "撤消输入(&U)");
     EXPECT_TRUE(s.ui.transcript().isEmpty()) << s.ui.transcript().join('\n').toStdString();
+}
+
+TEST(ShellWindow, FrozenPanesKeepTheTitleRowsAndColumnsInPlace)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    Shell shell(QStringLiteral("/tmp/nowhere"));
+    ShellWindow window(shell);
+    window.resize(900, 600);
+    window.show();
+    shell.openWorkbook(kSample);
+    window.refresh();
+    shell.select(QStringLiteral("B3"));
+    window.refresh();
+    trigger(window, "WindowFreeze");
+    QApplication::processEvents();
+    SheetView *view = window.view();
+    QList<QTableView *> panes;
+    for (QTableView *v : view->findChildren<QTableView *>(Qt::FindDirectChildrenOnly))
+        if (v->isVisibleTo(view))
+            panes << v;
+    ASSERT_EQ(panes.size(), 3); // the top rows, the left column and their corner
+    int frozenHeight = 0;
+    for (QTableView *p : panes)
+        if (p->width() > 200 && !p->horizontalHeader()->isVisible())
+            frozenHeight = p->height();
+    EXPECT_EQ(frozenHeight, view->rowHeight(0) + view->rowHeight(1));
+    // Scrolled down, the grid's rows go on below the frozen ones, which keep their place and numbers.
+    const int rowsDown = view->rowViewportPosition(20) - frozenHeight;
+    view->verticalScrollBar()->setValue(rowsDown);
+    EXPECT_EQ(view->rowAt(frozenHeight + 1), 20);
+    for (QTableView *p : panes) {
+        const bool top = p->height() < 200;
+        EXPECT_EQ(p->rowAt(1), top ? 0 : view->rowAt(1));
+        if (!top)
+            EXPECT_EQ(p->rowAt(frozenHeight + 1), 20);
+    }
+    // Copying the sizes into the panes changed nothing of the sheet's: the last step is the freeze.
+    EXPECT_EQ(window.findChild<QAction *>(QStringLiteral("EditUndo"))->text(), "撤消冻结窗格(&U)");
+    EXPECT_EQ(view->rowHeight(0), int(shell.application()->activeSheet()->rowHeightAt(1) * view->pixelsPerPoint() + 0.5));
+    trigger(window, "EditUndo");
+    int rows = 0, columns = 0;
+    Editing::frozen(shell.application()->activeSheet(), rows, columns);
+    EXPECT_EQ(rows + columns, 0);
 }

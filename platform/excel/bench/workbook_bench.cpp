@@ -1,6 +1,7 @@
 // Load, recalculation, print layout and save of a job workbook of 300 windows: three
 // sheets of 300 cutting-list pages each (34 rows, columns A:T with a grid,
 // merged header cells, quantity and weight formulas tied to the window count).
+#include "platform/excel/edit_state.h"
 #include "platform/excel/excel.h"
 #include "platform/excel/sheet_print.h"
 #include "platform/excel/workbook_helpers.h"
@@ -134,6 +135,37 @@ void BM_SaveJobWorkbook(benchmark::State &state)
         book->saveCopyAs(out);
 }
 BENCHMARK(BM_SaveJobWorkbook)->Unit(benchmark::kMillisecond);
+
+// What the shell keeps before an edit so that it can be undone: one sheet of
+// the job (300 pages) for typing, paste or formats, the whole workbook for
+// inserted rows; and putting the kept state back.
+void BM_KeepSheetForUndo(benchmark::State &state)
+{
+    Application app;
+    Workbook *book = app.workbooks()->open(job().path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WorkbookState::ofSheet(book->sheet(1)));
+}
+BENCHMARK(BM_KeepSheetForUndo)->Unit(benchmark::kMillisecond);
+
+void BM_KeepWorkbookForUndo(benchmark::State &state)
+{
+    Application app;
+    Workbook *book = app.workbooks()->open(job().path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WorkbookState::ofWorkbook(book));
+}
+BENCHMARK(BM_KeepWorkbookForUndo)->Unit(benchmark::kMillisecond);
+
+void BM_UndoInsertedRowsOfTheWorkbook(benchmark::State &state)
+{
+    Application app;
+    Workbook *book = app.workbooks()->open(job().path);
+    const auto kept = WorkbookState::ofWorkbook(book);
+    for (auto _ : state)
+        kept->restore();
+}
+BENCHMARK(BM_UndoInsertedRowsOfTheWorkbook)->Unit(benchmark::kMillisecond);
 
 // A circular reference through state.range(0) cells (A1 = A2+1, ..., An = A1+1),
 // read after every write: the cycle is found and its cells set to 0 each time.
