@@ -229,3 +229,97 @@ print(ws['A205'].value, ws['G206'].value, ws['N207'].value, ws['A137'].value)
 }
 
 } // namespace
+
+namespace {
+
+// A cutting list of the sample job, with an elevation picture put there by
+// another program, stored as a template, found in the browser and applied
+// below the last page of the other building; the saved workbook read back.
+TEST(CutledgerShell, StoreBrowseApplyRoundTripOnTheSampleJob)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-templates"));
+    const QString job = install + "/job.xlsx";
+    const QString out = install + "/out.xlsx";
+    const auto made = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl, zipfile
+from openpyxl.drawing.image import Image
+from PIL import Image as P
+P.new('RGB', (80, 60), (200, 30, 30)).save(sys.argv[3])
+wb = openpyxl.load_workbook(sys.argv[1])
+wb['1#楼'].add_image(Image(sys.argv[3]), 'B4')
+wb.save(sys.argv[3] + '.xlsx')
+# Named as a spreadsheet program names a pasted picture.
+with zipfile.ZipFile(sys.argv[3] + '.xlsx') as src, zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as dst:
+    for item in src.infolist():
+        data = src.read(item.filename)
+        if item.filename.startswith('xl/drawings/drawing'):
+            data = data.replace(b'name="Image 1"', b'name="Picture 1"')
+        dst.writestr(item, data)
+)"), {QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"), job, install + "/red.png"});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + job + "\"\n"
+        "sheet 1#楼\n"
+        "select C10\n"
+        "form InForm Combo1 90系列推拉窗\n"
+        "form InForm Combo2 往返C1515\n"
+        "form InForm Text1 往返测试\n"
+        "form InForm click Command1\n"
+        "form InForm click Command2\n"
+        "macro xldOut\n"
+        "sheet 2#楼\n"
+        "select A171\n"
+        "answer No\n"
+        "answer Yes\n"
+        "form xlForm Combo1 阳光花园一期\n"
+        "form xlForm Combo2 90系列推拉窗\n"
+        "form xlForm Combo3 香槟色\n"
+        "form xlForm Text1 C9999\n"
+        "form xlForm Text2 3\n"
+        "form xlForm Text3 YG-99\n"
+        "form xlForm click Command1\n"
+        "form OutForm TreeView1 90系列推拉窗\n"
+        "form OutForm click Tu3\n"
+        "form OutForm click Command3\n"
+        "form OutForm click Command5\n"
+        "macro xldRead\n"
+        "save \"" + out + "\"\n",
+        install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const QString all = r.lines.join('\n');
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | 模板导出成功! -> OK")) << all.toStdString();
+    EXPECT_TRUE(all.contains("window OutForm shown"));
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | 即将在第171行插入新的下料图,是否继续? -> Yes"));
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | 引用成功! -> OK")) << all.toStdString();
+
+    // The stored record: series, name, description, its workbook's rows and picture.
+    const auto lib = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, sqlite3, io, openpyxl
+c = sqlite3.connect(sys.argv[1])
+mc, xl, bz, bmp, xls = c.execute("SELECT mc, xl, bz, bmp, xls FROM data ORDER BY ID DESC").fetchone()
+from PIL import Image as P
+pic = P.open(io.BytesIO(bmp))
+print(mc, xl, bz, pic.format, pic.getpixel((pic.width // 2, pic.height // 2)), c.execute("SELECT COUNT(*) FROM data").fetchone()[0])
+ws = openpyxl.load_workbook(io.BytesIO(xls)).active
+print(ws.max_row, ws['A1'].value, ws['G2'].value, ws['N3'].value, len(ws._images), ws._images[0].anchor._from.row)
+)"), {install + "/mdb/xltDb.mdb"});
+    ASSERT_EQ(lib.status, 0) << lib.err.toStdString();
+    EXPECT_EQ(lib.out.trimmed().split('\n'),
+              QStringList({"90系列推拉窗 往返C1515 往返测试 BMP (200, 30, 30) 5", "34 门窗立面 C1515 上滑 1 3"}));
+
+    // The applied page in the saved job: header fields, the template's rows, its picture.
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['2#楼']
+print([ws[a].value for a in ('A171', 'F171', 'G172', 'I172', 'J172', 'C202', 'G202', 'G203', 'N173', 'P173')])
+print(ws['A205'].value, [i.anchor._from.row + 1 for i in ws._images])
+)"), {out});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().split('\n'),
+              QStringList({"['门窗立面', '90系列推拉窗', 'C9999', 3, '香槟色', '阳光花园一期', 'C9999', 'YG-99', '上滑', 1500]",
+                           "None [174]"}));
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 namespace {
 
@@ -77,6 +78,33 @@ TEST_F(Library, PickListsGiveEachValueOnceInTheOrderAdded)
     lib.connection().execute("INSERT INTO xcys (xcys) VALUES ('白色'), ('香槟色')");
     EXPECT_EQ(lib.projectNames(), QStringList({"滨江二期", "滨江一期"}));
     EXPECT_EQ(lib.colours(), QStringList({"白色", "香槟色"}));
+}
+
+// A new install's library: a few templates of the sample job, whose
+// workbooks open with their pages and whose pictures load, and pick lists
+// with entries for the page-information dialog.
+TEST_F(Library, TheShippedLibraryHoldsStarterTemplatesAndPickLists)
+{
+    TemplateLibrary lib = TemplateLibrary::openFolder(FX_INSTALL_DIR "/mdb");
+    EXPECT_EQ(lib.seriesNames(), QStringList({"90系列推拉窗", "50系列平开窗", "70系列推拉门"}));
+    EXPECT_EQ(lib.templateNames("90系列推拉窗"), QStringList({"C1515 TC1 卧室推拉窗", "ZC3618 ZC1 客厅转角组合窗"}));
+    EXPECT_FALSE(lib.projectNames().isEmpty());
+    EXPECT_TRUE(lib.colours().contains("白色"));
+    const auto corner = lib.find("90系列推拉窗", "ZC3618 ZC1 客厅转角组合窗");
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->description.toString(), "样板工程ZC3618,洞口3600×1800,2页");
+    QImage picture;
+    EXPECT_TRUE(picture.loadFromData(corner->bmp, "BMP"));
+    QFile f(pt + "/corner.xlsx");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(corner->xls);
+    f.close();
+    fx::excel::Worksheet *sheet = excel.workbooks()->open(f.fileName(), true)->activeSheet();
+    EXPECT_EQ(sheet->cells(1, 1).text(), "门窗立面");
+    EXPECT_EQ(sheet->cells(36, 7).text(), "ZC3618");
+    EXPECT_EQ(sheet->cells(69, 1).text(), "");
+    // Item quantities still follow the window count of the list's first page.
+    EXPECT_EQ(sheet->cells(3, 17).formula(), "=$I$2*1");
 }
 
 } // namespace

@@ -430,7 +430,10 @@ void readSheetDrawing(Worksheet *ws, WorkbookFileData &fd, const QString &fileNa
             ++depth;
             if (depth == 1) {
                 rootName = r.qualifiedName().toString();
-                rootTag = text.mid(lastEnd, r.characterOffset() - lastEnd).trimmed();
+                // Found from its own "<": a part without XML declaration (as
+                // other programs write it) gives no clean offset before it.
+                const qint64 start = text.lastIndexOf(QLatin1Char('<') + rootName, r.characterOffset() - 1);
+                rootTag = text.mid(start < 0 ? lastEnd : start, r.characterOffset() - (start < 0 ? lastEnd : start)).trimmed();
                 if (rootTag.endsWith(QLatin1String("/>")))
                     break;
             } else if (depth == 2) {

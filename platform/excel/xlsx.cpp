@@ -1921,6 +1921,10 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
     if (!drawingRelId.isEmpty()) {
         Xml d;
         d.raw("<drawing");
+        // A root read from another program's file may not declare the prefix
+        // (some declare it on the element that uses it).
+        if (fd && !fd->rootStartTag.isEmpty() && !fd->rootStartTag.contains("xmlns:r="))
+            d.attr("xmlns:r", QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships"));
         d.attr("r:id", drawingRelId);
         d.raw("/>");
         pieces.append({rank("drawing"), d.out});

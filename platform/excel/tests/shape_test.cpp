@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace fx::excel;
@@ -352,4 +353,40 @@ TEST_F(Shapes_, APicturesSourceFileTravelsWithTheWorkbook)
         QFile::remove(file);
         QFile::copy(next, file);
     }
+}
+
+// Other programs write the drawing part without XML declaration and with the
+// drawing namespace as the default one: its pictures are read all the same.
+TEST_F(Shapes_, ADrawingWithoutDeclarationOrPrefixesIsRead)
+{
+    Workbook *book = app.workbooks()->add();
+    book->sheet(1)->shapes().addPicture(pngBytes(10, 10), QString(), 0, 0, 30, 30);
+    const QString file = path("plain.xlsx");
+    book->saveAs(file);
+    book->close(false);
+    auto parts = zipParts(file);
+    QByteArray &drawing = parts["xl/drawings/drawing1.xml"];
+    const qsizetype declEnd = drawing.indexOf("?>");
+    if (drawing.startsWith("<?xml") && declEnd > 0)
+        drawing = drawing.mid(declEnd + 2).trimmed();
+    ASSERT_TRUE(drawing.startsWith("<xdr:wsDr"));
+    drawing.replace("xmlns:xdr=", "xmlns=").replace("<xdr:", "<").replace("</xdr:", "</");
+    // The relationships prefix declared on the drawing element only.
+    const QByteArray rns = "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    QByteArray &sheet = parts["xl/worksheets/sheet1.xml"];
+    ASSERT_TRUE(sheet.contains(rns));
+    sheet.replace(" " + rns, "").replace("<drawing r:id=", "<drawing " + rns + " r:id=");
+    writeZip(path("plain2.xlsx"), parts);
+    Workbook *b = app.workbooks()->open(path("plain2.xlsx"));
+    ASSERT_EQ(b->sheet(1)->shapes().count(), 1);
+    EXPECT_EQ(b->sheet(1)->shapes().item(1)->type(), msoPicture);
+
+    // Written back, the sheet declares every prefix it uses.
+    b->sheet(1)->shapes().addShape(msoShapeRectangle, 10, 10, 10, 10);
+    b->saveAs(path("plain3.xlsx"));
+    QXmlStreamReader r(zipParts(path("plain3.xlsx")).value("xl/worksheets/sheet1.xml"));
+    while (!r.atEnd())
+        r.readNext();
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    EXPECT_EQ(app.workbooks()->open(path("plain3.xlsx"))->sheet(1)->shapes().count(), 2);
 }
