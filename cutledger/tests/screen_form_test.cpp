@@ -660,3 +660,40 @@ TEST_F(PanelTest, DoubleClickOnATemplateInsertsItAtTheActiveRow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PanelTest, ThePanelFollowsTheApplicationOfTheLatestCommand)
+{
+    Workbook *book = excel.workbooks()->add();
+    book->sheet(1)->cells(10, 10).select();   // no section here
+    screenForm *panel = open();
+    Application other;
+    Workbook *otherBook = other.workbooks()->add();
+    otherBook->sheet(1)->cells(6, 11).select();   // glass in the other application
+    call("xldFind", {QVariant::fromValue<QObject *>(&other)});
+    showTab(panel, 2);
+    EXPECT_EQ(panel->materialKind(), "1");
+    EXPECT_TRUE(button(panel, "ComOk")->isEnabled());
+    state().Myapp = appArg();
+}
+
+TEST_F(PanelTest, SeriesNodesShowTheirStateAndClearThePreview)
+{
+    addTemplate("70推拉窗", "双扇", QVariant());
+    screenForm *panel = open();
+    QTreeWidget *tree = control<QTreeWidget>(panel, "TreeView1");
+    QTreeWidgetItem *series = node(tree, {"70推拉窗"});
+    EXPECT_EQ(series->data(0, cutledger::rolePicture).toInt(), cutledger::picSeries);
+    EXPECT_EQ(node(tree, {"70推拉窗", "双扇"})->data(0, cutledger::rolePicture).toInt(), cutledger::picTemplate);
+    tree->expandItem(series);
+    emit tree->itemClicked(node(tree, {"70推拉窗", "双扇"}), 0);
+    EXPECT_TRUE(button(panel, "ComOk")->isEnabled());
+    tree->collapseItem(series);
+    EXPECT_EQ(series->data(0, cutledger::rolePicture).toInt(), cutledger::picSeries);
+    EXPECT_FALSE(button(panel, "ComOk")->isEnabled());
+    tree->expandItem(series);
+    EXPECT_EQ(series->data(0, cutledger::rolePicture).toInt(), cutledger::picSeriesOpen);
+}
+
+} // namespace
