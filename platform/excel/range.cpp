@@ -663,12 +663,17 @@ void Range::setFormula(const QString &f) const
 }
 
 namespace {
-const QString kCommaFormat = QStringLiteral("_ * #,##0.00_ ;_ * \\-#,##0.00_ ;_ * \"-\"??_ ;_ @_ ");
-const QString kCurrencyFormat = QStringLiteral("_ \"¥\"* #,##0.00_ ;_ \"¥\"* \\-#,##0.00_ ;_ \"¥\"* \"-\"??_ ;_ @_ ");
+const QString kCommaFormat = commaStyleFormat();
+const QString kCurrencyFormat = currencyStyleFormat();
 } // namespace
 
 QString Range::style() const
 {
+    Worksheet *s = sheetOrThrow();
+    const Area a = firstArea();
+    const QString named = s->workbook()->styles().at(s->styleAt(a.top, a.left)).namedStyle;
+    if (!named.isEmpty())
+        return named;
     QString f = numberFormat();
     if (f == kCommaFormat)
         return QStringLiteral("Comma");
@@ -687,11 +692,20 @@ void Range::setStyle(const QString &name) const
         CellStyle def = s->workbook()->styles().at(0);
         applyStyle(*this, [&](CellStyle &st, int, int) { st = def; });
     } else if (n == "comma" || n == QStringLiteral("千位分隔")) {
-        applyStyle(*this, [&](CellStyle &st, int, int) { st.numberFormat = kCommaFormat; });
+        applyStyle(*this, [&](CellStyle &st, int, int) {
+            st.numberFormat = kCommaFormat;
+            st.namedStyle = QStringLiteral("Comma");
+        });
     } else if (n == "percent" || n == QStringLiteral("百分比")) {
-        applyStyle(*this, [&](CellStyle &st, int, int) { st.numberFormat = QStringLiteral("0%"); });
+        applyStyle(*this, [&](CellStyle &st, int, int) {
+            st.numberFormat = QStringLiteral("0%");
+            st.namedStyle = QStringLiteral("Percent");
+        });
     } else if (n == "currency" || n == QStringLiteral("货币")) {
-        applyStyle(*this, [&](CellStyle &st, int, int) { st.numberFormat = kCurrencyFormat; });
+        applyStyle(*this, [&](CellStyle &st, int, int) {
+            st.numberFormat = kCurrencyFormat;
+            st.namedStyle = QStringLiteral("Currency");
+        });
     } else
         throw VbError(1004, QStringLiteral("不能设置类 Range 的 Style 属性"));
 }

@@ -12,7 +12,7 @@ bool CellStyle::operator==(const CellStyle &o) const
         && diagonalUp == o.diagonalUp && diagonalDown == o.diagonalDown && numberFormat == o.numberFormat
         && hAlign == o.hAlign && vAlign == o.vAlign && wrapText == o.wrapText && shrinkToFit == o.shrinkToFit
         && indent == o.indent && textRotation == o.textRotation && locked == o.locked
-        && hiddenFormula == o.hiddenFormula;
+        && hiddenFormula == o.hiddenFormula && namedStyle == o.namedStyle;
 }
 
 static size_t colorHash(const XlColor &c, size_t seed)
@@ -23,11 +23,18 @@ static size_t colorHash(const XlColor &c, size_t seed)
 size_t qHash(const CellStyle &s, size_t seed)
 {
     size_t h = qHashMulti(seed, s.fontName, s.fontSize, s.bold, s.italic, s.underline, s.pattern, s.numberFormat,
-                          s.hAlign, s.vAlign, s.wrapText);
+                          s.hAlign, s.vAlign, s.wrapText, s.namedStyle);
     h = colorHash(s.fontColor, h);
     h = colorHash(s.fillFg, h);
     h = qHashMulti(h, int(s.left.line), int(s.right.line), int(s.top.line), int(s.bottom.line), int(s.diagonal.line));
     return h;
+}
+
+QString commaStyleFormat() { return QStringLiteral("_ * #,##0.00_ ;_ * \\-#,##0.00_ ;_ * \"-\"??_ ;_ @_ "); }
+
+QString currencyStyleFormat()
+{
+    return QStringLiteral("_ \"¥\"* #,##0.00_ ;_ \"¥\"* \\-#,##0.00_ ;_ \"¥\"* \"-\"??_ ;_ @_ ");
 }
 
 StyleTable::StyleTable(const CellStyle &defaultStyle) { reset(defaultStyle); }

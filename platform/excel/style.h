@@ -65,11 +65,19 @@ struct CellStyle {
     // Protection.
     bool locked = true;
     bool hiddenFormula = false;
+    // The built-in named style the cell carries: "" (Normal), "Comma",
+    // "Percent" or "Currency"; saved as the file's cell style.
+    QString namedStyle;
 
     bool operator==(const CellStyle &o) const;
 };
 
 size_t qHash(const CellStyle &s, size_t seed = 0);
+
+// The number formats of the built-in named styles "Comma" and "Currency"
+// ("Percent" is "0%").
+QString commaStyleFormat();
+QString currencyStyleFormat();
 
 // The distinct styles of a workbook; index 0 is the workbook's default style.
 class StyleTable {

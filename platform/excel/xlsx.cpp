@@ -225,6 +225,45 @@ struct FontRec { QString name; double size = 11; bool b = false, i = false, stri
 struct FillRec { QString pattern; XlColor fg, bg; };
 struct BorderRec { BorderSide left, right, top, bottom, diagonal; bool up = false, down = false; };
 
+// The built-in named styles the engine sets: the English name the code uses,
+// the name a file of this locale carries, and the built-in number that
+// identifies the style whatever its name.
+struct NamedStyleDef {
+    const char *name;
+    const char *fileName;
+    int builtinId;
+};
+constexpr NamedStyleDef kNamedStyles[] = {{"Comma", "千位分隔", 3}, {"Currency", "货币", 4}, {"Percent", "百分比", 5}};
+
+// The child elements of a kept styles.xml fragment (cellStyleXfs,
+// cellStyles): each one's raw text and attributes.
+struct FragmentChild {
+    QString raw;
+    QXmlStreamAttributes attributes;
+};
+std::vector<FragmentChild> fragmentChildren(const QString &fragment)
+{
+    std::vector<FragmentChild> out;
+    TextReader tr(fragment.toUtf8());
+    tr.r.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!tr.r.atEnd()) {
+        tr.next();
+        if (tr.r.isStartElement()) {
+            if (++depth == 2) {
+                FragmentChild c;
+                c.attributes = tr.r.attributes();
+                c.raw = tr.rawElement();
+                out.push_back(c);
+                --depth;
+            }
+        } else if (tr.r.isEndElement()) {
+            --depth;
+        }
+    }
+    return out;
+}
+
 // Reads styles.xml into the workbook's style table; returns the style index of every cellXfs entry.
 std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByteArray &data, const QString &file)
 {
@@ -233,6 +272,7 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
     std::vector<FillRec> fills;
     std::vector<BorderRec> borders;
     std::vector<CellStyle> xfs;
+    std::vector<int> xfStyleIds; // per cellXfs entry: its xfId (the named style's entry)
     TextReader tr(data);
     QXmlStreamReader &r = tr.r;
     int depth = 0;
@@ -401,6 +441,7 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
                         r.skipCurrentElement();
                     }
                     xfs.push_back(s);
+                    xfStyleIds.push_back(a.value(QLatin1String("xfId")).toInt());
                     if (xfs.size() > size_t(kMaxStyles))
                         damaged(file, QStringLiteral("styles"));
                 }
@@ -413,6 +454,22 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
             --depth;
     }
     checkReader(r, file, QStringLiteral("styles"));
+    // The named style of every entry, known by its built-in number.
+    for (const auto &[name, raw] : fd.stylesFragments) {
+        if (name != QLatin1String("cellStyles"))
+            continue;
+        QHash<int, QString> named;
+        for (const FragmentChild &c : fragmentChildren(raw)) {
+            const int builtin = c.attributes.hasAttribute(QLatin1String("builtinId"))
+                ? c.attributes.value(QLatin1String("builtinId")).toInt()
+                : -1;
+            for (const NamedStyleDef &d : kNamedStyles)
+                if (d.builtinId == builtin)
+                    named.insert(c.attributes.value(QLatin1String("xfId")).toInt(), QString::fromLatin1(d.name));
+        }
+        for (size_t i = 0; i < xfs.size(); ++i)
+            xfs[i].namedStyle = named.value(xfStyleIds[i]);
+    }
     std::vector<quint32> map;
     if (xfs.empty())
         return map;
@@ -1379,6 +1436,66 @@ QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd, const std::vect
     for (auto it = builtinFormats().begin(); it != builtinFormats().end(); ++it)
         if (!builtinIds.contains(it.value()))
             builtinIds.insert(it.value(), it.key());
+    auto formatId = [&](const QString &format) {
+        if (builtinIds.contains(format))
+            return builtinIds.value(format);
+        int id = customFmts.value(format, 0);
+        if (!id) {
+            id = 164 + int(customFmts.size());
+            customFmts.insert(format, id);
+        }
+        return id;
+    };
+    auto fragmentText = [&](const char *name) -> QString {
+        if (fd)
+            for (const auto &[n, raw] : fd->stylesFragments)
+                if (n == QLatin1String(name))
+                    return raw;
+        return QString();
+    };
+    // The named styles: the kept entries (or Normal alone), then an entry
+    // for each built-in style the cells use that the file does not have yet.
+    QString styleXfsText = fragmentText("cellStyleXfs");
+    QString cellStylesText = fragmentText("cellStyles");
+    if (styleXfsText.isEmpty() || cellStylesText.isEmpty()) {
+        styleXfsText = QStringLiteral("<cellStyleXfs><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>");
+        cellStylesText = QStringLiteral("<cellStyles><cellStyle name=\"常规\" xfId=\"0\" builtinId=\"0\"/></cellStyles>");
+    }
+    std::vector<FragmentChild> styleXfs = fragmentChildren(styleXfsText);
+    std::vector<FragmentChild> cellStyles = fragmentChildren(cellStylesText);
+    QHash<QString, int> namedXfId;
+    bool addedNamed = false;
+    for (quint32 i : used) {
+        const QString &named = table.at(i).namedStyle;
+        if (named.isEmpty() || namedXfId.contains(named))
+            continue;
+        for (const NamedStyleDef &d : kNamedStyles) {
+            if (named != QLatin1String(d.name))
+                continue;
+            for (const FragmentChild &c : cellStyles)
+                if (c.attributes.value(QLatin1String("builtinId")) == QString::number(d.builtinId))
+                    namedXfId.insert(named, c.attributes.value(QLatin1String("xfId")).toInt());
+            if (namedXfId.contains(named))
+                break;
+            const int xfId = int(styleXfs.size());
+            const QString format = named == QLatin1String("Percent") ? QStringLiteral("0%")
+                : named == QLatin1String("Comma")                    ? commaStyleFormat()
+                                                                     : currencyStyleFormat();
+            FragmentChild x;
+            x.raw = QStringLiteral("<xf numFmtId=\"%1\" fontId=\"0\" fillId=\"0\" borderId=\"0\" applyFont=\"0\" "
+                                   "applyFill=\"0\" applyBorder=\"0\" applyAlignment=\"0\" applyProtection=\"0\"/>")
+                        .arg(formatId(format));
+            styleXfs.push_back(x);
+            FragmentChild c;
+            c.raw = QStringLiteral("<cellStyle name=\"%1\" xfId=\"%2\" builtinId=\"%3\"/>")
+                        .arg(QString::fromUtf8(d.fileName))
+                        .arg(xfId)
+                        .arg(d.builtinId);
+            cellStyles.push_back(c);
+            namedXfId.insert(named, xfId);
+            addedNamed = true;
+        }
+    }
     Xml xfs;
     for (quint32 i : used) {
         const CellStyle &s = table.at(i);
@@ -1465,22 +1582,13 @@ QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd, const std::vect
         b.raw("</border>");
         int borderId = internVec(borders, borderIdx, b.out, b.out);
 
-        int numFmtId;
-        if (builtinIds.contains(s.numberFormat))
-            numFmtId = builtinIds.value(s.numberFormat);
-        else {
-            numFmtId = customFmts.value(s.numberFormat, 0);
-            if (!numFmtId) {
-                numFmtId = 164 + int(customFmts.size());
-                customFmts.insert(s.numberFormat, numFmtId);
-            }
-        }
+        const int numFmtId = formatId(s.numberFormat);
         xfs.raw("<xf");
         xfs.attr("numFmtId", numFmtId);
         xfs.attr("fontId", fontId);
         xfs.attr("fillId", fillId);
         xfs.attr("borderId", borderId);
-        xfs.raw(" xfId=\"0\"");
+        xfs.attr("xfId", namedXfId.value(s.namedStyle, 0));
         if (numFmtId)
             xfs.raw(" applyNumberFormat=\"1\"");
         if (fontId)
@@ -1568,15 +1676,27 @@ QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd, const std::vect
             }
         return false;
     };
-    if (!fragment("cellStyleXfs"))
-        x.raw("<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>");
+    // The kept fragments go out as read unless a named style was added.
+    auto children = [&](const char *tag, const std::vector<FragmentChild> &list) {
+        x.raw("<");
+        x.raw(tag);
+        x.attr("count", qint64(list.size()));
+        x.raw(">");
+        for (const FragmentChild &c : list)
+            x.raw(c.raw);
+        x.raw("</");
+        x.raw(tag);
+        x.raw(">");
+    };
+    if (addedNamed || !fragment("cellStyleXfs"))
+        children("cellStyleXfs", styleXfs);
     x.raw("<cellXfs");
     x.attr("count", qint64(used.size()));
     x.raw(">");
     x.raw(xfs.out);
     x.raw("</cellXfs>");
-    if (!fragment("cellStyles"))
-        x.raw("<cellStyles count=\"1\"><cellStyle name=\"常规\" xfId=\"0\" builtinId=\"0\"/></cellStyles>");
+    if (addedNamed || !fragment("cellStyles"))
+        children("cellStyles", cellStyles);
     for (const char *name : {"dxfs", "tableStyles", "colors", "extLst"})
         fragment(name);
     x.raw("</styleSheet>");

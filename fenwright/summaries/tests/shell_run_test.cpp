@@ -51,7 +51,9 @@ TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
                                                          "sheet 汇总表_玻璃\n"
                                                          "print A1:G4\n"
                                                          "sheet 汇总表_配件\n"
-                                                         "print A1:G4\n",
+                                                         "print A1:G4\n"
+                                                         "save \""
+                                                         + install + "/output/saved.xlsx\"\n",
                                                      install, 120000);
     const std::string transcript = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << transcript;
@@ -73,6 +75,23 @@ TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
     const int hardware = r.lines.indexOf("序号\t配件名称\t配件代号\t单位\t配件数量\t技术要求\t备注");
     ASSERT_GE(hardware, 0) << transcript;
     EXPECT_EQ(r.lines.value(hardware + 1), "1\t传动器\tCD-400\t套\t 70.00 \t\t");
+
+    // The areas, quantities and ratios carry the built-in cell styles
+    // Comma (3) and Percent (5) in the saved file.
+    const fx::shelltest::PythonRun styles = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ids = {s.name: s.builtinId for s in wb._named_styles}
+for sheet, cell in (("汇总表_玻璃", "F3"), ("汇总表_配件", "E3"), ("汇总表_主材", "G3")):
+    c = wb[sheet][cell]
+    print(sheet, cell, ids.get(c.style), c.number_format)
+)"), {install + "/output/saved.xlsx"});
+    ASSERT_EQ(styles.status, 0) << styles.err.toStdString();
+    const QStringList styled = styles.out.trimmed().split('\n');
+    ASSERT_EQ(styled.size(), 3) << styles.out.toStdString();
+    EXPECT_TRUE(styled[0].startsWith("汇总表_玻璃 F3 3 ")) << styled[0].toStdString();
+    EXPECT_TRUE(styled[1].startsWith("汇总表_配件 E3 3 ")) << styled[1].toStdString();
+    EXPECT_EQ(styled[2], "汇总表_主材 G3 5 0.0%");
 
     // The hand-over tables: one MjTemp row a list, IDs 1 to n, every item linked to one of them.
     fx::db::Connection db = fx::db::Connection::open(install + "/mdb", "newdb.mdb");
