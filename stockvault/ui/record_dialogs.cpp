@@ -90,6 +90,23 @@ qint32 numberIn(const QLineEdit *box)
     return fx::vb::CLng(QVariant(trimmed(box)));
 }
 
+// Adds a record numbered after the highest (add mode) or changes the record
+// whose 编号 the box holds (modify mode), and says which was done.
+void saveNumberedRecord(const QString &table, QStringList cols, QVariantList values, const QLineEdit *numberBox)
+{
+    if (shared().MyMode == 1) {
+        cols.prepend(QStringLiteral("编号"));
+        values.prepend(nextNumber(table));
+        insertRow(table, cols, values);
+        infoMessage(QStringLiteral("记录添加成功!"));
+    } else {
+        const qint32 number = numberIn(numberBox);
+        updateRow(table, cols, values, QStringLiteral("编号 = ?"), {number},
+                  QStringLiteral("没有编号为%1的记录").arg(number));
+        infoMessage(QStringLiteral("记录修改成功!"));
+    }
+}
+
 } // namespace
 
 QTableWidget *priceGrid()
@@ -310,17 +327,7 @@ void InData::ok()
             cols << QStringLiteral("备注");
             values << trimmed(Text4);
         }
-        if (shared().MyMode == 1) {
-            cols.prepend(QStringLiteral("编号"));
-            values.prepend(nextNumber(QStringLiteral("lcName")));
-            insertRow(QStringLiteral("lcName"), cols, values);
-            infoMessage(QStringLiteral("记录添加成功!"));
-        } else {
-            const qint32 number = numberIn(Text1);
-            updateRow(QStringLiteral("lcName"), cols, values, QStringLiteral("编号 = ?"), {number},
-                      QStringLiteral("没有编号为%1的记录").arg(number));
-            infoMessage(QStringLiteral("记录修改成功!"));
-        }
+        saveNumberedRecord(QStringLiteral("lcName"), cols, values, Text1);
     } catch (const fx::VbError &e) {
         errorMessage(e);
     }
@@ -423,17 +430,7 @@ void InData1::ok()
             cols << QStringLiteral("备注");
             values << trimmed(Text7);
         }
-        if (shared().MyMode == 1) {
-            cols.prepend(QStringLiteral("编号"));
-            values.prepend(nextNumber(QStringLiteral("pjName")));
-            insertRow(QStringLiteral("pjName"), cols, values);
-            infoMessage(QStringLiteral("记录添加成功!"));
-        } else {
-            const qint32 number = numberIn(Text1);
-            updateRow(QStringLiteral("pjName"), cols, values, QStringLiteral("编号 = ?"), {number},
-                      QStringLiteral("没有编号为%1的记录").arg(number));
-            infoMessage(QStringLiteral("记录修改成功!"));
-        }
+        saveNumberedRecord(QStringLiteral("pjName"), cols, values, Text1);
     } catch (const fx::VbError &e) {
         errorMessage(e);
     }
@@ -540,17 +537,7 @@ void InData2::ok()
             cols << QStringLiteral("备注");
             values << trimmed(Text5);
         }
-        if (shared().MyMode == 1) {
-            cols.prepend(QStringLiteral("编号"));
-            values.prepend(nextNumber(QStringLiteral("blName")));
-            insertRow(QStringLiteral("blName"), cols, values);
-            infoMessage(QStringLiteral("记录添加成功!"));
-        } else {
-            const qint32 number = numberIn(Text1);
-            updateRow(QStringLiteral("blName"), cols, values, QStringLiteral("编号 = ?"), {number},
-                      QStringLiteral("没有编号为%1的记录").arg(number));
-            infoMessage(QStringLiteral("记录修改成功!"));
-        }
+        saveNumberedRecord(QStringLiteral("blName"), cols, values, Text1);
     } catch (const fx::VbError &e) {
         errorMessage(e);
     }
