@@ -26,8 +26,19 @@ void EditHistory::push(Step step)
 {
     m_redo.clear();
     m_undo.push_back(std::move(step));
-    while (int(m_undo.size()) > kDepth)
+    auto cells = [](const Step &s) {
+        qint64 n = 0;
+        for (const auto &state : s.states)
+            n += state->cellCount();
+        return n;
+    };
+    qint64 kept = 0;
+    for (const Step &s : m_undo)
+        kept += cells(s);
+    while (m_undo.size() > 1 && (int(m_undo.size()) > kDepth || kept > m_maxCells)) {
+        kept -= cells(m_undo.front());
         m_undo.pop_front();
+    }
 }
 
 void EditHistory::clear()

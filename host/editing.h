@@ -22,8 +22,12 @@ namespace fx::shell {
 
 class EditHistory {
 public:
-    // How many edits can be undone.
+    // How many edits can be undone: 32, fewer when the kept states of a large
+    // workbook would hold more than kMaxKeptCells cells (the latest step is always kept).
     static constexpr int kDepth = 32;
+    static constexpr qint64 kMaxKeptCells = 3000000;
+    void setMaxKeptCells(qint64 cells) { m_maxCells = cells; }
+    int undoDepth() const { return int(m_undo.size()); }
 
     struct Step {
         QString label;
@@ -47,6 +51,7 @@ private:
     QString move(std::deque<Step> &from, std::deque<Step> &to);
     std::deque<Step> m_undo;
     std::deque<Step> m_redo;
+    qint64 m_maxCells = kMaxKeptCells;
 };
 
 // Which part of a workbook an edit may change.

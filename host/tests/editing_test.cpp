@@ -6,6 +6,7 @@
 #include "host/shell.h"
 
 #include "platform/excel/application.h"
+#include "platform/excel/edit_state.h"
 #include "platform/excel/shape.h"
 #include "platform/excel/xlsx.h"
 #include "platform/ui/scripted_ui.h"
@@ -160,6 +161,27 @@ TEST(Editing, SeveralStepsGoBackInOrderAndANewEditDropsRedo)
     EXPECT_EQ(fingerprint(f.book), states[2]);
     f.e().type("B1", "x");
     EXPECT_FALSE(f.e().history().canRedo());
+}
+
+TEST(Editing, TheHistoryKeepsAtMostItsDepthAndItsBudgetOfCells)
+{
+    app();
+    Fixture f;
+    for (int i = 0; i < EditHistory::kDepth + 5; ++i)
+        f.e().type("D1", QString::number(i));
+    EXPECT_EQ(f.e().history().undoDepth(), EditHistory::kDepth);
+    // A budget of three kept states of the sheet keeps three steps.
+    f.e().history().clear();
+    f.e().history().setMaxKeptCells(3 * fx::excel::WorkbookState::ofSheet(f.sheet)->cellCount());
+    for (int i = 0; i < 6; ++i)
+        f.e().type("D1", QString::number(i));
+    EXPECT_EQ(f.e().history().undoDepth(), 3);
+    // The latest step stays, whatever it costs.
+    f.e().history().setMaxKeptCells(1);
+    f.e().type("D1", "x");
+    EXPECT_EQ(f.e().history().undoDepth(), 1);
+    f.e().undo();
+    EXPECT_EQ(f.sheet->range("D1").text(), "5");
 }
 
 TEST(Editing, AChangeMadeOutsideTheEditsEndsTheHistoryInsteadOfBeingLost)

@@ -109,12 +109,23 @@ public:
     }
 };
 
+namespace {
+qint64 countCells(const WorkbookState::SheetPart &p)
+{
+    qint64 n = 0;
+    for (const auto &[r, row] : p.rows)
+        n += qint64(row.cells.size()) + 1;
+    return n;
+}
+} // namespace
+
 std::shared_ptr<WorkbookState> WorkbookState::ofSheet(Worksheet *sheet)
 {
     std::shared_ptr<WorkbookState> st(new WorkbookState);
     st->m_book = sheet->workbook();
     st->m_sheets.push_back(WorkbookStateAccess::capture(sheet));
     st->m_active = 0;
+    st->m_cells = countCells(*st->m_sheets.front());
     return st;
 }
 
@@ -128,6 +139,7 @@ std::shared_ptr<WorkbookState> WorkbookState::ofWorkbook(Workbook *book)
         if (s == active)
             st->m_active = int(st->m_sheets.size());
         st->m_sheets.push_back(WorkbookStateAccess::capture(s));
+        st->m_cells += countCells(*st->m_sheets.back());
     }
     if (book->fileData)
         st->m_fileData = std::make_shared<WorkbookFileData>(*book->fileData);

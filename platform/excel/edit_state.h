@@ -36,6 +36,8 @@ public:
     bool restore() const;
     Workbook *workbook() const { return m_book.data(); }
     bool wholeWorkbook() const { return m_whole; }
+    // How many cells the state holds (what it costs to keep).
+    qint64 cellCount() const { return m_cells; }
 
     struct SheetPart;
     ~WorkbookState();
@@ -47,6 +49,7 @@ private:
     std::vector<std::shared_ptr<SheetPart>> m_sheets;
     int m_active = -1;                                  // index into m_sheets
     std::shared_ptr<WorkbookFileData> m_fileData;
+    qint64 m_cells = 0;
 };
 
 } // namespace fx::excel
