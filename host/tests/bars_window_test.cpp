@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -284,7 +285,8 @@ TEST(ShellBars, ABarDockedLeftHostsAPanelBesideTheSheets)
 
 // The screen-menu panel of the suite's menu, docked at the left beside the
 // sheets of the sample job. Writes build/test-tmp/shell_screen_menu.png
-// (material tab) and shell_screen_menu_lists.png (list browser).
+// (material tab), shell_screen_menu_lists.png (list browser) and
+// shell_screen_menu_templates.png (template tab).
 TEST(ShellBars, TheScreenMenuPanelDocksBesideTheSheets)
 {
     isolateSettings("panel");
@@ -316,6 +318,21 @@ TEST(ShellBars, TheScreenMenuPanelDocksBesideTheSheets)
 
     auto *tabs = panel->findChild<QTabWidget *>("SSTab1");
     ASSERT_NE(tabs, nullptr);
+    // The template tab: the install's library, a template clicked shows its elevation.
+    auto *templates = panel->findChild<QTreeWidget *>("TreeView1");
+    ASSERT_NE(templates, nullptr);
+    if (templates->topLevelItemCount() > 0 && templates->topLevelItem(0)->childCount() > 0) {
+        templates->expandItem(templates->topLevelItem(0));
+        QTreeWidgetItem *chosen = templates->topLevelItem(0)->child(0);
+        templates->setCurrentItem(chosen);
+        emit templates->itemClicked(chosen, 0);
+        settle();
+        auto *image = panel->findChild<QLabel *>("Image1");
+        ASSERT_NE(image, nullptr);
+        EXPECT_FALSE(image->pixmap().isNull());
+        QDir().mkpath(FX_TEST_TMP);
+        EXPECT_TRUE(window.grab().save(FX_TEST_TMP "/shell_screen_menu_templates.png"));
+    }
     tabs->setCurrentIndex(2);
     auto *tree = panel->findChild<QTreeWidget *>("TreeView2");
     ASSERT_NE(tree, nullptr);
