@@ -54,15 +54,70 @@ bool splitScriptLine(const QString &line, QStringList &args, QString *error)
     return true;
 }
 
-ScriptRunner::ScriptRunner(Shell &shell, ScriptedUi &ui) : m_shell(shell), m_ui(ui) {}
-
-namespace {
-void needArgs(const QStringList &args, int min, int max, const char *usage)
+void needScriptArgs(const QStringList &args, int min, int max, const char *usage)
 {
     const int given = int(args.size()) - 1;
     if (given < min || given > max)
         throw CommandError(QStringLiteral("用法: %1").arg(QString::fromUtf8(usage)));
 }
+
+bool runDialogCommand(const QStringList &args, ScriptedUi &ui)
+{
+    const QString cmd = args.value(0).toLower();
+    if (cmd == QLatin1String("answer")) {
+        needScriptArgs(args, 1, 1, "answer TEXT | answer --cancel");
+        if (args[1] == QLatin1String("--cancel"))
+            ui.answerCancel();
+        else
+            ui.answer(args[1]);
+        return true;
+    }
+    if (cmd == QLatin1String("form")) {
+        needScriptArgs(args, 3, 3, "form FORM CONTROL VALUE | form FORM click CONTROL");
+        if (args[2].compare(QLatin1String("click"), Qt::CaseInsensitive) == 0)
+            ui.formClick(args[1], args[3]);
+        else
+            ui.formSet(args[1], args[2], args[3]);
+        return true;
+    }
+    return false;
+}
+
+int runScriptLines(const QString &script, ScriptedUi &ui, const std::function<void(const QStringList &)> &execute,
+                   const std::function<bool()> &stop)
+{
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size() && !(stop && stop()); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        QStringList args;
+        QString why;
+        try {
+            if (!splitScriptLine(line, args, &why))
+                throw CommandError(why);
+            if (args.isEmpty())
+                continue;
+            execute(args);
+        } catch (const CommandError &e) {
+            ui.record(QStringLiteral("error script line %1: %2").arg(i + 1).arg(e.message()));
+            return 1;
+        } catch (const std::exception &e) {
+            ui.record(QStringLiteral("error script line %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())));
+            return 1;
+        }
+        if (ui.unanswered()) {
+            ui.record(QStringLiteral("error script line %1: 对话框没有得到脚本的回答").arg(i + 1));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+ScriptRunner::ScriptRunner(Shell &shell, ScriptedUi &ui) : m_shell(shell), m_ui(ui) {}
+
+namespace {
+void needArgs(const QStringList &args, int min, int max, const char *usage) { needScriptArgs(args, min, max, usage); }
 } // namespace
 
 void ScriptRunner::execute(const QStringList &args)
@@ -86,18 +141,7 @@ void ScriptRunner::execute(const QStringList &args)
     } else if (cmd == QLatin1String("save")) {
         needArgs(args, 0, 1, "save [PATH]");
         m_shell.save(args.value(1));
-    } else if (cmd == QLatin1String("answer")) {
-        needArgs(args, 1, 1, "answer TEXT | answer --cancel");
-        if (args[1] == QLatin1String("--cancel"))
-            m_ui.answerCancel();
-        else
-            m_ui.answer(args[1]);
-    } else if (cmd == QLatin1String("form")) {
-        needArgs(args, 3, 3, "form FORM CONTROL VALUE | form FORM click CONTROL");
-        if (args[2].compare(QLatin1String("click"), Qt::CaseInsensitive) == 0)
-            m_ui.formClick(args[1], args[3]);
-        else
-            m_ui.formSet(args[1], args[2], args[3]);
+    } else if (runDialogCommand(args, m_ui)) {
     } else if (cmd == QLatin1String("macro")) {
         needArgs(args, 1, 1, "macro NAME");
         m_shell.runMacro(args[1]);
@@ -254,32 +298,7 @@ bool ScriptRunner::editCommand(const QStringList &args)
 
 int ScriptRunner::run(const QString &script)
 {
-    const QStringList lines = script.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        QStringList args;
-        QString why;
-        try {
-            if (!splitScriptLine(line, args, &why))
-                throw CommandError(why);
-            if (args.isEmpty())
-                continue;
-            execute(args);
-        } catch (const CommandError &e) {
-            m_ui.record(QStringLiteral("error script line %1: %2").arg(i + 1).arg(e.message()));
-            return 1;
-        } catch (const std::exception &e) {
-            m_ui.record(QStringLiteral("error script line %1: %2").arg(i + 1).arg(QString::fromLocal8Bit(e.what())));
-            return 1;
-        }
-        if (m_ui.unanswered()) {
-            m_ui.record(QStringLiteral("error script line %1: 对话框没有得到脚本的回答").arg(i + 1));
-            return 1;
-        }
-    }
-    return 0;
+    return runScriptLines(script, m_ui, [this](const QStringList &args) { execute(args); });
 }
 
 } // namespace fx::shell

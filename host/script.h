@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace fx {
 class ScriptedUi;
 }
@@ -15,6 +17,20 @@ class Shell;
 
 // Splits one line into its arguments; false (with the reason) on an unclosed quote.
 bool splitScriptLine(const QString &line, QStringList &args, QString *error = nullptr);
+
+// What every program's script mode shares.
+// Runs a script line by line, each line's arguments through `execute`: 0 when
+// it ran to its end (or `stop`, when given, turned true after a line), 1 when
+// a command threw (its message recorded as "error script line N: ...") or a
+// dialog asked for an answer the script did not give.
+int runScriptLines(const QString &script, ScriptedUi &ui, const std::function<void(const QStringList &)> &execute,
+                   const std::function<bool()> &stop = {});
+// Throws CommandError ("用法: " and the usage) unless the command has min to
+// max arguments.
+void needScriptArgs(const QStringList &args, int min, int max, const char *usage);
+// The dialog commands: "answer TEXT | answer --cancel" and "form FORM CONTROL
+// VALUE | form FORM click CONTROL"; false for any other command.
+bool runDialogCommand(const QStringList &args, ScriptedUi &ui);
 
 class ScriptRunner {
 public:

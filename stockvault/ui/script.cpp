@@ -23,9 +23,7 @@ namespace {
 
 void needArgs(const QStringList &args, int min, int max, const char *usage)
 {
-    const int given = int(args.size()) - 1;
-    if (given < min || given > max)
-        fail(QStringLiteral("用法: %1").arg(QString::fromUtf8(usage)));
+    fx::shell::needScriptArgs(args, min, max, usage);
 }
 
 QWidget *openForm(const QString &name)
@@ -60,21 +58,11 @@ ScriptRunner::ScriptRunner(MainForm &form, fx::ScriptedUi &ui) : m_form(form), m
 void ScriptRunner::execute(const QStringList &args)
 {
     const QString cmd = args.value(0).toLower();
-    if (cmd == QLatin1String("answer")) {
-        needArgs(args, 1, 1, "answer TEXT | answer --cancel");
-        if (args[1] == QLatin1String("--cancel"))
-            m_ui.answerCancel();
-        else
-            m_ui.answer(args[1]);
-    } else if (cmd == QLatin1String("form")) {
-        needArgs(args, 3, 3, "form FORM CONTROL VALUE | form FORM click CONTROL");
-        if (args[2].compare(QLatin1String("click"), Qt::CaseInsensitive) == 0)
-            m_ui.formClick(args[1], args[3]);
-        else
-            m_ui.formSet(args[1], args[2], args[3]);
-        // A window that is open takes the action now; a dialog takes it when it opens.
-        if (QWidget *open = loadedForm(args[1]))
-            m_ui.applyFormActions(open);
+    if (fx::shell::runDialogCommand(args, m_ui)) {
+        // A window that is open takes a form action now; a dialog takes it when it opens.
+        if (cmd == QLatin1String("form"))
+            if (QWidget *open = loadedForm(args[1]))
+                m_ui.applyFormActions(open);
     } else if (cmd == QLatin1String("toolbar")) {
         needArgs(args, 2, 2, "toolbar FORM INDEX");
         QWidget *f = openForm(args[1]);
@@ -147,29 +135,8 @@ void ScriptRunner::execute(const QStringList &args)
 
 int ScriptRunner::run(const QString &script)
 {
-    const QStringList lines = script.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size() && !ended; ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        QStringList args;
-        QString why;
-        try {
-            if (!fx::shell::splitScriptLine(line, args, &why))
-                fail(why);
-            if (args.isEmpty())
-                continue;
-            execute(args);
-        } catch (const std::exception &e) {
-            m_ui.record(QStringLiteral("error script line %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())));
-            return 1;
-        }
-        if (m_ui.unanswered()) {
-            m_ui.record(QStringLiteral("error script line %1: 对话框没有得到脚本的回答").arg(i + 1));
-            return 1;
-        }
-    }
-    return 0;
+    return fx::shell::runScriptLines(
+        script, m_ui, [this](const QStringList &args) { execute(args); }, [this] { return ended; });
 }
 
 } // namespace stockvault
