@@ -90,6 +90,8 @@ TEST(DrawingsShell, DrawingsInsertedIntoTheSampleJobAndItsDrawingSheet)
         "select H50\nanswer \"%1/C1815.dxf\"\nmacro Indwg\n"
         // The second page of ZC3618: not the page its list is shown by.
         "select C250\nanswer \"%1/C1515.dxf\"\nmacro Indwg\n"
+        // The first page's drawing opens with the desktop's program for DXF files.
+        "select D20\nmacro xldEdit\n"
         "save \"%2\"\n"
         "form MainForm Check11 1\n"
         "form MainForm Option3 True\n"
@@ -108,6 +110,7 @@ TEST(DrawingsShell, DrawingsInsertedIntoTheSampleJobAndItsDrawingSheet)
     ASSERT_EQ(r.status, 0) << all;
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成! -> OK")) << all;
     EXPECT_EQ(r.lines.filter("msgbox").size(), 1) << all;
+    EXPECT_TRUE(r.lines.contains("open-document " + install + "/C1515.dxf")) << all;
 
     // The job: three pictures, each 3 points right of column A and 3 points below
     // its page's second row, with its DXF file kept beside it.
