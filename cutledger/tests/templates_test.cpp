@@ -7,6 +7,7 @@
 #include "common/ini.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -384,6 +385,34 @@ TEST_F(Browser, ApplicationFailuresAreToldAndCleanedUp)
     EXPECT_TRUE(transcript().last().startsWith("msgbox 系统提示 | 当前错误:"));
     EXPECT_EQ(excel.workbooks()->count(), 1);
     EXPECT_TRUE(excel.screenUpdating());
+}
+
+// The browser on the shipped starter library, its first series expanded and
+// the first box chosen; and the export dialog on a list with its picture.
+TEST_F(Browser, ScreenshotsOfTheBrowserAndTheExportDialog)
+{
+    QFile::remove(pt + "/lib/xltDb.mdb");
+    ASSERT_TRUE(QFile::copy(FX_INSTALL_DIR "/mdb/xltDb.mdb", pt + "/lib/xltDb.mdb"));
+    QFile::setPermissions(pt + "/lib/xltDb.mdb", QFile::ReadOwner | QFile::WriteOwner);
+    cutledger::OutForm *f = open();
+    series(f, 0)->setExpanded(true);
+    f->chooseBox(2);
+    EXPECT_EQ(shown(f), QStringList({"C1515 TC1 卧室推拉窗", "ZC3618 ZC1 客厅转角组合窗", "-", "-", "-", "-"}));
+    QApplication::processEvents();
+    EXPECT_TRUE(f->grab().save(QStringLiteral(FX_TEST_TMP "/template_browser.png")));
+
+    page(1, "C1515");
+    sheet->shapes().addPicture(lib().find("90系列推拉窗", "C1515 TC1 卧室推拉窗")->bmp, "bmp", 10,
+                               sheet->cells(3, 1).top(), 120, 100);
+    sheet->cells(5, 5).select();
+    cutledger::InForm form;
+    form.Form_Load();
+    form.Combo2->setEditText(QStringLiteral("C1515 新模板"));
+    form.Text1->setPlainText(QStringLiteral("卧室两扇推拉窗"));
+    form.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.picture().isNull());
+    EXPECT_TRUE(form.grab().save(QStringLiteral(FX_TEST_TMP "/template_export.png")));
 }
 
 } // namespace
