@@ -1,5 +1,6 @@
 #include "bh_form.h"
 
+#include "cutledger/modules/page_walk.h"
 #include "cutledger/modules/shared_state.h"
 #include "common/ini.h"
 #include "common/vb.h"
@@ -25,7 +26,6 @@ using fx::excel::Worksheet;
 namespace {
 
 const QString kSection = QStringLiteral("cs4");
-const QString kMarker = QStringLiteral("门窗立面");
 constexpr int kMaxRow = SHRT_MAX; // row and running numbers are 16-bit
 
 QRadioButton *radio(const char *name, const QString &caption, QWidget *parent)
@@ -33,13 +33,6 @@ QRadioButton *radio(const char *name, const QString &caption, QWidget *parent)
     auto *b = new QRadioButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     return b;
-}
-
-// Column A of a page's first row holds the marker (an error value never does).
-bool hasMarker(Worksheet &sheet, int top)
-{
-    const QVariant v = sheet.cells(top, pages::colA).value();
-    return !fx::excel::isError(v) && fx::vb::Trim(fx::vb::CStr(v)) == kMarker;
 }
 
 QString truthText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
@@ -161,10 +154,9 @@ void bhForm::numberPages(int start)
     const QString prefix = Text1->text();
     int number = start;
 
-    // The pages of one sheet, from row 1 while column A holds the marker.
-    auto walk = [&](Worksheet &sheet) {
-        for (int top = 1; hasMarker(sheet, top); top += pages::kPageRows) {
-            // Past the 16-bit row and number counters the run stops with an overflow.
+    // Past the 16-bit row and number counters the run stops with an overflow.
+    auto numberSheet = [&](Worksheet &sheet) {
+        forEachPage(sheet, [&](int top) {
             if (pages::sheetRow(top, pages::kDrawingNumberRow) > kMaxRow || number > SHRT_MAX)
                 throw fx::VbError::standard(6);
             fx::excel::Range cell = sheet.cells(pages::sheetRow(top, pages::kDrawingNumberRow), pages::colG);
@@ -174,34 +166,15 @@ void bhForm::numberPages(int start)
             cell.font().setSize(10);
             cell.font().setBold(false);
             ++number;
-        }
+        });
     };
     // Sheets that cannot be selected (chart sheets, hidden sheets) hold no pages to number.
-    auto walkSheetsOf = [&](fx::excel::Workbook &book) {
-        const QList<Worksheet *> sheets = book.sheets();
-        for (Worksheet *sheet : sheets) {
-            if (sheet->isChartSheet() || sheet->visible() != fx::excel::xlSheetVisible)
-                continue;
-            sheet->select();
-            walk(*sheet);
-        }
-    };
-
-    if (Option1->isChecked()) {
-        const QList<fx::excel::Workbook *> books = app.workbooks()->list();
-        for (fx::excel::Workbook *book : books) {
-            book->activate();
-            walkSheetsOf(*book);
-        }
-    }
-    if (Option2->isChecked()) {
-        if (fx::excel::Workbook *book = app.activeWorkbook())
-            walkSheetsOf(*book);
-    }
-    if (Option3->isChecked()) {
-        if (Worksheet *sheet = app.activeSheet(); sheet && !sheet->isChartSheet())
-            walk(*sheet);
-    }
+    const std::pair<QRadioButton *, PageScope> scopes[] = {{Option1, PageScope::AllOpenWorkbooks},
+                                                           {Option2, PageScope::ActiveWorkbook},
+                                                           {Option3, PageScope::ActiveSheet}};
+    for (const auto &[option, scope] : scopes)
+        if (option->isChecked())
+            forEachScopeSheet(app, scope, SheetPolicy::SkipUnselectable, numberSheet);
 }
 
 void bhForm::Command2_Click() { reject(); }

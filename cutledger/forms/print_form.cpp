@@ -1,5 +1,6 @@
 #include "print_form.h"
 
+#include "cutledger/modules/page_walk.h"
 #include "cutledger/modules/shared_state.h"
 #include "common/ini.h"
 #include "common/vb.h"
@@ -22,19 +23,12 @@ using fx::excel::Worksheet;
 namespace {
 
 const QString kSection = QStringLiteral("cs5");
-const QString kMarker = QStringLiteral("门窗立面");
 
 QRadioButton *radio(const char *name, const QString &caption, QWidget *parent)
 {
     auto *b = new QRadioButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     return b;
-}
-
-bool hasMarker(Worksheet &sheet, int top)
-{
-    const QVariant v = sheet.cells(top, pages::colA).value();
-    return !fx::excel::isError(v) && fx::vb::Trim(fx::vb::CStr(v)) == kMarker;
 }
 
 QString truthText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
@@ -126,36 +120,12 @@ void PrintForm::Command1_Click()
     fx::excel::Application &app = storedApplication();
     app.setScreenUpdating(false);
     try {
-        if (Option1->isChecked()) {
-            const int books = app.workbooks()->count();
-            for (int k = 1; k <= books; ++k) {
-                app.workbooks()->item(k)->activate();
-                fx::excel::Workbook *book = app.activeWorkbook();
-                const int sheets = book->sheetsCount();
-                for (int j = 1; j <= sheets; ++j) {
-                    Worksheet *sheet = book->sheet(j);
-                    sheet->select();
-                    printPagesOf(*sheet);
-                }
-            }
-        }
-        if (Option2->isChecked()) {
-            fx::excel::Workbook *book = app.activeWorkbook();
-            if (!book)
-                throw fx::VbError::standard(91);
-            const int sheets = book->sheetsCount();
-            for (int j = 1; j <= sheets; ++j) {
-                Worksheet *sheet = book->sheet(j);
-                sheet->select();
-                printPagesOf(*sheet);
-            }
-        }
-        if (Option3->isChecked()) {
-            Worksheet *sheet = app.activeSheet();
-            if (!sheet)
-                throw fx::VbError::standard(91);
-            printPagesOf(*sheet);
-        }
+        const std::pair<QRadioButton *, PageScope> scopes[] = {{Option1, PageScope::AllOpenWorkbooks},
+                                                               {Option2, PageScope::ActiveWorkbook},
+                                                               {Option3, PageScope::ActiveSheet}};
+        for (const auto &[option, scope] : scopes)
+            if (option->isChecked())
+                forEachScopeSheet(app, scope, SheetPolicy::VisitAll, [this](Worksheet &sheet) { printPagesOf(sheet); });
     } catch (const fx::VbError &e) {
         app.setScreenUpdating(true);
         showMessage(QStringLiteral("出现错误:") + e.description(), fx::MsgIcon::Exclamation);
@@ -179,17 +149,17 @@ void PrintForm::printPagesOf(Worksheet &sheet)
         ps.setFooterMargin(18);
         ps.setOrientation(fx::excel::xlLandscape);
     }
-    for (int r = 1; hasMarker(sheet, r); r += pages::kPageRows) {
+    forEachPage(sheet, [&](int r) {
         // The page row is a 16-bit number: a page whose last row passes 32767 overflows.
         if (r + pages::kPageRows - 1 > SHRT_MAX)
             throw fx::VbError::standard(6);
         if (Option5->isChecked() && !(pageWindowCount(sheet, r) > 0))
-            continue;
+            return;
         const QString area = sheet.cells(r, pages::colA).address() + QLatin1Char(':') +
                              sheet.cells(r + pages::kPageRows - 1, pages::colR).address();
         sheet.pageSetup().setPrintArea(area);
         sheet.application()->printSelectedSheets(1, true);
-    }
+    });
 }
 
 void PrintForm::Command2_Click() { reject(); }
