@@ -5,6 +5,7 @@
 #include "common/vb.h"
 #include "platform/excel/application.h"
 #include "platform/excel/edit_state.h"
+#include "platform/excel/formula.h"
 #include "platform/excel/xlsx.h"
 #include "platform/ui/ui_services.h"
 
@@ -221,6 +222,62 @@ void recorded(EditHistory &history, const QString &label, std::vector<std::share
     finish();
 }
 
+// After cut cells were pasted elsewhere in their workbook, as a spreadsheet
+// moves cells: references anywhere in the workbook that lie wholly inside the
+// cut area follow it, and the moved formulas keep pointing where they pointed
+// (their other references gain the source sheet's name when they moved to
+// another sheet).
+void repointMovedReferences(Worksheet *from, const Area &source, Worksheet *to, const Area &target,
+                            const QHash<QPair<int, int>, QString> &movedFormulas)
+{
+    const int dr = target.top - source.top, dc = target.left - source.left;
+    auto names = [](const QString &a, const Worksheet *s) { return a.compare(s->name(), Qt::CaseInsensitive) == 0; };
+    // `on`: the sheet whose formula it is.
+    auto follow = [&](excel::formula::RefSpec &ref, const Worksheet *on, const Worksheet *own) {
+        const bool intoSource = ref.hasSheet ? names(ref.sheet, from) : own == from;
+        const bool inside = !ref.wholeRows && !ref.wholeColumns && ref.r1 >= source.top && ref.r2 <= source.bottom
+                         && ref.c1 >= source.left && ref.c2 <= source.right;
+        if (intoSource && inside) {
+            ref.r1 += dr;
+            ref.r2 += dr;
+            ref.c1 += dc;
+            ref.c2 += dc;
+            ref.hasSheet = on != to;
+            ref.sheet = on != to ? to->name() : QString();
+        } else if (!ref.hasSheet && on != own) {
+            ref.hasSheet = true;
+            ref.sheet = own->name();
+        }
+        return true;
+    };
+    excel::Workbook *book = from->workbook();
+    for (Worksheet *s : book->sheets())
+        for (auto &[r, row] : s->rowMap())
+            for (excel::Cell &c : row.cells) {
+                const bool pasted = s == to && r >= target.top && r <= target.bottom && c.col >= target.left && c.col <= target.right;
+                if (!c.hasFormula() || pasted)
+                    continue;
+                const QString f = excel::formula::rewriteReferences(c.formula, [&](excel::formula::RefSpec &ref) {
+                    return follow(ref, s, s);
+                });
+                if (f != c.formula) {
+                    c.formula = f;
+                    c.expr.reset();
+                }
+                c.calcGen = 0;
+            }
+    for (auto it = movedFormulas.begin(); it != movedFormulas.end(); ++it) {
+        const int r = it.key().first + dr, col = it.key().second + dc;
+        if (r < 1 || r > kMaxRows || col < 1 || col > kMaxColumns)
+            continue;
+        excel::Cell &c = to->cellAt(r, col);
+        c.formula = excel::formula::rewriteReferences(it.value(), [&](excel::formula::RefSpec &ref) { return follow(ref, to, from); });
+        c.expr.reset();
+        c.calcGen = 0;
+    }
+    book->touch();
+}
+
 } // namespace
 
 void Editing::edit(const QString &label, EditScope scope, const std::function<void(Worksheet *)> &f)
@@ -272,9 +329,21 @@ void Editing::paste()
     const bool ownCells = !clip.source.isNull() && !m_app->clipboardReplacedOutside() && !m_app->clipboardShape();
     Worksheet *cutFrom = ownCells && m_cut.sheet && m_cut.sheet == clip.source && m_cut.area == clip.area ? m_cut.sheet.data() : nullptr;
 
-    std::vector<std::shared_ptr<WorkbookState>> before{WorkbookState::ofSheet(dest)};
-    if (cutFrom && cutFrom != dest)
+    // A cut within a workbook re-points formulas on any of its sheets.
+    std::vector<std::shared_ptr<WorkbookState>> before;
+    if (cutFrom && cutFrom->workbook() == dest->workbook())
+        before.push_back(WorkbookState::ofWorkbook(dest->workbook()));
+    else
+        before.push_back(WorkbookState::ofSheet(dest));
+    if (cutFrom && cutFrom->workbook() != dest->workbook())
         before.push_back(WorkbookState::ofSheet(cutFrom));
+    // The formulas of the cut cells as they stand: moved, they keep pointing where they pointed.
+    QHash<QPair<int, int>, QString> movedFormulas;
+    if (cutFrom)
+        for (auto it = cutFrom->rowMap().lower_bound(clip.area.top); it != cutFrom->rowMap().end() && it->first <= clip.area.bottom; ++it)
+            for (const excel::Cell &c : it->second.cells)
+                if (c.col >= clip.area.left && c.col <= clip.area.right && c.hasFormula())
+                    movedFormulas.insert({it->first, c.col}, c.formula);
     recorded(m_history, cutFrom ? QStringLiteral("剪切") : QStringLiteral("粘贴"), std::move(before), [&] {
         if (ownCells) {
             // Cells land with their top-left corner at the selection's, as many as were copied.
@@ -287,6 +356,8 @@ void Editing::paste()
                 // Cut: the cells move; what stays of the source is emptied.
                 for (const Area &rest : cutFrom == dest ? minus(source, target) : QList<Area>{source})
                     Range(cutFrom, rest).clear();
+                if (cutFrom->workbook() == dest->workbook())
+                    repointMovedReferences(cutFrom, source, dest, target, movedFormulas);
                 m_cut = {};
                 // A cut is pasted once: the clipboard is emptied, here and on the desktop.
                 m_app->setCutCopyMode(false);

@@ -256,6 +256,23 @@ TEST(Editing, CutMovesTheCellsAndCopyAdjustsFormulas)
     EXPECT_TRUE(!f.sheet->range("A1").value().isValid());
     EXPECT_EQ(f.sheet->range("A7").value(), QVariant(1010.0));
     EXPECT_EQ(f.sheet->range("B7").text(), "上方");
+    // References to cut cells follow them, on this sheet and on others; moved
+    // formulas keep pointing where they pointed, with the sheet's name when
+    // they went to another sheet.
+    f.select("A2:A3");
+    f.e().cut();
+    f.select("G10");
+    f.e().paste();
+    EXPECT_EQ(f.book->sheet(2)->range("A1").formula(), "=Sheet1!G10+1");
+    EXPECT_EQ(f.sheet->range("C3").formula(), "=G11*2");
+    f.select("C3");
+    f.e().cut();
+    f.book->sheet(2)->activate();
+    f.select("D4");
+    f.e().paste();
+    EXPECT_EQ(f.book->sheet(2)->range("D4").formula(), "=Sheet1!G11*2");
+    EXPECT_EQ(f.book->sheet(2)->range("D4").value(), QVariant(1720.0));
+    f.book->sheet(1)->activate();
     // A cut is pasted once: then the clipboard is empty.
     f.select("A9");
     EXPECT_THROW(f.e().paste(), CommandError);
