@@ -161,9 +161,12 @@ TEST_F(PriceBrowser, YesNoFieldShowsTrueFalseAndNumberLikeTextsAreFound)
     EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 代号=0063")); // shown bare, as before
     EXPECT_EQ(column0(), QStringList{"5"});
     pickIn(QStringLiteral("代号"), QStringLiteral("全部"));
-    // A number column still finds its numbers.
+    // Number columns still find their numbers, the record number too.
     pickIn(QStringLiteral("线重"), QStringLiteral("1.8"));
     EXPECT_EQ(column0(), QStringList{"5"});
+    pickIn(QStringLiteral("线重"), QStringLiteral("全部"));
+    pickIn(QStringLiteral("编号"), QStringLiteral("4"));
+    EXPECT_EQ(column0(), QStringList{"4"});
 
     conn.execute(QStringLiteral("INSERT INTO pjName VALUES (1,'五金','螺钉','1.50',NULL,'个',0.2,1,NULL)"));
     conn.execute(QStringLiteral("INSERT INTO pjName VALUES (2,'五金','螺钉','1.5',NULL,'个',0.3,1,NULL)"));
