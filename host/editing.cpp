@@ -6,6 +6,7 @@
 #include "platform/excel/application.h"
 #include "platform/excel/edit_state.h"
 #include "platform/excel/formula.h"
+#include "platform/excel/shape.h"
 #include "platform/excel/xlsx.h"
 #include "platform/ui/ui_services.h"
 
@@ -302,6 +303,16 @@ void Editing::type(const QString &address, const QString &typed)
 void Editing::copy()
 {
     Worksheet *sheet = activeSheet();
+    if (excel::Shape *shape = sheet->selectedShape()) {
+        // A selected picture or shape is what is copied.
+        try {
+            shape->copy();
+        } catch (const VbError &e) {
+            throw CommandError(e.description());
+        }
+        m_cut = {};
+        return;
+    }
     const Area a = singleArea(sheet);
     try {
         Range(sheet, a).copy();
@@ -314,6 +325,15 @@ void Editing::copy()
 void Editing::cut()
 {
     m_guard();
+    if (activeSheet()->selectedShape()) {
+        edit(QStringLiteral("剪切"), EditScope::Sheet, [this](Worksheet *s) {
+            QPointer<excel::Shape> shape = s->selectedShape();
+            copy();
+            if (shape)
+                shape->deleteShape();
+        });
+        return;
+    }
     copy();
     Worksheet *sheet = activeSheet();
     m_cut = {sheet, sheet->selectionAreas().first()};
@@ -373,6 +393,15 @@ void Editing::paste()
 
 void Editing::clearContents()
 {
+    if (excel::Shape *shape = activeSheet()->selectedShape()) {
+        // Delete with a picture or shape selected removes it.
+        QPointer<excel::Shape> selected(shape);
+        edit(QStringLiteral("删除图形"), EditScope::Sheet, [&](Worksheet *) {
+            if (selected)
+                selected->deleteShape();
+        });
+        return;
+    }
     edit(QStringLiteral("清除内容"), EditScope::Sheet, [](Worksheet *s) { Range(s, s->selectionAreas()).clearContents(); });
 }
 

@@ -1,6 +1,7 @@
 #include "sheet_view.h"
 #include "shape_layer.h"
 
+#include "platform/excel/shape.h"
 #include "platform/excel/workbook.h"
 
 #include "common/vb.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace fx::shell {
@@ -647,6 +649,52 @@ void SheetView::wheelEvent(QWheelEvent *event)
     QTableView::wheelEvent(event);
 }
 
+QPointF SheetView::sheetToViewport(double x, double y) const
+{
+    excel::Worksheet *sheet = m_model->sheet();
+    double cellLeft = 0, cellTop = 0;
+    const excel::Range cell = excel::cellAtPoint(sheet, x, y, &cellLeft, &cellTop);
+    const int c = cell.column() - 1, r = cell.row() - 1;
+    const double width = cell.width(), height = cell.height();
+    return {columnViewportPosition(c) + (width > 0 ? (x - cellLeft) * columnWidth(c) / width : 0),
+            rowViewportPosition(r) + (height > 0 ? (y - cellTop) * rowHeight(r) / height : 0)};
+}
+
+excel::Shape *SheetView::shapeAt(const QPoint &point) const
+{
+    excel::Worksheet *sheet = m_model->sheet();
+    if (!sheet || !sheet->workbook())
+        return nullptr;
+    const QList<excel::Shape *> &shapes = sheet->shapeList();
+    for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
+        const excel::Shape *s = *it;
+        const QRectF r(sheetToViewport(s->left(), s->top()),
+                       sheetToViewport(s->left() + s->width(), s->top() + s->height()));
+        if (r.normalized().adjusted(-2, -2, 2, 2).contains(point))
+            return *it;
+    }
+    return nullptr;
+}
+
+void SheetView::mousePressEvent(QMouseEvent *event)
+{
+    excel::Worksheet *sheet = m_model->sheet();
+    if (sheet && event->button() == Qt::LeftButton && !m_model->readOnly() && state() != EditingState) {
+        // A click on a picture or shape selects it (for copy, cut and Delete).
+        if (excel::Shape *shape = shapeAt(event->position().toPoint())) {
+            guardHandler([&] { shape->select(); });
+            viewport()->update();
+            emit selectionStored();
+            return;
+        }
+    }
+    if (sheet && sheet->selectedShape()) {
+        sheet->setSelectedShape(nullptr);
+        viewport()->update();
+    }
+    QTableView::mousePressEvent(event);
+}
+
 void SheetView::setOutlines(const QList<Outline> &outlines)
 {
     m_outlines = outlines;
@@ -656,10 +704,25 @@ void SheetView::setOutlines(const QList<Outline> &outlines)
 void SheetView::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
+    QPainter p(viewport());
+    if (excel::Worksheet *sheet = m_model->sheet(); sheet && sheet->workbook() && sheet->selectedShape()) {
+        // The selected picture or shape: a frame with handles just outside it.
+        const excel::Shape *s = sheet->selectedShape();
+        const QRectF r = QRectF(sheetToViewport(s->left(), s->top()),
+                                sheetToViewport(s->left() + s->width(), s->top() + s->height())).normalized().adjusted(-3, -3, 3, 3);
+        QPen pen(QColor(33, 115, 70));
+        pen.setStyle(Qt::DashLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+        p.setPen(QColor(33, 115, 70));
+        p.setBrush(Qt::white);
+        for (const QPointF &c : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+            p.drawRect(QRectF(c - QPointF(3, 3), QSizeF(6, 6)));
+    }
     if (m_outlines.isEmpty())
         return;
     // The references of the formula being edited, each framed in its colour.
-    QPainter p(viewport());
     for (const Outline &o : m_outlines) {
         const int bottom = std::min(o.area.bottom, m_model->rowCount()) - 1;
         const int right = std::min(o.area.right, m_model->columnCount()) - 1;

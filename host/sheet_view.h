@@ -92,6 +92,10 @@ public:
         QColor color;
     };
     void setOutlines(const QList<Outline> &outlines);
+    // The picture or drawn shape under a point of the viewport (the topmost), nullptr when none.
+    excel::Shape *shapeAt(const QPoint &point) const;
+    // Where a point of the sheet (in points from its top-left corner) lies in the viewport.
+    QPointF sheetToViewport(double x, double y) const;
     // Frozen panes: the rows above and the columns left stay in place while the rest scrolls.
     void setFrozen(int rows, int columns);
     // Pixels of a column width in characters and of a row height in points, at the sheet's zoom.
@@ -112,6 +116,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;

@@ -300,3 +300,32 @@ TEST(Editing, RefusalsAreClearAndLeaveNoStep)
         EXPECT_FALSE(f.e().history().canUndo());
     }
 }
+
+TEST(Editing, ASelectedPictureIsCopiedCutAndDeleted)
+{
+    app();
+    Fixture f;
+    fx::excel::Shape *shape = f.sheet->shapeList().first();
+    shape->select();
+    f.e().copy();
+    f.select("G5");
+    f.e().paste();
+    ASSERT_EQ(f.sheet->shapeList().size(), 2);
+    EXPECT_DOUBLE_EQ(f.sheet->shapeList().last()->top(), f.sheet->range("G5").top());
+    EXPECT_DOUBLE_EQ(f.sheet->shapeList().last()->left(), f.sheet->range("G5").left());
+    f.sheet->shapeList().last()->select();
+    f.e().clearContents(); // Delete
+    EXPECT_EQ(f.sheet->shapeList().size(), 1);
+    f.sheet->shapeList().first()->select();
+    f.e().cut();
+    EXPECT_TRUE(f.sheet->shapeList().isEmpty());
+    f.select("B9");
+    f.e().paste();
+    ASSERT_EQ(f.sheet->shapeList().size(), 1);
+    EXPECT_DOUBLE_EQ(f.sheet->shapeList().first()->top(), f.sheet->range("B9").top());
+    // Paste, cut, delete and paste again are four steps back to the start.
+    for (int i = 0; i < 4; ++i)
+        f.e().undo();
+    ASSERT_EQ(f.sheet->shapeList().size(), 1);
+    EXPECT_DOUBLE_EQ(f.sheet->shapeList().first()->top(), f.sheet->range("A2").top() + 2);
+}

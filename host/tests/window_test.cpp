@@ -9,6 +9,7 @@
 
 #include "platform/com/com.h"
 #include "platform/excel/application.h"
+#include "platform/excel/shape.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QAction>
@@ -17,6 +18,8 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <QLineEdit>
@@ -418,4 +421,31 @@ TEST(ShellWindow, FrozenPanesKeepTheTitleRowsAndColumnsInPlace)
     int rows = 0, columns = 0;
     Editing::frozen(shell.application()->activeSheet(), rows, columns);
     EXPECT_EQ(rows + columns, 0);
+}
+
+TEST(ShellWindow, AClickSelectsAPictureAndDeleteRemovesItUndoably)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    Shell shell(QStringLiteral("/tmp/nowhere"));
+    ShellWindow window(shell);
+    window.resize(900, 600);
+    window.show();
+    trigger(window, "FileNew");
+    fx::excel::Worksheet *sheet = shell.application()->activeSheet();
+    sheet->shapes().addShape(1, sheet->range("C3").left(), sheet->range("C3").top(), 60, 30);
+    window.refresh();
+    SheetView *view = window.view();
+    const QPoint inside = view->sheetToViewport(sheet->range("C3").left() + 30, sheet->range("C3").top() + 15).toPoint();
+    ASSERT_EQ(view->shapeAt(inside), sheet->shapeList().first());
+    EXPECT_EQ(view->shapeAt(inside + QPoint(200, 200)), nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(inside), view->viewport()->mapToGlobal(QPointF(inside)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    EXPECT_EQ(sheet->selectedShape(), sheet->shapeList().first());
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(view, &del);
+    EXPECT_TRUE(sheet->shapeList().isEmpty());
+    trigger(window, "EditUndo");
+    EXPECT_EQ(sheet->shapeList().size(), 1);
 }
