@@ -304,6 +304,10 @@ ws = openpyxl.load_workbook(sys.argv[1]).active
 print(ws.freeze_panes, ws.column_dimensions["A"].width)
 )"),
                                                {out});
+    // A command run starts a new history: the typing before it cannot be undone.
+    const ShellRun afterMacro = runShell("edit-macro", "new\nset A1 1\nmacro RunCad\nundo\n", installFolder("edit"));
+    EXPECT_EQ(afterMacro.status, 1);
+    EXPECT_EQ(afterMacro.lines.value(afterMacro.lines.size() - 1), "error script line 4: 没有可以撤消的操作。");
     // A width of 15 characters is stored with the cell padding, as the spreadsheet stores it.
     EXPECT_TRUE(view.out.trimmed().startsWith("B2 15.71")) << view.out.toStdString() << view.err.toStdString();
 }

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QTabBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -448,4 +449,31 @@ TEST(ShellWindow, AClickSelectsAPictureAndDeleteRemovesItUndoably)
     EXPECT_TRUE(sheet->shapeList().isEmpty());
     trigger(window, "EditUndo");
     EXPECT_EQ(sheet->shapeList().size(), 1);
+}
+
+TEST(ShellWindow, ADraggedSheetTabMovesTheSheetPastHiddenOnes)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    Shell shell(QStringLiteral("/tmp/nowhere"));
+    ShellWindow window(shell);
+    trigger(window, "FileNew");
+    fx::excel::Workbook *book = shell.application()->activeWorkbook();
+    book->sheet(QStringLiteral("Sheet2"))->setVisible(fx::excel::xlSheetHidden);
+    book->sheet(QStringLiteral("Sheet1"))->activate();
+    window.refresh();
+    auto *tabs = window.findChild<QTabBar *>(QStringLiteral("SheetTabs"));
+    ASSERT_EQ(tabs->count(), 2);
+    tabs->moveTab(0, 1); // Sheet1 dropped after Sheet3
+    QApplication::processEvents();
+    QStringList order;
+    for (fx::excel::Worksheet *sheet : book->sheets())
+        order << sheet->name();
+    EXPECT_EQ(order, (QStringList{"Sheet2", "Sheet3", "Sheet1"}));
+    trigger(window, "EditUndo");
+    order.clear();
+    for (fx::excel::Worksheet *sheet : book->sheets())
+        order << sheet->name();
+    EXPECT_EQ(order, (QStringList{"Sheet1", "Sheet2", "Sheet3"}));
+    EXPECT_EQ(tabs->tabText(0), "Sheet1");
 }
