@@ -167,8 +167,7 @@ void Shell::select(const QString &address)
 void Shell::setCell(const QString &cell, const QString &typed)
 {
     refuseWhileRunning();
-    excel::Worksheet *sheet = activeSheet();
-    (void)sheet;
+    activeSheet(); // a chart sheet or no workbook is refused here, as before
     m_editing->type(cell, typed);
 }
 
