@@ -281,6 +281,17 @@ TEST_F(MainWindow, EditorLoadedAtStartCoversTheInnerAreaOnceShown)
     EXPECT_EQ(sub->geometry(), QRect(10, 10, 300, 200));
 }
 
+// A picture with something drawn on it.
+bool painted(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(24, 24).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
 // Every captioned button shows its picture, and all of them fit on the bar
 // of the frame as it opens.
 TEST_F(MainWindow, ToolbarButtonsHavePicturesAndAllShow)
@@ -297,7 +308,7 @@ TEST_F(MainWindow, ToolbarButtonsHavePicturesAndAllShow)
         if (!a)
             continue;
         ++captioned;
-        EXPECT_FALSE(a->icon().isNull()) << b;
+        EXPECT_TRUE(painted(a->icon())) << b;
         EXPECT_EQ(a->icon().pixmap(24, 24).size(), QSize(24, 24)) << b;
         QWidget *w = bar->widgetForAction(a);
         ASSERT_TRUE(w) << b;
@@ -305,6 +316,22 @@ TEST_F(MainWindow, ToolbarButtonsHavePicturesAndAllShow)
         EXPECT_TRUE(bar->rect().contains(w->geometry())) << b;
     }
     EXPECT_EQ(captioned, 15);
+
+    // The data windows' toolbars have a picture on every button too.
+    for (int opener : {1, 6}) {
+        form->toolbarClick(opener);
+        QWidget *child = loadedForm(opener == 1 ? QStringLiteral("dataForm") : QStringLiteral("DisForm"));
+        ASSERT_TRUE(child) << opener;
+        auto *own = child->findChild<QToolBar *>(QStringLiteral("Toolbar1"));
+        ASSERT_TRUE(own) << opener;
+        int buttons = 0;
+        for (QAction *a : own->actions())
+            if (!a->isSeparator()) {
+                ++buttons;
+                EXPECT_TRUE(painted(a->icon())) << opener << " " << a->text().toStdString();
+            }
+        EXPECT_EQ(buttons, opener == 1 ? 8 : 7);
+    }
 }
 
 // "系统帮助" and F1 open the manual's Stockvault chapter; a missing page is reported.

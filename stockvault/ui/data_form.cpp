@@ -4,6 +4,7 @@
 #include "platform/ui/ui_services.h"
 #include "stockvault/ui/lc_form.h"
 #include "stockvault/ui/main_form.h"
+#include "stockvault/ui/toolbar_icons.h"
 #include "stockvault/ui/public_sub.h"
 #include "stockvault/ui/record_dialogs.h"
 
@@ -103,6 +104,7 @@ DataForm::DataForm(QWidget *parent) : QWidget(parent)
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("Toolbar1"));
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setIconSize(QSize(24, 24));
     const QStringList captions{QStringLiteral("数据刷新"), QString(), QStringLiteral("添加数据"),
                                QStringLiteral("修改数据"), QStringLiteral("删除数据"), QStringLiteral("清空数据"),
                                QString(), QStringLiteral("导出数据"), QStringLiteral("入单价库"), QString(),
@@ -113,7 +115,7 @@ DataForm::DataForm(QWidget *parent) : QWidget(parent)
             bar->addSeparator();
             continue;
         }
-        QAction *a = bar->addAction(captions[i]);
+        QAction *a = bar->addAction(editorToolbarIcon(captions[i]), captions[i]);
         a->setObjectName(QStringLiteral("Button%1").arg(index));
         connect(a, &QAction::triggered, this, [this, index] { fx::guardHandler([&] { toolbarClick(index); }); });
     }

@@ -5,6 +5,7 @@
 #include "platform/ui/ui_services.h"
 #include "stockvault/ui/data_form.h"
 #include "stockvault/ui/main_form.h"
+#include "stockvault/ui/toolbar_icons.h"
 #include "stockvault/ui/public_sub.h"
 #include "stockvault/ui/record_dialogs.h"
 
@@ -56,6 +57,7 @@ DisForm::DisForm(QWidget *parent) : QWidget(parent), m_table(shared().MyTable)
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("Toolbar1"));
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setIconSize(QSize(24, 24));
     const QStringList captions{QStringLiteral("数据刷新"), QString(), QStringLiteral("添加数据"),
                                QStringLiteral("修改数据"), QStringLiteral("删除数据"), QStringLiteral("清空数据"),
                                QString(), QStringLiteral("导出数据"), QString(), QStringLiteral("关闭窗口")};
@@ -65,7 +67,7 @@ DisForm::DisForm(QWidget *parent) : QWidget(parent), m_table(shared().MyTable)
             bar->addSeparator();
             continue;
         }
-        QAction *a = bar->addAction(captions[i]);
+        QAction *a = bar->addAction(editorToolbarIcon(captions[i]), captions[i]);
         a->setObjectName(QStringLiteral("Button%1").arg(index));
         connect(a, &QAction::triggered, this, [this, index] { fx::guardHandler([&] { toolbarClick(index); }); });
     }

@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <functional>
+
 namespace stockvault {
 
 namespace {
@@ -264,13 +266,91 @@ void draw(QPainter &p, int index)
     }
 }
 
-} // namespace
-
-QIcon toolbarIcon(int index)
+// A small badge in the lower right corner: a plus, a minus or a pencil.
+void plusBadge(QPainter &p, const QColor &c)
 {
-    static const QList<int> pictured{1, 2, 3, 4, 6, 7, 8, 9, 11, 13, 14, 16, 17, 19, 21};
-    if (!pictured.contains(index))
-        return QIcon();
+    p.setPen(pen(c, 3));
+    p.drawLine(QPointF(17.5, 13), QPointF(17.5, 22));
+    p.drawLine(QPointF(13, 17.5), QPointF(22, 17.5));
+}
+
+void pencil(QPainter &p)
+{
+    p.setPen(pen(kInk));
+    p.setBrush(kYellow);
+    QPainterPath path;
+    path.moveTo(11, 22);
+    path.lineTo(12, 18);
+    path.lineTo(20, 10);
+    path.lineTo(23, 13);
+    path.lineTo(15, 21);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
+// The pictures of the data windows' toolbars, by caption.
+void drawEditor(QPainter &p, const QString &caption)
+{
+    if (caption == QStringLiteral("数据刷新")) {
+        p.setPen(pen(kGreen, 2.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 150 * 16);
+        p.drawArc(QRectF(4, 4, 16, 16), 210 * 16, 150 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGreen);
+        p.drawPolygon(QPolygonF({QPointF(19.5, 2.5), QPointF(20.5, 9.5), QPointF(14, 7.5)}));
+        p.drawPolygon(QPolygonF({QPointF(4.5, 21.5), QPointF(3.5, 14.5), QPointF(10, 16.5)}));
+    } else if (caption == QStringLiteral("添加数据")) {
+        ruledSheet(p, QRectF(2.5, 2.5, 14, 18), 4);
+        plusBadge(p, kGreen);
+    } else if (caption == QStringLiteral("修改数据")) {
+        ruledSheet(p, QRectF(2.5, 2.5, 14, 18), 4);
+        pencil(p);
+    } else if (caption == QStringLiteral("删除数据")) {
+        ruledSheet(p, QRectF(2.5, 2.5, 14, 18), 4);
+        p.setPen(pen(kRed, 3));
+        p.drawLine(QPointF(13, 17.5), QPointF(22, 17.5));
+    } else if (caption == QStringLiteral("清空数据")) {
+        p.setPen(pen(kInk));
+        p.setBrush(kSilver);
+        p.drawRect(QRectF(5.5, 7.5, 13, 14));
+        p.drawRect(QRectF(3.5, 4.5, 17, 3));
+        p.drawRect(QRectF(9.5, 2.5, 5, 2));
+        p.setPen(pen(kGrey, 1.2));
+        for (qreal x : {9.0, 12.0, 15.0})
+            p.drawLine(QPointF(x, 10), QPointF(x, 19));
+    } else if (caption == QStringLiteral("导出数据")) {
+        p.setPen(pen(kInk));
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(2.5, 2.5, 14, 18));
+        p.setPen(pen(kGreen, 1));
+        for (qreal y : {7.0, 11.0, 15.0})
+            p.drawLine(QPointF(3, y), QPointF(16, y));
+        p.drawLine(QPointF(8, 3), QPointF(8, 20));
+        p.setPen(pen(kBlue, 2.6));
+        p.drawLine(QPointF(12, 16), QPointF(21.5, 16));
+        p.drawLine(QPointF(18, 12.5), QPointF(21.5, 16));
+        p.drawLine(QPointF(18, 19.5), QPointF(21.5, 16));
+    } else if (caption == QStringLiteral("入单价库")) {
+        p.setPen(pen(kInk));
+        p.setBrush(kYellow);
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QRectF(2, 15 - 4 * i, 13, 6));
+        plusBadge(p, kGreen);
+    } else if (caption == QStringLiteral("关闭窗口")) {
+        p.setPen(pen(kInk));
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(2.5, 3.5, 19, 17));
+        p.setBrush(kBlue);
+        p.drawRect(QRectF(2.5, 3.5, 19, 4));
+        p.setPen(pen(kRed, 2.6));
+        p.drawLine(QPointF(8, 10.5), QPointF(16, 18.5));
+        p.drawLine(QPointF(16, 10.5), QPointF(8, 18.5));
+    }
+}
+
+QIcon paintedIcon(const std::function<void(QPainter &)> &paint)
+{
     QIcon icon;
     for (int scale : {1, 2}) {
         QPixmap pixmap(kSize * scale, kSize * scale);
@@ -278,11 +358,31 @@ QIcon toolbarIcon(int index)
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        draw(p, index);
+        paint(p);
         p.end();
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+} // namespace
+
+QIcon editorToolbarIcon(const QString &caption)
+{
+    static const QStringList pictured{QStringLiteral("数据刷新"), QStringLiteral("添加数据"), QStringLiteral("修改数据"),
+                                      QStringLiteral("删除数据"), QStringLiteral("清空数据"), QStringLiteral("导出数据"),
+                                      QStringLiteral("入单价库"), QStringLiteral("关闭窗口")};
+    if (!pictured.contains(caption))
+        return QIcon();
+    return paintedIcon([&caption](QPainter &p) { drawEditor(p, caption); });
+}
+
+QIcon toolbarIcon(int index)
+{
+    static const QList<int> pictured{1, 2, 3, 4, 6, 7, 8, 9, 11, 13, 14, 16, 17, 19, 21};
+    if (!pictured.contains(index))
+        return QIcon();
+    return paintedIcon([index](QPainter &p) { draw(p, index); });
 }
 
 } // namespace stockvault
