@@ -7,7 +7,9 @@
 #include "stockvault/ui/public_sub.h"
 #include "common/ini.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QTableWidget>
 
 namespace stockvault::test {
@@ -118,6 +120,12 @@ TEST_F(PriceBrowser, ColumnFilterBuildsAndCutsItsConditions)
     EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗' "));
     EXPECT_EQ(dis->FilterText().size(), 16);
     EXPECT_EQ(flex->rowCount(), 3);
+    // The window with the cut filter in its status bar, for a person to look at.
+    QDir().mkpath(QStringLiteral(FX_TEST_TMP "/stockvault_shots"));
+    form->resize(1000, 560);
+    form->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(QStringLiteral(FX_TEST_TMP "/stockvault_shots/DisForm-filter.png")));
     pickIn(QStringLiteral("名称"), QStringLiteral("边框"));
     EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗'  AND 名称='边框'"));
     pickIn(QStringLiteral("名称"), QStringLiteral("全部"));
