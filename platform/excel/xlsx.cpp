@@ -630,6 +630,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
     };
     struct SharedFormula { QString text; int row, col; };
     QHash<int, SharedFormula> shared;
+    bool seenSheetData = false;
     int depth = 0;
     while (!r.atEnd()) {
         tr.next();
@@ -733,6 +734,11 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
             }
             --depth;
         } else if (n == u"sheetData") {
+            // One cell table a sheet: a second one would put its rows into
+            // the first one's (the same cell twice).
+            if (seenSheetData)
+                damaged(file, QStringLiteral("sheetData"));
+            seenSheetData = true;
             int rowNo = 0;
             auto &rows = ws->rowMap();
             while (r.readNextStartElement()) {

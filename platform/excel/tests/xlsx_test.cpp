@@ -244,6 +244,12 @@ TEST_F(Xlsx, DamagedAndForeignFilesGiveAClearError)
     const QByteArray entity = "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
                               "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/></worksheet>";
     EXPECT_TRUE(openError(repack("dtd.xlsx", QString(), "xl/worksheets/sheet2.xml", entity)).contains("损坏"));
+    // A second cell table would hold the same cell twice (found by fuzzing:
+    // the saved copy could not be read again).
+    const QByteArray twice = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                             "<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c></row></sheetData>"
+                             "<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c></row></sheetData></worksheet>";
+    EXPECT_TRUE(openError(repack("twice.xlsx", QString(), "xl/worksheets/sheet2.xml", twice)).contains("sheetData"));
     EXPECT_EQ(app.workbooks()->count(), 0);
     // A good file still opens after all that.
     EXPECT_EQ(app.workbooks()->open(kFixtures + "styled.xlsx")->sheetsCount(), 3);
