@@ -17,14 +17,19 @@
 
 namespace fx::excel {
 
+// A shape's scheme colours: 0-7 are the eight basic colours and 8-63 the
+// workbook palette shifted by seven (8 black, 9 white, 10 red, 13 yellow);
+// 64 and 65 are the automatic foreground (black) and background (white).
 unsigned schemeColorRgb(int index)
 {
     if (index == 64)
         return 0x000000;
     if (index == 65)
         return 0xFFFFFF;
-    if (index >= 1 && index <= 56)
-        return paletteRgb(index);
+    if (index >= 0 && index <= 7)
+        return paletteRgb(index + 1);
+    if (index >= 8 && index <= 63)
+        return paletteRgb(index - 7);
     throw VbError(1004, QStringLiteral("无法设置 ColorFormat 类的 SchemeColor 属性"));
 }
 

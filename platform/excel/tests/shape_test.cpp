@@ -146,6 +146,14 @@ TEST_F(Shapes_, AnElevationPictureIsCopiedAndPastedAtTheSelectedCellThenStyled)
     EXPECT_DOUBLE_EQ(pasted->height(), 200);
     EXPECT_DOUBLE_EQ(pasted->width(), 260.0 * 200 / (260.0 * 220 / 330));
     EXPECT_THROW(pasted->fill().setForeSchemeColor(70), fx::VbError);
+    // Scheme colours 8-63 are the palette shifted by seven: a drawing's
+    // outline in scheme colour 9 is white, not the palette's ninth colour.
+    const struct { int scheme; unsigned rgb; } schemes[] = {
+        {8, 0x000000}, {9, 0xFFFFFF}, {10, 0xFF0000}, {12, 0x0000FF}, {13, 0xFFFF00}, {64, 0x000000}, {65, 0xFFFFFF}};
+    for (const auto &c : schemes) {
+        pasted->line().setForeSchemeColor(c.scheme);
+        EXPECT_EQ(pasted->line().foreRgb, c.rgb) << c.scheme;
+    }
 
     // Copying cells replaces the picture on the clipboard; a sheet copy takes its shapes along.
     out->range("A1").copy();
@@ -181,7 +189,7 @@ TEST_F(Shapes_, PicturesAndShapesAreWrittenAsADrawingAndReadBack)
     pic->fill().setForeSchemeColor(65);
     pic->line().visible = true;
     pic->line().weight = 0.75;
-    pic->line().setForeSchemeColor(9);
+    pic->line().setForeSchemeColor(10);
     pic->line().transparency = 0.5;
     Shape *oval = ws->shapes().addShape(msoShapeOval, 300, 10, 40, 40);
     oval->setText("窗 & 门");
@@ -202,7 +210,7 @@ TEST_F(Shapes_, PicturesAndShapesAreWrittenAsADrawingAndReadBack)
     EXPECT_TRUE(drawing.contains("prst=\"ellipse\""));
     EXPECT_TRUE(drawing.contains("<a:t>窗 &amp; 门</a:t>"));
     EXPECT_TRUE(drawing.contains("<a:prstDash val=\"dash\"/>"));
-    EXPECT_TRUE(drawing.contains("<a:srgbClr val=\"800000\"><a:alpha val=\"50000\"/></a:srgbClr>"));
+    EXPECT_TRUE(drawing.contains("<a:srgbClr val=\"FF0000\"><a:alpha val=\"50000\"/></a:srgbClr>"));
     EXPECT_TRUE(parts.value("xl/drawings/_rels/drawing1.xml.rels").contains("Target=\"../media/image1.png\""));
     EXPECT_EQ(parts.value("xl/media/image1.png"), png);
     const QByteArray types = parts.value("[Content_Types].xml");
@@ -225,7 +233,7 @@ TEST_F(Shapes_, PicturesAndShapesAreWrittenAsADrawingAndReadBack)
     EXPECT_TRUE(p->lockAspectRatio());
     EXPECT_TRUE(p->fill().visible);
     EXPECT_EQ(p->fill().foreRgb, 0xFFFFFFu);
-    EXPECT_EQ(p->line().foreRgb, 0x800000u);
+    EXPECT_EQ(p->line().foreRgb, 0xFF0000u);
     EXPECT_NEAR(p->line().transparency, 0.5, 1e-6);
     Shape *o = rs->shapes().item(2);
     EXPECT_EQ(o->autoShapeType(), msoShapeOval);
