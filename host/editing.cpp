@@ -446,40 +446,43 @@ void Editing::fillRight()
     });
 }
 
+namespace {
+
+// Inserts or deletes the whole rows (or columns) the selection covers, from
+// the last span to the first so that each span's numbers still hold.
+void shiftLines(Worksheet *s, bool rows, bool insert)
+{
+    const auto lines = spans(s->selectionAreas(), rows);
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const Range r = rows ? Range(s, Area{it->first, 1, it->second, kMaxColumns})
+                             : Range(s, Area{1, it->first, kMaxRows, it->second});
+        if (insert)
+            r.insert(rows ? excel::xlShiftDown : excel::xlShiftToRight);
+        else
+            r.deleteCells(rows ? excel::xlShiftUp : excel::xlShiftToLeft);
+    }
+}
+
+} // namespace
+
 void Editing::insertRows()
 {
-    edit(QStringLiteral("插入行"), EditScope::Workbook, [](Worksheet *s) {
-        const auto rows = spans(s->selectionAreas(), true);
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-            Range(s, Area{it->first, 1, it->second, kMaxColumns}).insert(excel::xlShiftDown);
-    });
+    edit(QStringLiteral("插入行"), EditScope::Workbook, [](Worksheet *s) { shiftLines(s, true, true); });
 }
 
 void Editing::insertColumns()
 {
-    edit(QStringLiteral("插入列"), EditScope::Workbook, [](Worksheet *s) {
-        const auto columns = spans(s->selectionAreas(), false);
-        for (auto it = columns.rbegin(); it != columns.rend(); ++it)
-            Range(s, Area{1, it->first, kMaxRows, it->second}).insert(excel::xlShiftToRight);
-    });
+    edit(QStringLiteral("插入列"), EditScope::Workbook, [](Worksheet *s) { shiftLines(s, false, true); });
 }
 
 void Editing::deleteRows()
 {
-    edit(QStringLiteral("删除行"), EditScope::Workbook, [](Worksheet *s) {
-        const auto rows = spans(s->selectionAreas(), true);
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-            Range(s, Area{it->first, 1, it->second, kMaxColumns}).deleteCells(excel::xlShiftUp);
-    });
+    edit(QStringLiteral("删除行"), EditScope::Workbook, [](Worksheet *s) { shiftLines(s, true, false); });
 }
 
 void Editing::deleteColumns()
 {
-    edit(QStringLiteral("删除列"), EditScope::Workbook, [](Worksheet *s) {
-        const auto columns = spans(s->selectionAreas(), false);
-        for (auto it = columns.rbegin(); it != columns.rend(); ++it)
-            Range(s, Area{1, it->first, kMaxRows, it->second}).deleteCells(excel::xlShiftToLeft);
-    });
+    edit(QStringLiteral("删除列"), EditScope::Workbook, [](Worksheet *s) { shiftLines(s, false, false); });
 }
 
 void Editing::insertSheet()

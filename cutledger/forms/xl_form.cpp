@@ -2,6 +2,7 @@
 
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/ui/ui_services.h"
 
 #include <QComboBox>
@@ -95,6 +96,22 @@ xlForm::Fields askPageInformation()
     delete form;
     form = loadForm();
     return form->fields();
+}
+
+void writePageInformation(fx::excel::Worksheet *sheet, int pageFirstRow, const xlForm::Fields &f)
+{
+    namespace pages = fenwright::pages;
+    const struct {
+        int pageRow, column;
+        const QString &text;
+    } header[] = {
+        {pages::kTitleRow, pages::colF, f.series},     {pages::kHeaderRow, pages::colG, f.windowNumber},
+        {pages::kHeaderRow, pages::colI, f.count},     {pages::kHeaderRow, pages::colJ, f.colour},
+        {32, pages::colC, f.project},                  {32, pages::colG, f.windowNumber},
+        {pages::kDrawingNumberRow, pages::colG, f.drawingNumber},
+    };
+    for (const auto &h : header)
+        sheet->cells(pageFirstRow + h.pageRow - 1, h.column).setValue(h.text);
 }
 
 void unloadPageInformation() { delete loadedForm().data(); }

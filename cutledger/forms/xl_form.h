@@ -9,6 +9,10 @@
 class QComboBox;
 class QLineEdit;
 
+namespace fx::excel {
+class Worksheet;
+}
+
 namespace cutledger {
 
 class xlForm : public QDialog {
@@ -33,6 +37,10 @@ public:
 // fields; a dialog closed by its close box is unloaded and loaded afresh for
 // the reading, without being shown.
 xlForm::Fields askPageInformation();
+// Writes the fields into the header cells of the page whose first row is
+// pageFirstRow: series, window number, count, colour, project, window number
+// again and drawing number, in this order.
+void writePageInformation(fx::excel::Worksheet *sheet, int pageFirstRow, const xlForm::Fields &f);
 // Unloads the module's xlForm (as when the application ends).
 void unloadPageInformation();
 

@@ -33,17 +33,7 @@ void InsertEmptyList()
 
     // The header cells of the page, in this order, on the format's active sheet "gs".
     Worksheet *gs = format->activeSheet();
-    const struct {
-        int pageRow, column;
-        const QString &text;
-    } header[] = {
-        {pages::kTitleRow, pages::colF, f.series},     {pages::kHeaderRow, pages::colG, f.windowNumber},
-        {pages::kHeaderRow, pages::colI, f.count},     {pages::kHeaderRow, pages::colJ, f.colour},
-        {32, pages::colC, f.project},                  {32, pages::colG, f.windowNumber},
-        {pages::kDrawingNumberRow, pages::colG, f.drawingNumber},
-    };
-    for (const auto &h : header)
-        gs->cells(h.pageRow, h.column).setValue(h.text);
+    writePageInformation(gs, 1, f);
 
     app.setScreenUpdating(false);
     Worksheet *source = format->sheet(QStringLiteral("gs"));

@@ -52,17 +52,7 @@ void ApplyTemplate(const QString &xlsPath, const std::function<void()> &onFailur
         Worksheet *source = templateBook->activeSheet();
         int t = 1;
         while (fx::vb::CStr(source->cells(t, pages::colA).value()) != QString()) {
-            const struct {
-                int pageRow, column;
-                const QString &text;
-            } header[] = {
-                {pages::kTitleRow, pages::colF, f.series},     {pages::kHeaderRow, pages::colG, f.windowNumber},
-                {pages::kHeaderRow, pages::colI, f.count},     {pages::kHeaderRow, pages::colJ, f.colour},
-                {32, pages::colC, f.project},                  {32, pages::colG, f.windowNumber},
-                {pages::kDrawingNumberRow, pages::colG, f.drawingNumber},
-            };
-            for (const auto &h : header)
-                source->cells(t + h.pageRow - 1, h.column).setValue(h.text);
+            writePageInformation(source, t, f);
             t += pages::kPageRows;
         }
         app->setScreenUpdating(false);
