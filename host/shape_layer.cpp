@@ -35,20 +35,6 @@ bool ShapeLayer::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QPointF ShapeLayer::toViewport(double x, double y) const
-{
-    excel::Worksheet *sheet = m_view->sheetModel()->sheet();
-    double cellLeft = 0, cellTop = 0;
-    const excel::Range cell = excel::cellAtPoint(sheet, x, y, &cellLeft, &cellTop);
-    const int c = cell.column() - 1, r = cell.row() - 1;
-    const double cellWidth = cell.width(), cellHeight = cell.height();
-    const double px = m_view->columnViewportPosition(c)
-        + (cellWidth > 0 ? (x - cellLeft) * m_view->columnWidth(c) / cellWidth : 0);
-    const double py = m_view->rowViewportPosition(r)
-        + (cellHeight > 0 ? (y - cellTop) * m_view->rowHeight(r) / cellHeight : 0);
-    return {px, py};
-}
-
 const QImage &ShapeLayer::imageOf(const excel::Shape &shape)
 {
     Cached &c = m_images[&shape];
@@ -66,61 +52,107 @@ void ShapeLayer::paintEvent(QPaintEvent *)
         m_images.clear();
         return;
     }
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF visible(rect());
+    // Each shape's box in the grid scrolled to its start; every pane shows it shifted by its own scrolling.
+    struct Placed {
+        const excel::Shape *shape;
+        QPointF a, b;
+    };
+    QList<Placed> placed;
     QSet<const excel::Shape *> shown;
     for (const excel::Shape *s : sheet->shapeList()) {
         shown.insert(s);
-        const QPointF a = toViewport(s->left(), s->top());
-        const QPointF b = toViewport(s->left() + s->width(), s->top() + s->height());
-        const QRectF box(a, b);
-        if (!box.intersects(visible) && s->type() != excel::msoLine)
+        placed.append({s, m_view->sheetToGrid(s->left(), s->top()),
+                       m_view->sheetToGrid(s->left() + s->width(), s->top() + s->height())});
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    const excel::Shape *selected = sheet->workbook() ? sheet->selectedShape() : nullptr;
+    for (const SheetView::Pane &pane : m_view->panes()) {
+        if (pane.area.isEmpty())
             continue;
-        const double scale = s->height() > 0 ? box.height() / s->height() : 1;
-        if (s->type() == excel::msoLine) {
-            p.setPen(QPen(QColor(QRgb(s->line().foreRgb)), std::max(1.0, s->line().weight * scale)));
-            p.drawLine(a, b);
-            continue;
+        p.save();
+        p.setClipRect(pane.area);
+        p.translate(pane.shift);
+        const QRectF visible = QRectF(pane.area).translated(-QPointF(pane.shift));
+        for (const Placed &at : placed) {
+            const excel::Shape *s = at.shape;
+            const QRectF box(at.a, at.b);
+            if (!box.normalized().adjusted(-1, -1, 1, 1).intersects(visible) && s->type() != excel::msoLine)
+                continue;
+            paintShape(p, *s, at.a, at.b);
         }
-        const bool oval = s->type() == excel::msoAutoShape && s->autoShapeType() == excel::msoShapeOval;
-        if (s->fill().visible) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(QRgb(s->fill().foreRgb)));
-            if (oval)
-                p.drawEllipse(box);
-            else
-                p.drawRect(box);
-        }
-        if (s->type() == excel::msoPicture) {
-            const QImage &image = imageOf(*s);
-            if (!image.isNull()) {
-                // The crops in points of the shown size cut the same share off the picture.
-                const double fullW = s->width() + s->cropLeft() + s->cropRight();
-                const double fullH = s->height() + s->cropTop() + s->cropBottom();
-                const QRectF source(fullW > 0 ? s->cropLeft() / fullW * image.width() : 0,
-                                    fullH > 0 ? s->cropTop() / fullH * image.height() : 0,
-                                    fullW > 0 ? s->width() / fullW * image.width() : image.width(),
-                                    fullH > 0 ? s->height() / fullH * image.height() : image.height());
-                p.drawImage(box, image, source);
-            }
-        }
-        if (!s->text().isEmpty()) {
-            p.setPen(Qt::black);
-            p.drawText(box.adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, s->text());
-        }
-        if (s->line().visible) {
-            p.setPen(QPen(QColor(QRgb(s->line().foreRgb)), std::max(1.0, s->line().weight * scale)));
-            p.setBrush(Qt::NoBrush);
-            if (oval)
-                p.drawEllipse(box);
-            else
-                p.drawRect(box);
-        }
+        if (selected)
+            for (const Placed &at : placed)
+                if (at.shape == selected)
+                    paintSelection(p, QRectF(at.a, at.b));
+        p.restore();
     }
     for (auto it = m_images.begin(); it != m_images.end();)
         it = shown.contains(it.key()) ? std::next(it) : m_images.erase(it);
+}
+
+void ShapeLayer::paintShape(QPainter &p, const excel::Shape &shape, const QPointF &a, const QPointF &b)
+{
+    const excel::Shape *s = &shape;
+    const QRectF box(a, b);
+    const double scale = s->height() > 0 ? box.height() / s->height() : 1;
+    if (s->type() == excel::msoLine) {
+        p.setPen(QPen(QColor(QRgb(s->line().foreRgb)), std::max(1.0, s->line().weight * scale)));
+        p.drawLine(a, b);
+        return;
+    }
+    const bool oval = s->type() == excel::msoAutoShape && s->autoShapeType() == excel::msoShapeOval;
+    if (s->fill().visible) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(QRgb(s->fill().foreRgb)));
+        if (oval)
+            p.drawEllipse(box);
+        else
+            p.drawRect(box);
+    }
+    if (s->type() == excel::msoPicture) {
+        const QImage &image = imageOf(*s);
+        if (!image.isNull()) {
+            // The crops in points of the shown size cut the same share off the picture.
+            const double fullW = s->width() + s->cropLeft() + s->cropRight();
+            const double fullH = s->height() + s->cropTop() + s->cropBottom();
+            const QRectF source(fullW > 0 ? s->cropLeft() / fullW * image.width() : 0,
+                                fullH > 0 ? s->cropTop() / fullH * image.height() : 0,
+                                fullW > 0 ? s->width() / fullW * image.width() : image.width(),
+                                fullH > 0 ? s->height() / fullH * image.height() : image.height());
+            p.drawImage(box, image, source);
+        }
+    }
+    if (!s->text().isEmpty()) {
+        p.setPen(Qt::black);
+        p.drawText(box.adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, s->text());
+    }
+    if (s->line().visible) {
+        p.setPen(QPen(QColor(QRgb(s->line().foreRgb)), std::max(1.0, s->line().weight * scale)));
+        p.setBrush(Qt::NoBrush);
+        if (oval)
+            p.drawEllipse(box);
+        else
+            p.drawRect(box);
+    }
+}
+
+void ShapeLayer::paintSelection(QPainter &p, const QRectF &box)
+{
+    // The selected picture or shape: a frame with handles just outside it.
+    const QRectF r = box.normalized().adjusted(-3, -3, 3, 3);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(QColor(33, 115, 70));
+    pen.setStyle(Qt::DashLine);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    p.setPen(QColor(33, 115, 70));
+    p.setBrush(Qt::white);
+    for (const QPointF &c : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+        p.drawRect(QRectF(c - QPointF(3, 3), QSizeF(6, 6)));
+    p.setRenderHint(QPainter::Antialiasing, true);
 }
 
 } // namespace fx::shell

@@ -436,7 +436,7 @@ SheetView::SheetView(QWidget *parent) : QTableView(parent), m_model(new SheetMod
     horizontalHeader()->setMinimumSectionSize(2);
     verticalHeader()->setMinimumSectionSize(2);
     horizontalHeader()->setHighlightSections(true);
-    new ShapeLayer(this); // the sheet's pictures and shapes over the cells
+    m_shapeLayer = new ShapeLayer(this); // the sheet's pictures and shapes over the cells
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         viewport()->update(); // texts that run on over their neighbours are painted whole again
         if (!m_applying)
@@ -660,39 +660,92 @@ QPointF SheetView::sheetToViewport(double x, double y) const
             rowViewportPosition(r) + (height > 0 ? (y - cellTop) * rowHeight(r) / height : 0)};
 }
 
+QPointF SheetView::sheetToGrid(double x, double y) const
+{
+    return sheetToViewport(x, y) + QPointF(horizontalOffset(), verticalOffset());
+}
+
+QList<SheetView::Pane> SheetView::panes() const
+{
+    const QRect port(QPoint(0, 0), viewport()->size());
+    const QPoint scrolled(-horizontalOffset(), -verticalOffset());
+    int height = 0, width = 0;
+    for (int r = 0; r < m_frozenRows && r < m_model->rowCount(); ++r)
+        height += isRowHidden(r) ? 0 : rowHeight(r);
+    for (int c = 0; c < m_frozenColumns && c < m_model->columnCount(); ++c)
+        width += isColumnHidden(c) ? 0 : columnWidth(c);
+    if (!m_top || (!height && !width))
+        return {{port, scrolled}};
+    // The frozen rows keep their places downwards, the frozen columns across;
+    // the rest of the sheet scrolls under neither.
+    QList<Pane> panes;
+    panes.append({QRect(width, height, std::max(0, port.width() - width), std::max(0, port.height() - height)), scrolled});
+    if (height)
+        panes.append({QRect(width, 0, std::max(0, port.width() - width), height), QPoint(scrolled.x(), 0)});
+    if (width)
+        panes.append({QRect(0, height, width, std::max(0, port.height() - height)), QPoint(0, scrolled.y())});
+    if (height && width)
+        panes.append({QRect(0, 0, width, height), QPoint(0, 0)});
+    return panes;
+}
+
 excel::Shape *SheetView::shapeAt(const QPoint &point) const
 {
     excel::Worksheet *sheet = m_model->sheet();
     if (!sheet || !sheet->workbook())
         return nullptr;
+    // A shape is hit where it is drawn: in the pane under the point, at that pane's scrolling.
+    QPoint shift;
+    for (const Pane &pane : panes())
+        if (pane.area.contains(point))
+            shift = pane.shift;
     const QList<excel::Shape *> &shapes = sheet->shapeList();
     for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
         const excel::Shape *s = *it;
-        const QRectF r(sheetToViewport(s->left(), s->top()),
-                       sheetToViewport(s->left() + s->width(), s->top() + s->height()));
-        if (r.normalized().adjusted(-2, -2, 2, 2).contains(point))
+        const QRectF r(sheetToGrid(s->left(), s->top()), sheetToGrid(s->left() + s->width(), s->top() + s->height()));
+        if (r.normalized().translated(shift).adjusted(-2, -2, 2, 2).contains(point))
             return *it;
     }
     return nullptr;
 }
 
-void SheetView::mousePressEvent(QMouseEvent *event)
+bool SheetView::pressShape(const QMouseEvent *event, const QPoint &at)
 {
     excel::Worksheet *sheet = m_model->sheet();
     if (sheet && event->button() == Qt::LeftButton && !m_model->readOnly() && state() != EditingState) {
         // A click on a picture or shape selects it (for copy, cut and Delete).
-        if (excel::Shape *shape = shapeAt(event->position().toPoint())) {
+        if (excel::Shape *shape = shapeAt(at)) {
             guardHandler([&] { shape->select(); });
             viewport()->update();
             emit selectionStored();
-            return;
+            return true;
         }
     }
     if (sheet && sheet->selectedShape()) {
         sheet->setSelectedShape(nullptr);
         viewport()->update();
     }
-    QTableView::mousePressEvent(event);
+    return false;
+}
+
+void SheetView::mousePressEvent(QMouseEvent *event)
+{
+    if (!pressShape(event, event->position().toPoint()))
+        QTableView::mousePressEvent(event);
+}
+
+bool SheetView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click in a frozen pane may fall on a picture drawn over its cells.
+    if (event->type() == QEvent::MouseButtonPress)
+        for (QTableView *o : {m_top, m_left, m_corner})
+            if (o && watched == o->viewport()) {
+                auto *mouse = static_cast<QMouseEvent *>(event);
+                const QPoint at = viewport()->mapFrom(this, o->viewport()->mapTo(this, mouse->position().toPoint()));
+                if (pressShape(mouse, at))
+                    return true;
+            }
+    return QTableView::eventFilter(watched, event);
 }
 
 void SheetView::setOutlines(const QList<Outline> &outlines)
@@ -704,25 +757,10 @@ void SheetView::setOutlines(const QList<Outline> &outlines)
 void SheetView::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
-    QPainter p(viewport());
-    if (excel::Worksheet *sheet = m_model->sheet(); sheet && sheet->workbook() && sheet->selectedShape()) {
-        // The selected picture or shape: a frame with handles just outside it.
-        const excel::Shape *s = sheet->selectedShape();
-        const QRectF r = QRectF(sheetToViewport(s->left(), s->top()),
-                                sheetToViewport(s->left() + s->width(), s->top() + s->height())).normalized().adjusted(-3, -3, 3, 3);
-        QPen pen(QColor(33, 115, 70));
-        pen.setStyle(Qt::DashLine);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(r);
-        p.setPen(QColor(33, 115, 70));
-        p.setBrush(Qt::white);
-        for (const QPointF &c : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
-            p.drawRect(QRectF(c - QPointF(3, 3), QSizeF(6, 6)));
-    }
     if (m_outlines.isEmpty())
         return;
     // The references of the formula being edited, each framed in its colour.
+    QPainter p(viewport());
     for (const Outline &o : m_outlines) {
         const int bottom = std::min(o.area.bottom, m_model->rowCount()) - 1;
         const int right = std::min(o.area.right, m_model->columnCount()) - 1;
@@ -761,6 +799,7 @@ QTableView *SheetView::makeOverlay(bool rowNumbers, bool columnLetters)
     v->verticalHeader()->setMinimumSectionSize(2);
     v->horizontalHeader()->setHighlightSections(true);
     v->setCornerButtonEnabled(false);
+    v->viewport()->installEventFilter(this); // clicks on the pictures over its cells
     // A border dragged in a frozen pane's header sizes the grid's column or row.
     connect(v->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
         if (!m_syncing && columnWidth(c) != size)
@@ -870,6 +909,9 @@ void SheetView::placeOverlays()
     m_corner->setVisible(height > 0 && width > 0);
     for (QTableView *o : {m_top, m_left, m_corner})
         o->raise();
+    // The pictures lie over the frozen cells too (drawn in each pane as it scrolls).
+    if (m_shapeLayer)
+        m_shapeLayer->raise();
 }
 
 void SheetView::updateGeometries()

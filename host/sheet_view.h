@@ -96,6 +96,15 @@ public:
     excel::Shape *shapeAt(const QPoint &point) const;
     // Where a point of the sheet (in points from its top-left corner) lies in the viewport.
     QPointF sheetToViewport(double x, double y) const;
+    // Where a point of the sheet lies in the grid scrolled to its start.
+    QPointF sheetToGrid(double x, double y) const;
+    // The parts of the viewport as the frozen panes divide it (one part when none):
+    // the area each shows and the shift from the unscrolled grid to it.
+    struct Pane {
+        QRect area;
+        QPoint shift;
+    };
+    QList<Pane> panes() const;
     // Frozen panes: the rows above and the columns left stay in place while the rest scrolls.
     void setFrozen(int rows, int columns);
     // Pixels of a column width in characters and of a row height in points, at the sheet's zoom.
@@ -117,6 +126,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -125,6 +135,8 @@ protected:
 
 private:
     void moveDown();
+    // A left click at a point of the viewport on a picture or shape selects it (true: the click is taken).
+    bool pressShape(const QMouseEvent *event, const QPoint &at);
     void applyLayout();
     void applySelection();
     SheetModel *m_model;
@@ -142,6 +154,7 @@ private:
     QTableView *m_top = nullptr;
     QTableView *m_left = nullptr;
     QTableView *m_corner = nullptr;
+    QWidget *m_shapeLayer = nullptr;
 };
 
 } // namespace fx::shell
