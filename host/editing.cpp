@@ -405,45 +405,40 @@ void Editing::clearContents()
     edit(QStringLiteral("清除内容"), EditScope::Sheet, [](Worksheet *s) { Range(s, s->selectionAreas()).clearContents(); });
 }
 
+namespace {
+
+// Fills each selected area down (or right) from its first row (column); a
+// single row (column) takes the one above (left of) it. Whole rows or columns
+// are cut to the sheet's used area.
+void fillAreas(Worksheet *s, bool down)
+{
+    Area used;
+    const bool any = s->usedBounds(used);
+    for (Area a : s->selectionAreas()) {
+        if (a.bottom == kMaxRows)
+            a.bottom = std::max(a.top, any ? used.bottom : a.top);
+        if (a.right == kMaxColumns)
+            a.right = std::max(a.left, any ? used.right : a.left);
+        const int from = down ? (a.rows() == 1 ? a.top - 1 : a.top) : (a.columns() == 1 ? a.left - 1 : a.left);
+        if (from < 1)
+            continue;
+        const Range source(s, down ? Area{from, a.left, from, a.right} : Area{a.top, from, a.bottom, from});
+        const int last = down ? a.bottom : a.right;
+        for (int i = from + 1; i <= last; ++i)
+            source.copy(Range(s, down ? Area{i, a.left, i, a.left} : Area{a.top, i, a.top, i}));
+    }
+}
+
+} // namespace
+
 void Editing::fillDown()
 {
-    edit(QStringLiteral("向下填充"), EditScope::Sheet, [](Worksheet *s) {
-        Area used;
-        const bool any = s->usedBounds(used);
-        for (Area a : s->selectionAreas()) {
-            if (a.bottom == kMaxRows)
-                a.bottom = std::max(a.top, any ? used.bottom : a.top);
-            if (a.right == kMaxColumns)
-                a.right = std::max(a.left, any ? used.right : a.left);
-            // One row selected takes the row above; more rows take their first.
-            const int from = a.rows() == 1 ? a.top - 1 : a.top;
-            if (from < 1)
-                continue;
-            const Range source(s, Area{from, a.left, from, a.right});
-            for (int r = from + 1; r <= a.bottom; ++r)
-                source.copy(Range(s, Area{r, a.left, r, a.left}));
-        }
-    });
+    edit(QStringLiteral("向下填充"), EditScope::Sheet, [](Worksheet *s) { fillAreas(s, true); });
 }
 
 void Editing::fillRight()
 {
-    edit(QStringLiteral("向右填充"), EditScope::Sheet, [](Worksheet *s) {
-        Area used;
-        const bool any = s->usedBounds(used);
-        for (Area a : s->selectionAreas()) {
-            if (a.bottom == kMaxRows)
-                a.bottom = std::max(a.top, any ? used.bottom : a.top);
-            if (a.right == kMaxColumns)
-                a.right = std::max(a.left, any ? used.right : a.left);
-            const int from = a.columns() == 1 ? a.left - 1 : a.left;
-            if (from < 1)
-                continue;
-            const Range source(s, Area{a.top, from, a.bottom, from});
-            for (int c = from + 1; c <= a.right; ++c)
-                source.copy(Range(s, Area{a.top, c, a.top, c}));
-        }
-    });
+    edit(QStringLiteral("向右填充"), EditScope::Sheet, [](Worksheet *s) { fillAreas(s, false); });
 }
 
 namespace {

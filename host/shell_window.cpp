@@ -784,9 +784,9 @@ void ShellWindow::buildEditMenus(QMenu *tools)
     menuBar()->insertMenu(before, format);
     add(format, QStringLiteral("单元格(&E)..."), QStringLiteral("FormatCells"), QKeySequence(Qt::CTRL | Qt::Key_1), [this] { numberFormat(); });
     QMenu *row = format->addMenu(QStringLiteral("行(&R)"));
-    add(row, QStringLiteral("行高(&E)..."), QStringLiteral("FormatRowHeight"), QKeySequence(), [this] { askRowHeight(); });
+    add(row, QStringLiteral("行高(&E)..."), QStringLiteral("FormatRowHeight"), QKeySequence(), [this] { askSize(false); });
     QMenu *column = format->addMenu(QStringLiteral("列(&C)"));
-    add(column, QStringLiteral("列宽(&W)..."), QStringLiteral("FormatColumnWidth"), QKeySequence(), [this] { askColumnWidth(); });
+    add(column, QStringLiteral("列宽(&W)..."), QStringLiteral("FormatColumnWidth"), QKeySequence(), [this] { askSize(true); });
     QMenu *sheet = format->addMenu(QStringLiteral("工作表(&H)"));
     add(sheet, QStringLiteral("重命名(&R)"), QStringLiteral("FormatRenameSheet"), QKeySequence(), [this] { renameSheet(); });
     add(sheet, QStringLiteral("隐藏(&H)"), QStringLiteral("FormatHideSheet"), QKeySequence(), [&e] { e.hideSheet(); });
@@ -916,34 +916,23 @@ bool typedNumber(const InputResult &r, double &value)
 }
 } // namespace
 
-void ShellWindow::askColumnWidth()
+void ShellWindow::askSize(bool columns)
 {
     excel::Worksheet *sheet = m_shownSheet;
     if (!sheet)
         return;
-    const InputResult r = ui().inputBox(QStringLiteral("列宽:"), QStringLiteral("列宽"),
-                                        QString::number(sheet->columnWidthAt(sheet->activeColumn())));
+    const QString caption = columns ? QStringLiteral("列宽") : QStringLiteral("行高");
+    const double current = columns ? sheet->columnWidthAt(sheet->activeColumn()) : sheet->rowHeightAt(sheet->activeRow());
+    const InputResult r = ui().inputBox(caption + QStringLiteral(":"), caption, QString::number(current));
     if (r.cancelled)
         return;
-    double width = 0;
-    if (!typedNumber(r, width))
-        throw CommandError(QStringLiteral("列宽必须在 0 到 255 之间。"));
-    m_shell.editing().setColumnWidth(width);
-}
-
-void ShellWindow::askRowHeight()
-{
-    excel::Worksheet *sheet = m_shownSheet;
-    if (!sheet)
-        return;
-    const InputResult r = ui().inputBox(QStringLiteral("行高:"), QStringLiteral("行高"),
-                                        QString::number(sheet->rowHeightAt(sheet->activeRow())));
-    if (r.cancelled)
-        return;
-    double height = 0;
-    if (!typedNumber(r, height))
-        throw CommandError(QStringLiteral("行高必须在 0 到 409 之间。"));
-    m_shell.editing().setRowHeight(height);
+    double size = 0;
+    if (!typedNumber(r, size))
+        throw CommandError(columns ? QStringLiteral("列宽必须在 0 到 255 之间。") : QStringLiteral("行高必须在 0 到 409 之间。"));
+    if (columns)
+        m_shell.editing().setColumnWidth(size);
+    else
+        m_shell.editing().setRowHeight(size);
 }
 
 void ShellWindow::askZoom()

@@ -149,8 +149,8 @@ private:
     void showFind(bool replace);
     void sortSelection();
     void numberFormat();
-    void askColumnWidth();
-    void askRowHeight();
+    // Asks the width of the active column (or the height of the active row) and sets it on the selection.
+    void askSize(bool columns);
     void askZoom();
     void setZoom(int percent);
     void renameSheet();

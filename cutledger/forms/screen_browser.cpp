@@ -3,6 +3,7 @@
 // deleting the list.
 #include "screen_form_p.h"
 
+#include "cutledger/modules/page_walk.h"
 #include "cutledger/modules/shared_state.h"
 #include "common/vb.h"
 #include "platform/excel/excel.h"
@@ -29,7 +30,6 @@ QString cellText(Worksheet &sheet, int row, int column)
     return fx::vb::Trim(fx::vb::CStr(v));
 }
 
-bool hasMarker(Worksheet &sheet, int top) { return cellText(sheet, top, 1) == QStringLiteral("门窗立面"); }
 QString windowNumber(Worksheet &sheet, int top) { return cellText(sheet, top + 1, 7); }
 
 // The next page's top row; the 16-bit row counter overflows past row 32767.
@@ -69,7 +69,7 @@ bool locateList(Worksheet &sheet, const QString &number, int &first, int &end)
 {
     int top = 1;
     bool found = false;
-    while (hasMarker(sheet, top)) {
+    while (hasPageMarker(sheet, top)) {
         if (windowNumber(sheet, top) == number) {
             found = true;
             break;
@@ -202,7 +202,7 @@ void screenForm::Combo2_Click()
     {
         // One item per run of pages with one window number.
         const QSignalBlocker quiet(Combo3);
-        for (int top = 1; hasMarker(*sheet, top); top = nextTop(top)) {
+        for (int top = 1; hasPageMarker(*sheet, top); top = nextTop(top)) {
             const QString number = windowNumber(*sheet, top);
             if (Combo3->count() == 0 || Combo3->itemText(Combo3->count() - 1) != number)
                 Combo3->addItem(number);

@@ -329,3 +329,22 @@ TEST(Editing, ASelectedPictureIsCopiedCutAndDeleted)
     ASSERT_EQ(f.sheet->shapeList().size(), 1);
     EXPECT_DOUBLE_EQ(f.sheet->shapeList().first()->top(), f.sheet->range("A2").top() + 2);
 }
+
+TEST(Editing, FillCopiesTheFirstRowOrColumnOrTheOneBeforeASingleOne)
+{
+    app();
+    Fixture f;
+    auto at = [&](const char *a) { return f.sheet->range(QString::fromUtf8(a)).formula(); };
+    f.select("C1:C3");   // several rows: the first is copied down, its formula adjusted
+    f.e().fillDown();
+    f.select("B4");      // one row: the row above is copied into it
+    f.e().fillDown();
+    f.select("C2:D2");   // several columns: the first is copied right
+    f.e().fillRight();
+    f.select("G1");      // one column: the column to its left (F1, empty) is copied
+    f.e().fillRight();
+    const struct { const char *cell, *formula; } expected[] = {
+        {"C2", "=A2*2"}, {"C3", "=A3*2"}, {"B4", "光企"}, {"D2", "=B2*2"}, {"B3", "光企"}, {"G1", ""}, {"A1", "1010"}};
+    for (const auto &c : expected)
+        EXPECT_EQ(at(c.cell), QString::fromUtf8(c.formula)) << c.cell;
+}
