@@ -16,7 +16,10 @@ ShapeLayer::ShapeLayer(SheetView *view) : QWidget(view), m_view(view)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    // Every repaint of the cells repaints the shapes over them; a resize of the viewport resizes the layer.
+    // A resize of the viewport resizes the layer. The layer needs no update of
+    // its own when the cells repaint: a repaint of the cells repaints every
+    // widget over them, the layer included (updating it from their paint
+    // would repaint the cells again, without end).
     view->viewport()->installEventFilter(this);
     setGeometry(view->viewport()->geometry());
     raise();
@@ -28,8 +31,6 @@ bool ShapeLayer::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show) {
             setGeometry(m_view->viewport()->geometry());
             raise();
-        } else if (event->type() == QEvent::Paint) {
-            update();
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -6,16 +6,24 @@
 #include "host/bar_view.h"
 #include "host/faces.h"
 #include "host/shell.h"
+#include "host/editing.h"
 #include "host/shell_window.h"
+#include "host/sheet_view.h"
 
 #include "platform/com/com.h"
 #include "platform/excel/application.h"
+#include "platform/excel/shape.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QBuffer>
 #include <QDockWidget>
+#include <QImage>
+#include <QEventLoop>
+#include <QMap>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -355,4 +363,96 @@ TEST(ShellBars, TheScreenMenuPanelDocksBesideTheSheets)
     settle();
     EXPECT_EQ(window.commandBarView()->stripOf("xlsExplorer"), nullptr);
     EXPECT_EQ(shell.application()->commandBars()->find("xlsExplorer"), nullptr);
+}
+
+namespace {
+
+// Counts the paint events of every widget, by object and class name.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int total() const { return m_total; }
+    QString painted() const
+    {
+        QStringList out;
+        for (auto it = m_by.begin(); it != m_by.end(); ++it)
+            out << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+        return out.join(QStringLiteral(", "));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            ++m_total;
+            QString name = QString::fromLatin1(watched->metaObject()->className());
+            for (QObject *o = watched; o; o = o->parent())
+                if (!o->objectName().isEmpty()) {
+                    name += QLatin1Char('@') + o->objectName();
+                    break;
+                }
+            ++m_by[name];
+        }
+        return false;
+    }
+
+private:
+    int m_total = 0;
+    QMap<QString, int> m_by;
+};
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+// The window at rest with the sample job, the floating toolbar, the docked
+// panel and frozen panes over a picture repaints nothing: no timer or update
+// draws without a change.
+TEST(ShellBars, TheWindowAtRestPaintsNothing)
+{
+    isolateSettings("idle");
+    app();
+    fx::ScopedScriptedUi scripted;
+    Shell shell(QStringLiteral(FX_INSTALL_DIR));
+    shell.openWorkbook(QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"));
+    ShellWindow window(shell);
+    window.resize(1100, 760);
+    window.refresh();
+    window.show();
+    shell.startUp();
+    shell.activateSheet(QStringLiteral("1#楼"));
+    // A picture over the cells, partly in the frozen rows.
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    shell.application()->activeSheet()->shapes().addPicture(png, QStringLiteral("png"), 20, 10, 120, 90);
+    shell.select(QStringLiteral("C3"));
+    shell.editing().freezePanes(true);
+    window.refresh();
+    shell.click(shell.findControl(QStringLiteral("Worksheet Menu Bar"), QStringLiteral("Fenestrix/屏幕菜单显示")));
+    settle();
+    ASSERT_NE(window.commandBarView()->stripOf("xlsExplorer"), nullptr);
+    ASSERT_NE(window.commandBarView()->floatingOf("Fenestrix"), nullptr);
+    ASSERT_FALSE(shell.application()->activeSheet()->shapeList().isEmpty());
+    window.view()->setFocus();
+    runFor(1000); // the first showing settles
+
+    PaintCounter counter;
+    runFor(3000);
+    EXPECT_EQ(counter.total(), 0) << counter.painted().toStdString();
+
+    // A change still shows: a typed value repaints the grid.
+    shell.setCell(QStringLiteral("B5"), QStringLiteral("123"));
+    window.refresh();
+    runFor(200);
+    EXPECT_GT(counter.total(), 0);
 }

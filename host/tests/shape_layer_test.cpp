@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
@@ -126,6 +127,13 @@ TEST(ShapeLayer, PicturesFollowTheFrozenPanes)
     };
     for (const Case &c : cases)
         EXPECT_EQ(pixel(c.point) == c.color, c.is) << c.what << " at " << c.point.x() << "," << c.point.y();
+    // What the window shows after scrolling (its painted pixels, not a fresh rendering) agrees.
+    QApplication::processEvents();
+    const QImage onScreen = view.screen()->grabWindow(view.winId()).toImage();
+    ASSERT_FALSE(onScreen.isNull());
+    for (const Case &c : cases)
+        EXPECT_EQ(onScreen.pixelColor(view.viewport()->mapTo(&view, c.point)) == c.color, c.is)
+            << "on screen: " << c.what;
 
     // A click where a picture is drawn selects it, in a frozen pane too; where a picture lies hidden it does not.
     const auto click = [&](QPoint p) {
