@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -182,6 +184,7 @@ void CommandBarView::scheduleRebuild()
 
 void CommandBarView::clear()
 {
+    releaseKeys();
     for (QAction *a : m_menuBarActions) {
         m_window->menuBar()->removeAction(a);
         a->deleteLater();
@@ -220,15 +223,98 @@ QAction *CommandBarView::actionFor(excel::CommandBarControl *c, QObject *parent)
     a->setToolTip(c->tooltipText());
     a->setEnabled(c->enabled());
     QPointer<excel::CommandBarControl> control(c);
-    connect(a, &QAction::triggered, this, [this, control] {
-        // Run after the click has been delivered: the macro may change the bars
-        // and so rebuild the menus and buttons this click came from.
-        QTimer::singleShot(0, this, [this, control] {
-            if (control)
-                m_click(control);
-        });
-    });
+    connect(a, &QAction::triggered, this, [this, control] { runLater(control); });
     return a;
+}
+
+void CommandBarView::runLater(excel::CommandBarControl *c)
+{
+    // Run after the click has been delivered: the macro may change the bars
+    // and so rebuild the menus and buttons this click came from.
+    QPointer<excel::CommandBarControl> control(c);
+    QTimer::singleShot(0, this, [this, control] {
+        if (control)
+            m_click(control);
+    });
+}
+
+QKeySequence CommandBarView::keyHint(const QString &caption)
+{
+    static const QRegularExpression re(QStringLiteral("(?:^|\\s)((?:(?:Ctrl|Shift|Alt)\\+)+(?:[A-Za-z0-9]|F[0-9]{1,2}))\\s*$"));
+    const QRegularExpressionMatch m = re.match(caption);
+    return m.hasMatch() ? QKeySequence::fromString(m.captured(1), QKeySequence::PortableText) : QKeySequence();
+}
+
+QList<QPair<QKeySequence, QPointer<excel::CommandBarControl>>> CommandBarView::claimedKeys() const
+{
+    QList<QPair<QKeySequence, QPointer<excel::CommandBarControl>>> keys;
+    for (const auto &[shortcut, control] : m_keys)
+        keys.append({shortcut->key(), control});
+    return keys;
+}
+
+void CommandBarView::releaseKeys()
+{
+    for (const auto &[shortcut, control] : m_keys)
+        delete shortcut;
+    m_keys.clear();
+    for (const auto &[action, own] : m_lentKeys)
+        if (action)
+            action->setShortcuts(own);
+    m_lentKeys.clear();
+}
+
+void CommandBarView::bindKeys()
+{
+    // The entries of the worksheet menu bar's popups (the suite's menu) that end in a key hint.
+    std::function<void(excel::CommandBarControls *)> walk = [&](excel::CommandBarControls *controls) {
+        for (excel::CommandBarControl *c : controls->list()) {
+            if (!c->visible())
+                continue;
+            if (c->type() == excel::msoControlPopup) {
+                if (c->enabled())
+                    walk(c->controls());
+                continue;
+            }
+            const QKeySequence key = keyHint(c->caption());
+            if (key.isEmpty() || !c->enabled())
+                continue;
+            bool taken = false;
+            for (const auto &[shortcut, control] : m_keys)
+                taken = taken || shortcut->key() == key;
+            if (taken)
+                continue; // the first entry showing a key has it
+            auto *shortcut = new QShortcut(key, m_window);
+            shortcut->setContext(Qt::WindowShortcut);
+            QPointer<excel::CommandBarControl> control(c);
+            connect(shortcut, &QShortcut::activated, this, [this, control] {
+                if (control)
+                    runLater(control);
+            });
+            m_keys.append({shortcut, control});
+        }
+    };
+    for (excel::CommandBar *bar : m_bars->list())
+        if (bar->type() == excel::msoBarTypeMenuBar && bar->builtIn())
+            walk(bar->controls());
+    if (m_keys.isEmpty())
+        return;
+    // The window's own actions give those keys up while the menu shows them.
+    for (QAction *a : m_window->findChildren<QAction *>()) {
+        const QList<QKeySequence> own = a->shortcuts();
+        QList<QKeySequence> kept;
+        for (const QKeySequence &k : own) {
+            bool claimed = false;
+            for (const auto &[shortcut, control] : m_keys)
+                claimed = claimed || shortcut->key() == k;
+            if (!claimed)
+                kept << k;
+        }
+        if (kept.size() != own.size()) {
+            m_lentKeys.append({QPointer<QAction>(a), own});
+            a->setShortcuts(kept);
+        }
+    }
 }
 
 void CommandBarView::fillMenu(QMenu *menu, excel::CommandBarControls *controls)
@@ -343,6 +429,7 @@ void CommandBarView::rebuild()
         m_window->addToolBar(areaOf(bar->position()), tb);
         m_toolBars << qMakePair(QPointer<excel::CommandBar>(bar), tb);
     }
+    bindKeys();
 }
 
 void CommandBarView::keepPlaces()

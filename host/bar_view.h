@@ -5,9 +5,13 @@
 // strip, a bar hosting a widget as a strip holding that widget. Faces come
 // from faces.h, captions are the tooltips, a begins-group control gets a
 // separator before it. The view is rebuilt from the model whenever it changes.
+// The key hint at the end of a menu entry's caption ("主控面板     Ctrl+D") runs
+// that entry, as an add-in's macro keys do: while such an entry is shown, the
+// window's own actions give up that key (they stay in their menus).
 #include "platform/excel/command_bars.h"
 
 #include <QFrame>
+#include <QKeySequence>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -18,6 +22,7 @@ class QMainWindow;
 class QMenu;
 class QToolBar;
 class QAction;
+class QShortcut;
 
 namespace fx::shell {
 
@@ -69,6 +74,11 @@ public:
 
     // Fills a tool bar with a command bar's controls.
     void fillToolBar(QToolBar *toolBar, excel::CommandBar *bar);
+    // The key hint at the end of a caption ("Ctrl+D"); empty when there is none.
+    static QKeySequence keyHint(const QString &caption);
+    // The keys the menu entries claim, with the control each runs.
+    QList<QPair<QKeySequence, QPointer<excel::CommandBarControl>>> claimedKeys() const;
+
     // A floating bar was moved by the user to a new place.
     void floatingMoved(excel::CommandBar *bar, const QPoint &topLeft);
 
@@ -77,6 +87,10 @@ private:
     void clear();
     void fillMenu(QMenu *menu, excel::CommandBarControls *controls);
     QAction *actionFor(excel::CommandBarControl *c, QObject *parent);
+    void runLater(excel::CommandBarControl *c);
+    // Binds the key hints of the menus' entries and takes those keys from the window's own actions.
+    void bindKeys();
+    void releaseKeys();
 
     QMainWindow *m_window;
     QPointer<excel::CommandBars> m_bars;
@@ -86,6 +100,8 @@ private:
     QList<QPair<QPointer<excel::CommandBar>, QToolBar *>> m_toolBars;
     QList<FloatingBar *> m_floating;
     QList<QPair<QPointer<excel::CommandBar>, QDockWidget *>> m_strips;
+    QList<QPair<QShortcut *, QPointer<excel::CommandBarControl>>> m_keys;
+    QList<QPair<QPointer<QAction>, QList<QKeySequence>>> m_lentKeys; // the window's actions and their own keys
     bool m_pending = false;
     bool m_keeping = false;
 };

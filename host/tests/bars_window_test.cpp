@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace fx::shell;
@@ -455,4 +456,61 @@ TEST(ShellBars, TheWindowAtRestPaintsNothing)
     window.refresh();
     runFor(200);
     EXPECT_GT(counter.total(), 0);
+}
+
+// The suite's menu shows keys (主控面板 Ctrl+D, 引用下料单格式 Ctrl+R, 线材优化
+// Ctrl+Y …); while it is installed those keys run its entries, and the
+// shell's fill and redo stay in the Edit menu without them. When the menu
+// goes, the shell's keys come back.
+TEST(ShellBars, TheKeysTheSuiteMenuShowsRunItsEntries)
+{
+    isolateSettings("keys");
+    app();
+    fx::ScopedScriptedUi scripted;
+    Shell shell(QStringLiteral(FX_INSTALL_DIR));
+    shell.newWorkbook();
+    ShellWindow window(shell);
+    window.resize(1000, 700);
+    window.refresh();
+    window.show();
+    shell.startUp();
+    settle();
+
+    QStringList claimed;
+    for (const auto &[key, control] : window.commandBarView()->claimedKeys())
+        claimed << key.toString() + QLatin1Char('=') + (control ? control->onAction() : QString());
+    EXPECT_EQ(claimed, QStringList({"Ctrl+D=FormShow", "Ctrl+Y=xcYh", "Ctrl+B=bcYh", "Ctrl+T=dwg", "Ctrl+Q=ViewXld",
+                                    "Ctrl+R=emptyXld", "Ctrl+I=xldToData", "Ctrl+K=SysSet"}));
+    QAction *fillDown = window.findChild<QAction *>("EditFillDown");
+    QAction *fillRight = window.findChild<QAction *>("EditFillRight");
+    QAction *redo = window.findChild<QAction *>("EditRedo");
+    ASSERT_TRUE(fillDown && fillRight && redo);
+    EXPECT_TRUE(fillDown->shortcut().isEmpty());
+    EXPECT_TRUE(fillRight->shortcut().isEmpty());
+    EXPECT_TRUE(redo->shortcut().isEmpty());
+    EXPECT_EQ(window.findChild<QAction *>("EditCopy")->shortcut(), QKeySequence(QKeySequence::Copy));
+
+    // Ctrl+D over a selected list opens the control panel and fills nothing.
+    shell.setCell(QStringLiteral("A1"), QStringLiteral("5"));
+    shell.select(QStringLiteral("A1:A3"));
+    window.refresh();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.view()->setFocus();
+    QTest::keyClick(window.view(), Qt::Key_D, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(scripted.ui.transcript().contains("dialog MainForm shown")) << scripted.ui.transcript().join('\n').toStdString();
+    EXPECT_FALSE(shell.application()->activeSheet()->cells(2, 1).value().isValid());
+    // The Edit menu's entry still fills.
+    fillDown->trigger();
+    settle();
+    EXPECT_EQ(shell.application()->activeSheet()->cells(3, 1).value(), QVariant(5.0));
+
+    // Without the suite's menu the shell's own keys are back.
+    shell.application()->commandBars()->item(1)->controls()->item(QStringLiteral("Fenestrix(&M)"))->deleteControl();
+    settle();
+    EXPECT_TRUE(window.commandBarView()->claimedKeys().isEmpty());
+    EXPECT_EQ(fillDown->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    EXPECT_EQ(fillRight->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
 }
