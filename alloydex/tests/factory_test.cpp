@@ -7,6 +7,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <vector>
+
 using namespace alloydex;
 using alloydex::test::G;
 using alloydex::test::writeFile;
@@ -235,4 +239,73 @@ TEST(Factory, ShippedWeightsAgreeWithTheFormulas)
     check(bars->Tables(0), 0.01);   // round bars
     check(bars->Tables(1), 0.01);   // square bars
     check(bars->Tables(2), 0.01);   // hexagon bars
+}
+
+// Every weight of a table whose columns fix the section agrees with the
+// table's density × the section's area within the table's rounding: the area
+// is taken over the range its rounded dimensions stand for (each dimension
+// ± half a unit of its last printed digit), and the weight may lie half a
+// unit of its own last digit beyond that range.
+TEST(Factory, ShippedWeightsAreDensityTimesAreaWithinTheTablesRounding)
+{
+    HandbookData &d = shipped();
+    const TshMatelDataList *catalog = d.SystemCatalog->Items(0);
+    const double pi = 3.14159265358979;
+    using Area = std::function<double(const std::vector<double> &)>;
+    const Area circle = [&](const std::vector<double> &v) { return pi / 4 * v[0] * v[0]; };
+    const Area square = [](const std::vector<double> &v) { return v[0] * v[0]; };
+    const Area hexagon = [](const std::vector<double> &v) { return std::sqrt(3.0) / 2 * v[0] * v[0]; };
+    const Area plate = [](const std::vector<double> &v) { return 1000 * v[0]; }; // per square metre
+    const Area tube = [&](const std::vector<double> &v) { return pi * (v[0] - v[1]) * v[1]; };
+    struct Case {
+        int category;
+        const char *table;
+        Area area;
+        std::vector<const char *> dimensions; // column captions
+        const char *weight;
+    };
+    const Case cases[] = {
+        {0, "圆钢", circle, {"d(mm)"}, "G(kg/m)"},
+        {0, "方钢", square, {"a(mm)"}, "G(kg/m)"},
+        {0, "六角钢", hexagon, {"a(mm)"}, "G(kg/m)"},
+        {1, "钢板", plate, {"d(mm)"}, "G(kg/m2)"},
+        {2, "镀锌焊接钢管及焊接钢管", tube, {"R(mm)", "cd(mm)"}, "cG(kg/m)"}, // ordinary wall
+        {2, "镀锌焊接钢管及焊接钢管", tube, {"R(mm)", "td(mm)"}, "tG(kg/m)"}, // thickened wall
+        {2, "普通碳素钢电线套管", tube, {"R(mm)", "d(mm)"}, "G(kg/m)"},
+    };
+    // The number and half a unit of its last digit.
+    auto rounded = [](const QByteArray &text, double &value, double &half) {
+        const qsizetype point = text.indexOf('.');
+        half = 0.5 * std::pow(10.0, -(point < 0 ? 0 : text.size() - point - 1));
+        return TextToFloat(text, value);
+    };
+    for (const Case &c : cases) {
+        const TshMatelDataList *category = catalog->Children(c.category);
+        const tshmatelData *t = nullptr;
+        for (int i = 0; i < category->TableCount() && !t; ++i)
+            if (category->Tables(i)->Name == G(c.table))
+                t = category->Tables(i);
+        ASSERT_TRUE(t) << c.table;
+        auto column = [&](const char *caption) {
+            const int i = t->Columns.IndexOfCaption(G(caption));
+            EXPECT_GE(i, 0) << t->Name.toStdString() << " " << caption;
+            return t->Columns.VisibleColumn(i);
+        };
+        for (int row = 0; row < t->RowCount(); ++row) {
+            std::vector<double> low, high;
+            for (const char *caption : c.dimensions) {
+                double v = 0, half = 0;
+                ASSERT_TRUE(rounded(column(caption)->GetValue(row), v, half));
+                low.push_back(v - half);
+                high.push_back(v + half);
+            }
+            double g = 0, half = 0;
+            const QByteArray text = column(c.weight)->GetValue(row);
+            ASSERT_TRUE(rounded(text, g, half));
+            const double from = t->Density * c.area(low) / 1000, to = t->Density * c.area(high) / 1000;
+            EXPECT_TRUE(g >= from - half - 1e-9 && g <= to + half + 1e-9)
+                << t->Name.toStdString() << " row " << row + 1 << ": " << text.toStdString() << " kg, density × area "
+                << from << " … " << to;
+        }
+    }
 }

@@ -11,7 +11,6 @@ CREATE TABLE xc (xl TEXT, mc TEXT, fa REAL, fv REAL, t REAL, A REAL, E REAL, Ix 
                  Wx1 REAL, Wx2 REAL, Wy1 REAL, Wy2 REAL, Sx1 REAL, Sx2 REAL, Sy1 REAL, Sy2 REAL, pic BLOB);
 
 INSERT INTO cs VALUES ('北京', '北京市', 450);
-INSERT INTO cs VALUES ('北京', '密云', 500);
 INSERT INTO cs VALUES ('天津', '天津市', 500);
 INSERT INTO cs VALUES ('天津', '塘沽', 550);
 INSERT INTO cs VALUES ('上海', '上海市', 550);
