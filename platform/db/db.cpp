@@ -303,6 +303,17 @@ QString sameText(const QString &column)
     return column + QStringLiteral(" = ? COLLATE NOCASE");
 }
 
+bool sameTextValue(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto fold = [](QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
 void ReadBlobToFile(const QSqlField &field, const QString &path, qint64 chunkSize)
 {
     if (!isLongField(field))

@@ -125,6 +125,9 @@ private:
 
 // "column = ? COLLATE NOCASE": a code compared without regard to letter case.
 QString sameText(const QString &column);
+// True when two texts are equal as a NOCASE column compares them: the letters
+// A-Z and a-z without regard to case, every other character as it is.
+bool sameTextValue(const QString &a, const QString &b);
 
 // Writes a long binary field to a file: error 1001 "Field doesn't support the
 // GetChunk method." for a field that is not long binary, raised before the file

@@ -50,11 +50,14 @@ qint32 countOf(fx::db::Connection &conn, const QString &sql)
     return v.isValid() ? fx::vb::CLng(v) : 0;
 }
 
+// Categories compare as the database groups them (without regard to letter
+// case), so the price asked for a category's group serves every spelling of
+// it that a series or a window carries.
 bool sameCategory(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
-    return a.toString() == b.toString();
+    return fx::db::sameTextValue(a.toString(), b.toString());
 }
 
 QString categoryLabel(const QVariant &category, bool insulated)
@@ -170,35 +173,53 @@ QString categoryPricesText(const CategoryPrices &prices)
     return records.join(QLatin1Char('\\'));
 }
 
-int DataCheck(fx::db::Connection &conn)
+int DataCheck(fx::db::Connection &conn, QString *first)
 {
+    // The first hand-over row, in hand-over order, whose price query found no
+    // weight or price: the same outcome as a group whose first weight or
+    // price is Null, and the row names what the price tables lack.
     struct Check {
         const char *sql;
-        int field;
+        QStringList labels; // of the fields before the window number
         int result;
     };
     static const Check checks[] = {
-        {"SELECT 代号,FIRST (线重) AS 线重 FROM PriceLc GROUP BY 代号", 1, 1},
-        {"SELECT 名称,规格,技术要求,FIRST(单价) AS 单价 FROM PricePj GROUP BY 名称,规格,技术要求", 3, 2},
-        {"SELECT 名称,FIRST(单价) AS 单价 FROM PriceBl GROUP BY 名称", 1, 3},
+        {"SELECT 代号,窗号 FROM PriceLc WHERE 线重 IS NULL LIMIT 1", {QStringLiteral("代号")}, 1},
+        {"SELECT 名称,规格,窗号 FROM PricePj WHERE 单价 IS NULL LIMIT 1",
+         {QStringLiteral("名称"), QStringLiteral("规格")}, 2},
+        {"SELECT 名称,窗号 FROM PriceBl WHERE 单价 IS NULL LIMIT 1", {QStringLiteral("名称")}, 3},
     };
     for (const Check &c : checks) {
         QSqlQuery q = conn.query(QString::fromUtf8(c.sql));
-        while (q.next())
-            if (q.value(c.field).isNull())
-                return c.result;
+        if (!q.next())
+            continue;
+        if (first) {
+            QStringList parts;
+            for (int i = 0; i <= c.labels.size(); ++i) {
+                const QString value = q.value(i).isNull() ? QString() : fx::vb::CStr(q.value(i));
+                if (!value.isEmpty())
+                    parts << (i < c.labels.size() ? c.labels[i] : QStringLiteral("窗号")) + QStringLiteral("“")
+                                 + value + QStringLiteral("”");
+            }
+            *first = parts.join(QLatin1Char(','));
+        }
+        return c.result;
     }
     return 0;
 }
 
-QString dataCheckMessage(int result)
+QString dataCheckMessage(int result, const QString &first)
 {
+    QString text;
     switch (result) {
-    case 1: return QStringLiteral("主材数据中有记录末找到线重!");
-    case 2: return QStringLiteral("附件数据中有记录末找到单价!");
-    case 3: return QStringLiteral("玻璃数据中有记录末找到单价!");
+    case 1: text = QStringLiteral("主材数据中有记录末找到线重!"); break;
+    case 2: text = QStringLiteral("附件数据中有记录末找到单价!"); break;
+    case 3: text = QStringLiteral("玻璃数据中有记录末找到单价!"); break;
     default: return QString();
     }
+    if (!first.isEmpty())
+        text += QStringLiteral("\n首条记录:") + first;
+    return text;
 }
 
 QString lcPricePrompt(const QVariant &category, bool insulated)

@@ -51,9 +51,13 @@ QString categoryPricesText(const CategoryPrices &prices);
 
 // 0 complete, 1 a profile without line weight, 2 a hardware item without
 // unit price, 3 a glass name without unit price (the first failing check).
-int DataCheck(fx::db::Connection &conn);
-// The texts the caller shows for DataCheck's results 1 to 3.
-QString dataCheckMessage(int result);
+// first, when given, receives the first hand-over record concerned, in
+// hand-over order: "代号“FK-30”,窗号“ZC3618”" (hardware: 名称, 规格 when
+// not empty and 窗号; glass: 名称 and 窗号).
+int DataCheck(fx::db::Connection &conn, QString *first = nullptr);
+// The text the caller shows for DataCheck's results 1 to 3, with the first
+// record concerned on a line of its own when one is given.
+QString dataCheckMessage(int result, const QString &first = {});
 
 // The prompt for one category: "请输入第1种主材:A;隔热材的单价:".
 QString lcPricePrompt(const QVariant &category, bool insulated);

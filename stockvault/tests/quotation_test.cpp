@@ -148,18 +148,28 @@ TEST(QuotationText, LossBoxesMustHoldNumbers)
     EXPECT_EQ(lossMessage(), QStringLiteral("材料损耗请输入数字!"));
 }
 
-TEST_F(Quotation, DataCheckReportsTheFirstMissingPrice)
+TEST_F(Quotation, DataCheckReportsTheFirstMissingPriceAndNamesItsRecord)
 {
     smallPriceList();
-    EXPECT_EQ(DataCheck(conn), 0);
+    QString first = QStringLiteral("stale");
+    EXPECT_EQ(DataCheck(conn, &first), 0);
     // A glass and a handle without price: the hardware check runs first.
-    exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,'玻璃9',1)"));
-    EXPECT_EQ(DataCheck(conn), 3);
-    exec(QStringLiteral("INSERT INTO PjTemp VALUES (1,'合页','小',NULL,1)"));
-    EXPECT_EQ(DataCheck(conn), 2);
-    exec(QStringLiteral("INSERT INTO LcTemp VALUES (1,'Z9',1)"));
+    exec(QStringLiteral("INSERT INTO BlTemp VALUES (2,'玻璃9',1)"));
+    EXPECT_EQ(DataCheck(conn, &first), 3);
+    EXPECT_EQ(first, QStringLiteral("名称“玻璃9”,窗号“C2”"));
+    // The first record in hand-over order; an empty size is left out.
+    exec(QStringLiteral("INSERT INTO PjTemp VALUES (2,'合页','',NULL,1),(1,'合页','小',NULL,1)"));
+    EXPECT_EQ(DataCheck(conn, &first), 2);
+    EXPECT_EQ(first, QStringLiteral("名称“合页”,窗号“C2”"));
+    exec(QStringLiteral("INSERT INTO LcTemp VALUES (2,'Z9',1),(1,'Y9',1)"));
+    EXPECT_EQ(DataCheck(conn, &first), 1);
+    EXPECT_EQ(first, QStringLiteral("代号“Z9”,窗号“C2”"));
     EXPECT_EQ(DataCheck(conn), 1);
-    EXPECT_EQ(dataCheckMessage(1), QStringLiteral("主材数据中有记录末找到线重!"));
+    EXPECT_EQ(dataCheckMessage(1, first), QStringLiteral("主材数据中有记录末找到线重!\n首条记录:代号“Z9”,窗号“C2”"));
+    EXPECT_EQ(dataCheckMessage(2), QStringLiteral("附件数据中有记录末找到单价!"));
+    exec(QStringLiteral("DELETE FROM LcTemp WHERE 代号 = 'Z9'"));
+    EXPECT_EQ(DataCheck(conn, &first), 1);
+    EXPECT_EQ(first, QStringLiteral("代号“Y9”,窗号“C1”"));
 }
 
 TEST_F(Quotation, CategoryPricesAskEveryCategoryAndStopOnCancel)
@@ -418,6 +428,32 @@ TEST_F(Quotation, RowTextsStandClearOfTheRules)
         ++checked;
     }
     EXPECT_GE(checked, 8);
+}
+
+// One category spelt "铝材A" in one series and "铝材a" in the other: the
+// database groups them as one, so one price is asked, and every quotation
+// (whole job, per series, per window) finds that price for either spelling.
+TEST_F(Quotation, CategoryPricesMatchWithoutRegardToLetterCase)
+{
+    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',2,2),(2,'S2','C2',1,1)"));
+    exec(QStringLiteral("INSERT INTO LcTemp VALUES (1,'A1',4),(2,'B1',2)"));
+    exec(QStringLiteral("INSERT INTO lcName VALUES (1,'S','型材A','A1',1,0,'铝材A',NULL),"
+                        "(2,'S','型材B','B1',1,0,'铝材a',NULL)"));
+    exec(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',1,0)"));
+    QStringList prompts;
+    const std::optional<CategoryPrices> prices = lcPrice(conn, [&](const QString &p) -> std::optional<QString> {
+        prompts << p;
+        return QStringLiteral("10");
+    });
+    ASSERT_TRUE(prices);
+    EXPECT_EQ(prompts.size(), 1) << qPrintable(prompts.join('\n'));
+    for (int mode = 1; mode <= 3; ++mode) {
+        fx::preview::Document doc;
+        ASSERT_NO_THROW(computeQuotation(conn, options(mode, true), *prices, doc)) << mode;
+        // S1: 4 kg on 2 m² at 10 = 20, + 1; S2: 2 kg on 1 m² = 20, + 1; whole job: 6 kg on 3 m².
+        for (const Summary &s : summaries(doc.pages()))
+            EXPECT_EQ(s.unitPrice, QStringLiteral("21.000")) << mode << " " << s.title.toStdString();
+    }
 }
 
 TEST_F(Quotation, LossesMultiplyQuantitiesAndAKeyIsBoundAsItStands)

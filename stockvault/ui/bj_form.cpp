@@ -247,12 +247,14 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(bool questionsForMissingPrices
         warnMessage(lossMessage());
         return std::nullopt;
     }
-    const int found = DataCheck(conn());
+    QString first;
+    const int found = DataCheck(conn(), &first);
     if (found == 1 || (found > 1 && !questionsForMissingPrices)) {
-        warnMessage(dataCheckMessage(found));
+        warnMessage(dataCheckMessage(found, first));
         return std::nullopt;
     }
-    if (found > 1 && !askYesNo(dataCheckMessage(found) + QStringLiteral("是否继续?")))
+    if (found > 1 && !askYesNo(dataCheckMessage(found, first) + (first.isEmpty() ? QString() : QStringLiteral("\n"))
+                                + QStringLiteral("是否继续?")))
         return std::nullopt;
     return lcPrice(conn(), [](const QString &prompt) -> std::optional<QString> {
         const fx::InputResult r = fx::ui().inputBox(prompt, QString(), QStringLiteral("0"));

@@ -122,6 +122,15 @@ TEST(Db, CodesCompareWithoutLetterCase)
     c.execute("CREATE TABLE plain (code TEXT)");
     c.execute("INSERT INTO plain VALUES ('Ab')");
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM plain WHERE " + sameText("code"), {"aB"}).toInt(), 1);
+    // Texts compared in the program agree with the database's comparison:
+    // Latin letters A-Z without regard to case, every other character exact.
+    for (const auto &[a, b] : {std::pair{"普通铝材A", "普通铝材a"}, {"GR-70a", "gr-70A"}, {"Ä", "ä"}, {"A", "A "},
+                               {"", ""}, {"ǅ", "ǆ"}}) {
+        const bool database = c.scalar("SELECT ? = ? COLLATE NOCASE", {QString::fromUtf8(a), QString::fromUtf8(b)}).toBool();
+        EXPECT_EQ(sameTextValue(QString::fromUtf8(a), QString::fromUtf8(b)), database) << a << " " << b;
+    }
+    EXPECT_TRUE(sameTextValue("普通铝材A", "普通铝材a"));
+    EXPECT_FALSE(sameTextValue("Ä", "ä"));
 }
 
 TEST(Db, FirstTakesTheFirstRowOfEachGroupInNaturalOrder)
