@@ -37,10 +37,36 @@ const QList<Kind> &kinds()
     return k;
 }
 
-// The text of one stored value. The tables' quantities (lengths, areas,
-// counts) are single-precision numbers: they are written as one, with seven
-// significant digits ("2.072602", "1E-05"). A value beyond the single range
-// keeps its double form, so nothing is lost.
+// A number text in VB's form ("1E-05", "1.234568E+08") in ordinary decimal
+// form ("0.00001", "123456800"): the same digits with the point moved.
+QString plainDecimal(const QString &text)
+{
+    const qsizetype e = text.indexOf(QLatin1Char('E'));
+    if (e < 0)
+        return text;
+    QString mantissa = text.left(e);
+    const int exponent = text.mid(e + 1).toInt();
+    const bool negative = mantissa.startsWith(QLatin1Char('-'));
+    if (negative)
+        mantissa.remove(0, 1);
+    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+    const QString digits = QString(mantissa).remove(QLatin1Char('.'));
+    const qsizetype at = (point < 0 ? mantissa.size() : point) + exponent; // digits before the new point
+    QString out;
+    if (at <= 0)
+        out = QStringLiteral("0.") + QString(-at, QLatin1Char('0')) + digits;
+    else if (at >= digits.size())
+        out = digits + QString(at - digits.size(), QLatin1Char('0'));
+    else
+        out = digits.left(at) + QLatin1Char('.') + digits.mid(at);
+    return negative ? QLatin1Char('-') + out : out;
+}
+
+// The text of one stored value, numbers in ordinary decimal form. The
+// tables' quantities (lengths, areas, counts) are single-precision numbers:
+// they are written as one, with seven significant digits ("2.072602",
+// "0.00001"). A value beyond the single range keeps its double form, so
+// nothing is lost.
 QString fieldText(const QVariant &v, bool single)
 {
     if (v.isNull())
@@ -50,12 +76,12 @@ QString fieldText(const QVariant &v, bool single)
         const double d = v.toDouble(&ok);
         if (ok && v.typeId() != QMetaType::QString && std::isfinite(d)
             && std::fabs(d) <= double(std::numeric_limits<float>::max()))
-            return fx::vb::CStrSingle(float(d));
+            return plainDecimal(fx::vb::CStrSingle(float(d)));
     }
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return fx::vb::CStrDouble(v.toDouble());
+        return plainDecimal(fx::vb::CStrDouble(v.toDouble()));
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:

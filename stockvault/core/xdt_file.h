@@ -3,8 +3,10 @@
 // database as text, one record a line, code page 936, CR LF line ends.
 // A record is its kind (1 LcTemp, 2 BlTemp, 3 PjTemp, 4 MjTemp) followed by
 // the row's values in the table's column order, all separated by "|".
-// The quantities (lengths, areas, counts) are single-precision numbers and
-// are written with seven significant digits, as "2.072602" or "1E-05".
+// Numbers are written in ordinary decimal form (no exponent, no grouping);
+// the quantities (lengths, areas, counts) are single-precision numbers with
+// seven significant digits, as "2.072602" or "0.00001". The reader also
+// takes numbers with an exponent ("1E-05").
 #include "platform/db/db.h"
 
 #include <QString>

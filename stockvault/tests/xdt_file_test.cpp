@@ -48,16 +48,19 @@ TEST_F(XdtFile, WritesKindsInOrderAndReadsBackTheSameRows)
     EXPECT_EQ(rows(QStringLiteral("PjTemp")), QStringList{QStringLiteral("7|执手|||2")});
 }
 
-TEST_F(XdtFile, QuantitiesAreWrittenAsSinglePrecisionNumbers)
+TEST_F(XdtFile, QuantitiesAreWrittenAsSinglePrecisionNumbersInPlainDecimalForm)
 {
     // The tables' lengths, areas and counts are single-precision numbers;
-    // the IDs are whole numbers and keep every digit.
+    // the IDs are whole numbers and keep every digit. No number is written
+    // with an exponent.
     const struct {
         double value;
         const char *text;
     } cases[] = {
-        {2.07260205, "2.072602"}, {0.00001, "1E-05"}, {850, "850"},       {2.16, "2.16"},
-        {1234567.8, "1234568"},   {-0.5, "-0.5"},     {123456789, "1.234568E+08"},
+        {2.07260205, "2.072602"},  {0.00001, "0.00001"},    {850, "850"},
+        {2.16, "2.16"},            {1234567.8, "1234568"},  {-0.5, "-0.5"},
+        {123456789, "123456800"},  {-0.0000123, "-0.0000123"}, {1.5e-9, "0.0000000015"},
+        {0.0001, "0.0001"},        {1e30, "1000000000000000000000000000000"},
     };
     for (const auto &c : cases) {
         conn.execute(QStringLiteral("DELETE FROM LcTemp"));
@@ -70,6 +73,20 @@ TEST_F(XdtFile, QuantitiesAreWrittenAsSinglePrecisionNumbers)
         saveXdtFile(conn, path(QStringLiteral("again.xdt")));
         EXPECT_EQ(readBytes(QStringLiteral("again.xdt")), readBytes(QStringLiteral("single.xdt")));
     }
+}
+
+TEST_F(XdtFile, ReaderTakesNumbersWithAnExponentAndInPlainForm)
+{
+    writeBytes(QStringLiteral("in.xdt"), "1|1|A|1E-05\r\n1|2|A|0.00001\r\n1|3|A|1.234568E+08\r\n1|4|A|123456800\r\n");
+    loadXdtFile(conn, path(QStringLiteral("in.xdt")));
+    QSqlQuery q = conn.query(QStringLiteral("SELECT 长度 FROM LcTemp ORDER BY ID"));
+    QList<double> lengths;
+    while (q.next())
+        lengths << q.value(0).toDouble();
+    EXPECT_EQ(lengths, (QList<double>{0.00001, 0.00001, 123456800, 123456800}));
+    saveXdtFile(conn, path(QStringLiteral("out.xdt")));
+    EXPECT_EQ(readBytes(QStringLiteral("out.xdt")),
+              QByteArray("1|1|A|0.00001\r\n1|2|A|0.00001\r\n1|3|A|123456800\r\n1|4|A|123456800\r\n"));
 }
 
 TEST_F(XdtFile, EmptyTablesGiveAnEmptyFile)
