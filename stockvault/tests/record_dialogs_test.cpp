@@ -133,6 +133,33 @@ TEST_F(PriceDialogs, AddFromTheWindowNumbersAfterTheHighest)
     EXPECT_EQ(rows(QStringLiteral("blName")), QStringList{QStringLiteral("0|5mm白玻|45|0.9|<null>")});
 }
 
+// A new install's category list (cllb.txt beside the program) offers every
+// category of the shipped profile list, in the profile dialog.
+TEST_F(PriceDialogs, ANewInstallOffersTheShippedCategories)
+{
+    QFile::remove(path(QStringLiteral("cllb.txt")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/cllb.txt"), path(QStringLiteral("cllb.txt"))));
+    QStringList shipped;
+    {
+        fx::db::Connection install = fx::db::Connection::open(QStringLiteral(FX_INSTALL_DIR "/mdb"), QStringLiteral("newdb.mdb"));
+        QSqlQuery q = install.query(QStringLiteral("SELECT DISTINCT 材料类别 FROM lcName ORDER BY 材料类别"));
+        while (q.next())
+            shipped << q.value(0).toString();
+    }
+    ASSERT_FALSE(shipped.isEmpty());
+    openTable(6);
+    shared().MyFrom = 1;
+    shared().MyMode = 1;
+    shared().MyTableNo = 1;
+    InData d;
+    QStringList offered;
+    auto *categories = box<QComboBox>(&d, "Combo3");
+    for (int i = 0; i < categories->count(); ++i)
+        offered << categories->itemText(i);
+    for (const QString &c : shipped)
+        EXPECT_TRUE(offered.contains(c)) << qPrintable(c) << " not in " << qPrintable(offered.join(','));
+}
+
 TEST_F(PriceDialogs, HardwareKeepsNameAndSizeUnique)
 {
     QTableWidget *flex = openTable(7);
