@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(Gbk, ChineseStringsRoundTripByteForByte)
@@ -30,4 +32,21 @@ TEST(Gbk, LinesAreWrittenWithCrLf)
     QStringList back;
     ASSERT_TRUE(fx::readGbkLines(path, back));
     EXPECT_EQ(back, QStringList({QStringLiteral("甲"), QStringLiteral("b")}));
+}
+
+TEST(Gbk, AnAtomicWriteKeepsThePermissionsAndWritesThroughALink)
+{
+    // Settings, logs, reports and data files are all replaced this way.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("sysInfo.ini"), link = dir.filePath("link.ini");
+    ASSERT_TRUE(fx::writeFileAtomic(file, "old"));
+    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(file, mode));
+    ASSERT_TRUE(QFile::link(file, link));
+    ASSERT_TRUE(fx::writeFileAtomic(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFile::permissions(file) & 0x7077, mode);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("new"));
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -310,4 +311,36 @@ print(ws.freeze_panes, ws.column_dimensions["A"].width)
     EXPECT_EQ(afterMacro.lines.value(afterMacro.lines.size() - 1), "error script line 4: 没有可以撤消的操作。");
     // A width of 15 characters is stored with the cell padding, as the spreadsheet stores it.
     EXPECT_TRUE(view.out.trimmed().startsWith("B2 15.71")) << view.out.toStdString() << view.err.toStdString();
+}
+
+TEST(ShellScript, SavingInPlaceKeepsWhoCanReadTheFileAndWritesThroughALink)
+{
+    // Workbooks another program wrote, one kept private (600), one shared
+    // with the group (640), and a link in another folder to the second.
+    const QString folder = installFolder("permissions");
+    QDir().mkpath(folder + "/links");
+    const QString priv = folder + "/private.xlsx", shared = folder + "/shared.xlsx", link = folder + "/links/job.xlsx";
+    for (const QString &path : {priv, shared})
+        ASSERT_EQ(fx::shelltest::writeXlsxWithOpenpyxl(path, QStringLiteral(R"([("Sheet1", [["旧"]])])")).status, 0);
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(priv, owner));
+    ASSERT_TRUE(QFile::setPermissions(shared, owner | QFile::ReadGroup));
+    ASSERT_TRUE(QFile::link(shared, link));
+
+    const ShellRun r = runShell("permissions",
+                                "open \"" + priv + "\"\n"
+                                "set A1 私有\n"
+                                "save\n"
+                                "open \"" + link + "\"\n"
+                                "set A1 经链接\n"
+                                "save\n",
+                                folder);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(QFile::permissions(priv) & 0x7077, owner);
+    EXPECT_EQ(QFile::permissions(shared) & 0x7077, owner | QFile::ReadGroup);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), shared);
+    EXPECT_TRUE(QDir(folder + "/links").entryList(QDir::Files | QDir::Hidden | QDir::System).size() == 1);
+    EXPECT_EQ(fx::shelltest::readXlsxWithOpenpyxl(priv).value(1), "Sheet1!A1\t'私有'");
+    EXPECT_EQ(fx::shelltest::readXlsxWithOpenpyxl(shared).value(1), "Sheet1!A1\t'经链接'");
 }

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <list>
 
@@ -2125,6 +2126,33 @@ void removeSaveLeftovers(const QDir &dir, const QString &fileName)
             QFile::remove(dir.filePath(name));
 }
 
+// The file a save writes: a symbolic link is followed to the file it names,
+// so that saving through a link writes the linked file and keeps the link.
+// A link to a file not there yet names the file to create.
+QFileInfo savedFile(const QString &fileName)
+{
+    QFileInfo info(fileName);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info;
+}
+
+// The new file takes the access of the file it replaces: its group (where
+// the user may give it) and its permission bits, so a file kept private or
+// shared with a group stays so. False when the bits cannot be set.
+bool keepAccess(const QString &replaced, const QString &tmp)
+{
+    struct stat st;
+    const QByteArray from = QFile::encodeName(replaced);
+    if (::stat(from.constData(), &st) != 0)
+        return true; // a new file: the zip library created it by the umask
+    const QByteArray to = QFile::encodeName(tmp);
+    if (::chown(to.constData(), uid_t(-1), st.st_gid) != 0) {
+        // Not a member of that group: the file keeps the user's own.
+    }
+    return ::chmod(to.constData(), st.st_mode & 07777) == 0;
+}
+
 } // namespace
 
 void writeXlsx(Workbook *book, const QString &fileName)
@@ -2386,16 +2414,17 @@ void writeXlsx(Workbook *book, const QString &fileName)
     }
 
     // Write the package to a temporary file beside the target, then rename it over the target.
-    QFileInfo target(fileName);
+    QFileInfo target = savedFile(fileName);
+    const QString shownName = QFileInfo(fileName).fileName(); // the name the user saves as
     QDir dir = target.absoluteDir();
     if (!dir.exists())
-        throw VbError(1004, QStringLiteral("无法保存“%1”：找不到文件夹“%2”。").arg(target.fileName(), fx::shownPath(dir.path())));
+        throw VbError(1004, QStringLiteral("无法保存“%1”：找不到文件夹“%2”。").arg(shownName, fx::shownPath(dir.path())));
     removeSaveLeftovers(dir, target.fileName());
     QString tmp = dir.filePath(QStringLiteral(".~%1.%2.tmp").arg(target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0')));
     int err = 0;
     zip_t *za = zip_open(QFile::encodeName(tmp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za)
-        throw VbError(1004, QStringLiteral("无法保存“%1”：不能在该文件夹中写入文件。").arg(target.fileName()));
+        throw VbError(1004, QStringLiteral("无法保存“%1”：不能在该文件夹中写入文件。").arg(shownName));
     bool ok = true;
     // [Content_Types].xml first, as readers expect.
     QStringList names = out.keys();
@@ -2422,19 +2451,19 @@ void writeXlsx(Workbook *book, const QString &fileName)
         else
             zip_discard(za);
         QFile::remove(tmp);
-        throw VbError(1004, QStringLiteral("无法保存“%1”：写入文件时出错（磁盘已满或没有写入权限）。").arg(target.fileName()));
+        throw VbError(1004, QStringLiteral("无法保存“%1”：写入文件时出错（磁盘已满或没有写入权限）。").arg(shownName));
     }
     // The new file's bytes reach the disk before it replaces the old one, and
     // the rename itself is made durable by syncing the folder.
-    if (!syncPath(tmp, false)) {
+    if (!keepAccess(target.absoluteFilePath(), tmp) || !syncPath(tmp, false)) {
         QFile::remove(tmp);
-        throw VbError(1004, QStringLiteral("无法保存“%1”：写入文件时出错（磁盘已满或没有写入权限）。").arg(target.fileName()));
+        throw VbError(1004, QStringLiteral("无法保存“%1”：写入文件时出错（磁盘已满或没有写入权限）。").arg(shownName));
     }
     if (g_beforeRename)
         g_beforeRename(tmp);
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         QFile::remove(tmp);
-        throw VbError(1004, QStringLiteral("无法保存“%1”：文件正被使用或没有写入权限。").arg(target.fileName()));
+        throw VbError(1004, QStringLiteral("无法保存“%1”：文件正被使用或没有写入权限。").arg(shownName));
     }
     syncPath(dir.absolutePath(), true); // not every file system syncs folders; the file is in place either way
 }

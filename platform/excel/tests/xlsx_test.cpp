@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -365,6 +366,36 @@ TEST_F(Xlsx, ASaveKilledBeforeItsRenameKeepsTheOldFileAndTheNextSaveClearsItsLef
     EXPECT_TRUE(QFile::exists(path("~job.xlsx.tmp")));
     Application other;
     EXPECT_EQ(other.workbooks()->open(path("job.xlsx"))->sheet(1)->range("A1").value(), QVariant("新"));
+}
+
+TEST_F(Xlsx, ASaveKeepsTheFilesPermissionsAndWritesThroughALink)
+{
+    app.setDisplayAlerts(false);
+    Workbook *book = app.workbooks()->add();
+    book->sheet(1)->range("A1").setValue("旧");
+    const QString file = path("private.xlsx");
+    book->saveAs(file);
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    for (const QFile::Permissions mode : {owner, owner | QFile::ReadGroup}) {
+        ASSERT_TRUE(QFile::setPermissions(file, mode));
+        book->sheet(1)->range("A1").setValue(int(mode));
+        book->save();
+        EXPECT_EQ(QFile::permissions(file) & 0x7077, mode) << std::hex << int(mode);
+    }
+
+    // Saved through a link (and a link to that link): the link stays a link,
+    // the file it names gets the new content and keeps its permissions.
+    ASSERT_TRUE(QFile::link(file, path("link.xlsx")));
+    ASSERT_TRUE(QFile::link(path("link.xlsx"), path("link2.xlsx")));
+    Workbook *linked = app.workbooks()->open(path("link2.xlsx"));
+    linked->sheet(1)->range("A1").setValue("新");
+    linked->save();
+    EXPECT_TRUE(QFileInfo(path("link.xlsx")).isSymLink());
+    EXPECT_TRUE(QFileInfo(path("link2.xlsx")).isSymLink());
+    EXPECT_EQ(QFile::permissions(file) & 0x7077, owner | QFile::ReadGroup);
+    EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden).isEmpty());
+    Application other;
+    EXPECT_EQ(other.workbooks()->open(file)->sheet(1)->range("A1").value(), QVariant("新"));
 }
 
 TEST_F(Xlsx, SavingIntoAMissingFolderFailsWithoutLeavingFiles)
