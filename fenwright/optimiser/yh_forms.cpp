@@ -1,5 +1,6 @@
 #include "yh_forms.h"
 
+#include "common/stock_limits.h"
 #include "common/vb.h"
 #include "fenwright/modules/setting_values.h"
 #include "fenwright/modules/shared_state.h"
@@ -86,6 +87,12 @@ void previewClicked(bool ticked, const QString &section, const QString &first, c
     }
 }
 
+// A value of the dialog refused: the dialog stays open for another try.
+void refuseEntry(const QString &text)
+{
+    fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+}
+
 void layoutButtons(QWidget *form, QGridLayout *grid, QPushButton *&ok, QPushButton *&cancel)
 {
     auto *row = new QHBoxLayout;
@@ -144,9 +151,12 @@ void yhForm::onOk()
 {
     const double stockLength = fx::vb::Val(Text2->text());
     const double kerfEntry = fx::vb::Round(fx::vb::Val(Text3->text()));
-    if (kerfEntry < -32768 || kerfEntry > 32767) {
-        fx::ui().messageBox(QStringLiteral("锯缝尺寸超出范围,请重新输入!"), QStringLiteral("系统提示"),
-                            fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+    if (!(stockLength > 0) || stockLength > fx::kMaxStockSize) {
+        refuseEntry(QStringLiteral("原料长度必须大于0且不大于%1,请重新输入!").arg(qint64(fx::kMaxStockSize)));
+        return;
+    }
+    if (kerfEntry < 0 || kerfEntry > fx::kMaxKerf) {
+        refuseEntry(QStringLiteral("锯缝尺寸超出范围(0到%1),请重新输入!").arg(qint64(fx::kMaxKerf)));
         return;
     }
     const SharedState &s = state();
@@ -206,9 +216,15 @@ void yhForm2::load()
 
 void yhForm2::onOk()
 {
+    const double length = fx::vb::Val(Text5->text());
+    const double width = fx::vb::Val(Text4->text());
+    if (!(length > 0) || !(width > 0) || length > fx::kMaxStockSize || width > fx::kMaxStockSize) {
+        refuseEntry(QStringLiteral("板材长和板材宽必须大于0且不大于%1,请重新输入!").arg(qint64(fx::kMaxStockSize)));
+        return;
+    }
     const SharedState &s = state();
-    OptimiseSheetsExternal(s.MyApp, s.dbSheet, s.yhRange, Text1->text(), Text2->text(), Text3->text(),
-                           fx::vb::Val(Text5->text()), fx::vb::Val(Text4->text()), Check2->checkState() != Qt::Unchecked);
+    OptimiseSheetsExternal(s.MyApp, s.dbSheet, s.yhRange, Text1->text(), Text2->text(), Text3->text(), length, width,
+                           Check2->checkState() != Qt::Unchecked);
     unloadForm();
 }
 

@@ -5,6 +5,7 @@
 #include "kerfwise/component/module_state.h"
 #include "kerfwise/component/runs.h"
 
+#include "common/stock_limits.h"
 #include "common/vb.h"
 #include "platform/excel/application.h"
 #include "platform/ui/ui_services.h"
@@ -23,8 +24,9 @@ namespace kerfwise {
 namespace {
 
 const QString kSection = QStringLiteral("Option1");
-const QString kMsgBadStock = QStringLiteral("原料长必须是大于0的数字!请重新输入!");
-const QString kMsgBadKerf = QStringLiteral("锯缝必须是不小于0的数字!请重新输入!");
+const QString kMsgBadStock =
+    QStringLiteral("原料长必须是大于0且不大于%1的数字!请重新输入!").arg(qint64(fx::kMaxStockSize));
+const QString kMsgBadKerf = QStringLiteral("锯缝必须是0到%1之间的数字!请重新输入!").arg(qint64(fx::kMaxKerf));
 const QString kMsgBadRange =
     QStringLiteral("开始值、结束值和步长必须是-32768到32767之间的数字,步长不能为0!请重新输入!");
 const QString kMsgBadDirection = QStringLiteral("按步长从开始值到不了结束值!请重新输入!");
@@ -113,11 +115,11 @@ bool BarForm::checkEntries(bool reverse)
         systemMessage(m_input.error);
         return false;
     }
-    if (!reverse && (!numericEntry(Text1->text(), d) || !(d > 0))) {
+    if (!reverse && (!numericEntry(Text1->text(), d) || !(d > 0) || d > fx::kMaxStockSize)) {
         systemMessage(kMsgBadStock);
         return false;
     }
-    if (!numericEntry(Text2->text(), d) || d < 0) {
+    if (!numericEntry(Text2->text(), d) || d < 0 || d > fx::kMaxKerf) {
         systemMessage(kMsgBadKerf);
         return false;
     }

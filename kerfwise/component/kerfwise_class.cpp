@@ -6,6 +6,7 @@
 #include "kerfwise/component/selection.h"
 #include "kerfwise/component/sheet_form.h"
 
+#include "common/stock_limits.h"
 #include "common/vb.h"
 #include "platform/excel/application.h"
 #include "platform/ui/ui_services.h"
@@ -53,8 +54,11 @@ void OptimiseSelectedBars(double stockLength, double kerf, const QString &materi
         systemMessage(input.error);
         return;
     }
-    if (!(stockLength > 0) || !(kerf >= 0)) {
-        systemMessage(QStringLiteral("原料长必须大于0,锯缝不能小于0!"));
+    // The stock length comes from the settings the bar dialog saved as typed.
+    if (!(stockLength > 0) || !(kerf >= 0) || stockLength > fx::kMaxStockSize || kerf > fx::kMaxKerf) {
+        systemMessage(QStringLiteral("原料长必须大于0且不大于%1,锯缝必须在0到%2之间!")
+                          .arg(qint64(fx::kMaxStockSize))
+                          .arg(qint64(fx::kMaxKerf)));
         return;
     }
     for (const BarPiece &p : input.pieces)

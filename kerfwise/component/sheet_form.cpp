@@ -5,6 +5,7 @@
 #include "kerfwise/component/runs.h"
 #include "kerfwise/plan_reports.h"
 
+#include "common/stock_limits.h"
 #include "common/vb.h"
 #include "platform/excel/application.h"
 #include "platform/ui/ui_services.h"
@@ -22,8 +23,9 @@ namespace {
 
 const QString kSection = QStringLiteral("Option2");
 const QString kMsgTooLarge = QStringLiteral("优化板块中有比原板还大的板块!");
-const QString kMsgBadSheet = QStringLiteral("板材长和板材宽必须是大于0的数字!请重新输入!");
-const QString kMsgBadKerf = QStringLiteral("锯口尺寸必须是不小于0的数字!请重新输入!");
+const QString kMsgBadSheet =
+    QStringLiteral("板材长和板材宽必须是大于0且不大于%1的数字!请重新输入!").arg(qint64(fx::kMaxStockSize));
+const QString kMsgBadKerf = QStringLiteral("锯口尺寸必须是0到%1之间的数字!请重新输入!").arg(qint64(fx::kMaxKerf));
 
 } // namespace
 
@@ -84,11 +86,11 @@ bool SheetForm::checkEntries()
     }
     double length = 0, width = 0, kerf = 0;
     if (!numericEntry(Text2->text(), length) || !numericEntry(Text3->text(), width) || !(length > 0)
-        || !(width > 0)) {
+        || !(width > 0) || length > fx::kMaxStockSize || width > fx::kMaxStockSize) {
         systemMessage(kMsgBadSheet);
         return false;
     }
-    if (!numericEntry(Text4->text(), kerf) || kerf < 0) {
+    if (!numericEntry(Text4->text(), kerf) || kerf < 0 || kerf > fx::kMaxKerf) {
         systemMessage(kMsgBadKerf);
         return false;
     }

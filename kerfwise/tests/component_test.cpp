@@ -147,6 +147,8 @@ TEST_F(KerfwiseComponent, BarDialogRunWritesPlanTotalsAndStartsBarprint)
 
 TEST_F(KerfwiseComponent, BarDialogRefusesPiecesItCannotCutAndStaysOpen)
 {
+    const QString kBadStock = QStringLiteral("msgbox 系统提示 | 原料长必须是大于0且不大于100000的数字!请重新输入! -> OK");
+    const QString kBadKerf = QStringLiteral("msgbox 系统提示 | 锯缝必须是0到100之间的数字!请重新输入! -> OK");
     struct Case {
         const char *name;
         QVariantList row;
@@ -159,10 +161,12 @@ TEST_F(KerfwiseComponent, BarDialogRefusesPiecesItCannotCutAndStaysOpen)
         {"zero length", {0, 3}, "6000", "5", "msgbox 系统提示 | " + kMsgBadLength + " -> OK"},
         {"no quantity", {1000, 0}, "6000", "5", "msgbox 系统提示 | " + kMsgNoPieces + " -> OK"},
         {"fractional quantity", {1000, 1.5}, "6000", "5", "msgbox 系统提示 | " + kMsgBadQuantity + " -> OK"},
-        {"stock not a number", {1000, 2}, "6米", "5",
-         QStringLiteral("msgbox 系统提示 | 原料长必须是大于0的数字!请重新输入! -> OK")},
-        {"kerf not a number", {1000, 2}, "6000", "x",
-         QStringLiteral("msgbox 系统提示 | 锯缝必须是不小于0的数字!请重新输入! -> OK")},
+        {"stock not a number", {1000, 2}, "6米", "5", kBadStock},
+        {"stock no shop has", {1000, 2}, "1e20", "5", kBadStock},
+        {"stock just beyond the limit", {1000, 2}, "100000.5", "5", kBadStock},
+        {"kerf not a number", {1000, 2}, "6000", "x", kBadKerf},
+        {"negative kerf", {1000, 2}, "6000", "-1", kBadKerf},
+        {"kerf no saw has", {1000, 2}, "6000", "150", kBadKerf},
     };
     for (const Case &c : cases) {
         scripted.ui.clearTranscript();
@@ -286,6 +290,16 @@ TEST_F(KerfwiseComponent, BarMethodWithoutDialog)
     scripted.ui.clearTranscript();
     call("xcyh1", {1500.0, 3.0, QStringLiteral("LC-01")});
     EXPECT_EQ(scripted.ui.transcript(), QStringList({kLonger}));
+
+    // A stock length or kerf no shop has (saved by the bar dialog as typed).
+    for (const auto &[stock, kerf] : {std::pair{1e20, 3.0}, {0.0, 3.0}, {6000.0, 101.0}}) {
+        scripted.ui.clearTranscript();
+        call("xcyh1", {stock, kerf, QStringLiteral("LC-01")});
+        EXPECT_EQ(scripted.ui.transcript(),
+                  QStringList({QStringLiteral(
+                      "msgbox 系统提示 | 原料长必须大于0且不大于100000,锯缝必须在0到100之间! -> OK")}))
+            << stock << " " << kerf;
+    }
 }
 
 TEST_F(KerfwiseComponent, BadTruthSettingNamesTheFileSectionAndKey)
@@ -471,6 +485,32 @@ TEST_F(KerfwiseComponent, SheetDialogRefusesAPieceLargerThanTheSheetTurnedOrNot)
                                "dialog xsForm closed"}));
         EXPECT_EQ(setting("Option2", "blmc"), QStringLiteral("铝板"));
         EXPECT_EQ(setting("Option2", "blYh5"), QLatin1String(turn[0] == '1' ? "0" : "1"));
+    }
+    EXPECT_FALSE(QFile::exists(pt + QStringLiteral("/temp/temp1.bxt")));
+}
+
+TEST_F(KerfwiseComponent, SheetDialogRefusesSizesNoShopHas)
+{
+    fill(1, 1, {1000, 500, 1});
+    sheet->range(QStringLiteral("A1:C1")).select();
+    const QString badSheet = QStringLiteral("msgbox 系统提示 | 板材长和板材宽必须是大于0且不大于100000的数字!请重新输入! -> OK");
+    const QString badKerf = QStringLiteral("msgbox 系统提示 | 锯口尺寸必须是0到100之间的数字!请重新输入! -> OK");
+    const struct {
+        const char *length, *width, *kerf;
+        QString message;
+    } cases[] = {
+        {"1e20", "1220", "4", badSheet}, {"2440", "200000", "4", badSheet}, {"0", "1220", "4", badSheet},
+        {"2440", "1220", "1000", badKerf}, {"2440", "1220", "-2", badKerf},
+    };
+    for (const auto &c : cases) {
+        scripted.ui.clearTranscript();
+        scripted.ui.formSet("xsForm", "Text2", QLatin1String(c.length));
+        scripted.ui.formSet("xsForm", "Text3", QLatin1String(c.width));
+        scripted.ui.formSet("xsForm", "Text4", QLatin1String(c.kerf));
+        scripted.ui.formClick("xsForm", "Command1");
+        call("bcyh", {});
+        EXPECT_EQ(scripted.ui.transcript(), QStringList({"dialog xsForm shown", c.message, "dialog xsForm closed"}))
+            << c.length << " " << c.width << " " << c.kerf;
     }
     EXPECT_FALSE(QFile::exists(pt + QStringLiteral("/temp/temp1.bxt")));
 }

@@ -109,16 +109,47 @@ TEST_F(DialogsTest, BarDialogOkHandsOnRoundedKerfAndRemembersNameAndLength)
     EXPECT_TRUE(transcript().contains("msgbox 系统提示 | 所选列不为两列,请重新选择后重试! -> OK"));
     EXPECT_EQ(snapshot(), before);
 
-    // A kerf that does not fit is refused in the dialog, which stays open until cancelled.
-    s.ui.clearTranscript();
-    QFile::remove(bladeon + "/cad_file/xdata.txt");
-    fill("F5", {{1200, 3}});
-    s.ui.formSet("yhForm", "Text3", "40000");
-    s.ui.formClick("yhForm", "Command1");
-    s.ui.formClick("yhForm", "Command2");
-    xcyh("F5:G5");
-    EXPECT_TRUE(transcript().contains("msgbox 系统提示 | 锯缝尺寸超出范围,请重新输入! -> OK"));
-    EXPECT_FALSE(QFile::exists(bladeon + "/cad_file/xdata.txt"));
+    // A stock length or kerf no shop has is refused in the dialog, which
+    // stays open until cancelled.
+    const QString badStock = "msgbox 系统提示 | 原料长度必须大于0且不大于100000,请重新输入! -> OK";
+    const QString badKerf = "msgbox 系统提示 | 锯缝尺寸超出范围(0到100),请重新输入! -> OK";
+    const struct {
+        const char *stock, *kerf;
+        QString message;
+    } refused[] = {{"1e20", "4", badStock}, {"0", "4", badStock}, {"6000", "40000", badKerf}, {"6000", "-3", badKerf}};
+    for (const auto &c : refused) {
+        s.ui.clearTranscript();
+        QFile::remove(bladeon + "/cad_file/xdata.txt");
+        sheet->cells().clearContents();
+        fill("F5", {{1200, 3}});
+        s.ui.formSet("yhForm", "Text2", c.stock);
+        s.ui.formSet("yhForm", "Text3", c.kerf);
+        s.ui.formClick("yhForm", "Command1");
+        s.ui.formClick("yhForm", "Command2");
+        xcyh("F5:G5");
+        EXPECT_EQ(transcript(), (QStringList{"dialog yhForm shown", c.message, "dialog yhForm closed"})) << c.stock;
+        EXPECT_FALSE(QFile::exists(bladeon + "/cad_file/xdata.txt"));
+        EXPECT_EQ(sheet->range("I6").value(), QVariant()) << c.stock; // nothing remembered below the list
+    }
+}
+
+TEST_F(DialogsTest, SheetDialogRefusesSizesNoShopHas)
+{
+    fill("A1", {{2000, 1000, 1}});
+    const QStringList before = snapshot();
+    for (const auto &[length, width] : {std::pair{"1e20", "1220"}, {"2440", "0"}, {"2440", "100001"}}) {
+        s.ui.clearTranscript();
+        s.ui.formSet("yhForm2", "Text5", length);
+        s.ui.formSet("yhForm2", "Text4", width);
+        s.ui.formClick("yhForm2", "Command1");
+        s.ui.formClick("yhForm2", "Command2");
+        bcyh("A1:C1");
+        EXPECT_EQ(transcript(), (QStringList{"dialog yhForm2 shown",
+                                             "msgbox 系统提示 | 板材长和板材宽必须大于0且不大于100000,请重新输入! -> OK",
+                                             "dialog yhForm2 closed"}))
+            << length << " " << width;
+        EXPECT_EQ(snapshot(), before);
+    }
 }
 
 TEST_F(DialogsTest, PreviewBoxSwitchesThePlanOutputs)
