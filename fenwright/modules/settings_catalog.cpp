@@ -87,7 +87,9 @@ QList<SettingKey> buildCatalogue()
               {QStringLiteral("显示门窗系列"), QStringLiteral("显示窗号"), QStringLiteral("显示颜色"), QStringLiteral("显示规格尺寸"),
                QStringLiteral("显示数量"), QStringLiteral("显示图纸编号")},
               QStringLiteral("窗号大样"), kClassify);
-    addSeries(c, "Option3", "slsr", 1, CB, {QStringLiteral("门窗数量"), QStringLiteral("铝框面积"), QStringLiteral("洞口面积")},
+    // Each switch is captioned by the page cell it writes: slsr2 S2, the
+    // opening area; slsr3 T2, the frame area.
+    addSeries(c, "Option3", "slsr", 1, CB, {QStringLiteral("门窗数量"), QStringLiteral("洞口面积"), QStringLiteral("铝框面积")},
               QStringLiteral("数量输入"), kClassify);
 
     // Section "Option4": window schedule columns, quotation export, format check.

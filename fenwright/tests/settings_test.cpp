@@ -133,6 +133,21 @@ TEST_F(Settings, TheEditorHasOneControlPerKeyOfItsSectionsWithTheCatalogueCaptio
     EXPECT_EQ(form.Command6->text(), "..");
 }
 
+TEST_F(Settings, TheAreaSwitchesCarryTheCaptionsOfTheCellsTheyWrite)
+{
+    // Quantity entry writes slsr2 into S2 and slsr3 into T2; a page of the
+    // sample job names those cells in its first row.
+    fx::excel::Application app;
+    fx::excel::Worksheet *page = app.workbooks()->open(QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"))->sheet(1);
+    EXPECT_EQ(page->range("S1").value().toString(), "洞口面积");
+    EXPECT_EQ(page->range("T1").value().toString(), "铝框面积");
+    state().pt = pt;
+    SetForm form;
+    const QStringList captions{form.findChild<QCheckBox *>("slsr1")->text(), form.findChild<QCheckBox *>("slsr2")->text(),
+                               form.findChild<QCheckBox *>("slsr3")->text()};
+    EXPECT_EQ(captions, (QStringList{"门窗数量", "洞口面积", "铝框面积"}));
+}
+
 TEST_F(Settings, TheShippedFileHoldsEveryKeyInItsForm)
 {
     const QString shipped = QStringLiteral(FX_INSTALL_DIR);

@@ -1,8 +1,9 @@
 // Window quantity and area entry: the selected table (window number, count,
 // frame area, opening area) is copied into the header cells I2, S2 and T2 of
 // every page carrying that window number, as "slsr1" to "slsr3" of "Option3"
-// choose. Used table cells turn blue, written page cells red; pages without a
-// table row and table rows used by no page are listed in slsrErr.
+// choose; a narrower table fills only the cells of the columns it has. Used
+// table cells turn blue, written page cells red; pages without a table row
+// and table rows used by no page are listed in slsrErr.
 #include "cutting_list_page.h"
 #include "workbook_tools.h"
 
@@ -63,6 +64,7 @@ void EnterWindowQuantities(qint16 scope, const QString &workFolder)
         return;
     }
 
+    const int width = table.columnsCount();
     QList<bool> used(table.rowsCount(), false);
 
     forEachPage(start, scope, CountTest::Off, [&](Worksheet &sheet, int top) {
@@ -84,15 +86,19 @@ void EnterWindowQuantities(qint16 scope, const QString &workFolder)
         for (const EntrySwitch &sw : kSwitches) {
             if (!readTruthSetting(s.pt, QStringLiteral("Option3"), QLatin1String(sw.key)))
                 continue;
-            // A narrower table reads the cell beside it in the same row, as
-            // a range's cells do; that cell turns blue like a table cell.
+            // The row is used by this page whatever the table's width.
+            table.cells(found, 1).font().setColorIndex(kBlue);
+            used[found - 1] = true;
+            // Only the columns the table has are copied: the cells right of a
+            // narrower table (a remark, another list) are the user's, not
+            // values for this page, and the page cell keeps what it holds.
+            if (sw.tableColumn > width)
+                continue;
             const Range source = table.cells(found, sw.tableColumn);
             const Range target = sheet.cells(sheetRow(top, kHeaderRow), sw.pageColumn);
             target.setValue(source.value());
             source.font().setColorIndex(kBlue);
-            table.cells(found, 1).font().setColorIndex(kBlue);
             target.font().setColorIndex(kRed);
-            used[found - 1] = true;
         }
     });
 

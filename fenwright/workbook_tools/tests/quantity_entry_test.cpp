@@ -73,26 +73,47 @@ TEST_F(QuantityEntry, MatchingPagesGetTheFirstRowsValues)
                          .arg(book));
 }
 
-TEST_F(QuantityEntry, NarrowTableReadsTheCellsBesideIt)
+TEST_F(QuantityEntry, OnlyTheColumnsTheTableHasAreCopied)
 {
-    // A two-column table with only the area switches on: S2 receives the
-    // cell right of the table in that row, which turns blue, and the row
-    // counts as used (no closing-check line for it).
-    setSetting("Option3", "slsr1", "0");
-    setSetting("Option3", "slsr2", "1");
-    setSetting("Option3", "slsr3", "0");
-    tables->sheet(1)->cells(2, 4).setValue(99);
-    const Range t = table({{"C1", 6}}, 2);
-    pages->sheet(1)->cells(2, colS).setValue(1.25);
-    tables->sheet(1)->select();
-    fenwright::EnterWindowQuantities(0, QString());
-    EXPECT_NE(header(1, 1, colI), QVariant(6.0)); // slsr1 off: the count stays
-    EXPECT_EQ(header(1, 1, colS), QVariant(99));
-    EXPECT_EQ(fontOf(pages->sheet(1)->cells(2, colS)), 3);
-    EXPECT_EQ(fontOf(t.cells(1, 3)), 5);
-    EXPECT_EQ(fontOf(t.cells(1, 1)), 5);
-    EXPECT_EQ(fontOf(t.cells(1, 2)), 1);
-    EXPECT_FALSE(err().contains(QStringLiteral("窗号:C1末找到对应下料单!"))) << qPrintable(err());
+    // A remark stands right of the table in the table's row. A narrower
+    // table fills only the page cells of its own columns; the remark is
+    // never copied or coloured, the page cells beyond keep their values, and
+    // the matched row counts as used (no closing-check line for it).
+    struct Case {
+        const char *switches; // slsr1..slsr3
+        int width;
+        QVariant count, opening, frame; // expected I2, S2, T2 of C1's first page
+    };
+    const Case cases[] = {
+        {"111", 2, 6.0, 1.25, 2.5},
+        {"111", 3, 6.0, 3.5, 2.5},
+        {"011", 2, 2, 1.25, 2.5}, // no column of the table is switched on
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.switches) + " width " + std::to_string(c.width));
+        for (int k = 0; k < 3; ++k)
+            setSetting("Option3", QStringLiteral("slsr%1").arg(k + 1), QString(QChar(c.switches[k])));
+        pages->sheet(1)->cells(2, colI).setValue(2);
+        pages->sheet(1)->cells(2, colS).setValue(1.25);
+        pages->sheet(1)->cells(2, colT).setValue(2.5);
+        pages->sheet(1)->cells(2, colS).font().setColorIndex(1);
+        tables->sheet(1)->cells(2, 2 + c.width).setValue(QStringLiteral("备注:加急"));
+        QList<QVariant> row{QStringLiteral("C1"), 6, 3.5, 4.2};
+        const Range t = table({row.mid(0, c.width)}, c.width);
+        fenwright::EnterWindowQuantities(0, QString());
+
+        EXPECT_EQ(header(1, 1, colI), c.count);
+        EXPECT_EQ(header(1, 1, colS), c.opening);
+        EXPECT_EQ(header(1, 1, colT), c.frame);
+        // The list's second page: its frame area stays.
+        EXPECT_EQ(header(1, 35, colT), QVariant(2.5));
+        EXPECT_EQ(tables->sheet(1)->cellValue(2, 2 + c.width), QVariant(QStringLiteral("备注:加急")));
+        EXPECT_NE(fontOf(t.cells(1, c.width + 1)), 5); // the remark is not marked as used
+        EXPECT_EQ(fontOf(t.cells(1, 1)), 5);
+        EXPECT_EQ(fontOf(pages->sheet(1)->cells(2, colS)), c.width >= 3 && c.switches[1] == '1' ? 3 : 1);
+        EXPECT_FALSE(err().contains(QStringLiteral("窗号:C1末找到对应下料单!"))) << qPrintable(err());
+        tables->sheet(1)->range(QStringLiteral("A1:H9")).clear();
+    }
 }
 
 TEST_F(QuantityEntry, WithEverySwitchOffEveryRowIsListed)

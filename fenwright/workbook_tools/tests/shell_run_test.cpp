@@ -103,3 +103,46 @@ TEST(ShellRun, WeightFormulasOnTheSampleJobFindTheShippedPriceList)
     EXPECT_EQ(cells[4], "1.028");
     EXPECT_FALSE(cells[5].isEmpty());
 }
+
+TEST(ShellRun, QuantityEntryFromATwoColumnTableLeavesTheCellsBesideIt)
+{
+    // The sample job as another program saved it, with a table of window
+    // numbers and counts on a sheet of its own and a remark right of it.
+    const QString install = makeInstallFolder();
+    const QString job = install + "/job.xlsx";
+    const fx::shelltest::PythonRun written = fx::shelltest::runPython(
+        QStringLiteral("import sys, openpyxl\n"
+                       "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                       "ws = wb.create_sheet('数量表')\n"
+                       "ws.append(['C1515', 30, '备注:加急'])\n"
+                       "ws.append(['C1815', 16])\n"
+                       "wb.save(sys.argv[2])\n"),
+        {QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"), job});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+
+    const QString saved = install + "/saved.xlsx";
+    const ShellRun r = runShell(install, "open \"" + job + "\"\n"
+                                         "sheet 数量表\n"
+                                         "select A1:B2\n"
+                                         + panelSwitches({5}) +
+                                         "form MainForm click Command1\n"
+                                         "answer OK\n"
+                                         "form MainForm click Command2\n"
+                                         "macro MainShow\n"
+                                         "save \"" + saved + "\"\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    // The other windows of the job have no row in the table.
+    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成,但存在错误! -> OK")) << r.lines.join('\n').toStdString();
+
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(saved);
+    ASSERT_FALSE(cells.isEmpty());
+    for (const char *expected : {"1#楼!I2\t30", "1#楼!S2\t2.25", "1#楼!T2\t2.16", "1#楼!I36\t16", "1#楼!S36\t2.7",
+                                 "1#楼!T36\t2.59", "数量表!C1\t'备注:加急'"})
+        EXPECT_TRUE(cells.contains(QString::fromUtf8(expected))) << expected;
+
+    // Both rows were used: only the pages without a row are logged.
+    QString log;
+    ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
+    EXPECT_TRUE(log.startsWith("数量输入错误:\r\n")) << log.toStdString();
+    EXPECT_FALSE(log.contains("末找到对应下料单")) << log.toStdString();
+}
