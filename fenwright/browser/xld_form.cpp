@@ -220,10 +220,27 @@ void xldForm::copyList()
 
 void xldForm::deleteList()
 {
+    // The delete acts on the active sheet, which need not be the one the
+    // boxes show (after loading they show the first workbook): the user is
+    // told where the list was looked for, and asked before anything goes.
+    Application &app = storedApplication();
+    const QString number = Combo3->currentText();
+    Worksheet *active = app.activeSheet();
+    const QString where = active ? bookEntry(active->workbook()->name()) + QStringLiteral(" / ") + active->name()
+                                 : QString();
     int first = 0, last = 0;
-    if (!foundList(first, last))
+    if (!foundList(first, last)) {
+        fx::ui().messageBox(QStringLiteral("当前活动的工作表(%1)中没有下料单“%2”,没有删除任何内容。\n"
+                                           "请先在“文件选择”和“工作表选择”中选择下料单所在的文件和工作表。")
+                                .arg(where, number),
+                            kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
         return;
-    Worksheet &sheet = *storedApplication().activeSheet();
+    }
+    if (fx::ui().messageBox(QStringLiteral("确定要删除%1中的下料单“%2”(第%3行至第%4行)吗?").arg(where, number).arg(first).arg(last),
+                            kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+        != fx::MsgAnswer::Yes)
+        return;
+    Worksheet &sheet = *active;
     QStringList names;
     for (const Shape *shape : picturesBetween(sheet, first, last))
         names << shape->name();

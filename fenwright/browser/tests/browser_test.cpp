@@ -129,22 +129,55 @@ TEST_F(BrowserTest, SelectCopyAndDeleteActOnTheListOfTheActiveSheet)
     EXPECT_EQ(app.clipboard().source, sheet);
     EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前下料单已复制到粘贴板,请选择要插入的位置后插入! -> OK"});
 
+    // The delete asks first, naming where; No keeps the list.
+    const QString question = "msgbox 系统提示 | 确定要删除Book1 / Sheet1中的下料单“C7”(第35行至第102行)吗? -> ";
     ui.ui.clearTranscript();
+    ui.ui.answer("No");
     show({{"Combo3", "C7"}, {"Command3", ""}});
-    EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 下料单删除成功! -> OK"});
+    EXPECT_EQ(messages(), QStringList{question + "No"});
+    EXPECT_EQ(cellText(*sheet, 36, colG), "C7");
+    ui.ui.clearTranscript();
+    ui.ui.answer("Yes");
+    show({{"Combo3", "C7"}, {"Command3", ""}});
+    EXPECT_EQ(messages(), (QStringList{question + "Yes", "msgbox 系统提示 | 下料单删除成功! -> OK"}));
     EXPECT_EQ(cellText(*sheet, 36, colG), "C9");      // the former row 104
     EXPECT_EQ(cellText(*sheet, 72, colB), "下面");     // the former row 140
     EXPECT_EQ(cellText(*sheet, 2, colG), "A0");
 }
 
-TEST_F(BrowserTest, ATypedWindowNumberThatNamesNoListDoesNothing)
+TEST_F(BrowserTest, ATypedWindowNumberThatNamesNoListDeletesNothingAndSaysSo)
 {
     threeLists();
     sheet->range("C40").select();
     show({{"Combo3", "C8"}, {"Command1", ""}, {"Command2", ""}, {"Command3", ""}});
-    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前活动的工作表(Book1 / Sheet1)中没有下料单“C8”,没有删除任何内容。\\n"
+                                      "请先在“文件选择”和“工作表选择”中选择下料单所在的文件和工作表。 -> OK"});
     EXPECT_EQ(cellText(*sheet, 36, colG), "C7");
     EXPECT_EQ(selected(), (Area{1, 1, 1, 1}));   // where choosing the first list left it
+}
+
+TEST_F(BrowserTest, DeleteWithAnotherWorkbookActiveTellsWhereItLookedAndLeavesBothBooks)
+{
+    // The boxes show the first workbook's lists after loading; the user's
+    // active workbook holds none of them.
+    threeLists();
+    Workbook *other = app.workbooks()->add();
+    other->sheet(1)->range("A1").setValue("别的内容");
+    other->activate();
+    show({{"Command3", ""}});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("msgbox 系统提示 | 当前活动的工作表(%1 / Sheet1)中没有下料单“A0”,没有删除任何内容。\\n"
+                                                     "请先在“文件选择”和“工作表选择”中选择下料单所在的文件和工作表。 -> OK")
+                                          .arg(other->name())});
+    EXPECT_EQ(cellText(*sheet, 2, colG), "A0");
+    EXPECT_EQ(other->sheet(1)->range("A1").value().toString(), "别的内容");
+
+    // Choosing the workbook in the boxes makes it active: the list is found and asked about.
+    ui.ui.clearTranscript();
+    ui.ui.answer("Yes");
+    show({{"Combo1", "Book1"}, {"Combo3", "C9"}, {"Command3", ""}});
+    EXPECT_EQ(messages(), (QStringList{"msgbox 系统提示 | 确定要删除Book1 / Sheet1中的下料单“C9”(第103行至第136行)吗? -> Yes",
+                                       "msgbox 系统提示 | 下料单删除成功! -> OK"}));
+    EXPECT_EQ(cellText(*sheet, 104, colG), "");
 }
 
 TEST_F(BrowserTest, ChoosingAListShowsThePictureInsideItsFirstPage)
@@ -176,6 +209,7 @@ TEST_F(BrowserTest, DeleteRemovesThePicturesInsideTheListOnly)
     picture("Object 2", 80, 20);
     picture("Picture 1", 10, 20);
     picture("Object 5", 110, 20);
+    ui.ui.answer("Yes");
     show({{"Combo3", "C7"}, {"Command3", ""}});
     QStringList left;
     for (Shape *s : sheet->shapeList())

@@ -18,6 +18,7 @@ TEST(BrowserShell, LinkageCheckThenBrowserDeleteOnTheSampleJob)
     QFile::setPermissions(install + "/sysInfo.ini", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     fx::writeGbkFile(install + "/log.txt", "控制面板的旧日志\r\n");
 
+    const QString saved = install + "/saved.xlsx";
     const ShellRun r = fx::shelltest::runShellScript(
         QFileInfo(install).path() + "/script.txt",
         "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
@@ -36,18 +37,30 @@ TEST(BrowserShell, LinkageCheckThenBrowserDeleteOnTheSampleJob)
         "form NumForm click Command2\n"
         "macro xldNum\n"
         "print Q3\n"
-        "# the browser deletes the first window's list; the second moves up\n"
+        "# the browser asks before it deletes the first window's list: kept at No\n"
         "form xldForm Combo3 C1515\n"
         "form xldForm click Command3\n"
-        "answer OK\n"
+        "answer No\n"
         "form xldForm click Command4\n"
         "macro xlbView\n"
-        "print G2\n",
+        "print G2\n"
+        "# deleted at Yes: the second list moves up\n"
+        "form xldForm Combo3 C1515\n"
+        "form xldForm click Command3\n"
+        "answer Yes\n"
+        "form xldForm click Command4\n"
+        "macro xlbView\n"
+        "print G2\n"
+        "save \"" + saved + "\"\n",
         install, 120000);
     const std::string transcript = r.lines.join('\n').toStdString();
     EXPECT_EQ(r.status, 0) << transcript;
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成,部分末关联的数量已改正或还存在错误! -> OK")) << transcript;
-    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 下料单删除成功! -> OK")) << transcript;
+    const QString question = "msgbox 系统提示 | 确定要删除sample-job.xlsx / 1#楼中的下料单“C1515”(第1行至第34行)吗? -> ";
+    const int no = r.lines.indexOf(question + "No");
+    ASSERT_GE(no, 0) << transcript;
+    EXPECT_EQ(r.lines.value(no + 2), "C1515") << transcript; // after closing: still the first list
+    EXPECT_EQ(r.lines.value(r.lines.indexOf(question + "Yes") + 1), "msgbox 系统提示 | 下料单删除成功! -> OK") << transcript;
 
     QString log;
     ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
@@ -56,4 +69,9 @@ TEST(BrowserShell, LinkageCheckThenBrowserDeleteOnTheSampleJob)
     // Q3 now counts 24 per window of the 24 windows.
     EXPECT_TRUE(r.lines.contains("576")) << transcript;
     EXPECT_EQ(r.lines.last(), "C1815") << transcript;
+
+    // Read back: the first list's 34 rows are gone, the second list starts at row 1.
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(saved);
+    EXPECT_TRUE(cells.contains("1#楼!G2\t'C1815'")) << qPrintable(cells.mid(0, 40).join('\n'));
+    EXPECT_TRUE(cells.contains("1#楼!G36\t'C0915'"));
 }
