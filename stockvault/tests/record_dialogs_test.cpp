@@ -210,14 +210,14 @@ TEST_F(PriceDialogs, FeeIsFoundByTheNameItWasLoadedWith)
     box<QLineEdit>(&d, "Text2")->setText(QString());
     box<QLineEdit>(&d, "Text3")->setText(QStringLiteral("3"));
     d.ok();
-    // Renamed; the emptied amount keeps its value; a second OK finds no row by the old name.
+    // Renamed; the emptied amount is stored as 0; a second OK finds no row by the old name.
     d.ok();
     const QStringList m = messages();
     ASSERT_EQ(m.size(), 2);
     EXPECT_EQ(m[0], QStringLiteral("记录修改成功! -> OK"));
     EXPECT_TRUE(m[1].startsWith(QStringLiteral("当前错误:"))) << qPrintable(m[1]);
     EXPECT_EQ(rows(QStringLiteral("FyTable")),
-              (QStringList{QStringLiteral("运费|5|3"), QStringLiteral("安装费|12|0")}));
+              (QStringList{QStringLiteral("运费|0|3"), QStringLiteral("安装费|12|0")}));
 }
 
 } // namespace

@@ -151,6 +151,52 @@ TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
         EXPECT_TRUE(cells.contains(QString::fromUtf8(cell))) << cell << "\n" << qPrintable(cells.join('\n'));
 }
 
+// A fee changed from a price per square metre to a percentage: the cleared
+// box stores 0, the grid and the quotation show the percentage fee only.
+TEST_F(StockvaultScript, AFeeChangedToAPercentageNoLongerChargesItsOldPrice)
+{
+    const QString job = folder + QStringLiteral("/job.xdt");
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fx::toGbk(QStringLiteral("4|1|50平开窗|C1|1.5|1.8\r\n4|2|50平开窗|C2|2|2.4\r\n"
+                                     "1|1|PK5001|900\r\n1|1|PK5001|900\r\n1|2|PK5002|1200\r\n"
+                                     "2|1|5mm白玻|1.2\r\n3|2|执手|ZS-01||1\r\n")));
+    f.close();
+    const QString pdf = folder + QStringLiteral("/报价.pdf");
+    const ProgramRun r = run(
+        {job}, QStringLiteral("toolbar MainForm 9\n"
+                              "select DisForm Flex 1\n"
+                              "form inData2 Text2 \"\"\n"
+                              "form inData2 Text3 5\n"
+                              "form inData2 click Command3\n"
+                              "form inData2 click Command4\n"
+                              "toolbar DisForm 4\n"
+                              "print DisForm Flex\n"
+                              "toolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("msgbox 系统提示 | 记录修改成功! -> OK"))) << qPrintable(r.lines.join('\n'));
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("制作安装费\t0\t5"))) << qPrintable(r.lines.join('\n'));
+
+    // The next start prices the job with the stored fees.
+    const ProgramRun q = run({job}, QStringLiteral("form bjForm Text1 1\nform bjForm Text2 1\nform bjForm Text3 1\n"
+                                                   "form bjForm Text4 样板工程\nform bjForm Text5 报价单\n"
+                                                   "form bjForm Option1 True\nform bjForm Option4 True\nanswer 20\n"
+                                                   "form bjForm click Command1\ntoolbar MainForm 11\n"
+                                                   "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    ASSERT_EQ(q.status, 0) << qPrintable(q.lines.join('\n'));
+
+    // Direct costs 14336.045 a square metre (as in the quotation above); the
+    // fees are now 5 %, 2 %, 5 % and 6 % of it: 716.802, 286.721, 716.802,
+    // 860.163, so the unit price is 16916.533 and no 120 is charged.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(body.contains(QStringLiteral("16916.533"))) << qPrintable(body);
+    EXPECT_EQ(body.count(QStringLiteral("716.802")), 2) << qPrintable(body);
+    EXPECT_FALSE(body.contains(QStringLiteral("120.000"))) << qPrintable(body);
+}
+
 TEST_F(StockvaultScript, FailingCommandsEndTheScriptWithTheirLine)
 {
     struct Case {

@@ -505,16 +505,15 @@ void InData2::ok()
                 warnMessage(kIncomplete);
                 return;
             }
-            QStringList cols{QStringLiteral("费用名称")};
-            QVariantList values{Text1->text()};
-            if (!trimmed(Text2).isEmpty()) {
-                cols << QStringLiteral("平米单价");
-                values << single(numberOf(Text2->text(), QStringLiteral("平米单价")));
-            }
-            if (!trimmed(Text3).isEmpty()) {
-                cols << QStringLiteral("百分比");
-                values << single(numberOf(Text3->text(), QStringLiteral("百分比")));
-            }
+            // Both amounts are always written: an empty box is 0 (no such
+            // part of the fee), so an amount cleared when modifying is
+            // cleared in the table too and never outlives the success message.
+            auto amount = [](const QLineEdit *box, const QString &caption) {
+                return trimmed(box).isEmpty() ? 0.0 : single(numberOf(box->text(), caption));
+            };
+            const QStringList cols{QStringLiteral("费用名称"), QStringLiteral("平米单价"), QStringLiteral("百分比")};
+            const QVariantList values{Text1->text(), amount(Text2, QStringLiteral("平米单价")),
+                                      amount(Text3, QStringLiteral("百分比"))};
             if (shared().MyMode == 1) {
                 insertRow(QStringLiteral("FyTable"), cols, values);
                 infoMessage(QStringLiteral("记录添加成功!"));
