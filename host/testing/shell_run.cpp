@@ -86,6 +86,14 @@ PythonRun writeXlsxWithOpenpyxl(const QString &path, const QString &sheets)
     return runPython(QStringLiteral("SHEETS = ") + sheets + QStringLiteral("\n") + code, {path});
 }
 
+PythonRun changedSampleJob(const QString &path, const QString &statements)
+{
+    return runPython(QStringLiteral("import sys, openpyxl\n"
+                                    "wb = openpyxl.load_workbook(sys.argv[1])\n")
+                         + statements + QStringLiteral("\nwb.save(sys.argv[2])\n"),
+                     {QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"), path});
+}
+
 QStringList readXlsxWithOpenpyxl(const QString &path)
 {
     const QString code = QStringLiteral(

@@ -55,6 +55,11 @@ PythonRun runPython(const QString &code, const QStringList &args = {}, int timeo
 // Returns the run (status 0 on success).
 PythonRun writeXlsxWithOpenpyxl(const QString &path, const QString &sheets);
 
+// The sample job as another program saved it: samples/sample-job.xlsx loaded
+// with openpyxl as `wb`, changed by the Python statements, saved at the path.
+// Returns the run (status 0 on success).
+PythonRun changedSampleJob(const QString &path, const QString &statements);
+
 // Reads an .xlsx with openpyxl and gives one line per non-empty cell:
 // "SHEET!A1<TAB>repr(value)" in sheet order, then row by row; formulas come
 // back as their text ("=SUM(A1:A3)"). Sheet names come first as

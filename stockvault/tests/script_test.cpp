@@ -37,6 +37,23 @@ protected:
                                  folder + QStringLiteral("/mdb")));
     }
 
+    // A job of two windows with profiles, glass and a handle, as a quotation data file.
+    QString quotationJob()
+    {
+        const QString job = folder + QStringLiteral("/job.xdt");
+        QFile f(job);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fx::toGbk(QStringLiteral("4|1|50平开窗|C1|1.5|1.8\r\n4|2|50平开窗|C2|2|2.4\r\n"
+                                         "1|1|PK5001|900\r\n1|1|PK5001|900\r\n1|2|PK5002|1200\r\n"
+                                         "2|1|5mm白玻|1.2\r\n3|2|执手|ZS-01||1\r\n")));
+        return job;
+    }
+    // The quotation dialog's boxes and options for these runs, and the answer
+    // to the one category price asked.
+    const QString kQuotationChoices = QStringLiteral("form bjForm Text1 1\nform bjForm Text2 1\nform bjForm Text3 1\n"
+                                                     "form bjForm Text4 样板工程\nform bjForm Text5 报价单\n"
+                                                     "form bjForm Option1 True\nform bjForm Option4 True\nanswer 20\n");
+
     ProgramRun run(const QStringList &commandLine, const QString &script)
     {
         const QString scriptPath = folder + QStringLiteral("/road.txt");
@@ -107,16 +124,8 @@ TEST_F(StockvaultScript, LoadEditAndExportAJob)
 // with openpyxl.
 TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
 {
-    const QString job = folder + QStringLiteral("/job.xdt");
-    QFile f(job);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(fx::toGbk(QStringLiteral("4|1|50平开窗|C1|1.5|1.8\r\n4|2|50平开窗|C2|2|2.4\r\n"
-                                     "1|1|PK5001|900\r\n1|1|PK5001|900\r\n1|2|PK5002|1200\r\n"
-                                     "2|1|5mm白玻|1.2\r\n3|2|执手|ZS-01||1\r\n")));
-    f.close();
-    const QString setup = QStringLiteral("form bjForm Text1 1\nform bjForm Text2 1\nform bjForm Text3 1\n"
-                                         "form bjForm Text4 样板工程\nform bjForm Text5 报价单\n"
-                                         "form bjForm Option1 True\nform bjForm Option4 True\nanswer 20\n");
+    const QString job = quotationJob();
+    const QString setup = kQuotationChoices;
     const QString pdf = folder + QStringLiteral("/报价.pdf");
     const ProgramRun r = run({job}, setup + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
                                                            "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
@@ -155,13 +164,7 @@ TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
 // box stores 0, the grid and the quotation show the percentage fee only.
 TEST_F(StockvaultScript, AFeeChangedToAPercentageNoLongerChargesItsOldPrice)
 {
-    const QString job = folder + QStringLiteral("/job.xdt");
-    QFile f(job);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(fx::toGbk(QStringLiteral("4|1|50平开窗|C1|1.5|1.8\r\n4|2|50平开窗|C2|2|2.4\r\n"
-                                     "1|1|PK5001|900\r\n1|1|PK5001|900\r\n1|2|PK5002|1200\r\n"
-                                     "2|1|5mm白玻|1.2\r\n3|2|执手|ZS-01||1\r\n")));
-    f.close();
+    const QString job = quotationJob();
     const QString pdf = folder + QStringLiteral("/报价.pdf");
     const ProgramRun r = run(
         {job}, QStringLiteral("toolbar MainForm 9\n"
@@ -178,11 +181,8 @@ TEST_F(StockvaultScript, AFeeChangedToAPercentageNoLongerChargesItsOldPrice)
     EXPECT_TRUE(r.lines.contains(QStringLiteral("制作安装费\t0\t5"))) << qPrintable(r.lines.join('\n'));
 
     // The next start prices the job with the stored fees.
-    const ProgramRun q = run({job}, QStringLiteral("form bjForm Text1 1\nform bjForm Text2 1\nform bjForm Text3 1\n"
-                                                   "form bjForm Text4 样板工程\nform bjForm Text5 报价单\n"
-                                                   "form bjForm Option1 True\nform bjForm Option4 True\nanswer 20\n"
-                                                   "form bjForm click Command1\ntoolbar MainForm 11\n"
-                                                   "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    const ProgramRun q = run({job}, kQuotationChoices + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
+                                                                       "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
     ASSERT_EQ(q.status, 0) << qPrintable(q.lines.join('\n'));
 
     // Direct costs 14336.045 a square metre (as in the quotation above); the

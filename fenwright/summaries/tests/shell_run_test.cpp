@@ -119,12 +119,7 @@ for sheet, cell in (("汇总表_玻璃", "F3"), ("汇总表_配件", "E3"), ("�
 // "1#楼" changed by Python statements on the sheet `ws`.
 QString changedSample(const QString &path, const QString &statements)
 {
-    const fx::shelltest::PythonRun r = fx::shelltest::runPython(
-        QStringLiteral("import sys, openpyxl\n"
-                       "wb = openpyxl.load_workbook(sys.argv[1])\n"
-                       "ws = wb['1#楼']\n")
-            + statements + QStringLiteral("\nwb.save(sys.argv[2])\n"),
-        {QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"), path});
+    const fx::shelltest::PythonRun r = fx::shelltest::changedSampleJob(path, QStringLiteral("ws = wb['1#楼']\n") + statements);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     return path;
 }

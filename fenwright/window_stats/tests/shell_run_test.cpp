@@ -93,14 +93,8 @@ TEST(ShellRun, APageWithoutWindowNumberStillHasItsFaultyRowsLogged)
     // The sample job as another program saved it: the first page of 1#楼 has
     // lost its window number and holds a quantity that is no number.
     const QString job = install + "/job.xlsx";
-    const fx::shelltest::PythonRun w = fx::shelltest::runPython(
-        QStringLiteral("import sys, openpyxl\n"
-                       "wb = openpyxl.load_workbook(sys.argv[1])\n"
-                       "ws = wb['1#楼']\n"
-                       "ws['G2'] = None\n"
-                       "ws['Q3'] = 'abc'\n"
-                       "wb.save(sys.argv[2])\n"),
-        {QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"), job});
+    const fx::shelltest::PythonRun w =
+        fx::shelltest::changedSampleJob(job, QStringLiteral("ws = wb['1#楼']\nws['G2'] = None\nws['Q3'] = 'abc'"));
     ASSERT_EQ(w.status, 0) << w.err.toStdString();
     const ShellRun r = runShell(install, "open \"" + job + "\"\nsheet 1#楼\n" + panelSwitches({8, 12}, 2)
                                              + "form MainForm click Command1\nanswer *\nanswer OK\n"

@@ -110,14 +110,9 @@ TEST(ShellRun, QuantityEntryFromATwoColumnTableLeavesTheCellsBesideIt)
     // numbers and counts on a sheet of its own and a remark right of it.
     const QString install = makeInstallFolder();
     const QString job = install + "/job.xlsx";
-    const fx::shelltest::PythonRun written = fx::shelltest::runPython(
-        QStringLiteral("import sys, openpyxl\n"
-                       "wb = openpyxl.load_workbook(sys.argv[1])\n"
-                       "ws = wb.create_sheet('数量表')\n"
-                       "ws.append(['C1515', 30, '备注:加急'])\n"
-                       "ws.append(['C1815', 16])\n"
-                       "wb.save(sys.argv[2])\n"),
-        {QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"), job});
+    const fx::shelltest::PythonRun written = fx::shelltest::changedSampleJob(job, QStringLiteral("ws = wb.create_sheet('数量表')\n"
+                                                                                            "ws.append(['C1515', 30, '备注:加急'])\n"
+                                                                                            "ws.append(['C1815', 16])"));
     ASSERT_EQ(written.status, 0) << written.err.toStdString();
 
     const QString saved = install + "/saved.xlsx";
