@@ -5,6 +5,7 @@
 #include "fenwright/modules/error_texts.h"
 #include "fenwright/modules/prepare_save.h"
 #include "fenwright/modules/shared_state.h"
+#include "platform/preview/fonts.h"
 #include "platform/preview/pdf_text.h"
 #include "platform/ui/ui_services.h"
 
@@ -108,6 +109,7 @@ void PrintRichText(QTextEdit *box, int left, int top, int right, int bottom, QPr
 {
     printer.setFullPage(true);
     std::unique_ptr<QTextDocument> doc(box->document()->clone());
+    fx::preview::usePlainGlyphs(*doc);
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const double dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
     doc->documentLayout()->setPaintDevice(&printer);

@@ -134,7 +134,7 @@ TEST_F(Viewer, PrintedPdfGivesBackItsText)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
-    RportForm *v = open(QStringLiteral("下料方案第1页:方向有错误\r\n"));
+    RportForm *v = open(QStringLiteral("下料方案第1页:方向有错误\r\n窗号:C1515 型材:TL90-01 玻璃:5mm白玻\r\n"));
     // The printer as the viewer's print command makes it.
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -145,7 +145,8 @@ TEST_F(Viewer, PrintedPdfGivesBackItsText)
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(QStringLiteral("下料方案第1页:方向有错误"))) << out.toStdString();
+    for (const char *line : {"下料方案第1页:方向有错误", "窗号:C1515 型材:TL90-01 玻璃:5mm白玻"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << line << " in " << out.toStdString();
 }
 
 TEST_F(Viewer, PrintingWithoutAPrinterIsReported)

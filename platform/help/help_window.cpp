@@ -1,5 +1,6 @@
 #include "platform/help/help_window.h"
 #include "platform/help/help.h"
+#include "platform/preview/fonts.h"
 #include "platform/preview/pdf_text.h"
 
 #include <QAction>
@@ -161,6 +162,7 @@ void HelpWindow::print()
 
 bool HelpWindow::printTo(QPrinter &printer)
 {
+    fx::preview::usePlainGlyphs(*m_browser->document());
     m_browser->document()->print(&printer);
     // Printed to a PDF file: its Chinese text is made searchable and copyable.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())

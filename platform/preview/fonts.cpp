@@ -1,5 +1,7 @@
 #include "fonts.h"
 
+#include <QTextDocument>
+
 namespace fx::preview {
 
 namespace {
@@ -42,7 +44,19 @@ QFont makeFont(const QString &windowsFace, bool bold)
     f.setFamilies(substituteFamilies(windowsFace));
     f.setBold(bold);
     f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
+    return plainGlyphs(f);
+}
+
+QFont plainGlyphs(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
+void usePlainGlyphs(QTextDocument &document)
+{
+    // Character formats take what they do not set from the default font.
+    document.setDefaultFont(plainGlyphs(document.defaultFont()));
 }
 
 } // namespace fx::preview

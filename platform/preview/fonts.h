@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTextDocument;
+
 namespace fx::preview {
 
 // The installed families to try for a face, best first; unknown faces get
@@ -13,6 +15,18 @@ namespace fx::preview {
 QStringList substituteFamilies(const QString &windowsFace);
 
 // A QFont for the face with the given bold flag; the size is set by the caller.
+// Its glyphs are those of the font's character map (see plainGlyphs).
 QFont makeFont(const QString &windowsFace, bool bold);
+
+// The font drawing each character with the glyph its character map gives it.
+// A PDF names a glyph by the character that maps to it, and the Chinese fonts'
+// Latin substitutions ("locl": the digits of "C1515", "Kg/m2") and ligatures
+// ("fi") give glyphs that no character maps to: their text was lost. Latin
+// and Chinese text need no shaping to look right; scripts that do are still
+// shaped.
+QFont plainGlyphs(QFont font);
+
+// The same for every text of a document printed through Qt's text layout.
+void usePlainGlyphs(QTextDocument &document);
 
 } // namespace fx::preview

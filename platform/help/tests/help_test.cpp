@@ -174,7 +174,8 @@ TEST(HelpWindow, PrintedPdfGivesBackItsText)
         GTEST_SKIP() << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
     QTemporaryDir dir;
     writeText(dir.filePath("contents.txt"), "首页|index.html\n");
-    writeText(dir.filePath("index.html"), "<html><body><p>下料方案 第1页 方向 立面</p></body></html>");
+    writeText(dir.filePath("index.html"), "<html><head><style>body { font-family: \"Noto Sans CJK SC\"; }</style></head>"
+                                          "<body><p>下料方案 第1页 方向 立面 按F1 窗号C1515 型材TL90-01 office</p></body></html>");
     fx::help::HelpWindow w(dir.path());
     w.showPage("index.html");
     QPrinter printer(QPrinter::HighResolution);
@@ -186,6 +187,6 @@ TEST(HelpWindow, PrintedPdfGivesBackItsText)
                                             QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
-    for (const char *words : {"下料方案", "第1页", "方向", "立面"})
+    for (const char *words : {"下料方案", "第1页", "方向", "立面", "按F1", "窗号C1515", "型材TL90-01", "office"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(words))) << words << " in " << out.toStdString();
 }

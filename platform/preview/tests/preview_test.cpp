@@ -295,9 +295,11 @@ TEST(Render, PdfTextReadsBackAsDrawn)
     app();
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
-    // Characters whose glyphs the fonts share with radicals or a control character.
+    // Characters whose glyphs the fonts share with radicals or a control character,
+    // and codes whose digits stand beside letters (the fonts' Latin forms).
     const QStringList lines = {QStringLiteral("下料方式 型材优化方案"), QStringLiteral("共3页,第1页"),
-                               QStringLiteral("长度 2440 一二"), QStringLiteral("门窗 高 见 风 龙 黄")};
+                               QStringLiteral("长度 2440 一二"), QStringLiteral("门窗 高 见 风 龙 黄"),
+                               QStringLiteral("C1515 TL90-01 5mm白玻"), QStringLiteral("5+9A+5 Kg/m2 ZS-01 PS1T office")};
     Document doc;
     doc.pages().setPaperSize(9);
     Page &page = doc.pages().add();
