@@ -122,6 +122,12 @@ void needArgs(const QStringList &args, int min, int max, const char *usage) { ne
 
 void ScriptRunner::execute(const QStringList &args)
 {
+    // The print jobs a command wrote are told when it ends, failed or not,
+    // with the files they became.
+    struct Announce {
+        Shell &shell;
+        ~Announce() { shell.announcePrintJobs(); }
+    } announce{m_shell};
     const QString cmd = args.value(0).toLower();
     if (cmd == QLatin1String("open")) {
         needArgs(args, 1, 1, "open PATH");

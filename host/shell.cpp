@@ -176,14 +176,18 @@ void Shell::printToPdf(const QString &file)
     const QFileInfo fi(file);
     if (file.isEmpty() || !fi.absoluteDir().exists())
         throw CommandError(QStringLiteral("打印文件的文件夹不存在：%1").arg(file));
-    auto target = std::make_shared<excel::PdfPrintTarget>(fi.absoluteFilePath());
-    excel::PdfPrintTarget *pdf = target.get();
-    ScriptedUi *script = m_script;
-    target->written = [script, pdf](const QString &written, int pages) {
-        if (script)
-            script->record(QStringLiteral("printed %1 %2 %3").arg(pdf->jobs()).arg(written).arg(pages));
-    };
-    m_app->setPrintTarget(std::move(target));
+    announcePrintJobs();
+    m_pdfTarget = std::make_shared<excel::PdfPrintTarget>(fi.absoluteFilePath());
+    m_app->setPrintTarget(m_pdfTarget);
+}
+
+void Shell::announcePrintJobs()
+{
+    if (!m_pdfTarget)
+        return;
+    for (const excel::PdfPrintTarget::Job &job : m_pdfTarget->takeJobs())
+        if (m_script)
+            m_script->record(QStringLiteral("printed %1 %2 %3").arg(job.number).arg(job.file).arg(job.pages));
 }
 
 void Shell::save(const QString &path)

@@ -13,6 +13,7 @@ class ScriptedUi;
 namespace fx::excel {
 class Application;
 class CommandBarControl;
+class PdfPrintTarget;
 class Workbook;
 class Worksheet;
 }
@@ -77,8 +78,12 @@ public:
     void runMacro(const QString &name);
 
     // Sends the next print jobs to PDF files: FILE, or FILE1, FILE2 ... when
-    // there are several (each written job is told in the script's transcript).
+    // there are several (see excel::PdfPrintTarget).
     void printToPdf(const QString &file);
+    // Tells the script's transcript each PDF job written since the last call
+    // as "printed N FILE PAGES", with the file the job became; the script
+    // calls it after every command, so the files named keep their names.
+    void announcePrintJobs();
 
     // What the add-in workbook hands to a macro at this moment.
     MacroContext macroContext() const;
@@ -126,6 +131,7 @@ private:
     QString m_installFolder;
     std::unique_ptr<excel::Application> m_app;
     ScriptedUi *m_script = nullptr;
+    std::shared_ptr<excel::PdfPrintTarget> m_pdfTarget;
     QString m_running;
     std::unique_ptr<Editing> m_editing;
 };

@@ -64,8 +64,11 @@ TEST(CutledgerShell, PrintingPagesToPdfFiles)
         "save\n",
         install);
     ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
-    EXPECT_TRUE(r.lines.contains(QStringLiteral("printed 1 %1/page.pdf 2").arg(install))) << r.lines.join('\n').toStdString();
-    EXPECT_TRUE(r.lines.contains(QStringLiteral("printed 2 %1/page2.pdf 2").arg(install)));
+    // Each job is told with the file it became.
+    EXPECT_EQ(r.lines.filter(QRegularExpression(QStringLiteral("^printed "))),
+              (QStringList{QStringLiteral("printed 1 %1/page1.pdf 2").arg(install),
+                           QStringLiteral("printed 2 %1/page2.pdf 2").arg(install)}))
+        << r.lines.join('\n').toStdString();
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 任务完成! -> OK"));
     // Eighteen columns of 48 points are wider than landscape A4 less 56 points of margins: two pages a job.
     EXPECT_FALSE(QFile::exists(install + "/page.pdf"));
@@ -320,6 +323,80 @@ print(ws['A205'].value, [i.anchor._from.row + 1 for i in ws._images])
     EXPECT_EQ(read.out.trimmed().split('\n'),
               QStringList({"['门窗立面', '90系列推拉窗', 'C9999', 3, '香槟色', '阳光花园一期', 'C9999', 'YG-99', '上滑', 1500]",
                            "None [174]"}));
+}
+
+} // namespace
+
+namespace {
+
+// The text pdftotext reads from a PDF file.
+QString pdfText(const QString &path)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// Every page of the sample job printed from the shell, one job a page: each
+// job is told with the file it became, and the printed text gives back every
+// window number, profile code and glass name of the sheet (codes mixing
+// letters, digits and Chinese), as another program reads them from the workbook.
+TEST(CutledgerShell, PrintedPagesOfTheSampleJobGiveBackTheirCodes)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-codes"));
+    const fx::shelltest::PythonRun cells = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['1#楼']
+top = 1
+while ws.cell(row=top, column=1).value == '门窗立面':
+    print('window', ws.cell(row=top + 1, column=7).value)
+    for r in range(top + 2, top + 34):
+        if ws.cell(row=r, column=15).value:
+            print('profile', ws.cell(row=r, column=15).value)
+    for r in range(top + 4, top + 16):
+        if ws.cell(row=r, column=11).value:
+            print('glass', ws.cell(row=r, column=11).value)
+    top += 34
+print('pages', (top - 1) // 34)
+)"), {QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx")});
+    ASSERT_EQ(cells.status, 0) << cells.err.toStdString();
+    const QStringList lines = cells.out.split('\n', Qt::SkipEmptyParts);
+    const int pages = lines.last().section(' ', 1).toInt();
+    ASSERT_GT(pages, 1);
+
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+        "sheet 1#楼\n"
+        "printer pdf \"" + install + "/p.pdf\"\n"
+        "form PrintForm Option3 True\n"
+        "form PrintForm Option4 True\n"
+        "form PrintForm Check1 0\n"
+        "form PrintForm click Command1\n"
+        "macro xldDy\n",
+        install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const QStringList told = r.lines.filter(QRegularExpression(QStringLiteral("^printed ")));
+    ASSERT_EQ(told.size(), pages) << r.lines.join('\n').toStdString();
+    QString text;
+    for (int n = 1; n <= pages; ++n) {
+        const QString file = install + QStringLiteral("/p%1.pdf").arg(n);
+        EXPECT_TRUE(told[n - 1].startsWith(QStringLiteral("printed %1 %2 ").arg(n).arg(file))) << told[n - 1].toStdString();
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+        text += pdfText(file);
+    }
+    EXPECT_FALSE(QFile::exists(install + "/p.pdf"));
+    int codes = 0;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("pages")))
+            continue;
+        const QString code = line.section(' ', 1);
+        EXPECT_TRUE(text.contains(code)) << line.toStdString();
+        ++codes;
+    }
+    EXPECT_GT(codes, pages);
 }
 
 } // namespace

@@ -900,28 +900,36 @@ QString PdfPrintTarget::numbered(int n) const
 
 QString PdfPrintTarget::fileOfJob(int n) const
 {
-    if (n < 1 || n > m_jobs)
+    if (n < 1 || n > jobs())
         return QString();
-    return m_jobs == 1 ? m_fileName : numbered(n);
+    return n == 1 && !m_firstNumbered ? m_fileName : numbered(n);
 }
 
 void PdfPrintTarget::print(const preview::Document &doc, const QString &jobName, int, bool)
 {
     Q_UNUSED(jobName);
-    const int job = m_jobs + 1;
-    if (job == 2) {
+    const int job = jobs() + 1;
+    if (job == 2 && m_taken == 0) {
         // Several jobs: the first one's file takes its number too.
         QFile::remove(numbered(1));
         if (!QFile::rename(m_fileName, numbered(1)))
             throw VbError(1004, QStringLiteral("无法把“%1”改名为“%2”。").arg(m_fileName, numbered(1)));
+        m_firstNumbered = true;
     }
     const QString file = job == 1 ? m_fileName : numbered(job);
     QString error;
     if (!preview::savePdf(doc, file, &error))
         throw VbError(1004, QStringLiteral("无法写入打印文件“%1”：%2").arg(file, error));
-    m_jobs = job;
-    if (written)
-        written(file, doc.pages().count());
+    m_pages.append(doc.pages().count());
+}
+
+QList<PdfPrintTarget::Job> PdfPrintTarget::takeJobs()
+{
+    QList<Job> out;
+    for (int n = m_taken + 1; n <= jobs(); ++n)
+        out.append({n, fileOfJob(n), m_pages[n - 1]});
+    m_taken = jobs();
+    return out;
 }
 
 } // namespace fx::excel

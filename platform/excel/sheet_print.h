@@ -81,21 +81,31 @@ public:
 
 // Jobs as PDF files: the first job writes FILE; when a second job comes the
 // first becomes FILE1 (the job number before the extension) and the next
-// ones FILE2, FILE3 ...
+// ones FILE2, FILE3 ... A file handed out by takeJobs keeps its name: after
+// the first job was taken as FILE, the next ones are FILE2, FILE3 ...
 class PdfPrintTarget : public PrintTarget {
 public:
     explicit PdfPrintTarget(const QString &fileName) : m_fileName(fileName) {}
     void print(const preview::Document &doc, const QString &jobName, int copies, bool collate) override;
-    int jobs() const { return m_jobs; }
+    int jobs() const { return int(m_pages.size()); }
     // The file of job n (from 1) as it stands now.
     QString fileOfJob(int n) const;
-    // Told after every job with the file written and its number of pages.
-    std::function<void(const QString &file, int pages)> written;
+
+    struct Job {
+        int number;   // from 1
+        QString file;
+        int pages;
+    };
+    // The jobs written since the last call, with the files they are now;
+    // those files are not renamed afterwards.
+    QList<Job> takeJobs();
 
 private:
     QString numbered(int n) const;
     QString m_fileName;
-    int m_jobs = 0;
+    QList<int> m_pages;        // pages of each job written
+    int m_taken = 0;           // jobs handed out by takeJobs
+    bool m_firstNumbered = false;
 };
 
 } // namespace fx::excel

@@ -261,23 +261,44 @@ TEST_F(PrintTest, PdfPrinterWritesOneFilePerJob)
 {
     Worksheet *s = sheetWithRows(10);
     auto target = std::make_shared<PdfPrintTarget>(tmp.filePath("out.pdf"));
-    QStringList told;
-    target->written = [&](const QString &file, int pages) { told << QStringLiteral("%1 %2").arg(QFileInfo(file).fileName()).arg(pages); };
+    auto taken = [&] {
+        QStringList told;
+        for (const PdfPrintTarget::Job &job : target->takeJobs()) {
+            told << QStringLiteral("%1 %2 %3").arg(job.number).arg(QFileInfo(job.file).fileName()).arg(job.pages);
+            EXPECT_TRUE(QFile::exists(job.file)) << job.file.toStdString();
+        }
+        return told;
+    };
     app.setPrintTarget(target);
     s->printOut();
     EXPECT_TRUE(QFile::exists(tmp.filePath("out.pdf")));
     s->pageSetup().setPrintArea("A1:A2");
     s->workbook()->printOut();
     s->printOut();
+    // Several jobs: each file carries its job's number, the first one's too.
     EXPECT_FALSE(QFile::exists(tmp.filePath("out.pdf")));
     for (const char *name : {"out1.pdf", "out2.pdf", "out3.pdf"}) {
         QFile f(tmp.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         EXPECT_TRUE(f.read(5) == "%PDF-") << name;
     }
-    EXPECT_EQ(told, (QStringList{"out.pdf 1", "out2.pdf 1", "out3.pdf 1"}));
+    EXPECT_EQ(taken(), (QStringList{"1 out1.pdf 1", "2 out2.pdf 1", "3 out3.pdf 1"}));
     EXPECT_EQ(app.printSelectedSheets(), 1);
     EXPECT_EQ(target->jobs(), 4);
+    EXPECT_EQ(taken(), QStringList{"4 out4.pdf 1"});
+
+    // A single job handed out as FILE keeps that name when more jobs follow.
+    QFile::remove(tmp.filePath("one1.pdf"));
+    auto one = std::make_shared<PdfPrintTarget>(tmp.filePath("one.pdf"));
+    app.setPrintTarget(one);
+    s->printOut();
+    ASSERT_EQ(one->takeJobs().value(0).file, tmp.filePath("one.pdf"));
+    s->printOut();
+    EXPECT_TRUE(QFile::exists(tmp.filePath("one.pdf")));
+    EXPECT_FALSE(QFile::exists(tmp.filePath("one1.pdf")));
+    EXPECT_EQ(one->takeJobs().value(0).file, tmp.filePath("one2.pdf"));
+    EXPECT_TRUE(QFile::exists(tmp.filePath("one2.pdf")));
+    app.setPrintTarget(target);
 
     // An empty sheet sends no job; bad arguments are refused.
     s->workbook()->sheet(2)->printOut();
