@@ -1,6 +1,7 @@
 #include "sheet_view.h"
 #include "shape_layer.h"
 
+#include "platform/excel/number_format.h"
 #include "platform/excel/shape.h"
 #include "platform/excel/workbook.h"
 
@@ -241,11 +242,14 @@ bool SheetModel::isBlank(int row, int column) const
     return !cell || cell->isEmpty();
 }
 
-bool SheetModel::holdsNumber(int row, int column) const
+std::optional<double> SheetModel::numberAt(int row, int column) const
 {
     if (!m_sheet || !m_sheet->workbook() || !m_sheet->findCell(row + 1, column + 1))
-        return false;
-    return isNumber(m_sheet->cellValue(row + 1, column + 1));
+        return std::nullopt;
+    const QVariant v = m_sheet->cellValue(row + 1, column + 1);
+    if (!isNumber(v))
+        return std::nullopt;
+    return v.toDouble();
 }
 
 const CellStyle &SheetModel::styleOf(int row, int column) const
@@ -380,16 +384,18 @@ SheetView::CellText SheetView::cellText(const QModelIndex &index) const
     const int align = index.data(Qt::TextAlignmentRole).toInt();
     const CellStyle &style = m_model->styleOf(row, col);
     t.flags = align | (style.wrapText ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
+    if (const std::optional<double> number = style.wrapText ? std::nullopt : m_model->numberAt(row, col)) {
+        // A number is never cut: it shows in the form that fits its cell, or
+        // as "#" (the rule the printed page follows in its own cell width).
+        t.text = excel::fittedNumberText(*number, style.numberFormat, [&](const QString &text) {
+            return fm.horizontalAdvance(text) + 5 <= own.width();
+        });
+        return t;
+    }
     const int needed = fm.horizontalAdvance(t.text) + 5;
     if (style.wrapText || needed <= own.width())
         return t;
 
-    if (m_model->holdsNumber(row, col)) {
-        // A number is never cut: the cell fills with "#".
-        const int hash = std::max(1, fm.horizontalAdvance(QLatin1Char('#')));
-        t.text = QString((own.width() - 5) / hash > 0 ? (own.width() - 5) / hash : 1, QLatin1Char('#'));
-        return t;
-    }
     if (columnSpan(row, col) != 1)
         return t;
     auto blank = [&](int c) { return c >= 0 && c < m_model->columnCount() && m_model->isBlank(row, c); };

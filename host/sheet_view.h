@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
+#include <optional>
 
 
 namespace fx::shell {
@@ -44,7 +45,7 @@ public:
 
     const excel::CellStyle &styleOf(int row, int column) const; // 0-based
     bool isBlank(int row, int column) const;                   // 0-based
-    bool holdsNumber(int row, int column) const;               // 0-based
+    std::optional<double> numberAt(int row, int column) const; // 0-based; a cell holding a number
 
 signals:
     void cellEdited();

@@ -228,7 +228,8 @@ TEST(SheetView, AClickOnAMergedCellSelectsTheWholeMergedRange)
 }
 
 // A number wider than its column shows "#" across the cell, never a cut
-// number; a text runs on over empty neighbours on the side its alignment points to.
+// number, unless a General number fits with fewer digits; a text runs on over
+// empty neighbours on the side its alignment points to.
 TEST(SheetView, WideNumbersShowHashesAndTextsRunOnOverEmptyCells)
 {
     app();
@@ -271,6 +272,28 @@ TEST(SheetView, WideNumbersShowHashesAndTextsRunOnOverEmptyCells)
         EXPECT_EQ(t.visible.left() < own.left(), c.runsLeft) << c.row;
         EXPECT_EQ(t.visible.right() > own.right(), c.runsRight) << c.row;
     }
+
+    // General numbers give up digits, then take the exponent form. Worked by
+    // hand for 宋体 (Noto Serif CJK SC) at 12 points on a 96 dpi screen: digits
+    // 8.9 pixels, the point 5.2, "#" 9.2; a column of w characters is
+    // w × 8.9 + 5 pixels wide, 5 of them kept free (w = 7: 67 pixels, "160.903" 59).
+    const struct {
+        double width;
+        const char *shown;
+    } general[] = {{9, "160.90256"}, {8.38, "160.9026"}, {7, "160.903"}, {5, "160.9"}, {3.3, "161"}, {1.5, "#"}};
+    for (int i = 0; i < 6; ++i) {
+        sheet->cells(8, 7 + i).setValue(160.90256);
+        sheet->cells(8, 7 + i).setColumnWidth(general[i].width);
+    }
+    sheet->cells(9, 7).setValue(12345678.0);
+    view.showSheet(sheet);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(view.cellText(m->index(7, 6 + i)).text, QString::fromLatin1(general[i].shown)) << general[i].width;
+    EXPECT_EQ(view.cellText(m->index(8, 6)).text, QStringLiteral("12345678"));
+    sheet->cells(9, 7).setColumnWidth(7.5); // 72 pixels: "1.23E+07" needs 74, "1.2E+07" 65
+    view.showSheet(sheet);
+    EXPECT_EQ(view.cellText(m->index(8, 6)).text, QStringLiteral("1.2E+07"));
+
     const QString shot = QStringLiteral(FX_TEST_TMP "/shell_grid_hashes.png");
     view.grab().save(shot);
 }

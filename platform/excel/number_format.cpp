@@ -333,45 +333,118 @@ QString formatDate(double serial, const QString &sec)
     return out;
 }
 
+// The section of a format that shows v (sections for positive, negative, zero
+// numbers) without its tags; `autoMinus` false when that section is the
+// negative one, whose text shows no sign of its own.
+QString sectionFor(double v, const QString &numberFormat, bool *autoMinus = nullptr)
+{
+    const QStringList secs = splitSections(numberFormat);
+    QString sec;
+    bool minus = true;
+    if (v > 0 || secs.size() == 1) {
+        sec = secs[0];
+    } else if (v < 0) {
+        sec = secs.size() >= 2 ? secs[1] : secs[0];
+        minus = secs.size() < 2;
+    } else {
+        sec = secs.size() >= 3 ? secs[2] : secs[0];
+    }
+    if (autoMinus)
+        *autoMinus = minus;
+    return stripTags(sec);
+}
+
+bool isGeneralSection(const QString &sec)
+{
+    return sec.isEmpty() || sec.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
+        || sec.compare(QStringLiteral("G/通用格式"), Qt::CaseInsensitive) == 0;
+}
+
+QString trimmedFixed(double v, int decimals)
+{
+    QString s = QString::number(v, 'f', decimals);
+    if (s.contains('.')) {
+        while (s.endsWith('0'))
+            s.chop(1);
+        if (s.endsWith('.'))
+            s.chop(1);
+    }
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+QString exponentText(double v, int decimals)
+{
+    const QString s = QString::number(v, 'E', decimals);
+    const int e = s.indexOf('E');
+    QString mant = s.left(e);
+    if (mant.contains('.')) {
+        while (mant.endsWith('0'))
+            mant.chop(1);
+        if (mant.endsWith('.'))
+            mant.chop(1);
+    }
+    const int exp = s.mid(e + 1).toInt();
+    return mant + 'E' + (exp < 0 ? '-' : '+') + QString::number(std::abs(exp)).rightJustified(2, '0');
+}
+
+// The shorter forms of a General number, longest first: fewer decimals while a
+// digit of the number still shows, then the exponent form with fewer digits.
+QStringList shorterGeneralForms(double v, const QString &full)
+{
+    QStringList forms;
+    if (!full.contains('E')) {
+        const int dot = full.indexOf('.');
+        for (int d = dot < 0 ? -1 : int(full.size()) - dot - 2; d >= 0; --d) {
+            const QString s = trimmedFixed(v, d);
+            if (s != QLatin1String("0") && !forms.contains(s) && s != full)
+                forms << s;
+        }
+    }
+    for (int d = 5; d >= 0; --d) {
+        const QString s = exponentText(v, d);
+        if (!forms.contains(s) && s != full)
+            forms << s;
+    }
+    return forms;
+}
+
 } // namespace
 
 QString generalNumberText(double v)
 {
     if (v == 0)
         return QStringLiteral("0");
-    double a = std::fabs(v);
+    const double a = std::fabs(v);
     if (a >= 1e11 || a < 1e-9) {
         for (int p = 5; p >= 0; --p) {
-            QString s = QString::number(v, 'E', p);
-            // mantissa without trailing zeros; exponent with at least two digits
-            int e = s.indexOf('E');
-            QString mant = s.left(e);
-            if (mant.contains('.')) {
-                while (mant.endsWith('0'))
-                    mant.chop(1);
-                if (mant.endsWith('.'))
-                    mant.chop(1);
-            }
-            int exp = s.mid(e + 1).toInt();
-            QString r = mant + 'E' + (exp < 0 ? '-' : '+') + QString::number(std::abs(exp)).rightJustified(2, '0');
+            const QString r = exponentText(v, p);
             if (r.size() <= 11 || p == 0)
                 return r;
         }
     }
     for (int d = 10; d >= 0; --d) {
-        QString s = QString::number(v, 'f', d);
-        if (s.contains('.')) {
-            while (s.endsWith('0'))
-                s.chop(1);
-            if (s.endsWith('.'))
-                s.chop(1);
-        }
-        if (s == "-0")
-            s = "0";
+        const QString s = trimmedFixed(v, d);
         if (s.size() <= 11)
             return s;
     }
     return formula::numberText(v);
+}
+
+QString fittedNumberText(double v, const QString &numberFormat, const std::function<bool(const QString &)> &fits)
+{
+    const QString full = formatValue(v, numberFormat);
+    if (fits(full))
+        return full;
+    bool autoMinus = true;
+    if (isGeneralSection(sectionFor(v, numberFormat, &autoMinus)))
+        for (const QString &form : shorterGeneralForms(autoMinus ? v : -v, full))
+            if (fits(form))
+                return form;
+    // No form fits: as many "#" as the cell holds, at least one.
+    int n = 1;
+    while (n < 255 && fits(QString(n + 1, QLatin1Char('#'))))
+        ++n;
+    return QString(n, QLatin1Char('#'));
 }
 
 bool isDateFormat(const QString &numberFormat)
@@ -405,22 +478,12 @@ QString formatValue(const QVariant &value, const QString &numberFormat)
     double v = value.toDouble(&ok);
     if (!ok)
         return value.toString();
-    QString sec;
     bool autoMinus = true;
-    if (v > 0 || secs.size() == 1)
-        sec = secs[0];
-    else if (v < 0) {
-        sec = secs.size() >= 2 ? secs[1] : secs[0];
-        if (secs.size() >= 2) {
-            autoMinus = false;
-            v = -v;
-        }
-    } else
-        sec = secs.size() >= 3 ? secs[2] : secs[0];
-    sec = stripTags(sec);
-    if (sec.isEmpty() || sec.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
-        || sec.compare(QLatin1String("G/通用格式"), Qt::CaseInsensitive) == 0)
-        return (autoMinus ? QString() : QString()) + generalNumberText(autoMinus ? v : v);
+    const QString sec = sectionFor(v, numberFormat, &autoMinus);
+    if (!autoMinus)
+        v = -v;
+    if (isGeneralSection(sec))
+        return generalNumberText(v);
     if (sec.contains(QLatin1String("General"), Qt::CaseInsensitive)) {
         QString s = sec;
         s.replace(QLatin1String("General"), QStringLiteral("\x01"), Qt::CaseInsensitive);

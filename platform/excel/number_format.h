@@ -5,11 +5,19 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace fx::excel {
 
 QString formatValue(const QVariant &value, const QString &numberFormat);
 // The General format of a number in a standard-width cell (at most 11 characters).
 QString generalNumberText(double v);
+// The text a number shows in a cell of limited width, on screen and on paper;
+// `fits` tells whether a text fits the cell. A number in the General format
+// gives up decimals as the width asks (160.90256 shows 160.9 in a narrow
+// column), then takes the exponent form (1.6E+02); a number that fits in no
+// form, and one in another format that does not fit, fills the cell with "#".
+QString fittedNumberText(double v, const QString &numberFormat, const std::function<bool(const QString &)> &fits);
 // True when the format shows dates or times.
 bool isDateFormat(const QString &numberFormat);
 

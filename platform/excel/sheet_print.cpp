@@ -1,6 +1,7 @@
 #include "platform/excel/sheet_print.h"
 
 #include "platform/excel/application.h"
+#include "platform/excel/number_format.h"
 #include "platform/excel/shape.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
@@ -281,6 +282,31 @@ bool isNumber(const QVariant &v)
     return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Float;
 }
 
+// Text width in points in a font whose size is given in points.
+double textWidth(const QString &text, const preview::Font &font, bool italic)
+{
+    if (QGuiApplication::instance()) {
+        QFont f = preview::makeFont(font.face, font.bold);
+        f.setItalic(italic);
+        f.setPixelSize(100);
+        return QFontMetricsF(f).horizontalAdvance(text) * font.size / 100.0;
+    }
+    double w = 0;
+    for (QChar ch : text)
+        w += font.size * (ch.unicode() >= 0x2E80 ? 1.0 : 0.55);
+    return w;
+}
+
+// The text a number prints with in a cell `cellWidth` points wide: the form
+// that fits (fittedNumberText), as the screen does in its own cell width.
+QString cellNumberText(double v, const QString &numberFormat, const preview::Font &font, bool italic, double cellWidth)
+{
+    return fittedNumberText(v, numberFormat, [&](const QString &text) {
+        return textWidth(text, font, italic) + 2 * kTextInset <= cellWidth;
+    });
+}
+
+
 int firstOnPage(const std::vector<Slot> &list, int lo, int hi)
 {
     for (const Slot &t : list)
@@ -455,6 +481,9 @@ void drawCells(preview::Page &page, const PageLayout &p, double originX, double 
             }
             if (text.isEmpty())
                 continue;
+            const preview::Font font{st.fontName.isEmpty() ? QStringLiteral("宋体") : st.fontName, st.fontSize, st.bold, 0};
+            if (isNumber(value) && !st.wrapText)
+                text = cellNumberText(value.toDouble(), st.numberFormat, font, st.italic, box.width());
             int align = preview::AlignLeft;
             if (st.hAlign == QLatin1String("center") || st.hAlign == QLatin1String("centerContinuous"))
                 align = preview::AlignCentre;
@@ -464,8 +493,8 @@ void drawCells(preview::Page &page, const PageLayout &p, double originX, double 
                 align = isNumber(value) ? preview::AlignFooter : value.typeId() == QMetaType::Bool || isError(value)
                                                                   ? preview::AlignCentre : preview::AlignLeft;
             QRectF area = box;
-            if (align == preview::AlignLeft && !merge && !st.wrapText) {
-                // A text runs on over the empty cells to its right.
+            if (align == preview::AlignLeft && !merge && !st.wrapText && !isNumber(value)) {
+                // A text runs on over the empty cells to its right; a number stays in its cell.
                 for (size_t n = ci + 1; n < p.columns.size() && int(n - ci) <= kRunOnReach; ++n) {
                     if (!cellBlank(s, r, p.columns[n].index) || mergeOf(r, p.columns[n].index))
                         break;
@@ -478,8 +507,8 @@ void drawCells(preview::Page &page, const PageLayout &p, double originX, double 
             t.y = Y(area.y());
             t.width = std::max(0.0, area.width() - 2 * kTextInset) * k;
             t.height = area.height() * k;
-            t.font = preview::Font{st.fontName.isEmpty() ? QStringLiteral("宋体") : st.fontName, st.fontSize * p.scale,
-                                   st.bold, 0};
+            t.font = font;
+            t.font.size *= p.scale;
             t.align = align;
             t.rgb = colorRgb(st.fontColor, 0);
             t.clip = true;
@@ -510,19 +539,7 @@ void drawCells(preview::Page &page, const PageLayout &p, double originX, double 
 }
 
 // Text width in points of a run in its font.
-double runWidth(const HeaderRun &run)
-{
-    if (QGuiApplication::instance()) {
-        QFont f = preview::makeFont(run.font.face, run.font.bold);
-        f.setItalic(run.italic);
-        f.setPixelSize(100);
-        return QFontMetricsF(f).horizontalAdvance(run.text) * run.font.size / 100.0;
-    }
-    double w = 0;
-    for (QChar ch : run.text)
-        w += run.font.size * (ch.unicode() >= 0x2E80 ? 1.0 : 0.55);
-    return w;
-}
+double runWidth(const HeaderRun &run) { return textWidth(run.text, run.font, run.italic); }
 
 void drawHeaderLine(preview::Page &page, const QList<HeaderRun> &runs, int section, double top, bool fromTop,
                     const QSizeF &paper, const PageSetupData &ps)

@@ -1,4 +1,5 @@
 #include "platform/excel/excel.h"
+#include "platform/excel/number_format.h"
 #include "platform/excel/sheet_print.h"
 
 #include "common/vb.h"
@@ -255,6 +256,71 @@ TEST_F(PrintTest, CellsPrintWithFillsBordersAndPictures)
 
     preview::Document empty;
     EXPECT_EQ(layoutSheets({book->sheet(2)}, empty), 0);
+}
+
+// A number shows as many digits as its cell holds: the General format gives
+// up decimals, then takes the exponent form; "#" fills a cell that no form fits.
+TEST(NumberFormat, NumbersTakeTheFormThatFitsTheirCell)
+{
+    const struct {
+        double value;
+        const char *format;
+        int characters;   // the cell holds this many characters
+        const char *shown;
+    } cases[] = {
+        {160.90256, "General", 11, "160.90256"},
+        {160.90256, "General", 8, "160.9026"},
+        {160.90256, "General", 7, "160.903"},
+        {160.90256, "General", 6, "160.9"},     // "160.90" loses its zero
+        {160.90256, "General", 4, "161"},
+        {160.90256, "General", 2, "##"},
+        {-160.90256, "General", 6, "-160.9"},
+        {0.01234567, "General", 6, "0.0123"},
+        {0.000123456, "General", 6, "0.0001"},
+        {0.000123456, "General", 5, "1E-04"},    // "0.000" would show no digit of it
+        {1234567, "General", 7, "1234567"},
+        {1234567, "General", 6, "1E+06"},
+        {12345678, "General", 7, "1.2E+07"},
+        {123456789012.0, "General", 11, "1.23457E+11"},
+        {123456789012.0, "General", 8, "1.23E+11"},
+        {0.9817, "G/通用格式", 4, "0.98"},
+        {160.9, "0.00", 6, "160.90"},
+        {160.9, "0.00", 5, "#####"},            // a fixed format keeps its decimals
+        {0.9817, "0.00%", 5, "#####"},
+        {45000, "yyyy-m-d", 6, "######"},
+    };
+    for (const auto &c : cases) {
+        const auto fits = [&](const QString &text) { return text.size() <= c.characters; };
+        EXPECT_EQ(fittedNumberText(c.value, QString::fromUtf8(c.format), fits), QString::fromLatin1(c.shown))
+            << c.value << " " << c.format << " in " << c.characters;
+    }
+}
+
+// On paper a number takes the form that fits its column's printed width, as
+// on the screen. Worked by hand for the new workbook's font, 宋体 (Noto Serif
+// CJK SC) at 12 points: digits 6.68 points, the point 3.92, "#" 6.89; a column
+// of w characters prints (7w + 5) × 0.75 points wide, 2 points of it kept free
+// on each side (w = 10: 52.25 points for "160.9026", 50.7 points wide).
+TEST_F(PrintTest, NumbersPrintInTheFormThatFitsTheirColumn)
+{
+    Workbook *book = app.workbooks()->add();
+    Worksheet *s = book->sheet(1);
+    const struct {
+        double width;
+        const char *shown;
+    } columns[] = {{11, "160.90256"}, {10, "160.9026"}, {9, "160.903"}, {6, "160.9"}, {4, "161"}, {3, "##"}};
+    int c = 1;
+    for (const auto &col : columns) {
+        s->cells(1, c).setValue(160.90256);
+        s->cells(1, c).setColumnWidth(col.width);
+        ++c;
+    }
+    preview::Document doc;
+    ASSERT_EQ(layoutSheets({s}, doc), 1);
+    QStringList shown;
+    for (const auto &col : columns)
+        shown << QString::fromLatin1(col.shown);
+    EXPECT_EQ(textsOf(doc.pages().item(1)), shown);
 }
 
 TEST_F(PrintTest, PdfPrinterWritesOneFilePerJob)
