@@ -12,10 +12,13 @@ namespace {
 
 constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
 
-// Units tried, finest last: halves and sixteenths are exact in binary, so
-// the tree's own arithmetic on them is exact too; tenths and finer are
-// decided exactly here where the tree's doubles carry rounding noise.
-constexpr double kScales[] = {1, 2, 4, 8, 16, 10, 20, 40, 100, 200, 1000};
+// Units of the exact model, finest last: halves and sixteenths are exact in
+// binary, so the tree's own arithmetic on them is exact too; tenths and finer
+// are decided exactly here where the tree's doubles carry rounding noise.
+constexpr double kScales[] = {1, 2, 4, 8, 16, 10, 20, 40, 100, 200, 1000, 10000, 100000, 1000000};
+
+// Largest magnitude of a value in units (sums of a bar stay far from overflow).
+constexpr double kMaxUnits = double(std::int64_t(1) << 40);
 
 bool whole(double v, double scale)
 {
@@ -23,9 +26,19 @@ bool whole(double v, double scale)
         return false;
     const double x = v * scale;
     // A decimal of that unit is off a whole number by its rounding only.
-    return std::fabs(x) <= double(std::int64_t(1) << 40)
-        && std::fabs(x - std::nearbyint(x)) <= 1e-11 * std::max(1.0, std::fabs(x));
+    return std::fabs(x) <= kMaxUnits && std::fabs(x - std::nearbyint(x)) <= 1e-11 * std::max(1.0, std::fabs(x));
 }
+
+// v in units of 1/scale, rounded down or up; a value within the rounding
+// noise of a whole unit counts as that unit.
+std::int64_t unitsDown(double v, double scale)
+{
+    const double x = v * scale;
+    const double n = std::nearbyint(x);
+    return std::int64_t(std::fabs(x - n) <= 1e-11 * std::max(1.0, std::fabs(x)) ? n : std::floor(x));
+}
+
+std::int64_t unitsUp(double v, double scale) { return -unitsDown(-v, scale); }
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
@@ -39,67 +52,123 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); 
 
 } // namespace
 
-std::int64_t CountBarSearch::units(double v) const { return std::llround(v * m_scale); }
+namespace {
 
-bool CountBarSearch::supports(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                              double threshold)
+bool validInputs(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit, double threshold)
 {
     for (const BarPiece &p : sorted) {
         const double q = p.quantity;
         if (!std::isfinite(q) || q < 0 || q != std::floor(q) || q > 2147483647.0)
             return false;
-        if (!std::isfinite(p.length) || p.length < 0)
+        if (!std::isfinite(p.length) || p.length <= 0 || p.length > kMaxUnits)
             return false;
     }
-    if (!(stockLength > 0) || !(kerf >= 0))
+    return stockLength > 0 && stockLength <= kMaxUnits && kerf >= 0 && kerf <= kMaxUnits
+        && std::isfinite(wasteLimit) && std::fabs(wasteLimit) <= kMaxUnits && threshold > 0
+        && threshold <= kMaxUnits;
+}
+
+} // namespace
+
+bool CountBarSearch::prepareExact(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
+                                  double threshold)
+{
+    if (!validInputs(sorted, stockLength, kerf, wasteLimit, threshold))
         return false;
-    bool found = false;
     for (double s : kScales) {
         bool all = whole(stockLength, s) && whole(kerf, s) && whole(wasteLimit, s) && whole(threshold, s);
         for (std::size_t i = 0; all && i < sorted.size(); ++i)
             all = whole(sorted[i].length, s);
-        if (all) {
-            m_scale = s;
-            found = true;
-            break;
-        }
+        if (!all)
+            continue;
+        m_scale = s;
+        m_L = std::llround(stockLength * s);
+        m_K = std::llround(kerf * s);
+        m_lim = std::llround(wasteLimit * s);
+        m_thr = std::llround(threshold * s);
+        m_len.resize(sorted.size());
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            m_len[i] = std::llround(sorted[i].length * s);
+        return prepareUnits(sorted);
     }
-    if (!found)
+    return false;
+}
+
+bool CountBarSearch::prepareRounded(const BarPieceList &sorted, double stockLength, double kerf,
+                                    double wasteLimit, double threshold, double scale)
+{
+    if (!validInputs(sorted, stockLength, kerf, wasteLimit, threshold) || stockLength * scale > kMaxUnits)
         return false;
+    m_scale = scale;
+    m_L = unitsDown(stockLength, scale);
+    if (m_L < 1)
+        return false;
+    m_K = unitsUp(kerf, scale);
+    m_lim = unitsDown(wasteLimit, scale);
+    // A piece that fits the stock keeps fitting: rounded up, it is at most
+    // the rounded stock (then it fills a bar alone, as it does in truth).
+    const auto piece = [&](double len) {
+        const std::int64_t u = unitsUp(len, scale);
+        return len <= stockLength ? std::min(u, m_L) : u;
+    };
+    m_thr = piece(threshold);
+    m_len.resize(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        m_len[i] = piece(sorted[i].length);
+    return prepareUnits(sorted);
+}
+
+// The tables of the model in m_L, m_K and m_len: one bit per multiple of the
+// greatest common divisor of the pieces with their kerfs, up to the longest
+// sum a bar can take (the stock, or all the pieces when they are less).
+bool CountBarSearch::prepareUnits(const BarPieceList &sorted)
+{
     m_m = int(sorted.size());
-    m_L = units(stockLength);
-    m_K = units(kerf);
-    m_lim = units(wasteLimit);
-    m_thr = units(threshold);
-    m_len.resize(m_m);
     m_w.resize(m_m);
     m_G = 0;
+    std::int64_t all = 0;
     for (int i = 0; i < m_m; ++i) {
-        m_len[i] = units(sorted[i].length);
         m_w[i] = m_len[i] + m_K;
         if (m_w[i] <= 0)
             return false;
         m_G = std::gcd(m_G, m_w[i]);
+        const double most = std::min(sorted[i].quantity, double(m_L / m_w[i] + 1));
+        all = std::min(m_L, all + std::int64_t(most) * m_w[i]);
     }
     if (m_G == 0)
         m_G = 1;
-    // Sums of a bar's later pieces never exceed the stock length.
-    m_bits = m_L / m_G + 1;
+    m_bits = all / m_G + 1;
     m_words = std::size_t((m_bits + 63) / 64);
     const double bytes = double(2 * m_m + 2) * double(m_words) * 8;
     return bytes <= double(kMaxTableBytes);
 }
 
+void CountBarSearch::spend(std::uint64_t n) const
+{
+    m_work += n;
+    if (m_budget != 0 && m_work > m_budget)
+        throw WorkBudgetExceeded();
+}
+
 // ---------------------------------------------------------------------------
 // Bit sets of reachable sums, in units of m_G.
 
-void CountBarSearch::clear(Bits &b) const { b.assign(m_words, 0); }
+void CountBarSearch::clear(Bits &b) const
+{
+    spend(m_words);
+    b.assign(m_words, 0);
+}
 
-// b = sums of b plus 0 .. q pieces of the type (binary splitting of q).
-void CountBarSearch::addType(Bits &b, int type) const
+// b = sums of `from` plus 0 .. q pieces of the type (binary splitting of
+// q); `from` may be b itself. The first step reads `from` and writes b, so
+// a new table costs no separate copy.
+void CountBarSearch::addType(Bits &b, const Bits &from, int type) const
 {
     std::int64_t q = m_q[type];
     const std::int64_t w = m_w[type] / m_G;
+    const Bits *src = &from;
+    if (&b != &from)
+        b.resize(m_words);
     std::int64_t chunk = 1;
     while (q > 0) {
         const std::int64_t c = std::min(chunk, q);
@@ -108,14 +177,24 @@ void CountBarSearch::addType(Bits &b, int type) const
             break;
         const std::size_t ws = std::size_t(sh / 64);
         const unsigned bs = unsigned(sh % 64);
+        const std::uint64_t *in = src->data();
+        std::uint64_t *out = b.data();
+        spend(m_words);
         for (std::size_t i = m_words; i-- > ws;) {
-            std::uint64_t v = b[i - ws] << bs;
+            std::uint64_t v = in[i - ws] << bs;
             if (bs != 0 && i > ws)
-                v |= b[i - ws - 1] >> (64 - bs);
-            b[i] |= v;
+                v |= in[i - ws - 1] >> (64 - bs);
+            out[i] = in[i] | v;
         }
+        for (std::size_t i = std::min(ws, m_words); i-- > 0;)
+            out[i] = in[i];
+        src = &b;
         q -= c;
         chunk *= 2;
+    }
+    if (src != &b) {
+        spend(m_words);
+        b = *src;
     }
     if (m_bits % 64 != 0)
         b[m_words - 1] &= (std::uint64_t(1) << (m_bits % 64)) - 1;
@@ -129,6 +208,7 @@ bool CountBarSearch::anyIn(const Bits &b, std::int64_t lo, std::int64_t hi) cons
         return false;
     const std::size_t a = std::size_t(lo / 64), z = std::size_t(hi / 64);
     for (std::size_t i = a; i <= z; ++i) {
+        spend(1);
         std::uint64_t v = b[i];
         if (i == a)
             v &= ~std::uint64_t(0) << (lo % 64);
@@ -151,6 +231,7 @@ std::int64_t CountBarSearch::lastAtMost(const Bits &b, std::int64_t s) const
         return -1;
     s = std::min<std::int64_t>(s, m_bits - 1);
     for (std::int64_t i = s / 64; i >= 0; --i) {
+        spend(1);
         std::uint64_t v = b[std::size_t(i)];
         if (i == s / 64 && s % 64 != 63)
             v &= (std::uint64_t(1) << (s % 64 + 1)) - 1;
@@ -192,12 +273,21 @@ void CountBarSearch::startTree(int f, qint32 g)
     Bits &first = m_prefix[0];
     clear(first);
     first[0] = 1;
-    for (int i = f + 1; i < m_m; ++i) {
-        m_prefix[i - f] = m_prefix[i - f - 1];
-        addType(m_prefix[i - f], i);
-    }
+    m_prefixBuilt = 1;
     m_suffixP = -1;
     m_haveR = false;
+}
+
+// Sums of the types f+1 .. i, built when first asked for in this tree: a
+// take found on an early level never needs the later ones.
+const CountBarSearch::Bits &CountBarSearch::prefix(int i) const
+{
+    while (m_prefixBuilt <= i - m_f) {
+        const int k = m_prefixBuilt;
+        addType(m_prefix[k], m_prefix[k - 1], m_f + k);
+        ++m_prefixBuilt;
+    }
+    return m_prefix[i - m_f];
 }
 
 // m_suffix[j - f] = sums of the types j+1 .. p for j = f .. p-1; with
@@ -213,14 +303,15 @@ void CountBarSearch::suffixTables(int p, bool lastNonZero)
     const std::int64_t w = m_w[p] / m_G;
     if (!lastNonZero) {
         b[0] = 1;
-        addType(b, p);
+        addType(b, b, p);
     } else {
-        for (std::int64_t n = 1; n <= m_q[p] && n * w < m_bits; ++n)
+        for (std::int64_t n = 1; n <= m_q[p] && n * w < m_bits; ++n) {
+            spend(1);
             b[std::size_t(n * w / 64)] |= std::uint64_t(1) << (n * w % 64);
+        }
     }
     for (int j = p - 2; j >= m_f; --j) {
-        m_suffix[j - m_f] = m_suffix[j + 1 - m_f];
-        addType(m_suffix[j - m_f], j + 1);
+        addType(m_suffix[j - m_f], m_suffix[j + 1 - m_f], j + 1);
     }
 }
 
@@ -235,7 +326,7 @@ bool CountBarSearch::findTake(Leaf &leaf)
         const std::int64_t lo = ceilDiv(r0 - m_lim, m_G), hi = floorDiv(r0, m_G);
         int level = -1;
         for (int i = m_f + 1; i < m_m && level < 0; ++i)
-            if (anyIn(m_prefix[i - m_f], lo, hi))
+            if (anyIn(prefix(i), lo, hi))
                 level = i;
         if (level < 0)
             continue;
@@ -263,6 +354,7 @@ bool CountBarSearch::takeWalk(int j, std::int64_t r, int level)
         return true;
     }
     for (std::int64_t n = c; n >= 0; --n) {
+        spend(1);
         const std::int64_t r1 = r - n * m_w[t];
         if (r1 <= m_lim || r1 < m_thr + m_K)
             continue; // a finished bar: nothing below it
@@ -281,11 +373,13 @@ bool CountBarSearch::takeWalk(int j, std::int64_t r, int level)
 bool CountBarSearch::leafExists(std::int64_t s, int p, bool lastNonZero) const
 {
     if (!lastNonZero)
-        return has(m_prefix[p - m_f], s);
+        return has(prefix(p), s);
     const std::int64_t w = m_w[p] / m_G;
-    for (std::int64_t n = 1; n <= m_q[p] && n * w <= s; ++n)
-        if (has(m_prefix[p - 1 - m_f], s - n * w))
+    for (std::int64_t n = 1; n <= m_q[p] && n * w <= s; ++n) {
+        spend(1);
+        if (has(prefix(p - 1), s - n * w))
             return true;
+    }
     return false;
 }
 
@@ -293,7 +387,7 @@ bool CountBarSearch::leafExists(std::int64_t s, int p, bool lastNonZero) const
 std::int64_t CountBarSearch::nextRemainderAbove(std::int64_t R) const
 {
     std::int64_t best = kNone;
-    const Bits &all = m_prefix[m_m - 1 - m_f];
+    const Bits &all = prefix(m_m - 1);
     for (qint32 l = m_g; l >= 1; --l) {
         const std::int64_t r0 = firstRemainder(l);
         if (firstIsLeaf(r0)) {
@@ -326,6 +420,7 @@ bool CountBarSearch::nextLeaf(Leaf &leaf)
         if (m_R == kNone)
             return false;
         for (; m_l >= 1; --m_l, m_p = m_f, m_havePrev = false) {
+            spend(1);
             const std::int64_t r0 = firstRemainder(m_l);
             if (firstIsLeaf(r0)) {
                 if (m_p == m_f && r0 == m_R) {
@@ -342,6 +437,7 @@ bool CountBarSearch::nextLeaf(Leaf &leaf)
             if (S < 0 || S % m_G != 0)
                 continue;
             for (; m_p <= m_m - 1; ++m_p, m_havePrev = false) {
+                spend(1);
                 // Which nodes of type p with remainder R are finished bars.
                 bool lastNonZero;
                 if (m_R < m_thr + m_K)
@@ -389,6 +485,7 @@ bool CountBarSearch::leafWalk(int j, std::int64_t r, bool tight)
     }
     const std::int64_t start = tight ? std::min(m_counts[t], c) : c;
     for (std::int64_t n = start; n >= 0; --n) {
+        spend(1);
         const std::int64_t r1 = r - n * m_w[t];
         if (r1 <= m_lim || r1 < m_thr + m_K)
             continue; // finished before type p
@@ -425,9 +522,12 @@ void CountBarSearch::cut(const Leaf &leaf)
 }
 
 BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf,
-                                                 double wasteLimit, double threshold, SearchProgress *progress)
+                                                 double wasteLimit, double threshold, SearchProgress *progress,
+                                                 std::uint64_t workBudget)
 {
     BarPatternList patterns(1);
+    m_work = 0;
+    m_budget = workBudget;
     (void)wasteLimit;
     (void)threshold;
     m_pieces = &sorted;
@@ -436,9 +536,31 @@ BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double st
     m_kerf = kerf;
     m_q.assign(m_m, 0);
     m_counts.assign(m_m, 0);
-    m_prefix.assign(m_m, Bits());
-    m_suffix.assign(m_m, Bits());
+    // Tables of the same size are reused from the last search; others are
+    // given back first.
+    if (m_words != m_lastWords) {
+        m_prefix.clear();
+        m_suffix.clear();
+        m_lastWords = m_words;
+    }
+    m_prefix.resize(m_m);
+    m_suffix.resize(m_m);
     const int e = progress ? progress->value() : 0;
+    // The tables' size is known also when the budget ends the search.
+    struct Finish {
+        CountBarSearch &s;
+        ~Finish()
+        {
+            std::size_t bytes = 0;
+            for (const Bits &b : s.m_prefix)
+                bytes += b.capacity() * sizeof(std::uint64_t);
+            for (const Bits &b : s.m_suffix)
+                bytes += b.capacity() * sizeof(std::uint64_t);
+            s.m_tableBytes = bytes;
+            s.m_pieces = nullptr;
+            s.m_patterns = nullptr;
+        }
+    } finish{*this};
 
     int f = 0;
     while (f <= m_m - 1) {
@@ -482,14 +604,6 @@ BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double st
         if (!again)
             ++f;
     }
-    std::size_t bytes = 0;
-    for (const Bits &b : m_prefix)
-        bytes += b.capacity() * sizeof(std::uint64_t);
-    for (const Bits &b : m_suffix)
-        bytes += b.capacity() * sizeof(std::uint64_t);
-    m_tableBytes = bytes;
-    m_pieces = nullptr;
-    m_patterns = nullptr;
     return patterns;
 }
 

@@ -15,9 +15,14 @@
 // allowed, per suffix of types) prune every branch that cannot lead to what
 // is looked for, so the walk goes straight to the answer.
 //
-// Lengths, kerf, stock and limit are taken as whole multiples of a small unit
-// (1, 1/2, ... 1/16, 1/10, ... 1/1000 mm); inputs that are not, or whose
-// tables would be too large, are not supported and the caller uses the tree.
+// Lengths, kerf, stock and limit are taken as whole multiples of a unit.
+// The exact model uses a unit of which every value is a whole multiple (1,
+// 1/2, ... 1/16, 1/10, ... 1/1000000 mm): its plan is the tree's. The rounded
+// model uses a coarser unit and rounds towards a safe bar: the stock length
+// down, the kerf and the piece lengths up. Its remainders are never above the
+// true ones, so every bar it cuts fits the real stock; the plan is the tree's
+// for the rounded values, not necessarily for the true ones. The patterns
+// keep the true lengths and remainders.
 #include "kerfwise/bar_search.h"
 
 #include <cstdint>
@@ -25,20 +30,40 @@
 
 namespace kerfwise {
 
+// Raised out of a search that needs more work than its budget allows.
+class WorkBudgetExceeded : public std::exception {
+public:
+    const char *what() const noexcept override { return "bar search work budget exceeded"; }
+};
+
 class CountBarSearch {
 public:
-    // True when the inputs fit the whole-unit model within the memory bound.
-    bool supports(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                  double threshold);
+    // The exact model; false when the inputs are not whole multiples of a
+    // unit, or its tables would pass kMaxTableBytes.
+    bool prepareExact(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
+                      double threshold);
+    // The rounded model in units of 1/scale mm; false when its tables would
+    // pass kMaxTableBytes or the stock is below one unit.
+    bool prepareRounded(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
+                        double threshold, double scale);
 
-    // Same contract as TreeBarSearch::SearchBarPatterns; call supports() first.
+    // Same contract as TreeBarSearch::SearchBarPatterns; call a prepare
+    // first. A budget above 0 bounds the work (words of the tables and steps
+    // of the walks); past it WorkBudgetExceeded, the quantities then partly
+    // used up.
     BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                                     double threshold, SearchProgress *progress = nullptr);
+                                     double threshold, SearchProgress *progress = nullptr,
+                                     std::uint64_t workBudget = 0);
 
     // Bytes of the reachability tables of the last search.
     std::size_t tableBytes() const { return m_tableBytes; }
+    // The model's unit in millimetres and the 64-bit words of one table.
+    double unit() const { return 1 / m_scale; }
+    std::size_t tableWords() const { return m_words; }
+    // Work done by the last search, in the budget's measure.
+    std::uint64_t work() const { return m_work; }
 
-    // Memory bound of the tables; larger inputs go to the tree.
+    // Memory bound of the tables.
     static constexpr std::size_t kMaxTableBytes = std::size_t(48) << 20;
 
 private:
@@ -51,18 +76,20 @@ private:
         int depth = 0;
     };
 
-    std::int64_t units(double v) const;
+    bool prepareUnits(const BarPieceList &sorted);
+    void spend(std::uint64_t n) const;
     std::int64_t fits(std::int64_t r, int type) const;
     std::int64_t firstRemainder(qint32 l) const;
     bool firstIsLeaf(std::int64_t r0) const;
 
     void clear(Bits &b) const;
-    void addType(Bits &b, int type) const;
+    void addType(Bits &b, const Bits &from, int type) const;
     bool anyIn(const Bits &b, std::int64_t lo, std::int64_t hi) const;
     bool has(const Bits &b, std::int64_t s) const;
     std::int64_t lastAtMost(const Bits &b, std::int64_t s) const;
 
     void startTree(int f, qint32 g);
+    const Bits &prefix(int i) const;
     bool findTake(Leaf &leaf);
     bool takeWalk(int j, std::int64_t r, int level);
     void suffixTables(int p, bool lastNonZero);
@@ -77,9 +104,11 @@ private:
     double m_scale = 1;
     std::int64_t m_L = 0, m_K = 0, m_lim = 0, m_thr = 0, m_G = 1;
     std::vector<std::int64_t> m_len, m_w; // piece length, piece + kerf
-    std::size_t m_words = 0;
+    std::size_t m_words = 0, m_lastWords = 0;
     std::int64_t m_bits = 0;
     std::size_t m_tableBytes = 0;
+    mutable std::uint64_t m_work = 0;
+    std::uint64_t m_budget = 0;
 
     // The current tree.
     BarPieceList *m_pieces = nullptr;
@@ -88,7 +117,8 @@ private:
     int m_f = 0;
     qint32 m_g = 0;
     std::vector<std::int64_t> m_q; // quantities when the tree was started
-    std::vector<Bits> m_prefix;    // m_prefix[i - f]: sums of the types f+1 .. i
+    mutable std::vector<Bits> m_prefix; // m_prefix[i - f]: sums of the types f+1 .. i
+    mutable int m_prefixBuilt = 0;      // how many of them this tree has built
     std::vector<Bits> m_suffix;    // m_suffix[j - f]: sums of the types j+1 .. p
     int m_suffixP = -1;
     bool m_suffixLast = false;

@@ -26,25 +26,36 @@ BarSliderSchedule BarWasteLimits(int v)
     return s;
 }
 
-namespace {
-
-// One search; false when it outgrew its limit. The progress bar then stands
-// where the run would have ended.
-bool searchOrFail(BarSearch &s, BarPieceList &copy, double stockLength, double kerf, double limit,
-                  double threshold, SearchProgress *progress, BarPatternList &plan)
+bool BarRunResult::proven() const
 {
-    const int e = progress ? progress->value() : 0;
-    try {
-        plan = s.SearchBarPatterns(copy, stockLength, kerf, limit, threshold, progress);
-        return true;
-    } catch (const SearchLimitError &) {
-        if (progress)
-            progress->setValue(e + 5 * int(copy.size()));
-        return false;
-    }
+    return std::all_of(runs.begin(), runs.end(),
+                       [](const BarRunRecord &r) { return r.outcome == BarRunRecord::Outcome::Proven; });
 }
 
-} // namespace
+bool RecordedBarSearch(BarSearch &search, BarPieceList &sorted, double stockLength, double kerf,
+                       double wasteLimit, double threshold, SearchProgress *progress, BarPatternList &plan,
+                       std::vector<BarRunRecord> &runs)
+{
+    BarRunRecord record;
+    record.wasteLimit = wasteLimit;
+    record.stockLength = stockLength;
+    const int e = progress ? progress->value() : 0;
+    try {
+        plan = search.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
+    } catch (const SearchLimitError &) {
+        if (progress)
+            progress->setValue(e + 5 * int(sorted.size()));
+        record.outcome = BarRunRecord::Outcome::Dropped;
+        runs.push_back(record);
+        return false;
+    }
+    if (!search.proven()) {
+        record.outcome = BarRunRecord::Outcome::Rounded;
+        record.roundedUnit = search.roundedUnit();
+    }
+    runs.push_back(record);
+    return true;
+}
 
 BarRunResult RunBarSliderMode(const BarPieceList &pieces, qint32 totalQuantity, double stockLength, double kerf,
                               int sliderValue, SearchProgress *progress, BarSearch *search)
@@ -57,7 +68,7 @@ BarRunResult RunBarSliderMode(const BarPieceList &pieces, qint32 totalQuantity, 
     for (double limit : BarWasteLimits(sliderValue).limits) {
         BarPieceList copy = sorted.pieces;
         BarPatternList plan;
-        if (!searchOrFail(s, copy, stockLength, kerf, limit, sorted.threshold, progress, plan)) {
+        if (!RecordedBarSearch(s, copy, stockLength, kerf, limit, sorted.threshold, progress, plan, best.runs)) {
             ++best.failedRuns;
             continue;
         }
@@ -93,7 +104,7 @@ BarReverseResult RunBarReverseMode(const BarPieceList &pieces, qint32 totalQuant
         const SortedBarList sorted = SortBarTypes(pieces, t, totalQuantity);
         BarPieceList copy = sorted.pieces;
         BarPatternList plan;
-        if (!searchOrFail(s, copy, t, kerf, 50, sorted.threshold, progress, plan)) {
+        if (!RecordedBarSearch(s, copy, t, kerf, 50, sorted.threshold, progress, plan, best.runs)) {
             ++best.failedRuns;
             continue;
         }

@@ -17,15 +17,35 @@ struct BarSliderSchedule {
 };
 BarSliderSchedule BarWasteLimits(int sliderValue);
 
-// A search that outgrows its limit (SearchLimitError) counts as a failed run:
-// the others' plans are kept; `planned` is false when every run failed.
+// How one search of a run ended: with the tree's plan, with a plan counted
+// on rounded values (BarSearch::proven() false), or dropped because it
+// outgrew its limit (SearchLimitError; only the tree has one).
+struct BarRunRecord {
+    enum class Outcome { Proven, Rounded, Dropped };
+    double wasteLimit = 0;
+    double stockLength = 0;
+    Outcome outcome = Outcome::Proven;
+    double roundedUnit = 0; // mm, for Rounded
+};
+
+// A dropped search counts as a failed run: the others' plans are kept;
+// `planned` is false when every run failed.
 struct BarRunResult {
     BarPatternList plan;    // the best plan (element 0 empty)
     double stockLength = 0; // the stock length it was made for
     double ratio = 0;
     int failedRuns = 0;
     bool planned = false;
+    std::vector<BarRunRecord> runs; // every search made, in order
+    // Every search gave the tree's plan and none was dropped.
+    bool proven() const;
 };
+
+// One search with the outcome recorded; false when it was dropped (the
+// progress bar then stands where the search would have ended).
+bool RecordedBarSearch(BarSearch &search, BarPieceList &sorted, double stockLength, double kerf,
+                       double wasteLimit, double threshold, SearchProgress *progress, BarPatternList &plan,
+                       std::vector<BarRunRecord> &runs);
 
 // Slider mode: one search per waste limit on fresh sorted copies; the plan
 // with the strictly greatest ratio wins, ties go to the earlier run.

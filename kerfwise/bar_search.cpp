@@ -255,18 +255,65 @@ BarSearch::BarSearch(std::size_t maxNodes, Method method)
 
 BarSearch::~BarSearch() { delete m_count; }
 
+namespace {
+
+// Units of the rounded counts, finest first: 1/1000000 mm to 10 m.
+constexpr double kRoundedScales[] = {1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1, 1e-1, 1e-2, 1e-3, 1e-4};
+
+} // namespace
+
 BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf,
                                             double wasteLimit, double threshold, SearchProgress *progress)
 {
-    m_usedTree = m_method == Method::Tree || !m_count->supports(sorted, stockLength, kerf, wasteLimit, threshold);
-    if (m_usedTree)
+    m_usedTree = false;
+    m_proven = true;
+    m_roundedUnit = 0;
+    m_countBytes = 0;
+    m_work = 0;
+    if (m_method == Method::Tree) {
+        m_usedTree = true;
         return m_tree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
-    return m_count->SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
+    }
+    // An attempt that runs out of budget starts the next from the same list
+    // and the same place of the progress bar.
+    const BarPieceList start = sorted;
+    const int e = progress ? progress->value() : 0;
+    const auto attempt = [&](std::uint64_t budget, BarPatternList &plan) {
+        try {
+            plan = m_count->SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress, budget);
+        } catch (const WorkBudgetExceeded &) {
+            sorted = start;
+            if (progress)
+                progress->setValue(e);
+        }
+        m_work += m_count->work();
+        m_countBytes = std::max(m_countBytes, m_count->tableBytes());
+        return !plan.empty();
+    };
+    BarPatternList plan;
+    double finest = kRoundedScales[0] * 10;
+    if (m_count->prepareExact(sorted, stockLength, kerf, wasteLimit, threshold)) {
+        finest = 1 / m_count->unit();
+        if (attempt(m_count->tableWords() <= kUnbudgetedWords ? 0 : kExactWorkBudget, plan))
+            return plan;
+    }
+    m_proven = false;
+    for (double scale : kRoundedScales) {
+        if (scale >= finest || !m_count->prepareRounded(sorted, stockLength, kerf, wasteLimit, threshold, scale))
+            continue;
+        if (attempt(m_count->tableWords() <= kUnbudgetedWords ? 0 : kRoundedWorkBudget, plan)) {
+            m_roundedUnit = m_count->unit();
+            return plan;
+        }
+    }
+    m_usedTree = true;
+    m_proven = true;
+    return m_tree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
 }
 
 std::size_t BarSearch::workingBytes() const
 {
-    return m_usedTree ? m_tree.peakNodes() * sizeof(BarNode) : m_count->tableBytes();
+    return m_usedTree ? m_tree.peakNodes() * sizeof(BarNode) : m_countBytes;
 }
 
 BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,

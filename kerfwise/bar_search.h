@@ -10,12 +10,15 @@
 // least waste up.
 //
 // BarSearch finds that plan by counting (CountBarSearch, bar_count_search.h)
-// in bounded time and memory; TreeBarSearch builds the tree node by node in
-// one flat array and takes the inputs the counting search does not.
+// in bounded time and memory. Where the exact count would pass its bounds it
+// counts on lengths rounded to a coarser unit towards a safe bar and says so
+// (proven() false). TreeBarSearch builds the tree node by node in one flat
+// array: the reference of the tests.
 #include "kerfwise/search_progress.h"
 
 #include <QtGlobal>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -111,8 +114,13 @@ private:
 
 class CountBarSearch;
 
-// The bar search: by counting where the inputs allow (whole multiples of a
-// small unit), else by the tree (SearchLimitError beyond its node limit).
+// The bar search. Auto counts: first exactly (the tree's plan, decided in
+// exact decimal arithmetic) within a work budget, then, where the exact count
+// needs more memory or work, on values rounded to ever coarser units (1/1000,
+// 1/100 ... mm) until one finishes; the last of these runs without a budget
+// on tables of at most a few thousand bits. The tree is only the last resort
+// for inputs no unit can hold (not finite, lengths of 0), and raises
+// SearchLimitError beyond its node limit.
 class BarSearch {
 public:
     // Tree: always build the tree (the reference the counting search is
@@ -127,16 +135,34 @@ public:
                                      double threshold, SearchProgress *progress = nullptr);
 
     // The last search: whether it built the tree, and its working memory
-    // (the tree's largest node list, or the counting search's tables).
+    // (the tree's largest node list, or the largest tables of its counts).
     bool usedTree() const { return m_usedTree; }
     std::size_t peakNodes() const { return m_tree.peakNodes(); }
     std::size_t workingBytes() const;
+    // Whether the plan is the tree's (false: counted on rounded values), and
+    // the unit in millimetres the plan was counted in when it is not.
+    bool proven() const { return m_proven; }
+    double roundedUnit() const { return m_roundedUnit; }
+    // Work of the last search in the counting search's measure (every
+    // attempt), for the benchmarks.
+    std::uint64_t work() const { return m_work; }
+
+    // Work budgets (words of the tables and steps of the walks; about one
+    // nanosecond each) of the exact count and of each rounded one.
+    static constexpr std::uint64_t kExactWorkBudget = 300'000'000;
+    static constexpr std::uint64_t kRoundedWorkBudget = 150'000'000;
+    // Tables of at most this many 64-bit words are counted without a budget.
+    static constexpr std::size_t kUnbudgetedWords = 128;
 
 private:
     TreeBarSearch m_tree;
     CountBarSearch *m_count;
     Method m_method;
     bool m_usedTree = false;
+    bool m_proven = true;
+    double m_roundedUnit = 0;
+    std::size_t m_countBytes = 0;
+    std::uint64_t m_work = 0;
 };
 
 // Convenience: one search with a fresh BarSearch.

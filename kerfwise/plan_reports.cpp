@@ -17,7 +17,7 @@ const QString kTimes = QStringLiteral("×");
 } // namespace
 
 QStringList BarPlanReportLines(const BarPieceList &pieces, const BarPatternList &plan, double kerf,
-                               double stockLength, const QString &material)
+                               double stockLength, const QString &material, const QStringList &notes)
 {
     const BarPlanTotals t = BarPlanSums(plan, kerf, stockLength);
     QStringList lines;
@@ -53,13 +53,66 @@ QStringList BarPlanReportLines(const BarPieceList &pieces, const BarPatternList 
                 + QStringLiteral("   余") + num(fx::vb::Round(pat.remainder, 1)) + QStringLiteral("  需")
                 + num(qint64(pat.repeat)) + QStringLiteral("支");
     }
+    if (!notes.isEmpty()) {
+        lines << QStringLiteral(" ");
+        lines << QStringLiteral("说明:");
+        for (const QString &note : notes)
+            lines << QStringLiteral("  ") + note;
+    }
     return lines;
 }
 
 bool WriteBarPlan(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
-                  const QString &material, const QString &path)
+                  const QString &material, const QString &path, const QStringList &notes)
 {
-    return fx::writeGbkLines(path, BarPlanReportLines(pieces, plan, kerf, stockLength, material));
+    return fx::writeGbkLines(path, BarPlanReportLines(pieces, plan, kerf, stockLength, material, notes));
+}
+
+namespace {
+
+QString runName(const BarRunRecord &r, std::size_t index, BarRunKind kind)
+{
+    switch (kind) {
+    case BarRunKind::Slider:
+        return QStringLiteral("第%1次优化(余料限度%2)").arg(index + 1).arg(num(r.wasteLimit));
+    case BarRunKind::Reverse:
+        return QStringLiteral("原料长%1的优化").arg(num(r.stockLength));
+    case BarRunKind::Single:
+        break;
+    }
+    return QStringLiteral("本次优化");
+}
+
+QStringList runNotes(const std::vector<BarRunRecord> &runs, BarRunKind kind, bool rounded)
+{
+    QStringList lines;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const BarRunRecord &r = runs[i];
+        if (r.outcome == BarRunRecord::Outcome::Dropped)
+            lines << runName(r, i, kind) + QStringLiteral(":计算量过大,已放弃,方案取自其余各次优化。");
+        else if (rounded && r.outcome == BarRunRecord::Outcome::Rounded)
+            lines << runName(r, i, kind) + QStringLiteral(":精确搜索计算量过大,已按") + num(r.roundedUnit)
+                    + QStringLiteral("毫米取整近似搜索,方案未经精确搜索验证。");
+    }
+    return lines;
+}
+
+} // namespace
+
+QStringList BarRunNotes(const std::vector<BarRunRecord> &runs, BarRunKind kind)
+{
+    QStringList lines = runNotes(runs, kind, true);
+    const bool rounded = std::any_of(runs.begin(), runs.end(), [](const BarRunRecord &r) {
+        return r.outcome == BarRunRecord::Outcome::Rounded;
+    });
+    if (rounded)
+        lines << QStringLiteral("近似搜索时原料长向下取整,锯缝和材料长度向上取整,每支料都不超过原料长,余料按实际尺寸计算。");
+    return lines;
+}
+
+QStringList BarRunDroppedNotes(const std::vector<BarRunRecord> &runs, BarRunKind kind)
+{
+    return runNotes(runs, kind, false);
 }
 
 QStringList SheetPlanReportLines(const QString &material, const QString &sheetLengthText,

@@ -23,6 +23,8 @@ void searchCounters(benchmark::State &state, const BarSearch &search)
     state.counters["peak_nodes"] = double(search.peakNodes());
     state.counters["tree"] = search.usedTree() ? 1 : 0;
     state.counters["work_MiB"] = double(search.workingBytes()) / (1 << 20);
+    state.counters["proven"] = search.proven() ? 1 : 0;
+    state.counters["unit_mm"] = search.roundedUnit();
 }
 
 void barCounters(benchmark::State &state, const BarPieceList &job, const BarRunResult &r)
@@ -140,6 +142,50 @@ void BM_BarEverySlider(benchmark::State &state)
     state.counters["slowest_s"] = slowest;
 }
 BENCHMARK(BM_BarEverySlider)->Arg(0)->Arg(1)->ArgName("steps37")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Kerfs that are not whole tenths of a millimetre, on four kinds of list:
+// 0: 199 lengths 30, 31 ... 228 mm; 1: near-equal lengths 1500.0, 1500.1 ...
+// 1519.8 mm; 2: lengths that just fit twice, 2979.0 ... 2998.8 mm (two of
+// them and a kerf fill 6000 mm within 2.4 mm, three never fit); 3: the short
+// pieces of 150-600 mm. Quantities 1 + i mod 4. range(1): the kerf,
+// 0 = 2.3333, 1 = 2.345, 2 = 2.5 (for comparison); range(2): the slider.
+// One measurement is a whole dialog run; counters: whether every search gave
+// the tree's plan, the unit of the rounded counts, the largest tables and
+// the work of the run's last search (about one nanosecond a unit).
+BarPieceList fineKerfJob(int kind)
+{
+    if (kind == 3)
+        return shortPieceJob();
+    BarPieceList list;
+    for (int i = 0; i < 199; ++i) {
+        const double len = kind == 0 ? 30 + i : kind == 1 ? 1500 + i / 10.0 : 2979 + i / 10.0;
+        list.push_back({len, double(1 + i % 4)});
+    }
+    return list;
+}
+
+void BM_BarFineKerf(benchmark::State &state)
+{
+    const BarPieceList job = fineKerfJob(int(state.range(0)));
+    const double kerf = state.range(1) == 0 ? 2.3333 : state.range(1) == 1 ? 2.345 : 2.5;
+    const int slider = int(state.range(2));
+    BarSearch search;
+    BarRunResult r;
+    for (auto _ : state) {
+        r = RunBarSliderMode(job, bench::totalQuantity(job), kStock, kerf, slider, nullptr, &search);
+        benchmark::DoNotOptimize(r.plan.data());
+    }
+    const BarPlanTotals t = BarPlanSums(r.plan, kerf, kStock);
+    state.counters["bars"] = double(t.bars);
+    state.counters["ratio"] = t.ratio;
+    state.counters["all_proven"] = r.proven() ? 1 : 0;
+    state.counters["work"] = double(search.work());
+    searchCounters(state, search);
+}
+BENCHMARK(BM_BarFineKerf)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}, {0, 200}})
+    ->ArgNames({"job", "kerf", "slider"})
+    ->Unit(benchmark::kMillisecond);
 
 // Reverse fixed-length mode on the short pieces: 5800 to 6200 by 100.
 void BM_BarReverseShortPieces(benchmark::State &state)

@@ -212,11 +212,22 @@ BarForm::RunEnd BarForm::runSlider()
         systemMessage(tooLarge);
         return RunEnd::Reopen;
     }
+    return writeAndTell(best, kerf, BarRunKind::Slider);
+}
+
+// Writes the best plan of the runs with the notes on their searches; the
+// runs that were dropped are also told in a message.
+BarForm::RunEnd BarForm::writeAndTell(const BarRunResult &best, double kerf, BarRunKind kind)
+{
     const fx::excel::Application *app = moduleState().app;
-    return writeBarResult(m_input.pieces, best.plan, kerf, stock, Text6->text(),
-                          app ? app->selectionRange() : fx::excel::Range(), int(m_input.pieces.size()))
-        ? RunEnd::Written
-        : RunEnd::NotWritten;
+    if (!writeBarResult(m_input.pieces, best.plan, kerf, best.stockLength, Text6->text(),
+                        app ? app->selectionRange() : fx::excel::Range(), int(m_input.pieces.size()),
+                        BarRunNotes(best.runs, kind)))
+        return RunEnd::NotWritten;
+    const QStringList dropped = BarRunDroppedNotes(best.runs, kind);
+    if (!dropped.isEmpty())
+        systemMessage(dropped.join(QStringLiteral("\r\n")));
+    return RunEnd::Written;
 }
 
 BarForm::RunEnd BarForm::runReverse()
@@ -244,11 +255,7 @@ BarForm::RunEnd BarForm::runReverse()
         systemMessage(kMsgNoCandidate);
         return RunEnd::NotWritten;
     }
-    const fx::excel::Application *app = moduleState().app;
-    return writeBarResult(m_input.pieces, best.plan, kerf, best.stockLength, Text6->text(),
-                          app ? app->selectionRange() : fx::excel::Range(), int(m_input.pieces.size()))
-        ? RunEnd::Written
-        : RunEnd::NotWritten;
+    return writeAndTell(best, kerf, BarRunKind::Reverse);
 }
 
 } // namespace kerfwise

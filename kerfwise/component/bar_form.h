@@ -4,6 +4,7 @@
 // its candidate range, and the speed-or-ratio slider. "优化" saves the
 // entries, checks them, runs the searches and writes the plan.
 #include "kerfwise/component/selection.h"
+#include "kerfwise/plan_reports.h"
 
 #include <QDialog>
 
@@ -42,6 +43,7 @@ private:
     enum class RunEnd { Written, NotWritten, Reopen };
     RunEnd runSlider();
     RunEnd runReverse();
+    RunEnd writeAndTell(const BarRunResult &best, double kerf, BarRunKind kind);
 
     BarInput m_input;
     bool m_reopen = false;

@@ -5,6 +5,8 @@
 #include "kerfwise/component/runs.h"
 #include "kerfwise/component/selection.h"
 #include "kerfwise/component/sheet_form.h"
+#include "kerfwise/bar_runs.h"
+#include "kerfwise/plan_reports.h"
 
 #include "common/stock_limits.h"
 #include "common/vb.h"
@@ -67,18 +69,26 @@ void OptimiseSelectedBars(double stockLength, double kerf, const QString &materi
             return;
         }
     BarPatternList plan;
+    std::vector<BarRunRecord> runs;
+    bool planned = false;
     // No slider here: the message too large does not mention it.
     if (runWithProgress(
             5 * qint64(R),
             [&](SearchProgress *progress) {
                 SortedBarList sorted = SortBarTypes(input.pieces, stockLength, input.totalQuantity);
                 BarSearch search(moduleState().barNodeLimit, moduleState().barMethod);
-                plan = search.SearchBarPatterns(sorted.pieces, stockLength, kerf, 10, sorted.threshold, progress);
+                planned = RecordedBarSearch(search, sorted.pieces, stockLength, kerf, 10, sorted.threshold,
+                                            progress, plan, runs);
             },
             kMsgSearchTooLargeNoSlider)
         != RunOutcome::Done)
         return;
-    if (writeBarResult(input.pieces, plan, kerf, stockLength, material, sel, R))
+    if (!planned) {
+        systemMessage(kMsgSearchTooLargeNoSlider);
+        return;
+    }
+    if (writeBarResult(input.pieces, plan, kerf, stockLength, material, sel, R,
+                       BarRunNotes(runs, BarRunKind::Single)))
         startBarPrograms();
 }
 

@@ -34,10 +34,10 @@ RunOutcome runWithProgress(qint64 barLen, const std::function<void(SearchProgres
 }
 
 bool writeBarResult(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
-                    const QString &material, const fx::excel::Range &selection, int n)
+                    const QString &material, const fx::excel::Range &selection, int n, const QStringList &notes)
 {
     const QString path = barReportFile();
-    if (!WriteBarPlan(pieces, plan, kerf, stockLength, material, path)) {
+    if (!WriteBarPlan(pieces, plan, kerf, stockLength, material, path, notes)) {
         systemMessage(QStringLiteral("无法写入优化结果文件:") + path);
         return false;
     }

@@ -63,13 +63,13 @@ QString checkRows(const PieceRows &rows, int sizes, qint32 &totalQuantity)
 
 } // namespace
 
-PieceRows readPieceRows(const fx::excel::Range &selection, int columns, bool skipBlank)
+PieceRows readPieceRows(const fx::excel::Range &selection, int columns)
 {
     PieceRows out;
     if (selection.isNull())
         return out;
     for (int r = selection.rowsCount(); r >= 1; --r) {
-        if (skipBlank && blankCell(selection.cells(r, 1).value()))
+        if (blankCell(selection.cells(r, 1).value()))
             continue;
         std::vector<double> row(columns);
         for (int c = 0; c < columns; ++c) {

@@ -1,8 +1,9 @@
 #pragma once
 // Reading the pieces from the worksheet selection and checking them before
 // a search: the rows are read from the selection's last row up, a row whose
-// first cell is blank is skipped, values are rounded to one decimal (half to
-// even). Anything the searches cannot take gives a message text.
+// first cell is blank is skipped (by the dialogs and by xcyh1 alike), values
+// are rounded to one decimal (half to even). Anything the searches cannot
+// take gives a message text.
 #include "kerfwise/bar_search.h"
 #include "kerfwise/sheet_search.h"
 
@@ -21,8 +22,10 @@ struct PieceRows {
 };
 
 // Reads `columns` values from each row of the selection that is not blank
-// in its first column. skipBlank false reads every row (xcyh1).
-PieceRows readPieceRows(const fx::excel::Range &selection, int columns, bool skipBlank = true);
+// in its first column. xcyh1 skips blank rows too (a merge of equal lengths
+// leaves them at the end of a list), and still writes its totals below the
+// selection's last row.
+PieceRows readPieceRows(const fx::excel::Range &selection, int columns);
 
 // The bar list and its total quantity; `error` names the first problem.
 struct BarInput {

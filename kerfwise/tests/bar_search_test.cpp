@@ -469,22 +469,160 @@ TEST(BarSearch, TenthsAreDecidedExactly)
     EXPECT_NEAR(treePlan[1].remainder, 125.1, 1e-9);
 }
 
-// Inputs that are not whole multiples of a small unit go to the tree.
-TEST(BarSearch, OddUnitsGoToTheTree)
+// The values a count on units of `unit` mm works on, as whole numbers of
+// units (so that the tree's arithmetic on them is exact): the stock rounded
+// down, kerf and lengths rounded up, a piece that fits at most the stock.
+struct Units {
+    BarPieceList pieces;
+    double stock, kerf, limit, threshold;
+};
+Units inUnits(const BarPieceList &sorted, double stock, double kerf, double limit, double threshold, double unit,
+              bool exact)
+{
+    const double s = std::round(1 / unit);
+    const auto down = [&](double v) { return exact ? std::round(v * s) : std::floor(v * s + 1e-7); };
+    const auto up = [&](double v) { return exact ? std::round(v * s) : std::ceil(v * s - 1e-7); };
+    Units u{{}, down(stock), up(kerf), down(limit), std::min(up(threshold), down(stock))};
+    for (const BarPiece &p : sorted)
+        u.pieces.push_back({std::min(up(p.length), u.stock), p.quantity});
+    return u;
+}
+
+// Pattern by pattern: the same items, counts and repeats.
+void expectSamePatterns(const BarPatternList &a, const BarPatternList &b, const std::string &what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].types, b[i].types) << what << " pattern " << i;
+        ASSERT_EQ(a[i].counts, b[i].counts) << what << " pattern " << i;
+        ASSERT_EQ(a[i].repeat, b[i].repeat) << what << " pattern " << i;
+    }
+}
+
+// Every piece is cut once, and every pattern's remainder is the stock less
+// its pieces and the kerfs between them, not below 0.
+void expectCompletePlan(const BarPieceList &sorted, const BarPatternList &plan, double stock, double kerf,
+                        const std::string &what)
+{
+    std::vector<double> cut(sorted.size());
+    for (std::size_t p = 1; p < plan.size(); ++p) {
+        double used = 0;
+        int pieces = 0;
+        for (std::size_t i = 0; i < plan[p].counts.size(); ++i) {
+            cut[plan[p].types[i]] += double(plan[p].counts[i]) * plan[p].repeat;
+            used += sorted[plan[p].types[i]].length * plan[p].counts[i];
+            pieces += plan[p].counts[i];
+        }
+        EXPECT_NEAR(stock - used - (pieces - 1) * kerf, plan[p].remainder, 1e-6) << what << " pattern " << p;
+        EXPECT_GE(plan[p].remainder, -1e-9) << what << " pattern " << p;
+    }
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        EXPECT_EQ(cut[i], sorted[i].quantity) << what << " type " << i;
+}
+
+// Kerfs that are not whole tenths: the count is exact where its tables and
+// work fit (then it is the tree's plan on the values in whole units), else
+// rounded (then it is the tree's plan on the rounded values); either way the
+// patterns carry the true remainders and cut every piece.
+TEST(BarSearch, FineKerfsGiveTheTreesPlanOnTheValuesCounted)
+{
+    std::mt19937 rng(35);
+    const double kerfs[] = {2.3333, 2.345, 1.0 / 3, 2.5};
+    int compared = 0, skipped = 0, proven = 0, rounded = 0;
+    for (int round = 0; round < 32; ++round) {
+        const int types = 1 + int(rng() % 10);
+        BarPieceList list;
+        for (int i = 0; i < types; ++i)
+            list.push_back({double(30 + int(rng() % 2000)) + (round % 3 == 0 ? double(rng() % 10) / 10 : 0),
+                            double(rng() % 5)});
+        list[0].quantity += 1;
+        const double kerf = kerfs[round % 4];
+        const double stock = round % 5 == 4 ? 6000.5 : 6000;
+        const SortedBarList s = SortBarTypes(list, stock, total(list));
+        for (double limit : {0.0, 10.0, 50.0, 200.0}) {
+            const std::string what = "round " + std::to_string(round) + " limit " + std::to_string(limit);
+            BarPieceList mine = s.pieces;
+            BarSearch counting;
+            const BarPatternList a = counting.SearchBarPatterns(mine, stock, kerf, limit, s.threshold);
+            ASSERT_FALSE(counting.usedTree()) << what;
+            expectCompletePlan(s.pieces, a, stock, kerf, what);
+            const double unit = counting.proven() ? 1e-4 : counting.roundedUnit();
+            (counting.proven() ? proven : rounded) += 1;
+            Units u = inUnits(s.pieces, stock, kerf, limit, s.threshold, unit, counting.proven());
+            TreeBarSearch tree(std::size_t(1) << 20);
+            BarPatternList b;
+            try {
+                b = tree.SearchBarPatterns(u.pieces, u.stock, u.kerf, u.limit, u.threshold);
+            } catch (const SearchLimitError &) {
+                ++skipped;
+                continue;
+            }
+            expectSamePatterns(a, b, what);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10 * skipped);
+    EXPECT_GT(proven, 20);
+    EXPECT_GT(rounded, 20);
+}
+
+// The lists of the reports: 199 lengths of 30-228 mm, near-equal
+// lengths, lengths that just fit twice, with kerfs 2.3333 and 2.345 at both
+// ends of the slider: every run gives a plan that cuts every piece, within
+// 64 MB of tables and its work budgets; where a search cannot be proven the
+// run says so.
+TEST(BarSearch, EveryKerfStaysWithinItsBounds)
+{
+    const auto job = [](int kind) {
+        BarPieceList list;
+        for (int i = 0; i < 199; ++i)
+            list.push_back({kind == 0 ? 30.0 + i : kind == 1 ? 1500 + i / 10.0 : 2979 + i / 10.0, double(1 + i % 4)});
+        return list;
+    };
+    for (int kind = 0; kind < 3; ++kind)
+        for (double kerf : {2.3333, 2.345})
+            for (int slider : {0, 200}) {
+                const std::string what =
+                    "job " + std::to_string(kind) + " kerf " + std::to_string(kerf) + " slider " + std::to_string(slider);
+                const BarPieceList list = job(kind);
+                const SortedBarList s = SortBarTypes(list, 6000, total(list));
+                BarRunResult r;
+                for (double limit : BarWasteLimits(slider).limits) {
+                    BarPieceList copy = s.pieces;
+                    BarSearch search;
+                    BarPatternList plan;
+                    ASSERT_TRUE(RecordedBarSearch(search, copy, 6000, kerf, limit, s.threshold, nullptr, plan, r.runs))
+                        << what;
+                    EXPECT_FALSE(search.usedTree()) << what;
+                    EXPECT_LE(search.workingBytes(), std::size_t(64) << 20) << what;
+                    EXPECT_LE(search.work(), BarSearch::kExactWorkBudget + 4 * BarSearch::kRoundedWorkBudget) << what;
+                    expectCompletePlan(s.pieces, plan, 6000, kerf, what);
+                }
+                EXPECT_EQ(BarRunNotes(r.runs, BarRunKind::Slider).isEmpty(), r.proven()) << what;
+            }
+}
+
+// Values no unit holds exactly, or whose exact tables are too large, are
+// counted rounded and said to be.
+TEST(BarSearch, ValuesWithoutAUnitAreCountedRounded)
 {
     struct Case {
         double length, kerf;
-        bool tree;
+        bool proven;
     };
-    const Case cases[] = {{1234, 2.5, false}, {1234.3, 3, false}, {1234.5, 2.0625, false},
-                          {1234.56789, 3, true}, {1234, 1.0 / 3, true}};
+    const Case cases[] = {{1234, 2.5, true}, {1234.3, 3, true}, {1234.5, 2.0625, true},
+                          {1234.56789, 3, false}, {1234, 1.0 / 3, false}};
     for (const Case &c : cases) {
         BarPieceList list{{c.length, 3}, {800, 2}};
         SortedBarList s = SortBarTypes(list, 6000, 5);
-        BarPieceList copy = s.pieces;
+        const BarPieceList sorted = s.pieces;
         BarSearch search;
         const BarPatternList a = search.SearchBarPatterns(s.pieces, 6000, c.kerf, 10, s.threshold);
-        EXPECT_EQ(search.usedTree(), c.tree) << c.length << " " << c.kerf;
+        EXPECT_FALSE(search.usedTree()) << c.length << " " << c.kerf;
+        EXPECT_EQ(search.proven(), c.proven) << c.length << " " << c.kerf;
+        EXPECT_EQ(search.roundedUnit() > 0, !c.proven) << c.length << " " << c.kerf;
+        expectCompletePlan(sorted, a, 6000, c.kerf, "case");
+        BarPieceList copy = sorted;
         TreeBarSearch tree;
         EXPECT_EQ(describe(a), describe(tree.SearchBarPatterns(copy, 6000, c.kerf, 10, s.threshold)))
             << c.length << " " << c.kerf;

@@ -302,6 +302,36 @@ TEST_F(KerfwiseComponent, BarMethodWithoutDialog)
     }
 }
 
+// xcyh1 skips a blank row as the dialog does and writes its totals below
+// the selection; a kerf whose exact search is too large gives a plan
+// counted on rounded values, and the report says so.
+TEST_F(KerfwiseComponent, BarMethodWithoutDialogSkipsBlankRowsAndTellsARoundedSearch)
+{
+    fill(1, 1, {230, 40});
+    fill(2, 1, {180.5, 30});
+    fill(4, 1, {95, 50});
+    sheet->range(QStringLiteral("A1:B4")).select();
+    set("Option1", "lcYh3", "0");
+    set("Option1", "lcYh4", "0");
+    call("xcyh1", {6000.0, 2.3333, QStringLiteral("LC-02")});
+    EXPECT_EQ(scripted.ui.transcript(), QStringList({"window barForm shown"}));
+
+    const BarPieceList pieces{{95, 50}, {180.5, 30}, {230, 40}};
+    SortedBarList sorted = SortBarTypes(pieces, 6000, 120);
+    BarSearch search;
+    BarPatternList plan;
+    std::vector<BarRunRecord> runs;
+    ASSERT_TRUE(RecordedBarSearch(search, sorted.pieces, 6000, 2.3333, 10, sorted.threshold, nullptr, plan, runs));
+    ASSERT_FALSE(search.proven());
+    const QStringList notes = BarRunNotes(runs, BarRunKind::Single);
+    ASSERT_FALSE(notes.isEmpty());
+    EXPECT_TRUE(notes.first().startsWith(QStringLiteral("本次优化:精确搜索计算量过大,已按")));
+    EXPECT_EQ(file(QStringLiteral("temp.xxt")), lines(BarPlanReportLines(pieces, plan, 2.3333, 6000, "LC-02", notes)));
+    EXPECT_EQ(cell("D5").toDouble(), 6000);
+    EXPECT_EQ(cell("E5").toDouble(), double(BarPlanSums(plan, 2.3333, 6000).bars));
+    EXPECT_EQ(BarPlanSums(plan, 2.3333, 6000).pieces, 120);
+}
+
 TEST_F(KerfwiseComponent, BadTruthSettingNamesTheFileSectionAndKey)
 {
     fill(1, 1, {2000, 3});
@@ -384,7 +414,8 @@ TEST_F(KerfwiseComponent, BarRunTooLargeKeepsTheOtherRunsOrTheDialog)
     set("Option1", "lcYh4", "0");
     moduleState().barMethod = BarSearch::Method::Tree;
 
-    // One run of four fails: the best of the others is written, no message.
+    // One run of four fails: the best of the others is written, and the
+    // dropped run is told, in a message and under the report's patterns.
     moduleState().barNodeLimit = 100000;
     scripted.ui.formSet("xcForm", "Check1", "0");
     scripted.ui.formSet("xcForm", "Text1", "6000");
@@ -392,12 +423,14 @@ TEST_F(KerfwiseComponent, BarRunTooLargeKeepsTheOtherRunsOrTheDialog)
     scripted.ui.formSet("xcForm", "Bar1", "200");
     scripted.ui.formClick("xcForm", "Command1");
     call("xcyh", {});
-    EXPECT_EQ(scripted.ui.transcript(),
-              QStringList({"dialog xcForm shown", "window barForm shown", "dialog xcForm closed"}));
+    const QString dropped = QStringLiteral("第1次优化(余料限度0):计算量过大,已放弃,方案取自其余各次优化。");
+    EXPECT_EQ(scripted.ui.transcript(), QStringList({"dialog xcForm shown", "window barForm shown",
+                                                     "msgbox 系统提示 | " + dropped + " -> OK", "dialog xcForm closed"}));
     BarSearch capped(100000, BarSearch::Method::Tree);
     const BarRunResult best = RunBarSliderMode(pieces, 100, 6000, 2.5, 200, nullptr, &capped);
     ASSERT_EQ(best.failedRuns, 1);
-    EXPECT_EQ(file(QStringLiteral("temp.xxt")), lines(BarPlanReportLines(pieces, best.plan, 2.5, 6000, QString())));
+    EXPECT_EQ(file(QStringLiteral("temp.xxt")),
+              lines(BarPlanReportLines(pieces, best.plan, 2.5, 6000, QString(), {dropped})));
     EXPECT_EQ(cell("E41").toDouble(), double(BarPlanSums(best.plan, 2.5, 6000).bars));
 
     // Every run fails: a message, nothing written, and the dialog comes back.

@@ -112,6 +112,48 @@ TEST(BarPlanReport, RatioLineAndEmptyMaterial)
     EXPECT_EQ(lines.last(), QStringLiteral("1#方式    93567×1   余6433  需1支"));
 }
 
+// Searches that did not give the tree's plan are told after the patterns:
+// by their place and waste limit, their stock length, or as the one search.
+TEST(BarPlanReport, NotesOnTheSearchesFollowThePatterns)
+{
+    using O = BarRunRecord::Outcome;
+    const std::vector<BarRunRecord> runs{
+        {0, 6000, O::Dropped, 0}, {10, 6000, O::Rounded, 0.01}, {50, 6000, O::Proven, 0}, {100, 6000, O::Rounded, 0.1}};
+    const QString rounding =
+        QStringLiteral("近似搜索时原料长向下取整,锯缝和材料长度向上取整,每支料都不超过原料长,余料按实际尺寸计算。");
+    struct Case {
+        BarRunKind kind;
+        std::vector<BarRunRecord> runs;
+        QStringList notes, dropped;
+    };
+    const Case cases[] = {
+        {BarRunKind::Slider, runs,
+         {QStringLiteral("第1次优化(余料限度0):计算量过大,已放弃,方案取自其余各次优化。"),
+          QStringLiteral("第2次优化(余料限度10):精确搜索计算量过大,已按0.01毫米取整近似搜索,方案未经精确搜索验证。"),
+          QStringLiteral("第4次优化(余料限度100):精确搜索计算量过大,已按0.1毫米取整近似搜索,方案未经精确搜索验证。"),
+          rounding},
+         {QStringLiteral("第1次优化(余料限度0):计算量过大,已放弃,方案取自其余各次优化。")}},
+        {BarRunKind::Reverse, {{50, 5800, O::Proven, 0}, {50, 5900.5, O::Dropped, 0}},
+         {QStringLiteral("原料长5900.5的优化:计算量过大,已放弃,方案取自其余各次优化。")},
+         {QStringLiteral("原料长5900.5的优化:计算量过大,已放弃,方案取自其余各次优化。")}},
+        {BarRunKind::Single, {{10, 6000, O::Rounded, 0.001}},
+         {QStringLiteral("本次优化:精确搜索计算量过大,已按0.001毫米取整近似搜索,方案未经精确搜索验证。"), rounding},
+         {}},
+        {BarRunKind::Slider, {{10, 6000, O::Proven, 0}, {50, 6000, O::Proven, 0}}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(BarRunNotes(c.runs, c.kind), c.notes);
+        EXPECT_EQ(BarRunDroppedNotes(c.runs, c.kind), c.dropped);
+    }
+
+    BarPatternList plan(1);
+    plan.push_back(barPattern({2000}, {3}, 0, 1));
+    const QStringList plain = BarPlanReportLines({{2000, 3}}, plan, 0, 6000, QString());
+    const QStringList told = BarPlanReportLines({{2000, 3}}, plan, 0, 6000, QString(), {"甲", "乙"});
+    EXPECT_EQ(told, plain + QStringList({" ", "说明:", "  甲", "  乙"}));
+    EXPECT_EQ(plain.last(), QStringLiteral("1#方式    2000×3   余0  需1支"));
+}
+
 TEST(SheetPlanReport, WholeFileByteForByte)
 {
     const SheetPieceList pieces{{600, 400, 12}, {300, 200, 1}};
