@@ -119,6 +119,16 @@ void waitSeconds(double seconds)
     app->wait(QVariant(seconds));
 }
 
+// A message about the optimiser, once per run of several lists.
+void notice(ExchangeNotices *notices, const QString &text, fx::MsgIcon icon)
+{
+    if (notices && notices->shown.contains(text))
+        return;
+    if (notices)
+        notices->shown.insert(text);
+    fx::ui().messageBox(text, kSystemTitle, fx::MsgButtons::OK, icon);
+}
+
 bool newerThan(const QString &path, const QDateTime &than)
 {
     const QFileInfo f(path);
@@ -193,7 +203,8 @@ bool FilterBarPlan(const QString &folder)
 }
 
 ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &sheetArg, const QVariant &listArg,
-                                     const QString &barName, double stockLength, qint16 kerf)
+                                     const QString &barName, double stockLength, qint16 kerf,
+                                     ExchangeNotices *notices)
 {
     (void)appArg; // the cells are reached through the list itself
     const QString pt = state().pt;
@@ -204,6 +215,10 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
     }
     checkRowCounter(list);
     const bool sortAndMerge = readTruthSetting(pt, QStringLiteral("Option1"), QStringLiteral("lcYh2"));
+    // The plan's outputs are read here, where a bad value ends the command
+    // with a message naming it, not in the steps below that skip failures.
+    const bool show = readTruthSetting(pt, QStringLiteral("Option1"), QStringLiteral("lcYh3"));
+    const bool document = readTruthSetting(pt, QStringLiteral("Option1"), QStringLiteral("lcYh4"));
 
     // Every check comes before the first change to the sheet.
     if (!barCellsAreNumbers(list)) {
@@ -216,7 +231,7 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
     }
     const QString folder = checkedOptimiserFolder(readFolderSetting(pt, QStringLiteral("Option"), QStringLiteral("Text3")));
     if (folder.isEmpty()) {
-        warnUser(kMsgBadFolder, kSystemTitle);
+        notice(notices, kMsgBadFolder, fx::MsgIcon::Exclamation);
         return ExchangeOutcome::Refused;
     }
     fx::excel::Worksheet *sheet = worksheetOf(sheetArg);
@@ -247,7 +262,7 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
         if (QFileInfo(sample).isFile())
             removeInside(folder, sample);
         else
-            fx::ui().messageBox(kMsgNoBladeon, kSystemTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
+            notice(notices, kMsgNoBladeon, fx::MsgIcon::Information);
     }
     sheet->select();
 
@@ -255,9 +270,6 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
     // The optimiser's files count only when it wrote them after this list.
     const QString resultFile = optimiserPath(folder, QStringLiteral("\\cad_file\\xresult.txt"));
     const QString planFile = optimiserPath(folder, QStringLiteral("\\CAD_FILE\\xabc.txt"));
-    bool show = false, document = false;
-    step([&] { show = readTruthSetting(pt, QStringLiteral("Option1"), QStringLiteral("lcYh3")); });
-    step([&] { document = readTruthSetting(pt, QStringLiteral("Option1"), QStringLiteral("lcYh4")); });
     const bool resultFresh = newerThan(resultFile, written);
     const bool planFresh = newerThan(planFile, written);
 
@@ -283,7 +295,7 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
     if ((show || document) && !planFresh)
         stale << kMsgStalePlan;
     if (!stale.isEmpty())
-        warnUser(stale.join(QStringLiteral("\r\n")), kSystemTitle);
+        notice(notices, stale.join(QStringLiteral("\r\n")), fx::MsgIcon::Exclamation);
     if (!planFresh)
         return ExchangeOutcome::Sent;
 

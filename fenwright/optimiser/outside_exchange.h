@@ -5,6 +5,7 @@
 // that the optimiser wrote for that list, and shows the plan through Barprint
 // and Bardoc; for sheets it only checks and prepares the list. The optimiser
 // itself is never started or waited for.
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -15,11 +16,21 @@ enum class ExchangeOutcome {
     Sent,    // the list went out (bars) or passed every check (sheets)
 };
 
+// The messages about the optimiser itself (its folder, its sample workbook,
+// no fresh result or plan) that a run over several lists gives once: the
+// texts already shown.
+struct ExchangeNotices {
+    QSet<QString> shown;
+};
+
 // Bars: app, sheet and list as the caller holds them (the bar dialog passes
 // MyApp, dbSheet and yhRange; the profile summary its sheet and a group's
-// block), the bar name, the stock length and the saw kerf.
+// block), the bar name, the stock length and the saw kerf. With `notices`
+// (the profile summary's blocks), a message about the optimiser that one
+// list of the run has shown is not shown again.
 ExchangeOutcome OptimiseBarsExternal(const QVariant &app, const QVariant &sheet, const QVariant &list,
-                                     const QString &barName, double stockLength, qint16 kerf);
+                                     const QString &barName, double stockLength, qint16 kerf,
+                                     ExchangeNotices *notices = nullptr);
 
 // Rewrites folder\temp\temp.xxt without blank lines and without the
 // optimiser's tag lines (a line whose 2nd and 3rd characters are "TE", "TS"

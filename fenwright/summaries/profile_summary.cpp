@@ -77,6 +77,8 @@ void optimiseBlocks(const QVariant &app, const QVariant &sheetArg, Worksheet &sh
     const QString option1 = QStringLiteral("Option1");
     if (readTruthSetting(state().pt, option1, QStringLiteral("lcYh6")))
         showPanel(false);
+    // A message about the outside optimiser (its folder, ...) comes once a run.
+    optimiser::ExchangeNotices notices;
     for (const Block &b : blocks) {
         const Range range = sheet.range(sheet.cells(b.first, 3), sheet.cells(b.last, 4));
         if (readTruthSetting(state().pt, option1, QStringLiteral("lcYh6"))) {
@@ -88,7 +90,8 @@ void optimiseBlocks(const QVariant &app, const QVariant &sheetArg, Worksheet &sh
             const double kerf = fx::vb::Round(fx::vb::Val(kerfText));
             if (kerf > 32767 || kerf < -32768)
                 throw fx::VbError::standard(6);
-            optimiser::OptimiseBarsExternal(app, sheetArg, QVariant::fromValue(range), code, stock, qint16(kerf));
+            optimiser::OptimiseBarsExternal(app, sheetArg, QVariant::fromValue(range), code, stock, qint16(kerf),
+                                            &notices);
         } else {
             optimiser::OptimiseBars(false, QVariant::fromValue(range));
         }

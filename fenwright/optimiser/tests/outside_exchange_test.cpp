@@ -7,6 +7,7 @@
 #include "common/gbk.h"
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/optimiser/outside_exchange.h"
+#include "common/vb.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -160,6 +161,61 @@ TEST_F(OutsideExchangeTest, ChecksComeBeforeAnyChange)
     fill("C2", {{1200, 3, 1}});
     EXPECT_EQ(run("C2:E2"), ExchangeOutcome::Refused);
     EXPECT_EQ(transcript(), QStringList{"msgbox 系统提示 | 所选列不为两列,请重新选择后重试! -> OK"});
+}
+
+// A run over several lists gives each message about the optimiser once.
+TEST_F(OutsideExchangeTest, MessagesAboutTheOptimiserComeOnceARun)
+{
+    fill("C2", {{1200, 3}, {1500, 1}});
+    ExchangeNotices notices;
+    setSetting("Option", "Text3", pt + "/missing");
+    EXPECT_EQ(OptimiseBarsExternal(appVar(), sheetVar(), rangeVar("C2:D3"), "a", 6000, 3, &notices),
+              ExchangeOutcome::Refused);
+    EXPECT_EQ(OptimiseBarsExternal(appVar(), sheetVar(), rangeVar("C2:D3"), "b", 6000, 3, &notices),
+              ExchangeOutcome::Refused);
+    EXPECT_EQ(transcript().size(), 1);
+    EXPECT_TRUE(transcript().value(0).contains("Bladeon安装路径设置不正确"));
+
+    // With the folder right: no sample workbook and no fresh result, once each.
+    setSetting("Option", "Text3", bladeon);
+    setSetting("Option1", "lcYh5", "1");
+    s.ui.clearTranscript();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(OptimiseBarsExternal(appVar(), sheetVar(), rangeVar("C2:D3"), "c", 6000, 3, &notices),
+                  ExchangeOutcome::Sent);
+    ASSERT_EQ(transcript().size(), 2);
+    EXPECT_TRUE(transcript().value(0).contains("本机未装Bladeon"));
+    EXPECT_TRUE(transcript().value(1).contains("xresult.txt"));
+
+    // Without a run's notices every list says it again.
+    s.ui.clearTranscript();
+    run("C2:D3");
+    run("C2:D3");
+    EXPECT_EQ(transcript().size(), 4);
+}
+
+// A plan output setting that is no truth value ends the exchange before
+// anything changes, with a message naming the file, section, key and value.
+TEST_F(OutsideExchangeTest, ABadOutputSettingIsReportedNotTakenAsOff)
+{
+    fill("C2", {{1200, 3}, {1500, 1}});
+    const QStringList before = snapshot();
+    for (const char *key : {"lcYh3", "lcYh4"}) {
+        setSetting("Option1", "lcYh3", "0");
+        setSetting("Option1", "lcYh4", "0");
+        setSetting("Option1", key, "yes");
+        try {
+            run("C2:D3");
+            ADD_FAILURE() << key;
+        } catch (const fx::VbError &e) {
+            EXPECT_EQ(e.number(), 13) << key;
+            EXPECT_TRUE(e.description().contains("sysInfo.ini")) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("[Option1] 的 ") + key)) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("yes")) << e.description().toStdString();
+        }
+        EXPECT_EQ(snapshot(), before) << key;
+        EXPECT_FALSE(QFile::exists(input())) << key;
+    }
 }
 
 TEST_F(OutsideExchangeTest, ExportSwitchCopiesTheListAndRemovesTheSampleWorkbook)

@@ -144,3 +144,52 @@ TEST_F(OptimiserShell, BarCommandPlansShortPiecesAtTheRatioEnd)
     EXPECT_GE(bars, std::ceil((used + pieces * 2.5) / 6002.5));
     EXPECT_NEAR(ratio, (used + (pieces - bars) * 2.5) / (bars * 6000), 1e-9);
 }
+
+// 199 lengths of 30-228 mm with a kerf of 2.3333 mm, at both ends of the
+// slider: a workbook written by another program, the bar command run from
+// the shell, saved and read back. Every run gives a plan (counted on
+// rounded values, as the report says under its patterns) whose totals reach
+// the sheet.
+TEST_F(OptimiserShell, BarCommandPlansAFineKerfAtBothEndsOfTheSlider)
+{
+    const QString book = install + "/fine-kerf.xlsx";
+    QString rows;
+    double used = 0, pieces = 0;
+    for (int i = 0; i < 199; ++i) {
+        rows += QStringLiteral("[%1, %2],").arg(30 + i).arg(1 + i % 4);
+        used += (30 + i) * (1 + i % 4);
+        pieces += 1 + i % 4;
+    }
+    setSetting("Option1", "lcYh2", "0");
+    setSetting("Option1", "lcYh3", "0");
+    setSetting("Option1", "lcYh4", "0");
+    setSetting("Option1", "lcYh6", "0");
+    for (const char *slider : {"0", "200"}) {
+        ASSERT_EQ(fx::shelltest::writeXlsxWithOpenpyxl(book, "[(\"料单\", [" + rows + "])]").status, 0);
+        QFile::remove(install + "/temp/temp.xxt");
+        const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+            install + "/script.txt",
+            "open \"" + book + "\"\nsheet 料单\nselect A1:B199\nform xcForm Check1 0\nform xcForm Text1 6000\n"
+            "form xcForm Text2 2.3333\nform xcForm Bar1 " + QString::fromLatin1(slider)
+                + "\nform xcForm click Command1\nmacro xcyh\nsave\n",
+            install, 120000);
+        EXPECT_EQ(r.status, 0) << slider;
+        EXPECT_EQ(r.lines, QStringList({"dialog xcForm shown", "window barForm shown", "dialog xcForm closed"}))
+            << slider;
+        QStringList plan;
+        ASSERT_TRUE(fx::readGbkLines(install + "/temp/temp.xxt", plan)) << slider;
+        const int notes = plan.indexOf(QStringLiteral("说明:"));
+        ASSERT_GT(notes, 0) << plan.join('\n').toStdString();
+        EXPECT_TRUE(plan.value(notes + 1).contains(QStringLiteral("已按"))) << plan.join('\n').toStdString();
+        double bars = 0, ratio = 0;
+        for (const QString &c : fx::shelltest::readXlsxWithOpenpyxl(book)) {
+            if (c.startsWith("料单!E200\t"))
+                bars = c.section('\t', 1).toDouble();
+            if (c.startsWith("料单!F200\t"))
+                ratio = c.section('\t', 1).toDouble();
+        }
+        EXPECT_GE(bars, std::ceil((used + pieces * 2.3333) / 6002.3333)) << slider;
+        EXPECT_NEAR(ratio, (used + (pieces - bars) * 2.3333) / (bars * 6000), 1e-9) << slider;
+        EXPECT_TRUE(plan.value(3).contains(QStringLiteral("的原材料%1支").arg(bars))) << plan.value(3).toStdString();
+    }
+}

@@ -227,6 +227,23 @@ TEST_F(ProfileSummaryTest, OneLinePerBlockWithWeights)
     EXPECT_EQ(book->sheetsCount(), 4);
 }
 
+// Optimised through the outside optimiser with a wrong folder: the folder
+// message comes once for the run, not once a block; the block refused for
+// its own reason still says so, and the summary is built.
+TEST_F(ProfileSummaryTest, TheOutsideOptimisersFolderMessageComesOnceARun)
+{
+    setSetting("Option1", "lcYh6", "True");
+    setSetting("Option1", "lcjf", "3");
+    for (const char *k : {"lcYh2", "lcYh3", "lcYh4", "lcYh5"})
+        setSetting("Option1", k, "0");
+    setSetting("Option", "Text3", tmp->path() + "/no-such-folder");
+    BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(stats), true);
+    EXPECT_EQ(messages(), (QStringList{"msgbox 系统提示 | Bladeon安装路径设置不正确(应为已存在的完整路径,其下有cad_file文件夹),"
+                                       "请在系统设置中重新设置! -> OK",
+                                       "msgbox 运行提示 | 您选择的区域里有比整料还长的 -> OK"}));
+    EXPECT_NE(book->findSheet("汇总表_主材"), nullptr);
+}
+
 TEST_F(ProfileSummaryTest, AnEmptySheetGivesTheHeaderAlone)
 {
     for (int r = 2; r <= 10; ++r)
