@@ -143,6 +143,13 @@ bool CountBarSearch::prepareUnits(const BarPieceList &sorted)
     return bytes <= double(kMaxTableBytes);
 }
 
+void CountBarSearch::release()
+{
+    m_prefix = {};
+    m_suffix = {};
+    m_lastWords = 0;
+}
+
 void CountBarSearch::spend(std::uint64_t n) const
 {
     m_work += n;

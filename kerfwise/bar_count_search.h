@@ -63,6 +63,9 @@ public:
     // Work done by the last search, in the budget's measure.
     std::uint64_t work() const { return m_work; }
 
+    // Gives the tables' memory back.
+    void release();
+
     // Memory bound of the tables.
     static constexpr std::size_t kMaxTableBytes = std::size_t(48) << 20;
 

@@ -39,12 +39,16 @@ SortedBarList SortBarTypes(const BarPieceList &source, double stockLength, qint3
     return out;
 }
 
-TreeBarSearch::TreeBarSearch(std::size_t maxNodes) : m_maxNodes(maxNodes) {}
+TreeBarSearch::TreeBarSearch(std::size_t maxNodes, std::size_t totalNodes)
+    : m_maxNodes(maxNodes), m_totalBudget(totalNodes)
+{
+}
 
 void TreeBarSearch::appendNode(const BarNode &n)
 {
-    if (m_nodes.size() >= m_maxNodes)
+    if (m_nodes.size() >= m_maxNodes || (m_totalBudget != 0 && m_total >= m_totalBudget))
         throw SearchLimitError("bar search tree exceeds its node limit");
+    ++m_total;
     m_nodes.push_back(n);
     m_peak = std::max(m_peak, m_nodes.size());
     if (m_progress && m_nodes.size() % kKeepAliveEvery == 0)
@@ -74,6 +78,12 @@ void TreeBarSearch::ExpandBarNode(qint32 node, double remainder, qint16 type, qi
             child.closed = -1;
         appendNode(child);
     }
+}
+
+void TreeBarSearch::release()
+{
+    m_nodes = {};
+    m_leafOrder = {};
 }
 
 void TreeBarSearch::TakeBarPattern(qint32 leaf)
@@ -194,6 +204,7 @@ BarPatternList TreeBarSearch::SearchBarPatterns(BarPieceList &sorted, double sto
     m_threshold = threshold;
     m_stockLength = stockLength;
     m_peak = 0;
+    m_total = 0;
     const int m = int(sorted.size());
     m_last = qint16(m - 1);
     const int e = progress ? progress->value() : 0;
@@ -248,8 +259,9 @@ BarPatternList TreeBarSearch::SearchBarPatterns(BarPieceList &sorted, double sto
     return patterns;
 }
 
-BarSearch::BarSearch(std::size_t maxNodes, Method method)
-    : m_tree(maxNodes), m_count(new CountBarSearch), m_method(method)
+BarSearch::BarSearch(std::size_t maxNodes, Method method, const BarSearchBudgets &budgets)
+    : m_tree(maxNodes), m_boundedTree(std::min(maxNodes, budgets.treeNodes), budgets.treeTotal),
+      m_count(new CountBarSearch), m_method(method), m_budgets(budgets)
 {
 }
 
@@ -266,55 +278,80 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
                                             double wasteLimit, double threshold, SearchProgress *progress)
 {
     m_usedTree = false;
+    m_lastTree = nullptr;
     m_proven = true;
     m_roundedUnit = 0;
-    m_countBytes = 0;
+    m_peakBytes = 0;
     m_work = 0;
     if (m_method == Method::Tree) {
         m_usedTree = true;
-        return m_tree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
+        m_lastTree = &m_tree;
+        BarPatternList plan = m_tree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
+        m_peakBytes = m_tree.peakNodes() * sizeof(BarNode);
+        return plan;
     }
-    // An attempt that runs out of budget starts the next from the same list
-    // and the same place of the progress bar.
+    // An attempt that runs out of budget gives its memory back; the next
+    // starts from the same list and the same place of the progress bar.
     const BarPieceList start = sorted;
     const int e = progress ? progress->value() : 0;
-    const auto attempt = [&](std::uint64_t budget, BarPatternList &plan) {
+    const auto restart = [&] {
+        sorted = start;
+        if (progress)
+            progress->setValue(e);
+    };
+    const auto count = [&](std::uint64_t budget, BarPatternList &plan) {
         try {
             plan = m_count->SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress, budget);
         } catch (const WorkBudgetExceeded &) {
-            sorted = start;
-            if (progress)
-                progress->setValue(e);
+            restart();
         }
         m_work += m_count->work();
-        m_countBytes = std::max(m_countBytes, m_count->tableBytes());
+        m_peakBytes = std::max(m_peakBytes, m_count->tableBytes());
+        if (plan.empty())
+            m_count->release();
         return !plan.empty();
     };
     BarPatternList plan;
     double finest = kRoundedScales[0] * 10;
     if (m_count->prepareExact(sorted, stockLength, kerf, wasteLimit, threshold)) {
         finest = 1 / m_count->unit();
-        if (attempt(m_count->tableWords() <= kUnbudgetedWords ? 0 : kExactWorkBudget, plan))
+        if (count(m_count->tableWords() <= kUnbudgetedWords ? 0 : m_budgets.exactWork, plan))
             return plan;
+    }
+    // The tree itself, while it stays small.
+    if (m_budgets.treeNodes != 0) {
+        try {
+            m_usedTree = true;
+            m_lastTree = &m_boundedTree;
+            plan = m_boundedTree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
+            m_peakBytes = std::max(m_peakBytes, m_boundedTree.peakNodes() * sizeof(BarNode));
+            return plan;
+        } catch (const SearchLimitError &) {
+            m_peakBytes = std::max(m_peakBytes, m_boundedTree.peakNodes() * sizeof(BarNode));
+            m_boundedTree.release();
+            m_usedTree = false;
+            m_lastTree = nullptr;
+            restart();
+        }
     }
     m_proven = false;
     for (double scale : kRoundedScales) {
         if (scale >= finest || !m_count->prepareRounded(sorted, stockLength, kerf, wasteLimit, threshold, scale))
             continue;
-        if (attempt(m_count->tableWords() <= kUnbudgetedWords ? 0 : kRoundedWorkBudget, plan)) {
+        if (count(m_count->tableWords() <= kUnbudgetedWords ? 0 : m_budgets.roundedWork, plan)) {
             m_roundedUnit = m_count->unit();
             return plan;
         }
     }
     m_usedTree = true;
+    m_lastTree = &m_tree;
     m_proven = true;
-    return m_tree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
+    plan = m_tree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
+    m_peakBytes = std::max(m_peakBytes, m_tree.peakNodes() * sizeof(BarNode));
+    return plan;
 }
 
-std::size_t BarSearch::workingBytes() const
-{
-    return m_usedTree ? m_tree.peakNodes() * sizeof(BarNode) : m_countBytes;
-}
+std::size_t BarSearch::workingBytes() const { return m_peakBytes; }
 
 BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
                                  double threshold, SearchProgress *progress)

@@ -78,16 +78,21 @@ void AppendBarPattern(BarPieceList &pieces, BarPatternList &patterns, BarPattern
 // The tree of partial bars, built node by node.
 class TreeBarSearch {
 public:
-    // maxNodes bounds one tree (24 bytes a node, 96 MiB by default); beyond it
-    // SearchLimitError.
-    explicit TreeBarSearch(std::size_t maxNodes = kDefaultMaxNodes);
+    // maxNodes bounds one tree (24 bytes a node, 96 MiB by default), and
+    // totalNodes, when above 0, the nodes of all trees of one search; beyond
+    // either SearchLimitError.
+    explicit TreeBarSearch(std::size_t maxNodes = kDefaultMaxNodes, std::size_t totalNodes = 0);
 
     // Consumes the quantities of `sorted`; returns the pattern list.
     BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf,
                                      double wasteLimit, double threshold, SearchProgress *progress = nullptr);
 
-    // Largest number of nodes one tree reached in the last search.
+    // Largest number of nodes one tree reached in the last search, and the
+    // nodes of all its trees.
     std::size_t peakNodes() const { return m_peak; }
+    std::size_t totalNodes() const { return m_total; }
+    // Gives the node list's memory back.
+    void release();
 
     static constexpr std::size_t kDefaultMaxNodes = std::size_t(1) << 22;
 
@@ -109,24 +114,38 @@ private:
     double m_stockLength = 0;
     qint16 m_last = 0;
     std::size_t m_maxNodes;
+    std::size_t m_totalBudget;
     std::size_t m_peak = 0;
+    std::size_t m_total = 0;
 };
 
 class CountBarSearch;
 
-// The bar search. Auto counts: first exactly (the tree's plan, decided in
-// exact decimal arithmetic) within a work budget, then, where the exact count
-// needs more memory or work, on values rounded to ever coarser units (1/1000,
+// The bounds of BarSearch's attempts. Work of a count: words of the tables
+// and steps of the walks, about one nanosecond each. The tree: nodes of one
+// tree (24 bytes each) and of all trees of one search; 0 skips the tree.
+struct BarSearchBudgets {
+    std::uint64_t exactWork = 250'000'000;
+    std::size_t treeNodes = std::size_t(1) << 20;
+    std::size_t treeTotal = 3'000'000;
+    std::uint64_t roundedWork = 120'000'000;
+};
+
+// The bar search. Auto counts exactly first (the tree's plan, decided in
+// exact decimal arithmetic) within a work budget; where that needs more
+// memory or work it builds the tree within a node budget; where that is too
+// large as well it counts on values rounded to ever coarser units (1/1000,
 // 1/100 ... mm) until one finishes; the last of these runs without a budget
-// on tables of at most a few thousand bits. The tree is only the last resort
-// for inputs no unit can hold (not finite, lengths of 0), and raises
-// SearchLimitError beyond its node limit.
+// on tables of at most a few thousand bits. The tree without a budget is only
+// the last resort for inputs no unit can hold (not finite, lengths of 0), and
+// raises SearchLimitError beyond its node limit.
 class BarSearch {
 public:
     // Tree: always build the tree (the reference the counting search is
     // measured against).
     enum class Method { Auto, Tree };
-    explicit BarSearch(std::size_t maxNodes = TreeBarSearch::kDefaultMaxNodes, Method method = Method::Auto);
+    explicit BarSearch(std::size_t maxNodes = TreeBarSearch::kDefaultMaxNodes, Method method = Method::Auto,
+                       const BarSearchBudgets &budgets = {});
     ~BarSearch();
     BarSearch(const BarSearch &) = delete;
     BarSearch &operator=(const BarSearch &) = delete;
@@ -137,7 +156,7 @@ public:
     // The last search: whether it built the tree, and its working memory
     // (the tree's largest node list, or the largest tables of its counts).
     bool usedTree() const { return m_usedTree; }
-    std::size_t peakNodes() const { return m_tree.peakNodes(); }
+    std::size_t peakNodes() const { return m_lastTree ? m_lastTree->peakNodes() : 0; }
     std::size_t workingBytes() const;
     // Whether the plan is the tree's (false: counted on rounded values), and
     // the unit in millimetres the plan was counted in when it is not.
@@ -147,21 +166,19 @@ public:
     // attempt), for the benchmarks.
     std::uint64_t work() const { return m_work; }
 
-    // Work budgets (words of the tables and steps of the walks; about one
-    // nanosecond each) of the exact count and of each rounded one.
-    static constexpr std::uint64_t kExactWorkBudget = 300'000'000;
-    static constexpr std::uint64_t kRoundedWorkBudget = 150'000'000;
     // Tables of at most this many 64-bit words are counted without a budget.
     static constexpr std::size_t kUnbudgetedWords = 128;
 
 private:
-    TreeBarSearch m_tree;
+    TreeBarSearch m_tree, m_boundedTree;
+    const TreeBarSearch *m_lastTree = nullptr;
     CountBarSearch *m_count;
     Method m_method;
+    BarSearchBudgets m_budgets;
     bool m_usedTree = false;
     bool m_proven = true;
     double m_roundedUnit = 0;
-    std::size_t m_countBytes = 0;
+    std::size_t m_peakBytes = 0;
     std::uint64_t m_work = 0;
 };
 

@@ -520,10 +520,11 @@ void expectCompletePlan(const BarPieceList &sorted, const BarPatternList &plan, 
         EXPECT_EQ(cut[i], sorted[i].quantity) << what << " type " << i;
 }
 
-// Kerfs that are not whole tenths: the count is exact where its tables and
-// work fit (then it is the tree's plan on the values in whole units), else
-// rounded (then it is the tree's plan on the rounded values); either way the
-// patterns carry the true remainders and cut every piece.
+// Kerfs that are not whole tenths, counted (the tree left out): the count is
+// exact where its tables and work fit (then it is the tree's plan on the
+// values in whole units), else rounded (then it is the tree's plan on the
+// rounded values); either way the patterns carry the true remainders and cut
+// every piece.
 TEST(BarSearch, FineKerfsGiveTheTreesPlanOnTheValuesCounted)
 {
     std::mt19937 rng(35);
@@ -542,7 +543,9 @@ TEST(BarSearch, FineKerfsGiveTheTreesPlanOnTheValuesCounted)
         for (double limit : {0.0, 10.0, 50.0, 200.0}) {
             const std::string what = "round " + std::to_string(round) + " limit " + std::to_string(limit);
             BarPieceList mine = s.pieces;
-            BarSearch counting;
+            BarSearchBudgets noTree;
+            noTree.treeNodes = 0;
+            BarSearch counting(TreeBarSearch::kDefaultMaxNodes, BarSearch::Method::Auto, noTree);
             const BarPatternList a = counting.SearchBarPatterns(mine, stock, kerf, limit, s.threshold);
             ASSERT_FALSE(counting.usedTree()) << what;
             expectCompletePlan(s.pieces, a, stock, kerf, what);
@@ -569,8 +572,8 @@ TEST(BarSearch, FineKerfsGiveTheTreesPlanOnTheValuesCounted)
 // The lists of the reports: 199 lengths of 30-228 mm, near-equal
 // lengths, lengths that just fit twice, with kerfs 2.3333 and 2.345 at both
 // ends of the slider: every run gives a plan that cuts every piece, within
-// 64 MB of tables and its work budgets; where a search cannot be proven the
-// run says so.
+// 64 MB and its work budgets; where a search cannot be proven the run says
+// so.
 TEST(BarSearch, EveryKerfStaysWithinItsBounds)
 {
     const auto job = [](int kind) {
@@ -593,38 +596,43 @@ TEST(BarSearch, EveryKerfStaysWithinItsBounds)
                     BarPatternList plan;
                     ASSERT_TRUE(RecordedBarSearch(search, copy, 6000, kerf, limit, s.threshold, nullptr, plan, r.runs))
                         << what;
-                    EXPECT_FALSE(search.usedTree()) << what;
+                    const BarSearchBudgets b;
                     EXPECT_LE(search.workingBytes(), std::size_t(64) << 20) << what;
-                    EXPECT_LE(search.work(), BarSearch::kExactWorkBudget + 4 * BarSearch::kRoundedWorkBudget) << what;
+                    EXPECT_LE(search.work(), b.exactWork + 4 * b.roundedWork) << what;
                     expectCompletePlan(s.pieces, plan, 6000, kerf, what);
                 }
                 EXPECT_EQ(BarRunNotes(r.runs, BarRunKind::Slider).isEmpty(), r.proven()) << what;
             }
 }
 
-// Values no unit holds exactly, or whose exact tables are too large, are
-// counted rounded and said to be.
-TEST(BarSearch, ValuesWithoutAUnitAreCountedRounded)
+// Values no unit holds exactly, or whose exact tables are too large: the
+// tree, where it stays small, else a count on rounded values, said to be.
+TEST(BarSearch, ValuesWithoutAUnitGoToTheTreeOrARoundedCount)
 {
     struct Case {
         double length, kerf;
-        bool proven;
+        bool exact;
     };
     const Case cases[] = {{1234, 2.5, true}, {1234.3, 3, true}, {1234.5, 2.0625, true},
                           {1234.56789, 3, false}, {1234, 1.0 / 3, false}};
+    BarSearchBudgets noTree;
+    noTree.treeNodes = 0;
     for (const Case &c : cases) {
         BarPieceList list{{c.length, 3}, {800, 2}};
-        SortedBarList s = SortBarTypes(list, 6000, 5);
-        const BarPieceList sorted = s.pieces;
-        BarSearch search;
-        const BarPatternList a = search.SearchBarPatterns(s.pieces, 6000, c.kerf, 10, s.threshold);
-        EXPECT_FALSE(search.usedTree()) << c.length << " " << c.kerf;
-        EXPECT_EQ(search.proven(), c.proven) << c.length << " " << c.kerf;
-        EXPECT_EQ(search.roundedUnit() > 0, !c.proven) << c.length << " " << c.kerf;
-        expectCompletePlan(sorted, a, 6000, c.kerf, "case");
-        BarPieceList copy = sorted;
-        TreeBarSearch tree;
-        EXPECT_EQ(describe(a), describe(tree.SearchBarPatterns(copy, 6000, c.kerf, 10, s.threshold)))
-            << c.length << " " << c.kerf;
+        const SortedBarList s = SortBarTypes(list, 6000, 5);
+        BarPieceList copy = s.pieces;
+        const QStringList literal = describe(TreeBarSearch().SearchBarPatterns(copy, 6000, c.kerf, 10, s.threshold));
+        for (bool tree : {true, false}) {
+            BarSearch search(TreeBarSearch::kDefaultMaxNodes, BarSearch::Method::Auto, tree ? BarSearchBudgets() : noTree);
+            copy = s.pieces;
+            const BarPatternList a = search.SearchBarPatterns(copy, 6000, c.kerf, 10, s.threshold);
+            EXPECT_EQ(search.usedTree(), tree && !c.exact) << c.length << " " << c.kerf;
+            EXPECT_EQ(search.proven(), tree || c.exact) << c.length << " " << c.kerf;
+            EXPECT_EQ(search.roundedUnit() > 0, !search.proven()) << c.length << " " << c.kerf;
+            expectCompletePlan(s.pieces, a, 6000, c.kerf, "case");
+            if (search.proven()) {
+                EXPECT_EQ(describe(a), literal) << c.length << " " << c.kerf;
+            }
+        }
     }
 }

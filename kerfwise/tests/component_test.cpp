@@ -303,21 +303,27 @@ TEST_F(KerfwiseComponent, BarMethodWithoutDialog)
 }
 
 // xcyh1 skips a blank row as the dialog does and writes its totals below
-// the selection; a kerf whose exact search is too large gives a plan
-// counted on rounded values, and the report says so.
+// the selection; where neither the exact count nor the tree fits its bounds
+// (199 lengths of 30-228 mm, kerf 2.3333) the plan is counted on rounded
+// values, and the report says so.
 TEST_F(KerfwiseComponent, BarMethodWithoutDialogSkipsBlankRowsAndTellsARoundedSearch)
 {
-    fill(1, 1, {230, 40});
-    fill(2, 1, {180.5, 30});
-    fill(4, 1, {95, 50});
-    sheet->range(QStringLiteral("A1:B4")).select();
+    BarPieceList pieces; // as read: bottom up, the blank row 100 left out
+    for (int i = 0; i < 199; ++i) {
+        const int row = i < 99 ? i + 1 : i + 2;
+        fill(row, 1, {30.0 + i, 1.0 + i % 4});
+        pieces.insert(pieces.begin(), {30.0 + i, 1.0 + i % 4});
+    }
+    sheet->range(QStringLiteral("A1:B200")).select();
     set("Option1", "lcYh3", "0");
     set("Option1", "lcYh4", "0");
     call("xcyh1", {6000.0, 2.3333, QStringLiteral("LC-02")});
     EXPECT_EQ(scripted.ui.transcript(), QStringList({"window barForm shown"}));
 
-    const BarPieceList pieces{{95, 50}, {180.5, 30}, {230, 40}};
-    SortedBarList sorted = SortBarTypes(pieces, 6000, 120);
+    double total = 0;
+    for (const BarPiece &p : pieces)
+        total += p.quantity;
+    SortedBarList sorted = SortBarTypes(pieces, 6000, qint32(total));
     BarSearch search;
     BarPatternList plan;
     std::vector<BarRunRecord> runs;
@@ -327,9 +333,9 @@ TEST_F(KerfwiseComponent, BarMethodWithoutDialogSkipsBlankRowsAndTellsARoundedSe
     ASSERT_FALSE(notes.isEmpty());
     EXPECT_TRUE(notes.first().startsWith(QStringLiteral("本次优化:精确搜索计算量过大,已按")));
     EXPECT_EQ(file(QStringLiteral("temp.xxt")), lines(BarPlanReportLines(pieces, plan, 2.3333, 6000, "LC-02", notes)));
-    EXPECT_EQ(cell("D5").toDouble(), 6000);
-    EXPECT_EQ(cell("E5").toDouble(), double(BarPlanSums(plan, 2.3333, 6000).bars));
-    EXPECT_EQ(BarPlanSums(plan, 2.3333, 6000).pieces, 120);
+    EXPECT_EQ(cell("D201").toDouble(), 6000);
+    EXPECT_EQ(cell("E201").toDouble(), double(BarPlanSums(plan, 2.3333, 6000).bars));
+    EXPECT_EQ(BarPlanSums(plan, 2.3333, 6000).pieces, qint64(total));
 }
 
 TEST_F(KerfwiseComponent, BadTruthSettingNamesTheFileSectionAndKey)
