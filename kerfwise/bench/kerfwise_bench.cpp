@@ -88,10 +88,11 @@ BarPieceList steps37Job(int rows)
     return list;
 }
 
-// One whole dialog run (every search of the slider's schedule).
-void runSliderJob(benchmark::State &state, const BarPieceList &job, double kerf)
+// One whole dialog run (every search of the slider's schedule). Counters:
+// bars, ratio, whether every search gave the tree's plan, and the work of
+// the run's last search.
+void runSliderJob(benchmark::State &state, const BarPieceList &job, double kerf, int slider)
 {
-    const int slider = int(state.range(0));
     BarSearch search;
     BarRunResult r;
     try {
@@ -106,11 +107,13 @@ void runSliderJob(benchmark::State &state, const BarPieceList &job, double kerf)
     const BarPlanTotals t = BarPlanSums(r.plan, kerf, kStock);
     state.counters["bars"] = double(t.bars);
     state.counters["ratio"] = t.ratio;
+    state.counters["all_proven"] = r.proven() ? 1 : 0;
+    state.counters["work"] = double(search.work());
     searchCounters(state, search);
 }
 
-void BM_BarShortPieces(benchmark::State &state) { runSliderJob(state, shortPieceJob(), 2.5); }
-void BM_BarSteps37(benchmark::State &state) { runSliderJob(state, steps37Job(199), 2.5); }
+void BM_BarShortPieces(benchmark::State &state) { runSliderJob(state, shortPieceJob(), 2.5, int(state.range(0))); }
+void BM_BarSteps37(benchmark::State &state) { runSliderJob(state, steps37Job(199), 2.5, int(state.range(0))); }
 BENCHMARK(BM_BarShortPieces)
     ->ArgsProduct({{0, 50, 99, 100, 101, 150, 199, 200}})
     ->ArgName("slider")
@@ -166,21 +169,8 @@ BarPieceList fineKerfJob(int kind)
 
 void BM_BarFineKerf(benchmark::State &state)
 {
-    const BarPieceList job = fineKerfJob(int(state.range(0)));
     const double kerf = state.range(1) == 0 ? 2.3333 : state.range(1) == 1 ? 2.345 : 2.5;
-    const int slider = int(state.range(2));
-    BarSearch search;
-    BarRunResult r;
-    for (auto _ : state) {
-        r = RunBarSliderMode(job, bench::totalQuantity(job), kStock, kerf, slider, nullptr, &search);
-        benchmark::DoNotOptimize(r.plan.data());
-    }
-    const BarPlanTotals t = BarPlanSums(r.plan, kerf, kStock);
-    state.counters["bars"] = double(t.bars);
-    state.counters["ratio"] = t.ratio;
-    state.counters["all_proven"] = r.proven() ? 1 : 0;
-    state.counters["work"] = double(search.work());
-    searchCounters(state, search);
+    runSliderJob(state, fineKerfJob(int(state.range(0))), kerf, int(state.range(2)));
 }
 BENCHMARK(BM_BarFineKerf)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}, {0, 200}})

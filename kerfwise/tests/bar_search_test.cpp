@@ -176,6 +176,57 @@ struct LiteralBarSearch {
     }
 };
 
+// The values a count on units of `unit` mm works on, as whole numbers of
+// units (so that the tree's arithmetic on them is exact): the stock rounded
+// down, kerf and lengths rounded up, a piece that fits at most the stock.
+struct Units {
+    BarPieceList pieces;
+    double stock, kerf, limit, threshold;
+};
+Units inUnits(const BarPieceList &sorted, double stock, double kerf, double limit, double threshold, double unit,
+              bool exact)
+{
+    const double s = std::round(1 / unit);
+    const auto down = [&](double v) { return exact ? std::round(v * s) : std::floor(v * s + 1e-7); };
+    const auto up = [&](double v) { return exact ? std::round(v * s) : std::ceil(v * s - 1e-7); };
+    Units u{{}, down(stock), up(kerf), down(limit), std::min(up(threshold), down(stock))};
+    for (const BarPiece &p : sorted)
+        u.pieces.push_back({std::min(up(p.length), u.stock), p.quantity});
+    return u;
+}
+
+// Pattern by pattern: the same items, counts and repeats.
+void expectSamePatterns(const BarPatternList &a, const BarPatternList &b, const std::string &what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].types, b[i].types) << what << " pattern " << i;
+        ASSERT_EQ(a[i].counts, b[i].counts) << what << " pattern " << i;
+        ASSERT_EQ(a[i].repeat, b[i].repeat) << what << " pattern " << i;
+    }
+}
+
+// Every piece is cut once, and every pattern's remainder is the stock less
+// its pieces and the kerfs between them, not below 0.
+void expectCompletePlan(const BarPieceList &sorted, const BarPatternList &plan, double stock, double kerf,
+                        const std::string &what)
+{
+    std::vector<double> cut(sorted.size());
+    for (std::size_t p = 1; p < plan.size(); ++p) {
+        double used = 0;
+        int pieces = 0;
+        for (std::size_t i = 0; i < plan[p].counts.size(); ++i) {
+            cut[plan[p].types[i]] += double(plan[p].counts[i]) * plan[p].repeat;
+            used += sorted[plan[p].types[i]].length * plan[p].counts[i];
+            pieces += plan[p].counts[i];
+        }
+        EXPECT_NEAR(stock - used - (pieces - 1) * kerf, plan[p].remainder, 1e-6) << what << " pattern " << p;
+        EXPECT_GE(plan[p].remainder, -1e-9) << what << " pattern " << p;
+    }
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        EXPECT_EQ(cut[i], sorted[i].quantity) << what << " type " << i;
+}
+
 } // namespace
 
 TEST(BarSearch, SortsByScoreAndKeepsEqualScoresInOrder)
@@ -287,24 +338,11 @@ TEST(BarSearch, EveryPieceIsCutExactlyOnce)
         const double kerf = 3 + rng() % 3;
         for (double limit : {0.0, 10.0, 50.0, 200.0}) {
             SortedBarList s = SortBarTypes(list, 6000, total(list));
-            BarPieceList before = s.pieces;
+            const BarPieceList before = s.pieces;
             BarPatternList plan = SearchBarPatterns(s.pieces, 6000, kerf, limit, s.threshold);
-            std::vector<double> cut(before.size());
-            for (std::size_t p = 1; p < plan.size(); ++p) {
-                double used = 0;
-                int pieces = 0;
-                for (std::size_t i = 0; i < plan[p].counts.size(); ++i) {
-                    cut[plan[p].types[i]] += double(plan[p].counts[i]) * plan[p].repeat;
-                    used += plan[p].lengths[i] * plan[p].counts[i];
-                    pieces += plan[p].counts[i];
-                }
-                EXPECT_LE(used + (pieces - 1) * kerf, 6000 + 1e-9);
-                EXPECT_NEAR(6000 - used - (pieces - 1) * kerf, plan[p].remainder + kerf * 0, 1e-6 + kerf);
-            }
-            for (std::size_t i = 0; i < before.size(); ++i) {
-                EXPECT_EQ(cut[i], before[i].quantity) << "round " << round << " limit " << limit;
-                EXPECT_EQ(s.pieces[i].quantity, 0);
-            }
+            expectCompletePlan(before, plan, 6000, kerf, "round " + std::to_string(round));
+            for (const BarPiece &p : s.pieces)
+                EXPECT_EQ(p.quantity, 0);
         }
     }
 }
@@ -429,20 +467,7 @@ TEST(BarSearch, CountingFindsPlansBeyondTheTreesReach)
         const BarPatternList plan = search.SearchBarPatterns(s.pieces, 6000, c.kerf, c.limit, s.threshold);
         EXPECT_FALSE(search.usedTree()) << c.name;
         EXPECT_LT(search.workingBytes(), std::size_t(64) << 20) << c.name;
-        std::vector<double> cut(before.size());
-        for (std::size_t p = 1; p < plan.size(); ++p) {
-            double used = 0;
-            int pieces = 0;
-            for (std::size_t i = 0; i < plan[p].counts.size(); ++i) {
-                cut[plan[p].types[i]] += double(plan[p].counts[i]) * plan[p].repeat;
-                used += plan[p].lengths[i] * plan[p].counts[i];
-                pieces += plan[p].counts[i];
-            }
-            EXPECT_NEAR(6000 - used - (pieces - 1) * c.kerf, plan[p].remainder, 1e-9) << c.name;
-            EXPECT_GE(plan[p].remainder, 0) << c.name;
-        }
-        for (std::size_t i = 0; i < before.size(); ++i)
-            EXPECT_EQ(cut[i], before[i].quantity) << c.name << " type " << i;
+        expectCompletePlan(before, plan, 6000, c.kerf, c.name);
     }
 }
 
@@ -467,57 +492,6 @@ TEST(BarSearch, TenthsAreDecidedExactly)
     const BarPatternList treePlan = tree.SearchBarPatterns(copy, 6000, 0, 0, s.threshold);
     EXPECT_EQ(treePlan[1].counts, std::vector<qint32>({1, 2}));
     EXPECT_NEAR(treePlan[1].remainder, 125.1, 1e-9);
-}
-
-// The values a count on units of `unit` mm works on, as whole numbers of
-// units (so that the tree's arithmetic on them is exact): the stock rounded
-// down, kerf and lengths rounded up, a piece that fits at most the stock.
-struct Units {
-    BarPieceList pieces;
-    double stock, kerf, limit, threshold;
-};
-Units inUnits(const BarPieceList &sorted, double stock, double kerf, double limit, double threshold, double unit,
-              bool exact)
-{
-    const double s = std::round(1 / unit);
-    const auto down = [&](double v) { return exact ? std::round(v * s) : std::floor(v * s + 1e-7); };
-    const auto up = [&](double v) { return exact ? std::round(v * s) : std::ceil(v * s - 1e-7); };
-    Units u{{}, down(stock), up(kerf), down(limit), std::min(up(threshold), down(stock))};
-    for (const BarPiece &p : sorted)
-        u.pieces.push_back({std::min(up(p.length), u.stock), p.quantity});
-    return u;
-}
-
-// Pattern by pattern: the same items, counts and repeats.
-void expectSamePatterns(const BarPatternList &a, const BarPatternList &b, const std::string &what)
-{
-    ASSERT_EQ(a.size(), b.size()) << what;
-    for (std::size_t i = 1; i < a.size(); ++i) {
-        ASSERT_EQ(a[i].types, b[i].types) << what << " pattern " << i;
-        ASSERT_EQ(a[i].counts, b[i].counts) << what << " pattern " << i;
-        ASSERT_EQ(a[i].repeat, b[i].repeat) << what << " pattern " << i;
-    }
-}
-
-// Every piece is cut once, and every pattern's remainder is the stock less
-// its pieces and the kerfs between them, not below 0.
-void expectCompletePlan(const BarPieceList &sorted, const BarPatternList &plan, double stock, double kerf,
-                        const std::string &what)
-{
-    std::vector<double> cut(sorted.size());
-    for (std::size_t p = 1; p < plan.size(); ++p) {
-        double used = 0;
-        int pieces = 0;
-        for (std::size_t i = 0; i < plan[p].counts.size(); ++i) {
-            cut[plan[p].types[i]] += double(plan[p].counts[i]) * plan[p].repeat;
-            used += sorted[plan[p].types[i]].length * plan[p].counts[i];
-            pieces += plan[p].counts[i];
-        }
-        EXPECT_NEAR(stock - used - (pieces - 1) * kerf, plan[p].remainder, 1e-6) << what << " pattern " << p;
-        EXPECT_GE(plan[p].remainder, -1e-9) << what << " pattern " << p;
-    }
-    for (std::size_t i = 0; i < sorted.size(); ++i)
-        EXPECT_EQ(cut[i], sorted[i].quantity) << what << " type " << i;
 }
 
 // Kerfs that are not whole tenths, counted (the tree left out): the count is
