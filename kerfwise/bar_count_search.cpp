@@ -145,8 +145,8 @@ bool CountBarSearch::prepareUnits(const BarPieceList &sorted)
 
 void CountBarSearch::release()
 {
-    m_prefix = {};
-    m_suffix = {};
+    std::vector<Bits>().swap(m_prefix);
+    std::vector<Bits>().swap(m_suffix);
     m_lastWords = 0;
 }
 

@@ -82,8 +82,9 @@ void TreeBarSearch::ExpandBarNode(qint32 node, double remainder, qint16 type, qi
 
 void TreeBarSearch::release()
 {
-    m_nodes = {};
-    m_leafOrder = {};
+    // Assigning {} would keep the capacity.
+    std::vector<BarNode>().swap(m_nodes);
+    std::vector<qint32>().swap(m_leafOrder);
 }
 
 void TreeBarSearch::TakeBarPattern(qint32 leaf)
