@@ -88,9 +88,9 @@ PY
         { printf '\003'; cat "$NORMAL/install/Alloydex.Dat"; } >"$dir/system"
         { printf '\002'; cat "$NORMAL/install/Client.Dat"; } >"$dir/user" ;;
     dxf_fuzz_parse)
-        # The section drawings that ship with the suite and the ones the
-        # drawing tests write.
-        cp "$ROOT"/sashmill/data/sections/*.dxf "$dir"/
+        # The section drawings that ship with the suite, the reader's kept
+        # findings and the drawings the tests write.
+        cp "$ROOT"/sashmill/data/sections/*.dxf "$ROOT"/platform/dxf/tests/data/*.dxf "$dir"/
         find "$NORMAL/test-tmp" -name '*.dxf' -size -100k 2>/dev/null | head -50 |
             while read -r f; do cp "$f" "$dir/$(echo "$f" | md5sum | cut -c1-12).dxf"; done ;;
     alloydex_fuzz_calculator)

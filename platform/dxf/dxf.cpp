@@ -3,13 +3,19 @@
 #include "common/gbk.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <set>
+#include <span>
+#include <tuple>
+#include <unordered_map>
 
 namespace fx::dxf {
 
@@ -21,8 +27,8 @@ constexpr double kPi = std::numbers::pi;
 
 struct Pair {
     int code = 0;
-    QByteArray value; // trailing blanks and CR removed
-    int line = 0;     // line number of the code, from 1
+    int line = 0;         // line number of the code, from 1
+    QByteArrayView value; // a view into the file's bytes; trailing blanks and CR removed
 };
 
 QString lineMessage(const char *what, int line)
@@ -32,54 +38,67 @@ QString lineMessage(const char *what, int line)
 
 [[noreturn]] void fail(const QString &message) { throw DxfError(message.toUtf8().toStdString()); }
 
+// A whole number or a decimal number taking the whole (trimmed) text; a
+// leading plus sign is allowed as the file's writers put one.
+template <class T> bool readNumber(QByteArrayView text, T &out)
+{
+    text = text.trimmed();
+    if (text.startsWith('+') && !text.sliced(1).startsWith('-'))
+        text = text.sliced(1);
+    const char *end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, out);
+    return !text.isEmpty() && ec == std::errc() && at == end;
+}
+
+// The file's lines taken two by two as group code and value. The values are
+// views into bytes, which must outlive the pairs.
 std::vector<Pair> splitPairs(const QByteArray &bytes)
 {
     std::vector<Pair> pairs;
-    qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0; // a UTF-8 byte order mark some programs write
+    pairs.reserve(size_t(bytes.size() / 16)); // lines of eight bytes on average
+    const char *pos = bytes.constData(), *const end = pos + bytes.size();
+    if (bytes.startsWith("\xEF\xBB\xBF")) // a UTF-8 byte order mark some programs write
+        pos += 3;
     int lineNo = 0;
-    auto nextLine = [&](QByteArray &out) {
-        if (pos >= bytes.size())
+    auto nextLine = [&](QByteArrayView &out) {
+        if (pos >= end)
             return false;
-        qsizetype end = bytes.indexOf('\n', pos);
-        if (end < 0)
-            end = bytes.size();
-        out = bytes.mid(pos, end - pos);
-        pos = end + 1;
+        const char *nl = static_cast<const char *>(std::memchr(pos, '\n', size_t(end - pos)));
+        const char *stop = nl ? nl : end;
+        while (stop > pos && (stop[-1] == '\r' || stop[-1] == ' ' || stop[-1] == '\t'))
+            --stop;
+        out = QByteArrayView(pos, stop - pos);
+        pos = nl ? nl + 1 : end;
         ++lineNo;
-        while (!out.isEmpty() && (out.back() == '\r' || out.back() == ' ' || out.back() == '\t'))
-            out.chop(1);
         return true;
     };
-    QByteArray codeText, value;
+    QByteArrayView codeText, value;
     while (nextLine(codeText)) {
         const int codeLine = lineNo;
-        if (codeText.trimmed().isEmpty() && pos >= bytes.size())
+        if (codeText.trimmed().isEmpty() && pos >= end)
             break; // blank last line
-        bool ok = false;
-        const int code = codeText.trimmed().toInt(&ok);
-        if (!ok)
+        int code = 0;
+        if (!readNumber(codeText, code))
             fail(lineMessage("DXF 文件格式错误:组码不是整数", codeLine));
         if (!nextLine(value))
             fail(lineMessage("DXF 文件不完整:组码后缺少值", codeLine));
-        pairs.push_back({code, value, codeLine});
+        pairs.push_back({code, codeLine, value});
     }
     return pairs;
 }
 
 double number(const Pair &p)
 {
-    bool ok = false;
-    const double v = p.value.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    double v = 0;
+    if (!readNumber(p.value, v) || !std::isfinite(v))
         fail(lineMessage("DXF 文件格式错误:数值无法读取", p.line + 1));
     return v;
 }
 
 int integer(const Pair &p)
 {
-    bool ok = false;
-    const int v = p.value.trimmed().toInt(&ok);
-    if (!ok)
+    int v = 0;
+    if (!readNumber(p.value, v))
         fail(lineMessage("DXF 文件格式错误:整数无法读取", p.line + 1));
     return v;
 }
@@ -88,14 +107,16 @@ int integer(const Pair &p)
 
 enum class TextCoding { Utf8, Gbk, Latin1 };
 
-QString decode(const QByteArray &raw, TextCoding coding)
+QString decode(QByteArrayView raw, TextCoding coding)
 {
     QString s;
     switch (coding) {
     case TextCoding::Utf8: s = QString::fromUtf8(raw); break;
-    case TextCoding::Gbk: s = fx::fromGbk(raw); break;
+    case TextCoding::Gbk: s = fx::fromGbk(raw.toByteArray()); break;
     case TextCoding::Latin1: s = QString::fromLatin1(raw); break;
     }
+    if (!s.contains(QLatin1String("\\U+"), Qt::CaseInsensitive))
+        return s;
     // \U+XXXX escapes of characters outside the file's code page.
     static const QRegularExpression uni(QStringLiteral("\\\\U\\+([0-9A-Fa-f]{4})"));
     QString out;
@@ -162,8 +183,8 @@ QString plainMText(const QString &s)
 // ---- entities ---------------------------------------------------------------
 
 struct RawEntity {
-    QByteArray type;
-    std::vector<Pair> pairs;
+    QByteArrayView type;
+    std::span<const Pair> pairs; // the entity's pairs after its type
 };
 
 // Mirrors an entity drawn in object coordinates with the extrusion (0,0,-1)
@@ -184,7 +205,7 @@ void mirrorX(Entity &e)
     }
 }
 
-bool mirroredExtrusion(const std::vector<Pair> &pairs)
+bool mirroredExtrusion(std::span<const Pair> pairs)
 {
     for (const Pair &p : pairs)
         if (p.code == 230)
@@ -192,12 +213,12 @@ bool mirroredExtrusion(const std::vector<Pair> &pairs)
     return false;
 }
 
-QByteArray layerOf(const std::vector<Pair> &pairs)
+QByteArrayView layerOf(std::span<const Pair> pairs)
 {
     for (const Pair &p : pairs)
         if (p.code == 8)
             return p.value;
-    return QByteArray();
+    return QByteArrayView();
 }
 
 } // namespace
@@ -354,6 +375,7 @@ Drawing parse(const QByteArray &bytes)
     QByteArray codePage;
     std::vector<RawEntity> raw;
     bool sawEntities = false;
+    auto endOfSection = [&](size_t at) { return pairs[at].code == 0 && pairs[at].value.trimmed() == "ENDSEC"; };
     size_t i = 0;
     while (i < pairs.size()) {
         const Pair &p = pairs[i];
@@ -362,12 +384,12 @@ Drawing parse(const QByteArray &bytes)
             continue;
         }
         ++i;
-        const QByteArray name = (i < pairs.size() && pairs[i].code == 2) ? pairs[i].value.trimmed() : QByteArray();
+        const QByteArrayView name = (i < pairs.size() && pairs[i].code == 2) ? pairs[i].value.trimmed() : QByteArrayView();
         if (i < pairs.size())
             ++i;
         if (name == "HEADER") {
-            QByteArray var;
-            for (; i < pairs.size() && !(pairs[i].code == 0 && pairs[i].value.trimmed() == "ENDSEC"); ++i) {
+            QByteArrayView var;
+            for (; i < pairs.size() && !endOfSection(i); ++i) {
                 const Pair &h = pairs[i];
                 if (h.code == 9)
                     var = h.value.trimmed();
@@ -376,18 +398,28 @@ Drawing parse(const QByteArray &bytes)
                 else if (var == "$INSUNITS" && h.code == 70)
                     d.insUnits = integer(h);
                 else if (var == "$DWGCODEPAGE" && h.code == 3)
-                    codePage = h.value.trimmed().toUpper();
+                    codePage = h.value.trimmed().toByteArray().toUpper();
             }
         } else if (name == "ENTITIES") {
             sawEntities = true;
-            for (; i < pairs.size() && !(pairs[i].code == 0 && pairs[i].value.trimmed() == "ENDSEC"); ++i) {
-                if (pairs[i].code == 0)
-                    raw.push_back({pairs[i].value.trimmed(), {}});
-                else if (!raw.empty())
-                    raw.back().pairs.push_back(pairs[i]);
+            // Each entity's pairs run from its type up to the next type.
+            bool open = false;
+            size_t start = 0;
+            auto close = [&](size_t at) {
+                if (open)
+                    raw.back().pairs = std::span<const Pair>(pairs.data() + start, at - start);
+            };
+            for (; i < pairs.size() && !endOfSection(i); ++i) {
+                if (pairs[i].code != 0)
+                    continue;
+                close(i);
+                raw.push_back({pairs[i].value.trimmed(), {}});
+                open = true;
+                start = i + 1;
             }
+            close(i);
         } else {
-            while (i < pairs.size() && !(pairs[i].code == 0 && pairs[i].value.trimmed() == "ENDSEC"))
+            while (i < pairs.size() && !endOfSection(i))
                 ++i;
         }
     }
@@ -398,12 +430,21 @@ Drawing parse(const QByteArray &bytes)
     const TextCoding coding = d.version >= QStringLiteral("AC1021") ? TextCoding::Utf8
         : codePage == "ANSI_936"                                     ? TextCoding::Gbk
                                                                      : TextCoding::Latin1;
-    auto text = [&](const QByteArray &b) { return decode(b, coding); };
+    auto text = [&](QByteArrayView b) { return decode(b, coding); };
+    // Layer names repeat on every entity: each is decoded once.
+    QHash<QByteArray, QString> layers;
+    auto layerName = [&](QByteArrayView b) {
+        const QByteArray key = QByteArray::fromRawData(b.data(), b.size()); // lives as long as bytes
+        auto it = layers.constFind(key);
+        if (it == layers.constEnd())
+            it = layers.insert(key, text(b));
+        return *it;
+    };
 
     for (size_t k = 0; k < raw.size(); ++k) {
         const RawEntity &r = raw[k];
         Entity e;
-        e.layer = text(layerOf(r.pairs));
+        e.layer = layerName(layerOf(r.pairs));
         if (r.type == "LINE") {
             e.kind = EntityKind::Line;
             Vertex a, b;
@@ -480,7 +521,7 @@ Drawing parse(const QByteArray &bytes)
             double dirX = 0, dirY = 0;
             for (const Pair &p : r.pairs) {
                 switch (p.code) {
-                case 1: tail = p.value; break;
+                case 1: tail = p.value.toByteArray(); break;
                 case 3: body += p.value; break;
                 case 10: e.cx = number(p); break;
                 case 20: e.cy = number(p); break;
@@ -623,6 +664,75 @@ bool Region::contains(double x, double y) const
     return true;
 }
 
+std::vector<ClosedGap> Region::gaps() const
+{
+    std::vector<ClosedGap> all = outer.gaps;
+    for (const Loop &h : holes)
+        all.insert(all.end(), h.gaps.begin(), h.gaps.end());
+    return all;
+}
+
+// ---- units ------------------------------------------------------------------
+
+namespace {
+
+struct Unit {
+    int code;
+    double millimetres;
+    const char *name;
+};
+
+// The length units of $INSUNITS.
+constexpr Unit kUnits[] = {
+    {1, 25.4, "英寸"},           {2, 304.8, "英尺"},          {3, 1609344, "英里"},
+    {4, 1, "毫米"},              {5, 10, "厘米"},             {6, 1000, "米"},
+    {7, 1e6, "千米"},            {8, 25.4e-6, "微英寸"},      {9, 0.0254, "密耳"},
+    {10, 914.4, "码"},           {11, 1e-7, "埃"},            {12, 1e-6, "纳米"},
+    {13, 1e-3, "微米"},          {14, 100, "分米"},           {15, 1e4, "十米"},
+    {16, 1e5, "百米"},           {17, 1e12, "吉米"},          {18, 1.495978707e14, "天文单位"},
+    {19, 9.4607304725808e18, "光年"}, {20, 3.0856775814913673e19, "秒差距"},
+    {21, 1200000.0 / 3937, "美国测量英尺"}, {22, 100000.0 / 3937, "美国测量英寸"},
+    {23, 3600000.0 / 3937, "美国测量码"}, {24, 6336000000.0 / 3937, "美国测量英里"},
+};
+
+const Unit *unitOf(int code)
+{
+    for (const Unit &u : kUnits)
+        if (u.code == code)
+            return &u;
+    return nullptr;
+}
+
+} // namespace
+
+double millimetresPerUnit(int insUnits)
+{
+    const Unit *u = unitOf(insUnits);
+    return u ? u->millimetres : 0;
+}
+
+QString unitName(int insUnits)
+{
+    const Unit *u = unitOf(insUnits);
+    return u ? QString::fromUtf8(u->name) : QString();
+}
+
+void scale(Drawing &drawing, double factor)
+{
+    for (Entity &e : drawing.entities) {
+        for (Vertex &v : e.vertices) {
+            v.x *= factor;
+            v.y *= factor;
+        }
+        e.cx *= factor;
+        e.cy *= factor;
+        e.radius *= factor;
+        e.height *= factor;
+    }
+}
+
+// ---- outlines ---------------------------------------------------------------
+
 namespace {
 
 // An open piece of outline waiting to be joined into a chain.
@@ -654,34 +764,188 @@ void dropRepeats(std::vector<Vertex> &v, double tol)
     v = std::move(out);
 }
 
+// The grid cell of a coordinate, v / cell rounded, held within ±2⁵⁰ so that
+// a neighbouring cell (± 1) is always a number, whatever the coordinate.
+long long cellOf(double v, double cell)
+{
+    constexpr double kLimit = 1125899906842624.0; // 2^50
+    const double c = std::floor(v / cell + 0.5);
+    if (!(c > -kLimit)) // NaN included
+        return -(1LL << 50);
+    if (c > kLimit)
+        return 1LL << 50;
+    return (long long)c;
+}
+
+using Cell = std::pair<long long, long long>;
+
+struct CellHash {
+    size_t operator()(const Cell &c) const noexcept
+    {
+        return std::hash<unsigned long long>()((unsigned long long)c.first * 0x9E3779B97F4A7C15ULL ^ (unsigned long long)c.second);
+    }
+};
+
+// Points (ends of chains) filed by grid cell, found again within a distance
+// no larger than a cell. Entries the caller no longer wants are dropped as
+// they are met, so that each is passed over at most once.
+class EndGrid {
+public:
+    explicit EndGrid(double cell) : m_cell(cell) {}
+    void add(const Vertex &at, size_t id) { m_cells[cellAt(at)].push_back(id); }
+    // Calls visit(id) for the entries in the cells around at; visit returns
+    // 0 to go on, 1 to stop, 2 to drop the entry and go on.
+    template <class F> void around(const Vertex &at, F visit)
+    {
+        const Cell c = cellAt(at);
+        for (long long dx = -1; dx <= 1; ++dx) {
+            for (long long dy = -1; dy <= 1; ++dy) {
+                auto it = m_cells.find({c.first + dx, c.second + dy});
+                if (it == m_cells.end())
+                    continue;
+                std::vector<size_t> &ids = it->second;
+                for (size_t k = 0; k < ids.size();) {
+                    const int r = visit(ids[k]);
+                    if (r == 1)
+                        return;
+                    if (r == 2) {
+                        ids[k] = ids.back();
+                        ids.pop_back();
+                    } else {
+                        ++k;
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    Cell cellAt(const Vertex &v) const { return {cellOf(v.x, m_cell), cellOf(v.y, m_cell)}; }
+    double m_cell;
+    std::unordered_map<Cell, std::vector<size_t>, CellHash> m_cells;
+};
+
+double extent(const std::vector<Vertex> &v)
+{
+    double x0 = v.front().x, x1 = x0, y0 = v.front().y, y1 = y0;
+    for (const Vertex &p : v) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return std::max(x1 - x0, y1 - y0);
+}
+
+// Closes the chains left open by bridging the gaps between their ends, the
+// narrowest gaps first, each end used once. A chain whose two ends face
+// each other across a gap closes on itself. Returns the closed outlines,
+// each with its bridged gaps wider than rounding.
+std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, double gap, double rounding)
+{
+    // End 2c is the front of chain c, end 2c + 1 its back.
+    auto endPoint = [&](size_t end) -> const Vertex & { return end % 2 ? open[end / 2].back() : open[end / 2].front(); };
+    EndGrid grid(gap);
+    for (size_t e = 0; e < 2 * open.size(); ++e)
+        grid.add(endPoint(e), e);
+    struct Candidate {
+        double width;
+        size_t a, b;
+    };
+    std::vector<Candidate> candidates;
+    for (size_t e = 0; e < 2 * open.size(); ++e) {
+        const Vertex &p = endPoint(e);
+        size_t looked = 0;
+        grid.around(p, [&](size_t f) {
+            if (++looked > 64) // a tangle of ends: the narrowest are among the first anyway
+                return 1;
+            if (f <= e)
+                return 0;
+            // A chain closes on itself only when it is more than the gap.
+            if (f / 2 == e / 2 && extent(open[e / 2]) <= 4 * gap)
+                return 0;
+            const Vertex &q = endPoint(f);
+            const double w = std::hypot(p.x - q.x, p.y - q.y);
+            if (w <= gap)
+                candidates.push_back({w, e, f});
+            return 0;
+        });
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) { return a.width < b.width; });
+    constexpr size_t kNone = size_t(-1);
+    std::vector<size_t> partner(2 * open.size(), kNone);
+    std::vector<double> width(2 * open.size(), 0);
+    for (const Candidate &c : candidates) {
+        if (partner[c.a] != kNone || partner[c.b] != kNone)
+            continue;
+        partner[c.a] = c.b;
+        partner[c.b] = c.a;
+        width[c.a] = width[c.b] = c.width;
+    }
+    std::vector<Loop> loops;
+    std::vector<bool> visited(open.size(), false);
+    for (size_t c0 = 0; c0 < open.size(); ++c0) {
+        if (visited[c0])
+            continue;
+        // Walk from the back of c0 across gaps until back at its front.
+        Loop loop;
+        size_t c = c0, entry = 2 * c0; // entered at its front
+        bool closed = false;
+        while (true) {
+            visited[c] = true;
+            const std::vector<Vertex> v = entry % 2 ? reversed(open[c]) : open[c];
+            loop.vertices.insert(loop.vertices.end(), v.begin(), v.end());
+            const size_t exit = entry ^ 1;
+            const size_t next = partner[exit];
+            if (next == kNone)
+                break;
+            const Vertex &p = endPoint(exit), &q = endPoint(next);
+            if (width[exit] > rounding)
+                loop.gaps.push_back({(p.x + q.x) / 2, (p.y + q.y) / 2, width[exit]});
+            if (next == 2 * c0) {
+                closed = true;
+                break;
+            }
+            if (visited[next / 2])
+                break;
+            c = next / 2;
+            entry = next;
+        }
+        if (closed) {
+            loop.vertices.back().bulge = 0; // the last gap's bridge is straight
+            loops.push_back(std::move(loop));
+        }
+    }
+    return loops;
+}
+
 } // namespace
 
-std::vector<Loop> closedLoops(const Drawing &drawing, double tolerance)
+std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol)
 {
-    if (tolerance < 0) {
-        const QRectF b = drawing.bounds();
-        tolerance = std::max(1e-9, std::max(b.width(), b.height()) * 1e-6);
-    }
+    const QRectF b = drawing.bounds();
+    const double size = std::max(b.width(), b.height());
+    const double tolerance = tol.rounding >= 0 ? std::max(tol.rounding, 1e-12) : std::max(1e-9, size * 1e-6);
+    const double gap = std::max(tolerance, tol.gap >= 0 ? tol.gap : size * 1e-3);
     std::vector<Loop> loops;
     std::vector<Piece> pieces;
     // Drawings often hold the same line or outline twice, one on top of the
     // other; the copies are dropped, or they would close a chain back on
     // itself or nest an outline inside its twin.
-    auto q = [&](double v) { return std::llround(v / tolerance); };
+    auto q = [&](double v) { return cellOf(v, tolerance); };
     std::set<std::vector<long long>> seenLoops, seenPieces;
-    auto addLoop = [&](std::vector<Vertex> v) {
-        dropRepeats(v, tolerance);
+    auto addLoop = [&](Loop l) {
+        dropRepeats(l.vertices, tolerance);
+        std::vector<Vertex> &v = l.vertices;
         if (v.size() >= 2 && near(v.front(), v.back(), tolerance))
             v.pop_back(); // the closing vertex repeats the first
         if (v.size() < 2)
             return;
-        Loop l{std::move(v)};
         const double area = std::abs(l.signedArea());
-        if (area <= tolerance * tolerance)
+        if (!(area > tolerance * tolerance))
             return;
-        const QRectF b = l.bounds();
-        if (!seenLoops.insert({q(b.left()), q(b.top()), q(b.right()), q(b.bottom()), std::llround(area / (tolerance * tolerance))})
-                 .second)
+        const QRectF lb = l.bounds();
+        if (!seenLoops.insert({q(lb.left()), q(lb.top()), q(lb.right()), q(lb.bottom()), cellOf(area, tolerance * tolerance)}).second)
             return;
         loops.push_back(std::move(l));
     };
@@ -692,7 +956,7 @@ std::vector<Loop> closedLoops(const Drawing &drawing, double tolerance)
         for (const Vertex &p : w) {
             key.push_back(q(p.x));
             key.push_back(q(p.y));
-            key.push_back(std::llround(p.bulge * 1e6));
+            key.push_back(cellOf(p.bulge, 1e-6));
         }
         return seenPieces.insert(key).second;
     };
@@ -703,11 +967,11 @@ std::vector<Loop> closedLoops(const Drawing &drawing, double tolerance)
         if (v.size() < 2)
             continue;
         if (e.kind == EntityKind::Circle || (e.kind == EntityKind::Polyline && e.closed)) {
-            addLoop(std::move(v));
+            addLoop(Loop{std::move(v), {}});
             continue;
         }
         if (near(v.front(), v.back(), tolerance) && v.size() > 2) {
-            addLoop(std::move(v)); // an open polyline or a full arc that returns to its start
+            addLoop(Loop{std::move(v), {}}); // an open polyline or a full arc that returns to its start
             continue;
         }
         v.back().bulge = 0;
@@ -715,34 +979,30 @@ std::vector<Loop> closedLoops(const Drawing &drawing, double tolerance)
             pieces.push_back({std::move(v)});
     }
 
-    // Joins pieces end to end. Ends are found through a grid of cells a
-    // tolerance wide, so that large drawings join in near-linear time.
-    const double cell = tolerance * 4;
-    auto key = [&](double x, double y) { return std::pair<long long, long long>(std::llround(x / cell), std::llround(y / cell)); };
-    std::multimap<std::pair<long long, long long>, std::pair<size_t, bool>> ends; // piece, at its end
+    // Joins pieces whose ends meet. Ends are found through a grid of cells
+    // a few tolerances wide, each end passed over once it is used, so that
+    // large drawings join in linear time.
+    EndGrid ends(tolerance * 4);
     for (size_t i = 0; i < pieces.size(); ++i) {
-        ends.insert({key(pieces[i].v.front().x, pieces[i].v.front().y), {i, false}});
-        ends.insert({key(pieces[i].v.back().x, pieces[i].v.back().y), {i, true}});
+        ends.add(pieces[i].v.front(), 2 * i);
+        ends.add(pieces[i].v.back(), 2 * i + 1);
     }
-    auto findNext = [&](const Vertex &at, size_t self, bool &atEnd) -> long long {
-        const auto k = key(at.x, at.y);
-        for (long long dx = -1; dx <= 1; ++dx) {
-            for (long long dy = -1; dy <= 1; ++dy) {
-                auto [lo, hi] = ends.equal_range({k.first + dx, k.second + dy});
-                for (auto it = lo; it != hi; ++it) {
-                    const size_t j = it->second.first;
-                    if (j == self || pieces[j].used)
-                        continue;
-                    const Vertex &p = it->second.second ? pieces[j].v.back() : pieces[j].v.front();
-                    if (near(p, at, tolerance)) {
-                        atEnd = it->second.second;
-                        return (long long)j;
-                    }
-                }
-            }
-        }
-        return -1;
+    auto findNext = [&](const Vertex &at, bool &atEnd) -> long long {
+        long long found = -1;
+        ends.around(at, [&](size_t id) {
+            const size_t j = id / 2;
+            if (pieces[j].used)
+                return 2;
+            const Vertex &p = id % 2 ? pieces[j].v.back() : pieces[j].v.front();
+            if (!near(p, at, tolerance))
+                return 0;
+            atEnd = id % 2;
+            found = (long long)j;
+            return 1;
+        });
+        return found;
     };
+    std::vector<std::vector<Vertex>> open;
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].used)
             continue;
@@ -755,7 +1015,7 @@ std::vector<Loop> closedLoops(const Drawing &drawing, double tolerance)
                 break;
             }
             bool atEnd = false;
-            const long long j = findNext(chain.back(), i, atEnd);
+            const long long j = findNext(chain.back(), atEnd);
             if (j < 0)
                 break;
             pieces[size_t(j)].used = true;
@@ -763,13 +1023,257 @@ std::vector<Loop> closedLoops(const Drawing &drawing, double tolerance)
             chain.back().bulge = next.front().bulge;
             chain.insert(chain.end(), next.begin() + 1, next.end());
         }
+        // A chain may also go on from its front: joined the other way round.
+        if (!closed) {
+            chain = reversed(chain);
+            while (true) {
+                bool atEnd = false;
+                const long long j = findNext(chain.back(), atEnd);
+                if (j < 0)
+                    break;
+                pieces[size_t(j)].used = true;
+                const std::vector<Vertex> next = atEnd ? reversed(pieces[size_t(j)].v) : pieces[size_t(j)].v;
+                chain.back().bulge = next.front().bulge;
+                chain.insert(chain.end(), next.begin() + 1, next.end());
+                if (near(chain.front(), chain.back(), tolerance)) {
+                    closed = true;
+                    break;
+                }
+            }
+        }
         if (closed)
-            addLoop(std::move(chain));
+            addLoop(Loop{std::move(chain), {}});
+        else
+            open.push_back(std::move(chain));
     }
+    // What is left open closes across gaps a little wider than rounding.
+    if (gap > tolerance)
+        for (Loop &l : bridgeGaps(open, gap, tolerance))
+            addLoop(std::move(l));
     return loops;
 }
 
-std::vector<Region> regions(const std::vector<Loop> &input)
+namespace {
+
+// A point a little inside the outline, off its edges: near the middle of
+// its longest straight edge, on the inner side. The first vertex when there
+// is none (a circle).
+Vertex pointInside(const Loop &loop)
+{
+    const std::vector<Vertex> &v = loop.vertices;
+    const size_t n = v.size();
+    size_t best = n;
+    double longest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex &p = v[i], &q = v[(i + 1) % n];
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        if (p.bulge == 0 && len > longest) {
+            longest = len;
+            best = i;
+        }
+    }
+    if (best == n)
+        return v.front();
+    const Vertex &p = v[best], &q = v[(best + 1) % n];
+    // The inner side is the left of a counter-clockwise outline.
+    const double side = loop.signedArea() > 0 ? 1 : -1;
+    const double nx = -(q.y - p.y) / longest * side, ny = (q.x - p.x) / longest * side;
+    for (double d = longest * 1e-3; d > longest * 1e-9; d /= 8) {
+        const Vertex at{(p.x + q.x) / 2 + nx * d, (p.y + q.y) / 2 + ny * d, 0};
+        if (loop.contains(at.x, at.y))
+            return at;
+    }
+    return v.front();
+}
+
+struct Edge {
+    size_t from, to; // vertex numbers
+    double bulge;
+    bool gone = false;
+};
+
+// Joins outlines that share pieces of their edges into one: the edges are
+// cut where another outline's corner lies on them, the pieces two outlines
+// share (running opposite ways, as two counter-clockwise outlines side by
+// side do) cancel, and what remains is walked into outlines again. Gives
+// the outer outline first and any holes after it, or nothing when the
+// result is not one outer outline whose area is the sum of the parts.
+std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double tol, long long &budget)
+{
+    // One number per corner, corners closer than tol taken as one.
+    std::vector<Vertex> points;
+    EndGrid grid(tol * 4);
+    auto pointOf = [&](const Vertex &v) {
+        size_t found = size_t(-1);
+        grid.around(v, [&](size_t id) {
+            if (!near(points[id], v, tol))
+                return 0;
+            found = id;
+            return 1;
+        });
+        if (found != size_t(-1))
+            return found;
+        points.push_back({v.x, v.y, 0});
+        grid.add(v, points.size() - 1);
+        return points.size() - 1;
+    };
+    std::vector<Edge> edges;
+    std::vector<size_t> owner; // the part of each edge
+    double inputArea = 0, perimeter = 0;
+    std::vector<ClosedGap> gaps;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const Loop &l = *parts[k];
+        inputArea += l.signedArea();
+        gaps.insert(gaps.end(), l.gaps.begin(), l.gaps.end());
+        const size_t n = l.vertices.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Vertex &p = l.vertices[i], &q = l.vertices[(i + 1) % n];
+            perimeter += std::hypot(q.x - p.x, q.y - p.y);
+            const size_t a = pointOf(p), b = pointOf(q);
+            if (a != b) {
+                edges.push_back({a, b, p.bulge});
+                owner.push_back(k);
+            }
+        }
+    }
+    // Cut the straight edges at the corners of other parts lying on them.
+    std::vector<Edge> cut;
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const Edge &E = edges[e];
+        if (E.bulge != 0) {
+            cut.push_back(E);
+            continue;
+        }
+        const Vertex &p = points[E.from], &q = points[E.to];
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        std::vector<std::pair<double, size_t>> at;
+        budget -= (long long)points.size();
+        if (budget < 0)
+            return {};
+        for (size_t c = 0; c < points.size(); ++c) {
+            if (c == E.from || c == E.to)
+                continue;
+            const Vertex &r = points[c];
+            const double t = ((r.x - p.x) * (q.x - p.x) + (r.y - p.y) * (q.y - p.y)) / len;
+            if (t <= tol || t >= len - tol)
+                continue;
+            const double off = std::abs((r.x - p.x) * (q.y - p.y) - (r.y - p.y) * (q.x - p.x)) / len;
+            if (off <= tol)
+                at.push_back({t, c});
+        }
+        std::sort(at.begin(), at.end());
+        size_t from = E.from;
+        for (const auto &[t, c] : at) {
+            cut.push_back({from, c, 0});
+            from = c;
+        }
+        cut.push_back({from, E.to, 0});
+    }
+    // Shared pieces cancel.
+    auto bulgeKey = [](double b) { return cellOf(b, 1e-9); };
+    std::map<std::tuple<size_t, size_t, long long>, std::vector<size_t>> byEnds;
+    for (size_t e = 0; e < cut.size(); ++e) {
+        const Edge &E = cut[e];
+        auto twin = byEnds.find({E.to, E.from, bulgeKey(-E.bulge)});
+        if (twin != byEnds.end() && !twin->second.empty()) {
+            cut[twin->second.back()].gone = true;
+            twin->second.pop_back();
+            cut[e].gone = true;
+            continue;
+        }
+        byEnds[{E.from, E.to, bulgeKey(E.bulge)}].push_back(e);
+    }
+    // Walk what remains; where several edges leave a corner, the one turning
+    // most to the right, so that outlines touching at a corner stay apart.
+    std::vector<std::vector<size_t>> leaving(points.size());
+    for (size_t e = 0; e < cut.size(); ++e)
+        if (!cut[e].gone)
+            leaving[cut[e].from].push_back(e);
+    auto direction = [&](const Edge &E) {
+        const Vertex &p = points[E.from], &q = points[E.to];
+        return std::atan2(q.y - p.y, q.x - p.x) - 2 * std::atan(E.bulge); // the tangent where it leaves
+    };
+    auto arrival = [&](const Edge &E) {
+        const Vertex &p = points[E.from], &q = points[E.to];
+        return std::atan2(q.y - p.y, q.x - p.x) + 2 * std::atan(E.bulge); // the tangent where it arrives
+    };
+    std::vector<Loop> out;
+    int outers = 0;
+    double outArea = 0;
+    for (size_t e0 = 0; e0 < cut.size(); ++e0) {
+        if (cut[e0].gone)
+            continue;
+        Loop loop;
+        size_t e = e0;
+        while (true) {
+            Edge &E = cut[e];
+            E.gone = true;
+            loop.vertices.push_back({points[E.from].x, points[E.from].y, E.bulge});
+            std::vector<size_t> &next = leaving[E.to];
+            size_t pick = size_t(-1);
+            double bestTurn = 10;
+            for (size_t k = 0; k < next.size(); ++k) {
+                if (cut[next[k]].gone)
+                    continue;
+                const double turn = std::remainder(direction(cut[next[k]]) - arrival(E), 2 * kPi);
+                if (turn < bestTurn) {
+                    bestTurn = turn;
+                    pick = next[k];
+                }
+            }
+            if (pick == size_t(-1))
+                break;
+            e = pick;
+        }
+        if (loop.vertices.size() < 2)
+            return {};
+        const double a = loop.signedArea();
+        outArea += a;
+        if (a > 0)
+            ++outers;
+        out.push_back(std::move(loop));
+    }
+    if (outers != 1 || std::abs(outArea - inputArea) > 1e-9 * std::abs(inputArea) + tol * perimeter)
+        return {};
+    std::stable_partition(out.begin(), out.end(), [](const Loop &l) { return l.signedArea() > 0; });
+    out.front().gaps = std::move(gaps);
+    return out;
+}
+
+// Whether two counter-clockwise outlines share a piece of a straight edge,
+// running opposite ways, longer than tol.
+bool shareAnEdge(const Loop &a, const Loop &b, double tol, long long &budget)
+{
+    const size_t n = a.vertices.size(), m = b.vertices.size();
+    budget -= (long long)(n * m);
+    if (budget < 0)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex &p = a.vertices[i], &q = a.vertices[(i + 1) % n];
+        if (p.bulge != 0)
+            continue;
+        const double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+        if (len <= tol)
+            continue;
+        for (size_t j = 0; j < m; ++j) {
+            const Vertex &r = b.vertices[j], &s = b.vertices[(j + 1) % m];
+            if (r.bulge != 0 || (s.x - r.x) * dx + (s.y - r.y) * dy >= 0)
+                continue;
+            const double offR = ((r.x - p.x) * dy - (r.y - p.y) * dx) / len, offS = ((s.x - p.x) * dy - (s.y - p.y) * dx) / len;
+            if (std::abs(offR) > tol || std::abs(offS) > tol)
+                continue;
+            const double tr = ((r.x - p.x) * dx + (r.y - p.y) * dy) / len, ts = ((s.x - p.x) * dx + (s.y - p.y) * dy) / len;
+            const double lo = std::max(0.0, std::min(tr, ts)), hi = std::min(len, std::max(tr, ts));
+            if (hi - lo > tol)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<Region> regions(const std::vector<Loop> &input, double tolerance)
 {
     struct Node {
         Loop loop;
@@ -781,6 +1285,12 @@ std::vector<Region> regions(const std::vector<Loop> &input)
     std::vector<Node> nodes;
     for (const Loop &l : input)
         nodes.push_back({l, std::abs(l.signedArea()), l.bounds()});
+    if (tolerance < 0) {
+        QRectF all;
+        for (const Node &n : nodes)
+            all = all.isNull() ? n.box : all.united(n.box);
+        tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
+    }
     // Smallest enclosing outline first: sort by area, then look among larger ones.
     std::vector<size_t> order(nodes.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -788,9 +1298,10 @@ std::vector<Region> regions(const std::vector<Loop> &input)
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nodes[a].area < nodes[b].area; });
     for (size_t oi = 0; oi < order.size(); ++oi) {
         Node &n = nodes[order[oi]];
-        // One vertex of the outline decides, since the outlines of one
-        // section do not cross.
-        const Vertex &p = n.loop.vertices.front();
+        // A point inside the outline decides, since the outlines of one
+        // section do not cross; one off its edges, as an outline may touch
+        // the one around it or lie beside another along an edge.
+        const Vertex p = pointInside(n.loop);
         const QRectF &nb = n.box;
         for (size_t oj = oi + 1; oj < order.size(); ++oj) {
             const Node &m = nodes[order[oj]];
@@ -810,26 +1321,79 @@ std::vector<Region> regions(const std::vector<Loop> &input)
         Node &n = nodes[*it];
         n.depth = n.parent < 0 ? 0 : nodes[size_t(n.parent)].depth + 1;
     }
+    for (Node &n : nodes)
+        if ((n.depth % 2 == 0) != (n.loop.signedArea() > 0))
+            n.loop.reverse(); // outer outlines counter-clockwise, holes clockwise
+
+    // Outer outlines with one parent that lie side by side along an edge
+    // become one section: sets of them found by comparing the outlines
+    // whose boxes touch, in order of their left edges.
+    std::vector<size_t> outers;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].depth % 2 == 0)
+            outers.push_back(i);
+    std::stable_sort(outers.begin(), outers.end(), [&](size_t a, size_t b) { return nodes[a].box.left() < nodes[b].box.left(); });
+    std::vector<size_t> set(nodes.size());
+    for (size_t i = 0; i < set.size(); ++i)
+        set[i] = i;
+    auto find = [&](size_t i) {
+        while (set[i] != i)
+            i = set[i] = set[set[i]];
+        return i;
+    };
+    long long budget = 50'000'000; // comparisons; beyond it outlines stay apart
+    bool joined = false;
+    for (size_t a = 0; a < outers.size(); ++a) {
+        const Node &na = nodes[outers[a]];
+        for (size_t b = a + 1; b < outers.size(); ++b) {
+            const Node &nb = nodes[outers[b]];
+            if (nb.box.left() > na.box.right() + tolerance)
+                break;
+            if (nb.parent != na.parent || nb.box.top() > na.box.bottom() + tolerance || nb.box.bottom() < na.box.top() - tolerance)
+                continue;
+            if (find(outers[a]) != find(outers[b]) && shareAnEdge(na.loop, nb.loop, tolerance, budget)) {
+                set[find(outers[b])] = find(outers[a]);
+                joined = true;
+            }
+        }
+    }
+    // Each set of outlines joined into one outer outline (and the holes the
+    // join makes); a set that does not join cleanly stays as it was.
+    std::map<size_t, std::vector<size_t>> members;
+    if (joined)
+        for (size_t i : outers)
+            members[find(i)].push_back(i);
     std::vector<Region> out;
     std::map<size_t, size_t> regionOf;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].depth % 2 != 0)
+    for (size_t i : outers) {
+        if (regionOf.count(i))
             continue;
+        const std::vector<size_t> *group = nullptr;
+        if (auto it = members.find(find(i)); it != members.end() && it->second.size() > 1)
+            group = &it->second;
+        if (group) {
+            std::vector<const Loop *> parts;
+            for (size_t k : *group)
+                parts.push_back(&nodes[k].loop);
+            std::vector<Loop> joinedLoops = joinOutlines(parts, tolerance, budget);
+            if (!joinedLoops.empty()) {
+                Region r;
+                r.outer = std::move(joinedLoops.front());
+                r.holes.assign(std::make_move_iterator(joinedLoops.begin() + 1), std::make_move_iterator(joinedLoops.end()));
+                for (size_t k : *group)
+                    regionOf[k] = out.size();
+                out.push_back(std::move(r));
+                continue;
+            }
+        }
         Region r;
         r.outer = nodes[i].loop;
-        if (r.outer.signedArea() < 0)
-            r.outer.reverse();
         regionOf[i] = out.size();
         out.push_back(std::move(r));
     }
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].depth % 2 == 0)
-            continue;
-        Loop h = nodes[i].loop;
-        if (h.signedArea() > 0)
-            h.reverse();
-        out[regionOf[size_t(nodes[i].parent)]].holes.push_back(std::move(h));
-    }
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].depth % 2 != 0)
+            out[regionOf[size_t(nodes[i].parent)]].holes.push_back(nodes[i].loop);
     std::stable_sort(out.begin(), out.end(), [](const Region &a, const Region &b) {
         const QRectF ba = a.bounds(), bb = b.bounds();
         if (ba.left() != bb.left())

@@ -7,7 +7,7 @@
 // Polyline bulges are kept. Entities drawn with the extrusion (0, 0, -1)
 // (mirrored object coordinates) are turned into plain x/y. Everything else
 // (blocks, hatches, dimensions, splines, 3D objects) is passed over.
-// Coordinates stay in drawing units; no unit conversion is made.
+// Coordinates stay in drawing units; scale() converts them (see insUnits).
 #include <QByteArray>
 #include <QRectF>
 #include <QString>
@@ -62,7 +62,7 @@ struct Entity {
 struct Drawing {
     std::vector<Entity> entities;
     QString version; // $ACADVER, e.g. "AC1015"
-    int insUnits = 0; // $INSUNITS as written (0 unitless, 4 mm …); informative only
+    int insUnits = 0; // $INSUNITS as written (0 unitless, 1 inches, 4 mm …); see millimetresPerUnit
     QRectF bounds() const; // of all entities; empty rectangle when there are none
 };
 
@@ -72,9 +72,17 @@ Drawing parse(const QByteArray &bytes);
 // Reads and parses a file; DxfError also when it cannot be opened.
 Drawing readFile(const QString &path);
 
+// A gap between two ends of an outline that was bridged with a straight
+// segment to close it: the middle of the gap and its width, in drawing units.
+struct ClosedGap {
+    double x = 0, y = 0, width = 0;
+};
+
 // A closed outline: vertices with bulges, the last joined to the first.
 struct Loop {
     std::vector<Vertex> vertices;
+    // The gaps wider than rounding that were closed to make this outline.
+    std::vector<ClosedGap> gaps = {};
     double signedArea() const; // positive when counter-clockwise
     QRectF bounds() const;     // exact, arcs included
     bool contains(double x, double y) const; // even-odd test on the exact outline
@@ -89,19 +97,39 @@ struct Region {
     double area() const;
     QRectF bounds() const { return outer.bounds(); }
     bool contains(double x, double y) const; // inside the outer, outside every hole
+    std::vector<ClosedGap> gaps() const;     // of the outer outline and the holes
+};
+
+// How close two ends must be to join, in drawing units. By default both
+// follow the drawing's size (its larger side): ends within a millionth of it
+// meet (rounding); gaps up to a thousandth of it are closed when nothing
+// else joins there, and reported on the outline (Loop::gaps).
+struct JoinTolerances {
+    double rounding = -1;
+    double gap = -1;
 };
 
 // The closed outlines of a drawing: closed polylines, circles, and chains of
-// lines, arcs and open polylines whose ends meet (within tolerance, by
-// default a millionth of the drawing's size). Open chains are left out.
-std::vector<Loop> closedLoops(const Drawing &drawing, double tolerance = -1);
+// lines, arcs and open polylines whose ends meet, or that close when the
+// gaps between the ends left open are bridged. Open chains are left out.
+std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tolerances = {});
 
 // Nests the outlines: each outline lies inside the outlines that enclose it;
 // one at even depth is a section's outer outline, one at odd depth a hole of
-// the outline around it. Sections are ordered by their bounds' left edge,
-// then bottom edge.
-std::vector<Region> regions(const std::vector<Loop> &loops);
+// the outline around it. Outer outlines that share a piece of an edge (drawn
+// touching, side by side) are joined into one section. Sections are ordered
+// by their bounds' left edge, then bottom edge. tolerance: how close edges
+// must lie to count as shared (by default a millionth of the outlines' size).
+std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance = -1);
 inline std::vector<Region> regions(const Drawing &drawing) { return regions(closedLoops(drawing)); }
+
+// $INSUNITS: how many millimetres one drawing unit is (0 when the code names
+// no unit, as 0 "unitless" does) and the unit's Chinese name ("" for none).
+double millimetresPerUnit(int insUnits);
+QString unitName(int insUnits);
+// The drawing with every length multiplied by factor (coordinates, radii,
+// text heights), e.g. to take it into millimetres.
+void scale(Drawing &drawing, double factor);
 
 // Points along an arc segment from a to b with the given bulge, a not
 // included and b included, no further apart than maxAngle (radians) of arc.

@@ -17,6 +17,32 @@ bool inside(const QRectF &outer, const QRectF &inner)
     return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
         inner.bottom() <= outer.bottom();
 }
+
+// Draws a chain of vertices as device-coordinate polylines of at most a
+// thousand points each: one path of a million points makes the stroker
+// fill a polygon of millions of edges at once, which takes seconds.
+void drawChain(QPainter &painter, const QTransform &transform, const std::vector<Vertex> &v, bool closed)
+{
+    if (v.empty())
+        return;
+    std::vector<Vertex> flat{v.front()};
+    const size_t n = v.size();
+    for (size_t i = 0; i + 1 < n; ++i)
+        appendArcPoints(flat, v[i], v[i + 1], v[i].bulge, kStep);
+    if (closed && n > 1)
+        appendArcPoints(flat, v.back(), v.front(), v.back().bulge, kStep);
+    std::vector<QPointF> points;
+    points.reserve(flat.size());
+    for (const Vertex &p : flat)
+        points.push_back(transform.map(QPointF(p.x, p.y)));
+    if (points.size() == 1) {
+        painter.drawPoint(points.front());
+        return;
+    }
+    constexpr size_t kChunk = 1000;
+    for (size_t k = 0; k + 1 < points.size(); k += kChunk)
+        painter.drawPolyline(points.data() + k, int(std::min(kChunk + 1, points.size() - k)));
+}
 } // namespace
 
 QTransform fitTransform(const QRectF &window, const QRectF &target)
@@ -79,10 +105,10 @@ void render(QPainter &painter, const Drawing &drawing, const QTransform &transfo
         if (!style.selectionWindow.isNull() && !inside(style.selectionWindow, e.bounds()))
             continue;
         if (e.kind != EntityKind::Text) {
-            painter.setTransform(transform);
+            painter.setTransform(QTransform());
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
-            painter.drawPath(entityPath(e));
+            drawChain(painter, transform, e.path(), e.closed || e.kind == EntityKind::Circle);
             continue;
         }
         // Texts upright in device coordinates, placed at their mapped point.

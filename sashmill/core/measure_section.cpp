@@ -72,6 +72,38 @@ SectionTexts SectionBoxTexts(const SectionMeasure &m)
     return t;
 }
 
+QString UnitNote(int insUnits)
+{
+    const double millimetres = fx::dxf::millimetresPerUnit(insUnits);
+    if (millimetres == 1)
+        return QStringLiteral("图形单位:毫米");
+    if (millimetres > 0)
+        return QStringLiteral("图形单位:%1,已换算为毫米").arg(fx::dxf::unitName(insUnits));
+    return QStringLiteral("图形未注明单位,按毫米计算");
+}
+
+QString MeasureNotice(int insUnits, const fx::dxf::Region &section)
+{
+    QStringList lines;
+    const double millimetres = fx::dxf::millimetresPerUnit(insUnits);
+    if (millimetres > 0 && millimetres != 1) {
+        const QRectF b = section.bounds();
+        lines << QStringLiteral("图形文件的单位为%1(1 %1 = %2 毫米),截面已换算为毫米计算,外廓 %3×%4 毫米。")
+                     .arg(fx::dxf::unitName(insUnits), QString::number(millimetres, 'g', 12), BoxText(b.width()), BoxText(b.height()));
+    }
+    const std::vector<fx::dxf::ClosedGap> gaps = section.gaps();
+    if (!gaps.empty()) {
+        lines << QStringLiteral("截面轮廓有 %1 处缺口,已按闭合计算:").arg(gaps.size());
+        constexpr size_t kShown = 5;
+        for (size_t i = 0; i < gaps.size() && i < kShown; ++i)
+            lines << QStringLiteral("    (%1, %2) 处,宽 %3 毫米")
+                         .arg(BoxText(gaps[i].x), BoxText(gaps[i].y), QString::number(gaps[i].width, 'g', 3));
+        if (gaps.size() > kShown)
+            lines << QStringLiteral("    另有 %1 处").arg(gaps.size() - kShown);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QImage SectionPicture(const fx::dxf::Drawing &drawing, const SectionMeasure &m, const QSize &size)
 {
     fx::dxf::RenderStyle style;

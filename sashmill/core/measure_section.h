@@ -47,6 +47,16 @@ SectionTexts SectionBoxTexts(const SectionMeasure &m);
 // A value rounded to 3 decimals (halves to even), as the shortest text.
 QString BoxText(double value);
 
+// The drawing's unit in a line for the user: "图形单位:毫米", for another
+// unit that it is taken into millimetres, for none that millimetres are assumed.
+QString UnitNote(int insUnits);
+
+// What the user is told after a section was measured: the unit the drawing
+// was converted from (with the section's size in millimetres) and the gaps
+// closed in its outlines. Empty for a drawing in millimetres, or without a
+// unit, whose outlines closed by themselves.
+QString MeasureNotice(int insUnits, const fx::dxf::Region &section);
+
 // The picture of the section: the entities of the drawing lying wholly inside
 // the picture window, drawn in black on white in size pixels.
 QImage SectionPicture(const fx::dxf::Drawing &drawing, const SectionMeasure &m, const QSize &size = QSize(592, 432));

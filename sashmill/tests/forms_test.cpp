@@ -6,6 +6,7 @@
 #include "sashmill/ui/measure_section_ui.h"
 #include "sashmill/tests/fixture.h"
 
+#include "host/testing/shell_run.h"
 #include "platform/help/help.h"
 #include <QShortcut>
 #include <QApplication>
@@ -642,6 +643,49 @@ TEST_F(FormsTest, SectionOnTheMemberFormAndFilesThatFail)
     EXPECT_TRUE(control<QPushButton>("gjForm", "Button2")->isEnabled());
     EXPECT_FALSE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
     form("gjForm")->window()->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_gjform_measured.png"));
+}
+
+// Drawings as shops send them, through "型材计算" of the profile library: one
+// in inches is measured in millimetres and says so; one whose outline misses
+// its corner by 0.001 mm closes and names the gap.
+TEST_F(FormsTest, SectionDrawnInInchesOrWithAGap)
+{
+    const QString inches = path(QStringLiteral("inches.dxf")), gap = path(QStringLiteral("gap.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+doc = ezdxf.new("R2000", units=1)
+doc.modelspace().add_lwpolyline([(0, 0), (2, 0), (2, 4), (0, 4)], close=True)
+doc.saveas(sys.argv[1])
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+msp.add_line((0, 0), (100, 0)); msp.add_line((100, 0), (100, 50))
+msp.add_line((100, 50), (0.001, 50)); msp.add_line((0, 50), (0, 0))
+doc.saveas(sys.argv[2])
+)PY"), {inches, gap});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    u.answer(inches);
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    // 2 × 4 inches are 50.8 × 101.6 mm: A = 5161.28 mm², Ix = b·h³/12, Wx = b·h²/6, Sx = b·(h/2)·(h/4).
+    const struct {
+        const char *box, *text;
+    } expected[] = {{"TextBox3", "51.613"}, {"TextBox5", "443.98"}, {"TextBox6", "110.995"}, {"TextBox7", "87.398"},
+                    {"TextBox9", "43.699"}, {"TextBox11", "65.548"}};
+    for (const auto &e : expected)
+        EXPECT_EQ(control<QLineEdit>("xcForm", e.box)->text(), QString::fromUtf8(e.text)) << e.box;
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")),
+              QStringList{QStringLiteral("msgbox 系统提示 | 图形文件的单位为英寸(1 英寸 = 25.4 毫米),截面已换算为毫米计算,"
+                                         "外廓 50.8×101.6 毫米。 -> OK")});
+
+    u.clearTranscript();
+    u.answer(gap);
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("50"));
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")), // the transcript writes a new line as \n
+              QStringList{QStringLiteral("msgbox 系统提示 | 截面轮廓有 1 处缺口,已按闭合计算:\\n    (0, 50) 处,宽 0.001 毫米 -> OK")});
 }
 
 } // namespace

@@ -127,13 +127,17 @@ void SectionPreview::mouseDoubleClickEvent(QMouseEvent *e)
 
 // ---- dialog -----------------------------------------------------------------
 
-PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent)
+PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent,
+                                     const QString &unit)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPickSection"));
     setWindowTitle(QStringLiteral("选择截面"));
     auto *layout = new QVBoxLayout(this);
-    auto *prompt = new QLabel(QStringLiteral("图中有 %1 个封闭截面,请单击要计算的截面:").arg(sections.size()), this);
+    QString text = QStringLiteral("图中有 %1 个封闭截面,请单击要计算的截面:").arg(sections.size());
+    if (!unit.isEmpty())
+        text = unit + QLatin1Char('\n') + text;
+    auto *prompt = new QLabel(text, this);
     prompt->setObjectName(QStringLiteral("Label1"));
     layout->addWidget(prompt);
     m_preview = new SectionPreview(drawing, sections, this);
@@ -183,6 +187,11 @@ void MeasureSection(QWidget *form, const MeasureTargets &t)
         warn(QStringLiteral("图形文件读取失败:") + e.message());
         return;
     }
+    // The properties are in millimetres: a drawing in other units is taken
+    // into millimetres by its header; one without a unit is read as such.
+    const double millimetres = fx::dxf::millimetresPerUnit(drawing.insUnits);
+    if (millimetres > 0 && millimetres != 1)
+        fx::dxf::scale(drawing, millimetres);
     const std::vector<fx::dxf::Region> sections = fx::dxf::regions(drawing);
     if (sections.empty()) {
         warn(QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。"));
@@ -190,7 +199,7 @@ void MeasureSection(QWidget *form, const MeasureTargets &t)
     }
     size_t index = 0;
     if (sections.size() > 1) {
-        PickSectionDialog dlg(drawing, sections, form);
+        PickSectionDialog dlg(drawing, sections, form, UnitNote(drawing.insUnits));
         if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
             return;
         index = size_t(dlg.selected());
@@ -228,6 +237,11 @@ void MeasureSection(QWidget *form, const MeasureTargets &t)
     put(t.thickness, QStringLiteral("1.4"));
     if (t.next)
         t.next->setEnabled(true);
+
+    // What the user should know about how the drawing was read.
+    const QString notice = MeasureNotice(drawing.insUnits, sections[index]);
+    if (!notice.isEmpty())
+        fx::ui().messageBox(notice, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
 }
 
 } // namespace sashmill

@@ -64,7 +64,9 @@ private:
 class PickSectionDialog : public QDialog {
     Q_OBJECT
 public:
-    PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent = nullptr);
+    // unit: a line on the drawing's unit shown above the prompt (see unitNote).
+    PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent = nullptr,
+                      const QString &unit = QString());
     int selected() const { return m_preview->selected(); }
     SectionPreview *preview() const { return m_preview; }
 

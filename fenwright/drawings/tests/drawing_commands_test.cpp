@@ -230,6 +230,15 @@ TEST_F(DrawingCommands, ADxfFileIsDrawnAndKeptWithTheWorkbook)
     ui.ui.answer(file("broken.dxf", "0\nSECTION\n2\nENTITIES\nX\nLINE\n"));
     EXPECT_EQ(insertAt(40), nullptr);
     EXPECT_TRUE(transcript().value(1).startsWith("msgbox 系统提示 | DXF 图形“broken.dxf”无法读取：")) << transcript().join('\n').toStdString();
+
+    // A file larger than a workbook keeps is refused, saying so.
+    const QString big = file("big.dxf", dxfText(10, 10));
+    ASSERT_TRUE(QFile(big).resize(kMaxPictureBytes + 1)); // sparse: no 64 MB written
+    ui.ui.clearTranscript();
+    ui.ui.answer(big);
+    EXPECT_EQ(insertAt(40), nullptr);
+    EXPECT_EQ(transcript().value(1), QStringLiteral("msgbox 系统提示 | 图形文件“%1”太大(64.0 MB),不能插入:插入的文件最大为 64 MB。 -> OK")
+                                         .arg(QDir::toNativeSeparators(big)));
 }
 
 TEST_F(DrawingCommands, EditFindsThePagesDrawing)

@@ -1,9 +1,13 @@
 // Reading large drawings: parsing, joining loose lines into outlines,
 // nesting them into sections, and the mass properties of a section with arcs.
 #include "platform/dxf/dxf.h"
+#include "platform/dxf/render.h"
 #include "platform/dxf/section.h"
 
+#include <QGuiApplication>
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 using namespace fx::dxf;
 
@@ -33,7 +37,52 @@ QByteArray panes(int n)
     return out;
 }
 
+// A million vertices: one polyline tracing a jagged wave (kind 0), or half
+// a million loose lines in a grid (kind 1).
+QByteArray millionVertices(int kind)
+{
+    QByteArray out("0\nSECTION\n2\nENTITIES\n");
+    constexpr int n = 1000000;
+    if (kind == 0) {
+        out += "0\nLWPOLYLINE\n8\n0\n90\n" + QByteArray::number(n) + "\n70\n0\n";
+        for (int i = 0; i < n; ++i)
+            out += "10\n" + QByteArray::number(i * 0.01, 'f', 2) + "\n20\n" +
+                QByteArray::number(50 + 40 * std::sin(i * 0.001) + (i % 2), 'f', 4) + "\n";
+    } else {
+        for (int i = 0; i < n / 2; ++i) {
+            const double x = (i % 1000) * 10.0, y = (i / 1000) * 10.0;
+            out += "0\nLINE\n8\n0\n10\n" + QByteArray::number(x) + "\n20\n" + QByteArray::number(y) + "\n11\n" +
+                QByteArray::number(x + 7) + "\n21\n" + QByteArray::number(y + 3) + "\n";
+        }
+    }
+    out += "0\nENDSEC\n0\nEOF\n";
+    return out;
+}
+
 } // namespace
+
+// Inserting a drawing into a page: parsing it and drawing it into a picture
+// 880 pixels high (at most 6000 wide) with lines two pixels wide, as the
+// page's drawing command does.
+static void BM_MillionVerticesToPicture(benchmark::State &state)
+{
+    static int argc = 1;
+    static char arg0[] = "dxf_bench";
+    static char *argv[] = {arg0, nullptr};
+    static QGuiApplication *app = new QGuiApplication(argc, argv); // fonts for the painter
+    (void)app;
+    const QByteArray bytes = millionVertices(int(state.range(0)));
+    for (auto _ : state) {
+        const Drawing d = parse(bytes);
+        const QRectF b = d.bounds();
+        const double scale = std::min(880 / b.height(), 6000 / b.width());
+        RenderStyle style;
+        style.lineWidth = 2;
+        benchmark::DoNotOptimize(renderImage(d, b, QSize(int(b.width() * scale) + 1, int(b.height() * scale) + 1), style).width());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_MillionVerticesToPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_ParsePanes(benchmark::State &state)
 {

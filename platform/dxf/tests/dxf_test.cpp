@@ -398,3 +398,169 @@ TEST(DxfRender, DrawsTheOutlineInItsWindow)
     EXPECT_EQ(darkRight, 0);
     all.save(scratch(QStringLiteral("render_all.png")));
 }
+
+// Outlines as shops draw them: ends that miss each other by a hair close,
+// and the gaps wider than rounding are named on the outline; gaps that are
+// a real opening in the drawing stay open.
+TEST(DxfSection, SmallGapsCloseAndAreNamed)
+{
+    // A 100 mm square of loose lines whose top line stops 0.001 mm short of
+    // the corner, as a file written by a CAD library.
+    const Drawing d = writeWithEzdxf(QStringLiteral("gap.dxf"), QStringLiteral(R"PY(
+doc = ezdxf.new("R2000")
+msp = doc.modelspace()
+msp.add_line((0, 0), (100, 0))
+msp.add_line((100, 0), (100, 100))
+msp.add_line((100, 100), (0.001, 100))
+msp.add_line((0, 100), (0, 0))
+doc.saveas(path)
+)PY"));
+    const std::vector<Region> rs = regions(d);
+    ASSERT_EQ(rs.size(), 1u);
+    ASSERT_EQ(rs[0].gaps().size(), 1u);
+    EXPECT_NEAR(rs[0].gaps()[0].width, 0.001, 1e-12);
+    EXPECT_NEAR(rs[0].gaps()[0].x, 0.0005, 1e-12);
+    EXPECT_NEAR(rs[0].gaps()[0].y, 100, 1e-12);
+    EXPECT_NEAR(rs[0].area(), 10000, 0.1);
+
+    // Squares 100 wide as open polylines or loose lines, with gaps of several widths.
+    auto openSquare = [](double gap) {
+        Entity e;
+        e.kind = EntityKind::Polyline;
+        e.vertices = {{gap, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}, {0, 0, 0}};
+        return e;
+    };
+    auto line = [](double x0, double y0, double x1, double y1) {
+        Entity e;
+        e.kind = EntityKind::Line;
+        e.vertices = {{x0, y0, 0}, {x1, y1, 0}};
+        return e;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Entity> entities;
+        size_t loops;
+        std::vector<double> gaps; // widths named
+    } cases[] = {
+        {"a polyline ending short of its start", {openSquare(0.001)}, 1, {0.001}},
+        {"a gap at the level of rounding", {openSquare(1e-5)}, 1, {}},
+        {"a gap of a tenth of a millimetre", {openSquare(0.1)}, 1, {0.1}},
+        {"an opening of a millimetre", {openSquare(1)}, 0, {}},
+        {"two corners missed", {line(0, 0, 100, 0.002), line(100, 0, 100, 100), line(100, 100, 0, 100), line(0, 100.003, 0, 0)}, 1, {0.002, 0.003}},
+        // In a drawing 150 high, a line shorter than the widest gap that closes.
+        {"a short line is no outline of its own", {line(0, 0, 0.05, 0), line(200, 0, 200, 150)}, 0, {}},
+    };
+    for (const Case &c : cases) {
+        Drawing dc;
+        dc.entities = c.entities;
+        const std::vector<Loop> loops = closedLoops(dc);
+        ASSERT_EQ(loops.size(), c.loops) << c.what;
+        if (loops.empty())
+            continue;
+        std::vector<double> widths;
+        for (const ClosedGap &g : loops[0].gaps)
+            widths.push_back(g.width);
+        std::sort(widths.begin(), widths.end());
+        ASSERT_EQ(widths.size(), c.gaps.size()) << c.what;
+        for (size_t k = 0; k < widths.size(); ++k)
+            EXPECT_NEAR(widths[k], c.gaps[k], 1e-9) << c.what;
+        EXPECT_NEAR(std::abs(loops[0].signedArea()), 10000, 1) << c.what;
+    }
+}
+
+// Outlines drawn side by side, sharing a piece of an edge, are one section
+// (two rectangles, a T of a flange on a web, a ring of four bars, an L with
+// its notch filled); outlines touching at a corner stay apart, and an
+// outline inside another touching its edge is a hole open to that edge.
+TEST(DxfSection, TouchingOutlinesJoinIntoOneSection)
+{
+    const Drawing d = writeWithEzdxf(QStringLiteral("touching.dxf"), QStringLiteral(R"PY(
+doc = ezdxf.new("R2000")
+msp = doc.modelspace()
+def rect(x0, y0, x1, y1):
+    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+rect(0, 0, 50, 100); rect(50, 0, 80, 100)                       # side by side
+rect(200, 90, 260, 100); rect(225, 0, 235, 90)                  # T
+rect(400, 0, 460, 10); rect(400, 50, 460, 60); rect(400, 10, 410, 50); rect(450, 10, 460, 50)  # ring
+msp.add_lwpolyline([(600, 0), (660, 0), (660, 20), (620, 20), (620, 60), (600, 60)], close=True)
+rect(620, 20, 660, 60)                                          # the L's notch
+rect(800, 0, 820, 20); rect(820, 20, 840, 40)                   # corner to corner
+rect(900, 0, 960, 40); rect(905, 5, 955, 40)                    # a channel open at the top
+doc.saveas(path)
+)PY"));
+    const std::vector<Region> rs = regions(d);
+    ASSERT_EQ(rs.size(), 7u);
+    struct Case {
+        const char *shape;
+        size_t index, holes;
+        Expected e;
+    } cases[] = {
+        {"side by side", 0, 0, composite({{0, 0, 80, 100}})},
+        {"T", 1, 0, composite({{200, 90, 260, 100}, {225, 0, 235, 90}})},
+        {"ring", 2, 1, composite({{400, 0, 460, 10}, {400, 50, 460, 60}, {400, 10, 410, 50}, {450, 10, 460, 50}})},
+        {"L and notch", 3, 0, composite({{600, 0, 660, 60}})},
+        {"channel", 6, 1, composite({{900, 0, 905, 40}, {955, 0, 960, 40}, {905, 0, 955, 5}})},
+    };
+    for (const Case &c : cases) {
+        const Region &s = rs[c.index];
+        EXPECT_EQ(s.holes.size(), c.holes) << c.shape;
+        const MassProperties m = massProperties(s);
+        expectNear(m.area, c.e.area, "area", c.shape);
+        expectNear(m.cx, c.e.cx, "cx", c.shape);
+        expectNear(m.cy, c.e.cy, "cy", c.shape);
+        expectNear(m.ixx, c.e.ixx, "ixx", c.shape);
+        expectNear(m.iyy, c.e.iyy, "iyy", c.shape);
+    }
+    EXPECT_EQ(rs[4].bounds(), QRectF(800, 0, 20, 20));
+    EXPECT_EQ(rs[5].bounds(), QRectF(820, 20, 20, 20));
+    EXPECT_TRUE(rs[2].contains(405, 30));
+    EXPECT_FALSE(rs[2].contains(430, 30)); // the ring's hole
+}
+
+// $INSUNITS: the unit's size and name, and a drawing taken into millimetres.
+TEST(DxfReader, UnitsOfTheHeader)
+{
+    struct Case {
+        int code;
+        double millimetres;
+        const char *name;
+    } cases[] = {{0, 0, ""}, {1, 25.4, "英寸"}, {2, 304.8, "英尺"}, {4, 1, "毫米"}, {5, 10, "厘米"}, {6, 1000, "米"}, {99, 0, ""}};
+    for (const Case &c : cases) {
+        EXPECT_DOUBLE_EQ(millimetresPerUnit(c.code), c.millimetres) << c.code;
+        EXPECT_EQ(unitName(c.code), QString::fromUtf8(c.name)) << c.code;
+    }
+    Drawing d = writeWithEzdxf(QStringLiteral("inches.dxf"), QStringLiteral(R"PY(
+doc = ezdxf.new("R2000", units=1)
+msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (2, 0), (2, 4), (0, 4)], close=True)
+msp.add_circle((5, 1), 0.5)
+msp.add_text("2x4", dxfattribs={"height": 0.25}).set_placement((0, 5))
+doc.saveas(path)
+)PY"));
+    EXPECT_EQ(d.insUnits, 1);
+    scale(d, millimetresPerUnit(d.insUnits));
+    const std::vector<Region> rs = regions(d);
+    ASSERT_EQ(rs.size(), 2u);
+    EXPECT_EQ(rs[0].bounds(), QRectF(0, 0, 50.8, 101.6));
+    EXPECT_NEAR(rs[1].area(), kPi * 12.7 * 12.7, 1e-9);
+    EXPECT_DOUBLE_EQ(d.entities[2].height, 6.35);
+}
+
+// Drawings whose coordinates lie far beyond their own size: the grid that
+// finds meeting ends must not overflow (a fuzzing finding), and nothing
+// closes.
+TEST(DxfSection, CoordinatesFarBeyondTheDrawingsSize)
+{
+    QFile f(QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/data/far_from_its_size.dxf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray cases[] = {
+        f.readAll(), // two lines of no length at x = 10¹²
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n-1e308\n20\n0\n11\n1e308\n21\n1e308\n0\nLINE\n10\n1e308\n20\n1e308\n11\n-1e308\n21\n0\n0\nENDSEC\n",
+        "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n70\n0\n10\n1e18\n20\n-1e18\n10\n1e18\n20\n-1e18\n42\n1\n10\n1e18\n20\n-1e18\n0\nENDSEC\n",
+    };
+    for (const QByteArray &bytes : cases) {
+        const Drawing d = parse(bytes);
+        EXPECT_TRUE(closedLoops(d).empty()) << bytes.toStdString();
+        EXPECT_TRUE(regions(d).empty());
+    }
+}
