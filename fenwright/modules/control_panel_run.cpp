@@ -185,7 +185,11 @@ RunOutcome runControlPanel(const PanelChoices &c)
     app.setScreenUpdating(true);
 
     if (s.errors.any()) {
-        fx::ui().messageBox(QStringLiteral("当前任务完成,但存在错误!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
+        // A job whose tables were put back after an error is named, so the
+        // run is not taken for a complete one.
+        QStringList lines{QStringLiteral("当前任务完成,但存在错误!")};
+        lines << s.errors.rolledBack;
+        fx::ui().messageBox(lines.join(QLatin1Char('\n')), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
         return RunOutcome::CompletedErrors;
     }
     fx::ui().messageBox(QStringLiteral("当前任务完成!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);

@@ -17,6 +17,9 @@ struct JobErrorTexts {
     QString gsErr;   // page format check
     QString ysErr;   // quotation data export
     QString dyErr;   // per-window drawing sheet (pictures that could not be carried, a job that stopped)
+    // Jobs an error ended after their tables were put back as they were: the
+    // note stands in the job's text (so in the log) and in the run's final message.
+    QStringList rolledBack;
 
     void clear();
     bool any() const;

@@ -1,6 +1,7 @@
 #include "job_support.h"
 
 #include "common/vb.h"
+#include "fenwright/modules/error_texts.h"
 #include "fenwright/modules/setting_values.h"
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
@@ -11,12 +12,23 @@ namespace fenwright::summaries {
 
 using namespace fx::excel;
 
-void reportJobError(const std::exception &error)
+QString jobErrorDescription(const std::exception &error)
 {
     const auto *vb = dynamic_cast<const fx::VbError *>(&error);
-    const QString description = vb ? vb->description() : QString::fromUtf8(error.what());
+    return vb ? vb->description() : QString::fromUtf8(error.what());
+}
+
+void reportJobError(const std::exception &error)
+{
+    const QString description = jobErrorDescription(error);
     fx::ui().messageBox(QStringLiteral("当前错误:") + description, kSystemTitle, fx::MsgButtons::OK,
                         fx::MsgIcon::Exclamation);
+}
+
+void noteRolledBack(QString &errorText, const QString &note)
+{
+    appendErrorLine(errorText, note, kCrLf);
+    state().errors.rolledBack << note;
 }
 
 int checkedRow(int row)

@@ -18,6 +18,13 @@ inline constexpr int kCollectedColour = 3; // red in the default palette
 
 // The jobs' error trap: "当前错误:" and the error's description, exclamation icon.
 void reportJobError(const std::exception &error);
+// The description reportJobError shows.
+QString jobErrorDescription(const std::exception &error);
+// After a job's error trap put its tables back: the note goes into the job's
+// error text (so into the log) and into the run's final message, so that the
+// cells the job already marked red and what is later built from the tables
+// are not taken for this run's results.
+void noteRolledBack(QString &errorText, const QString &note);
 
 // A row number the jobs compute: the sheet rows of the cutting lists are
 // 16-bit numbers, so a row past 32767 is an overflow (VbError 6).

@@ -115,6 +115,11 @@ void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardwa
             db->rollback();
             db->close();
         }
+        JobErrorTexts &texts = state().errors;
+        noteRolledBack(doProfiles ? texts.lcErr : doGlass ? texts.blErr : texts.pjErr,
+                       QStringLiteral("材料统计因错误中止(当前错误:%1),材料数据表保持运行前的内容:"
+                                      "本次标红的单元格没有计入,材料统计中的汇总表不是本次统计的结果。")
+                           .arg(jobErrorDescription(e)));
     }
 }
 

@@ -170,6 +170,9 @@ void ExportQuotationData(qint16 scope)
             db->rollback();
             db->close();
         }
+        noteRolledBack(state().errors.ysErr, QStringLiteral("报价数据导出因错误中止(当前错误:%1),报价数据表保持运行前的内容:"
+                                                            "本次标红的单元格没有导出。")
+                                                 .arg(jobErrorDescription(e)));
     }
 }
 

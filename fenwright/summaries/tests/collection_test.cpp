@@ -127,6 +127,17 @@ TEST_F(CollectionTest, AFailureIsReportedAndTheJobReturns)
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].startsWith("msgbox 系统提示 | 当前错误:")) << messages()[0].toStdString();
     EXPECT_FALSE(isRed(*book->sheet(1), 3, colN));
+    // The run's log and final message say that the tables stay as they were.
+    const QString note = state().errors.lcErr;
+    EXPECT_TRUE(note.startsWith("材料统计因错误中止(当前错误:")) << note.toStdString();
+    EXPECT_TRUE(note.endsWith("材料数据表保持运行前的内容:本次标红的单元格没有计入,材料统计中的汇总表不是本次统计的结果。"));
+    EXPECT_EQ(state().errors.rolledBack, QStringList{note});
+
+    // Glass alone: the note stands under the glass statistics.
+    state().errors.clear();
+    CollectMaterials(2, false, true, false);
+    EXPECT_TRUE(state().errors.lcErr.isEmpty());
+    EXPECT_TRUE(state().errors.blErr.startsWith("材料统计因错误中止"));
 }
 
 } // namespace

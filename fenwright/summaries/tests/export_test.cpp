@@ -121,8 +121,14 @@ TEST_F(ExportTest, AFailureIsReportedOnceAndTheJobReturns)
     ExportQuotationData(2);
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].startsWith("msgbox 系统提示 | 当前错误:")) << messages()[0].toStdString();
-    // What the interrupted list had found is kept in the export's text.
-    EXPECT_EQ(state().errors.ysErr, "窗号C1存在以下错误:系列为空!");
+    // What the interrupted list had found is kept in the export's text,
+    // followed by the note that the tables were put back.
+    const QStringList lines = state().errors.ysErr.split("\r\n");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "窗号C1存在以下错误:系列为空!");
+    EXPECT_TRUE(lines[1].startsWith("报价数据导出因错误中止(当前错误:")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(",报价数据表保持运行前的内容:本次标红的单元格没有导出。"));
+    EXPECT_EQ(state().errors.rolledBack, QStringList{lines[1]});
 }
 
 TEST_F(ExportTest, A964thPageOnASheetEndsTheExportAndLeavesTheTablesAsTheyWere)

@@ -1,6 +1,7 @@
 // The control panel's statistics, summary and quotation export jobs run in the
 // workbook shell on the sample job, as a user's macro starts them; the summary
 // workbook, the scratch tables and the hand-over tables are checked afterwards.
+#include "common/gbk.h"
 #include "common/ini.h"
 #include "host/testing/shell_run.h"
 #include "platform/db/db.h"
@@ -148,6 +149,45 @@ TEST(SummariesShell, ANumberTypedWithAThousandsSeparatorIsStoredAsTheNumberTheTe
     fx::db::Connection db = fx::db::Connection::open(install + "/mdb", "newdb.mdb");
     EXPECT_EQ(column(db, "SELECT 代号 || '|' || 长度 FROM LcTemp WHERE ID = 1 ORDER BY rowid LIMIT 1"),
               QStringList{"TL90-01|1800.0"});
+    db.close();
+}
+
+TEST(SummariesShell, AnExportEndedByAnErrorSaysThatTheHandOverTablesWereLeftAsBefore)
+{
+    // The hand-over tables hold an earlier job; this one's glass rows are
+    // refused by the database after its first window was exported.
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/summaries-shell/rollback"));
+    fx::WriteIni(install + "/sysInfo.ini", "Option", "Text4", install + "/output");
+    {
+        fx::db::Connection db = fx::db::Connection::open(install + "/mdb", "newdb.mdb");
+        db.execute("INSERT INTO MjTemp (ID, 门窗系列, 窗号, 框面积, 洞口面积) VALUES (1, '旧系列', 'OLD1', 1, 1)");
+        db.execute("DROP TABLE BlTemp");
+        db.execute("CREATE TABLE BlTemp (ID INTEGER, 名称 TEXT COLLATE NOCASE, 面积 REAL CHECK (面积 < 0))");
+        db.close();
+    }
+    QString switches;
+    for (int i = 1; i <= 14; ++i)
+        switches += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 6 ? 1 : 0);
+    const ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet 1#楼\n" + switches
+            + "form MainForm Option1 True\nform MainForm click Command1\nanswer OK\nform MainForm click Command2\n"
+              "macro MainShow\n",
+        install, 120000);
+    const std::string transcript = r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.status, 0) << transcript;
+    const QString note = "报价数据导出因错误中止(当前错误:";
+    const QStringList finals = r.lines.filter("msgbox 系统提示 | 当前任务完成");
+    ASSERT_EQ(finals.size(), 1) << transcript;
+    EXPECT_TRUE(finals[0].startsWith("msgbox 系统提示 | 当前任务完成,但存在错误!\\n" + note)) << transcript;
+    EXPECT_TRUE(finals[0].endsWith("报价数据表保持运行前的内容:本次标红的单元格没有导出。 -> OK")) << transcript;
+
+    QString log;
+    ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
+    EXPECT_TRUE(log.startsWith("报价数据导出存在以下错误:\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains(note)) << log.toStdString();
+    fx::db::Connection db = fx::db::Connection::open(install + "/mdb", "newdb.mdb");
+    EXPECT_EQ(column(db, "SELECT 窗号 FROM MjTemp"), QStringList{"OLD1"});
     db.close();
 }
 
