@@ -24,6 +24,15 @@ QStringList column(fx::db::Connection &db, const QString &sql)
     return out;
 }
 
+// The control panel's job boxes: only the given ones ticked.
+QString panelChecks(const QList<int> &ticked)
+{
+    QString s;
+    for (int i = 1; i <= 14; ++i)
+        s += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(ticked.contains(i) ? 1 : 0);
+    return s;
+}
+
 TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
 {
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/summaries-shell/install"));
@@ -33,9 +42,7 @@ TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
     fx::WriteIni(ini, "Option1", "lcYh1", "1"); // the main-profile summary with the cutting optimiser
     fx::WriteIni(ini, "Option1", "lcYh3", "0");
 
-    QString switches;
-    for (int i = 1; i <= 14; ++i)
-        switches += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(QList<int>{1, 2, 3, 6}.contains(i) ? 1 : 0);
+    const QString switches = panelChecks({1, 2, 3, 6});
     const ShellRun r = fx::shelltest::runShellScript(install + "/../script.txt",
                                                      "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
                                                      "sheet 1#楼\n"
@@ -131,9 +138,7 @@ TEST(SummariesShell, ANumberTypedWithAThousandsSeparatorIsStoredAsTheNumberTheTe
     fx::WriteIni(install + "/sysInfo.ini", "Option1", "lcYh1", "0");
     // The first profile row of C1515: length and quantity typed as texts.
     const QString job = changedSample(install + "/job.xlsx", "ws['P3'] = '1,500'\nws['Q3'] = ' 1,200 '");
-    QString switches;
-    for (int i = 1; i <= 14; ++i)
-        switches += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 1 || i == 6 ? 1 : 0);
+    const QString switches = panelChecks({1, 6});
     const ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
         "open \"" + job + "\"\nsheet 1#楼\n" + switches + "form MainForm Option3 True\nform MainForm click Command1\nmacro FormShow\n",
@@ -165,9 +170,7 @@ TEST(SummariesShell, AnExportEndedByAnErrorSaysThatTheHandOverTablesWereLeftAsBe
         db.execute("CREATE TABLE BlTemp (ID INTEGER, 名称 TEXT COLLATE NOCASE, 面积 REAL CHECK (面积 < 0))");
         db.close();
     }
-    QString switches;
-    for (int i = 1; i <= 14; ++i)
-        switches += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 6 ? 1 : 0);
+    const QString switches = panelChecks({6});
     const ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
         "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet 1#楼\n" + switches
