@@ -39,7 +39,7 @@ SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, cons
         return d;
 
     const fx::MsgAnswer a = fx::ui().messageBox(
-        fx::shownPath(folder, withExt) + QStringLiteral("已经存在!\r\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL”"), kTitle,
+        fx::shownPath(folder, withExt) + QStringLiteral("已经存在!\r\n覆盖请选“是”，改名请选“否”，退出请选“取消”"), kTitle,
         fx::MsgButtons::YesNoCancel, fx::MsgIcon::None);
     if (a == fx::MsgAnswer::Yes) {
         d.action = SaveDecision::Delete;

@@ -226,7 +226,7 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
         EXPECT_TRUE(excel.screenUpdating());
         const QStringList asked = linesStarting("msgbox 系统提示 | " + out);
         EXPECT_EQ(asked.first(),
-                  "msgbox 系统提示 | " + QDir::toNativeSeparators(out + "/材料统计.xls") + "已经存在!\\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL”"
+                  "msgbox 系统提示 | " + QDir::toNativeSeparators(out + "/材料统计.xls") + "已经存在!\\n覆盖请选“是”，改名请选“否”，退出请选“取消”"
                       + " -> " + c.answers.first());
         if (c.runs) {
             EXPECT_EQ(calls.first(), "CollectMaterials s=0 100");

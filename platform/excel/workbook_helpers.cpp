@@ -56,7 +56,7 @@ qint16 PrepareSaveXls(excel::Application *app, const QString &folder, const QStr
         if (!QFileInfo(file).isFile())
             return 0;
         const QString shown = shownPath(folder, name + QStringLiteral(".xls"));
-        MsgAnswer a = ui().messageBox(shown + QStringLiteral("已经存在!\r\n覆盖请选“YES”，改名请选“NO”，退出请选“CANCEL”"), title,
+        MsgAnswer a = ui().messageBox(shown + QStringLiteral("已经存在!\r\n覆盖请选“是”，改名请选“否”，退出请选“取消”"), title,
                                       MsgButtons::YesNoCancel, MsgIcon::None);
         if (a == MsgAnswer::Yes) {
             if (!QFile::remove(file))

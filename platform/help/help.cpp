@@ -43,9 +43,7 @@ bool showHelp(const QString &programFolder, const QString &key)
         fx::setHelpViewer([](const QString &path) {
             HelpWindow *w = HelpWindow::instance(QFileInfo(path).absolutePath());
             w->showPage(path);
-            w->show();
-            w->raise();
-            w->activateWindow();
+            w->showInFront();
         });
         viewerSet = true;
     }

@@ -4,6 +4,9 @@
 #include "platform/preview/pdf_text.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QWindow>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -168,6 +171,48 @@ bool HelpWindow::printTo(QPrinter &printer)
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return fx::preview::repairPdfTextFile(printer.outputFileName());
     return true;
+}
+
+void HelpWindow::showInFront()
+{
+    followModalDialog();
+    show();
+    raise();
+    activateWindow();
+}
+
+void HelpWindow::followModalDialog()
+{
+    // A modal dialog blocks every window but its own: the help window is
+    // made the transient of the dialog on top so that it stays usable and in
+    // front of it. When that dialog closes, the next one (or none) takes it.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == this || (modal && modal->window() == this))
+        modal = nullptr; // the help window's own print dialog
+    if (m_owner && m_owner != modal)
+        m_owner->removeEventFilter(this);
+    winId();
+    if (QWindow *handle = windowHandle()) {
+        QWindow *owner = modal ? (modal->winId(), modal->windowHandle()) : nullptr;
+        if (handle->transientParent() != owner)
+            handle->setTransientParent(owner);
+    }
+    if (modal && m_owner != modal)
+        modal->installEventFilter(this);
+    m_owner = modal;
+}
+
+bool HelpWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_owner && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
+        // After the dialog has gone (it may still be the modal widget now).
+        QPointer<HelpWindow> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->isVisible())
+                self->followModalDialog();
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 HelpWindow *HelpWindow::instance(const QString &folder)

@@ -2,6 +2,7 @@
 // The help window: contents tree and search on the left, the page on the right,
 // a toolbar with back, forward, contents page and print.
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QPrinter;
@@ -22,6 +23,11 @@ public:
     void showPage(const QString &path);
     QString folder() const { return m_folder; }
 
+    // Shows the window in front and usable while a modal dialog is open: it
+    // belongs to the modal dialog on top (so that dialog does not block it and
+    // it stays above it) until that dialog closes, then to the next one.
+    void showInFront();
+
     // The one help window of this process, created on first use.
     static HelpWindow *instance(const QString &folder);
     static HelpWindow *existing();
@@ -40,7 +46,11 @@ public:
     // text made searchable. False when the file could not be made so.
     bool printTo(QPrinter &printer);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void followModalDialog();
     void loadContents();
     void selectCurrentInContents();
 
@@ -51,6 +61,7 @@ private:
     QListWidget *m_results = nullptr;
     QAction *m_back = nullptr;
     QAction *m_forward = nullptr;
+    QPointer<QWidget> m_owner; // the modal dialog the window belongs to for now
 };
 
 } // namespace fx::help

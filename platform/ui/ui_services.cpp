@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QPointer>
@@ -49,6 +51,19 @@ bool msgAnswerFromName(const QString &name, MsgAnswer &a)
 
 namespace {
 
+// A message box is as narrow as its text: with a short text ("完成!") the
+// title bar cut its title ("系…示"). The box is made wide enough for the
+// whole title beside the window's icon and buttons.
+void keepTitleWhole(QMessageBox &box)
+{
+    QFont font = box.font();
+    font.setBold(true);
+    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 160;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 class QtUiServices : public UiServices {
 public:
     MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon) override
@@ -73,6 +88,7 @@ public:
         case MsgButtons::RetryCancel: sb = QMessageBox::Retry | QMessageBox::Cancel; break;
         }
         box.setStandardButtons(sb);
+        keepTitleWhole(box);
         switch (box.exec()) {
         case QMessageBox::Ok: return MsgAnswer::OK;
         case QMessageBox::Abort: return MsgAnswer::Abort;

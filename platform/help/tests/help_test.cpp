@@ -4,6 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
+#include <QWindow>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -189,4 +195,55 @@ TEST(HelpWindow, PrintedPdfGivesBackItsText)
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *words : {"下料方案", "第1页", "方向", "立面", "按F1", "窗号C1515", "型材TL90-01", "office"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(words))) << words << " in " << out.toStdString();
+}
+
+// Help asked from a modal dialog (the control panel's F1) comes up in front
+// of the dialog and takes clicks and keys while the dialog stays open; when
+// the dialog closes, the window stays on its own.
+TEST(HelpWindow, UsableInFrontOfAnOpenModalDialog)
+{
+    app();
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("主控面板"));
+    dialog.resize(300, 380);
+    QPointer<fx::help::HelpWindow> w;
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+        ASSERT_TRUE(fx::help::showHelp(kInstall, fx::help::kControlPanel));
+        w = fx::help::HelpWindow::existing();
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        // It belongs to the dialog: above it, and not blocked by it.
+        EXPECT_EQ(w->windowHandle()->transientParent(), dialog.windowHandle());
+
+        // A click on another chapter in the contents opens it.
+        QTreeWidgetItem *shell = nullptr;
+        for (QTreeWidgetItemIterator it(w->contents()); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == "shell.html")
+                shell = *it;
+        ASSERT_NE(shell, nullptr);
+        w->contents()->scrollToItem(shell);
+        const QPoint at = w->contents()->viewport()->mapTo(w, w->contents()->visualItemRect(shell).center());
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(w->browser()->source().fileName(), "shell.html");
+
+        // Keys reach it: a search typed and entered lists pages.
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        w->searchEdit()->setFocus();
+        for (const char c : {'F', '1'})
+            QTest::keyClick(w->windowHandle(), c);
+        QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        EXPECT_EQ(w->searchEdit()->text(), "F1");
+        EXPECT_GT(w->results()->count(), 0);
+        w->grab().save(QStringLiteral(FX_TEST_TMP "/help_over_modal_dialog.png"));
+        dialog.reject();
+    });
+    dialog.exec();
+    QApplication::processEvents();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowHandle()->transientParent(), nullptr);
+    w->close();
+    QApplication::processEvents();
 }

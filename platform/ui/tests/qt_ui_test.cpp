@@ -124,3 +124,22 @@ TEST(QtUi, SystemInformationNamesTheSystemAndTheInstallFolder)
     fx::showSystemInformation(QStringLiteral("/opt/fenestrix"));
     EXPECT_EQ(s.ui.transcript(), (QStringList{QStringLiteral("dialog frmSysInfo shown"), QStringLiteral("dialog frmSysInfo closed")}));
 }
+
+// A message box with a short text is still wide enough for its whole title
+// beside the window's icon and buttons ("系统提示" read "系…示").
+TEST(QtUi, AMessageBoxWithAShortTextKeepsItsTitleWhole)
+{
+    app();
+    for (const QString &title : {QStringLiteral("系统提示"), QStringLiteral("模板导出成功后的系统提示")}) {
+        int width = 0, needed = 0;
+        whenModalShows([&](QWidget *modal) {
+            QFont font = modal->font();
+            font.setBold(true);
+            needed = QFontMetrics(font).horizontalAdvance(modal->windowTitle()) + 120;
+            width = modal->width();
+            modal->grab().save(QStringLiteral(FX_TEST_TMP "/message_box_short_text.png"));
+        });
+        fx::ui().messageBox(QStringLiteral("完成!"), title, fx::MsgButtons::OK, fx::MsgIcon::Information);
+        EXPECT_GE(width, needed) << title.toStdString();
+    }
+}
