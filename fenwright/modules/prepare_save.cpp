@@ -49,7 +49,7 @@ SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, cons
         d.stop = true;
         return d;
     }
-    const fx::InputResult entry = fx::ui().inputBox(QStringLiteral("请输入更改后的文件名"), QString(), name + QStringLiteral("1"));
+    const fx::InputResult entry = fx::ui().inputBox(QStringLiteral("请输入更改后的文件名"), kTitle, name + QStringLiteral("1"));
     if (entry.cancelled || entry.text.isEmpty()) {
         app.setScreenUpdating(true);
         d.stop = true;

@@ -74,7 +74,7 @@ TEST_F(ShellScript, TheWindowScheduleRenamesTheOldWorkbookWhenAsked)
     const QStringList expected = {
         "dialog MainForm shown",
         "msgbox 系统提示 | " + QDir::toNativeSeparators(out + "/门窗表.xls") + "已经存在!\\n覆盖请选“是”，改名请选“否”，退出请选“取消” -> No",
-        "inputbox  | 请输入更改后的文件名 -> 旧门窗表",
+        "inputbox 系统提示 | 请输入更改后的文件名 -> 旧门窗表",
         "msgbox 系统提示 | 当前任务完成! -> OK",
         "dialog MainForm closed",
     };

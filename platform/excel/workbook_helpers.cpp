@@ -64,7 +64,7 @@ qint16 PrepareSaveXls(excel::Application *app, const QString &folder, const QStr
             return 0;
         }
         if (a == MsgAnswer::No) {
-            InputResult r = ui().inputBox(QStringLiteral("请输入更改后的文件名"), QString(), name + QStringLiteral("1"));
+            InputResult r = ui().inputBox(QStringLiteral("请输入更改后的文件名"), title, name + QStringLiteral("1"));
             QString entry = r.cancelled ? QString() : r.text;
             if (entry.isEmpty())
                 return stop();

@@ -95,11 +95,11 @@ TEST_F(RawEditor, ColumnFilterBindsItsValuesAndCutsItsConditions)
     QTableWidget *g = data->grid(0);
     g->setCurrentCell(0, 0);
     data->pick(QStringLiteral("平开窗"));
-    EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选: WHERE 门窗系列='平开窗'"));
+    EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选:门窗系列为“平开窗”"));
     EXPECT_EQ(g->rowCount(), 3);
     g->setCurrentCell(0, 3);
     data->pick(QStringLiteral("1200"));
-    EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选: WHERE 门窗系列='平开窗' AND 长度=1200"));
+    EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选:门窗系列为“平开窗”，长度为“1200”"));
     EXPECT_EQ(g->rowCount(), 1);
     EXPECT_EQ(g->item(0, 2)->text(), QStringLiteral("XX-9"));
     data->pick(QStringLiteral("全部")); // on 长度: only the series condition stays

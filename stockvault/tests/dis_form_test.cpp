@@ -102,11 +102,12 @@ TEST_F(PriceBrowser, ColumnFilterBuildsAndCutsItsConditions)
     EXPECT_EQ(pickIn(QStringLiteral("系列"), QStringLiteral("推拉窗")),
               (QStringList{"全部", "平开窗", "推拉窗"}));
     EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗'"));
-    EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选: WHERE 系列='推拉窗'"));
+    EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选:系列为“推拉窗”")); // in words, not as SQL
     EXPECT_EQ(flex->rowCount(), 3);
     // The list offers only what the filter leaves.
     EXPECT_EQ(pickIn(QStringLiteral("线重"), QStringLiteral("1.2")), (QStringList{"全部", "1.2", "1.5"}));
     EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗' AND 线重=1.2"));
+    EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选:系列为“推拉窗”，线重为“1.2”"));
     EXPECT_EQ(flex->rowCount(), 2);
     pickIn(QStringLiteral("名称"), QStringLiteral("边框"));
     EXPECT_EQ(flex->rowCount(), 1);
@@ -132,7 +133,18 @@ TEST_F(PriceBrowser, ColumnFilterBuildsAndCutsItsConditions)
     EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 系列='推拉窗'  "));
     pickIn(QStringLiteral("系列"), QStringLiteral("全部"));
     EXPECT_TRUE(dis->FilterText().isEmpty());
+    EXPECT_TRUE(form->panelText(3).isEmpty());
     EXPECT_EQ(flex->rowCount(), 4);
+
+    // Reloading all rows drops the filter and its words; the next pick starts afresh.
+    pickIn(QStringLiteral("系列"), QStringLiteral("推拉窗"));
+    dis->toolbarClick(1);
+    EXPECT_EQ(flex->rowCount(), 4);
+    EXPECT_TRUE(dis->FilterText().isEmpty());
+    EXPECT_TRUE(form->panelText(3).isEmpty());
+    pickIn(QStringLiteral("名称"), QStringLiteral("边框"));
+    EXPECT_EQ(dis->FilterText(), QStringLiteral(" WHERE 名称='边框'"));
+    pickIn(QStringLiteral("名称"), QStringLiteral("全部"));
 
     // An apostrophe is doubled in the text shown and matched as it is.
     pickIn(QStringLiteral("名称"), QStringLiteral("框'料"));

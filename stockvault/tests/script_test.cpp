@@ -130,7 +130,7 @@ TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
     const ProgramRun r = run({job}, setup + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
                                                            "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
-    EXPECT_TRUE(r.lines.contains(QStringLiteral("inputbox  | 请输入第1种主材:普通铝材;非隔热材的单价: -> 20")))
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("inputbox 系统提示 | 请输入第1种主材:普通铝材;非隔热材的单价: -> 20")))
         << qPrintable(r.lines.join('\n'));
     EXPECT_TRUE(r.lines.contains(QStringLiteral("window bjShowForm shown"))) << qPrintable(r.lines.join('\n'));
     EXPECT_TRUE(r.lines.contains(QStringLiteral("preview pdf ") + pdf + QStringLiteral(" (1页)")));

@@ -257,7 +257,7 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(bool questionsForMissingPrices
                                 + QStringLiteral("是否继续?")))
         return std::nullopt;
     return lcPrice(conn(), [](const QString &prompt) -> std::optional<QString> {
-        const fx::InputResult r = fx::ui().inputBox(prompt, QString(), QStringLiteral("0"));
+        const fx::InputResult r = fx::ui().inputBox(prompt, QStringLiteral("系统提示"), QStringLiteral("0"));
         if (r.cancelled)
             return std::nullopt;
         return r.text;

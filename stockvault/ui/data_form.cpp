@@ -256,7 +256,7 @@ void DataForm::pick(const QString &entry)
     QTableWidget *g = currentGrid();
     const int column = qMax(g->currentColumn(), 0);
     m_filter.pick(flexText(g, 0, column), entry);
-    setPanel(3, QStringLiteral("当前筛选:") + m_filter.text());
+    setPanel(3, filterPanelText(m_filter));
     try {
         QVariantList values;
         const QString where = m_filter.sql(values);

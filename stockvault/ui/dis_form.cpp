@@ -132,6 +132,10 @@ void DisForm::toolbarClick(int index)
     try {
         switch (index) {
         case 1:
+            // All rows are shown again: the filter goes with its words in the status bar.
+            m_filter.clear();
+            if (MainForm *m = mainForm())
+                m->setPanelText(3, QString());
             fullLoad();
             OldRow = 0;
             break;
@@ -220,7 +224,7 @@ void DisForm::pick(const QString &entry)
     QTableWidgetItem *heading = m_flex->horizontalHeaderItem(qMax(column, 0));
     m_filter.pick(heading ? heading->text() : QString(), entry);
     if (MainForm *m = mainForm())
-        m->setPanelText(3, QStringLiteral("当前筛选:") + FilterText());
+        m->setPanelText(3, filterPanelText(m_filter));
     try {
         readData();
     } catch (const fx::VbError &e) {

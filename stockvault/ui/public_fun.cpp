@@ -128,7 +128,7 @@ void ColumnFilter::pick(const QString &field, const QString &entry)
         if (m_conditions[i].field == field)
             at = i;
     if (entry != QStringLiteral("全部")) {
-        Condition c{field, entry, fx::SqlText(entry), QString()};
+        Condition c{field, entry, fx::SqlText(entry), entry, QString()};
         if (entry == QLatin1String("True") || entry == QLatin1String("False")) {
             c.value = entry == QLatin1String("True");
             c.literal = entry;
@@ -154,6 +154,14 @@ QString ColumnFilter::text() const
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 
+QString ColumnFilter::words() const
+{
+    QStringList parts;
+    for (const Condition &c : m_conditions)
+        parts << c.field + QStringLiteral("为“") + c.shown + QStringLiteral("”");
+    return parts.join(QStringLiteral("，"));
+}
+
 QString ColumnFilter::sql(QVariantList &values) const
 {
     QStringList parts;
@@ -162,6 +170,12 @@ QString ColumnFilter::sql(QVariantList &values) const
         values << c.value;
     }
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+QString filterPanelText(const ColumnFilter &filter)
+{
+    const QString words = filter.words();
+    return words.isEmpty() ? QString() : QStringLiteral("当前筛选:") + words;
 }
 
 void fillFilterList(QComboBox *combo, QWidget *over, QTableWidget *grid, const QString &source, const ColumnFilter &filter)

@@ -62,8 +62,10 @@ class ColumnFilter {
 public:
     void pick(const QString &field, const QString &entry);
     void clear() { m_conditions.clear(); }
-    // As the status bar shows it: "" or " WHERE " and the conditions.
+    // The conditions as text: "" or " WHERE " and the conditions.
     QString text() const;
+    // The filter in words for the status bar: "系列为“推拉窗”，线重为“1.2”"; "" without conditions.
+    QString words() const;
     // The WHERE clause with "?" placeholders, its values appended to values.
     QString sql(QVariantList &values) const;
 
@@ -72,6 +74,7 @@ private:
         QString field;
         QVariant value;
         QString literal;
+        QString shown; // the entry picked
         // Blanks behind the condition: "全部" cuts the " AND " before a
         // dropped condition back to its leading blank, which stays.
         QString trail;
@@ -81,6 +84,9 @@ private:
 
 // Fills the filter list over the grid's current cell: "全部", then the
 // distinct values of the column in the source under the filter, Nulls left out.
+// Panel 3 of the status bar for a filter: "当前筛选:" and its words, or empty without conditions.
+QString filterPanelText(const ColumnFilter &filter);
+
 void fillFilterList(QComboBox *combo, QWidget *over, QTableWidget *grid, const QString &source, const ColumnFilter &filter);
 
 } // namespace stockvault
