@@ -31,8 +31,9 @@ char arg0[] = "help_tests";
 char *argv[] = {arg0, nullptr};
 QApplication &app()
 {
-    static QApplication a(argc, argv);
-    return a;
+    // Left to the end of the process: destroying it in the exit handlers races Qt's own.
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
 }
 
 const QString kInstall = QStringLiteral(FX_INSTALL_DIR);
