@@ -538,15 +538,8 @@ bool ShellWindow::fileSave(excel::Workbook *book, bool askName)
     QPointer<excel::Workbook> b(book);
     try {
         if (askName || book->path().isEmpty() || book->readOnly()) {
-            const QString start = book->path().isEmpty() ? book->name() + QStringLiteral(".xlsx") : book->fullName();
-            const QString name = ui().saveFileName(QStringLiteral("另存为"), start, kFilter);
-            if (name.isEmpty())
+            if (!m_shell.application()->dialogSaveAs(book))
                 return false;
-            if (QFileInfo::exists(name) && QFileInfo(name) != QFileInfo(book->fullName())
-                && ui().messageBox(QStringLiteral("“%1”已存在。要替换它吗？").arg(QFileInfo(name).fileName()), kTitle,
-                                   MsgButtons::YesNo, MsgIcon::Exclamation) != MsgAnswer::Yes)
-                return false;
-            book->saveAs(name);
         } else {
             book->save();
         }

@@ -1,5 +1,6 @@
 #include "in_form.h"
 
+#include "cutledger/modules/page_insert.h"
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
 #include "common/paths.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -202,17 +204,26 @@ void InForm::Command1_Click()
     const QString bmpFile = fx::joinPath(state().pt, QStringLiteral("\\temp\\temp.bmp"));
 
     // The rows go through a new workbook saved to the scratch file; that
-    // workbook is closed and screen updating restored however this ends.
+    // workbook is closed, the user's workbook and sheet made active again
+    // and screen updating restored however this ends. References to the
+    // list's own rows follow them to rows 1 and on of the template.
     app.setScreenUpdating(false);
+    QPointer<Workbook> userBook = app.activeWorkbook();
+    QPointer<Worksheet> userSheet = sheet;
     Workbook *book = nullptr;
+    auto backToUser = [&] {
+        if (book)
+            book->close(false);
+        book = nullptr;
+        if (userBook && userSheet) {
+            userBook->activate();
+            userSheet->select();
+        }
+        app.setScreenUpdating(true);
+    };
     try {
-        const Range rows = sheet->range(QStringLiteral("%1:%2").arg(m_first).arg(m_last));
-        rows.select();
-        rows.copy();
         book = app.workbooks()->add();
-        Worksheet *target = book->activeSheet();
-        target->paste(target->cells(1, 1));
-        app.setCutCopyMode(false);
+        insertCopiedRows(*sheet, m_first, m_last, *book->activeSheet(), 1);
         if (QFile::exists(xlsFile))
             QFile::remove(xlsFile);
         book->saveAs(xlsFile);
@@ -225,13 +236,9 @@ void InForm::Command1_Click()
         }
         if (!image.save(bmpFile, "BMP"))
             throw fx::VbError(75, QStringLiteral("无法写入文件 %1").arg(bmpFile));
-        book->close(false);
-        book = nullptr;
-        app.setScreenUpdating(true);
+        backToUser();
     } catch (...) {
-        if (book)
-            book->close(false);
-        app.setScreenUpdating(true);
+        backToUser();
         throw;
     }
 

@@ -1,6 +1,7 @@
 #include "empty_page.h"
 
 #include "cutledger/forms/xl_form.h"
+#include "cutledger/modules/page_insert.h"
 #include "cutledger/modules/shared_state.h"
 #include "common/paths.h"
 #include "common/vb.h"
@@ -20,7 +21,7 @@ void InsertEmptyList()
     if (!book || !sheet)
         throw fx::VbError::standard(91);
     // The row is kept whole: the engine's sheets are longer than 32767 rows.
-    const int row = app.activeCell().row();
+    const int row = pageInsertionRow(*sheet, app.activeCell().row());
     const QString question = QStringLiteral("即将在第%1行插空下料表,是否继续?").arg(row);
     if (fx::ui().messageBox(question, QStringLiteral("运行提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)
         != fx::MsgAnswer::Yes)
@@ -38,15 +39,7 @@ void InsertEmptyList()
     app.setScreenUpdating(false);
     Worksheet *source = format->sheet(QStringLiteral("gs"));
     source->select();
-    const Range rows = source->range(QStringLiteral("1:34"));
-    rows.select();
-    rows.copy();
-    book->activate();
-    sheet->select();
-    const Range target = sheet->cells(row, pages::colA);
-    target.select();
-    sheet->paste(target);
-    app.setCutCopyMode(false);
+    insertCopiedRows(*source, 1, pages::kPageRows, *sheet, row);
     format->close(false);
     app.setScreenUpdating(true);
     showMessage(QStringLiteral("下料图表引用成功!"));

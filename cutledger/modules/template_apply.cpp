@@ -1,12 +1,14 @@
 #include "template_apply.h"
 
 #include "cutledger/forms/xl_form.h"
+#include "cutledger/modules/page_insert.h"
 #include "cutledger/modules/shared_state.h"
 #include "common/vb.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/ui/ui_services.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 namespace cutledger {
 
@@ -28,17 +30,27 @@ void ApplyTemplate(const QString &xlsPath, const std::function<void()> &onFailur
 {
     Application *app = nullptr;
     Workbook *templateBook = nullptr;
+    QPointer<Workbook> target;
+    QPointer<Worksheet> targetSheet;
     try {
         app = &storedApplication();
-        Workbook *target = app->activeWorkbook();
-        Worksheet *targetSheet = app->activeSheet();
+        target = app->activeWorkbook();
+        targetSheet = app->activeSheet();
         if (!target || !targetSheet)
             throw fx::VbError::standard(91);
-        if (ask(QStringLiteral("新建下料图之前,建议选将原文件保存,需要保存吗?")))
-            target->save();
+        if (ask(QStringLiteral("新建下料图之前,建议选将原文件保存,需要保存吗?"))) {
+            // A workbook without a file of its own asks where it goes, as the
+            // shell's Save does; cancelling that ends the command unchanged.
+            if (target->path().isEmpty() || target->readOnly()) {
+                if (!app->dialogSaveAs(target))
+                    return;
+            } else {
+                target->save();
+            }
+        }
         app->setScreenUpdating(false);
         // The row is kept whole: the engine's sheets are longer than 32767 rows.
-        const int row = app->activeCell().row();
+        const int row = pageInsertionRow(*targetSheet, app->activeCell().row());
         if (!ask(QStringLiteral("即将在第%1行插入新的下料图,是否继续?").arg(row))) {
             app->setScreenUpdating(true);
             return;
@@ -58,22 +70,20 @@ void ApplyTemplate(const QString &xlsPath, const std::function<void()> &onFailur
         app->setScreenUpdating(false);
         if (t == 1)
             throw fx::VbError(1004, QStringLiteral("模板的第一页没有下料图 (A1 为空)"));
-        const Range rows = source->range(QStringLiteral("1:%1").arg(t - 1));
-        rows.select();
-        rows.copy();
-        target->activate();
-        targetSheet->select();
-        const Range at = targetSheet->cells(row, pages::colA);
-        at.select();
-        targetSheet->paste(at);
-        app->setCutCopyMode(false);
+        insertCopiedRows(*source, 1, t - 1, *targetSheet, row);
         templateBook->close(false);
         templateBook = nullptr;
         app->setScreenUpdating(true);
         fx::ui().messageBox(QStringLiteral("引用成功!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
     } catch (const fx::VbError &e) {
-        if (templateBook)
+        if (templateBook) {
             templateBook->close(false);
+            // The user's workbook stays the active one.
+            if (target && targetSheet) {
+                target->activate();
+                targetSheet->select();
+            }
+        }
         if (app)
             app->setScreenUpdating(true);
         showMessage(QStringLiteral("当前错误:") + e.description());

@@ -2,9 +2,10 @@
 // Applies a template to the user's sheet: the template's workbook file is
 // opened read-only, the page-information dialog asks for the page header,
 // the header cells of every template page are filled in, and all pages are
-// pasted into the active sheet from the active row down. The template file
-// itself stays unchanged. Used by the template browser's "引 用" and the
-// panel's template tab.
+// inserted into the active sheet at the active row (after the page that
+// holds it, when the row lies inside a page); the rows below move down. The
+// template file itself stays unchanged. Used by the template browser's
+// "引 用" and the panel's template tab.
 #include <QString>
 #include <functional>
 

@@ -66,11 +66,23 @@ TEST_F(EmptyPage, ThePageLandsAtTheActiveRowWithItsHeader)
     EXPECT_EQ(text(81, 3), "新城花园");
     EXPECT_EQ(text(81, 7), "C7");
     EXPECT_EQ(text(82, 7), "T-01");
-    EXPECT_EQ(text(90, 1), "below"); // rows overwritten, nothing shifted
+    EXPECT_EQ(text(90 + 34, 1), "below"); // inserted: the rows below moved down
     EXPECT_EQ(text(1, 1), "");
     EXPECT_EQ(excel.workbooks()->count(), 1); // the format workbook is closed again
     EXPECT_EQ(excel.activeSheet(), sheet);
     EXPECT_TRUE(excel.screenUpdating());
+
+    // With the active cell inside that page the next one goes in after it,
+    // and the page is left whole.
+    s.ui.clearTranscript();
+    sheet->cells(70, 5).select();
+    s.ui.answer("Yes");
+    fill({{"Text1", "C8"}});
+    call("newEmptyXld", {appArg(), pt});
+    EXPECT_EQ(transcript().first(), "msgbox 运行提示 | 即将在第84行插空下料表,是否继续? -> Yes");
+    EXPECT_EQ(text(81, 7), "C7");
+    EXPECT_EQ(text(85, 7), "C8");
+    EXPECT_EQ(text(90 + 68, 1), "below");
 }
 
 TEST_F(EmptyPage, NoLeavesTheSheetAndOpensNothing)

@@ -3,6 +3,7 @@
 #include "common/ini.h"
 #include "host/testing/shell_run.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -397,6 +398,120 @@ print('pages', (top - 1) // 34)
         ++codes;
     }
     EXPECT_GT(codes, pages);
+}
+
+// A list of the sample job whose quantities count its own page (=$I$70*2 on
+// rows 69 to 102) stored as a template while another workbook is open, and
+// applied with a count of 4 inside the first page of the other building: it
+// goes in after that page, the pages below move down, and every page counts
+// its own windows. The saved job is read back by another program.
+TEST(CutledgerShell, AStoredListGoesInBetweenPagesAndCountsItsOwnWindows)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-template-rows"));
+    const QString job = install + "/job.xlsx";
+    ASSERT_TRUE(QFile::copy(FX_SOURCE_DIR "/samples/sample-job.xlsx", job));
+    QFile::setPermissions(job, QFile::ReadOwner | QFile::WriteOwner);
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + job + "\"\n"
+        "new\n"
+        "open \"" + job + "\"\n"
+        "sheet 1#楼\n"
+        "select C80\n"
+        "form InForm Combo1 测试系列\n"
+        "form InForm Combo2 C0915平开\n"
+        "form InForm click Command1\n"
+        "form InForm click Command2\n"
+        "macro xldOut\n"
+        "print G70\n"
+        "sheet 2#楼\n"
+        "select C20\n"
+        "answer No\n"
+        "answer Yes\n"
+        "form xlForm Text1 C9999\n"
+        "form xlForm Text2 4\n"
+        "form xlForm click Command1\n"
+        "form OutForm TreeView1 测试系列\n"
+        "form OutForm click Tu1\n"
+        "form OutForm click Command3\n"
+        "form OutForm click Command5\n"
+        "macro xldRead\n"
+        "save\n",
+        install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const QString all = r.lines.join('\n');
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | 模板导出成功! -> OK\ndialog InForm closed\nC0915")) << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | 即将在第35行插入新的下料图,是否继续? -> Yes")) << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | 引用成功! -> OK")) << all.toStdString();
+
+    const auto lib = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, sqlite3, io, openpyxl
+xls = sqlite3.connect(sys.argv[1]).execute("SELECT xls FROM data WHERE mc = '测试系列'").fetchone()[0]
+ws = openpyxl.load_workbook(io.BytesIO(xls)).active
+print(ws.max_row, ws['G2'].value, ws['Q3'].value)
+)"), {install + "/mdb/xltDb.mdb"});
+    ASSERT_EQ(lib.status, 0) << lib.err.toStdString();
+    EXPECT_EQ(lib.out.trimmed(), "34 C0915 =$I$2*2");
+
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+f = openpyxl.load_workbook(sys.argv[1])['2#楼']
+v = openpyxl.load_workbook(sys.argv[1], data_only=True)['2#楼']
+for top in (1, 35, 69, 103, 137, 171):
+    print(top, f.cell(top, 1).value, f.cell(top + 1, 7).value, v.cell(top + 1, 9).value, f.cell(top + 2, 17).value, v.cell(top + 2, 17).value)
+)"), {job});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().split('\n'), (QStringList{
+                                                  "1 门窗立面 C1515 16 =$I$2*1 16",
+                                                  "35 门窗立面 C9999 4 =$I$36*2 8",
+                                                  "69 门窗立面 C1518 8 =$I$70*2 16",
+                                                  "103 门窗立面 M4827 4 =$I$104*1 4",
+                                                  "137 门窗立面 M4827 4 None None",
+                                                  "171 门窗立面 C0606 10 =$I$172*4 40",
+                                              }));
+}
+
+// Yes to saving first, on a workbook never saved: the Save As asks where it
+// goes, and nothing lands in the folder the shell was started from. Two of
+// the shipped starter templates applied to it, the second inside the first
+// page with a count of 4: its quantities are four times the per-window ones.
+TEST(CutledgerShell, ANewWorkbookIsSavedWhereTheUserSaysAndStarterTemplatesCountTheirPage)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-template-save"));
+    const QString saved = install + "/新工程.xlsx";
+    const QStringList before = QDir::current().entryList({"*.xlsx"});
+    auto apply = [](const QString &cell, const QString &count, const QString &saveAnswers) {
+        return "select " + cell + "\n" + saveAnswers +
+               "answer Yes\n"
+               "form xlForm Text1 C1515\n"
+               "form xlForm Text2 " + count + "\n"
+               "form xlForm click Command1\n"
+               "form OutForm TreeView1 90系列推拉窗\n"
+               "form OutForm click Tu1\n"
+               "form OutForm click Command3\n"
+               "form OutForm click Command5\n"
+               "macro xldRead\n";
+    };
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "new\n" + apply("A1", "2", "answer Yes\nanswer " + saved + "\n") + apply("E20", "4", "answer No\n") + "save\n",
+        install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const QString all = r.lines.join('\n');
+    EXPECT_TRUE(all.contains("save-file 另存为 -> " + saved)) << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | 即将在第35行插入新的下料图,是否继续? -> Yes")) << all.toStdString();
+    EXPECT_EQ(QDir::current().entryList({"*.xlsx"}), before);
+
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+f = openpyxl.load_workbook(sys.argv[1]).active
+v = openpyxl.load_workbook(sys.argv[1], data_only=True).active
+for top in (1, 35):
+    print(top, v.cell(top + 1, 9).value, f.cell(top + 2, 17).value, [v.cell(r, 17).value for r in range(top + 2, top + 6)])
+)"), {saved});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().split('\n'),
+              (QStringList{"1 2 =$I$2*1 [2, 2, 4, 4]", "35 4 =$I$36*1 [4, 4, 8, 8]"}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "cutledger/forms/out_form.h"
 #include "cutledger/forms/xl_form.h"
 #include "cutledger/modules/template_apply.h"
+#include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
 #include "common/ini.h"
 #include "test_support.h"
@@ -121,9 +122,19 @@ TEST_F(Templates, ExportStoresTheUnbrokenRunOfPagesWithTheirPicture)
     EXPECT_TRUE(excel.screenUpdating());
 
     // From the C2 page: its rows only, and without picture a blank bitmap.
+    // Its formulas that name its own rows name the template's rows; the
+    // user's workbook stays active though another was opened after it.
     s.ui.clearTranscript();
     sheet->shapes().item(2)->setTop(sheet->cells(135, 1).top() - 10); // reaches below the top of the last row
+    sheet->cells(104, 9).setValue(3);
+    sheet->cells(105, 17).setFormula("=$I$104*2");
+    sheet->cells(106, 17).setFormula("=SUM($Q$105:Q105)+$I$2");
+    Workbook *later = excel.workbooks()->add();
     exportAt(103, "90推拉", "C2");
+    EXPECT_EQ(excel.activeWorkbook(), book);
+    EXPECT_EQ(excel.activeSheet(), sheet);
+    EXPECT_EQ(excel.activeCell().row(), 103);
+    later->close(false);
     const auto c2 = lib().find("90推拉", "C2");
     ASSERT_TRUE(c2);
     EXPECT_TRUE(c2->description.isNull());
@@ -133,6 +144,9 @@ TEST_F(Templates, ExportStoresTheUnbrokenRunOfPagesWithTheirPicture)
     EXPECT_EQ(ts->cells(1, 14).text(), "");
     EXPECT_EQ(ts->cells(3, 14).text(), "C2103");
     EXPECT_EQ(ts->cells(35, 1).text(), "");
+    EXPECT_EQ(ts->cells(3, 17).formula(), "=$I$2*2");
+    EXPECT_EQ(ts->cells(3, 17).value(), QVariant(6.0));
+    EXPECT_EQ(ts->cells(4, 17).formula(), "=SUM($Q$3:Q3)+$I$2");   // $I$2 lies outside the list: kept
 }
 
 TEST_F(Templates, ExportDialogListsAndRefusals)
@@ -332,7 +346,7 @@ TEST_F(Browser, ApplyPastesTheChosenTemplateWithItsHeaderAtTheActiveRow)
     }
     EXPECT_EQ(sheet->cells(12, 14).text(), "T1");
     EXPECT_EQ(sheet->cells(46, 14).text(), "page2");
-    EXPECT_EQ(sheet->cells(80, 1).text(), "below");
+    EXPECT_EQ(sheet->cells(80 + 68, 1).text(), "below");   // moved down by the two pages, not overwritten
     EXPECT_EQ(excel.workbooks()->count(), 1);   // the template workbook is closed
     EXPECT_TRUE(excel.screenUpdating());
     QFile x(f->chosenXls());
@@ -348,6 +362,137 @@ TEST_F(Browser, ApplyPastesTheChosenTemplateWithItsHeaderAtTheActiveRow)
     EXPECT_EQ(transcript().size(), 2);
     EXPECT_EQ(sheet->cells(200, 1).text(), "");
     EXPECT_TRUE(excel.screenUpdating());
+}
+
+// A two-page template whose formulas refer to its own rows, applied to a
+// sheet of two pages: where it goes in, and what its formulas count there.
+TEST_F(Templates, AppliedPagesGoInWithoutOverwritingAndCountTheirOwnWindows)
+{
+    cutledger::state().Myapp = appArg();
+    cutledger::state().pt = pt;
+    {
+        Workbook *t = excel.workbooks()->add();
+        Worksheet *w = t->activeSheet();
+        w->cells(1, 1).setValue(QStringLiteral("门窗立面"));
+        w->cells(2, 9).setValue(1);
+        w->cells(3, 16).setValue(1500);
+        w->cells(3, 17).setFormula("=$I$2*2");
+        w->cells(4, 17).setFormula("=$I$2*1");
+        w->cells(3, 18).setFormula("=SUM($Q$3:$Q$4)");
+        w->cells(4, 18).setFormula("=$Z$200");          // outside the template: left as it is
+        w->cells(5, 8).setFormula("=$P3-100");          // a size from the page
+        w->cells(5, 10).setFormula("=I2*3");            // relative: moves with the copy
+        w->cells(35, 1).setValue(QStringLiteral("门窗立面"));
+        w->cells(36, 9).setFormula("=$I$2");
+        w->cells(37, 17).setFormula("=$I$2*3");         // the second page counts the first page's windows
+        t->saveAs(pt + "/two.xlsx");
+        t->close(false);
+    }
+    const struct {
+        int active;      // the active row
+        int at;          // where the template goes in
+        int oldSecond;   // where the sheet's second page is afterwards
+    } cases[] = {
+        {50, 69, 35},    // inside the second page: after it
+        {35, 35, 103},   // at its first row: before it
+        {2, 35, 103},    // inside the first page: after it
+        {90, 90, 35},    // below the pages: at the row
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.active);
+        Workbook *b = excel.workbooks()->add();
+        Worksheet *w = b->activeSheet();
+        for (int top : {1, 35}) {
+            w->cells(top, 1).setValue(QStringLiteral("门窗立面"));
+            w->cells(top + 1, 7).setValue(top == 1 ? "C1" : "C2");
+            w->cells(top + 2, 17).setFormula(QStringLiteral("=$I$%1*5").arg(top + 1));
+        }
+        w->cells(2, 9).setValue(7);
+        w->cells(36, 9).setValue(9);
+        w->cells(200, 2).setFormula("=Q37");
+        w->cells(c.active, 3).select();
+        s.ui.clearTranscript();
+        s.ui.answer("No");
+        s.ui.answer("Yes");
+        s.ui.formSet("xlForm", "Text1", "C9");
+        s.ui.formSet("xlForm", "Text2", "4");
+        s.ui.formClick("xlForm", "Command1");
+        cutledger::ApplyTemplate(pt + "/two.xlsx");
+        EXPECT_EQ(transcript().value(1), QStringLiteral("msgbox 运行提示 | 即将在第%1行插入新的下料图,是否继续? -> Yes").arg(c.at));
+        EXPECT_EQ(transcript().last(), "msgbox 运行提示 | 引用成功! -> OK");
+
+        const int r = c.at;
+        EXPECT_EQ(w->cells(r + 1, 7).text(), "C9");
+        EXPECT_EQ(w->cells(r + 2, 17).formula(), QStringLiteral("=$I$%1*2").arg(r + 1));
+        EXPECT_EQ(w->cells(r + 2, 17).value(), QVariant(8.0));
+        EXPECT_EQ(w->cells(r + 3, 17).value(), QVariant(4.0));
+        EXPECT_EQ(w->cells(r + 2, 18).value(), QVariant(12.0));
+        EXPECT_EQ(w->cells(r + 3, 18).formula(), "=$Z$200");
+        EXPECT_EQ(w->cells(r + 4, 8).value(), QVariant(1400.0));
+        EXPECT_EQ(w->cells(r + 4, 10).value(), QVariant(12.0));
+        EXPECT_EQ(w->cells(r + 36, 17).formula(), QStringLiteral("=$I$%1*3").arg(r + 1));
+        EXPECT_EQ(w->cells(r + 36, 17).value(), QVariant(12.0));
+        // The sheet's own pages are whole and count their own windows.
+        EXPECT_EQ(w->cells(3, 17).value(), QVariant(35.0));
+        EXPECT_EQ(w->cells(c.oldSecond + 1, 7).text(), "C2");
+        EXPECT_EQ(w->cells(c.oldSecond + 2, 17).value(), QVariant(45.0));
+        // A reference from below follows the cell it named.
+        EXPECT_EQ(w->cells(200 + 68, 2).value(), QVariant(45.0));
+        EXPECT_EQ(excel.activeSheet(), w);
+        b->close(false);
+    }
+}
+
+// Yes to saving first: a workbook never saved asks where it goes (and a
+// cancelled choice ends the command with nothing changed); one with a file
+// is saved there.
+TEST_F(Templates, SavingBeforeApplyingAsksWhereANewWorkbookGoes)
+{
+    cutledger::state().Myapp = appArg();
+    cutledger::state().pt = pt;
+    {
+        Workbook *t = excel.workbooks()->add();
+        t->activeSheet()->cells(1, 1).setValue(QStringLiteral("门窗立面"));
+        t->saveAs(pt + "/one.xlsx");
+        t->close(false);
+    }
+    const QString cwdFile = QDir::current().filePath(book->name() + ".xlsx");
+    sheet->cells(5, 1).setValue("typed");
+    s.ui.answer("Yes");
+    s.ui.answerCancel();
+    cutledger::ApplyTemplate(pt + "/one.xlsx");
+    EXPECT_EQ(transcript(), QStringList({"msgbox 运行提示 | 新建下料图之前,建议选将原文件保存,需要保存吗? -> Yes",
+                                         "save-file 另存为 -> <cancel>"}));
+    EXPECT_EQ(sheet->cells(1, 1).text(), "");
+    EXPECT_TRUE(book->path().isEmpty());
+    EXPECT_TRUE(excel.screenUpdating());
+
+    s.ui.clearTranscript();
+    s.ui.answer("Yes");
+    s.ui.answer(pt + "/job.xlsx");
+    s.ui.answer("Yes");
+    s.ui.formClick("xlForm", "Command1");
+    cutledger::ApplyTemplate(pt + "/one.xlsx");
+    EXPECT_EQ(transcript().value(1), "save-file 另存为 -> " + pt + "/job.xlsx");
+    EXPECT_EQ(transcript().last(), "msgbox 运行提示 | 引用成功! -> OK");
+    EXPECT_EQ(book->fullName(), pt + "/job.xlsx");
+    EXPECT_FALSE(QFile::exists(cwdFile));
+    {
+        // The file holds the workbook as it was before the page went in.
+        fx::excel::Application other;
+        Worksheet *saved = other.workbooks()->open(pt + "/job.xlsx", true)->sheet(1);
+        EXPECT_EQ(saved->cells(5, 1).text(), "typed");
+        EXPECT_EQ(saved->cells(1, 1).text(), "");
+    }
+
+    // Saved before: the next Yes saves to the same file without asking.
+    s.ui.clearTranscript();
+    sheet->cells(500, 1).select();
+    s.ui.answer("Yes");
+    s.ui.answer("Yes");
+    s.ui.formClick("xlForm", "Command1");
+    cutledger::ApplyTemplate(pt + "/one.xlsx");
+    EXPECT_EQ(transcript().value(1), "msgbox 运行提示 | 即将在第500行插入新的下料图,是否继续? -> Yes");
 }
 
 TEST_F(Browser, ApplicationFailuresAreToldAndCleanedUp)

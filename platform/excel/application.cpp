@@ -8,6 +8,7 @@
 #include "platform/ui/ui_services.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 namespace fx::excel {
 
@@ -41,6 +42,32 @@ Workbook *Application::activeWorkbook() const
 }
 
 void Application::setActiveWorkbook(Workbook *book) { m_active = book; }
+
+bool Application::dialogSaveAs(Workbook *book)
+{
+    const QString start = book->path().isEmpty() ? book->name() + QStringLiteral(".xlsx") : book->fullName();
+    const QString name = ui().saveFileName(QStringLiteral("另存为"), start,
+                                           QStringLiteral("工作簿 (*.xlsx *.xls *.xlsm);;所有文件 (*)"));
+    if (name.isEmpty())
+        return false;
+    const QFileInfo chosen(name);
+    if (chosen.exists() && chosen != QFileInfo(book->fullName())
+        && ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(chosen.fileName()),
+                           QStringLiteral("Microsoft Excel"), MsgButtons::YesNo, MsgIcon::Exclamation)
+               != MsgAnswer::Yes)
+        return false;
+    // Asked once: the save itself does not ask again.
+    const bool alerts = m_displayAlerts;
+    m_displayAlerts = false;
+    try {
+        book->saveAs(name);
+    } catch (...) {
+        m_displayAlerts = alerts;
+        throw;
+    }
+    m_displayAlerts = alerts;
+    return true;
+}
 
 void Application::workbookClosed(Workbook *book)
 {

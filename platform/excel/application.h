@@ -80,6 +80,11 @@ public:
     QVariant inputBox(const QString &prompt, const QString &title = QString(),
                       const QString &defaultText = QString(), int type = 2);
     WorksheetFunction worksheetFunction() { return WorksheetFunction(this); }
+    // Dialogs(xlDialogSaveAs).Show for a workbook: asks for the file (starting
+    // at the workbook's own name), then whether to replace another file that
+    // is there, and saves the workbook to it. False when the user cancelled;
+    // a failing save raises VbError.
+    bool dialogSaveAs(Workbook *book);
     Range unionOf(const Range &a, const Range &b) const;
     Range intersect(const Range &a, const Range &b) const;
     Range range(const QString &address) const;   // on the active sheet ("Sheet1!A1" names another)

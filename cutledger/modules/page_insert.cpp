@@ -1,0 +1,86 @@
+#include "page_insert.h"
+
+#include "cutledger/modules/page_walk.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
+#include "platform/excel/formula.h"
+
+namespace cutledger {
+
+namespace pages = fenwright::pages;
+using namespace fx::excel;
+
+int pageInsertionRow(Worksheet &sheet, int row)
+{
+    if (hasPageMarker(sheet, row))
+        return row;
+    // The page that holds the row begins with the marker at most 33 rows up;
+    // a page placed off the 34-row steps is kept whole too.
+    for (int top = row - 1; top >= 1 && top > row - pages::kPageRows; --top)
+        if (hasPageMarker(sheet, top))
+            return top + pages::kPageRows;
+    return row;
+}
+
+QString followCopiedRows(const QString &formula, int first, int last, int dRows)
+{
+    if (dRows == 0)
+        return formula;
+    return formula::rewriteReferences(formula, [&](formula::RefSpec &ref) {
+        if (ref.hasSheet || ref.wholeColumns)
+            return true;
+        auto inside = [&](int r) { return r >= first && r <= last; };
+        const bool second = !ref.single;
+        bool any = false;
+        if (ref.absR1) {
+            if (!inside(ref.r1))
+                return true;
+            any = true;
+        }
+        if (second && ref.absR2) {
+            if (!inside(ref.r2))
+                return true;
+            any = true;
+        }
+        if (!any)
+            return true;
+        if (ref.absR1)
+            ref.r1 += dRows;
+        if (second && ref.absR2)
+            ref.r2 += dRows;
+        return true;
+    });
+}
+
+void followCopiedRows(Worksheet &sheet, int top, int bottom, int first, int last, int dRows)
+{
+    Area used;
+    if (dRows == 0 || !sheet.usedBounds(used))
+        return;
+    for (int r = std::max(top, used.top); r <= std::min(bottom, used.bottom); ++r)
+        for (int c = used.left; c <= used.right; ++c) {
+            const Range cell = sheet.cells(r, c);
+            if (!cell.hasFormula())
+                continue;
+            const QString before = cell.formula();
+            const QString after = followCopiedRows(before, first, last, dRows);
+            if (after != before)
+                cell.setFormula(after);
+        }
+}
+
+void insertCopiedRows(Worksheet &source, int first, int last, Worksheet &target, int row)
+{
+    const int count = last - first + 1;
+    source.range(QStringLiteral("%1:%2").arg(first).arg(last)).copy();
+    target.workbook()->activate();
+    target.select();
+    target.range(QStringLiteral("%1:%2").arg(row).arg(row + count - 1)).insert(xlShiftDown);
+    const Range at = target.cells(row, pages::colA);
+    at.select();
+    target.paste(at);
+    if (Application *app = target.application())
+        app->setCutCopyMode(false);
+    followCopiedRows(target, row, row + count - 1, first, last, row - first);
+}
+
+} // namespace cutledger

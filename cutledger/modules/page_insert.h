@@ -1,0 +1,37 @@
+#pragma once
+// How whole pages travel between a sheet and a template workbook without
+// overwriting anything: where a new page goes in, the insertion of copied
+// rows (the rows below move down), and the references of the copied formulas
+// that point into the copied rows, which follow the rows.
+//
+//   const int at = pageInsertionRow(*sheet, activeRow);   // named in the question
+//   insertCopiedRows(*templateSheet, 1, 68, *sheet, at);
+#include "platform/excel/excel.h"
+
+#include <QString>
+
+namespace cutledger {
+
+// The row where a new page goes in: the row itself when it is a page's first
+// row or lies outside the pages; the first row after the page that holds it
+// otherwise (a page: 34 rows from a row whose column A holds the marker), so
+// that no page is cut in two.
+int pageInsertionRow(fx::excel::Worksheet &sheet, int row);
+
+// Copies the whole rows first..last of source and inserts them into target
+// at row: the target's rows from there down (with their pictures) move down
+// by the rows copied, then the copy goes into the room made. The formulas'
+// absolute references into the copied rows follow the rows (see below).
+void insertCopiedRows(fx::excel::Worksheet &source, int first, int last, fx::excel::Worksheet &target, int row);
+
+// A formula whose rows were copied dRows further down (up when negative):
+// its absolute row references into the rows first..last of the original,
+// which the copy leaves where they were, move by dRows too, as the relative
+// ones did. A reference is moved only when every absolute row of it lies in
+// those rows; references to other sheets and whole columns stay.
+QString followCopiedRows(const QString &formula, int first, int last, int dRows);
+
+// followCopiedRows on every formula of the rows top..bottom of sheet.
+void followCopiedRows(fx::excel::Worksheet &sheet, int top, int bottom, int first, int last, int dRows);
+
+} // namespace cutledger
