@@ -11,6 +11,17 @@
 
 namespace {
 
+// A writable copy of the sample job, job.xlsx in the folder; empty when it
+// could not be made.
+QString copyOfSampleJob(const QString &folder)
+{
+    const QString job = folder + "/job.xlsx";
+    if (!QFile::copy(FX_SOURCE_DIR "/samples/sample-job.xlsx", job))
+        return QString();
+    QFile::setPermissions(job, QFile::ReadOwner | QFile::WriteOwner);
+    return job;
+}
+
 TEST(CutledgerShell, NumberingTheActiveSheetOfTheSampleJob)
 {
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-numbering"));
@@ -113,9 +124,8 @@ namespace {
 TEST(CutledgerShell, ScreenMenuPanelOnTheSampleJob)
 {
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-panel"));
-    const QString book = install + "/job.xlsx";
-    ASSERT_TRUE(QFile::copy(FX_SOURCE_DIR "/samples/sample-job.xlsx", book));
-    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    const QString book = copyOfSampleJob(install);
+    ASSERT_FALSE(book.isEmpty());
     const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
         "open \"" + book + "\"\n"
@@ -184,9 +194,8 @@ namespace {
 TEST(CutledgerShell, ScreenMenuTemplateTabInsertsIntoTheSampleJob)
 {
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-panel-template"));
-    const QString book = install + "/job.xlsx";
-    ASSERT_TRUE(QFile::copy(FX_SOURCE_DIR "/samples/sample-job.xlsx", book));
-    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    const QString book = copyOfSampleJob(install);
+    ASSERT_FALSE(book.isEmpty());
     const auto stored = fx::shelltest::runPython(QStringLiteral(R"(
 import io, sqlite3, struct, sys, openpyxl
 wb = openpyxl.Workbook(); ws = wb.active
@@ -408,9 +417,8 @@ print('pages', (top - 1) // 34)
 TEST(CutledgerShell, AStoredListGoesInBetweenPagesAndCountsItsOwnWindows)
 {
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-template-rows"));
-    const QString job = install + "/job.xlsx";
-    ASSERT_TRUE(QFile::copy(FX_SOURCE_DIR "/samples/sample-job.xlsx", job));
-    QFile::setPermissions(job, QFile::ReadOwner | QFile::WriteOwner);
+    const QString job = copyOfSampleJob(install);
+    ASSERT_FALSE(job.isEmpty());
     const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
         "open \"" + job + "\"\n"
