@@ -258,23 +258,20 @@ void repointMovedReferences(Worksheet *from, const Area &source, Worksheet *to, 
                 const bool pasted = s == to && r >= target.top && r <= target.bottom && c.col >= target.left && c.col <= target.right;
                 if (!c.hasFormula() || pasted)
                     continue;
-                const QString f = excel::formula::rewriteReferences(c.formula, [&](excel::formula::RefSpec &ref) {
+                const QString old = c.formula();
+                const QString f = excel::formula::rewriteReferences(old, [&](excel::formula::RefSpec &ref) {
                     return follow(ref, s, s);
                 });
-                if (f != c.formula) {
-                    c.formula = f;
-                    c.expr.reset();
-                }
-                c.calcGen = 0;
+                if (f != old)
+                    c.setFormula(r, f);
+                c.markStale();
             }
     for (auto it = movedFormulas.begin(); it != movedFormulas.end(); ++it) {
         const int r = it.key().first + dr, col = it.key().second + dc;
         if (r < 1 || r > kMaxRows || col < 1 || col > kMaxColumns)
             continue;
         excel::Cell &c = to->cellAt(r, col);
-        c.formula = excel::formula::rewriteReferences(it.value(), [&](excel::formula::RefSpec &ref) { return follow(ref, to, from); });
-        c.expr.reset();
-        c.calcGen = 0;
+        c.setFormula(r, excel::formula::rewriteReferences(it.value(), [&](excel::formula::RefSpec &ref) { return follow(ref, to, from); }));
     }
     book->touch();
 }
@@ -363,7 +360,7 @@ void Editing::paste()
         for (auto it = cutFrom->rowMap().lower_bound(clip.area.top); it != cutFrom->rowMap().end() && it->first <= clip.area.bottom; ++it)
             for (const excel::Cell &c : it->second.cells)
                 if (c.col >= clip.area.left && c.col <= clip.area.right && c.hasFormula())
-                    movedFormulas.insert({it->first, c.col}, c.formula);
+                    movedFormulas.insert({it->first, c.col}, c.formula());
     recorded(m_history, cutFrom ? QStringLiteral("剪切") : QStringLiteral("粘贴"), std::move(before), [&] {
         if (ownCells) {
             // Cells land with their top-left corner at the selection's, as many as were copied.
@@ -711,7 +708,7 @@ int Editing::replaceAll(const QString &what, const QString &with, bool wholeWork
                 QHash<qint64, QString> t;
                 for (const auto &[r, row] : s->rowMap())
                     for (const excel::Cell &c : row.cells)
-                        t.insert(qint64(r) << 20 | c.col, c.hasFormula() ? c.formula : c.value.toString());
+                        t.insert(qint64(r) << 20 | c.col, c.hasFormula() ? c.formula() : c.value().toString());
                 return t;
             };
             const auto before = texts();

@@ -43,7 +43,7 @@ QString fingerprint(fx::excel::Workbook *book)
                 out += QStringLiteral("%1%2=%3|%4 ")
                            .arg(fx::excel::columnLetters(c.col))
                            .arg(r)
-                           .arg(c.hasFormula() ? c.formula : c.value.toString())
+                           .arg(c.hasFormula() ? c.formula() : c.value().toString())
                            .arg(book->styles().at(c.style).numberFormat);
         }
         for (const auto &[c, col] : s->columnMap())

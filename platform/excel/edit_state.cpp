@@ -62,8 +62,8 @@ public:
         s->m_visible = p.visible;
         s->m_rows = p.rows;
         for (auto &[r, row] : s->m_rows)
-            for (Cell &c : row.cells)
-                c.calcGen = 0;
+            for (const Cell &c : row.cells)
+                c.markStale();
         s->m_columns = p.columns;
         s->m_merges = p.merges;
         s->m_selection = p.selection;

@@ -449,24 +449,37 @@ QString rewriteReferences(const QString &formula, const std::function<bool(RefSp
     return out;
 }
 
+namespace {
+
+// The corners of a reference with its relative parts moved; false when one falls off the sheet.
+bool movedCorners(const RefSpec &r, int dRows, int dColumns, int &r1, int &c1, int &r2, int &c2)
+{
+    r1 = r.r1, c1 = r.c1, r2 = r.r2, c2 = r.c2;
+    if (!r.wholeColumns) {
+        if (!r.absR1)
+            r1 += dRows;
+        if (!r.absR2)
+            r2 += dRows;
+    }
+    if (!r.wholeRows) {
+        if (!r.absC1)
+            c1 += dColumns;
+        if (!r.absC2)
+            c2 += dColumns;
+    }
+    return r1 >= 1 && r2 >= 1 && c1 >= 1 && c2 >= 1 && r1 <= kMaxRows && r2 <= kMaxRows && c1 <= kMaxColumns && c2 <= kMaxColumns;
+}
+
+} // namespace
+
+bool moveReference(RefSpec &r, int dRows, int dColumns)
+{
+    return movedCorners(r, dRows, dColumns, r.r1, r.c1, r.r2, r.c2);
+}
+
 QString offsetFormula(const QString &formula, int dRows, int dColumns)
 {
-    return rewriteReferences(formula, [&](RefSpec &r) {
-        if (!r.wholeColumns) {
-            if (!r.absR1)
-                r.r1 += dRows;
-            if (!r.absR2)
-                r.r2 += dRows;
-        }
-        if (!r.wholeRows) {
-            if (!r.absC1)
-                r.c1 += dColumns;
-            if (!r.absC2)
-                r.c2 += dColumns;
-        }
-        return r.r1 >= 1 && r.r2 >= 1 && r.c1 >= 1 && r.c2 >= 1 && r.r1 <= kMaxRows && r.r2 <= kMaxRows
-            && r.c1 <= kMaxColumns && r.c2 <= kMaxColumns;
-    });
+    return rewriteReferences(formula, [&](RefSpec &r) { return moveReference(r, dRows, dColumns); });
 }
 
 // ---------------------------------------------------------------- tree
@@ -758,12 +771,14 @@ std::shared_ptr<const Expr> parse(const QString &formula)
     return p.parseAll();
 }
 
-void collectReferences(const Expr &e, QList<RefSpec> &out)
+void collectReferences(const Expr &e, QList<RefSpec> &out, int dRows, int dColumns)
 {
-    if (e.kind == Expr::Ref)
+    if (e.kind == Expr::Ref) {
         out.append(e.ref);
+        moveReference(out.last(), dRows, dColumns);
+    }
     for (const auto &a : e.args)
-        collectReferences(*a, out);
+        collectReferences(*a, out, dRows, dColumns);
 }
 
 // ---------------------------------------------------------------- values
@@ -901,7 +916,10 @@ QVariant toVariant(const Val &v)
 
 class Evaluator {
 public:
-    Evaluator(const Worksheet *sheet, int row, int col) : m_sheet(sheet), m_row(row), m_col(col) {}
+    Evaluator(const Worksheet *sheet, int row, int col, int dRows, int dColumns)
+        : m_sheet(sheet), m_row(row), m_col(col), m_dRows(dRows), m_dColumns(dColumns)
+    {
+    }
 
     Val eval(const Expr &e)
     {
@@ -977,11 +995,13 @@ private:
             if (!sheet || sheet->isChartSheet())
                 return Val::error(xlErrRef);
         }
+        int r1, c1, r2, c2;
+        if (!movedCorners(ref, m_dRows, m_dColumns, r1, c1, r2, c2))
+            return Val::error(xlErrRef);
         Val v;
         v.k = Val::Ref;
         v.sheet = sheet;
-        v.area = Area{std::min(ref.r1, ref.r2), std::min(ref.c1, ref.c2), std::max(ref.r1, ref.r2),
-                      std::max(ref.c1, ref.c2)};
+        v.area = Area{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
         return v;
     }
 
@@ -1291,6 +1311,7 @@ private:
 
     const Worksheet *m_sheet;
     int m_row, m_col;
+    int m_dRows, m_dColumns;    // how far the references of a shared formula are moved
 };
 
 Val Evaluator::call(const Expr &e)
@@ -1820,9 +1841,9 @@ Val Evaluator::call(const Expr &e)
 
 } // namespace
 
-QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column)
+QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column, int dRows, int dColumns)
 {
-    Evaluator ev(sheet, row, column);
+    Evaluator ev(sheet, row, column, dRows, dColumns);
     Val v = ev.scalar(ev.eval(expr));
     if (v.k == Val::Empty)
         return QVariant(0.0);

@@ -14,7 +14,7 @@
 
 namespace fx::excel {
 class Worksheet;
-struct Cell;
+class Cell;
 }
 
 namespace fx::excel::formula {
@@ -54,8 +54,11 @@ QString sheetPrefix(const QString &sheetName);
 // cannot be tokenized is returned unchanged.
 QString rewriteReferences(const QString &formula, const std::function<bool(RefSpec &)> &fn);
 
-// Copy semantics: relative parts move by (dRows, dColumns); false in *ok when one falls off the sheet.
+// Copy semantics: relative parts move by (dRows, dColumns); a reference that
+// falls off the sheet becomes #REF!.
 QString offsetFormula(const QString &formula, int dRows, int dColumns);
+// Moves the relative parts of one reference; false when it falls off the sheet.
+bool moveReference(RefSpec &ref, int dRows, int dColumns);
 
 // The spreadsheet's limits on a formula: its length in characters and the
 // nesting of parentheses and function calls.
@@ -69,11 +72,13 @@ struct Expr;
 // (also beyond the limits above).
 std::shared_ptr<const Expr> parse(const QString &formula);
 
-// Evaluates the formula of a cell at (row, column) of sheet.
-QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column);
+// Evaluates the formula of a cell at (row, column) of sheet; the relative
+// parts of its references are moved by (dRows, dColumns) (a formula shared
+// by cells, see SharedFormula).
+QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column, int dRows = 0, int dColumns = 0);
 
-// The references of a parsed formula, in order of appearance.
-void collectReferences(const Expr &expr, QList<RefSpec> &out);
+// The references of a parsed formula, in order of appearance, moved by (dRows, dColumns).
+void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows = 0, int dColumns = 0);
 
 // A number as the spreadsheet turns it into text in formulas (& and text functions): up to 15 digits.
 QString numberText(double v);

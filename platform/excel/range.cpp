@@ -382,31 +382,29 @@ void assignValue(Worksheet *s, int r, int c, const QVariant &v, bool value2)
     Cell *existing = const_cast<Cell *>(s->findCell(r, c));
     if (!v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
         if (existing) {
-            existing->value = QVariant();
-            existing->formula.clear();
-            existing->expr.reset();
+            existing->clearValue();
+            existing->clearFormula();
             if (existing->style == 0)
                 s->removeCell(r, c);
         }
         return;
     }
     Cell &cell = existing ? *existing : s->cellAt(r, c);
-    cell.formula.clear();
-    cell.expr.reset();
+    cell.clearFormula();
     if (isError(v)) {
-        cell.value = v;
+        cell.setValue(v);
         return;
     }
     switch (v.typeId()) {
     case QMetaType::Bool:
-        cell.value = v.toBool();
+        cell.setValue(v.toBool());
         return;
     case QMetaType::QDate:
     case QMetaType::QDateTime: {
         QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
         dt.setTimeSpec(Qt::LocalTime);
         double serial = serialBase().msecsTo(dt) / 86400000.0;
-        cell.value = serial;
+        cell.setValue(serial);
         if (!value2) {
             const CellStyle &st = s->workbook()->styles().at(cell.style);
             if (st.numberFormat == QLatin1String("General")) {
@@ -424,10 +422,10 @@ void assignValue(Worksheet *s, int r, int c, const QVariant &v, bool value2)
         bool ok = false;
         double d = v.toDouble(&ok);
         if (ok) {
-            cell.value = std::isfinite(d) ? QVariant(d) : errorValue(xlErrNum);
+            cell.setValue(std::isfinite(d) ? QVariant(d) : errorValue(xlErrNum));
             return;
         }
-        cell.value = v.toString();
+        cell.setValue(v.toString());
         return;
     }
     }
@@ -438,16 +436,16 @@ void assignValue(Worksheet *s, int r, int c, const QVariant &v, bool value2)
         return;
     }
     if (st.numberFormat == QLatin1String("@")) {
-        cell.value = text;
+        cell.setValue(text);
         return;
     }
     if (text.startsWith('\'')) {
-        cell.value = text.mid(1);
+        cell.setValue(text.mid(1));
         return;
     }
     double d;
     if (formula::textToNumber(text, d)) {
-        cell.value = d;
+        cell.setValue(d);
         QString t = text.trimmed();
         if (t.endsWith('%') && st.numberFormat == QLatin1String("General")) {
             CellStyle ns = st;
@@ -461,19 +459,19 @@ void assignValue(Worksheet *s, int r, int c, const QVariant &v, bool value2)
         return;
     }
     if (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
-        cell.value = true;
+        cell.setValue(true);
         return;
     }
     if (text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
-        cell.value = false;
+        cell.setValue(false);
         return;
     }
     CellError e;
     if (CellError::fromText(text.trimmed(), e)) {
-        cell.value = QVariant::fromValue(e);
+        cell.setValue(QVariant::fromValue(e));
         return;
     }
-    cell.value = text;
+    cell.setValue(text);
 }
 
 template <typename F>
@@ -592,8 +590,8 @@ QString Range::formula() const
     if (!c)
         return QString();
     if (c->hasFormula())
-        return c->formula;
-    const QVariant &v = c->value;
+        return c->formula();
+    const QVariant v = c->value();
     if (!v.isValid())
         return QString();
     if (isError(v))
@@ -649,16 +647,11 @@ void Range::setFormula(const QString &f) const
     Area first = firstArea();
     forEachCellPosition(*this, [&](Worksheet *ws, int r, int c) {
         Cell &cell = ws->cellAt(r, c);
-        if (r == first.top && c == first.left) {
-            cell.formula = norm;
-            cell.expr = expr;
-        } else {
-            // Relative references move with the cell, as when a formula is entered into a block.
-            cell.formula = formula::offsetFormula(norm, r - first.top, c - first.left);
-            cell.expr.reset();
-        }
-        cell.value = QVariant();
-        cell.calcGen = 0;
+        if (r == first.top && c == first.left)
+            cell.setFormula(r, norm);
+        else // relative references move with the cell, as when a formula is entered into a block
+            cell.setFormula(r, formula::offsetFormula(norm, r - first.top, c - first.left));
+        cell.clearValue();
     });
 }
 
@@ -981,9 +974,8 @@ void Range::setMergeCells(bool on) const
             }
             forEachExistingCell(Range(s, a), [&](int r, Cell &c) {
                 if (r != a.top || c.col != a.left) {
-                    c.value = QVariant();
-                    c.formula.clear();
-                    c.expr.reset();
+                    c.clearValue();
+                    c.clearFormula();
                 }
             });
         }
@@ -1177,9 +1169,8 @@ void Range::clearContents() const
                                        [&](Cell &c) {
                                            if (c.col < a.left || c.col > a.right)
                                                return false;
-                                           c.value = QVariant();
-                                           c.formula.clear();
-                                           c.expr.reset();
+                                           c.clearValue();
+                                           c.clearFormula();
                                            return c.style == 0;
                                        }),
                         cells.end());

@@ -42,19 +42,18 @@ void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSp
             for (Cell &c : row.cells) {
                 if (!c.hasFormula())
                     continue;
-                if (!own && !c.formula.contains(target->name(), Qt::CaseInsensitive))
+                if (!own && !c.sharedFormula()->text().contains(target->name(), Qt::CaseInsensitive))
                     continue;
-                QString f = formula::rewriteReferences(c.formula, [&](formula::RefSpec &ref) {
+                const QString old = c.formula();
+                QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) {
                     bool intoTarget = ref.hasSheet ? ref.sheet.compare(target->name(), Qt::CaseInsensitive) == 0 : own;
                     if (!intoTarget)
                         return true;
                     return fn(ref);
                 });
-                if (f != c.formula) {
-                    c.formula = f;
-                    c.expr.reset();
-                }
-                c.calcGen = 0;
+                if (f != old)
+                    c.setFormula(r, f);
+                c.markStale();
             }
         }
     }
@@ -382,7 +381,7 @@ Snapshot takeSnapshot(Worksheet *s, const Area &a)
                 it.dr = r - a.top;
                 it.dc = c - a.left;
                 it.value = cell ? s->cellValue(r, c) : QVariant();
-                it.formula = cell ? cell->formula : QString();
+                it.formula = cell ? cell->formula() : QString();
                 it.style = table.at(st);
                 it.blank = !cell || cell->isEmpty();
                 snap.items.push_back(std::move(it));
@@ -472,18 +471,15 @@ void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int 
             if (!it.formula.isEmpty()) {
                 int dr = r - (snap.area.top + it.dr);
                 int dc = c - (snap.area.left + it.dc);
-                cell.formula = formula::offsetFormula(it.formula, dr, dc);
-                cell.value = QVariant();
-                cell.calcGen = 0;
+                cell.setFormula(r, formula::offsetFormula(it.formula, dr, dc));
+                cell.clearValue();
             } else {
-                cell.formula.clear();
-                cell.value = it.value;
+                cell.clearFormula();
+                cell.setValue(it.value);
             }
-            cell.expr.reset();
         } else if (values) {
-            cell.formula.clear();
-            cell.expr.reset();
-            cell.value = it.value;
+            cell.clearFormula();
+            cell.setValue(it.value);
         }
     }
     dst->workbook()->touch();
@@ -874,12 +870,10 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
             int keepCol = dst.col;
             dst = std::move(cell);
             dst.col = keepCol;
-            if (dst.hasFormula() && from != to) {
-                dst.formula = byRows ? formula::offsetFormula(dst.formula, to - from, 0)
-                                     : formula::offsetFormula(dst.formula, 0, to - from);
-                dst.expr.reset();
-            }
-            dst.calcGen = 0;
+            if (dst.hasFormula() && from != to)
+                dst.setFormula(r, byRows ? formula::offsetFormula(dst.formula(), to - from, 0)
+                                         : formula::offsetFormula(dst.formula(), 0, to - from));
+            dst.markStale();
         }
     }
     s->workbook()->touch();
@@ -907,12 +901,11 @@ Range precedents(const Range &range)
         const Cell *cell = s->findCell(r, col);
         if (!cell || !cell->hasFormula())
             continue;
-        if (!cell->expr)
-            cell->expr = formula::parse(cell->formula);
-        if (!cell->expr)
+        const formula::Expr *expr = cell->sharedFormula()->expr();
+        if (!expr)
             continue;
         QList<formula::RefSpec> refs;
-        formula::collectReferences(*cell->expr, refs);
+        formula::collectReferences(*expr, refs, cell->formulaRowOffset(), cell->formulaColumnOffset());
         for (const formula::RefSpec &ref : refs) {
             if (ref.hasSheet && ref.sheet.compare(s->name(), Qt::CaseInsensitive) != 0)
                 continue;

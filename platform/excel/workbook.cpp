@@ -237,8 +237,20 @@ void Workbook::calculate()
     for (Worksheet *s : m_sheets)
         for (const auto &[r, row] : s->rowMap())
             for (const Cell &c : row.cells)
-                if (c.hasFormula() && c.calcGen != m_generation)
+                if (c.hasFormula() && !c.isCurrent(m_generation))
                     s->cellValue(r, c.col);
+}
+
+void Workbook::startGenerationRound()
+{
+    // The low 32 bits of the generation came round to 0, the mark of a stale
+    // cell: every formula is stale, so no cell calculated 2^32 generations ago
+    // reads as current.
+    ++m_generation;
+    for (Worksheet *s : m_sheets)
+        for (const auto &[r, row] : s->rowMap())
+            for (const Cell &c : row.cells)
+                c.markStale();
 }
 
 void Workbook::reportCircularReference(const Worksheet *sheet, int row, int column) const
@@ -265,9 +277,10 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
     for (Worksheet *s : m_sheets) {
         for (auto &[r, row] : s->rowMap()) {
             for (Cell &c : row.cells) {
-                if (!c.hasFormula() || !c.formula.contains(oldName, Qt::CaseInsensitive))
+                if (!c.hasFormula() || !c.sharedFormula()->text().contains(oldName, Qt::CaseInsensitive))
                     continue;
-                QString f = formula::rewriteReferences(c.formula, [&](formula::RefSpec &ref) {
+                const QString old = c.formula();
+                QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) {
                     if (!ref.hasSheet || ref.sheet.compare(oldName, Qt::CaseInsensitive) != 0)
                         return true;
                     if (newName.isEmpty()) {
@@ -277,11 +290,8 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
                     ref.sheet = newName;
                     return true;
                 });
-                if (f != c.formula) {
-                    c.formula = f;
-                    c.expr.reset();
-                    c.calcGen = 0;
-                }
+                if (f != old)
+                    c.setFormula(r, f);
             }
         }
     }

@@ -67,7 +67,12 @@ public:
     StyleTable &styles() { return m_styles; }
     const StyleTable &styles() const { return m_styles; }
     quint64 generation() const { return m_generation; }
-    void touch() { ++m_generation; m_saved = false; }
+    void touch()
+    {
+        if (quint32(++m_generation) == 0)
+            startGenerationRound(); // cells keep the generation's low 32 bits
+        m_saved = false;
+    }
     void setFullName(const QString &fullName) { m_fullName = fullName; }
     void insertSheet(int position, Worksheet *sheet); // 0-based position
     void removeSheet(Worksheet *sheet);
@@ -80,6 +85,7 @@ public:
     void reportCircularReference(const Worksheet *sheet, int row, int column) const;
 
 private:
+    void startGenerationRound();
     Application *m_app;
     QString m_fullName;
     QString m_defaultName;
@@ -116,6 +122,7 @@ public:
     int nextBookNumber() { return ++m_bookNumber; }
 
 private:
+    void startGenerationRound();
     Application *m_app;
     QList<Workbook *> m_books;
     int m_bookNumber = 0;

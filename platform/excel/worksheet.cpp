@@ -250,15 +250,15 @@ Worksheet *Worksheet::copy(Worksheet *before, Worksheet *after)
             row.style = tr(row.style);
             for (Cell &c : row.cells) {
                 c.style = tr(c.style);
-                c.calcGen = 0;
+                c.markStale();
             }
         }
         for (auto &[c, col] : copy->m_columns)
             col.style = tr(col.style);
     } else {
         for (auto &[r, row] : copy->m_rows)
-            for (Cell &c : row.cells)
-                c.calcGen = 0;
+            for (const Cell &c : row.cells)
+                c.markStale();
     }
     int pos = before ? before->index() - 1 : after ? after->index() : target->sheetsCount();
     target->insertSheet(pos, copy);
@@ -458,55 +458,53 @@ QVariant Worksheet::cellValue(int row, int column) const
     if (!cell)
         return QVariant();
     if (!cell->hasFormula())
-        return cell->value;
+        return cell->value();
     quint64 gen = m_workbook ? m_workbook->generation() : 0;
-    if (cell->calcGen == gen)
-        return cell->value;
-    if (cell->calculating) {
+    if (cell->isCurrent(gen))
+        return cell->value();
+    if (cell->calculating()) {
         // A circular reference met while evaluating by recursion: the ordered
         // evaluation finds the whole cycle and gives its cells 0.
         if (g_ordered)
             return QVariant(0.0);
         throw formula::DeepChain{};
     }
-    if (!cell->expr) {
-        cell->expr = formula::parse(cell->formula);
-        if (!cell->expr) {
-            // A formula the engine cannot read keeps the value the file gave it.
-            cell->calcGen = gen;
-            if (!cell->value.isValid())
-                cell->value = errorValue(xlErrName);
-            return cell->value;
-        }
+    const formula::Expr *expr = cell->sharedFormula()->expr();
+    if (!expr) {
+        // A formula the engine cannot read keeps the value the file gave it.
+        cell->markCurrent(gen);
+        if (!cell->hasValue())
+            cell->setValue(errorValue(xlErrName));
+        return cell->value();
     }
     if (g_depth >= kMaxDepth) {
         if (g_ordered)
             return QVariant(0.0); // cannot happen: ordered evaluation reads calculated cells only
         throw formula::DeepChain{};
     }
-    cell->calculating = true;
+    cell->setCalculating(true);
     ++g_depth;
     try {
-        QVariant v = formula::evaluate(*cell->expr, this, row, column);
+        QVariant v = formula::evaluate(*expr, this, row, column, cell->formulaRowOffset(), cell->formulaColumnOffset());
         --g_depth;
-        cell->calculating = false;
-        cell->value = v;
-        cell->calcGen = gen;
+        cell->setCalculating(false);
+        cell->setValue(v);
+        cell->markCurrent(gen);
         return v;
     } catch (const formula::DeepChain &) {
         --g_depth;
-        cell->calculating = false;
+        cell->setCalculating(false);
         if (g_depth > 0 || g_ordered)
             throw;
     } catch (...) {
         --g_depth;
-        cell->calculating = false;
+        cell->setCalculating(false);
         throw;
     }
     // A long chain of formulas or a circular reference: evaluate the cells it
     // depends on in order, without recursion, then read the calculated value.
     evaluateInOrder(row, column);
-    return cell->calcGen == gen ? cell->value : QVariant(0.0);
+    return cell->isCurrent(gen) ? cell->value() : QVariant(0.0);
 }
 
 namespace {
@@ -561,12 +559,11 @@ void Worksheet::evaluateInOrder(int row, int column) const
     };
     auto expand = [&](int id) {
         const CalcNode n = nodes[id];
-        if (!n.cell->expr)
-            n.cell->expr = formula::parse(n.cell->formula);
-        if (!n.cell->expr)
+        const formula::Expr *expr = n.cell->sharedFormula()->expr();
+        if (!expr)
             return;
         QList<formula::RefSpec> refs;
-        formula::collectReferences(*n.cell->expr, refs);
+        formula::collectReferences(*expr, refs, n.cell->formulaRowOffset(), n.cell->formulaColumnOffset());
         std::vector<int> next;
         for (const formula::RefSpec &ref : refs) {
             const Worksheet *s = n.sheet;
@@ -578,7 +575,7 @@ void Worksheet::evaluateInOrder(int row, int column) const
             int left = std::min(ref.c1, ref.c2), right = std::max(ref.c1, ref.c2);
             for (auto rit = s->m_rows.lower_bound(top); rit != s->m_rows.end() && rit->first <= bottom; ++rit)
                 for (const Cell &c : rit->second.cells) {
-                    if (c.col < left || c.col > right || !c.hasFormula() || c.calcGen == gen)
+                    if (c.col < left || c.col > right || !c.hasFormula() || c.isCurrent(gen))
                         continue;
                     int m = nodeOf(s, rit->first, c.col, &c);
                     if (m == id)
@@ -590,7 +587,7 @@ void Worksheet::evaluateInOrder(int row, int column) const
     };
 
     const Cell *first = findCell(row, column);
-    if (!first || !first->hasFormula() || first->calcGen == gen)
+    if (!first || !first->hasFormula() || first->isCurrent(gen))
         return;
     struct Closing { const Worksheet *sheet; int row, col; };
     std::vector<Closing> cycles;
@@ -646,8 +643,8 @@ void Worksheet::evaluateInOrder(int row, int column) const
                 for (size_t k = from; k < tarjan.size(); ++k) {
                     CalcNode &c = nodes[tarjan[k]];
                     c.onStack = false;
-                    c.cell->value = QVariant(0.0);
-                    c.cell->calcGen = gen;
+                    c.cell->setNumber(0.0);
+                    c.cell->markCurrent(gen);
                 }
             } else {
                 nodes[id].onStack = false;

@@ -9,9 +9,10 @@
 //   Range used = ws->usedRange();
 //
 // Cells are stored sparsely: a map of rows, each row a vector of its
-// non-empty cells ordered by column; no object per cell. The cell store
+// non-empty cells (cell.h) ordered by column; no object per cell. The cell store
 // (findCell, cellAt ...) is public for the engine's own parts (Range, the
 // formula evaluator, the file reader); code of the suite uses Range.
+#include "platform/excel/cell.h"
 #include "platform/excel/page_setup.h"
 #include "platform/excel/range.h"
 
@@ -27,18 +28,6 @@ namespace formula { struct Expr; }
 struct SheetFileData;
 class Shape;
 class Shapes;
-
-struct Cell {
-    int col = 0;
-    quint32 style = 0;
-    mutable quint64 calcGen = 0;       // the workbook generation its cached value belongs to
-    mutable bool calculating = false;
-    mutable QVariant value;            // constant, or the cached result of the formula
-    QString formula;                   // "=..." or empty
-    mutable std::shared_ptr<const formula::Expr> expr; // parsed formula, made on first use
-    bool hasFormula() const { return !formula.isEmpty(); }
-    bool isEmpty() const { return formula.isEmpty() && !value.isValid(); }
-};
 
 struct RowData {
     std::vector<Cell> cells;           // ordered by column

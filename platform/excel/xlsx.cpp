@@ -615,7 +615,55 @@ double charsToFileWidth(double chars)
     return std::round((chars + 5.0 / 7.0) * 1e6) / 1e6;
 }
 
-void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings, const std::vector<quint32> &styleMap,
+// The texts of the cells read from a package: each distinct string is one
+// CellText, shared by the cells that hold it. The pool holds a reference to
+// each text it knows; cells take their own.
+class TextPool {
+public:
+    explicit TextPool(const QStringList &shared)
+    {
+        m_shared.reserve(size_t(shared.size()));
+        for (const QString &s : shared)
+            m_shared.push_back(known(s));
+    }
+    ~TextPool()
+    {
+        for (CellText *t : std::as_const(m_index))
+            t->release();
+    }
+    TextPool(const TextPool &) = delete;
+    TextPool &operator=(const TextPool &) = delete;
+    qsizetype sharedCount() const { return qsizetype(m_shared.size()); }
+    // A new reference to the i-th shared string.
+    CellText *shared(qsizetype i)
+    {
+        CellText *t = m_shared[size_t(i)];
+        t->retain();
+        return t;
+    }
+    // A new reference to the text s.
+    CellText *intern(const QString &s)
+    {
+        CellText *t = known(s);
+        t->retain();
+        return t;
+    }
+
+private:
+    CellText *known(const QString &s)
+    {
+        auto it = m_index.constFind(s);
+        if (it != m_index.constEnd())
+            return it.value();
+        auto *t = new CellText(s);
+        m_index.insert(t->text, t);
+        return t;
+    }
+    std::vector<CellText *> m_shared;
+    QHash<QString, CellText *> m_index;
+};
+
+void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std::vector<quint32> &styleMap,
                const QString &file, qint64 &cellBudget)
 {
     auto fd = ws->fileData;
@@ -830,33 +878,36 @@ void readSheet(Worksheet *ws, const QByteArray &data, const QStringList &strings
                         if (type == u"s") {
                             bool ok = false;
                             int idx = v.toInt(&ok);
-                            if (!ok || idx < 0 || idx >= strings.size())
+                            if (!ok || idx < 0 || idx >= texts.sharedCount())
                                 damaged(file, QStringLiteral("shared string"));
-                            cell.value = strings[idx];
+                            cell.setText(texts.shared(idx));
                         } else if (type == u"str" || type == u"inlineStr")
-                            cell.value = v;
+                            cell.setText(texts.intern(v));
                         else if (type == u"b")
-                            cell.value = v.trimmed() == "1" || v.trimmed() == "true";
+                            cell.setValue(v.trimmed() == "1" || v.trimmed() == "true");
                         else if (type == u"e") {
                             CellError e;
-                            cell.value = CellError::fromText(v.trimmed(), e) ? QVariant::fromValue(e) : errorValue(xlErrValue);
+                            cell.setValue(CellError::fromText(v.trimmed(), e) ? QVariant::fromValue(e) : errorValue(xlErrValue));
                         } else if (type == u"d") {
                             QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
-                            cell.value = dt.isValid() ? QDateTime(QDate(1899, 12, 30), QTime(0, 0), dt.timeSpec()).msecsTo(dt) / 86400000.0
-                                                      : QVariant(v);
+                            if (dt.isValid())
+                                cell.setNumber(QDateTime(QDate(1899, 12, 30), QTime(0, 0), dt.timeSpec()).msecsTo(dt) / 86400000.0);
+                            else
+                                cell.setText(texts.intern(v));
                         } else {
                             bool ok = false;
                             double d = v.toDouble(&ok);
-                            cell.value = ok ? QVariant(d) : QVariant();
+                            if (ok)
+                                cell.setNumber(d);
                         }
                     }
                     if (!f.isEmpty()) {
                         const QString tooBig = formula::limitProblem(f);
                         if (!tooBig.isEmpty())
                             damaged(file, QStringLiteral("工作表“%1”单元格 %2：%3").arg(ws->name(), columnLetters(cc) + QString::number(rr), tooBig));
-                        cell.formula = QLatin1Char('=') + f;
-                        bool cached = hasV && cell.value.isValid();
-                        cell.calcGen = cached ? gen : 0;
+                        cell.setFormula(rr, QLatin1Char('=') + f);
+                        if (hasV && cell.hasValue())
+                            cell.markCurrent(gen);
                     }
                     if (cell.isEmpty() && cell.style == 0)
                         continue;
@@ -1189,6 +1240,8 @@ void readXlsx(Workbook *book, const QString &fileName)
     QStringList strings;
     if (fd->parts.contains(fd->sharedStringsPartName))
         strings = readSharedStrings(*fd, fd->parts.value(fd->sharedStringsPartName), fileName, fd->sharedStringsPartName);
+    TextPool texts(strings);
+    strings.clear();
 
     // workbook.xml
     struct SheetEntry { QString name, state, relId; int sheetId; };
@@ -1264,7 +1317,7 @@ void readXlsx(Workbook *book, const QString &fileName)
             continue;
         if (!fd->parts.contains(part))
             damaged(fileName, part);
-        readSheet(ws, fd->parts.value(part), strings, styleMap, fileName, cellBudget);
+        readSheet(ws, fd->parts.value(part), texts, styleMap, fileName, cellBudget);
         readSheetDrawing(ws, *fd, fileName, usedMedia);
         readPageSetup(ws);
     }
@@ -1920,7 +1973,7 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
                 d.raw("\"");
                 if (remap[c.style])
                     d.attr("s", qint64(remap[c.style]));
-                const QVariant v = c.hasFormula() ? ws->cellValue(r, c.col) : c.value;
+                const QVariant v = c.hasFormula() ? ws->cellValue(r, c.col) : c.value();
                 QByteArray type, val;
                 bool hasVal = v.isValid() && !v.isNull();
                 if (hasVal) {
@@ -1952,7 +2005,7 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
                 d.raw(">");
                 if (c.hasFormula()) {
                     d.raw("<f>");
-                    d.text(c.formula.mid(1));
+                    d.text(c.formula().mid(1));
                     d.raw("</f>");
                 }
                 if (hasVal) {
