@@ -114,7 +114,11 @@ bool Document::addPicture(const QString &file, double widthPoints, double height
             *error = f.errorString();
         return false;
     }
-    const QByteArray bytes = f.readAll();
+    return addPictureData(f.readAll(), widthPoints, heightPoints, error);
+}
+
+bool Document::addPictureData(const QByteArray &bytes, double widthPoints, double heightPoints, QString *error)
+{
     Kind kind{};
     if (!pictureKind(bytes, kind)) {
         if (error)

@@ -36,6 +36,8 @@ public:
     // cannot be read or is no picture that a document can hold (PNG, JPEG,
     // GIF, BMP, WMF, EMF).
     bool addPicture(const QString &file, double widthPoints, double heightPoints, QString *error = nullptr);
+    // The same with the picture's bytes in hand.
+    bool addPictureData(const QByteArray &bytes, double widthPoints, double heightPoints, QString *error = nullptr);
     // The font of the whole text: face name and size in points.
     void setFont(const QString &face, double sizePoints);
 

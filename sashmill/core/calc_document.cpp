@@ -26,7 +26,7 @@ QStringList reportLines(const QString &relative)
 
 } // namespace
 
-fx::word::Document ComposeCalculationDocument()
+fx::word::Document ComposeCalculationDocument(const QByteArray &picture)
 {
     fx::word::Document doc;
     const QChar cr(13);
@@ -34,15 +34,17 @@ fx::word::Document ComposeCalculationDocument()
         doc.typeText(line + cr);
     for (const QString &line : reportLines(QStringLiteral("\\temp\\glass.txt")))
         doc.typeText(line + cr);
-    const QString picture = programPath(QStringLiteral("\\temp\\xc.wmf"));
+    const QString pictureFile = programPath(QStringLiteral("\\temp\\xc.wmf"));
     for (const QString &line : reportLines(QStringLiteral("\\temp\\gj.txt"))) {
         doc.typeText(line + cr);
         if (line != kSectionAnchor)
             continue;
-        if (!QFileInfo(picture).isFile())
+        if (picture.isEmpty() && !QFileInfo(pictureFile).isFile())
             throw fx::VbError::standard(53);
         QString error;
-        if (!doc.addPicture(picture, double(278.65f), double(170.1f), &error))
+        const bool placed = picture.isEmpty() ? doc.addPicture(pictureFile, double(278.65f), double(170.1f), &error)
+                                              : doc.addPictureData(picture, double(278.65f), double(170.1f), &error);
+        if (!placed)
             throw fx::VbError(481, QStringLiteral("无效图片"));
         doc.typeText(QString(cr));
     }
@@ -52,9 +54,9 @@ fx::word::Document ComposeCalculationDocument()
     return doc;
 }
 
-QString BuildCalculationDocument()
+QString BuildCalculationDocument(const QByteArray &picture)
 {
-    const fx::word::Document doc = ComposeCalculationDocument();
+    const fx::word::Document doc = ComposeCalculationDocument(picture);
 
     QString target;
     for (int n = 1; target.isEmpty() || QFileInfo::exists(target); ++n)

@@ -12,13 +12,15 @@ namespace sashmill {
 extern const QString kSectionAnchor;
 
 // The document from the files in the program's temp folder (errors as below).
-fx::word::Document ComposeCalculationDocument();
+// picture: the section picture's bytes as they were when the member check
+// ran; empty: the section picture file as it is now.
+fx::word::Document ComposeCalculationDocument(const QByteArray &picture = {});
 
 // Builds the document from the files in the program's temp folder and saves
 // it there as a new "计算书N.docx" (an existing document is never replaced);
 // returns its path. Errors are fx::VbError: 53 for a missing report or
 // picture file, 481 for a picture file that is no picture, 75 when the
 // document cannot be written.
-QString BuildCalculationDocument();
+QString BuildCalculationDocument(const QByteArray &picture = {});
 
 } // namespace sashmill

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -686,6 +687,94 @@ doc.saveas(sys.argv[2])
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("50"));
     EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")), // the transcript writes a new line as \n
               QStringList{QStringLiteral("msgbox 系统提示 | 截面轮廓有 1 处缺口,已按闭合计算:\\n    (0, 50) 处,宽 0.001 毫米 -> OK")});
+}
+
+// "结果输出" writes the document of the section that was checked: any change
+// of section, profile or input after a check takes the button away until
+// the check runs again, and the document's picture is the checked section's
+// even when the profile library has written another into the picture file
+// since. Each document read back with Python's zip and XML readers.
+TEST_F(FormsTest, TheDocumentShowsTheSectionThatWasChecked)
+{
+    queueInputs();
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command2"));
+    main->toolbarClick(1);
+    settle();
+    auto &u = s.ui;
+    const QString gj = QStringLiteral("gjForm");
+    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+    u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("70系列"));
+    u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("7003"));
+    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1200"));
+    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1200"));
+    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
+    u.formClick(gj, QStringLiteral("Button2"));
+    main->showGjForm();
+    auto *output = control<QPushButton>("gjForm", "Button3");
+    ASSERT_TRUE(output->isEnabled());
+
+    const struct {
+        const char *change;
+        std::function<void()> make;
+    } changes[] = {
+        {"another number", [&] { u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("7001")); }},
+        {"another series", [&] { u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("60系列")); }},
+        {"a typed number", [&] { control<QComboBox>("gjForm", "ComboBox3")->setEditText(QStringLiteral("6002")); }},
+        {"the member form", [&] { u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("横向杆件")); }},
+        {"a load dimension", [&] { control<QLineEdit>("gjForm", "TextBox2")->setText(QStringLiteral("1300")); }},
+        {"a section value", [&] { control<QLineEdit>("gjForm", "TextBox8")->setText(QStringLiteral("99")); }},
+        {"a measured section", [&] {
+             u.answer(QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"));
+             u.formClick(gj, QStringLiteral("Button1"));
+         }},
+    };
+    for (const auto &c : changes) {
+        c.make();
+        main->showGjForm();
+        EXPECT_FALSE(output->isEnabled()) << c.change;
+        u.formClick(gj, QStringLiteral("Button2"));
+        main->showGjForm();
+        EXPECT_TRUE(output->isEnabled()) << c.change;
+    }
+    // A cancelled measurement changes nothing and keeps the button.
+    u.answerCancel();
+    u.formClick(gj, QStringLiteral("Button1"));
+    main->showGjForm();
+    EXPECT_TRUE(output->isEnabled());
+
+    // The checked section is the 50 × 100 rectangle; the profile library then
+    // shows its first profile, writing that profile's picture to the file.
+    QFile pictureFile(path(QStringLiteral("temp/xc.wmf")));
+    ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
+    const QByteArray checked = pictureFile.readAll();
+    pictureFile.close();
+    main->toolbarClick(2);
+    ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
+    ASSERT_NE(pictureFile.readAll(), checked);
+    pictureFile.close();
+    u.clearTranscript();
+    u.formClick(gj, QStringLiteral("Button3"));
+    main->showGjForm();
+    const QStringList opened = u.transcript().filter(QStringLiteral("open-document "));
+    ASSERT_EQ(opened.size(), 1) << u.transcript().join(QLatin1Char('\n')).toStdString();
+    const QString document = opened[0].mid(QStringLiteral("open-document ").size());
+
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, zipfile, hashlib, xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+w = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+body = ET.fromstring(z.read("word/document.xml"))
+for p in body.iter(w + "p"):
+    print("".join(t.text or "" for t in p.iter(w + "t")))
+for name in sorted(n for n in z.namelist() if n.startswith("word/media/")):
+    print("picture", hashlib.md5(z.read(name)).hexdigest())
+)PY"), {document});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("   X轴惯性矩:Ix=416.667cm^4"))) << run.out.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("picture ")),
+              QStringList{QStringLiteral("picture ") + QString::fromLatin1(QCryptographicHash::hash(checked, QCryptographicHash::Md5).toHex())});
 }
 
 } // namespace

@@ -124,8 +124,20 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
     connect(m_button[2], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { checkMember(); }); });
     connect(m_button[3], &QPushButton::clicked, this, [this] { trapErrors([&] { writeDocument(); }); });
     connect(m_button[4], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { closeForm(); }); });
+    // "结果输出" writes the document of the last check: any change of the
+    // member form, the profile or a box takes it away until the next check.
+    for (int i = 1; i <= 3; ++i)
+        connect(m_combo[i], &QComboBox::currentTextChanged, this, [this] { resultsOutdated(); });
+    for (int i = 1; i <= 14; ++i)
+        connect(m_text[i], &QLineEdit::textChanged, this, [this] { resultsOutdated(); });
 
     load();
+}
+
+void GjForm::resultsOutdated()
+{
+    m_button[3]->setEnabled(false);
+    m_checkedPicture.clear();
 }
 
 // "关 闭" is the form's cancel button: an Esc that no control of the form
@@ -202,6 +214,7 @@ void GjForm::seriesPicked()
 
 void GjForm::numberPicked()
 {
+    resultsOutdated(); // the picture changes even when the boxes' texts do not
     StepRunner steps;
     QSqlRecord row;
     bool found = false;
@@ -242,7 +255,8 @@ void GjForm::measureSection()
     t.thickness = m_text[7];
     t.image = m_image1;
     t.next = m_button[2];
-    MeasureSection(this, t);
+    if (MeasureSection(this, t))
+        resultsOutdated();
 }
 
 MemberInputs GjForm::memberInputs() const
@@ -266,7 +280,7 @@ void GjForm::preselect()
 void GjForm::checkMember()
 {
     // The document of an earlier check no longer stands for these inputs.
-    m_button[3]->setEnabled(false);
+    resultsOutdated();
     QString lastError;
     if (QFile::exists(reportPath()) && !QFile::remove(reportPath()))
         lastError = fx::VbError::standardDescription(75);
@@ -287,6 +301,9 @@ void GjForm::checkMember()
         return;
     }
     saveAll();
+    QFile picture(sectionPicturePath());
+    if (picture.open(QIODevice::ReadOnly))
+        m_checkedPicture = picture.readAll();
     fx::ui().messageBox(QStringLiteral("计算完毕!"), QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
     m_button[3]->setEnabled(true);
 }
@@ -302,7 +319,7 @@ void GjForm::saveAll()
 
 void GjForm::writeDocument()
 {
-    const QString document = BuildCalculationDocument();
+    const QString document = BuildCalculationDocument(m_checkedPicture);
     // The user is told where the document is, and it opens when a program for it is there.
     const QString where = fx::shownPath(document);
     if (fx::ui().openDocument(document))

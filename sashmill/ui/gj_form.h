@@ -35,6 +35,8 @@ private:
     void writeDocument();
     void closeForm();
     void saveAll();
+    // The results of the last check no longer belong to what the form shows.
+    void resultsOutdated();
 
     StrengthDb m_db;
     QComboBox *m_combo[4] = {};
@@ -44,6 +46,10 @@ private:
     QLabel *m_dimLabel[3] = {}; // Label15, Label16, Label17
     QPushButton *m_button[6] = {};
     bool m_filling = false;
+    // The section picture as it was when the last check ran: the document
+    // shows the section that was checked, whatever the picture file holds
+    // by the time it is written (the profile library writes it too).
+    QByteArray m_checkedPicture;
 };
 
 } // namespace sashmill

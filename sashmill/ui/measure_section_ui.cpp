@@ -172,20 +172,20 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
 
 // ---- the measurement --------------------------------------------------------
 
-void MeasureSection(QWidget *form, const MeasureTargets &t)
+bool MeasureSection(QWidget *form, const MeasureTargets &t)
 {
     QString folder = programPath(QStringLiteral("\\dxf"));
     if (!QFileInfo(folder).isDir())
         folder = programFolder();
     const QString path = fx::ui().openFileName(QStringLiteral("选择截面图形文件"), folder, QStringLiteral("DXF 图形文件 (*.dxf)"));
     if (path.isEmpty())
-        return;
+        return false;
     fx::dxf::Drawing drawing;
     try {
         drawing = fx::dxf::readFile(path);
     } catch (const fx::dxf::DxfError &e) {
         warn(QStringLiteral("图形文件读取失败:") + e.message());
-        return;
+        return false;
     }
     // The properties are in millimetres: a drawing in other units is taken
     // into millimetres by its header; one without a unit is read as such.
@@ -195,13 +195,13 @@ void MeasureSection(QWidget *form, const MeasureTargets &t)
     const std::vector<fx::dxf::Region> sections = fx::dxf::regions(drawing);
     if (sections.empty()) {
         warn(QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。"));
-        return;
+        return false;
     }
     size_t index = 0;
     if (sections.size() > 1) {
         PickSectionDialog dlg(drawing, sections, form, UnitNote(drawing.insUnits));
         if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
-            return;
+            return false;
         index = size_t(dlg.selected());
     }
 
@@ -242,6 +242,7 @@ void MeasureSection(QWidget *form, const MeasureTargets &t)
     const QString notice = MeasureNotice(drawing.insUnits, sections[index]);
     if (!notice.isEmpty())
         fx::ui().messageBox(notice, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
+    return true;
 }
 
 } // namespace sashmill

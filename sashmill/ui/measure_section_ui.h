@@ -30,7 +30,8 @@ struct MeasureTargets {
 
 // Runs the measurement for the form; nothing changes when the user cancels,
 // the file cannot be read or holds no closed outline (with a message).
-void MeasureSection(QWidget *form, const MeasureTargets &targets);
+// True when a section was measured into the form.
+bool MeasureSection(QWidget *form, const MeasureTargets &targets);
 
 // The preview of a drawing's sections: a click on a section selects it.
 class SectionPreview : public QWidget {
