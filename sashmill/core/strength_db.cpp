@@ -31,7 +31,12 @@ void StrengthDb::CloseStrengthDb()
         m_conn.close();
 }
 
-QStringList StrengthDb::regions() { return firstColumn(m_conn.query(QStringLiteral("select station from cs group by station"))); }
+// In the order the table lists them, as the load code does (北京, 天津, 上海,
+// 重庆, 河北 …), not in the order of their character codes.
+QStringList StrengthDb::regions()
+{
+    return firstColumn(m_conn.query(QStringLiteral("select station from cs group by station order by min(rowid)")));
+}
 
 QStringList StrengthDb::cities(const QString &region)
 {

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QToolBar>
 #include <memory>
@@ -775,6 +776,108 @@ for name in sorted(n for n in z.namelist() if n.startswith("word/media/")):
     EXPECT_TRUE(lines.contains(QStringLiteral("   X轴惯性矩:Ix=416.667cm^4"))) << run.out.toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("picture ")),
               QStringList{QStringLiteral("picture ") + QString::fromLatin1(QCryptographicHash::hash(checked, QCryptographicHash::Md5).toHex())});
+}
+
+// The working windows at their first showing and at rest: the toolbar has
+// pictures; regions come in the table's (the load code's) order; the ground
+// class notes and the results show whole, a result line unbroken; the
+// section values have their units beside them; the calculation windows may
+// be made larger, their result boxes taking the room. Pictures of each in
+// the test folder.
+TEST_F(FormsTest, WindowsShowTheirTextsWhole)
+{
+    auto *bar = main->findChild<QToolBar *>(QStringLiteral("Toolbar1"));
+    ASSERT_TRUE(bar);
+    for (QAction *a : bar->actions())
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    main->resize(1280, 800);
+
+    main->toolbarClick(1);
+    QStringList inTable;
+    {
+        fx::db::Connection c = fx::db::Connection::open(folder + QStringLiteral("/mdb"), QStringLiteral("jscs.mdb"));
+        QSqlQuery q = c.query(QStringLiteral("select station from cs order by rowid"));
+        while (q.next())
+            if (!inTable.contains(q.value(0).toString()))
+                inTable << q.value(0).toString();
+    }
+    auto *regions = control<QComboBox>("winForm", "ComboBox1");
+    QStringList listed;
+    for (int i = 0; i < regions->count(); ++i)
+        listed << regions->itemText(i);
+    EXPECT_EQ(listed, inTable);
+    EXPECT_EQ(listed.mid(0, 4), (QStringList{QStringLiteral("北京"), QStringLiteral("天津"), QStringLiteral("上海"), QStringLiteral("重庆")}));
+    for (const char *note : {"Label5", "Label6", "Label7", "Label8"}) {
+        QLabel *lb = control<QLabel>("winForm", note);
+        EXPECT_LE(lb->heightForWidth(lb->width()), lb->height()) << note;
+    }
+    EXPECT_TRUE(control<QLabel>("winForm", "Label8")->text().endsWith(QStringLiteral("城市市区")));
+
+    queueInputs();
+    s.ui.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox4"), QStringLiteral("中空玻璃"));
+    s.ui.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox7"), QStringLiteral("普通玻璃"));
+    s.ui.formSet(QStringLiteral("winForm"), QStringLiteral("ComboBox8"), QStringLiteral("6"));
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+    main->toolbarClick(1);
+    QCoreApplication::processEvents();
+    auto *result = control<QPlainTextEdit>("winForm", "TextBox6");
+    EXPECT_EQ(result->toPlainText().count(QLatin1Char('\n')), 4);
+    EXPECT_EQ(result->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(result->horizontalScrollBar()->maximum(), 0); // every line shows whole
+    main->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_winform.png"));
+
+    // Made larger by the user: the result box takes the room, the buttons keep to the corner.
+    QWidget *win = form("winForm");
+    QWidget *frame = win->parentWidget();
+    auto *calc = control<QPushButton>("winForm", "Command1");
+    const QSize box = result->size();
+    const QPoint button = calc->pos();
+    EXPECT_LT(frame->minimumWidth(), frame->maximumWidth());
+    frame->resize(frame->size() + QSize(120, 90));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(result->size(), box + QSize(120, 90));
+    EXPECT_EQ(calc->pos(), button + QPoint(120, 90));
+    frame->resize(frame->minimumSize());
+
+    main->toolbarClick(2);
+    QCoreApplication::processEvents();
+    const struct {
+        const char *form;
+        int box;
+        const char *unit;
+    } units[] = {{"xcForm", 1, "N/mm²"}, {"xcForm", 3, "cm²"}, {"xcForm", 4, "mm"}, {"xcForm", 5, "cm⁴"}, {"xcForm", 14, "cm³"},
+                 {"xcForm", 15, "N/mm²"}, {"gjForm", 6, "N/mm²"}, {"gjForm", 7, "mm"}, {"gjForm", 9, "cm⁴"}, {"gjForm", 13, "cm³"},
+                 {"gjForm", 14, "cm²"}};
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            main->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_xcform.png"));
+            main->showGjForm();
+            QCoreApplication::processEvents();
+            main->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_gjform.png"));
+        }
+        for (const auto &u : units) {
+            if ((pass == 0) != (QLatin1String(u.form) == QLatin1String("xcForm")))
+                continue;
+            QWidget *f = form(u.form);
+            auto *box = f->findChild<QLineEdit *>(QStringLiteral("TextBox%1").arg(u.box));
+            auto *unit = f->findChild<QLabel *>(QStringLiteral("Unit%1").arg(u.box));
+            ASSERT_TRUE(box && unit) << u.form << " " << u.box;
+            EXPECT_EQ(unit->text(), QString::fromUtf8(u.unit)) << u.form << " " << u.box;
+            EXPECT_GT(unit->x(), box->geometry().right());
+            EXPECT_GE(unit->width(), unit->sizeHint().width());
+            // Nothing of the frame lies under the unit.
+            for (QWidget *other : box->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (other == unit || !other->isVisible())
+                    continue;
+                EXPECT_FALSE(other->geometry().intersects(unit->geometry()))
+                    << u.form << " " << u.box << " " << other->objectName().toStdString();
+            }
+            EXPECT_LE(unit->geometry().right(), box->parentWidget()->width());
+        }
+    }
+    // The profile library keeps its size; the member form may grow.
+    EXPECT_EQ(form("xcForm")->parentWidget()->minimumSize(), form("xcForm")->parentWidget()->maximumSize());
+    EXPECT_LT(form("gjForm")->parentWidget()->minimumWidth(), form("gjForm")->parentWidget()->maximumWidth());
 }
 
 } // namespace

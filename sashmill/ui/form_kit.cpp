@@ -4,6 +4,7 @@
 #include "platform/ui/ui_services.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -55,6 +56,42 @@ void onPick(QComboBox *combo, QObject *context, const bool &filling, const std::
 void showLines(QPlainTextEdit *box, QString text)
 {
     box->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+QLabel *addUnit(QLineEdit *box, int number, const QString &unit)
+{
+    auto *lb = new QLabel(unit, box->parentWidget());
+    lb->setObjectName(QStringLiteral("Unit%1").arg(number));
+    const QRect g = box->geometry();
+    lb->setGeometry(g.right() + 5, g.y(), lb->sizeHint().width(), g.height());
+    return lb;
+}
+
+void adjust(QWidget *w, int dx, int dy, int dw, int dh)
+{
+    const QRect g = w->geometry();
+    w->setGeometry(g.x() + dx, g.y() + dy, g.width() + dw, g.height() + dh);
+}
+
+Anchors::Anchors(QWidget *form) : QObject(form), m_form(form), m_design(form->size())
+{
+    form->installEventFilter(this);
+}
+
+void Anchors::add(QWidget *control, int edges) { m_items.push_back({control, control->geometry(), edges}); }
+
+bool Anchors::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_form && event->type() == QEvent::Resize) {
+        const int dx = std::max(0, m_form->width() - m_design.width()), dy = std::max(0, m_form->height() - m_design.height());
+        for (const Item &i : m_items) {
+            QRect g = i.design;
+            g.translate(i.edges & Right ? dx : 0, i.edges & Bottom ? dy : 0);
+            g.setSize(g.size() + QSize(i.edges & Width ? dx : 0, i.edges & Height ? dy : 0));
+            i.control->setGeometry(g);
+        }
+    }
+    return false;
 }
 
 void SelectAllLineEdit::mousePressEvent(QMouseEvent *e)

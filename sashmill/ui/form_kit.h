@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -30,6 +31,38 @@ QComboBox *addCombo(QWidget *parent, const QString &name, int left, int top, int
 void onPick(QComboBox *combo, QObject *context, const bool &filling, const std::function<void()> &action);
 // Shows a text whose lines end in CR LF in a multi-line box.
 void showLines(QPlainTextEdit *box, QString text);
+
+// The unit of a box's value, in a label just right of the box, as wide as
+// its text; named "Unit" and the box's number ("Unit8" beside TextBox8).
+QLabel *addUnit(QLineEdit *box, int number, const QString &unit);
+
+// Moves a control by (dx, dy) pixels and makes it (dw, dh) pixels larger:
+// for laying a window out around texts that need more room than the
+// design positions give them.
+void adjust(QWidget *w, int dx, int dy, int dw = 0, int dh = 0);
+
+// Keeps the controls of a window the user may size in step with it: each
+// control given moves with the right or bottom edge, or stretches with it,
+// by as much as the window is larger than it was when the anchors were made.
+class Anchors : public QObject {
+public:
+    enum Edge { Right = 1, Bottom = 2, Width = 4, Height = 8 };
+    explicit Anchors(QWidget *form);
+    void add(QWidget *control, int edges);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Item {
+        QWidget *control;
+        QRect design;
+        int edges;
+    };
+    QWidget *m_form;
+    QSize m_design;
+    std::vector<Item> m_items;
+};
 
 // A text box whose click selects its whole text.
 class SelectAllLineEdit : public QLineEdit {

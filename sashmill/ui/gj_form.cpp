@@ -42,7 +42,7 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("gjForm"));
     setWindowTitle(QStringLiteral("杆件计算"));
-    setFixedSize(px(10800), px(7605));
+    resize(px(10800), px(7605));
 
     QGroupBox *frame1 = addFrame(this, QStringLiteral("Frame1"), QStringLiteral("型材选择"), 120, 120, 5175, 6855);
     addLabel(frame1, QStringLiteral("Label1"), QStringLiteral("型材系列"), 240, 360, 960);
@@ -56,30 +56,50 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
     place(m_image1, 240, 720, 4695, 2535);
     const struct {
         int box;
-        const char *label, *caption, *tip;
+        const char *label, *caption, *tip, *unit;
         int col, row;
     } props[] = {
-        {1, "Label3", "强度设计值", "强度设计值,单位:N/mm^2", 0, 0},
-        {5, "Label4", "剪力设计值", "剪力设计值,单位:N/mm^2", 0, 1},
-        {6, "Label5", "弹性模量", "弹性模量,单位:N/mm^2", 0, 2},
-        {7, "Label6", "校核处壁厚", "校核处壁厚,单位:mm", 0, 3},
-        {8, "Label7", "X轴惯性矩", "X轴惯性矩,单位:cm^4", 0, 4},
-        {9, "Label8", "Y轴惯性矩", "Y轴惯性矩,单位:cm^4", 0, 5},
-        {10, "Label9", "X轴抵抗矩一", "X轴抗抵矩,单位:cm^3", 1, 0},
-        {11, "Label10", "X轴抵抗矩二", "X轴抗抵矩,单位:cm^3", 1, 1},
-        {12, "Label11", "X轴面积矩一", "X轴面积矩,单位:cm^3", 1, 2},
-        {13, "Label12", "X轴面积矩二", "X轴面积矩,单位:cm^3", 1, 3},
-        {14, "Label13", "型材截面积", "截面积,单位:cm^2", 1, 4},
+        {1, "Label3", "强度设计值", "强度设计值,单位:N/mm^2", "N/mm²", 0, 0},
+        {5, "Label4", "剪力设计值", "剪力设计值,单位:N/mm^2", "N/mm²", 0, 1},
+        {6, "Label5", "弹性模量", "弹性模量,单位:N/mm^2", "N/mm²", 0, 2},
+        {7, "Label6", "校核处壁厚", "校核处壁厚,单位:mm", "mm", 0, 3},
+        {8, "Label7", "X轴惯性矩", "X轴惯性矩,单位:cm^4", "cm⁴", 0, 4},
+        {9, "Label8", "Y轴惯性矩", "Y轴惯性矩,单位:cm^4", "cm⁴", 0, 5},
+        {10, "Label9", "X轴抵抗矩一", "X轴抗抵矩,单位:cm^3", "cm³", 1, 0},
+        {11, "Label10", "X轴抵抗矩二", "X轴抗抵矩,单位:cm^3", "cm³", 1, 1},
+        {12, "Label11", "X轴面积矩一", "X轴面积矩,单位:cm^3", "cm³", 1, 2},
+        {13, "Label12", "X轴面积矩二", "X轴面积矩,单位:cm^3", "cm³", 1, 3},
+        {14, "Label13", "型材截面积", "截面积,单位:cm^2", "cm²", 1, 4},
     };
+    // Each value with its unit beside it; the second column and what lies
+    // right of the frame move over by the units' width.
+    std::vector<std::pair<QWidget *, QLabel *>> secondColumn;
+    int unitWidth = 0;
     for (const auto &p : props) {
         const int left = 240 + p.col * 2460, top = 3480 + p.row * 540;
-        addLabel(frame1, QString::fromLatin1(p.label), QString::fromUtf8(p.caption), left, top + 60, 1080);
+        QLabel *caption = addLabel(frame1, QString::fromLatin1(p.label), QString::fromUtf8(p.caption), left, top + 60, 1080);
         auto *e = new QLineEdit(frame1);
         e->setObjectName(QStringLiteral("TextBox%1").arg(p.box));
         e->setProperty("tip", QString::fromUtf8(p.tip));
         place(e, left + 1140, top, 1155, 300);
         m_text[p.box] = e;
+        QLabel *unit = addUnit(e, p.box, QString::fromUtf8(p.unit));
+        unitWidth = std::max(unitWidth, unit->width() + 10);
+        if (p.col == 1) {
+            secondColumn.push_back({caption, nullptr});
+            secondColumn.push_back({e, unit});
+        }
     }
+    int right = 0;
+    for (const auto &[w, unit] : secondColumn) {
+        adjust(w, unitWidth, 0);
+        if (unit) {
+            adjust(unit, unitWidth, 0);
+            right = std::max(right, unit->geometry().right());
+        }
+    }
+    const int wider = std::max(0, right + px(180) - frame1->width());
+    adjust(frame1, 0, 0, wider, 0);
 
     QGroupBox *frame2 = addFrame(this, QStringLiteral("Frame2"), QStringLiteral("杆件型式"), 5400, 120, 5280, 3855);
     addLabel(frame2, QStringLiteral("Label14"), QStringLiteral("杆件形式"), 240, 360, 1080);
@@ -115,6 +135,18 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
         place(btn, b.left, 7080, 1000, 375);
         m_button[b.number] = btn;
     }
+    // What lies right of the first frame moves over by the units; the
+    // window may be made larger, the result box taking the room.
+    for (QWidget *w : std::initializer_list<QWidget *>{frame2, frame3, m_button[1], m_button[5], m_button[2], m_button[3], m_button[4]})
+        adjust(w, wider, 0);
+    resize(width() + wider, height());
+    setMinimumSize(size());
+    auto *anchors = new Anchors(this);
+    anchors->add(frame3, Anchors::Width | Anchors::Height);
+    anchors->add(m_result, Anchors::Width | Anchors::Height);
+    for (int b : {1, 5, 2, 3, 4})
+        anchors->add(m_button[b], Anchors::Right | Anchors::Bottom);
+
     connect(m_button[1], &QPushButton::clicked, this, [this] { fx::guardHandler([&] { measureSection(); }); });
 
     onPick(m_combo[1], this, m_filling, [this] { memberFormPicked(); });

@@ -5,6 +5,7 @@
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/about_form.h"
 #include "sashmill/ui/gj_form.h"
+#include "sashmill/ui/toolbar_pictures.h"
 #include "sashmill/ui/xc_form.h"
 #include "sashmill/ui/win_form.h"
 
@@ -72,10 +73,11 @@ MainForm::MainForm(QWidget *parent) : QMainWindow(parent)
     m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
     m_toolbar->setMovable(false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setIconSize(QSize(24, 24));
     const QStringList texts{QStringLiteral("新建文件"), QStringLiteral("型材管理"), QStringLiteral("关于软件"),
                             QStringLiteral("帮助文件"), QStringLiteral("退出系统")};
     for (int i = 0; i < texts.size(); ++i) {
-        QAction *a = m_toolbar->addAction(texts[i]);
+        QAction *a = m_toolbar->addAction(toolbarPicture(i + 1), texts[i]);
         a->setObjectName(QStringLiteral("Button%1").arg(i + 1));
         connect(a, &QAction::triggered, this, [this, i] { fx::guardHandler([&] { toolbarClick(i + 1); }); });
     }
@@ -125,13 +127,18 @@ QWidget *MainForm::showChild(const QString &formName, const std::function<QWidge
     QMdiSubWindow *sub = subWindowOf(formName);
     if (!sub) {
         QWidget *form = make();
-        // A fixed tool-window frame: a small title bar with a close button only.
+        // A tool-window frame: a small title bar with a close button only.
+        // A form of fixed size gets a fixed frame; one that may grow (the
+        // calculation windows) opens at its own size and may be made larger.
         sub = m_area->addSubWindow(form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                              | Qt::WindowCloseButtonHint);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(form->windowTitle());
         sub->adjustSize();
-        sub->setFixedSize(sub->size());
+        if (form->minimumSize() == form->maximumSize())
+            sub->setFixedSize(sub->size());
+        else
+            sub->setMinimumSize(sub->size());
         const QSize client = m_area->viewport()->size();
         sub->move((client.width() - sub->width()) / 2, (client.height() - sub->height()) / 2);
         sub->show();

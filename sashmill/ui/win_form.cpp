@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 namespace sashmill {
@@ -44,7 +45,7 @@ WinForm::WinForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("winForm"));
     setWindowTitle(QStringLiteral("风荷载及玻璃计算"));
-    setFixedSize(px(8430), px(5340));
+    resize(px(8430), px(5340));
 
     QGroupBox *wind = addFrame(this, QStringLiteral("Frame1"), QStringLiteral("风压参数"), 240, 240, 3735, 4815);
     addLabel(wind, QStringLiteral("Label1"), QStringLiteral("待计算地区"), 240, 420, 1080, 240);
@@ -62,11 +63,18 @@ WinForm::WinForm(QWidget *parent) : QWidget(parent)
                    {"Label6", "B类:指田野,乡村,丛林,丘陵以及房屋比较稀疏的乡镇和城市郊区", 2160, 480},
                    {"Label7", "C类:指有密集建筑群的城市市区", 2640, 240},
                    {"Label8", "D类:指有密集建筑群且房屋较高的城市市区", 2880, 240}};
+    // The notes take the lines their text needs in the font at hand, one
+    // below the other from the first note's place.
+    int noteTop = px(classes[0].top);
     for (const auto &c : classes) {
         QLabel *lb = addLabel(wind, QString::fromLatin1(c.name), QString::fromUtf8(c.text), 240, c.top, 3375, c.height);
         lb->setWordWrap(true);
         lb->setStyleSheet(QStringLiteral("color: blue"));
+        const int height = std::max(lb->height(), lb->heightForWidth(lb->width()));
+        lb->setGeometry(lb->x(), noteTop, lb->width(), height);
+        noteTop += height;
     }
+    const int notesTaller = std::max(0, noteTop - px(classes[3].top + classes[3].height));
     addLabel(wind, QStringLiteral("Label9"), QStringLiteral("体型系数"), 240, 3300, 1200, 240);
     addLabel(wind, QStringLiteral("Label10"), QStringLiteral("计算处标高"), 240, 3660, 1200, 240);
     m_text[2] = textBox(wind, QStringLiteral("TextBox2"), true, 1440, 3240, 1335);
@@ -115,6 +123,36 @@ WinForm::WinForm(QWidget *parent) : QWidget(parent)
     connect(m_calc, &QPushButton::clicked, this, [this] { fx::guardHandler([&] { calculate(); }); });
     connect(m_next, &QPushButton::clicked, this, [this] { fx::guardHandler([&] { nextStep(); }); });
     connect(m_quit, &QPushButton::clicked, this, [this] { fx::guardHandler([&] { quit(); }); });
+
+    // Laid out around its texts: what lies below the notes moves down as far
+    // as they grew, and the result box is as wide as a result line, which it
+    // never breaks, so that a number stays with its unit ("kN/m^2").
+    for (QWidget *w : std::initializer_list<QWidget *>{findChild<QLabel *>(QStringLiteral("Label9")), findChild<QLabel *>(QStringLiteral("Label10")),
+                                                       m_text[2], m_text[3], m_option[1], m_option[2]})
+        adjust(w, 0, notesTaller);
+    m_result->setLineWrapMode(QPlainTextEdit::NoWrap);
+    const QFontMetrics fm(m_result->font());
+    int lineWidth = 0;
+    for (const char *line : {"外侧玻璃最大应力设计值σ=16.579N/mm^2≤ｆg=84N/mm^2强度满足要求!",
+                             "玻璃的最大挠度df=12.34mm,小于或等于玻璃短边边长的1/60:20mm玻璃的挠度满足!"})
+        lineWidth = std::max(lineWidth, fm.horizontalAdvance(QString::fromUtf8(line)));
+    const int chrome = 2 * m_result->frameWidth() + 2 * int(m_result->document()->documentMargin()) + 4
+        + m_result->verticalScrollBar()->sizeHint().width();
+    const int wider = std::max(0, lineWidth + chrome - m_result->width());
+    adjust(wind, 0, 0, 0, notesTaller);
+    adjust(glass, 0, 0, wider, 0); // the right-hand frames keep one width
+    adjust(result, 0, 0, wider, notesTaller);
+    adjust(m_result, 0, 0, wider, notesTaller);
+    for (QWidget *b : {m_calc, m_next, m_quit})
+        adjust(b, wider, notesTaller);
+    resize(width() + wider, height() + notesTaller);
+    // The user may make it larger: the result box takes the room.
+    setMinimumSize(size());
+    auto *anchors = new Anchors(this);
+    anchors->add(result, Anchors::Width | Anchors::Height);
+    anchors->add(m_result, Anchors::Width | Anchors::Height);
+    for (QWidget *b : {m_calc, m_next, m_quit})
+        anchors->add(b, Anchors::Right | Anchors::Bottom);
 
     load();
 }

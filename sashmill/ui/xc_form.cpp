@@ -33,7 +33,7 @@ XcForm::XcForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("xcForm"));
     setWindowTitle(QStringLiteral("型材管理"));
-    setFixedSize(px(10350), px(5235));
+    resize(px(10350), px(5235));
 
     QGroupBox *frame1 = addFrame(this, QStringLiteral("Frame1"), QStringLiteral("型材属性"), 240, 240, 4815, 4215);
     const char *comboLabels[] = {"型材系列", "型材编号"};
@@ -67,22 +67,43 @@ XcForm::XcForm(QWidget *parent) : QWidget(parent)
                           "Y轴面积矩,单位:cm^3",
                           "Y轴面积矩,单位:cm^3",
                           "弹性模量,单位:N/mm^2"};
+    const char *units[] = {"", "N/mm²", "N/mm²", "cm²", "mm", "cm⁴", "cm⁴", "cm³", "cm³",
+                           "cm³", "cm³", "cm³", "cm³", "cm³", "cm³", "N/mm²"};
+    // Each value with its unit beside it; the second column moves over by
+    // the units' width and the frame and the window grow by it.
+    std::vector<QWidget *> secondColumn;
+    int unitWidth = 0;
     for (int i = 1; i <= 15; ++i) {
         const int col = (i - 1) % 2, row = (i - 1) / 2;
         const int left = 120 + col * 2340, top = 360 + row * 480;
-        addLabel(frame2, QStringLiteral("Label%1").arg(i + 2), QString::fromUtf8(captions[i]), left, top + 60, 1080);
+        QLabel *caption = addLabel(frame2, QStringLiteral("Label%1").arg(i + 2), QString::fromUtf8(captions[i]), left, top + 60, 1080);
         auto *e = new QLineEdit(frame2);
         e->setObjectName(QStringLiteral("TextBox%1").arg(i));
         e->setProperty("tip", QString::fromUtf8(tips[i]));
         place(e, left + 1140, top, 1095, 300);
         m_text[i] = e;
+        QLabel *unit = addUnit(e, i, QString::fromUtf8(units[i]));
+        unitWidth = std::max(unitWidth, unit->width() + 10);
+        if (col == 1)
+            secondColumn.insert(secondColumn.end(), {caption, e, unit});
     }
+    int right = 0;
+    for (QWidget *w : secondColumn) {
+        adjust(w, unitWidth, 0);
+        right = std::max(right, w->geometry().right());
+    }
+    const int wider = std::max(0, right + px(120) - frame2->width());
+    adjust(frame2, 0, 0, wider, 0);
+    resize(width() + wider, height());
+    setFixedSize(size());
 
+    // The buttons in one row under the right frame, ending at its right edge.
     const char *buttons[] = {"", "型材计算", "添 加", "修 改", "删 除", "关 闭"};
     for (int i = 1; i <= 5; ++i) {
         auto *b = new QPushButton(QString::fromUtf8(buttons[i]), this);
         b->setObjectName(QStringLiteral("Button%1").arg(i));
         place(b, 5280 + (i - 1) * 990, 4680, 915, 375);
+        adjust(b, wider, 0);
         m_button[i] = b;
     }
 

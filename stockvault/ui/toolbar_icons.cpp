@@ -1,16 +1,15 @@
 #include "stockvault/ui/toolbar_icons.h"
 
+#include "platform/ui/painted_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 #include <functional>
 
 namespace stockvault {
 
 namespace {
-
-constexpr int kSize = 24;
 
 const QColor kInk(40, 48, 64);
 const QColor kPaper(250, 250, 244);
@@ -349,22 +348,6 @@ void drawEditor(QPainter &p, const QString &caption)
     }
 }
 
-QIcon paintedIcon(const std::function<void(QPainter &)> &paint)
-{
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        QPixmap pixmap(kSize * scale, kSize * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        paint(p);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 } // namespace
 
 QIcon editorToolbarIcon(const QString &caption)
@@ -374,7 +357,7 @@ QIcon editorToolbarIcon(const QString &caption)
                                       QStringLiteral("入单价库"), QStringLiteral("关闭窗口")};
     if (!pictured.contains(caption))
         return QIcon();
-    return paintedIcon([&caption](QPainter &p) { drawEditor(p, caption); });
+    return fx::paintedIcon([&caption](QPainter &p) { drawEditor(p, caption); });
 }
 
 QIcon toolbarIcon(int index)
@@ -382,7 +365,7 @@ QIcon toolbarIcon(int index)
     static const QList<int> pictured{1, 2, 3, 4, 6, 7, 8, 9, 11, 13, 14, 16, 17, 19, 21};
     if (!pictured.contains(index))
         return QIcon();
-    return paintedIcon([index](QPainter &p) { draw(p, index); });
+    return fx::paintedIcon([index](QPainter &p) { draw(p, index); });
 }
 
 } // namespace stockvault
