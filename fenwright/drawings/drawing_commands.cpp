@@ -81,7 +81,7 @@ Shape *insertFile(Worksheet &sheet, const Range &at)
 {
     const QString dir = sheet.workbook() ? sheet.workbook()->path() : QString();
     const QString file = fx::ui().openFileName(
-        QStringLiteral("选择要插入的大样图形"), dir,
+        QStringLiteral("粘贴板中没有图片,请选择要插入的大样图形文件"), dir,
         QStringLiteral("图形文件 (*.dxf *.png *.jpg *.jpeg *.bmp *.gif);;DXF 图形 (*.dxf);;图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
     if (file.isEmpty())
         return nullptr;

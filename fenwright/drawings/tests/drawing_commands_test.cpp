@@ -179,7 +179,7 @@ TEST_F(DrawingCommands, Messages)
     ui.ui.setClipboardText(QString());
     ui.ui.answerCancel();
     EXPECT_EQ(insertAt(40), nullptr);
-    EXPECT_EQ(transcript().value(1), "open-file 选择要插入的大样图形 -> <cancel>");
+    EXPECT_EQ(transcript().value(1), "open-file 粘贴板中没有图片,请选择要插入的大样图形文件 -> <cancel>");
     EXPECT_EQ(transcript().value(2), "msgbox 系统提示 | 您未把所需要插入的图片拷贝到粘贴板！ -> OK");
     // Copied cells are no picture either: a file is offered, not the text pasted into the page.
     ui.ui.clearTranscript();
@@ -187,7 +187,7 @@ TEST_F(DrawingCommands, Messages)
     shifted->cells(1, 1).copy();
     ui.ui.answerCancel();
     EXPECT_EQ(insertAt(40), nullptr);
-    EXPECT_EQ(transcript().value(1), "open-file 选择要插入的大样图形 -> <cancel>");
+    EXPECT_EQ(transcript().value(1), "open-file 粘贴板中没有图片,请选择要插入的大样图形文件 -> <cancel>");
     EXPECT_EQ(pages::cellText(*shifted, 37, 1), "");
 }
 
