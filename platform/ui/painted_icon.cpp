@@ -21,4 +21,12 @@ QIcon paintedIcon(const std::function<void(QPainter &)> &paint)
     return icon;
 }
 
+QPen icon::pen(const QColor &colour, qreal width)
+{
+    QPen p(colour, width);
+    p.setJoinStyle(Qt::RoundJoin);
+    p.setCapStyle(Qt::RoundCap);
+    return p;
+}
+
 } // namespace fx

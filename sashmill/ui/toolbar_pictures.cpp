@@ -11,21 +11,9 @@ namespace sashmill {
 
 namespace {
 
-const QColor kInk(40, 48, 64);
-const QColor kPaper(250, 250, 244);
-const QColor kBlue(52, 110, 190);
-const QColor kYellow(238, 196, 74);
-const QColor kRed(196, 58, 48);
-const QColor kSilver(196, 202, 210);
-const QColor kWood(170, 112, 60);
+using namespace fx::icon;
 
-QPen pen(const QColor &c, qreal width = 1.2)
-{
-    QPen p(c, width);
-    p.setJoinStyle(Qt::RoundJoin);
-    p.setCapStyle(Qt::RoundCap);
-    return p;
-}
+const QColor kWood(170, 112, 60);
 
 void draw(QPainter &p, int button)
 {
@@ -42,7 +30,7 @@ void draw(QPainter &p, int button)
         p.setBrush(kPaper);
         p.drawPath(sheet);
         p.drawPolyline(QPolygonF{{14.5, 2.5}, {14.5, 7.5}, {19.5, 7.5}});
-        p.setPen(pen(QColor(150, 156, 166), 1));
+        p.setPen(pen(kGrey, 1));
         for (double y : {11.5, 14.5, 17.5})
             p.drawLine(QPointF(7, y), QPointF(15, y));
         p.setPen(pen(kYellow.darker(130), 1.6));

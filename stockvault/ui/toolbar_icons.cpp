@@ -11,23 +11,7 @@ namespace stockvault {
 
 namespace {
 
-const QColor kInk(40, 48, 64);
-const QColor kPaper(250, 250, 244);
-const QColor kBlue(52, 110, 190);
-const QColor kLightBlue(170, 210, 240);
-const QColor kYellow(238, 196, 74);
-const QColor kGreen(64, 150, 84);
-const QColor kRed(196, 58, 48);
-const QColor kGrey(150, 156, 166);
-const QColor kSilver(206, 210, 216);
-
-QPen pen(const QColor &c, qreal width = 1.2)
-{
-    QPen p(c, width);
-    p.setJoinStyle(Qt::RoundJoin);
-    p.setCapStyle(Qt::RoundCap);
-    return p;
-}
+using namespace fx::icon;
 
 // A sheet of paper with ruled lines (the data grid under the magnifier, the list).
 void ruledSheet(QPainter &p, const QRectF &r, int lines)
