@@ -160,6 +160,34 @@ TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
         EXPECT_TRUE(cells.contains(QString::fromUtf8(cell))) << cell << "\n" << qPrintable(cells.join('\n'));
 }
 
+// A quotation per window number saved as PDF gives back the texts that mix
+// letters, digits and Chinese: window numbers in the titles, glass names,
+// hardware codes and units.
+TEST_F(StockvaultScript, QuotationPdfGivesBackWindowNumbersAndCodes)
+{
+    const QString job = folder + QStringLiteral("/windows.xdt");
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fx::toGbk(QStringLiteral("4|1|50平开窗|C1515|2.25|2.25\r\n4|2|50平开窗|M2124|5.04|5.04\r\n"
+                                     "1|1|PK5001|1500\r\n1|2|PK5002|1200\r\n"
+                                     "2|1|5mm白玻|1.2\r\n3|2|执手|ZS-01||1\r\n")));
+    f.close();
+    QString setup = kQuotationChoices;
+    setup.replace(QStringLiteral("Option1 True"), QStringLiteral("Option3 True"));
+    const QString pdf = folder + QStringLiteral("/windows.pdf");
+    const ProgramRun r = run({job}, setup + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
+                                                           "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    ASSERT_TRUE(r.lines.contains(QStringLiteral("preview pdf ") + pdf + QStringLiteral(" (2页)"))) << qPrintable(r.lines.join('\n'));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *part : {"样板工程C1515报价单", "样板工程M2124报价单", "5mm白玻", "ZS-01", "Kg/m2", "m2/m2", "把/m2",
+                             "共2页,第1页", "共2页,第2页"})
+        EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << qPrintable(body);
+}
+
 // A fee changed from a price per square metre to a percentage: the cleared
 // box stores 0, the grid and the quotation show the percentage fee only.
 TEST_F(StockvaultScript, AFeeChangedToAPercentageNoLongerChargesItsOldPrice)
