@@ -174,9 +174,10 @@ TEST_F(BjDialog, ShowsThePagesAndASecondRunRefreshesTheOpenWindow)
         ASSERT_TRUE(show);
         ASSERT_TRUE(show->MyPrint());
         EXPECT_NE(show->MyPrint(), first);
+        if (!first)
+            EXPECT_EQ(show->size(), QSize(1017, 729)); // the picture box's designed size
         first = show->MyPrint();
         EXPECT_EQ(show->windowTitle(), QStringLiteral("报价结果显示"));
-        EXPECT_EQ(show->picture()->geometry(), QRect(0, 0, 1017, 729));
         // 900 × 0.862 on 1.5 m² is 517.2 a square metre: 10344 at 20, 15516 at 30.
         const auto texts = first->pages().item(1).texts();
         bool found = false;
@@ -187,8 +188,12 @@ TEST_F(BjDialog, ShowsThePagesAndASecondRunRefreshesTheOpenWindow)
             all << t.text;
         EXPECT_TRUE(found) << price << qPrintable(all.join('|'));
         EXPECT_EQ(d.result(), QDialog::Accepted);
-        show->resize(1100, 800);
-        show->grab().save(QStringLiteral(FX_TEST_TMP "/stockvault/quotation_preview.png"));
+        // The preview fills the window at any size (maximised, it fills the screen).
+        show->resize(1400, 900);
+        const QImage shot = show->grab().toImage();
+        shot.save(QStringLiteral(FX_TEST_TMP "/stockvault/quotation_preview.png"));
+        EXPECT_EQ(show->picture()->geometry(), QRect(QPoint(0, 0), show->size()));
+        EXPECT_EQ(show->MyPrint()->view()->geometry(), show->picture()->rect());
     }
 }
 

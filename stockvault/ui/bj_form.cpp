@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace stockvault {
 
@@ -45,9 +46,14 @@ BjShowForm::BjShowForm()
     setObjectName(QStringLiteral("bjShowForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("报价结果显示"));
+    // Picture1 fills the window at every size, so the maximised preview uses
+    // the whole screen; the window opens at the picture box's designed size.
     m_picture = new QWidget(this);
     m_picture->setObjectName(QStringLiteral("Picture1"));
-    m_picture->setGeometry(twips(0, 0, 15255, 10935));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_picture);
+    resize(twips(0, 0, 15255, 10935).size());
     registerForm(this);
 }
 
