@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include "common/ini.h"
+
 #include <QDir>
 
 namespace fx {
@@ -35,6 +37,14 @@ QString settingFolder(const QString &installFolder, const QString &value)
     if (folder.isEmpty() || QDir::isAbsolutePath(folder) || installFolder.isEmpty())
         return folder;
     return QDir::cleanPath(normalFolder(installFolder) + QLatin1Char('/') + folder);
+}
+
+QString outputFolder(const QString &installFolder)
+{
+    if (installFolder.isEmpty())
+        return QString();
+    return settingFolder(installFolder, ReadIni(joinPath(installFolder, QStringLiteral("sysInfo.ini")),
+                                                QStringLiteral("Option"), QStringLiteral("Text4")));
 }
 
 bool isPlainFileName(const QString &name)

@@ -20,6 +20,10 @@ QString normalFolder(const QString &folder);
 // and an empty one stays empty.
 QString settingFolder(const QString &installFolder, const QString &value);
 
+// The suite's output folder: the setting "Option" "Text4" of sysInfo.ini in
+// the install folder, resolved as settingFolder does; empty when not set.
+QString outputFolder(const QString &installFolder);
+
 // A path as messages show it to the user: the platform's own separators
 // throughout, wherever its parts came from (settings written the Windows way
 // or folders the system gave).

@@ -297,6 +297,7 @@ void printPreviewOfSheet(excel::Worksheet *sheet)
         preview::Document doc;
         if (excel::layoutSheets({sheet}, doc) == 0)
             return nothingToPrint();
+        excel::suggestSaving(doc, *sheet->workbook());
         sheet->application()->printTarget()->preview(doc, sheet->workbook()->name());
     } catch (const VbError &e) {
         ui().messageBox(e.description(), QStringLiteral("打印"), MsgButtons::OK, MsgIcon::Exclamation);

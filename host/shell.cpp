@@ -63,6 +63,8 @@ Shell::Shell(const QString &installFolder) : m_installFolder(installFolder), m_a
         fx::shell::runMacro(*macro, macroContext());
     });
     m_editing = std::make_unique<Editing>(m_app.get(), [this] { refuseWhileRunning(); });
+    // The print preview saves PDF files into the output folder the settings name.
+    m_app->setOutputFolder([this] { return fx::outputFolder(m_installFolder); });
 }
 
 Shell::~Shell() = default;

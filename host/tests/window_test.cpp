@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QDialog>
 #include <QEventLoop>
@@ -213,6 +214,34 @@ TEST(ShellWindow, FileMenuSavesOpensAndClosesAndTheMacrosDialogRunsAMacro)
         "msgbox Fenestrix | 没有找到图形程序：请在“工具 ▸ 图形程序”中选择，或为 DXF 文件设置桌面的默认程序。 -> OK",
     };
     EXPECT_EQ(s.ui.transcript(), expected);
+}
+
+// File ▸ Print Preview: Save As PDF starts in the output folder of the
+// install's settings with the workbook's name, and names the file written.
+TEST(ShellWindow, PrintPreviewSavesPdfInTheOutputFolderUnderTheWorkbooksName)
+{
+    app();
+    const QString install = QStringLiteral(FX_TEST_TMP "/window-preview-pdf");
+    QDir(install).removeRecursively();
+    QDir().mkpath(install);
+    QFile ini(install + "/sysInfo.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Option]\r\nText4=output\r\n");
+    ini.close();
+    fx::ScopedScriptedUi s;
+    Shell shell(install);
+    ShellWindow window(shell);
+    trigger(window, "FileNew");
+    shell.setCell(QStringLiteral("A1"), QStringLiteral("C1515"));
+    shell.save(install + "/材料统计.xlsx");
+    const QString pdf = install + "/output/材料统计.pdf";
+    s.ui.formClick(QStringLiteral("PrintPreviewForm"), QStringLiteral("savePdf"));
+    s.ui.answer(pdf);
+    trigger(window, "FilePrintPreview");
+    EXPECT_EQ(s.ui.lastFileDialogStart(), pdf);
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(s.ui.transcript().contains("msgbox 系统提示 | PDF文件已保存:\\n" + pdf + " -> OK"))
+        << s.ui.transcript().join('\n').toStdString();
 }
 
 TEST(SheetView, AClickOnAMergedCellSelectsTheWholeMergedRange)

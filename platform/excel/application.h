@@ -101,6 +101,10 @@ public:
     // The printer print jobs go to: the system's current printer unless another is set.
     PrintTarget *printTarget();
     void setPrintTarget(std::shared_ptr<PrintTarget> target) { m_printTarget = std::move(target); }
+    // Where the print preview's Save As PDF starts: the suite's output folder
+    // as the host's settings name it now (empty: the workbook's own folder).
+    QString outputFolder() const { return m_outputFolder ? m_outputFolder() : QString(); }
+    void setOutputFolder(std::function<QString()> folder) { m_outputFolder = std::move(folder); }
     // ActiveWindow.SelectedSheets.PrintOut: the selected sheet of the active
     // workbook (one sheet is selected at a time). Returns the pages sent.
     int printSelectedSheets(int copies = 1, bool collate = true, bool preview = false);
@@ -129,6 +133,7 @@ private:
     ClipboardCells m_clipboard;
     std::shared_ptr<Shape> m_clipboardShape;
     std::shared_ptr<PrintTarget> m_printTarget;
+    std::function<QString()> m_outputFolder;
     quint64 m_ownClipboardSerial = 0;
 };
 

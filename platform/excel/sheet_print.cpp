@@ -846,12 +846,19 @@ int printSheets(const QList<Worksheet *> &sheets, int from, int to, int copies, 
         return 0;
     const QString job = sheets.front()->workbook()->name();
     if (preview) {
+        suggestSaving(doc, *sheets.front()->workbook());
         if (!app->printTarget()->preview(doc, job))
             return 0;
     } else {
         app->printTarget()->print(doc, job, copies, collate);
     }
     return pages;
+}
+
+void suggestSaving(preview::Document &doc, const Workbook &book)
+{
+    const QString output = book.application() ? book.application()->outputFolder() : QString();
+    doc.setSaveSuggestion(output.isEmpty() ? book.path() : output, QFileInfo(book.name()).completeBaseName());
 }
 
 bool PrintTarget::preview(const preview::Document &doc, const QString &jobName)

@@ -39,6 +39,10 @@ int layoutSheets(const QList<Worksheet *> &sheets, preview::Document &doc, int f
 // Returns the number of pages sent.
 int printSheets(const QList<Worksheet *> &sheets, int from, int to, int copies, bool preview, bool collate);
 
+// The print preview's Save As PDF for a workbook's pages: the application's
+// output folder (else the workbook's own folder) and the workbook's name.
+void suggestSaving(preview::Document &doc, const class Workbook &book);
+
 // The header or footer section text with its codes resolved for one page:
 // runs of text with their fonts, as they are drawn.
 struct HeaderRun {

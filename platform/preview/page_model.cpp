@@ -92,4 +92,13 @@ void Document::cls()
         m_pages.item(i).clearDrawing();
 }
 
+void Document::setSaveSuggestion(const QString &folder, const QString &name)
+{
+    m_saveFolder = folder;
+    m_saveName = name.trimmed();
+    for (QChar &c : m_saveName)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+}
+
 } // namespace fx::preview

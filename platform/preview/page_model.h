@@ -167,8 +167,16 @@ public:
     const Pages &pages() const { return m_pages; }
     void cls();
 
+    // Where Save As PDF offers to put the pages: a folder and a file name
+    // without extension (the document's name), set by the program that lays
+    // the pages out. Characters no file name may hold become "_".
+    void setSaveSuggestion(const QString &folder, const QString &name);
+    QString saveFolder() const { return m_saveFolder; }
+    QString saveName() const { return m_saveName; }
+
 private:
     Pages m_pages;
+    QString m_saveFolder, m_saveName;
 };
 
 // The page footer of the suite's plans and quotations: on every page, in

@@ -210,7 +210,7 @@ void PreviewWidget::savePdfInteractive()
 {
     if (!m_doc || pageCount() == 0)
         return;
-    QString name = ui().saveFileName(QStringLiteral("另存为PDF"), QDir::homePath(), QStringLiteral("PDF 文件 (*.pdf)"));
+    QString name = ui().saveFileName(QStringLiteral("另存为PDF"), pdfStartPath(), QStringLiteral("PDF 文件 (*.pdf)"));
     if (name.isEmpty())
         return;
     if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
@@ -218,9 +218,24 @@ void PreviewWidget::savePdfInteractive()
     if (!confirmReplace(name))
         return;
     QString error;
-    if (!savePdf(*m_doc, name, &error))
+    if (!savePdf(*m_doc, name, &error)) {
         ui().messageBox(QStringLiteral("当前错误:") + error, QStringLiteral("系统提示"), MsgButtons::OK,
                         MsgIcon::Exclamation);
+        return;
+    }
+    ui().messageBox(QStringLiteral("PDF文件已保存:\n%1").arg(fx::shownPath(name)), QStringLiteral("系统提示"),
+                    MsgButtons::OK, MsgIcon::Information);
+}
+
+QString PreviewWidget::pdfStartPath() const
+{
+    // The document's folder (made when missing, as the output folder is by
+    // the runs that write there), else the home folder; with its name.
+    QString folder = m_doc ? m_doc->saveFolder() : QString();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QDir::homePath();
+    const QString name = m_doc ? m_doc->saveName() : QString();
+    return name.isEmpty() ? folder : QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 
 bool PreviewWidget::printInteractive()

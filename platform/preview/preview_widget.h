@@ -34,8 +34,12 @@ public:
     // Pixels per inch the page is drawn with now.
     double pixelsPerInch() const;
 
-    // Asks for a file name and writes the pages as PDF (asking before a file is replaced).
+    // Asks for a file name, starting at pdfStartPath, and writes the pages as
+    // PDF (asking before a file is replaced); then names the file written.
     void savePdfInteractive();
+    // The document's save folder and name (Document::setSaveSuggestion) as a
+    // path to a .pdf file; the home folder without a save folder.
+    QString pdfStartPath() const;
     // Print dialog, then every page; false when cancelled or failed.
     bool printInteractive();
 

@@ -123,8 +123,9 @@ QString ScriptedUi::browseFolder(const QString &title)
     return out;
 }
 
-QString ScriptedUi::openFileName(const QString &title, const QString &, const QString &)
+QString ScriptedUi::openFileName(const QString &title, const QString &dir, const QString &)
 {
+    m_fileDialogStart = dir;
     Answer a;
     QString out;
     if (takeAnswer(a, QStringLiteral("open-file")) && !a.cancel)
@@ -133,8 +134,9 @@ QString ScriptedUi::openFileName(const QString &title, const QString &, const QS
     return out;
 }
 
-QString ScriptedUi::saveFileName(const QString &title, const QString &, const QString &)
+QString ScriptedUi::saveFileName(const QString &title, const QString &dir, const QString &)
 {
+    m_fileDialogStart = dir;
     Answer a;
     QString out;
     if (takeAnswer(a, QStringLiteral("save-file")) && !a.cancel)

@@ -35,6 +35,8 @@ public:
     void clearTranscript() { m_transcript.clear(); }
     // True when a dialog asked for an answer that was not queued.
     bool unanswered() const { return m_unanswered; }
+    // Where the last file dialog started (its folder or proposed file).
+    QString lastFileDialogStart() const { return m_fileDialogStart; }
     int pendingAnswers() const { return int(m_answers.size()); }
     // Optional echo of every transcript line (the shell prints them as they come).
     std::function<void(const QString &)> echo;
@@ -81,6 +83,7 @@ private:
     QImage m_clipboardImage;
     quint64 m_clipboardSerial = 1;
     bool m_unanswered = false;
+    QString m_fileDialogStart;
 };
 
 // Installs a ScriptedUi for the lifetime of the object (tests).

@@ -10,6 +10,7 @@ printing::PlanWindowConfig mainFormConfig()
     c.caption = QStringLiteral("线材优化打印");
     c.filter = QStringLiteral("线材优化报告 (*.xxt)");
     c.extension = QStringLiteral("xxt");
+    c.reportName = QStringLiteral("线材优化报告");
     c.documentProgram = QStringLiteral("Bardoc");
     c.menuOrder = {QStringLiteral("open"), QStringLiteral("a1"), QStringLiteral("outFile"), QStringLiteral("save"),
                    QStringLiteral("a2"), QStringLiteral("printf"), QStringLiteral("a"), QStringLiteral("exit")};

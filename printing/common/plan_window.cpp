@@ -5,9 +5,9 @@
 #include "printing/common/plan_common.h"
 
 #include "platform/help/help.h"
-#include <QCoreApplication>
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -125,6 +125,14 @@ void PlanWindow::openFile(const QString &path)
 {
     if (m_config.layout)
         m_config.layout(m_preview->document(), path, m_planFile);
+    // Save As PDF offers the suite's output folder (else the plan's own) and
+    // the plan's name; the optimiser's report in the scratch folder, which
+    // every run overwrites, goes by the name of its kind.
+    const QFileInfo plan(path);
+    const bool scratch = plan.absoluteDir() == QDir(fx::joinPath(m_folder, QStringLiteral("temp")));
+    const QString output = fx::outputFolder(m_folder);
+    m_preview->document().setSaveSuggestion(output.isEmpty() ? plan.absolutePath() : output,
+                                            scratch ? m_config.reportName : plan.completeBaseName());
     m_preview->show();
 }
 

@@ -18,6 +18,7 @@ struct PlanWindowConfig {
     QString caption;          // "线材优化打印"
     QString filter;           // "线材优化报告 (*.xxt)"
     QString extension;        // "xxt"
+    QString reportName;       // "线材优化报告": the PDF name of the optimiser's own report
     QString documentProgram;  // "Bardoc": started by 文件输出 from the program folder
     QStringList menuOrder;    // names of the file menu's entries, separators a, a1, a2 included
     QString aboutName;        // object name of the 关于 entry

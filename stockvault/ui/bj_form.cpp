@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -284,6 +285,10 @@ void BjForm::computeClick()
                               m_bar->setValue(qMin(m_bar->value() + 1, m_bar->maximum()));
                               m_bar->repaint();
                           }});
+        // Save As PDF offers the quotation's title beside its data file.
+        const QString dataFile = shared().XdtFileName;
+        preview->document().setSaveSuggestion(dataFile.isEmpty() ? programFolder() : QFileInfo(dataFile).absolutePath(),
+                                              o.projectName().trimmed() + o.tableTitle().trimmed());
         hide();
         // A preview window left open from an earlier quotation shows the new pages.
         auto *show = qobject_cast<BjShowForm *>(loadedForm(QStringLiteral("bjShowForm")));

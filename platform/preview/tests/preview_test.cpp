@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -259,6 +260,24 @@ TEST(PreviewWindow, PdfSaveAsksBeforeReplacingAFile)
     EXPECT_TRUE(f.readAll().startsWith("%PDF"));
     EXPECT_FALSE(s.ui.unanswered());
     EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("已存在")).size() == 2);
+}
+
+// Save As PDF starts where the document says, with its name made a file name;
+// without a folder in the home folder.
+TEST(PreviewWindow, PdfSaveStartsAtTheDocumentsFolderAndName)
+{
+    app();
+    Document doc;
+    doc.pages().add().drawLine(0, 0, 1, 1);
+    PreviewWidget view(&doc);
+    EXPECT_EQ(view.pdfStartPath(), QDir::homePath());
+    const QString folder = tmpDir() + QStringLiteral("/made");
+    QDir(folder).removeRecursively();
+    doc.setSaveSuggestion(folder, QStringLiteral(" 1#楼/2#楼:报价 "));
+    EXPECT_EQ(view.pdfStartPath(), folder + QStringLiteral("/1#楼_2#楼_报价.pdf"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    doc.setSaveSuggestion(folder, QString());
+    EXPECT_EQ(view.pdfStartPath(), folder);
 }
 
 TEST(Render, PrintingFollowsThePaperSizeCode)

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -193,6 +194,41 @@ TEST(BarWindow, PathThatDoesNotExistShowsNothingYetEnablesTheEntries)
 
 // The bar plan as a PDF, saved from the program's preview window as a user
 // would: tests/../test-tmp/barprint/bar-plan.pdf.
+// Save As PDF starts in the suite's output folder with the plan's name (the
+// optimiser's report in the scratch folder by its kind's name), and names the
+// file written.
+TEST(BarWindow, PdfSaveStartsInTheOutputFolderWithThePlansName)
+{
+    app();
+    const QString install = tmp(QStringLiteral("install"));
+    QDir(install).removeRecursively();
+    QDir().mkpath(install + QStringLiteral("/temp"));
+    const QString report = printing_test::writePlanFile(install + QStringLiteral("/temp/temp.xxt"), barPlan());
+    const QString own = writePlan(QStringLiteral("1#楼型材.xxt"), barPlan());
+    printing::PlanWindow form(barprint::mainFormConfig(), install);
+    auto startPath = [&] { return form.preview().view()->pdfStartPath(); };
+
+    // Without the setting: the plan's own folder.
+    form.load(report);
+    EXPECT_EQ(startPath(), install + QStringLiteral("/temp/线材优化报告.pdf"));
+    QFile ini(install + QStringLiteral("/sysInfo.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Option]\r\nText4=output\r\n");
+    ini.close();
+    form.load(report);
+    EXPECT_EQ(startPath(), install + QStringLiteral("/output/线材优化报告.pdf"));
+    EXPECT_TRUE(QFileInfo(install + QStringLiteral("/output")).isDir()); // made for the dialog
+    form.load(own);
+    EXPECT_EQ(startPath(), install + QStringLiteral("/output/1#楼型材.pdf"));
+
+    fx::ScopedScriptedUi s;
+    s.ui.answer(install + QStringLiteral("/output/1#楼型材"));
+    form.preview().view()->findChild<QToolButton *>(QStringLiteral("savePdf"))->click();
+    const QString pdf = install + QStringLiteral("/output/1#楼型材.pdf");
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(s.ui.transcript().value(1), QStringLiteral("msgbox 系统提示 | PDF文件已保存:\\n%1 -> OK").arg(pdf));
+}
+
 TEST(BarWindow, SavesThePlanAsPdfFromThePreview)
 {
     app();

@@ -388,6 +388,7 @@ TEST(PlateWindow, StartSaveDocumentProgramAndPdf)
         QStringLiteral("save-file 另存为 -> %1").arg(plan),
         QStringLiteral("msgbox 系统提示 | 不能另存为正在显示的文件!请选择其他文件名后重试! -> OK"),
         QStringLiteral("save-file 另存为PDF -> %1").arg(pdf),
+        QStringLiteral("msgbox 系统提示 | PDF文件已保存:\\n%1 -> OK").arg(pdf),
     };
     EXPECT_EQ(s.ui.transcript(), expected);
     EXPECT_TRUE(QFile::exists(tmp(QStringLiteral("copy.bxt"))));
