@@ -82,9 +82,13 @@ QByteArray DecompressStream(const QByteArray &source, qsizetype pos)
         rc = inflate(&zs, Z_FINISH);
         whole = zs.avail_out == 1;
     }
+    // Nothing may follow the stream: bytes after its end mean a damaged file.
+    const bool trailing = zs.avail_in != 0;
     inflateEnd(&zs);
     if (rc != Z_STREAM_END || !whole)
         throw StreamError("damaged or short data");
+    if (trailing)
+        throw StreamError("data after the compressed stream");
     return out;
 }
 

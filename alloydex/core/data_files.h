@@ -35,8 +35,9 @@ QString DataFileName(const QString &programFilePath, int flag);
 // best); the handbook always passes 3. Throws StreamError on failure.
 void CompressStream(QByteArray &data, int levelIndex);
 // Reads the length N at source[pos] and inflates exactly N bytes from the
-// zlib stream that follows. Throws StreamError when the stream gives fewer
-// bytes, is damaged, or N is negative or beyond the limits.
+// zlib stream that follows, which must end the source. Throws StreamError
+// when the stream gives fewer bytes, is damaged, is followed by other bytes,
+// or N is negative or beyond the limits.
 QByteArray DecompressStream(const QByteArray &source, qsizetype pos = 0);
 
 // The handbook's whole data state, as the window holds it.
