@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlIndex>
 
 #include <sqlite3.h>
@@ -21,12 +22,91 @@ namespace {
     throw VbError(kDatabaseError, message);
 }
 
-[[noreturn]] void failQuery(const QSqlQuery &q)
+// How long a statement waits for another program's lock before it fails.
+constexpr int kBusyTimeoutMs = 10000;
+
+// What the user was doing with the database, as the message's first words:
+// the statement's first keyword tells a read from a write or a change of
+// the tables.
+QString actionOn(const QString &path, const QString &sql)
 {
-    QString text = q.lastError().databaseText();
+    const QString shown = fx::shownPath(path);
+    static const QRegularExpression firstWord(QStringLiteral("^\\s*\\(*\\s*([A-Za-z]+)"));
+    const QString verb = firstWord.match(sql).captured(1).toUpper();
+    if (verb == u"SELECT" || verb == u"WITH" || verb == u"PRAGMA")
+        return QStringLiteral("读取数据库“%1”").arg(shown);
+    if (verb == u"INSERT" || verb == u"UPDATE" || verb == u"DELETE" || verb == u"REPLACE")
+        return QStringLiteral("写入数据库“%1”").arg(shown);
+    if (verb == u"CREATE" || verb == u"DROP" || verb == u"ALTER")
+        return QStringLiteral("修改数据库“%1”的表结构").arg(shown);
+    return QStringLiteral("使用数据库“%1”").arg(shown);
+}
+
+// The database's failure in the user's words: by SQLite's result code, and
+// for the statement errors the programs can meet (a table or field the file
+// lacks, a value a column refuses) with the name SQLite gives. Anything
+// else keeps SQLite's own text after a Chinese lead.
+QString reasonOf(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff; // primary code of an extended one
+    auto match = [&](const char *pattern) {
+        return QRegularExpression(QString::fromLatin1(pattern)).match(text);
+    };
+    if (numeric) {
+        switch (code) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("它正被另一个程序使用，等待 %1 秒后仍未释放").arg(kBusyTimeoutMs / 1000);
+        case SQLITE_READONLY:
+            return QStringLiteral("数据库文件是只读的，或没有写入它的权限");
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return QStringLiteral("没有访问它的权限");
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return QStringLiteral("文件已损坏或不是数据库");
+        case SQLITE_FULL:
+            return QStringLiteral("磁盘已满");
+        case SQLITE_IOERR:
+            return QStringLiteral("读写数据库文件时出错");
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("无法打开数据库文件");
+        case SQLITE_NOMEM:
+            return QStringLiteral("内存不足");
+        case SQLITE_TOOBIG:
+            return QStringLiteral("数据太大");
+        case SQLITE_MISMATCH:
+            return QStringLiteral("数据的类型与字段不符");
+        case SQLITE_CONSTRAINT:
+            if (const auto m = match("UNIQUE constraint failed: (.+)"); m.hasMatch())
+                return QStringLiteral("“%1”中已有相同的值").arg(m.captured(1));
+            if (const auto m = match("NOT NULL constraint failed: (.+)"); m.hasMatch())
+                return QStringLiteral("“%1”不能为空").arg(m.captured(1));
+            return QStringLiteral("数据不符合表的规定（%1）").arg(text);
+        default:
+            break;
+        }
+    }
+    if (const auto m = match("^no such table: (.+)$"); m.hasMatch())
+        return QStringLiteral("找不到表“%1”").arg(m.captured(1));
+    if (const auto m = match("^no such column: (.+)$"); m.hasMatch())
+        return QStringLiteral("找不到字段“%1”").arg(m.captured(1));
+    if (const auto m = match("^table (.+) has no column named (.+)$"); m.hasMatch())
+        return QStringLiteral("表“%1”中没有字段“%2”").arg(m.captured(1), m.captured(2));
+    if (const auto m = match("^table (.+) already exists$"); m.hasMatch())
+        return QStringLiteral("表“%1”已经存在").arg(m.captured(1));
+    if (const auto m = match("^near \"(.*)\": syntax error$"); m.hasMatch())
+        return QStringLiteral("语句在“%1”附近有语法错误").arg(m.captured(1));
     if (text.isEmpty())
-        text = q.lastError().text();
-    fail(text);
+        return QStringLiteral("原因不明");
+    return QStringLiteral("数据库报告：%1").arg(text);
+}
+
+[[noreturn]] void failOn(const QString &action, const QSqlError &error)
+{
+    fail(QStringLiteral("%1失败：%2。").arg(action, reasonOf(error)));
 }
 
 QString nextConnectionName()
@@ -76,17 +156,18 @@ void registerFunctions(QSqlDatabase &db)
         fail(QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
-QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+// Runs sql on the database of the file at path; a failure names the file.
+QSqlQuery prepared(const QString &path, const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                    bool scrollable = false)
 {
     QSqlQuery q(db);
     q.setForwardOnly(!scrollable);
     if (!q.prepare(sql))
-        failQuery(q);
+        failOn(actionOn(path, sql), q.lastError());
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
-        failQuery(q);
+        failOn(actionOn(path, sql), q.lastError());
     return q;
 }
 
@@ -147,25 +228,25 @@ Connection Connection::open(const QString &folder, const QString &fileName, Open
         throw VbError::standard(76);
     const QString path = joinPath(dir, fileName);
     if (mode == OpenMode::MustExist && !QFileInfo(path).isFile())
-        fail(QStringLiteral("找不到文件 '%1'。").arg(fx::shownPath(path)));
+        fail(QStringLiteral("找不到数据库“%1”。").arg(fx::shownPath(path)));
 
     Connection c;
     c.m_name = nextConnectionName();
     c.m_path = path;
-    QString error;
+    QSqlError error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.m_name);
         db.setDatabaseName(path);
         // Another program may hold the same database (the quotation workspace
         // keeps its connection open while the add-in exports): wait for its lock.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
         if (db.open())
             registerFunctions(db);
         else
-            error = db.lastError().text();
+            error = db.lastError();
     }
-    if (!error.isEmpty())
-        fail(error); // c closes and removes the connection
+    if (error.isValid())
+        failOn(QStringLiteral("打开数据库“%1”").arg(fx::shownPath(path)), error); // c closes and removes the connection
     return c;
 }
 
@@ -196,18 +277,18 @@ QSqlDatabase Connection::database() const
 
 int Connection::execute(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = prepared(database(), sql, values);
+    QSqlQuery q = prepared(m_path, database(), sql, values);
     return q.numRowsAffected();
 }
 
 QSqlQuery Connection::query(const QString &sql, const QVariantList &values)
 {
-    return prepared(database(), sql, values, true);
+    return prepared(m_path, database(), sql, values, true);
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = prepared(database(), sql, values);
+    QSqlQuery q = prepared(m_path, database(), sql, values);
     if (!q.next())
         return QVariant();
     return q.value(0);
@@ -217,7 +298,7 @@ QSqlRecord Connection::record(const QString &table) const
 {
     QSqlRecord r = database().record(table);
     if (r.isEmpty())
-        fail(QStringLiteral("找不到表 '%1'。").arg(table));
+        fail(QStringLiteral("数据库“%1”中找不到表“%2”。").arg(fx::shownPath(m_path), table));
     return r;
 }
 
@@ -241,7 +322,7 @@ void Connection::insertRecord(const QString &table, const QSqlRecord &record)
 
 bool Connection::tableExists(const QString &name) const
 {
-    QSqlQuery q = prepared(database(),
+    QSqlQuery q = prepared(m_path, database(),
                            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') "
                                           "AND name = ? COLLATE NOCASE"),
                            {name});
@@ -270,13 +351,13 @@ void Connection::createMissingIndexes(const QList<IndexSchema> &indexes)
 void Connection::begin()
 {
     if (!database().transaction())
-        fail(database().lastError().text());
+        failOn(QStringLiteral("开始数据库“%1”的事务").arg(fx::shownPath(m_path)), database().lastError());
 }
 
 void Connection::commit()
 {
     if (!database().commit())
-        fail(database().lastError().text());
+        failOn(QStringLiteral("保存对数据库“%1”的修改").arg(fx::shownPath(m_path)), database().lastError());
 }
 
 void Connection::rollback()

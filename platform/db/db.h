@@ -11,8 +11,9 @@
 //   gives the order in which rows were added;
 // - long binary fields: BLOB columns, QByteArray values, and the chunked
 //   copies between such a field and a file (ReadBlobToFile, FileToBlob).
-// Every value travels as a bound parameter. Failures raise fx::VbError with
-// the database's own message as description.
+// Every value travels as a bound parameter. Failures raise fx::VbError whose
+// description says in Chinese what was done with which database file and
+// what went wrong ("读取数据库“…/newdb.mdb”失败：找不到表“LcTemp”。").
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlField>

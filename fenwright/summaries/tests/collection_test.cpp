@@ -5,6 +5,7 @@
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/summaries/summaries.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace sumtest {
@@ -122,10 +123,12 @@ TEST_F(CollectionTest, AFailureIsReportedAndTheJobReturns)
 {
     Workbook *book = newBook();
     writePages(*book->sheet(1), {page("C1")});
+    const QString file = QDir::toNativeSeparators(pt + "/mdb/temp.mdb");
+    // The message names the scratch database and says in Chinese what failed.
     QFile::remove(pt + "/mdb/temp.mdb");
     CollectMaterials(2, true, true, true);
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith("msgbox 系统提示 | 当前错误:")) << messages()[0].toStdString();
+    EXPECT_EQ(messages()[0].toStdString(), ("msgbox 系统提示 | 当前错误:找不到数据库“" + file + "”。 -> OK").toStdString());
     EXPECT_FALSE(isRed(*book->sheet(1), 3, colN));
     // The run's log and final message say that the tables stay as they were.
     const QString note = state().errors.lcErr;
@@ -138,6 +141,17 @@ TEST_F(CollectionTest, AFailureIsReportedAndTheJobReturns)
     CollectMaterials(2, false, true, false);
     EXPECT_TRUE(state().errors.lcErr.isEmpty());
     EXPECT_TRUE(state().errors.blErr.startsWith("材料统计因错误中止"));
+
+    // A damaged file is named as such.
+    QFile damaged(pt + "/mdb/temp.mdb");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(2048, '\x5a'));
+    damaged.close();
+    const qsizetype shown = messages().size();
+    CollectMaterials(2, true, true, true);
+    ASSERT_EQ(messages().size(), shown + 1);
+    EXPECT_EQ(messages().last().toStdString(),
+              ("msgbox 系统提示 | 当前错误:写入数据库“" + file + "”失败：文件已损坏或不是数据库。 -> OK").toStdString());
 }
 
 } // namespace

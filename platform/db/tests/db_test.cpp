@@ -7,6 +7,8 @@
 #include <QSqlField>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace fx;
 using namespace fx::db;
 
@@ -169,6 +171,62 @@ TEST(Db, TransactionRollsBackUnlessCommitted)
         c.execute("INSERT INTO FyTable (费用名称) VALUES (?)", {"安装费"});
     }
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM FyTable").toInt(), 0);
+}
+
+TEST(Db, FailuresSayInChineseWhichDatabaseAndWhatFailed)
+{
+    const QString dir = freshFolder("errors");
+    const QString file = QDir::toNativeSeparators(dir + "/newdb.mdb");
+    auto description = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const VbError &e) {
+            EXPECT_EQ(e.number(), kDatabaseError);
+            return e.description();
+        }
+        return QString("no error");
+    };
+    EXPECT_EQ(description([&] { Connection::open(dir, "newdb.mdb"); }).toStdString(),
+              ("找不到数据库“" + file + "”。").toStdString());
+
+    Connection c = quotationDb(dir);
+    c.execute("CREATE TABLE 编号表 (代号 TEXT UNIQUE, 名称 TEXT NOT NULL)");
+    c.execute("INSERT INTO 编号表 VALUES (?, ?)", {"A-63", "边框"});
+    const struct {
+        const char *what;
+        std::function<void()> run;
+        const char *expected; // %1: the database file
+    } cases[] = {
+        {"missing table", [&] { c.query("SELECT * FROM 报价表"); }, "读取数据库“%1”失败：找不到表“报价表”。"},
+        {"missing field", [&] { c.scalar("SELECT 价格 FROM MjTemp"); }, "读取数据库“%1”失败：找不到字段“价格”。"},
+        {"missing field written",
+         [&] { c.execute("INSERT INTO MjTemp (ID, 价格) VALUES (?, ?)", {1, 2}); },
+         "写入数据库“%1”失败：表“MjTemp”中没有字段“价格”。"},
+        {"syntax", [&] { c.execute("SELEC * FROM MjTemp"); }, "使用数据库“%1”失败：语句在“SELEC”附近有语法错误。"},
+        {"same code twice",
+         [&] { c.execute("INSERT INTO 编号表 VALUES (?, ?)", {"A-63", "中梃"}); },
+         "写入数据库“%1”失败：“编号表.代号”中已有相同的值。"},
+        {"empty name",
+         [&] { c.execute("INSERT INTO 编号表 (代号) VALUES (?)", {"A-64"}); },
+         "写入数据库“%1”失败：“编号表.名称”不能为空。"},
+        {"table twice",
+         [&] { c.execute("CREATE TABLE 编号表 (a TEXT)"); },
+         "修改数据库“%1”的表结构失败：表“编号表”已经存在。"},
+        {"read-only",
+         [&] {
+             c.execute("PRAGMA query_only = ON");
+             c.execute("DELETE FROM MjTemp");
+         },
+         "写入数据库“%1”失败：数据库文件是只读的，或没有写入它的权限。"},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(description(k.run).toStdString(), QString::fromUtf8(k.expected).arg(file).toStdString()) << k.what;
+
+    // A file that is no database opens (SQLite reads it lazily) and fails at its first statement.
+    writeBytes(dir + "/temp.mdb", QByteArray(4096, 'x'));
+    Connection damaged = Connection::open(dir, "temp.mdb");
+    EXPECT_EQ(description([&] { damaged.scalar("SELECT COUNT(*) FROM lcTemp"); }).toStdString(),
+              ("读取数据库“" + QDir::toNativeSeparators(dir + "/temp.mdb") + "”失败：文件已损坏或不是数据库。").toStdString());
 }
 
 TEST(Db, QuotationTablesKeepTheirFieldOrderDefaultsAndPriceQueries)
