@@ -33,7 +33,7 @@ QString actionOn(const QString &path, const QString &sql)
     const QString shown = fx::shownPath(path);
     static const QRegularExpression firstWord(QStringLiteral("^\\s*\\(*\\s*([A-Za-z]+)"));
     const QString verb = firstWord.match(sql).captured(1).toUpper();
-    if (verb == u"SELECT" || verb == u"WITH" || verb == u"PRAGMA")
+    if (verb == u"SELECT" || verb == u"WITH")
         return QStringLiteral("读取数据库“%1”").arg(shown);
     if (verb == u"INSERT" || verb == u"UPDATE" || verb == u"DELETE" || verb == u"REPLACE")
         return QStringLiteral("写入数据库“%1”").arg(shown);
