@@ -27,9 +27,4 @@ void showMessage(const QString &text, fx::MsgIcon icon)
     fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::OK, icon);
 }
 
-void reportNotAvailable(const QString &command)
-{
-    showMessage(command + QStringLiteral("功能在本版本中暂不可用!"));
-}
-
 } // namespace cutledger

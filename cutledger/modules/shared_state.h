@@ -26,7 +26,5 @@ QString settingsFile();
 
 // Messages of the add-in, titled "系统提示".
 void showMessage(const QString &text, fx::MsgIcon icon = fx::MsgIcon::Information);
-// The message of a command whose part of the add-in is not in this version.
-void reportNotAvailable(const QString &command);
 
 } // namespace cutledger

@@ -1,5 +1,4 @@
-// The public class: what each command stores, and the commands of this
-// version that are not available yet.
+// The public class: the install folder each command stores.
 #include "cutledger/modules/shared_state.h"
 #include "test_support.h"
 

@@ -74,8 +74,6 @@ void frmAbout::load()
 
 void StartSysInfo()
 {
-    // There is no separate system-information program here: the window of
-    // the system's own information takes its place.
     fx::showSystemInformation(state().pt);
 }
 

@@ -17,7 +17,8 @@ public:
     QPushButton *cmdOK, *cmdSysInfo;
 };
 
-// The system-information program is not available on this system.
+// "系统信息": the window of what the system says about itself and the
+// install folder (fx::showSystemInformation).
 void StartSysInfo();
 
 } // namespace fenwright

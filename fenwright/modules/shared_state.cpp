@@ -5,7 +5,6 @@
 #include "fenwright/drawings/drawing_commands.h"
 #include "fenwright/optimiser/optimiser_commands.h"
 #include "fenwright/summaries/summaries.h"
-#include "platform/ui/ui_services.h"
 
 namespace fenwright {
 
@@ -28,12 +27,6 @@ LaterCommands &laterCommands()
 {
     static LaterCommands c;
     return c;
-}
-
-void reportNotAvailable(const QString &what)
-{
-    fx::ui().messageBox(what + QStringLiteral("功能在本版本中暂不可用!"), QStringLiteral("系统提示"), fx::MsgButtons::OK,
-                        fx::MsgIcon::Information);
 }
 
 } // namespace fenwright

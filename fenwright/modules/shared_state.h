@@ -25,11 +25,12 @@ struct SharedState {
 
 SharedState &state();
 
-// Commands whose dialog or procedure is built by a later module. A module
-// sets its entry when it lands; until then the command says it is not
-// available yet.
+// The commands whose dialog or procedure lives in another module of the
+// add-in (optimisation, summaries, browser, region collector, drawings):
+// each module fills its entries when the table is made, so MainSub reaches
+// them without depending on every module; tests put their own entries in.
 struct LaterCommands {
-    LaterCommands(); // with the entries of the modules built in
+    LaterCommands(); // every entry filled by its module
     std::function<void()> showBarDialog;                                   // yhForm, modal
     std::function<void()> optimiseBars;                                    // OptimiseBars(True, no range)
     std::function<void(const QVariant &, const QVariant &, bool)> buildProfileSummary; // (app, sheet, optimise)
@@ -43,8 +44,5 @@ struct LaterCommands {
     std::function<void()> showRegionCollector;                             // chRange, modal
 };
 LaterCommands &laterCommands();
-
-// The message of a command whose part is not built yet.
-void reportNotAvailable(const QString &what);
 
 } // namespace fenwright

@@ -23,15 +23,6 @@ void storeOptimisation(const QVariant &MyApp, const QVariant &dbSheet, const QVa
     s.pt = folderOf(pt);
 }
 
-template <class F, class... Args>
-void callOrReport(const F &procedure, const QString &what, Args &&...args)
-{
-    if (procedure)
-        procedure(std::forward<Args>(args)...);
-    else
-        reportNotAvailable(what);
-}
-
 } // namespace
 
 void MainSub::MainShow(QVariant MyApp, QVariant pt)
@@ -45,25 +36,25 @@ void MainSub::xcyh(QVariant MyApp, QVariant dbSheet, QVariant yhRange, QVariant 
 {
     storeOptimisation(MyApp, dbSheet, yhRange, pt);
     if (readTruthSetting(state().pt, QStringLiteral("Option1"), QStringLiteral("lcYh6")))
-        callOrReport(laterCommands().showBarDialog, QStringLiteral("线材优化(Bladeon)"));
+        laterCommands().showBarDialog();
     else
-        callOrReport(laterCommands().optimiseBars, QStringLiteral("线材优化"));
+        laterCommands().optimiseBars();
 }
 
 void MainSub::lcHzSheet(QVariant MyApp, QVariant dbSheet, QVariant pt)
 {
     state().MyApp = MyApp;
     state().pt = folderOf(pt);
-    callOrReport(laterCommands().buildProfileSummary, QStringLiteral("主材汇总"), MyApp, dbSheet, false);
+    laterCommands().buildProfileSummary(MyApp, dbSheet, false);
 }
 
 void MainSub::bcyh(QVariant MyApp, QVariant dbSheet, QVariant yhRange, QVariant pt)
 {
     storeOptimisation(MyApp, dbSheet, yhRange, pt);
     if (readTruthSetting(state().pt, QStringLiteral("Option2"), QStringLiteral("blYh7")))
-        callOrReport(laterCommands().showSheetDialog, QStringLiteral("板材优化(Bladeon)"));
+        laterCommands().showSheetDialog();
     else
-        callOrReport(laterCommands().optimiseSheets, QStringLiteral("板材优化"));
+        laterCommands().optimiseSheets();
 }
 
 void MainSub::sysSet(QVariant pt)
@@ -76,39 +67,39 @@ void MainSub::About() { showFormModal<frmAbout>(state().frmAbout); }
 
 void MainSub::Indwg(QVariant MyApp)
 {
-    callOrReport(laterCommands().insertDrawing, QStringLiteral("插入大样"), MyApp);
+    laterCommands().insertDrawing(MyApp);
 }
 
 void MainSub::xlbHz(QVariant MyApp, QVariant pt)
 {
     state().pt = folderOf(pt);
-    callOrReport(laterCommands().buildCuttingSchedule, QStringLiteral("下料表"), MyApp);
+    laterCommands().buildCuttingSchedule(MyApp);
 }
 
 void MainSub::xlbView(QVariant MyApp, QVariant pt)
 {
     state().MyApp = MyApp;
     state().pt = folderOf(pt);
-    callOrReport(laterCommands().showBrowser, QStringLiteral("下料单浏览"));
+    laterCommands().showBrowser();
 }
 
 void MainSub::xldEdit(QVariant MyApp)
 {
-    callOrReport(laterCommands().editDrawingObject, QStringLiteral("大样编辑"), MyApp);
+    laterCommands().editDrawingObject(MyApp);
 }
 
 void MainSub::xldNum(QVariant MyApp, QVariant pt)
 {
     state().pt = folderOf(pt);
     state().MyApp = MyApp;
-    callOrReport(laterCommands().showLinkageChecker, QStringLiteral("数量关联检查"));
+    laterCommands().showLinkageChecker();
 }
 
 void MainSub::chMyRange(QVariant MyApp, QVariant pt)
 {
     state().MyApp = MyApp;
     state().pt = folderOf(pt);
-    callOrReport(laterCommands().showRegionCollector, QStringLiteral("单元格区域统计"));
+    laterCommands().showRegionCollector();
 }
 
 void registerMainSub()

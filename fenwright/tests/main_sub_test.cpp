@@ -108,25 +108,12 @@ TEST_F(MainSubTest, EachMethodStoresItsSlots)
     }
 }
 
-TEST_F(MainSubTest, CommandsOfLaterModulesSayTheyAreNotAvailableYet)
+TEST_F(MainSubTest, EveryCommandHasItsModulesProcedure)
 {
-    auto obj = newMainSub();
-    laterCommands().showBarDialog = nullptr;  // as before the optimisation front-ends are built in
-    laterCommands().optimiseSheets = nullptr;
-    laterCommands().buildProfileSummary = nullptr;
-    laterCommands().buildCuttingSchedule = nullptr;
-    laterCommands().showRegionCollector = nullptr;
-    setSetting("Option1", "lcYh6", "True");
-    setSetting("Option2", "blYh7", "0");
-    call(obj.get(), "xcyh", {appArg(), QVariant(), QVariant(), pt});
-    call(obj.get(), "bcyh", {appArg(), QVariant(), QVariant(), pt});
-    call(obj.get(), "lcHzSheet", {appArg(), QVariant(), pt});
-    call(obj.get(), "xlbHz", {appArg(), pt});
-    call(obj.get(), "chMyRange", {appArg(), pt});
-    const QString tail = "功能在本版本中暂不可用! -> OK";
-    EXPECT_EQ(transcript(), (QStringList{"msgbox 系统提示 | 线材优化(Bladeon)" + tail, "msgbox 系统提示 | 板材优化" + tail,
-                                         "msgbox 系统提示 | 主材汇总" + tail, "msgbox 系统提示 | 下料表" + tail,
-                                         "msgbox 系统提示 | 单元格区域统计" + tail}));
+    const LaterCommands c;
+    EXPECT_TRUE(c.showBarDialog && c.optimiseBars && c.buildProfileSummary && c.showSheetDialog && c.optimiseSheets
+                && c.insertDrawing && c.buildCuttingSchedule && c.showBrowser && c.editDrawingObject
+                && c.showLinkageChecker && c.showRegionCollector);
 }
 
 TEST_F(MainSubTest, OptimisationCommandsChooseByTheirSetting)

@@ -1,4 +1,5 @@
 #include "com.h"
+#include "common/paths.h"
 #include "common/vb.h"
 
 #include <QCoreApplication>
@@ -21,11 +22,17 @@ QStringList &searchPath()
     return p;
 }
 
-bool loadLibraryFor(const QString &progId)
+// Loads the library that registers progId's classes. When none does, why
+// says what is missing, in the words of the error's description.
+bool loadLibraryFor(const QString &progId, QString &why)
 {
     const QString lib = progId.section(QLatin1Char('.'), 0, 0).toLower();
-    if (lib.isEmpty())
+    if (lib.isEmpty()) {
+        why = QStringLiteral("名称中没有部件名");
         return false;
+    }
+    const QString fileName = QStringLiteral("lib%1.so").arg(lib);
+    why = QStringLiteral("找不到部件文件 %1").arg(fileName);
     QStringList dirs = searchPath();
     if (QCoreApplication::instance())
         dirs << QCoreApplication::applicationDirPath();
@@ -33,19 +40,29 @@ bool loadLibraryFor(const QString &progId)
     if (!env.isEmpty())
         dirs << QString::fromLocal8Bit(env).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString &d : dirs) {
-        const QString file = QDir(d).filePath(QStringLiteral("lib%1.so").arg(lib));
+        const QString file = QDir(d).filePath(fileName);
         if (!QFile::exists(file))
             continue;
         QLibrary library(file);
-        if (!library.load())
+        if (!library.load()) {
+            why = QStringLiteral("部件文件 %1 不能载入").arg(fx::shownPath(file));
             continue;
+        }
         auto reg = reinterpret_cast<void (*)()>(library.resolve("fx_com_register"));
-        if (!reg)
+        if (!reg) {
+            why = QStringLiteral("%1 不是本系统的部件").arg(fx::shownPath(file));
             continue;
+        }
         reg();
+        why = QStringLiteral("部件文件 %1 中没有这个类").arg(fx::shownPath(file));
         return true;
     }
     return false;
+}
+
+[[noreturn]] void cannotCreate(const QString &progId, const QString &why)
+{
+    throw VbError(429, QStringLiteral("%1“%2”：%3。").arg(VbError::standardDescription(429), progId, why));
 }
 } // namespace
 
@@ -59,14 +76,15 @@ void setSearchPath(const QStringList &folders) { searchPath() = folders; }
 QSharedPointer<QObject> createObject(const QString &progId)
 {
     const QString key = progId.toLower();
+    QString why = QStringLiteral("这个类没有登记");
     if (!registry().contains(key))
-        loadLibraryFor(progId);
+        loadLibraryFor(progId, why);
     auto it = registry().constFind(key);
     if (it == registry().constEnd())
-        throw VbError::standard(429);
+        cannotCreate(progId, why);
     QObject *o = (*it)();
     if (!o)
-        throw VbError::standard(429);
+        cannotCreate(progId, QStringLiteral("部件没有创建对象"));
     return QSharedPointer<QObject>(o);
 }
 

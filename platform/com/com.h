@@ -20,7 +20,9 @@ void registerClass(const QString &progId, Factory factory);
 // Folders searched for add-in libraries, before the program's own folder.
 void setSearchPath(const QStringList &folders);
 
-// Creates an object by ProgID; unknown ProgIDs raise VbError 429.
+// Creates an object by ProgID; unknown ProgIDs raise VbError 429 whose
+// description names the ProgID and what is missing (the library file, or
+// the class in it).
 QSharedPointer<QObject> createObject(const QString &progId);
 
 // Calls a method by name (without regard to case, as late binding does) with

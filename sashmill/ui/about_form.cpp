@@ -26,8 +26,6 @@ QLabel *label(QWidget *parent, const QString &name, const QString &text, int l, 
 
 void StartSysInfo()
 {
-    // There is no separate system-information program here: the window of
-    // the system's own information takes its place.
     fx::showSystemInformation(QCoreApplication::applicationDirPath());
 }
 

@@ -10,8 +10,8 @@ public:
     explicit AboutForm(QWidget *parent = nullptr);
 };
 
-// Starts the system-information program named in the registry; there is no
-// registry here, so it reports that the program is not available.
+// "系统信息": the window of what the system says about itself and the
+// program's folder (fx::showSystemInformation).
 void StartSysInfo();
 
 } // namespace sashmill

@@ -10,8 +10,8 @@ public:
     explicit AboutForm(QWidget *parent = nullptr);
 };
 
-// The system-information program is found through the registry, which this
-// platform does not have: the box reports that it is not available.
+// "系统信息": the window of what the system says about itself and the
+// program's folder (fx::showSystemInformation).
 void StartSysInfo();
 
 } // namespace stockvault

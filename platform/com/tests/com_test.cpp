@@ -1,6 +1,7 @@
 #include "common/vb.h"
 #include "platform/com/com.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 TEST(Com, CreatesByProgIdFromAnUnlinkedLibraryAndCallsLateBound)
@@ -20,12 +21,25 @@ TEST(Com, CreatesByProgIdFromAnUnlinkedLibraryAndCallsLateBound)
     EXPECT_EQ(fx::com::methodNames(obj.get()), QStringList({"Divide", "Remember"}));
 }
 
-TEST(Com, UnknownProgIdFailsWithError429)
+TEST(Com, AClassThatCannotBeCreatedFailsWithError429NamingWhatIsMissing)
 {
-    try {
-        fx::com::createObject("Nowhere.Thing");
-        FAIL();
-    } catch (const fx::VbError &e) {
-        EXPECT_EQ(e.number(), 429);
+    fx::com::setSearchPath({FX_TEST_COM_DIR});
+    const QString dir = QDir::toNativeSeparators(FX_TEST_COM_DIR);
+    const struct {
+        const char *progId;
+        QString why;
+    } cases[] = {
+        {"Nowhere.Thing", "找不到部件文件 libnowhere.so"},
+        {"fxtestserver.NoSuchClass", "部件文件 " + dir + "/libfxtestserver.so 中没有这个类"},
+    };
+    for (const auto &c : cases) {
+        try {
+            fx::com::createObject(c.progId);
+            ADD_FAILURE() << c.progId;
+        } catch (const fx::VbError &e) {
+            EXPECT_EQ(e.number(), 429);
+            EXPECT_EQ(e.description().toStdString(),
+                      QString("ActiveX 部件不能创建对象“%1”：%2。").arg(c.progId, c.why).toStdString());
+        }
     }
 }
