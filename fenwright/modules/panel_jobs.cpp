@@ -11,9 +11,7 @@ namespace fenwright {
 
 namespace {
 
-// The jobs of the modules built into this library. Each module adds its line
-// here when it lands, e.g.
-//   r.insert(PanelJob::BuildWindowSchedule, [](const JobCall &c) { BuildWindowSchedule(c.scope, c.folder); });
+// The jobs of the modules of this library, one line each.
 void registerBuiltinJobs(QMap<PanelJob, JobProcedure> &r)
 {
     r.insert(PanelJob::BuildWindowSchedule, [](const JobCall &c) { BuildWindowSchedule(c.scope, c.folder); });

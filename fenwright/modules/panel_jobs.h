@@ -1,8 +1,9 @@
 #pragma once
 // The batch jobs the control panel runs, in their fixed order. Each job is a
-// procedure of a later module (window schedule, statistics, export ...); a
-// module plugs its procedure in with registerPanelJob, and the run skips the
-// jobs that are not registered.
+// procedure of another module (window schedule, statistics, export ...),
+// every one plugged in when the table is first used; registerPanelJob puts
+// another procedure in (tests do) or takes one out, and the run skips a job
+// that has none.
 #include <QString>
 #include <functional>
 
