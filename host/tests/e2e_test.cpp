@@ -313,6 +313,54 @@ print(ws.freeze_panes, ws.column_dimensions["A"].width)
     EXPECT_TRUE(view.out.trimmed().startsWith("B2 15.71")) << view.out.toStdString() << view.err.toStdString();
 }
 
+TEST(ShellScript, RowsCopiedIntoAnotherWorkbookTakeTheirPictureToItsCell)
+{
+    // A template with narrow columns and a picture at B2, and a job whose
+    // column A is wide, both written by another program.
+    const QString templ = tmpDir() + "/rows-template.xlsx", job = tmpDir() + "/rows-job.xlsx",
+                  out = tmpDir() + "/rows-out.xlsx";
+    QFile::remove(out);
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+from openpyxl.drawing.image import Image
+from PIL import Image as Picture
+Picture.new("RGB", (40, 30), "blue").save(sys.argv[3])
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.column_dimensions["A"].width = 4
+ws.column_dimensions["B"].width = 12
+ws["A2"] = "C1515"
+ws.add_image(Image(sys.argv[3]), "B2")
+wb.save(sys.argv[1])
+wb = openpyxl.Workbook()
+wb.active.column_dimensions["A"].width = 30
+wb.active["A1"] = "job"
+wb.save(sys.argv[2])
+)"),
+                                                 {templ, job, tmpDir() + "/rows-picture.png"});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const ShellRun r = runShell("rows-picture",
+                                "open \"" + templ + "\"\n"
+                                "select 2:3\n"
+                                "copy\n"
+                                "open \"" + job + "\"\n"
+                                "select A10\n"
+                                "paste\n"
+                                "save \"" + out + "\"\n",
+                                installFolder("rows-picture"));
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws["A10"].value)
+for img in ws._images:
+    print(img.anchor._from.col, img.anchor._from.row)
+)"),
+                                               {out});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().toStdString(), "C1515\n1 9"); // column B, row 10 (counted from 0)
+}
+
 TEST(ShellScript, SavingInPlaceKeepsWhoCanReadTheFileAndWritesThroughALink)
 {
     // Workbooks another program wrote, one kept private (600), one shared

@@ -505,23 +505,37 @@ QString clipboardText(Worksheet *s, const Area &a)
 
 } // namespace
 
-// Whole rows copied: copies of the shapes whose top lies in them, at the same
-// distance from the pasted rows' top.
+// Whole rows copied: copies of the shapes whose top lies in them, anchored
+// as the originals are. A copy's top-left corner lies in the target cell of
+// the original's top-left cell (same column, same row of the band) at the
+// same distance from that cell's corner; a distance that does not fit the
+// target cell (a narrower column, a lower row) shrinks in proportion, so the
+// copy stays in its cell. The size is kept.
 void copyRowShapes(Worksheet *source, const Area &area, Worksheet *dest, int destTop)
 {
     if (!source || !dest || !wholeRows(area) || source->shapeList().isEmpty())
         return;
     const double top = Range(source, Area{area.top, 1, area.top, 1}).top();
     const double bottom = top + Range(source, Area{area.top, 1, area.bottom, 1}).height();
-    const double to = Range(dest, Area{destTop, 1, destTop, 1}).top();
+    // The offset within a cell of the source, carried to a cell of the target.
+    auto carry = [](double offset, double sourceSize, double destSize) {
+        return offset <= destSize ? offset : std::min(destSize, offset * destSize / std::max(sourceSize, offset));
+    };
     const QList<Shape *> shapes = source->shapeList();   // the copies added below are not among them
     for (Shape *shape : shapes) {
         if (shape->top() < top - 1e-9 || shape->top() >= bottom - 1e-9)
             continue;
+        double cellLeft = 0, cellTop = 0;
+        const Range from = cellAtPoint(source, shape->left(), shape->top(), &cellLeft, &cellTop);
+        const int row = destTop + (from.row() - area.top);
+        if (row > kMaxRows)
+            continue;
+        const Range to(dest, Area{row, from.column(), row, from.column()});
         Shape *c = shape->cloneTo(dest);
         c->setName(QString());
         c->setId(0);
-        c->setTop(shape->top() - top + to);
+        c->setLeft(to.left() + carry(shape->left() - cellLeft, from.width(), to.width()));
+        c->setTop(to.top() + carry(shape->top() - cellTop, from.height(), to.height()));
         dest->addShapeObject(c);
     }
 }

@@ -182,6 +182,40 @@ TEST_F(ClipboardTest, WholeRowsCarryTheirPictures)
     EXPECT_EQ(s->shapes().count(), 4);
 }
 
+TEST_F(ClipboardTest, PicturesCarriedByRowsStayInTheCellsTheyAreAnchoredTo)
+{
+    // A template sheet with narrow columns; the job's sheet has a wide column A
+    // and a narrow column C.
+    Worksheet *from = app.workbooks()->add()->sheet(1);
+    Worksheet *to = app.workbooks()->add()->sheet(1);
+    from->range("A:A").setColumnWidth(4);
+    from->range("C:C").setColumnWidth(12);
+    from->range("3:3").setRowHeight(40);
+    to->range("A:A").setColumnWidth(30);
+    to->range("C:C").setColumnWidth(2);
+    auto picture = [&](const char *cell, double dx, double dy) {
+        const Range r = from->range(cell);
+        return from->shapes().addPicture(pngOf(filled(10, 10, Qt::blue)), "png", r.left() + dx, r.top() + dy, 30, 30);
+    };
+    picture("B2", 3, 2);      // fits its cells either way
+    picture("C3", 40, 30);    // further into column C than the target's is wide
+    from->range("2:3").copy(to->range("A10"));
+
+    ASSERT_EQ(to->shapes().count(), 2);
+    Shape *inB = to->shapes().item(1);
+    Shape *inC = to->shapes().item(2);
+    EXPECT_EQ(inB->topLeftCell().address(), "$B$10");
+    EXPECT_DOUBLE_EQ(inB->left(), to->range("B10").left() + 3);
+    EXPECT_DOUBLE_EQ(inB->top(), to->range("B10").top() + 2);
+    // Shrunk in proportion to the narrower column; the row came with its height.
+    EXPECT_EQ(inC->topLeftCell().address(), "$C$11");
+    EXPECT_DOUBLE_EQ(inC->left(), to->range("C11").left() + 40 * to->range("C11").width() / from->range("C3").width());
+    EXPECT_DOUBLE_EQ(to->range("C11").height(), 40);
+    EXPECT_DOUBLE_EQ(inC->top(), to->range("C11").top() + 30);
+    EXPECT_DOUBLE_EQ(inC->width(), 30);
+    EXPECT_DOUBLE_EQ(inC->height(), 30);
+}
+
 TEST_F(ClipboardTest, ReadOnlyWorkbookIsNotWrittenBack)
 {
     const QString path = tmp.filePath("format.xlsx");
