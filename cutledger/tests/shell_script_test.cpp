@@ -76,13 +76,14 @@ TEST(CutledgerShell, PrintingPagesToPdfFiles)
         "save\n",
         install);
     ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
-    // Each job is told with the file it became.
+    // Each job is told with the file it became. Eighteen columns of 48 points
+    // are wider than landscape A4 less 56 points of margins, but the second
+    // page across holds nothing of the page and is not printed: a page a job.
     EXPECT_EQ(r.lines.filter(QRegularExpression(QStringLiteral("^printed "))),
-              (QStringList{QStringLiteral("printed 1 %1/page1.pdf 2").arg(install),
-                           QStringLiteral("printed 2 %1/page2.pdf 2").arg(install)}))
+              (QStringList{QStringLiteral("printed 1 %1/page1.pdf 1").arg(install),
+                           QStringLiteral("printed 2 %1/page2.pdf 1").arg(install)}))
         << r.lines.join('\n').toStdString();
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 任务完成! -> OK"));
-    // Eighteen columns of 48 points are wider than landscape A4 less 56 points of margins: two pages a job.
     EXPECT_FALSE(QFile::exists(install + "/page.pdf"));
     for (const char *name : {"/page1.pdf", "/page2.pdf"}) {
         QFile pdf(install + name);

@@ -8,6 +8,7 @@
 #include "fenwright/summaries/job_support.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/excel/excel.h"
+#include "platform/excel/sheet_print.h"
 
 #include <QPointer>
 
@@ -26,6 +27,7 @@ constexpr int kSlotsPerBand = 3;
 constexpr int kBandRows = 17;
 constexpr int kSlotColumns = 5;
 constexpr int kCaptionRow = 16;   // the first caption row of a band, from its first row 0
+constexpr double kPictureOffset = 3; // points between the anchor cell's corner and the picture
 
 // The caption switches in the order their captions are written (数量 before 外形尺寸).
 struct Caption {
@@ -133,11 +135,14 @@ public:
         m_outSheet.cells(anchorRow, anchorColumn).select();
         try {
             PasteElevationPicture(anchorRow, anchorColumn, hasPicture);
+            if (hasPicture)
+                fitIntoSlot(band, anchorColumn);
         } catch (const std::exception &e) {
             logLine(pictureFault(book, sheetName, top, e));
             m_outSheet.cells(anchorRow, anchorColumn).select();
             PasteElevationPicture(anchorRow, anchorColumn, false);
         }
+        m_captions = m;
 
         int c = 0;
         for (const Caption &cap : captions()) {
@@ -158,7 +163,44 @@ public:
         ++m_k;
     }
 
+    // Page breaks between bands, so that a printed page holds whole bands:
+    // the third caption row of a band lies in the next band's first row, and
+    // the automatic page ends cut it off. A band starts a new page where it
+    // would not end on the page of the bands before it.
+    void keepBandsWhole()
+    {
+        const int bands = (m_k + kSlotsPerBand - 1) / kSlotsPerBand;
+        const int rowsOfCaptions = (m_captions + 1) / 2;
+        const double room = fx::excel::pageRoomHeight(m_outSheet);
+        double pageTop = m_outSheet.cells(1, 1).top();
+        for (int band = 1; band < bands; ++band) {
+            const int first = kBandRows * band + captionRows(m_captions);
+            const int last = kBandRows * band + kCaptionRow + std::max(0, rowsOfCaptions - 1);
+            const Range lastRow = m_outSheet.cells(last, 1);
+            if (lastRow.top() + lastRow.height() - pageTop > room) {
+                m_outSheet.hPageBreaks().add(m_outSheet.cells(first, 1));
+                pageTop = m_outSheet.cells(first, 1).top();
+            }
+        }
+    }
+
 private:
+    // The pasted picture (the selection) is made smaller, keeping its
+    // proportions, where it would reach the band's first caption row or the
+    // next slot: no caption is covered, and a slot prints whole.
+    void fitIntoSlot(int band, int anchorColumn)
+    {
+        Shape *picture = qobject_cast<Shape *>(m_app.selection().value<QObject *>());
+        if (!picture || picture->height() <= 0 || picture->width() <= 0)
+            return;
+        const double bottom = m_outSheet.cells(kBandRows * band + kCaptionRow, 1).top() - kPictureOffset;
+        const double right = m_outSheet.cells(1, anchorColumn + kSlotColumns).left() - kPictureOffset;
+        const double scale = std::min({1.0, (bottom - picture->top()) / picture->height(),
+                                       (right - picture->left()) / picture->width()});
+        if (scale < 1 && scale > 0)
+            picture->setHeight(picture->height() * scale);
+    }
+
     static QString pictureFault(const QString &book, const QString &sheet, int top, const std::exception &e)
     {
         return QStringLiteral("文件:") + book + QStringLiteral("中,工作表:") + sheet + QStringLiteral("中,行:")
@@ -169,6 +211,7 @@ private:
     Workbook &m_out;
     Worksheet &m_outSheet;
     int m_k = 0;
+    int m_captions = 0;   // caption switches on at the last taken page
 };
 
 void runDrawingSheet(qint16 scope, const QString &workFolder)
@@ -209,6 +252,7 @@ void runDrawingSheet(qint16 scope, const QString &workFolder)
     }
 
     if (outGuard) {
+        run.keepBandsWhole();
         out->activate();
         outSheet->select();
     }
@@ -256,8 +300,8 @@ void PasteElevationPicture(int anchorRow, int anchorColumn, bool hasPicture)
     if (!picture)
         throw fx::VbError(438, QStringLiteral("对象不支持该属性或方法"));
     const Range anchor = sheet->cells(anchorRow, anchorColumn);
-    picture->setTop(anchor.top() + 3);
-    picture->setLeft(anchor.left() + 3);
+    picture->setTop(anchor.top() + kPictureOffset);
+    picture->setLeft(anchor.left() + kPictureOffset);
     picture->setWidth(260);
     picture->setHeight(200);
     // Fill and outline as the recorded steps set them: an empty value for

@@ -6,7 +6,9 @@
 //
 // The job adds the workbook, saves it at once while still empty, fills it and
 // leaves it open and active. A page's picture is carried by the two steps of
-// the elevation transfer below, through the application's clipboard.
+// the elevation transfer below, through the application's clipboard; the job
+// then makes it smaller where it would cover the captions or reach the next
+// slot, and sets page breaks between bands so that printed bands stay whole.
 //
 // Errors do not end the control panel's run: a page whose picture cannot be
 // copied or pasted gets a line in the error text dyErr and an empty slot;

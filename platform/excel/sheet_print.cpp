@@ -798,24 +798,39 @@ int layoutSheets(const QList<Worksheet *> &sheets, preview::Document &doc, int f
         }
     }
 
+    // A page on which nothing of its sheet is drawn (no text, fill, border or
+    // shape) is not printed, nor counted by the page numbers.
+    preview::Document drawn;
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < job.size(); ++i) {
+        const PageLayout &p = job[i];
+        const PageSetupData &ps = p.sheet->pageSetupData();
+        preview::Page &cells = drawn.pages().add();
+        drawCells(cells, p, ps.leftMargin / 72, ps.topMargin / 72);
+        if (!cells.isEmpty())
+            kept.push_back(i);
+    }
+
     preview::Pages &out = doc.pages();
-    const int total = int(job.size());
+    const int total = int(kept.size());
     int added = 0;
-    for (int i = 0; i < total; ++i) {
-        if ((from > 0 && i + 1 < from) || (to > 0 && i + 1 > to))
+    for (int k = 0; k < total; ++k) {
+        if ((from > 0 && k + 1 < from) || (to > 0 && k + 1 > to))
             continue;
         ++added;
-        const PageLayout &p = job[size_t(i)];
+        const size_t i = kept[size_t(k)];
+        const PageLayout &p = job[i];
         const PageSetupData &ps = p.sheet->pageSetupData();
-        const QSizeF paper = papers[size_t(i)];
+        const QSizeF paper = papers[i];
         out.setWidth(paper.width() / 72);
         out.setHeight(paper.height() / 72);
         out.setPaperSize(ps.paperSize);   // the paper; landscape pages are wider than high
         preview::Page &page = out.add();
-        drawCells(page, p, ps.leftMargin / 72, ps.topMargin / 72);
+        for (const preview::Item &item : drawn.pages().item(int(i) + 1).items())
+            page.addItem(item);
 
         HeaderContext ctx;
-        ctx.page = i + 1;
+        ctx.page = k + 1;
         ctx.pages = total;
         ctx.sheetName = p.sheet->name();
         Workbook *book = p.sheet->workbook();
@@ -853,6 +868,16 @@ int printSheets(const QList<Worksheet *> &sheets, int from, int to, int copies, 
         app->printTarget()->print(doc, job, copies, collate);
     }
     return pages;
+}
+
+double pageRoomHeight(const Worksheet &sheet)
+{
+    const PageSetupData &ps = sheet.pageSetupData();
+    QSizeF paper = paperSizePoints(ps.paperSize);
+    if (ps.orientation == xlLandscape)
+        paper.transpose();
+    const double scale = ps.zoom > 0 ? ps.zoom / 100.0 : 1.0;
+    return (paper.height() - ps.topMargin - ps.bottomMargin) / scale;
 }
 
 void suggestSaving(preview::Document &doc, const Workbook &book)

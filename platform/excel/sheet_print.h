@@ -30,7 +30,8 @@ QSizeF paperSizePoints(int paperCode);
 
 // Lays out the pages of the sheets, in order, as one print job: page numbers
 // (&P) run on across the sheets and &N counts the job's pages. Chart sheets
-// and sheets with nothing to print give no page. Returns the number of pages added.
+// and sheets with nothing to print give no page, nor does a page on which
+// nothing of its sheet stands (blank cells only). Returns the number of pages added.
 // With from / to (page numbers of the job, 0 for no limit) only those pages are added.
 int layoutSheets(const QList<Worksheet *> &sheets, preview::Document &doc, int from = 0, int to = 0);
 
@@ -38,6 +39,11 @@ int layoutSheets(const QList<Worksheet *> &sheets, preview::Document &doc, int f
 // from..to (0 for all), or a preview first. A job without pages prints nothing.
 // Returns the number of pages sent.
 int printSheets(const QList<Worksheet *> &sheets, int from, int to, int copies, bool preview, bool collate);
+
+// The height of a sheet, in its points, that one printed page holds: the
+// paper in its orientation less the top and bottom margins, at the page
+// setup's zoom (100 % when fitted to pages), print titles not counted.
+double pageRoomHeight(const Worksheet &sheet);
 
 // The print preview's Save As PDF for a workbook's pages: the application's
 // output folder (else the workbook's own folder) and the workbook's name.

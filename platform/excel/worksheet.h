@@ -91,6 +91,7 @@ public:
 
     PageSetup pageSetup() { return PageSetup(this); }
     PageSetupData &pageSetupData() { return m_pageSetup; }
+    const PageSetupData &pageSetupData() const { return m_pageSetup; }
     PageBreaks hPageBreaks() { return PageBreaks(this, true); }
     PageBreaks vPageBreaks() { return PageBreaks(this, false); }
     void resetAllPageBreaks();

@@ -6,8 +6,12 @@
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/window_stats/drawing_sheet.h"
 
+#include "platform/excel/sheet_print.h"
+#include "platform/preview/render.h"
+
 #include <QBuffer>
 #include <QImage>
+#include <QProcess>
 
 using namespace fx::excel;
 using namespace fenwright::pages;
@@ -102,7 +106,11 @@ TEST_F(DrawingSheet, OneSlotPerListWithPictureAndSixCaptions)
         const Range anchor = out->cells(3, i == 0 ? 1 : 6);
         EXPECT_DOUBLE_EQ(pics[i]->top(), anchor.top() + 3);
         EXPECT_DOUBLE_EQ(pics[i]->left(), anchor.left() + 3);
-        EXPECT_DOUBLE_EQ(pics[i]->height(), 200);
+        // 200 high would reach the first caption row (row 16, 213.75 points
+        // down) and, at 4:3, the next slot (five columns of 48 points): the
+        // picture keeps 3 points from both, 240 - 3 - 3 wide and 234 × 3 / 4 high.
+        EXPECT_DOUBLE_EQ(pics[i]->width(), 234);
+        EXPECT_DOUBLE_EQ(pics[i]->height(), 175.5);
         EXPECT_TRUE(pics[i]->fill().visible);
         EXPECT_EQ(pics[i]->fill().foreRgb, 0xFFFFFFu);
         EXPECT_FALSE(pics[i]->line().visible);   // an empty Visible turns the outline off
@@ -268,4 +276,59 @@ TEST_F(DrawingSheet, AnErrorEndsTheJobWithAMessageAndALogLine)
     EXPECT_TRUE(fenwright::state().errors.dyErr.startsWith("窗号大样统计中止:"));
     // The output workbook was made and stays open.
     EXPECT_TRUE(app.workbooks()->find(kFile));
+}
+
+// The first sheet of the sample job (eight cutting lists), read from disk,
+// each page given an elevation picture, with the six shipped captions: on
+// screen every picture ends above its captions; printed, a band's slots stay
+// whole on one page with all their caption rows, no page is blank, and the
+// PDF gives back every window number of the sheet.
+TEST_F(DrawingSheet, CaptionsStayVisibleAndPrintedBandsStayWhole)
+{
+    switchesOn({"chdy1", "chdy2", "chdy3", "chdy4", "chdy5", "chdy6"});
+    Workbook *book = app.workbooks()->open(QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"));
+    Worksheet &src = *book->findSheet(QStringLiteral("1#楼"));
+    QStringList numbers;
+    for (int top = 1; at(src, QStringLiteral("A%1").arg(top)) == QStringLiteral("门窗立面"); top += kPageRows) {
+        picture(src, top, QStringLiteral("Picture %1").arg(top));
+        const QString number = at(src, QStringLiteral("G%1").arg(top + 1));
+        if (numbers.isEmpty() || numbers.last() != number)
+            numbers << number;
+    }
+    ASSERT_EQ(numbers.size(), 8);   // three bands, the last with two slots
+    book->activate();
+    src.select();
+    Worksheet *out = run(2);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(fenwright::state().errors.dyErr, QString());
+
+    const QList<Shape *> pics = pictures(*out);
+    ASSERT_EQ(pics.size(), 8);
+    for (int k = 0; k < 8; ++k) {
+        const double captions = out->cells(17 * (k / 3) + 16, 1).top();
+        EXPECT_LE(pics[k]->top() + pics[k]->height(), captions - 3) << k;
+        EXPECT_GT(pics[k]->height(), 150) << k;
+    }
+
+    fx::preview::Document doc;
+    const int pages = layoutSheets({out}, doc);
+    // Bands 0 and 1, then band 2, in columns A-J; the same bands in K-O, where band 2 has no slot.
+    EXPECT_EQ(pages, 3);
+    for (int p = 1; p <= pages; ++p) {
+        QStringList texts;
+        for (const auto &t : doc.pages().item(p).texts())
+            texts << t.text;
+        const auto count = [&](const char *caption) { return texts.count(QString::fromUtf8(caption)); };
+        EXPECT_GT(count("门窗系列"), 0) << p;
+        for (const char *caption : {"门窗编号", "颜色", "数量", "外形尺寸", "图纸编号"})
+            EXPECT_EQ(count(caption), count("门窗系列")) << p << " " << caption << ": " << texts.join('|').toStdString();
+    }
+    const QString pdf = folder() + QStringLiteral("/大样.pdf");
+    ASSERT_TRUE(fx::preview::savePdf(doc, pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString &number : numbers)
+        EXPECT_TRUE(printed.contains(number)) << number.toStdString() << "\n" << printed.toStdString();
 }

@@ -212,6 +212,27 @@ TEST_F(PrintTest, HeadersNumberThePagesOfTheJobAndFromToPicksPages)
     EXPECT_TRUE(textsOf(both.pages().item(4)).contains("4/4"));
 }
 
+// Pages on which nothing of the sheet stands are not printed, nor counted:
+// cells in use at A1 and T100 span four pages, two of them blank; a border
+// alone, or a picture, makes a page.
+TEST_F(PrintTest, BlankPagesAreNeitherPrintedNorCounted)
+{
+    Workbook *book = app.workbooks()->add();
+    Worksheet *s = book->sheet(1);
+    s->cells(1, 1).setValue(QStringLiteral("左上"));
+    s->cells(100, 20).setValue(QStringLiteral("右下"));
+    s->pageSetup().setCenterFooter("&P/&N");
+    preview::Document doc;
+    ASSERT_EQ(layoutSheets({s}, doc), 2);
+    EXPECT_EQ(textsOf(doc.pages().item(1)), (QStringList{"左上", "1/2"}));
+    EXPECT_EQ(textsOf(doc.pages().item(2)), (QStringList{"右下", "2/2"}));
+
+    s->cells(100, 1).borders(xlEdgeBottom).setLineStyle(xlContinuous);
+    s->shapes().addPicture(QStringLiteral(FX_SOURCE_DIR "/install/help/img/control-panel.png"), 600, 10, 40, 30);
+    preview::Document more;
+    EXPECT_EQ(layoutSheets({s}, more), 4);
+}
+
 TEST_F(PrintTest, CellsPrintWithFillsBordersAndPictures)
 {
     Workbook *book = app.workbooks()->add();
