@@ -6,6 +6,8 @@
 #include "fenwright/modules/shared_state.h"
 #include "platform/ui/ui_services.h"
 #include "rport_form.h"
+#include "run_form.h"
+#include "fenwright/modules/run_progress.h"
 
 #include "platform/help/help.h"
 
@@ -94,6 +96,19 @@ void MainForm::run()
         c.check[i] = boxValue(Check[i]);
     for (int i = 1; i <= 4; ++i)
         c.option[i] = Option[i]->isChecked();
+    // While the run lets the screen repaint, the panel takes no second run and does not close.
+    RunForm progress;
+    const ScopedRunProgress reporting(&progress);
+    struct Buttons {
+        MainForm *form;
+        ~Buttons()
+        {
+            form->Command1->setEnabled(true);
+            form->Command2->setEnabled(true);
+        }
+    } buttons{this};
+    Command1->setEnabled(false);
+    Command2->setEnabled(false);
     const RunOutcome outcome = runControlPanel(c);
     if (outcome == RunOutcome::CompletedErrors && c.check[13] == 1) {
         hide();

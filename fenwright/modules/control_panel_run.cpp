@@ -6,6 +6,7 @@
 #include "platform/excel/excel.h"
 #include "platform/ui/ui_services.h"
 #include "prepare_save.h"
+#include "run_progress.h"
 #include "setting_values.h"
 #include "shared_state.h"
 
@@ -35,11 +36,44 @@ private:
     fx::excel::Application &m_app;
 };
 
-void callJob(PanelJob job, const JobCall &call)
+// The panel's names of the jobs, as the progress window shows them.
+QString jobCaption(PanelJob job)
 {
-    if (JobProcedure p = panelJob(job))
-        p(call);
+    switch (job) {
+    case PanelJob::CollectMaterials: return QStringLiteral("材料统计");
+    case PanelJob::BuildWindowSchedule: return QStringLiteral("创建门窗表");
+    case PanelJob::EnterWindowQuantities: return QStringLiteral("门窗数量输入");
+    case PanelJob::ExportQuotationData: return QStringLiteral("报价数据导出");
+    case PanelJob::FormatCuttingLists: return QStringLiteral("格式化下料单");
+    case PanelJob::BuildWindowProfileStats: return QStringLiteral("窗号主材统计");
+    case PanelJob::BuildWindowGlassStats: return QStringLiteral("窗号玻璃统计");
+    case PanelJob::BuildWindowHardwareStats: return QStringLiteral("窗号配件统计");
+    case PanelJob::BuildWindowDrawingSheet: return QStringLiteral("窗号大样");
+    case PanelJob::CheckCuttingLists: return QStringLiteral("表格格式检查");
+    case PanelJob::LookupProfileWeights: return QStringLiteral("主材线重检索");
+    case PanelJob::BuildSummaries: return QStringLiteral("材料统计汇总");
+    }
+    return QString();
 }
+
+// Calls the jobs in order and tells the run's progress which one runs.
+class JobCaller {
+public:
+    explicit JobCaller(int count) : m_count(count) {}
+    void call(PanelJob job, const JobCall &c)
+    {
+        JobProcedure p = panelJob(job);
+        if (!p)
+            return;
+        if (RunProgress *progress = runProgress())
+            progress->jobStarted(jobCaption(job), ++m_number, m_count);
+        p(c);
+    }
+
+private:
+    int m_count;
+    int m_number = 0;
+};
 
 } // namespace
 
@@ -144,8 +178,6 @@ RunOutcome runControlPanel(const PanelChoices &c)
     call.glass = c.check[2] != 0;
     call.hardware = c.check[3] != 0;
 
-    if (summary)
-        callJob(PanelJob::CollectMaterials, call);
     const std::pair<int, PanelJob> switched[] = {
         {4, PanelJob::BuildWindowSchedule},      {5, PanelJob::EnterWindowQuantities},
         {6, PanelJob::ExportQuotationData},      {7, PanelJob::FormatCuttingLists},
@@ -153,6 +185,13 @@ RunOutcome runControlPanel(const PanelChoices &c)
         {10, PanelJob::BuildWindowHardwareStats}, {11, PanelJob::BuildWindowDrawingSheet},
         {12, PanelJob::CheckCuttingLists},        {14, PanelJob::LookupProfileWeights},
     };
+    int jobs = summary ? int(bool(panelJob(PanelJob::CollectMaterials))) + int(bool(panelJob(PanelJob::BuildSummaries))) : 0;
+    for (const auto &[check, job] : switched)
+        if (ticked(check) && panelJob(job))
+            ++jobs;
+    JobCaller caller(jobs);
+    if (summary)
+        caller.call(PanelJob::CollectMaterials, call);
     // The jobs take their scope from what is active, and a job that adds an
     // output workbook leaves that workbook active. Each job is therefore
     // handed the workbook, sheet and cell that were active when the run began,
@@ -172,14 +211,16 @@ RunOutcome runControlPanel(const PanelChoices &c)
     for (const auto &[check, job] : switched)
         if (ticked(check)) {
             restoreStart();
-            callJob(job, call);
+            caller.call(job, call);
         }
 
     if (summary) {
         call.workbook = app.workbooks()->add();
         call.workbook->saveAs(fx::joinPath(folder, QStringLiteral("\\材料统计.xls")), -4143);
-        callJob(PanelJob::BuildSummaries, call);
+        caller.call(PanelJob::BuildSummaries, call);
     }
+    if (RunProgress *progress = runProgress())
+        progress->finished();
 
     writeErrorLog(s.pt, s.errors);
     app.setScreenUpdating(true);

@@ -3,6 +3,7 @@
 // utilisation and the code's linear weight from the quotation database; on
 // request every block is optimised first, through the cutting optimiser
 // component or the outside optimiser.
+#include "fenwright/modules/run_progress.h"
 #include "job_support.h"
 #include "summaries.h"
 
@@ -79,7 +80,12 @@ void optimiseBlocks(const QVariant &app, const QVariant &sheetArg, Worksheet &sh
         showPanel(false);
     // A message about the outside optimiser (its folder, ...) comes once a run.
     optimiser::ExchangeNotices notices;
+    int number = 0;
     for (const Block &b : blocks) {
+        reportStep(QStringLiteral("主材优化:第 %1 组，共 %2 组(%3)")
+                       .arg(++number)
+                       .arg(blocks.size())
+                       .arg(pages::valueText(sheet.cellValue(b.closing(), 2))));
         const Range range = sheet.range(sheet.cells(b.first, 3), sheet.cells(b.last, 4));
         if (readTruthSetting(state().pt, option1, QStringLiteral("lcYh6"))) {
             const QString code = pages::valueText(sheet.cellValue(b.closing(), 2));

@@ -5,6 +5,7 @@
 // glass lines total areas in square metres, its hardware items rows of their
 // own, all carrying the list's ID. Exported cells turn red; faulty rows and
 // header gaps are reported per list in the quotation-export error text.
+#include "fenwright/modules/run_progress.h"
 #include "job_support.h"
 #include "summaries.h"
 
@@ -154,8 +155,10 @@ void ExportQuotationData(qint16 scope)
         } else {
             forEachSheet(start, scope, [&](Worksheet &sheet) {
                 for (int top = 1; hasMarker(sheet, top); top = nextPageTop(top, RowLimit::SixteenBit))
-                    if (pageCounts(sheet, top))
+                    if (pageCounts(sheet, top)) {
+                        reportPage(sheet, top);
                         job->page(sheet, top);
+                    }
                 job->handOver();
             });
         }

@@ -5,13 +5,20 @@
 
 #include "common/vb.h"
 #include "fenwright/forms/rport_form.h"
+#include "fenwright/forms/run_form.h"
+#include "fenwright/modules/run_progress.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
 #include "fenwright/modules/error_texts.h"
 #include "fenwright/modules/panel_jobs.h"
 #include "fenwright/modules/shared_state.h"
 #include "platform/com/com.h"
 
 #include "platform/help/help.h"
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -427,4 +434,64 @@ TEST_F(ControlPanel, EveryJobStartsFromTheWorkbookThatWasActiveWhenTheRunBegan)
     EXPECT_NE(seen[0], user->name());
     EXPECT_EQ(seen[1], user->name() + "!Sheet2");
     EXPECT_EQ(seen[2], user->name() + "!Sheet2");
+}
+
+// A run tells its progress window which job of how many runs and which
+// workbook, sheet and page the job is at; a scripted run never shows it.
+TEST_F(ControlPanel, TheRunTellsItsProgressWindowTheJobAndThePage)
+{
+    fx::excel::Workbook *book = excel.workbooks()->add();
+    fx::excel::Worksheet *sheet = book->worksheets().at(0);
+    sheet->cells(1, 1).setValue(QStringLiteral("门窗立面"));
+    sheet->cells(35, 1).setValue(QStringLiteral("门窗立面"));
+    QDir().mkpath(out);
+    book->saveAs(out + QStringLiteral("/门窗.xlsx"));
+    sheet->activate();
+    QStringList seen;
+    auto walk = [&](const JobCall &c) {
+        pages::forEachPage(pages::WalkStart::remember(excel), c.scope, pages::CountTest::Off,
+                           [&](fx::excel::Worksheet &, int) {
+                               auto *form = dynamic_cast<RunForm *>(runProgress());
+                               ASSERT_NE(form, nullptr);
+                               seen << form->Label1->text() + " | " + form->Label2->text();
+                           });
+    };
+    registerPanelJob(PanelJob::EnterWindowQuantities, walk);
+    registerPanelJob(PanelJob::LookupProfileWeights, walk);
+    queueRun({4, 5, 14}, 3);
+    mainShow();
+    const QString at = QStringLiteral("工作簿 门窗.xlsx，工作表 %1，").arg(sheet->name());
+    EXPECT_EQ(seen, (QStringList{
+                        "正在运行:门窗数量输入    (第 2 项，共 3 项) | " + at + "第 1 页(第 1 行)",
+                        "正在运行:门窗数量输入    (第 2 项，共 3 项) | " + at + "第 2 页(第 35 行)",
+                        "正在运行:主材线重检索    (第 3 项，共 3 项) | " + at + "第 1 页(第 1 行)",
+                        "正在运行:主材线重检索    (第 3 项，共 3 项) | " + at + "第 2 页(第 35 行)",
+                    }));
+    EXPECT_EQ(calls, QStringList{"BuildWindowSchedule s=2"});
+    EXPECT_TRUE(linesStarting("window").isEmpty());
+    EXPECT_EQ(runProgress(), nullptr);
+}
+
+// The progress window of a run as a person sees it: it comes up once the run
+// has taken a moment (events being processed), shows the job and the page,
+// and goes when the jobs are done.
+TEST(RunFormWindow, ComesUpAfterAMomentAndGoesWhenTheJobsAreDone)
+{
+    fwtest::ensureApp();
+    RunForm form;
+    form.jobStarted(QStringLiteral("窗号主材统计"), 2, 5);
+    form.at(QStringLiteral("工作簿 门窗.xlsx，工作表 1#楼，第 12 页(第 375 行)"));
+    EXPECT_FALSE(form.isVisible());
+    QElapsedTimer t;
+    t.start();
+    while (!form.isVisible() && t.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_GE(t.elapsed(), RunForm::kShowAfterMs - 100);
+    EXPECT_EQ(form.Bar1->value(), 1);
+    EXPECT_EQ(form.Bar1->maximum(), 5);
+    QDir().mkpath(QStringLiteral(FX_TEST_TMP));
+    EXPECT_TRUE(form.grab().save(QStringLiteral(FX_TEST_TMP "/control_panel_progress.png")));
+    form.finished();
+    EXPECT_FALSE(form.isVisible());
 }

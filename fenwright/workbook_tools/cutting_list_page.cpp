@@ -1,4 +1,5 @@
 #include "cutting_list_page.h"
+#include "fenwright/modules/run_progress.h"
 
 #include "common/vb.h"
 #include "fenwright/modules/shared_state.h"
@@ -32,6 +33,7 @@ void walkBook(Workbook &book, const std::function<void(Worksheet &)> &visit)
         if (!canSelect(*sheet))
             continue;
         sheet->select();
+        reportPage(*sheet, 0);
         visit(*sheet);
     }
 }
@@ -113,8 +115,10 @@ void forEachSheet(const WalkStart &start, qint16 scope, const std::function<void
             walkBook(*start.book, visit);
         break;
     case 2:
-        if (selectStartSheet(start))
+        if (selectStartSheet(start)) {
+            reportPage(*start.sheet, 0);
             visit(*start.sheet);
+        }
         break;
     default:
         break;
@@ -195,14 +199,18 @@ void forEachPage(const WalkStart &start, qint16 scope, CountTest test,
     if (scope == 3) {
         CuttingList list;
         if (listAtActiveCell(start, list, BlankLists::Skip, limit))
-            for (int top : test == CountTest::On ? list.countedPages : list.pages)
+            for (int top : test == CountTest::On ? list.countedPages : list.pages) {
+                reportPage(*list.sheet, top);
                 visit(*list.sheet, top);
+            }
         return;
     }
     forEachSheet(start, scope, [&](Worksheet &sheet) {
         for (int top = 1; hasMarker(sheet, top); top = nextPageTop(top, limit))
-            if (test == CountTest::Off || pageCounts(sheet, top))
+            if (test == CountTest::Off || pageCounts(sheet, top)) {
+                reportPage(sheet, top);
                 visit(sheet, top);
+            }
     });
 }
 
@@ -211,13 +219,17 @@ void forEachCuttingList(const WalkStart &start, qint16 scope, const std::functio
 {
     if (scope == 3) {
         CuttingList list;
-        if (listAtActiveCell(start, list, blanks))
+        if (listAtActiveCell(start, list, blanks)) {
+            reportPage(*list.sheet, list.firstRow);
             visit(list);
+        }
         return;
     }
     forEachSheet(start, scope, [&](Worksheet &sheet) {
-        for (const CuttingList &list : cuttingLists(sheet, blanks))
+        for (const CuttingList &list : cuttingLists(sheet, blanks)) {
+            reportPage(sheet, list.firstRow);
             visit(list);
+        }
     });
 }
 
