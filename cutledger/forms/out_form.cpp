@@ -3,6 +3,7 @@
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_apply.h"
 #include "cutledger/modules/template_library.h"
+#include "screen_form.h"
 #include "common/paths.h"
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
@@ -97,7 +99,8 @@ OutForm::OutForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("OutForm"));
     setWindowTitle(QStringLiteral("模板应用"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(px(kFullWidth), px(kFullHeight));
+    m_fullSize = QSize(px(kFullWidth), px(kFullHeight));
+    resize(m_fullSize);
 
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
@@ -144,6 +147,8 @@ OutForm::OutForm(QWidget *parent) : QWidget(parent, Qt::Window)
             [this](QTreeWidgetItem *node) { fx::guardHandler([&] { expandSeries(node); }); });
     connect(TreeView1, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem *node) { fx::guardHandler([&] { collapseSeries(node); }); });
+    connect(TreeView1, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *node) { fx::guardHandler([&] { chooseTemplate(node); }); });
     connect(Command1, &QPushButton::clicked, this, [this] { fx::guardHandler([this] { Command1_Click(); }); });
     connect(Command2, &QPushButton::clicked, this, [this] { fx::guardHandler([this] { Command2_Click(); }); });
     connect(Command3, &QPushButton::clicked, this, [this] { fx::guardHandler([this] { Command3_Click(); }); });
@@ -206,8 +211,35 @@ void OutForm::Form_Load()
         templates.insert(e.series + QLatin1Char('\\') + e.name);
         auto *leaf = new QTreeWidgetItem(node, {e.name});
         leaf->setIcon(0, nodePicture(TemplateNode));
+        leaf->setToolTip(0, e.name);
     }
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    fitTreeToNames();
+}
+
+void OutForm::fitTreeToNames()
+{
+    const QFontMetrics fm(TreeView1->font());
+    const int icon = TreeView1->iconSize().isValid() ? TreeView1->iconSize().width()
+                                                      : style()->pixelMetric(QStyle::PM_SmallIconSize);
+    int needed = 0;
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *series = TreeView1->topLevelItem(i);
+        needed = std::max(needed, TreeView1->indentation() + icon + fm.horizontalAdvance(series->text(0)));
+        for (int j = 0; j < series->childCount(); ++j)
+            needed = std::max(needed, 2 * TreeView1->indentation() + icon + fm.horizontalAdvance(series->child(j)->text(0)));
+    }
+    needed += 16 + 2 * TreeView1->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int grow = std::min(needed - TreeView1->width(), px(3000));
+    if (grow <= 0)
+        return;
+    const int right = TreeView1->geometry().right();
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w != TreeView1 && w->x() > right)
+            w->move(w->x() + grow, w->y());
+    TreeView1->resize(TreeView1->width() + grow, TreeView1->height());
+    m_fullSize.rwidth() += grow;
+    if (!rolledUp())
+        resize(m_fullSize);
 }
 
 void OutForm::expandSeries(QTreeWidgetItem *node)
@@ -222,7 +254,12 @@ void OutForm::expandSeries(QTreeWidgetItem *node)
     Command2->setEnabled(false);
     if (!m_lib)
         m_lib = std::make_unique<TemplateLibrary>(TemplateLibrary::open(state().pt));
-    m_pageIds = m_lib->templateIds(fullPath(node));
+    m_pageSeries = fullPath(node);
+    m_pageIds = m_lib->templateIds(m_pageSeries);
+    m_pageNames.clear();
+    for (const TemplateEntry &e : m_lib->entries())
+        if (e.series == m_pageSeries)
+            m_pageNames << e.name;
     m_pageOpen = true;
     m_pos = 0;
     m_boxNo = 1;
@@ -316,6 +353,47 @@ void OutForm::chooseBox(int k)
     m_chosenXls = workbookFile(k);
 }
 
+void OutForm::chooseTemplate(QTreeWidgetItem *node)
+{
+    if (!node || !node->parent())
+        return;
+    QTreeWidgetItem *series = node->parent();
+    if (!m_pageOpen || m_pageSeries != fullPath(series)) {
+        if (series->isExpanded())
+            expandSeries(series);
+        else
+            TreeView1->expandItem(series); // expands it as the user's click on its sign does
+    }
+    if (!m_pageOpen || m_pageSeries != fullPath(series) || m_pageNames.size() != m_pageIds.size())
+        return;
+    const int index = int(m_pageNames.indexOf(node->text(0)));
+    if (index < 0)
+        return;
+    // Pages hold six records from the series' first; the one holding it is shown.
+    const int first = index / 6 * 6;
+    if (first != m_pos - (m_boxNo - 1)) {
+        clearPreviews();
+        clearChoice();
+        m_pos = first;
+        m_boxNo = 1;
+        loadPage();
+        Command1->setEnabled(first > 0);
+        Command2->setEnabled(m_pos < m_pageIds.size());
+    }
+    chooseBox(index - first + 1);
+    TreeView1->setCurrentItem(node);
+}
+
+void OutForm::keepOffPanel()
+{
+    screenForm *panel = loadedScreenForm();
+    if (!panel || !panel->isVisible())
+        return;
+    const QRect covered(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    if (frameGeometry().intersects(covered))
+        move(covered.right() + 8, y());
+}
+
 void OutForm::zoomBox(int k)
 {
     TemplateBox *box = Tu[k - 1];
@@ -356,8 +434,12 @@ void OutForm::Command4_Click()
 {
     m_saved = pos();
     setMinimumSize(0, 0);
-    resize(px(kRolledWidth), px(kRolledHeight));
+    // The strip is wide enough for the whole title beside the title bar's buttons.
+    QFont font = this->font();
+    font.setBold(true);
+    resize(std::max(px(kRolledWidth), QFontMetrics(font).horizontalAdvance(windowTitle()) + 120), px(kRolledHeight));
     setMouseTracking(true);
+    keepOffPanel();
 }
 
 bool OutForm::rolledUp() const { return height() == px(kRolledHeight); }
@@ -367,7 +449,7 @@ void OutForm::restore()
     if (!rolledUp())
         return;
     move(m_saved);
-    resize(px(kFullWidth), px(kFullHeight));
+    resize(m_fullSize);
 }
 
 bool OutForm::event(QEvent *e)
@@ -391,8 +473,11 @@ void showTemplateBrowser()
             throw;
         }
         form = f;
+        fx::ui().showWindow(form);
+        form->keepOffPanel();
+    } else {
+        fx::ui().showWindow(form);
     }
-    fx::ui().showWindow(form);
     form->raise();
     form->activateWindow();
 }

@@ -9,7 +9,10 @@
 // Its scratch files are its own (pt\temp\OutForm\Tu1.bmp … Tu6.xls), so what
 // it applies is always the template its chosen box shows, whatever other
 // windows wrote meanwhile. A page change (paging, expand, collapse) clears
-// the choice.
+// the choice. A click on a template's name in the tree chooses it as a click
+// on its picture does. The window belongs to the window it was opened over
+// (it stays above the workbook program, not above other programs) and is
+// kept off the docked screen-menu panel, rolled up too.
 #include <QAbstractButton>
 #include <QImage>
 #include <QList>
@@ -66,6 +69,8 @@ public:
     void Command4_Click();   // roll up
     void Command5_Click();   // close
     void chooseBox(int k);   // a click on box k (1..6)
+    // A click on a template's name in the tree: its series' page that shows it, and its box chosen.
+    void chooseTemplate(QTreeWidgetItem *node);
     void zoomBox(int k);     // a double click on box k
     void restore();          // the pointer over the rolled-up strip
 
@@ -74,6 +79,8 @@ public:
     QString pictureFile(int k) const;
     QString workbookFile(int k) const;
     bool rolledUp() const;
+    // Moves the window (or its rolled-up strip) off the docked screen-menu panel.
+    void keepOffPanel();
 
     QTreeWidget *TreeView1;
     TemplateBox *Tu[6];
@@ -91,9 +98,14 @@ private:
     void clearChoice();
     void closeLibrary();
     QString scratchFolder() const;
+    // Widens the tree to its longest name (within reason), moving the rest right.
+    void fitTreeToNames();
+    QSize m_fullSize;                          // the window's size when not rolled up
 
     std::unique_ptr<TemplateLibrary> m_lib;    // libConn
     QList<qint64> m_pageIds;                   // pageRs: the records of the expanded series
+    QStringList m_pageNames;                   // their names
+    QString m_pageSeries;                      // that series
     bool m_pageOpen = false;
     int m_pos = 0;                             // its cursor: the record after the last one shown
     int m_boxNo = 1;

@@ -239,7 +239,8 @@ TEST_F(Browser, SevenTemplatesPageAsSixAndOne)
     ASSERT_EQ(f->TreeView1->topLevelItemCount(), 2);
     EXPECT_EQ(series(f, 0)->childCount(), 8);
     EXPECT_EQ(series(f, 1)->childCount(), 6);
-    EXPECT_TRUE(f->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Above the workbook program it was opened over, not above every other program.
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(f->Command1->isEnabled());
     EXPECT_FALSE(f->Command2->isEnabled());
 
@@ -301,11 +302,67 @@ TEST_F(Browser, EmptyLibraryZoomAndRollUp)
     const QSize full = f->size();
     f->Command4_Click();
     EXPECT_TRUE(f->rolledUp());
-    EXPECT_EQ(f->width(), 2000 / 15);
+    // 2000 twips, or wider where the title would be cut ("模…").
+    QFont bold = f->font();
+    bold.setBold(true);
+    EXPECT_GE(f->width(), 2000 / 15);
+    EXPECT_GE(f->width(), QFontMetrics(bold).horizontalAdvance(f->windowTitle()) + 100);
     f->move(300, 300);
     f->restore();
     EXPECT_EQ(f->size(), full);
     EXPECT_EQ(f->pos(), QPoint(200, 150));
+}
+
+// A click on a template's name in the tree chooses it as a click on its
+// picture does: its series opens at the page that shows it.
+TEST_F(Browser, AClickOnATemplatesNameChoosesItsBox)
+{
+    fill("推拉", 7);
+    fill("平开", 2, 20);
+    cutledger::OutForm *f = open();
+    ASSERT_TRUE(f);
+    QTreeWidgetItem *t7 = series(f, 0)->child(6);
+    ASSERT_EQ(t7->text(0), "T7");
+    emit f->TreeView1->itemClicked(t7, 0);
+    EXPECT_TRUE(series(f, 0)->isExpanded());
+    EXPECT_EQ(shown(f), QStringList({"T7", "-", "-", "-", "-", "-"}));
+    EXPECT_TRUE(f->Tu[0]->framed());
+    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu1.xls");
+    EXPECT_EQ(f->Text1->toPlainText(), "说明7");
+    EXPECT_TRUE(f->Command1->isEnabled());
+    EXPECT_FALSE(f->Command2->isEnabled());
+    // Another series' template: that series' first page, its second box.
+    emit f->TreeView1->itemClicked(series(f, 1)->child(1), 0);
+    EXPECT_EQ(shown(f), QStringList({"T20", "T21", "-", "-", "-", "-"}));
+    EXPECT_TRUE(f->Tu[1]->framed());
+    EXPECT_FALSE(f->Tu[0]->framed());
+    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu2.xls");
+    // A series' own node chooses nothing.
+    emit f->TreeView1->itemClicked(series(f, 0), 0);
+    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu2.xls");
+}
+
+// The tree is as wide as its longest name needs; the rest moves right.
+TEST_F(Browser, TheTreeIsWideEnoughForTheNames)
+{
+    const QString longName = QStringLiteral("双扇推拉窗带纱窗及固定亮子C1518");
+    lib().add({0, "90系列推拉窗", longName, {}, {}, {}});
+    cutledger::OutForm *f = open();
+    ASSERT_TRUE(f);
+    const QFontMetrics fm(f->TreeView1->font());
+    EXPECT_GT(f->TreeView1->width(), fm.horizontalAdvance(longName) + 2 * f->TreeView1->indentation());
+    auto *frame = f->findChild<QWidget *>("Frame1");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GT(frame->x(), f->TreeView1->geometry().right());
+    EXPECT_GT(f->width(), frame->geometry().right());
+    f->show();
+    series(f, 0)->setExpanded(true);
+    QDir().mkpath(FX_TEST_TMP);
+    EXPECT_TRUE(f->grab().save(FX_TEST_TMP "/template_browser_long_names.png"));
+    const QSize full = f->size();
+    f->Command4_Click();
+    f->restore();
+    EXPECT_EQ(f->size(), full);
 }
 
 TEST_F(Browser, ApplyPastesTheChosenTemplateWithItsHeaderAtTheActiveRow)
