@@ -409,16 +409,22 @@ void CommandBarView::rebuild()
             continue;
         }
         if (bar->position() == excel::msoBarFloating) {
-            auto *f = new FloatingBar(this, bar, m_window);
-            f->adjustSize();
-            QPoint at(bar->left(), bar->top());
-            // A place kept from another screen layout that no screen shows any more gets the default.
-            if (bar->left() < 0 || bar->top() < 0 || !QGuiApplication::screenAt(at + QPoint(8, 8)))
-                at = m_window->geometry().topLeft() + QPoint(std::max(0, m_window->width() - f->width() - 60), 110);
-            f->move(at);
-            f->show();
-            m_floating << f;
-            continue;
+            const QPoint at(bar->left(), bar->top());
+            if (bar->left() < 0 || bar->top() < 0 || !QGuiApplication::screenAt(at + QPoint(8, 8))) {
+                // A floating bar that has no place yet (or one kept from another
+                // screen layout that no screen shows any more) would open over the
+                // sheet's cells: it starts docked at the top, where the user can move it.
+                m_keeping = true;
+                bar->setPosition(excel::msoBarTop);
+                m_keeping = false;
+            } else {
+                auto *f = new FloatingBar(this, bar, m_window);
+                f->adjustSize();
+                f->move(at);
+                f->show();
+                m_floating << f;
+                continue;
+            }
         }
         auto *tb = new QToolBar(bar->name(), m_window);
         tb->setObjectName(bar->name());

@@ -8,6 +8,7 @@
 #include "host/shell.h"
 #include "host/editing.h"
 #include "host/shell_window.h"
+#include "host/testing/shell_run.h"
 #include "host/sheet_view.h"
 
 #include "platform/com/com.h"
@@ -126,10 +127,13 @@ TEST(ShellBars, TheSuiteMenuAndToolbarAreDrawnWithFacesAndGroups)
             << a->text().toStdString();
     }
 
-    FloatingBar *floating = window.commandBarView()->floatingOf("Fenestrix");
-    ASSERT_NE(floating, nullptr);
-    EXPECT_TRUE(floating->isVisible());
-    QToolBar *tb = floating->toolBar();
+    // The new toolbar, floating with no place yet, starts docked above the grid, not over its cells.
+    EXPECT_EQ(window.commandBarView()->floatingOf("Fenestrix"), nullptr);
+    QToolBar *tb = window.commandBarView()->toolBarOf("Fenestrix");
+    ASSERT_NE(tb, nullptr);
+    EXPECT_TRUE(tb->isVisible());
+    EXPECT_EQ(window.toolBarArea(tb), Qt::TopToolBarArea);
+    EXPECT_LE(tb->mapTo(&window, QPoint(0, tb->height())).y(), window.view()->mapTo(&window, QPoint(0, 0)).y());
     QStringList tips;
     int separators = 0;
     for (QAction *a : tb->actions()) {
@@ -147,7 +151,7 @@ TEST(ShellBars, TheSuiteMenuAndToolbarAreDrawnWithFacesAndGroups)
     for (int face : {1913, 16, 2175, 1952, 1947, 1591, 1714, 453, 202, 224, 1676, 489, 2073, 2078, 244, 1089, 2112, 1980})
         EXPECT_TRUE(drawnFaces().contains(face)) << face;
 
-    // The screenshot: the window, the open menu and the floating toolbar as the screen shows them.
+    // The screenshot: the window with its toolbar and the open menu as the screen shows them.
     menu->popup(window.mapToGlobal(window.menuBar()->actionGeometry(window.menuBar()->actions().last()).bottomLeft()));
     settle();
     QImage shot(window.frameGeometry().size(), QImage::Format_RGB32);
@@ -155,7 +159,6 @@ TEST(ShellBars, TheSuiteMenuAndToolbarAreDrawnWithFacesAndGroups)
     {
         QPainter p(&shot);
         p.drawPixmap(0, 0, window.grab());
-        p.drawPixmap(floating->pos() - window.pos(), floating->grab());
         p.drawPixmap(menu->pos() - window.pos(), menu->grab());
     }
     QDir().mkpath(FX_TEST_TMP);
@@ -182,6 +185,13 @@ TEST(ShellBars, HidingMovingAndDeletingTheToolbarLastAcrossStarts)
         ShellWindow window(shell);
         window.show();
         shell.startUp();
+        settle();
+        // The user makes it float beside the window.
+        CommandBar *made = shell.application()->commandBars()->item("Fenestrix");
+        EXPECT_EQ(made->position(), msoBarTop);
+        made->setPosition(msoBarFloating);
+        made->setLeft(window.x() + 40);
+        made->setTop(window.y() + 40);
         settle();
         FloatingBar *floating = window.commandBarView()->floatingOf("Fenestrix");
         ASSERT_NE(floating, nullptr);
@@ -216,14 +226,15 @@ TEST(ShellBars, HidingMovingAndDeletingTheToolbarLastAcrossStarts)
         EXPECT_GE(bar->left(), 0);
         EXPECT_EQ(bars->item(1)->controls()->count(), 1);
 
-        // Shown again in a place no screen shows any more: it comes up on the screen.
+        // Shown again in a place no screen shows any more: it comes up docked in the window.
         bar->setVisible(true);
         bar->setLeft(50000);
         ShellWindow window(shell);
         window.show();
         settle();
-        ASSERT_NE(window.commandBarView()->floatingOf("Fenestrix"), nullptr);
-        EXPECT_NE(QGuiApplication::screenAt(window.commandBarView()->floatingOf("Fenestrix")->pos()), nullptr);
+        EXPECT_EQ(window.commandBarView()->floatingOf("Fenestrix"), nullptr);
+        ASSERT_NE(window.commandBarView()->toolBarOf("Fenestrix"), nullptr);
+        EXPECT_EQ(window.toolBarArea(window.commandBarView()->toolBarOf("Fenestrix")), Qt::TopToolBarArea);
 
         // Deleted from the context menu after the user agrees.
         scripted.ui.answer("Yes");
@@ -301,7 +312,9 @@ TEST(ShellBars, TheScreenMenuPanelDocksBesideTheSheets)
     isolateSettings("panel");
     app();
     fx::ScopedScriptedUi scripted;
-    Shell shell(QStringLiteral(FX_INSTALL_DIR));
+    // The template tab writes its scratch files into the install folder's temp: a copy of its own.
+    const QString pt = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/shell-bars-window/panel-install"));
+    Shell shell(pt);
     shell.openWorkbook(QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"));
     ShellWindow window(shell);
     window.resize(1100, 760);
@@ -442,7 +455,7 @@ TEST(ShellBars, TheWindowAtRestPaintsNothing)
     shell.click(shell.findControl(QStringLiteral("Worksheet Menu Bar"), QStringLiteral("Fenestrix/屏幕菜单显示")));
     settle();
     ASSERT_NE(window.commandBarView()->stripOf("xlsExplorer"), nullptr);
-    ASSERT_NE(window.commandBarView()->floatingOf("Fenestrix"), nullptr);
+    ASSERT_NE(window.commandBarView()->toolBarOf("Fenestrix"), nullptr);
     ASSERT_FALSE(shell.application()->activeSheet()->shapeList().isEmpty());
     window.view()->setFocus();
     runFor(1000); // the first showing settles

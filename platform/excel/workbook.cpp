@@ -329,7 +329,7 @@ Workbook *Workbooks::item(const QString &name) const
 Workbook *Workbooks::add()
 {
     auto *b = new Workbook(m_app);
-    b->m_defaultName = QStringLiteral("Book%1").arg(nextBookNumber());
+    b->m_defaultName = QStringLiteral("工作簿%1").arg(nextBookNumber());
     for (int i = 1; i <= 3; ++i) {
         auto *s = new Worksheet(b, QStringLiteral("Sheet%1").arg(i));
         b->insertSheet(i - 1, s);

@@ -31,8 +31,8 @@ public:
     ~Workbook() override;
 
     Application *application() const { return m_app; }
-    QString name() const;                        // file name, or "Book1" before the first save
-    QString fullName() const;                    // folder and name ("Book1" before the first save)
+    QString name() const;                        // file name, or "工作簿1" before the first save
+    QString fullName() const;                    // folder and name ("工作簿1" before the first save)
     QString path() const;                        // folder, "" before the first save
 
     // Sheets (all kinds) and worksheets.

@@ -43,6 +43,8 @@ public:
         const QSize sz = page ? QSize(int(std::ceil(page->width() * ppi)), int(std::ceil(page->height() * ppi)))
                               : QSize(0, 0);
         setFixedSize(sz + QSize(2 * kMargin, 2 * kMargin));
+        // Without a page there is nothing on the desk (the margins alone were a stray grey square).
+        setVisible(page != nullptr);
         update();
     }
 

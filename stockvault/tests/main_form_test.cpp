@@ -7,12 +7,15 @@
 #include "stockvault/ui/data_form.h"
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/public_sub.h"
+#include "stockvault/ui/toolbar_icons.h"
 #include "stockvault/tests/fixture.h"
 
 #include "platform/help/help.h"
 #include <QShortcut>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
@@ -409,6 +412,51 @@ TEST_F(MainWindow, GridWheelScrollsOneRowPerSingleNotch)
 
     CloseChildForms();
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
+}
+
+} // namespace stockvault::test
+
+namespace stockvault::test {
+
+// The windows look finished: the frame opens on the screen, not reaching
+// below it; its child windows carry the program's picture, not the toolkit's;
+// and the background covers the inner area without a seam, however tall.
+TEST_F(MainWindow, WindowsOpenOnTheScreenWithTheProgramsPictureAndASeamlessBackground)
+{
+    writeSettings();
+    start();
+    form->show();
+    QApplication::processEvents();
+    const QRect free = form->screen()->availableGeometry();
+    EXPECT_GE(form->frameGeometry().top(), free.top());
+    EXPECT_LE(form->frameGeometry().bottom(), free.bottom());
+    EXPECT_GE(form->frameGeometry().left(), free.left());
+
+    form->toolbarClick(6);
+    QWidget *prices = loadedForm(QStringLiteral("DisForm"));
+    ASSERT_TRUE(prices);
+    auto *sub = qobject_cast<QMdiSubWindow *>(prices->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_FALSE(sub->windowIcon().isNull());
+    const QImage shown = sub->windowIcon().pixmap(16, 16).toImage();
+    const QImage own = programIcon().pixmap(16, 16).toImage();
+    EXPECT_EQ(shown, own);
+    QDir().mkpath(QStringLiteral(FX_TEST_TMP "/stockvault_shots"));
+    EXPECT_TRUE(form->grab().save(QStringLiteral(FX_TEST_TMP "/stockvault_shots/MainForm-child.png")));
+    unloadForm(prices);
+
+    // Taller than the picture (600 pixels): the colour runs on smoothly down the area.
+    auto *area = form->findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+    ASSERT_TRUE(area);
+    form->resize(900, 1000);
+    QApplication::processEvents();
+    const QImage back = area->viewport()->grab().toImage();
+    ASSERT_GT(back.height(), 700);
+    int largestStep = 0;
+    for (int y = 1; y < back.height(); ++y)
+        largestStep = std::max(largestStep, std::abs(qGray(back.pixel(back.width() / 2, y)) - qGray(back.pixel(back.width() / 2, y - 1))));
+    EXPECT_LE(largestStep, 8); // laid side by side, the dark bottom met the light top: a step of about 60
+    EXPECT_TRUE(form->grab().save(QStringLiteral(FX_TEST_TMP "/stockvault_shots/MainForm-tall.png")));
 }
 
 } // namespace stockvault::test

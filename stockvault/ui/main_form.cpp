@@ -25,6 +25,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QScreen>
+#include <QShowEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStatusBar>
@@ -65,6 +67,8 @@ MainForm::MainForm(const QString &programFolder, const QString &commandLine, QWi
 {
     current() = this;
     setObjectName(QStringLiteral("MainForm"));
+    // Every window of the program, its child windows too, shows the program's picture.
+    QApplication::setWindowIcon(programIcon());
     registerForm(this);
     fx::help::addHelpKey(this, programFolder, QString::fromLatin1(fx::help::kStockvault));
     m_area = new QMdiArea(this);
@@ -146,7 +150,8 @@ void MainForm::startUp(const QString &commandLine)
         const QImage background(picture);
         if (background.isNull())
             throw fx::VbError::standard(481);
-        m_area->setBackground(QBrush(background));
+        m_background = background;
+        fitBackground();
 
         setWindowTitle(QStringLiteral("报价及数据管理系统"));
         const int widths[] = {1200, 1600, 9760, 1400, 1400};
@@ -177,6 +182,39 @@ void MainForm::startUp(const QString &commandLine)
     } catch (const fx::VbError &e) {
         message(QStringLiteral("当前错误:") + e.description(), fx::MsgIcon::Exclamation);
     }
+}
+
+void MainForm::fitBackground()
+{
+    // The picture covers the inner area once: laid side by side it showed a
+    // seam where its dark bottom met its light top.
+    const QSize inner = m_area->viewport()->size();
+    if (m_background.isNull() || inner.isEmpty())
+        return;
+    m_area->setBackground(QBrush(m_background.scaled(inner, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+void MainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_placedOnScreen)
+        return;
+    m_placedOnScreen = true;
+    // The first showing starts on the screen's free area and does not reach
+    // below it: a frame taller than that area is made to fit it. (A frame
+    // wider than the screen keeps its width, which its toolbar needs.)
+    QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const int frameExtra = frameGeometry().height() - height();
+    if (height() + frameExtra > free.height())
+        resize(width(), std::max(minimumHeight(), free.height() - frameExtra));
+    QRect frame = frameGeometry();
+    frame.moveLeft(std::clamp(frame.left(), free.left(), std::max(free.left(), free.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), free.top(), std::max(free.top(), free.bottom() - frame.height() + 1)));
+    if (frame.topLeft() != frameGeometry().topLeft())
+        move(frame.topLeft());
 }
 
 void MainForm::setPanelText(int panel, const QString &text)
@@ -223,6 +261,8 @@ void MainForm::place(QWidget *sub, Placement how)
 bool MainForm::eventFilter(QObject *watched, QEvent *event)
 {
     const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::Move;
+    if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+        fitBackground();
     if (watched == m_area->viewport() && event->type() == QEvent::Resize) {
         m_pending.removeAll(nullptr);
         for (const QPointer<QWidget> &sub : std::as_const(m_pending))

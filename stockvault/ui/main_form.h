@@ -4,6 +4,7 @@
 // inner area, one at a time. It owns the state every window shares.
 #include "platform/db/db.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QHash>
 #include <QMap>
@@ -66,8 +67,11 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The background picture scaled to the inner area.
+    void fitBackground();
     void startUp(const QString &commandLine);
     void saveCommand(const QString &title, const QString &emptyMessage);
     QString chooseFileName(bool forOpen, const QString &title, const QString &emptyMessage);
@@ -83,6 +87,8 @@ private:
     QList<QPointer<QWidget>> m_pending;
     QHash<QObject *, Placement> m_pendingHow;
     bool m_placing = false;
+    QImage m_background;
+    bool m_placedOnScreen = false;
 };
 
 // The main window of the running program (the last one made), or nullptr.

@@ -352,4 +352,21 @@ QIcon toolbarIcon(int index)
     return fx::paintedIcon([index](QPainter &p) { draw(p, index); });
 }
 
+QIcon programIcon()
+{
+    // A window in its aluminium frame, with a mullion and the price tag's yellow.
+    using namespace fx::icon;
+    return fx::paintedIcon([](QPainter &p) {
+        p.setPen(pen(kInk));
+        p.setBrush(kSilver);
+        p.drawRect(QRectF(2.5, 2.5, 19, 19));
+        p.setBrush(kLightBlue);
+        p.drawRect(QRectF(5, 5, 6.5, 14));
+        p.drawRect(QRectF(12.5, 5, 6.5, 14));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kYellow);
+        p.drawEllipse(QRectF(14, 14, 8, 8));
+    });
+}
+
 } // namespace stockvault

@@ -15,4 +15,7 @@ QIcon toolbarIcon(int index);
 // and the price tables), by its caption; a null icon for other captions.
 QIcon editorToolbarIcon(const QString &caption);
 
+// The program's own picture: the title bars of its windows and child windows.
+QIcon programIcon();
+
 } // namespace stockvault

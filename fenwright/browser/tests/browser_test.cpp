@@ -130,7 +130,7 @@ TEST_F(BrowserTest, SelectCopyAndDeleteActOnTheListOfTheActiveSheet)
     EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前下料单已复制到粘贴板,请选择要插入的位置后插入! -> OK"});
 
     // The delete asks first, naming where; No keeps the list.
-    const QString question = "msgbox 系统提示 | 确定要删除Book1 / Sheet1中的下料单“C7”(第35行至第102行)吗? -> ";
+    const QString question = "msgbox 系统提示 | 确定要删除工作簿1 / Sheet1中的下料单“C7”(第35行至第102行)吗? -> ";
     ui.ui.clearTranscript();
     ui.ui.answer("No");
     show({{"Combo3", "C7"}, {"Command3", ""}});
@@ -150,7 +150,7 @@ TEST_F(BrowserTest, ATypedWindowNumberThatNamesNoListDeletesNothingAndSaysSo)
     threeLists();
     sheet->range("C40").select();
     show({{"Combo3", "C8"}, {"Command1", ""}, {"Command2", ""}, {"Command3", ""}});
-    EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前活动的工作表(Book1 / Sheet1)中没有下料单“C8”,没有删除任何内容。\\n"
+    EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前活动的工作表(工作簿1 / Sheet1)中没有下料单“C8”,没有删除任何内容。\\n"
                                       "请先在“文件选择”和“工作表选择”中选择下料单所在的文件和工作表。 -> OK"});
     EXPECT_EQ(cellText(*sheet, 36, colG), "C7");
     EXPECT_EQ(selected(), (Area{1, 1, 1, 1}));   // where choosing the first list left it
@@ -174,8 +174,8 @@ TEST_F(BrowserTest, DeleteWithAnotherWorkbookActiveTellsWhereItLookedAndLeavesBo
     // Choosing the workbook in the boxes makes it active: the list is found and asked about.
     ui.ui.clearTranscript();
     ui.ui.answer("Yes");
-    show({{"Combo1", "Book1"}, {"Combo3", "C9"}, {"Command3", ""}});
-    EXPECT_EQ(messages(), (QStringList{"msgbox 系统提示 | 确定要删除Book1 / Sheet1中的下料单“C9”(第103行至第136行)吗? -> Yes",
+    show({{"Combo1", "工作簿1"}, {"Combo3", "C9"}, {"Command3", ""}});
+    EXPECT_EQ(messages(), (QStringList{"msgbox 系统提示 | 确定要删除工作簿1 / Sheet1中的下料单“C9”(第103行至第136行)吗? -> Yes",
                                        "msgbox 系统提示 | 下料单删除成功! -> OK"}));
     EXPECT_EQ(cellText(*sheet, 104, colG), "");
 }

@@ -13,6 +13,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScrollArea>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -230,6 +231,30 @@ TEST(PreviewWindow, ShowsPagesInItsContainerAndPagesThrough)
     preview.pages().add();
     preview.show();
     EXPECT_EQ(label->text(), QStringLiteral("第 1 页 / 共 1 页"));
+}
+
+// Without a plan there is no page: the desk shows nothing on it (no stray
+// grey square of margins), and the first page laid out shows again.
+TEST(PreviewWindow, WithoutPagesTheDeskIsEmpty)
+{
+    app();
+    QWidget host;
+    host.resize(600, 400);
+    Preview preview;
+    preview.setContainer(&host);
+    preview.show();
+    host.show();
+    PreviewWidget *view = preview.view();
+    ASSERT_TRUE(view);
+    auto *area = view->findChild<QScrollArea *>(QStringLiteral("pageArea"));
+    ASSERT_TRUE(area && area->widget());
+    EXPECT_FALSE(area->widget()->isVisible());
+    const QImage shot = host.grab().toImage();
+    const QPoint deskTop = area->viewport()->mapTo(&host, QPoint(area->viewport()->width() / 2, 20));
+    EXPECT_EQ(shot.pixelColor(deskTop), shot.pixelColor(area->viewport()->mapTo(&host, QPoint(5, 5))));
+    preview.pages().add();
+    preview.show();
+    EXPECT_TRUE(area->widget()->isVisible());
 }
 
 TEST(PreviewWindow, PdfSaveAsksBeforeReplacingAFile)
