@@ -2,6 +2,7 @@
 // the material tab's insertions, the list browser and the template tab.
 #include "common/ini.h"
 #include "common/vb.h"
+#include "cutledger/forms/out_form.h"
 #include "cutledger/forms/screen_form.h"
 #include "cutledger/modules/shared_state.h"
 #include "platform/db/db.h"
@@ -697,3 +698,33 @@ TEST_F(PanelTest, SeriesNodesShowTheirStateAndClearThePreview)
 }
 
 } // namespace
+
+// The template browser opened or rolled up over the docked screen-menu panel
+// moves right of it, so it never covers the panel's buttons.
+TEST_F(PanelTest, TheTemplateBrowserKeepsOffThePanel)
+{
+    addTemplate("70推拉窗", "双扇", "两扇");
+    screenForm *panel = open();
+    ASSERT_NE(panel, nullptr);
+    panel->setParent(nullptr);
+    panel->move(0, 0);
+    panel->resize(220, 500);
+    panel->show();
+    QCoreApplication::processEvents();
+    const QRect covered(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+
+    call("xldRead", {appArg(), pt});
+    cutledger::OutForm *browser = cutledger::templateBrowser();
+    ASSERT_NE(browser, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(browser->frameGeometry().intersects(covered));
+
+    browser->move(10, 10); // dragged over the panel by the user, then rolled up
+    browser->Command4_Click();
+    EXPECT_TRUE(browser->rolledUp());
+    EXPECT_FALSE(browser->frameGeometry().intersects(covered));
+    browser->restore();
+    EXPECT_EQ(browser->pos(), QPoint(10, 10)); // back where it was rolled up from
+    browser->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
