@@ -41,7 +41,17 @@ seed() {
     mkdir -p "$dir"
     case $1 in
     excel_fuzz_package)
-        cp "$ROOT"/platform/excel/tests/fixtures/*.xlsx "$ROOT"/samples/*.xlsx "$dir"/ ;;
+        cp "$ROOT"/platform/excel/tests/fixtures/*.xlsx "$ROOT"/samples/*.xlsx "$dir"/
+        # A valid workbook whose used range is the whole sheet: too large to
+        # read at once, which the engine refuses with a message.
+        /usr/bin/python3 - "$dir/whole-sheet.xlsx" <<'PY'
+import sys, openpyxl
+wb = openpyxl.Workbook()
+wb.active["A1"] = 1
+wb.active["XFD1048576"] = "=A1*2"
+wb.save(sys.argv[1])
+PY
+        ;;
     excel_fuzz_sheet)
         /usr/bin/python3 - "$dir" "$ROOT"/platform/excel/tests/fixtures/*.xlsx "$ROOT"/samples/*.xlsx <<'PY'
 import sys, zipfile, os

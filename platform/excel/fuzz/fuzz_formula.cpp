@@ -30,10 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &line : lines) {
         if (++row > 16)
             break;
-        try {
-            ws->cells(row, 1).setFormula(line);
-        } catch (const fx::VbError &) {
-        }
+        excel_fuzz::engineStep([&] { ws->cells(row, 1).setFormula(line); });
         QList<formula::Token> toks;
         formula::tokenize(line, toks);
         (void)formula::offsetFormula(line, 3, -2);
@@ -43,15 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             formula::collectReferences(*e, refs);
         }
     }
-    for (int r = 1; r <= row; ++r) {
-        (void)ws->cells(r, 1).value();
-        (void)ws->cells(r, 1).text();
-    }
+    for (int r = 1; r <= row; ++r)
+        excel_fuzz::engineStep([&] {
+            (void)ws->cells(r, 1).value();
+            (void)ws->cells(r, 1).text();
+        });
     // A write makes every formula stale; reading from the last one walks the rest in order.
-    ws->range("C1").setValue(4);
-    (void)ws->cells(row, 1).value();
-    book->sheet(2)->setName(QStringLiteral("改名"));
-    ws->range("A1:A3").entireRow().insert();
-    book->calculate();
+    excel_fuzz::engineStep([&] { ws->range("C1").setValue(4); });
+    excel_fuzz::engineStep([&] { (void)ws->cells(row, 1).value(); });
+    excel_fuzz::engineStep([&] { book->sheet(2)->setName(QStringLiteral("改名")); });
+    excel_fuzz::engineStep([&] { ws->range("A1:A3").entireRow().insert(); });
+    excel_fuzz::engineStep([&] { book->calculate(); });
     return 0;
 }

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace excel_fuzz {
 
 inline const QString &scratchFolder()
@@ -30,31 +33,49 @@ inline void useScriptedUi()
     ui.clearTranscript();
 }
 
+// Runs one step of the engine. The engine's errors (VbError: what a user
+// sees as a message, such as a damaged file refused or a range too large to
+// read) end that step and are no finding; anything else escapes to the
+// fuzzer as one.
+template <class Step>
+bool engineStep(Step &&step)
+{
+    try {
+        step();
+        return true;
+    } catch (const fx::VbError &) {
+        return false;
+    }
+}
+
 // Opens path, reads every cell value, saves a copy and opens that again.
+// Each step stands alone: a sheet whose cells cannot all be read at once
+// (its used range is the whole sheet) is still recalculated and saved.
 inline void openReadAndSave(const QString &path)
 {
     useScriptedUi();
     fx::excel::Application app;
     app.setDisplayAlerts(false);
     fx::excel::Workbook *book = nullptr;
-    try {
-        book = app.workbooks()->open(path);
-    } catch (const fx::VbError &) {
+    if (!engineStep([&] { book = app.workbooks()->open(path); }))
         return; // refused with a message: what a damaged file must give
-    }
-    book->calculate();
+    engineStep([&] { book->calculate(); });
     for (fx::excel::Worksheet *ws : book->worksheets())
-        (void)ws->usedRange().value();
+        engineStep([&] { (void)ws->usedRange().value(); });
     const QString copy = scratchFolder() + QStringLiteral("/copy.xlsx");
-    try {
-        book->saveCopyAs(copy);
-    } catch (const fx::VbError &) {
+    if (!engineStep([&] { book->saveCopyAs(copy); }))
         return;
-    }
+    // What the engine writes, it must read: a refusal here is a finding.
     fx::excel::Application again;
     again.setDisplayAlerts(false);
-    fx::excel::Workbook *back = again.workbooks()->open(copy); // what the engine writes, it must read
-    back->calculate();
+    fx::excel::Workbook *back = nullptr;
+    try {
+        back = again.workbooks()->open(copy);
+    } catch (const fx::VbError &e) {
+        fprintf(stderr, "the engine does not read the copy it saved: %s\n", qPrintable(e.description()));
+        abort();
+    }
+    engineStep([&] { back->calculate(); });
 }
 
 inline void writeFile(const QString &path, const uint8_t *data, size_t size)
