@@ -165,6 +165,20 @@ QString SharedFormula::textAt(int dRow, int dColumn) const
     return out;
 }
 
+bool SharedFormula::fitsAt(int dRow, int dColumn) const
+{
+    if (dRow == 0 && dColumn == 0)
+        return true;
+    if (!m_interned)
+        return false; // stands alone: only where it was made
+    for (const Slot &s : m_slots) {
+        formula::RefSpec r = s.ref;
+        if (!formula::moveReference(r, dRow, dColumn))
+            return false;
+    }
+    return true;
+}
+
 const formula::Expr *SharedFormula::expr() const
 {
     std::call_once(m_parsed, [this] { m_expr = formula::parse(m_text); });
@@ -320,23 +334,18 @@ void Cell::setFormula(int row, const QString &text)
     }
     int dRow = 0, dCol = 0;
     SharedFormula *f = SharedFormula::intern(text, row, col, dRow, dCol);
+    setSharedFormula(f, dRow, dCol);
+    f->release(); // the cell took a reference of its own
+}
+
+void Cell::setSharedFormula(SharedFormula *f, int dRow, int dColumn)
+{
+    f->retain();
     if (m_formula)
         m_formula->release();
     m_formula = f;
     m_dRow = dRow;
-    m_dCol = dCol;
-    m_calcGen = 0;
-}
-
-void Cell::setFormulaOf(const Cell &from)
-{
-    if (from.m_formula)
-        from.m_formula->retain();
-    if (m_formula)
-        m_formula->release();
-    m_formula = from.m_formula;
-    m_dRow = from.m_dRow;
-    m_dCol = from.m_dCol;
+    m_dCol = dColumn;
     m_calcGen = 0;
 }
 

@@ -59,6 +59,8 @@ public:
     QString textAt(int dRow, int dColumn) const;
     // The text of the formula it was made from.
     const QString &text() const { return m_text; }
+    // Whether the formula moved by (dRow, dColumn) keeps every reference on the sheet.
+    bool fitsAt(int dRow, int dColumn) const;
     // The parsed formula (references as in text()); nullptr when the engine
     // cannot read it. Parsed on first use.
     const formula::Expr *expr() const;
@@ -122,8 +124,8 @@ public:
     const SharedFormula *sharedFormula() const { return m_formula; }
     int formulaRowOffset() const { return m_dRow; }
     int formulaColumnOffset() const { return m_dCol; }
-    // The formula of `from` (held in a cell of the same position or moved with it).
-    void setFormulaOf(const Cell &from);
+    // The shared formula moved by (dRow, dColumn) (it fits there); takes a reference of its own.
+    void setSharedFormula(SharedFormula *f, int dRow, int dColumn);
 
     // Calculation state of the formula: current in the workbook generation
     // it was calculated in, or stale.

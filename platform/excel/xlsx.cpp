@@ -5,6 +5,7 @@
 #include "platform/excel/page_setup.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/workbook.h"
+#include "platform/excel/xml_scanner.h"
 
 #include "common/vb.h"
 
@@ -88,6 +89,76 @@ void checkReader(const QXmlStreamReader &r, const QString &file, const QString &
         damaged(file, part + QStringLiteral(": ") + r.errorString());
 }
 
+// A cell reference ("B12") of a cell in the sheet data, as bytes.
+bool parseCellRef(QByteArrayView s, int &row, int &col)
+{
+    qsizetype i = 0;
+    int c = 0;
+    while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) {
+        c = c * 26 + ((s[i] & ~0x20) - 'A' + 1);
+        if (++i > 3)
+            return false;
+    }
+    int r = 0, digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        r = r * 10 + (s[i] - '0');
+        if (++digits > 7)
+            return false;
+        ++i;
+    }
+    if (i != s.size() || c < 1 || c > kMaxColumns || r < 1 || r > kMaxRows)
+        return false;
+    row = r;
+    col = c;
+    return true;
+}
+
+// An attribute's value as it reads: the raw bytes, or when they hold a
+// reference, decoded into scratch.
+QByteArrayView attributeValue(const XmlScanner &x, QByteArrayView name, QByteArray &scratch)
+{
+    const QByteArrayView raw = x.rawAttribute(name);
+    if (!raw.contains('&') && !raw.contains('\t') && !raw.contains('\n') && !raw.contains('\r'))
+        return raw;
+    scratch.clear();
+    XmlScanner::decode(raw, true, scratch);
+    return scratch;
+}
+
+// The raw XML of the element the scanner stands on (its start tag), as text.
+QString rawElement(XmlScanner &x)
+{
+    const qsizetype start = x.tokenStart();
+    x.skipCurrentElement();
+    return QString::fromUtf8(viewMid(x.data(), start, x.tokenEnd() - start));
+}
+
+QString rawStartTag(const XmlScanner &x)
+{
+    return QString::fromUtf8(viewMid(x.data(), x.tokenStart(), x.tokenEnd() - x.tokenStart()));
+}
+
+void checkScanner(const XmlScanner &x, const QString &file, const QString &part)
+{
+    if (x.hasError())
+        damaged(file, part + QStringLiteral(": ") + x.errorString());
+}
+
+// The raw XML of an element the engine keeps as read (the scanner stands on
+// its start tag). The elements kept from one part are counted in kept and
+// bounded like its merged areas.
+QString keptElement(XmlScanner &x, qint64 &kept, const QString &file, const QString &part)
+{
+    const qsizetype start = x.tokenStart();
+    const int depth = x.depth();
+    ++kept;
+    while (x.readNext() != XmlScanner::EndDocument && !x.hasError() && x.depth() >= depth)
+        if (x.isStartElement() && ++kept > kMaxKeptElements)
+            damaged(file, QStringLiteral("%1：保留的元素多于 %2 个").arg(part).arg(kMaxKeptElements));
+    return QString::fromUtf8(viewMid(x.data(), start, x.tokenEnd() - start));
+}
+
+
 QList<PackageRelationship> readRels(const QByteArray &data, const QString &file, const QString &part)
 {
     QList<PackageRelationship> out;
@@ -105,17 +176,6 @@ QList<PackageRelationship> readRels(const QByteArray &data, const QString &file,
         }
     }
     checkReader(r, file, part);
-    return out;
-}
-
-XmlAttributes attributeList(const QXmlStreamAttributes &attrs, const QStringList &skip = {})
-{
-    XmlAttributes out;
-    for (const auto &a : attrs) {
-        QString q = a.qualifiedName().toString();
-        if (!skip.contains(q))
-            out.append({q, a.value().toString()});
-    }
     return out;
 }
 
@@ -154,36 +214,6 @@ struct TextReader {
         return text.mid(start, r.characterOffset() - start);
     }
 };
-
-XlColor readColor(const QXmlStreamAttributes &a)
-{
-    XlColor c;
-    if (a.hasAttribute(QLatin1String("rgb"))) {
-        c.kind = XlColor::Rgb;
-        c.value = a.value(QLatin1String("rgb")).toUInt(nullptr, 16);
-        if (a.value(QLatin1String("rgb")).size() <= 6)
-            c.value |= 0xFF000000u;
-    } else if (a.hasAttribute(QLatin1String("theme"))) {
-        c.kind = XlColor::Theme;
-        c.value = a.value(QLatin1String("theme")).toUInt();
-    } else if (a.hasAttribute(QLatin1String("indexed"))) {
-        c.kind = XlColor::Indexed;
-        c.value = a.value(QLatin1String("indexed")).toUInt();
-        if (c.value == 64)
-            c.kind = XlColor::Auto;
-    }
-    if (a.hasAttribute(QLatin1String("tint")))
-        c.tint = a.value(QLatin1String("tint")).toDouble();
-    return c;
-}
-
-bool boolAttr(const QXmlStreamAttributes &a, QLatin1String name, bool def = false)
-{
-    if (!a.hasAttribute(name))
-        return def;
-    auto v = a.value(name);
-    return v == u"1" || v == u"true";
-}
 
 const QMap<int, QString> &builtinFormats()
 {
@@ -265,6 +295,29 @@ std::vector<FragmentChild> fragmentChildren(const QString &fragment)
     return out;
 }
 
+XlColor readColor(const XmlScanner &x)
+{
+    XlColor c;
+    if (x.hasAttribute("rgb")) {
+        c.kind = XlColor::Rgb;
+        const QByteArrayView rgb = x.rawAttribute("rgb");
+        c.value = rgb.toUInt(nullptr, 16);
+        if (rgb.size() <= 6)
+            c.value |= 0xFF000000u;
+    } else if (x.hasAttribute("theme")) {
+        c.kind = XlColor::Theme;
+        c.value = x.rawAttribute("theme").toUInt();
+    } else if (x.hasAttribute("indexed")) {
+        c.kind = XlColor::Indexed;
+        c.value = x.rawAttribute("indexed").toUInt();
+        if (c.value == 64)
+            c.kind = XlColor::Auto;
+    }
+    if (x.hasAttribute("tint"))
+        c.tint = x.doubleAttribute("tint");
+    return c;
+}
+
 // Reads styles.xml into the workbook's style table; returns the style index of every cellXfs entry.
 std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByteArray &data, const QString &file)
 {
@@ -274,187 +327,183 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
     std::vector<BorderRec> borders;
     std::vector<CellStyle> xfs;
     std::vector<int> xfStyleIds; // per cellXfs entry: its xfId (the named style's entry)
-    TextReader tr(data);
-    QXmlStreamReader &r = tr.r;
-    int depth = 0;
-    while (!r.atEnd()) {
-        tr.next();
-        if (r.isStartElement()) {
-            ++depth;
-            if (depth == 1) {
-                fd.stylesRootTag = tr.rawStartTag();
-                continue;
+    const QString tooMany = QStringLiteral("styles.xml：格式多于 %1 个").arg(kMaxStyles);
+    XmlScanner x(data);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.depth() == 1) {
+            fd.stylesRootTag = rawStartTag(x);
+            continue;
+        }
+        const QByteArrayView n = x.name();
+        if (n == "numFmts") {
+            while (x.readNextStartElement()) {
+                if (x.name() == "numFmt")
+                    numFmts.insert(x.intAttribute("numFmtId"), x.attribute("formatCode"));
+                x.skipCurrentElement();
+                if (numFmts.size() > kMaxStyles)
+                    damaged(file, tooMany);
             }
-            if (depth != 2)
-                continue;
-            const auto n = r.name();
-            if (n == u"numFmts") {
-                while (r.readNextStartElement()) {
-                    if (r.name() == u"numFmt")
-                        numFmts.insert(r.attributes().value(QLatin1String("numFmtId")).toInt(), r.attributes().value(QLatin1String("formatCode")).toString());
-                    r.skipCurrentElement();
-                    if (numFmts.size() > kMaxStyles)
-                        damaged(file, QStringLiteral("styles"));
+        } else if (n == "fonts") {
+            while (x.readNextStartElement()) {
+                FontRec f;
+                while (x.readNextStartElement()) {
+                    const QByteArrayView en = x.name();
+                    if (en == "name")
+                        f.name = x.attribute("val");
+                    else if (en == "sz")
+                        f.size = x.doubleAttribute("val");
+                    else if (en == "b")
+                        f.b = x.boolAttribute("val", true);
+                    else if (en == "i")
+                        f.i = x.boolAttribute("val", true);
+                    else if (en == "strike")
+                        f.strike = x.boolAttribute("val", true);
+                    else if (en == "u") {
+                        const QByteArrayView v = x.rawAttribute("val");
+                        f.u = v.isEmpty() || v == "single" ? 1 : v == "double" ? 2 : v == "singleAccounting" ? 3
+                            : v == "doubleAccounting" ? 4 : 0;
+                    } else if (en == "color")
+                        f.color = readColor(x);
+                    else if (en == "family")
+                        f.family = x.intAttribute("val");
+                    else if (en == "charset")
+                        f.charset = x.intAttribute("val");
+                    else if (en == "scheme")
+                        f.scheme = x.attribute("val");
+                    x.skipCurrentElement();
                 }
-                --depth;
-            } else if (n == u"fonts") {
-                while (r.readNextStartElement()) {
-                    FontRec f;
-                    while (r.readNextStartElement()) {
-                        auto a = r.attributes();
-                        auto en = r.name();
-                        if (en == u"name")
-                            f.name = a.value(QLatin1String("val")).toString();
-                        else if (en == u"sz")
-                            f.size = a.value(QLatin1String("val")).toDouble();
-                        else if (en == u"b")
-                            f.b = boolAttr(a, QLatin1String("val"), true);
-                        else if (en == u"i")
-                            f.i = boolAttr(a, QLatin1String("val"), true);
-                        else if (en == u"strike")
-                            f.strike = boolAttr(a, QLatin1String("val"), true);
-                        else if (en == u"u") {
-                            auto v = a.value(QLatin1String("val"));
-                            f.u = v.isEmpty() || v == u"single" ? 1 : v == u"double" ? 2 : v == u"singleAccounting" ? 3
-                                : v == u"doubleAccounting" ? 4 : 0;
-                        } else if (en == u"color")
-                            f.color = readColor(a);
-                        else if (en == u"family")
-                            f.family = a.value(QLatin1String("val")).toInt();
-                        else if (en == u"charset")
-                            f.charset = a.value(QLatin1String("val")).toInt();
-                        else if (en == u"scheme")
-                            f.scheme = a.value(QLatin1String("val")).toString();
-                        r.skipCurrentElement();
-                    }
-                    fonts.push_back(f);
-                    if (fonts.size() > size_t(kMaxStyles))
-                        damaged(file, QStringLiteral("styles"));
-                }
-                --depth;
-            } else if (n == u"fills") {
-                while (r.readNextStartElement()) {
-                    FillRec f;
-                    while (r.readNextStartElement()) {
-                        if (r.name() == u"patternFill") {
-                            f.pattern = r.attributes().value(QLatin1String("patternType")).toString();
-                            if (f.pattern == u"none")
-                                f.pattern.clear();
-                            while (r.readNextStartElement()) {
-                                if (r.name() == u"fgColor")
-                                    f.fg = readColor(r.attributes());
-                                else if (r.name() == u"bgColor")
-                                    f.bg = readColor(r.attributes());
-                                r.skipCurrentElement();
-                            }
-                        } else
-                            r.skipCurrentElement();
-                    }
-                    fills.push_back(f);
-                    if (fills.size() > size_t(kMaxStyles))
-                        damaged(file, QStringLiteral("styles"));
-                }
-                --depth;
-            } else if (n == u"borders") {
-                while (r.readNextStartElement()) {
-                    BorderRec b;
-                    b.up = boolAttr(r.attributes(), QLatin1String("diagonalUp"));
-                    b.down = boolAttr(r.attributes(), QLatin1String("diagonalDown"));
-                    while (r.readNextStartElement()) {
-                        BorderSide side;
-                        side.line = borderLineOf(r.attributes().value(QLatin1String("style")));
-                        auto en = r.name().toString();
-                        while (r.readNextStartElement()) {
-                            if (r.name() == u"color")
-                                side.color = readColor(r.attributes());
-                            r.skipCurrentElement();
-                        }
-                        if (en == "left" || en == "start")
-                            b.left = side;
-                        else if (en == "right" || en == "end")
-                            b.right = side;
-                        else if (en == "top")
-                            b.top = side;
-                        else if (en == "bottom")
-                            b.bottom = side;
-                        else if (en == "diagonal")
-                            b.diagonal = side;
-                    }
-                    borders.push_back(b);
-                    if (borders.size() > size_t(kMaxStyles))
-                        damaged(file, QStringLiteral("styles"));
-                }
-                --depth;
-            } else if (n == u"cellXfs") {
-                while (r.readNextStartElement()) {
-                    auto a = r.attributes();
-                    CellStyle s;
-                    int numFmtId = a.value(QLatin1String("numFmtId")).toInt();
-                    size_t fontId = a.value(QLatin1String("fontId")).toUInt();
-                    size_t fillId = a.value(QLatin1String("fillId")).toUInt();
-                    size_t borderId = a.value(QLatin1String("borderId")).toUInt();
-                    s.numberFormat = numFmts.value(numFmtId, builtinFormats().value(numFmtId, QStringLiteral("General")));
-                    if (fontId < fonts.size()) {
-                        const FontRec &f = fonts[fontId];
-                        s.fontName = f.name;
-                        s.fontSize = f.size;
-                        s.bold = f.b;
-                        s.italic = f.i;
-                        s.strike = f.strike;
-                        s.underline = f.u;
-                        s.fontColor = f.color;
-                        s.fontFamily = f.family;
-                        s.fontCharset = f.charset;
-                        s.fontScheme = f.scheme;
-                    }
-                    if (fillId < fills.size()) {
-                        s.pattern = fills[fillId].pattern;
-                        s.fillFg = fills[fillId].fg;
-                        s.fillBg = fills[fillId].bg;
-                    }
-                    if (borderId < borders.size()) {
-                        const BorderRec &b = borders[borderId];
-                        s.left = b.left;
-                        s.right = b.right;
-                        s.top = b.top;
-                        s.bottom = b.bottom;
-                        s.diagonal = b.diagonal;
-                        s.diagonalUp = b.up;
-                        s.diagonalDown = b.down;
-                    }
-                    while (r.readNextStartElement()) {
-                        auto aa = r.attributes();
-                        if (r.name() == u"alignment") {
-                            s.hAlign = aa.value(QLatin1String("horizontal")).toString();
-                            if (s.hAlign == "general")
-                                s.hAlign.clear();
-                            s.vAlign = aa.value(QLatin1String("vertical")).toString();
-                            if (s.vAlign == "bottom")
-                                s.vAlign.clear();
-                            s.wrapText = boolAttr(aa, QLatin1String("wrapText"));
-                            s.shrinkToFit = boolAttr(aa, QLatin1String("shrinkToFit"));
-                            s.indent = aa.value(QLatin1String("indent")).toInt();
-                            s.textRotation = aa.value(QLatin1String("textRotation")).toInt();
-                        } else if (r.name() == u"protection") {
-                            s.locked = boolAttr(aa, QLatin1String("locked"), true);
-                            s.hiddenFormula = boolAttr(aa, QLatin1String("hidden"));
-                        }
-                        r.skipCurrentElement();
-                    }
-                    xfs.push_back(s);
-                    xfStyleIds.push_back(a.value(QLatin1String("xfId")).toInt());
-                    if (xfs.size() > size_t(kMaxStyles))
-                        damaged(file, QStringLiteral("styles"));
-                }
-                --depth;
-            } else {
-                fd.stylesFragments.append({n.toString(), tr.rawElement()});
-                --depth;
+                fonts.push_back(f);
+                if (fonts.size() > size_t(kMaxStyles))
+                    damaged(file, tooMany);
             }
-        } else if (r.isEndElement())
-            --depth;
+        } else if (n == "fills") {
+            while (x.readNextStartElement()) {
+                FillRec f;
+                while (x.readNextStartElement()) {
+                    if (x.name() == "patternFill") {
+                        f.pattern = x.attribute("patternType");
+                        if (f.pattern == u"none")
+                            f.pattern.clear();
+                        while (x.readNextStartElement()) {
+                            if (x.name() == "fgColor")
+                                f.fg = readColor(x);
+                            else if (x.name() == "bgColor")
+                                f.bg = readColor(x);
+                            x.skipCurrentElement();
+                        }
+                    } else
+                        x.skipCurrentElement();
+                }
+                fills.push_back(f);
+                if (fills.size() > size_t(kMaxStyles))
+                    damaged(file, tooMany);
+            }
+        } else if (n == "borders") {
+            while (x.readNextStartElement()) {
+                BorderRec b;
+                b.up = x.boolAttribute("diagonalUp");
+                b.down = x.boolAttribute("diagonalDown");
+                while (x.readNextStartElement()) {
+                    BorderSide side;
+                    side.line = borderLineOf(x.attribute("style"));
+                    const QByteArray en = x.name().toByteArray();
+                    while (x.readNextStartElement()) {
+                        if (x.name() == "color")
+                            side.color = readColor(x);
+                        x.skipCurrentElement();
+                    }
+                    if (en == "left" || en == "start")
+                        b.left = side;
+                    else if (en == "right" || en == "end")
+                        b.right = side;
+                    else if (en == "top")
+                        b.top = side;
+                    else if (en == "bottom")
+                        b.bottom = side;
+                    else if (en == "diagonal")
+                        b.diagonal = side;
+                }
+                borders.push_back(b);
+                if (borders.size() > size_t(kMaxStyles))
+                    damaged(file, tooMany);
+            }
+        } else if (n == "cellXfs") {
+            while (x.readNextStartElement()) {
+                CellStyle s;
+                const int numFmtId = x.intAttribute("numFmtId");
+                const size_t fontId = x.rawAttribute("fontId").toUInt();
+                const size_t fillId = x.rawAttribute("fillId").toUInt();
+                const size_t borderId = x.rawAttribute("borderId").toUInt();
+                const int xfId = x.intAttribute("xfId");
+                s.numberFormat = numFmts.value(numFmtId, builtinFormats().value(numFmtId, QStringLiteral("General")));
+                if (fontId < fonts.size()) {
+                    const FontRec &f = fonts[fontId];
+                    s.fontName = f.name;
+                    s.fontSize = f.size;
+                    s.bold = f.b;
+                    s.italic = f.i;
+                    s.strike = f.strike;
+                    s.underline = f.u;
+                    s.fontColor = f.color;
+                    s.fontFamily = f.family;
+                    s.fontCharset = f.charset;
+                    s.fontScheme = f.scheme;
+                }
+                if (fillId < fills.size()) {
+                    s.pattern = fills[fillId].pattern;
+                    s.fillFg = fills[fillId].fg;
+                    s.fillBg = fills[fillId].bg;
+                }
+                if (borderId < borders.size()) {
+                    const BorderRec &b = borders[borderId];
+                    s.left = b.left;
+                    s.right = b.right;
+                    s.top = b.top;
+                    s.bottom = b.bottom;
+                    s.diagonal = b.diagonal;
+                    s.diagonalUp = b.up;
+                    s.diagonalDown = b.down;
+                }
+                while (x.readNextStartElement()) {
+                    if (x.name() == "alignment") {
+                        s.hAlign = x.attribute("horizontal");
+                        if (s.hAlign == u"general")
+                            s.hAlign.clear();
+                        s.vAlign = x.attribute("vertical");
+                        if (s.vAlign == u"bottom")
+                            s.vAlign.clear();
+                        s.wrapText = x.boolAttribute("wrapText");
+                        s.shrinkToFit = x.boolAttribute("shrinkToFit");
+                        s.indent = x.intAttribute("indent");
+                        s.textRotation = x.intAttribute("textRotation");
+                    } else if (x.name() == "protection") {
+                        s.locked = x.boolAttribute("locked", true);
+                        s.hiddenFormula = x.boolAttribute("hidden");
+                    }
+                    x.skipCurrentElement();
+                }
+                xfs.push_back(s);
+                xfStyleIds.push_back(xfId);
+                if (xfs.size() > size_t(kMaxStyles))
+                    damaged(file, tooMany);
+            }
+        } else {
+            // Kept as read (cellStyleXfs, cellStyles, dxfs ...); lists as long
+            // as the formats' are refused like them.
+            const qsizetype start = x.tokenStart();
+            const int depth = x.depth();
+            qint64 children = 0;
+            while (x.readNext() != XmlScanner::EndDocument && !x.hasError() && x.depth() >= depth) {
+                if (x.isStartElement() && x.depth() == depth + 1 && ++children > kMaxStyles)
+                    damaged(file, tooMany);
+            }
+            fd.stylesFragments.append({QString::fromUtf8(n), QString::fromUtf8(data.mid(start, x.tokenEnd() - start))});
+        }
     }
-    checkReader(r, file, QStringLiteral("styles"));
+    checkScanner(x, file, QStringLiteral("styles"));
     // The named style of every entry, known by its built-in number.
     for (const auto &[name, raw] : fd.stylesFragments) {
         if (name != QLatin1String("cellStyles"))
@@ -492,75 +541,78 @@ bool climbsOut(const QString &name)
     return false;
 }
 
-// Texts and tags of a cell-bearing part are bounded before it is parsed: a
-// cell holds at most kMaxCellChars characters, each written in at most 10
-// bytes (a character reference), so no run of text or markup is longer.
-void checkTextRuns(const QByteArray &data, const QString &file, const QString &part)
-{
-    const qint64 limit = qint64(kMaxCellChars) * 10;
-    const char *p = data.constData();
-    const char *const end = p + data.size();
-    const QString tooLong = QStringLiteral("%1 中有一段文字超过单元格的上限 %2 个字符").arg(part).arg(kMaxCellChars);
-    while (p < end) {
-        auto *lt = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
-        if ((lt ? lt : end) - p > limit)
-            damaged(file, tooLong);
-        if (!lt)
-            break;
-        auto *gt = static_cast<const char *>(memchr(lt, '>', size_t(end - lt)));
-        if ((gt ? gt : end) - lt > limit)
-            damaged(file, tooLong);
-        if (!gt)
-            break;
-        p = gt + 1;
-    }
-}
-
 QString cellTextTooLong(const QString &part, const QString &what)
 {
     return QStringLiteral("%1：%2超过单元格的上限 %3 个字符").arg(part, what).arg(kMaxCellChars);
 }
 
-QStringList readSharedStrings(WorkbookFileData &fd, const QByteArray &data, const QString &file, const QString &part)
+// The shared strings of a package, each string's UTF-8 one after the other;
+// a cell's text is made from them when a cell first holds it.
+struct SharedStringTable {
+    QByteArray utf8;
+    std::vector<quint32> ends;                  // where each string ends in utf8
+    qsizetype size() const { return qsizetype(ends.size()); }
+    QByteArrayView at(qsizetype i) const
+    {
+        const quint32 start = i == 0 ? 0 : ends[size_t(i) - 1];
+        return viewMid(utf8, start, ends[size_t(i)] - start);
+    }
+};
+
+// The number of characters of a UTF-8 text in UTF-16 units.
+qsizetype utf16Length(QByteArrayView utf8)
 {
-    checkTextRuns(data, file, part);
-    QStringList out;
-    TextReader tr(data);
-    QXmlStreamReader &r = tr.r;
-    while (!r.atEnd()) {
-        tr.next();
-        if (!r.isStartElement() || r.name() != u"si")
+    qsizetype n = 0;
+    for (char c : utf8) {
+        const uchar b = uchar(c);
+        if ((b & 0xC0) != 0x80)
+            n += b >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
+SharedStringTable readSharedStrings(WorkbookFileData &fd, const QByteArray &data, qint64 count, const QString &file, const QString &part)
+{
+    SharedStringTable out;
+    XmlScanner x(data);
+    out.utf8.reserve(data.size()); // decoded texts are never longer than the part
+    out.ends.reserve(size_t(count));
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement() || x.name() != "si")
             continue;
-        qint64 start = tr.tagStart();
-        QString text;
+        if (qint64(out.ends.size()) >= kMaxStrings)
+            damaged(file, QStringLiteral("%1：字符串多于 %2 个").arg(part).arg(kMaxStrings));
+        const qsizetype start = x.tokenStart();
+        const qsizetype textStart = out.utf8.size(); // the string's text goes straight after the one before
         bool rich = false;
         int depth = 1;
-        while (depth > 0 && !r.atEnd()) {
-            r.readNext();
-            if (r.isStartElement()) {
+        while (depth > 0 && !x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement()) {
                 ++depth;
-                if (r.name() == u"r")
+                if (x.name() == "r")
                     rich = true;
-                else if (r.name() == u"t") {
-                    text += r.readElementText();
-                    if (text.size() > kMaxCellChars)
-                        damaged(file, cellTextTooLong(part, QStringLiteral("第 %1 个字符串").arg(out.size() + 1)));
-                }
-                else if (r.name() == u"rPh" || r.name() == u"phoneticPr") {
-                    r.skipCurrentElement();
-                }
-                if (r.isEndElement())
+                else if (x.name() == "t") {
+                    x.readElementUtf8(out.utf8);
                     --depth;
-            } else if (r.isEndElement())
+                    const QByteArrayView text = viewMid(out.utf8, textStart);
+                    if (text.size() > kMaxCellChars && utf16Length(text) > kMaxCellChars)
+                        damaged(file, cellTextTooLong(part, QStringLiteral("第 %1 个字符串").arg(out.ends.size() + 1)));
+                } else if (x.name() == "rPh" || x.name() == "phoneticPr") {
+                    x.skipCurrentElement();
+                    --depth;
+                }
+            } else if (x.isEndElement())
                 --depth;
         }
         if (rich)
-            fd.richStrings.insert(text, tr.text.mid(start, r.characterOffset() - start));
-        out.append(text);
-        if (out.size() > kMaxStrings)
-            damaged(file, QStringLiteral("%1：字符串多于 %2 个").arg(part).arg(kMaxStrings));
+            fd.richStrings.insert(QString::fromUtf8(viewMid(out.utf8, textStart)), QString::fromUtf8(data.mid(start, x.tokenEnd() - start)));
+        out.ends.push_back(quint32(out.utf8.size()));
     }
-    checkReader(r, file, part);
+    checkScanner(x, file, part);
+    if (out.utf8.size() < out.utf8.capacity() / 2)
+        out.utf8.squeeze();
     return out;
 }
 
@@ -616,114 +668,324 @@ double charsToFileWidth(double chars)
 }
 
 // The texts of the cells read from a package: each distinct string is one
-// CellText, shared by the cells that hold it. The pool holds a reference to
-// each text it knows; cells take their own.
+// CellText, shared by the cells that hold it, made when a cell first holds
+// it. The pool holds a reference to each text it made; cells take their own.
 class TextPool {
 public:
-    explicit TextPool(const QStringList &shared)
+    // The shared strings' texts start out null: calloc takes them from zeroed pages untouched.
+    explicit TextPool(SharedStringTable shared)
+        : m_table(std::move(shared)), m_shared(static_cast<CellText **>(std::calloc(size_t(std::max<qsizetype>(m_table.size(), 1)), sizeof(CellText *))))
     {
-        m_shared.reserve(size_t(shared.size()));
-        for (const QString &s : shared)
-            m_shared.push_back(known(s));
+        if (!m_shared)
+            throw std::bad_alloc();
     }
     ~TextPool()
     {
+        for (CellText *t : m_made)
+            t->release();
+        std::free(m_shared);
         for (CellText *t : std::as_const(m_index))
             t->release();
     }
     TextPool(const TextPool &) = delete;
     TextPool &operator=(const TextPool &) = delete;
-    qsizetype sharedCount() const { return qsizetype(m_shared.size()); }
+    qsizetype sharedCount() const { return m_table.size(); }
     // A new reference to the i-th shared string.
     CellText *shared(qsizetype i)
     {
-        CellText *t = m_shared[size_t(i)];
+        CellText *&t = m_shared[i];
+        if (!t) {
+            t = new CellText(QString::fromUtf8(m_table.at(i)));
+            m_made.push_back(t);
+        }
         t->retain();
         return t;
     }
-    // A new reference to the text s.
+    // A new reference to the text s (an inline string).
     CellText *intern(const QString &s)
     {
-        CellText *t = known(s);
+        auto it = m_index.constFind(s);
+        CellText *t = it != m_index.constEnd() ? it.value() : nullptr;
+        if (!t) {
+            t = new CellText(s);
+            m_index.insert(t->text, t);
+        }
         t->retain();
         return t;
     }
 
 private:
-    CellText *known(const QString &s)
-    {
-        auto it = m_index.constFind(s);
-        if (it != m_index.constEnd())
-            return it.value();
-        auto *t = new CellText(s);
-        m_index.insert(t->text, t);
-        return t;
-    }
-    std::vector<CellText *> m_shared;
+    SharedStringTable m_table;
+    CellText **m_shared;
+    std::vector<CellText *> m_made;             // the shared strings' texts made so far
     QHash<QString, CellText *> m_index;
 };
+
+// The shared formulas of a sheet part (<f t="shared" si="n">): the first
+// cell gives the text, the others hold the same formula moved.
+class SharedFormulas {
+public:
+    SharedFormulas() = default;
+    SharedFormulas(const SharedFormulas &) = delete;
+    SharedFormulas &operator=(const SharedFormulas &) = delete;
+    ~SharedFormulas()
+    {
+        for (Entry &e : m_entries)
+            if (e.formula)
+                e.formula->release();
+    }
+    void remember(int si, const QString &text, int row, int col)
+    {
+        Entry &e = m_entries[si];
+        if (e.formula)
+            e.formula->release();
+        e = Entry{text, row, col, nullptr, 0, 0};
+    }
+    // Gives the cell at (row, col) the formula si moved there; false when
+    // there is none, or when a reference would fall off the sheet: then
+    // text holds the moved formula (with #REF!).
+    bool share(int si, int row, int col, Cell &cell, QString &text)
+    {
+        auto it = m_entries.find(si);
+        if (it == m_entries.end())
+            return false;
+        Entry &e = it.value();
+        if (!e.formula)
+            e.formula = SharedFormula::intern(QLatin1Char('=') + e.text, e.row, e.col, e.dRow, e.dCol);
+        const int dRow = e.dRow + row - e.row, dCol = e.dCol + col - e.col;
+        if (e.formula->fitsAt(dRow, dCol)) {
+            cell.setSharedFormula(e.formula, dRow, dCol);
+            return true;
+        }
+        text = formula::offsetFormula(QLatin1Char('=') + e.text, row - e.row, col - e.col).mid(1);
+        return false;
+    }
+
+private:
+    struct Entry {
+        QString text;
+        int row = 0, col = 0;
+        SharedFormula *formula = nullptr;
+        int dRow = 0, dCol = 0;
+    };
+    QHash<int, Entry> m_entries;
+};
+
+// The formula read last in each column of a sheet part. The next one down is
+// most often the same formula moved a row ("=D2*E2", "=D3*E3"): it is
+// shared when it reads so, without tokenizing it again.
+class ColumnFormulas {
+public:
+    ColumnFormulas() = default;
+    ColumnFormulas(const ColumnFormulas &) = delete;
+    ColumnFormulas &operator=(const ColumnFormulas &) = delete;
+    ~ColumnFormulas()
+    {
+        for (Entry &e : m_last)
+            if (e.formula)
+                e.formula->release();
+    }
+    // Gives the cell at (row, cell.col) the formula text ("=...").
+    void set(Cell &cell, int row, const QString &text)
+    {
+        const size_t c = size_t(cell.col);
+        if (c < m_last.size() && m_last[c].formula) {
+            const Entry &e = m_last[c];
+            const int dRow = e.dRow + row - e.row;
+            if (e.formula->fitsAt(dRow, e.dCol) && e.formula->textAt(dRow, e.dCol) == text) {
+                cell.setSharedFormula(e.formula, dRow, e.dCol);
+                remember(cell, row);
+                return;
+            }
+        }
+        cell.setFormula(row, text);
+        remember(cell, row);
+    }
+
+private:
+    struct Entry {
+        SharedFormula *formula = nullptr;
+        int row = 0, dRow = 0, dCol = 0;
+    };
+    void remember(const Cell &cell, int row)
+    {
+        const size_t c = size_t(cell.col);
+        if (c >= m_last.size())
+            m_last.resize(c + 1);
+        Entry &e = m_last[c];
+        auto *f = const_cast<SharedFormula *>(cell.sharedFormula());
+        f->retain();
+        if (e.formula)
+            e.formula->release();
+        e = Entry{f, row, cell.formulaRowOffset(), cell.formulaColumnOffset()};
+    }
+    std::vector<Entry> m_last;
+};
+
+// The cells of one <row>: the scanner stands on its start tag.
+void readRowCells(XmlScanner &x, Worksheet *ws, int rr, RowData &rd, std::vector<Cell> &cells, TextPool &texts,
+                  const std::vector<quint32> &styleMap, SharedFormulas &shared, ColumnFormulas &columnFormulas, const QString &file,
+                  qint64 &cellBudget)
+{
+    const SheetFileData &fd = *ws->fileData;
+    const quint64 gen = ws->workbook()->generation();
+    QByteArray scratch, value;
+    cells.clear();
+    int colNo = 0;
+    while (x.readNextStartElement()) {
+        if (x.name() != "c") {
+            x.skipCurrentElement();
+            continue;
+        }
+        if (--cellBudget < 0)
+            damaged(file, QStringLiteral("%1：单元格多于 %2 个").arg(fd.partName).arg(kMaxCells));
+        int cr = rr, cc = colNo + 1;
+        if (x.hasAttribute("r") && (!parseCellRef(attributeValue(x, "r", scratch), cr, cc) || cr != rr))
+            damaged(file, QStringLiteral("cell reference"));
+        if (cc <= colNo)
+            damaged(file, QStringLiteral("cell order"));
+        colNo = cc;
+        Cell cell;
+        cell.col = cc;
+        if (const QByteArrayView s = attributeValue(x, "s", scratch); !s.isEmpty()) {
+            const uint i = s.toUInt();
+            cell.style = i < styleMap.size() ? styleMap[i] : 0;
+        }
+        QByteArray type = attributeValue(x, "t", scratch).toByteArray();
+        bool hasV = false;
+        value.clear();
+        QString f;
+        while (x.readNextStartElement()) {
+            const QByteArrayView en = x.name();
+            if (en == "v") {
+                hasV = true;
+                if (!x.readElementUtf8(value))
+                    break;
+            } else if (en == "f") {
+                const QByteArray ft = attributeValue(x, "t", scratch).toByteArray();
+                const int si = x.hasAttribute("si") ? x.intAttribute("si", -1) : -1;
+                const QString text = x.readElementText();
+                if (ft == "shared" && si >= 0) {
+                    if (!text.isEmpty()) {
+                        shared.remember(si, text, rr, cc);
+                        f = text;
+                    } else
+                        shared.share(si, rr, cc, cell, f); // the formula moved, or its text when it cannot be
+                } else if (ft != "dataTable")
+                    f = text;
+            } else if (en == "is") {
+                hasV = true;
+                while (x.readNextStartElement()) {
+                    if (x.name() == "t")
+                        x.readElementUtf8(value);
+                    else if (x.name() == "r") {
+                        while (x.readNextStartElement()) {
+                            if (x.name() == "t")
+                                x.readElementUtf8(value);
+                            else
+                                x.skipCurrentElement();
+                        }
+                    } else
+                        x.skipCurrentElement();
+                }
+            } else
+                x.skipCurrentElement();
+        }
+        checkScanner(x, file, fd.partName);
+        if (hasV) {
+            if (type == "s") {
+                bool ok = false;
+                const qsizetype idx = QByteArrayView(value).trimmed().toLongLong(&ok);
+                if (!ok || idx < 0 || idx >= texts.sharedCount())
+                    damaged(file, QStringLiteral("shared string"));
+                cell.setText(texts.shared(idx));
+            } else if (type == "str" || type == "inlineStr" || type == "d") {
+                QString v = QString::fromUtf8(value);
+                if (v.size() > kMaxCellChars)
+                    damaged(file, cellTextTooLong(fd.partName, QStringLiteral("单元格 %1 的文字").arg(columnLetters(cc) + QString::number(rr))));
+                QDateTime dt;
+                if (type == "d" && (dt = QDateTime::fromString(v, Qt::ISODate)).isValid())
+                    cell.setNumber(QDateTime(QDate(1899, 12, 30), QTime(0, 0), dt.timeSpec()).msecsTo(dt) / 86400000.0);
+                else
+                    cell.setText(texts.intern(v));
+            } else if (type == "b") {
+                const QByteArrayView t = QByteArrayView(value).trimmed();
+                cell.setValue(t == "1" || t == "true");
+            } else if (type == "e") {
+                CellError e;
+                cell.setValue(CellError::fromText(QString::fromUtf8(value).trimmed(), e) ? QVariant::fromValue(e) : errorValue(xlErrValue));
+            } else {
+                bool ok = false;
+                const double d = QByteArrayView(value).toDouble(&ok);
+                if (ok)
+                    cell.setNumber(d);
+            }
+        }
+        if (!f.isEmpty()) {
+            const QString tooBig = formula::limitProblem(f);
+            if (!tooBig.isEmpty())
+                damaged(file, QStringLiteral("工作表“%1”单元格 %2：%3").arg(ws->name(), columnLetters(cc) + QString::number(rr), tooBig));
+            columnFormulas.set(cell, rr, QLatin1Char('=') + f);
+        }
+        if (cell.hasFormula() && hasV && cell.hasValue())
+            cell.markCurrent(gen);
+        if (cell.isEmpty() && cell.style == 0)
+            continue;
+        cells.push_back(std::move(cell));
+    }
+    // The row's cells in a vector of their own size.
+    rd.cells.reserve(cells.size());
+    std::move(cells.begin(), cells.end(), std::back_inserter(rd.cells));
+}
 
 void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std::vector<quint32> &styleMap,
                const QString &file, qint64 &cellBudget)
 {
     auto fd = ws->fileData;
-    checkTextRuns(data, file, fd->partName);
-    TextReader tr(data);
-    QXmlStreamReader &r = tr.r;
-    const quint64 gen = ws->workbook()->generation();
-    auto styleOf = [&](QStringView s) -> quint32 {
+    XmlScanner x(data);
+    auto styleOf = [&](QByteArrayView s) -> quint32 {
         if (s.isEmpty())
             return 0;
-        size_t i = s.toUInt();
+        const uint i = s.toUInt();
         return i < styleMap.size() ? styleMap[i] : 0;
     };
-    struct SharedFormula { QString text; int row, col; };
-    QHash<int, SharedFormula> shared;
+    QByteArray scratch;
+    SharedFormulas shared;
+    ColumnFormulas columnFormulas;
+    std::vector<Cell> rowCells;
+    qint64 keptElements = 0;
     bool seenSheetData = false;
-    int depth = 0;
-    while (!r.atEnd()) {
-        tr.next();
-        if (r.isEndElement()) {
-            --depth;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.depth() == 1) {
+            fd->rootStartTag = rawStartTag(x);
             continue;
         }
-        if (!r.isStartElement())
-            continue;
-        ++depth;
-        if (depth == 1) {
-            fd->rootStartTag = tr.rawStartTag();
-            continue;
-        }
-        const auto n = r.name();
-        if (n == u"dimension") {
-            r.skipCurrentElement();
-            --depth;
-        } else if (n == u"sheetViews") {
+        const QByteArrayView n = x.name();
+        if (n == "dimension") {
+            x.skipCurrentElement();
+        } else if (n == "sheetViews") {
             bool first = true;
-            while (r.readNextStartElement()) {
-                if (r.name() != u"sheetView" || !first) {
-                    r.skipCurrentElement();
+            while (x.readNextStartElement()) {
+                if (x.name() != "sheetView" || !first) {
+                    x.skipCurrentElement();
                     continue;
                 }
                 first = false;
-                fd->viewAttributes = attributeList(r.attributes(), {QStringLiteral("tabSelected")});
+                fd->viewAttributes = x.attributes({"tabSelected"});
                 QString activePane;
-                while (!r.atEnd()) {
-                    tr.next();
-                    if (r.isEndElement() && r.name() == u"sheetView")
-                        break;
-                    if (!r.isStartElement())
-                        continue;
-                    if (r.name() == u"pane") {
-                        activePane = r.attributes().value(QLatin1String("activePane")).toString();
-                        fd->paneXml = tr.rawElement();
-                    } else if (r.name() == u"selection") {
-                        auto a = r.attributes();
-                        QString pane = a.value(QLatin1String("pane")).toString();
+                while (x.readNextStartElement()) {
+                    if (x.name() == "pane") {
+                        activePane = x.attribute("activePane");
+                        fd->paneXml = rawElement(x);
+                    } else if (x.name() == "selection") {
+                        const QString pane = x.attribute("pane");
                         bool mine = pane == activePane || (activePane.isEmpty() && fd->loadedSelection.isEmpty());
                         if (mine) {
                             QList<Area> areas;
-                            for (const QString &part : a.value(QLatin1String("sqref")).toString().split(' ', Qt::SkipEmptyParts)) {
+                            for (const QString &part : x.attribute("sqref").split(' ', Qt::SkipEmptyParts)) {
                                 Area ar;
                                 if (parseArea(part, ar))
                                     areas.append(ar);
@@ -731,7 +993,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
                                     break;
                             }
                             int row = 0, col = 0;
-                            if (!parseCellRef(a.value(QLatin1String("activeCell")), row, col) && !areas.isEmpty()) {
+                            if (!parseCellRef(attributeValue(x, "activeCell", scratch), row, col) && !areas.isEmpty()) {
                                 row = areas.first().top;
                                 col = areas.first().left;
                             }
@@ -744,45 +1006,40 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
                                 ws->setSelection(areas, row, col);
                             }
                         }
-                        fd->selectionXml += tr.rawElement();
+                        fd->selectionXml += rawElement(x);
                     } else
-                        r.skipCurrentElement();
+                        x.skipCurrentElement();
                 }
             }
-            --depth;
-        } else if (n == u"sheetFormatPr") {
-            auto a = r.attributes();
-            fd->formatAttributes = attributeList(a);
-            if (a.hasAttribute(QLatin1String("defaultRowHeight")))
-                ws->setDefaultRowHeight(a.value(QLatin1String("defaultRowHeight")).toDouble());
-            if (a.hasAttribute(QLatin1String("defaultColWidth")))
-                ws->setDefaultColumnWidth(fileWidthToChars(a.value(QLatin1String("defaultColWidth")).toDouble()));
-            else if (a.hasAttribute(QLatin1String("baseColWidth")))
-                ws->setDefaultColumnWidth(a.value(QLatin1String("baseColWidth")).toDouble() + 0.38);
-            r.skipCurrentElement();
-            --depth;
-        } else if (n == u"cols") {
+        } else if (n == "sheetFormatPr") {
+            fd->formatAttributes = x.attributes();
+            if (x.hasAttribute("defaultRowHeight"))
+                ws->setDefaultRowHeight(x.doubleAttribute("defaultRowHeight"));
+            if (x.hasAttribute("defaultColWidth"))
+                ws->setDefaultColumnWidth(fileWidthToChars(x.doubleAttribute("defaultColWidth")));
+            else if (x.hasAttribute("baseColWidth"))
+                ws->setDefaultColumnWidth(x.doubleAttribute("baseColWidth") + 0.38);
+            x.skipCurrentElement();
+        } else if (n == "cols") {
             qint64 columnsSet = 0;
-            while (r.readNextStartElement()) {
-                auto a = r.attributes();
-                int mn = a.value(QLatin1String("min")).toInt(), mx = a.value(QLatin1String("max")).toInt();
-                columnsSet += mx - mn + 1;
+            while (x.readNextStartElement()) {
+                const int mn = x.intAttribute("min"), mx = x.intAttribute("max");
+                columnsSet += qint64(mx) - mn + 1;
                 if (mn < 1 || mx < mn || mx > kMaxColumns || columnsSet > 4 * kMaxColumns)
                     damaged(file, QStringLiteral("cols"));
                 ColumnData cd;
-                if (a.hasAttribute(QLatin1String("width")) && (boolAttr(a, QLatin1String("customWidth")) || true))
-                    cd.width = fileWidthToChars(a.value(QLatin1String("width")).toDouble());
-                if (a.hasAttribute(QLatin1String("style"))) {
-                    cd.style = styleOf(a.value(QLatin1String("style")));
+                if (x.hasAttribute("width"))
+                    cd.width = fileWidthToChars(x.doubleAttribute("width"));
+                if (x.hasAttribute("style")) {
+                    cd.style = styleOf(attributeValue(x, "style", scratch));
                     cd.customStyle = cd.style != 0;
                 }
-                cd.hidden = boolAttr(a, QLatin1String("hidden"));
+                cd.hidden = x.boolAttribute("hidden");
                 for (int c = mn; c <= mx; ++c)
                     ws->columnMap()[c] = cd;
-                r.skipCurrentElement();
+                x.skipCurrentElement();
             }
-            --depth;
-        } else if (n == u"sheetData") {
+        } else if (n == "sheetData") {
             // One cell table a sheet: a second one would put its rows into
             // the first one's (the same cell twice).
             if (seenSheetData)
@@ -790,151 +1047,47 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
             seenSheetData = true;
             int rowNo = 0;
             auto &rows = ws->rowMap();
-            while (r.readNextStartElement()) {
-                if (r.name() != u"row") {
-                    r.skipCurrentElement();
+            while (x.readNextStartElement()) {
+                if (x.name() != "row") {
+                    x.skipCurrentElement();
                     continue;
                 }
-                auto ra = r.attributes();
-                int rr = ra.hasAttribute(QLatin1String("r")) ? ra.value(QLatin1String("r")).toInt() : rowNo + 1;
+                const int rr = x.hasAttribute("r") ? x.intAttribute("r") : rowNo + 1;
                 if (rr < 1 || rr > kMaxRows || rr <= rowNo)
                     damaged(file, QStringLiteral("row"));
                 rowNo = rr;
-                RowData &rd = rows.emplace_hint(rows.end(), rr, RowData())->second;
-                if (ra.hasAttribute(QLatin1String("ht")) && boolAttr(ra, QLatin1String("customHeight")))
-                    rd.height = ra.value(QLatin1String("ht")).toDouble();
-                else if (ra.hasAttribute(QLatin1String("ht")) && std::fabs(ra.value(QLatin1String("ht")).toDouble() - ws->standardHeight()) > 0.01)
-                    rd.height = ra.value(QLatin1String("ht")).toDouble();
-                if (boolAttr(ra, QLatin1String("customFormat"))) {
-                    rd.style = styleOf(ra.value(QLatin1String("s")));
+                RowData rd;
+                if (x.hasAttribute("ht")) {
+                    const double ht = x.doubleAttribute("ht");
+                    if (x.boolAttribute("customHeight") || std::fabs(ht - ws->standardHeight()) > 0.01)
+                        rd.height = ht;
+                }
+                if (x.boolAttribute("customFormat")) {
+                    rd.style = styleOf(attributeValue(x, "s", scratch));
                     rd.customStyle = true;
                 }
-                rd.hidden = boolAttr(ra, QLatin1String("hidden"));
-                int colNo = 0;
-                while (r.readNextStartElement()) {
-                    if (r.name() != u"c") {
-                        r.skipCurrentElement();
-                        continue;
-                    }
-                    if (--cellBudget < 0)
-                        damaged(file, QStringLiteral("too many cells"));
-                    auto ca = r.attributes();
-                    int cr = rr, cc = colNo + 1;
-                    if (ca.hasAttribute(QLatin1String("r")) && (!parseCellRef(ca.value(QLatin1String("r")), cr, cc) || cr != rr))
-                        damaged(file, QStringLiteral("cell reference"));
-                    if (cc <= colNo)
-                        damaged(file, QStringLiteral("cell order"));
-                    colNo = cc;
-                    Cell cell;
-                    cell.col = cc;
-                    cell.style = styleOf(ca.value(QLatin1String("s")));
-                    const QStringView type = ca.value(QLatin1String("t"));
-                    QString v;
-                    bool hasV = false;
-                    QString f;
-                    while (r.readNextStartElement()) {
-                        auto en = r.name();
-                        if (en == u"v") {
-                            v = r.readElementText();
-                            hasV = true;
-                        } else if (en == u"f") {
-                            auto fa = r.attributes();
-                            const QStringView ft = fa.value(QLatin1String("t"));
-                            int si = fa.hasAttribute(QLatin1String("si")) ? fa.value(QLatin1String("si")).toInt() : -1;
-                            QString text = r.readElementText();
-                            if (ft == u"shared" && si >= 0) {
-                                if (!text.isEmpty()) {
-                                    shared.insert(si, {text, rr, cc});
-                                    f = text;
-                                } else if (shared.contains(si)) {
-                                    const SharedFormula &m = shared[si];
-                                    f = formula::offsetFormula(QLatin1Char('=') + m.text, rr - m.row, cc - m.col).mid(1);
-                                }
-                            } else if (ft != u"dataTable")
-                                f = text;
-                        } else if (en == u"is") {
-                            QString t;
-                            while (r.readNextStartElement()) {
-                                if (r.name() == u"t")
-                                    t += r.readElementText();
-                                else if (r.name() == u"r") {
-                                    while (r.readNextStartElement()) {
-                                        if (r.name() == u"t")
-                                            t += r.readElementText();
-                                        else
-                                            r.skipCurrentElement();
-                                    }
-                                } else
-                                    r.skipCurrentElement();
-                            }
-                            v = t;
-                            hasV = true;
-                        } else
-                            r.skipCurrentElement();
-                    }
-                    if (v.size() > kMaxCellChars)
-                        damaged(file, cellTextTooLong(fd->partName, QStringLiteral("单元格 %1 的文字").arg(columnLetters(cc) + QString::number(rr))));
-                    if (hasV) {
-                        if (type == u"s") {
-                            bool ok = false;
-                            int idx = v.toInt(&ok);
-                            if (!ok || idx < 0 || idx >= texts.sharedCount())
-                                damaged(file, QStringLiteral("shared string"));
-                            cell.setText(texts.shared(idx));
-                        } else if (type == u"str" || type == u"inlineStr")
-                            cell.setText(texts.intern(v));
-                        else if (type == u"b")
-                            cell.setValue(v.trimmed() == "1" || v.trimmed() == "true");
-                        else if (type == u"e") {
-                            CellError e;
-                            cell.setValue(CellError::fromText(v.trimmed(), e) ? QVariant::fromValue(e) : errorValue(xlErrValue));
-                        } else if (type == u"d") {
-                            QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
-                            if (dt.isValid())
-                                cell.setNumber(QDateTime(QDate(1899, 12, 30), QTime(0, 0), dt.timeSpec()).msecsTo(dt) / 86400000.0);
-                            else
-                                cell.setText(texts.intern(v));
-                        } else {
-                            bool ok = false;
-                            double d = v.toDouble(&ok);
-                            if (ok)
-                                cell.setNumber(d);
-                        }
-                    }
-                    if (!f.isEmpty()) {
-                        const QString tooBig = formula::limitProblem(f);
-                        if (!tooBig.isEmpty())
-                            damaged(file, QStringLiteral("工作表“%1”单元格 %2：%3").arg(ws->name(), columnLetters(cc) + QString::number(rr), tooBig));
-                        cell.setFormula(rr, QLatin1Char('=') + f);
-                        if (hasV && cell.hasValue())
-                            cell.markCurrent(gen);
-                    }
-                    if (cell.isEmpty() && cell.style == 0)
-                        continue;
-                    rd.cells.push_back(std::move(cell));
-                }
-                if (rd.empty())
-                    rows.erase(rr);
+                rd.hidden = x.boolAttribute("hidden");
+                readRowCells(x, ws, rr, rd, rowCells, texts, styleMap, shared, columnFormulas, file, cellBudget);
+                if (!rd.empty())
+                    rows.emplace_hint(rows.end(), rr, std::move(rd));
             }
-            --depth;
-        } else if (n == u"mergeCells") {
-            while (r.readNextStartElement()) {
+        } else if (n == "mergeCells") {
+            while (x.readNextStartElement()) {
                 Area a;
-                if (r.name() == u"mergeCell" && parseArea(r.attributes().value(QLatin1String("ref")), a)) {
+                if (x.name() == "mergeCell" && parseArea(x.attribute("ref"), a)) {
                     if (a.rows() * qint64(a.columns()) > 1)
                         ws->merges().append(a);
-                    if (ws->merges().size() > 1000000)
+                    if (ws->merges().size() > kMaxMerges)
                         damaged(file, QStringLiteral("mergeCells"));
                 }
-                r.skipCurrentElement();
+                x.skipCurrentElement();
             }
-            --depth;
         } else {
-            fd->fragments.append({n.toString(), tr.rawElement()});
-            --depth;
+            // Kept as read (conditional formats, hyperlinks ...).
+            fd->fragments.append({QString::fromUtf8(n), keptElement(x, keptElements, file, fd->partName)});
         }
     }
-    checkReader(r, file, fd->partName);
+    checkScanner(x, file, fd->partName);
 }
 
 QString xmlUnescape(const QString &t);
@@ -1162,6 +1315,13 @@ void readXlsx(Workbook *book, const QString &fileName)
     if (n < 0 || n > kMaxPackageEntries)
         damaged(fileName, QStringLiteral("entries"));
     auto fd = std::make_shared<WorkbookFileData>();
+    // Every part's size is checked before anything is inflated. The parts the
+    // engine reads itself (the workbook, styles, strings, sheets) are inflated
+    // when they are read and let go after; the others are kept as read.
+    struct Entry {
+        zip_uint64_t index, size;
+    };
+    QHash<QString, Entry> package;
     qint64 total = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
@@ -1177,30 +1337,69 @@ void readXlsx(Workbook *book, const QString &fileName)
         total += qint64(st.size);
         if (total > kMaxPackageBytes)
             damaged(fileName, QStringLiteral("解压后的内容超过 %1 MB（读到 %2 时）").arg(kMaxPackageBytes >> 20).arg(name));
-        zip_file_t *zf = zip_fopen_index(zr.za, zip_uint64_t(i), 0);
+        package.insert(name, Entry{zip_uint64_t(i), st.size});
+    }
+    auto has = [&](const QString &name) { return package.contains(name); };
+    // A part's bytes. An XML part must be UTF-8 throughout (a part in UTF-16
+    // is left to its reader); the parts the engine reads are checked against
+    // its limits (check) while they are inflated, so that a part holding far
+    // too much is refused before it is all in memory.
+    auto inflate = [&](const QString &name, XmlPartCheck *check = nullptr) -> QByteArray {
+        const auto it = package.constFind(name);
+        if (it == package.constEnd())
+            return QByteArray();
+        zip_file_t *zf = zip_fopen_index(zr.za, it->index, 0);
         if (!zf)
             damaged(fileName, name);
+        const bool xml = name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive);
+        XmlPartCheck encodingOnly;
+        if (!check && xml)
+            check = &encodingOnly;
         QByteArray data;
-        data.resize(qsizetype(st.size));
+        data.resize(qsizetype(it->size));
         zip_int64_t got = 0;
-        while (got < zip_int64_t(st.size)) {
-            zip_int64_t k = zip_fread(zf, data.data() + got, st.size - zip_uint64_t(got));
+        while (got < zip_int64_t(it->size)) {
+            const zip_uint64_t chunk = std::min<zip_uint64_t>(it->size - zip_uint64_t(got), 1 << 20);
+            zip_int64_t k = zip_fread(zf, data.data() + got, chunk);
             if (k <= 0)
                 break;
             got += k;
+            if (got >= 2 && (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")))
+                check = nullptr;
+            if (check && !check->feed(data.constData(), qsizetype(got), got == zip_int64_t(it->size))) {
+                zip_fclose(zf);
+                switch (check->failure()) {
+                case XmlPartCheck::Encoding:
+                    damaged(fileName, name + QStringLiteral("：") + check->encodingError());
+                case XmlPartCheck::Run:
+                    damaged(fileName, QStringLiteral("%1 中有一段文字超过单元格的上限 %2 个字符").arg(name).arg(kMaxCellChars));
+                default:
+                    damaged(fileName, check->failedLimit()->message);
+                }
+            }
         }
         char extra;
         zip_int64_t more = zip_fread(zf, &extra, 1);
         zip_fclose(zf);
-        if (got != zip_int64_t(st.size) || more != 0)
+        if (got != zip_int64_t(it->size) || more != 0)
             damaged(fileName, name);
-        fd->parts.insert(name, data);
-    }
+        return data;
+    };
+    // The checks of the parts that hold cells and texts: no run of text or
+    // markup longer than a cell's text could be written (kMaxCellChars
+    // characters, each at most 10 bytes as a character reference).
+    auto cellPartCheck = [](std::vector<XmlPartCheck::Limit> limits) {
+        XmlPartCheck c;
+        c.maxRun = qint64(kMaxCellChars) * 10;
+        c.limits = std::move(limits);
+        return c;
+    };
     // Content types.
-    if (!fd->parts.contains(QStringLiteral("[Content_Types].xml")))
+    if (!has(QStringLiteral("[Content_Types].xml")))
         damaged(fileName, QStringLiteral("[Content_Types].xml"));
     {
-        QXmlStreamReader r(fd->parts.value(QStringLiteral("[Content_Types].xml")));
+        const QByteArray types = inflate(QStringLiteral("[Content_Types].xml"));
+        QXmlStreamReader r(types);
         while (!r.atEnd()) {
             r.readNext();
             if (r.tokenType() == QXmlStreamReader::DTD)
@@ -1217,14 +1416,14 @@ void readXlsx(Workbook *book, const QString &fileName)
     }
     // The workbook part.
     QString wbPart;
-    for (const PackageRelationship &rel : readRels(fd->parts.value(QStringLiteral("_rels/.rels")), fileName, QStringLiteral("_rels/.rels")))
+    for (const PackageRelationship &rel : readRels(inflate(QStringLiteral("_rels/.rels")), fileName, QStringLiteral("_rels/.rels")))
         if (rel.type == kRelOfficeDoc)
             wbPart = resolvePart(QString(), rel.target);
-    if (wbPart.isEmpty() || !fd->parts.contains(wbPart))
+    if (wbPart.isEmpty() || !has(wbPart))
         damaged(fileName, QStringLiteral("workbook"));
     fd->workbookPartName = wbPart;
     const QString wbDir = dirOf(wbPart);
-    fd->workbookRels = readRels(fd->parts.value(relsNameOf(wbPart)), fileName, relsNameOf(wbPart));
+    fd->workbookRels = readRels(inflate(relsNameOf(wbPart)), fileName, relsNameOf(wbPart));
     QHash<QString, PackageRelationship> relById;
     for (const PackageRelationship &rel : fd->workbookRels) {
         relById.insert(rel.id, rel);
@@ -1234,67 +1433,84 @@ void readXlsx(Workbook *book, const QString &fileName)
             fd->sharedStringsPartName = resolvePart(wbDir, rel.target);
     }
     book->fileData = fd;
-    std::vector<quint32> styleMap;
-    if (fd->parts.contains(fd->stylesPartName))
-        styleMap = readStyles(book, *fd, fd->parts.value(fd->stylesPartName), fileName);
-    QStringList strings;
-    if (fd->parts.contains(fd->sharedStringsPartName))
-        strings = readSharedStrings(*fd, fd->parts.value(fd->sharedStringsPartName), fileName, fd->sharedStringsPartName);
-    TextPool texts(strings);
-    strings.clear();
 
     // workbook.xml
     struct SheetEntry { QString name, state, relId; int sheetId; };
     QList<SheetEntry> entries;
     int activeTab = 0;
     {
-        TextReader tr(fd->parts.value(wbPart));
-        QXmlStreamReader &r = tr.r;
-        int depth = 0;
-        while (!r.atEnd()) {
-            tr.next();
-            if (r.isEndElement()) {
-                --depth;
+        const QByteArray data = inflate(wbPart);
+        XmlScanner x(data);
+        qint64 keptElements = 0;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement())
+                continue;
+            if (x.depth() == 1) {
+                fd->workbookRootTag = rawStartTag(x);
                 continue;
             }
-            if (!r.isStartElement())
-                continue;
-            ++depth;
-            if (depth == 1) {
-                fd->workbookRootTag = tr.rawStartTag();
-                continue;
-            }
-            if (r.name() == u"sheets") {
-                while (r.readNextStartElement()) {
-                    auto a = r.attributes();
-                    if (r.name() == u"sheet")
-                        entries.append({a.value(QLatin1String("name")).toString(), a.value(QLatin1String("state")).toString(),
-                                        a.value(kRelNs, QLatin1String("id")).toString(), a.value(QLatin1String("sheetId")).toInt()});
-                    r.skipCurrentElement();
+            if (x.name() == "sheets") {
+                while (x.readNextStartElement()) {
+                    if (x.name() == "sheet")
+                        entries.append({x.attribute("name"), x.attribute("state"), x.attribute("id"), x.intAttribute("sheetId")});
+                    x.skipCurrentElement();
                     if (entries.size() > kMaxSheets)
                         damaged(fileName, QStringLiteral("sheets"));
                 }
-                --depth;
-            } else if (r.name() == u"bookViews") {
+            } else if (x.name() == "bookViews") {
                 bool first = true;
-                while (r.readNextStartElement()) {
-                    if (r.name() == u"workbookView" && first) {
-                        fd->bookViewAttributes = attributeList(r.attributes(), {QStringLiteral("activeTab"), QStringLiteral("firstSheet")});
-                        activeTab = r.attributes().value(QLatin1String("activeTab")).toInt();
+                while (x.readNextStartElement()) {
+                    if (x.name() == "workbookView" && first) {
+                        fd->bookViewAttributes = x.attributes({"activeTab", "firstSheet"});
+                        activeTab = x.intAttribute("activeTab");
                         first = false;
                     }
-                    r.skipCurrentElement();
+                    x.skipCurrentElement();
                 }
-                --depth;
             } else {
-                fd->workbookFragments.append({r.name().toString(), tr.rawElement()});
-                --depth;
+                // Kept as read (defined names, calculation settings ...), bounded like a sheet's.
+                const QString name = QString::fromUtf8(x.name());
+                fd->workbookFragments.append({name, keptElement(x, keptElements, fileName, wbPart)});
             }
         }
-        checkReader(r, fileName, wbPart);
+        checkScanner(x, fileName, wbPart);
     }
     if (entries.isEmpty())
         damaged(fileName, QStringLiteral("no sheets"));
+    // The parts kept as read, inflated now; those the engine reads and writes
+    // itself are read one at a time below.
+    QSet<QString> ownParts{QStringLiteral("[Content_Types].xml"), wbPart, relsNameOf(wbPart), fd->stylesPartName,
+                           fd->sharedStringsPartName};
+    for (const PackageRelationship &rel : fd->workbookRels)
+        if (rel.type == kRelCalcChain)
+            ownParts.insert(resolvePart(wbDir, rel.target));
+    for (const SheetEntry &e : entries) {
+        const PackageRelationship rel = relById.value(e.relId);
+        if (rel.type == kRelWorksheet)
+            ownParts.insert(resolvePart(wbDir, rel.target));
+    }
+    for (auto it = package.constBegin(); it != package.constEnd(); ++it)
+        if (!ownParts.contains(it.key()))
+            fd->parts.insert(it.key(), inflate(it.key()));
+    std::vector<quint32> styleMap;
+    if (has(fd->stylesPartName)) {
+        // Each list of formats holds at most kMaxStyles; a format's parts stand
+        // in two lists at most (the formats, the differential formats).
+        XmlPartCheck check;
+        const QString tooMany = QStringLiteral("styles.xml：格式多于 %1 个").arg(kMaxStyles);
+        for (const char *element : {"xf", "font", "fill", "border", "numFmt", "dxf"})
+            check.limits.push_back({element, 2 * qint64(kMaxStyles), tooMany});
+        styleMap = readStyles(book, *fd, inflate(fd->stylesPartName, &check), fileName);
+    }
+    SharedStringTable strings;
+    if (has(fd->sharedStringsPartName)) {
+        const QString part = fd->sharedStringsPartName;
+        XmlPartCheck check = cellPartCheck({{"si", kMaxStrings, QStringLiteral("%1：字符串多于 %2 个").arg(part).arg(kMaxStrings)}});
+        const QByteArray data = inflate(part, &check);
+        strings = readSharedStrings(*fd, data, check.limits[0].count, fileName, part);
+    }
+    TextPool texts(std::move(strings));
     qint64 cellBudget = kMaxCells;
     QSet<QString> usedMedia;
     for (const SheetEntry &e : entries) {
@@ -1315,9 +1531,14 @@ void readXlsx(Workbook *book, const QString &fileName)
             ws->setVisibleState(xlSheetVeryHidden);
         if (chart)
             continue;
-        if (!fd->parts.contains(part))
+        if (!has(part))
             damaged(fileName, part);
-        readSheet(ws, fd->parts.value(part), texts, styleMap, fileName, cellBudget);
+        XmlPartCheck check = cellPartCheck({
+            {"c", cellBudget, QStringLiteral("%1：单元格多于 %2 个").arg(part).arg(kMaxCells)},
+            {"row", kMaxRows, QStringLiteral("%1：行多于 %2 个").arg(part).arg(kMaxRows)},
+            {"mergeCell", kMaxMerges, QStringLiteral("%1：合并区域多于 %2 个").arg(part).arg(kMaxMerges)},
+        });
+        readSheet(ws, inflate(part, &check), texts, styleMap, fileName, cellBudget);
         readSheetDrawing(ws, *fd, fileName, usedMedia);
         readPageSetup(ws);
     }
@@ -1345,18 +1566,6 @@ void readXlsx(Workbook *book, const QString &fileName)
                 book->setActiveSheet(s);
                 break;
             }
-    // Parts the engine writes itself are not kept.
-    fd->parts.remove(wbPart);
-    fd->parts.remove(relsNameOf(wbPart));
-    fd->parts.remove(fd->stylesPartName);
-    fd->parts.remove(fd->sharedStringsPartName);
-    fd->parts.remove(QStringLiteral("[Content_Types].xml"));
-    for (Worksheet *s : book->sheets())
-        if (!s->isChartSheet())
-            fd->parts.remove(s->fileData->partName);
-    for (const PackageRelationship &rel : fd->workbookRels)
-        if (rel.type == kRelCalcChain)
-            fd->parts.remove(resolvePart(wbDir, rel.target));
 }
 
 // ---------------------------------------------------------------- writing

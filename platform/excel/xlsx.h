@@ -92,6 +92,8 @@ constexpr qint64 kMaxPackageEntries = 20000;
 constexpr qint64 kMaxCells = 5000000;
 constexpr qint64 kMaxStrings = 5000000;
 constexpr int kMaxStyles = 200000;
+constexpr int kMaxMerges = 1000000;       // merged areas a sheet
+constexpr int kMaxKeptElements = 1000000; // elements a sheet keeps as read (hyperlinks, conditional formats ...)
 constexpr int kMaxSheets = 4000;
 constexpr int kMaxCellChars = 32767;      // the spreadsheet's limit for the text of one cell
 

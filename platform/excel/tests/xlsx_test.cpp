@@ -3,6 +3,7 @@
 
 #include "common/vb.h"
 #include "platform/ui/scripted_ui.h"
+#include "hostile_packages.h"
 #include "zip_parts.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +39,31 @@ struct Xlsx : ::testing::Test {
         }
         return QString();
     }
+    // A package of the one-sheet workbook of hostile_packages.h with these parts replaced.
+    QString package(const QString &name, const QMap<QString, QByteArray> &parts)
+    {
+        std::vector<excel_test::GeneratedPart> replacing;
+        for (auto it = parts.begin(); it != parts.end(); ++it)
+            replacing.push_back(excel_test::fixedPart(it.key(), it.value()));
+        EXPECT_TRUE(excel_test::writeGeneratedPackage(path(name), excel_test::workbookParts(replacing)));
+        return path(name);
+    }
 };
+
+const QByteArray kSheetHead = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+
+// The resident and virtual memory of this process now, in bytes.
+qint64 statusBytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
 
 } // namespace
 
@@ -446,4 +472,123 @@ TEST_F(Xlsx, ConditionalFormatsAndValidationsMoveWithTheirCells)
     EXPECT_TRUE(sheet.contains("<conditionalFormatting sqref=\"A2:A9\">")) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains("<dataValidation sqref=\"C1\"")) << sheet.toStdString(); // B2, up one row, right one column
     EXPECT_TRUE(app.workbooks()->open(out)->sheet(1)->range("A2").value().toDouble() == 1200);
+}
+
+TEST_F(Xlsx, SharedFormulasOfAFileAreReadMovedToEachCell)
+{
+    const QString file = package("shared.xlsx", {{"xl/worksheets/sheet1.xml",
+        kSheetHead + "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B4\" si=\"0\">A1*$A$1+C1</f></c>"
+                     "<c r=\"C1\"><v>1</v></c></row>"
+                     "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/></c></row>"
+                     "<row r=\"4\"><c r=\"A4\"><v>5</v></c><c r=\"B4\"><f t=\"shared\" si=\"0\"/></c>"
+                     "<c r=\"D4\"><f t=\"shared\" ref=\"D4:D5\" si=\"1\">B3</f></c></row>"
+                     "<row r=\"5\"><c r=\"A5\"><f>SUM(A1:A4)</f></c><c r=\"B5\"><f>SUM(A2:A5)</f></c><c r=\"C5\"><f t=\"shared\" si=\"1\"/></c></row>"
+                     "<row r=\"7\"><c r=\"A7\"><f t=\"shared\" si=\"1\"/></c></row>"
+                     "</sheetData></worksheet>"}});
+    Worksheet *ws = app.workbooks()->open(file)->sheet(1);
+    EXPECT_EQ(ws->range("B2").formula(), "=A2*$A$1+C2");
+    EXPECT_EQ(ws->range("B4").formula(), "=A4*$A$1+C4");
+    EXPECT_EQ(ws->range("B4").value(), QVariant(10.0));
+    EXPECT_EQ(ws->range("C5").formula(), "=A4");
+    EXPECT_EQ(ws->range("A7").formula(), "=#REF!"); // moved off the sheet's left
+    // A formula read like the one above it, moved a row, is that formula.
+    EXPECT_EQ(ws->range("B5").formula(), "=SUM(A2:A5)");
+    EXPECT_EQ(ws->range("A5").value(), QVariant(10.0));
+}
+
+TEST_F(Xlsx, APartThatIsNoUtf8IsRefusedNamingThePart)
+{
+    const struct {
+        const char *part;
+        QByteArray xml;
+        const char *fault;
+    } cases[] = {
+        {"xl/worksheets/sheet1.xml", kSheetHead + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xC3\x28</t></is></c></row></sheetData></worksheet>",
+         "不是有效的 UTF-8 编码"},
+        {"xl/sharedStrings.xml", "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>\xE9\x97</t></si></sst>",
+         "不是有效的 UTF-8 编码"},
+        {"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                            "<sheet name=\"\xFF\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+         "不是有效的 UTF-8 编码"},
+        {"docProps/core.xml", "<cp:coreProperties xmlns:cp=\"urn:x\"><title>\xC0\xAF</title></cp:coreProperties>", "不是有效的 UTF-8 编码"},
+        {"xl/styles.xml", QByteArray("<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">\x01</styleSheet>"),
+         "控制字符"},
+    };
+    for (const auto &c : cases) {
+        const QString error = openError(package(QStringLiteral("bad.xlsx"), {{c.part, c.xml}}));
+        EXPECT_TRUE(error.contains(QStringLiteral("bad.xlsx")) && error.contains(QString::fromLatin1(c.part))
+                    && error.contains(QString::fromUtf8(c.fault)))
+            << c.part << ": " << error.toStdString();
+    }
+    EXPECT_EQ(app.workbooks()->count(), 0);
+    // The same texts in UTF-8 open.
+    Workbook *book = app.workbooks()->open(package(QStringLiteral("good.xlsx"), {{"xl/worksheets/sheet1.xml",
+        kSheetHead + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xE9\x97\xA8</t></is></c></row></sheetData></worksheet>"}}));
+    EXPECT_EQ(book->sheet(1)->range("A1").value(), QVariant(QStringLiteral("门")));
+}
+
+// Each small package that holds far too much is opened or refused by a reader
+// that may not take 1 GB beyond what the process held (a child process under
+// an address space limit; an allocation beyond it fails the child).
+TEST_F(Xlsx, SmallPackagesHoldingFarTooMuchAreOpenedOrRefusedWithinTheirMemory)
+{
+    const struct {
+        const char *name;
+        const char *refusal; // empty: opens
+    } expected[] = {
+        {"3m-distinct-strings", ""},
+        {"15m-strings", "xl/sharedStrings.xml：字符串多于 5000000 个"},
+        {"3m-cell-formats", "styles.xml：格式多于 200000 个"},
+        {"3m-kept-formats", "styles.xml：格式多于 200000 个"},
+        {"6m-formatted-cells", "xl/worksheets/sheet1.xml：单元格多于 5000000 个"},
+        {"1m-merges", ""},
+        {"7m-hyperlinks", "xl/worksheets/sheet1.xml：保留的元素多于 1000000 个"},
+    };
+    const auto all = excel_test::hostilePackages();
+    ASSERT_EQ(all.size(), std::size(expected));
+    for (size_t i = 0; i < all.size(); ++i) {
+        ASSERT_STREQ(all[i].name, expected[i].name);
+        const QString file = path(QString::fromLatin1(all[i].name) + ".xlsx");
+        ASSERT_TRUE(excel_test::writeGeneratedPackage(file, excel_test::workbookParts(all[i].replacing), 1));
+        EXPECT_LT(QFile(file).size(), 10 << 20) << all[i].name;
+        int pipeFd[2];
+        ASSERT_EQ(pipe(pipeFd), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeFd[0]);
+            const rlim_t limit = rlim_t(statusBytes("VmSize:") + (qint64(1) << 30));
+            const rlimit as{limit, limit};
+            setrlimit(RLIMIT_AS, &as);
+            QByteArray outcome;
+            try {
+                Application childApp;
+                childApp.workbooks()->open(file);
+                outcome = "opened";
+            } catch (const fx::VbError &e) {
+                outcome = e.description().toUtf8();
+            } catch (const std::bad_alloc &) {
+                outcome = "out of memory";
+            }
+            (void)!write(pipeFd[1], outcome.constData(), size_t(outcome.size()));
+            _exit(0);
+        }
+        close(pipeFd[1]);
+        QByteArray outcome;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(pipeFd[0], buf, sizeof buf)) > 0)
+            outcome.append(buf, qsizetype(n));
+        close(pipeFd[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << all[i].name << " ended with status " << status;
+        const QString got = QString::fromUtf8(outcome);
+        if (*expected[i].refusal)
+            EXPECT_TRUE(got.contains(QString::fromUtf8(expected[i].refusal))) << all[i].name << ": " << got.toStdString();
+        else
+            EXPECT_EQ(got, "opened") << all[i].name;
+        QFile::remove(file);
+    }
 }

@@ -1,0 +1,246 @@
+#pragma once
+// Small packages that declare or hold very many items (strings, formats,
+// cells ...): the reader must refuse or open them within its bounds. Parts
+// are generated while they are compressed, so a test never holds one whole.
+#include <QByteArray>
+#include <QFile>
+#include <cstdio>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+#include <zip.h>
+
+namespace excel_test {
+
+// A part made of chunks: head, then what body(i, out) appends for i in [0,
+// count), then tail. A body that is the same for every item is given as item instead.
+struct GeneratedPart {
+    QString name;
+    QByteArray head;
+    std::function<void(qint64 i, QByteArray &out)> body;
+    qint64 count = 0;
+    QByteArray tail;
+    QByteArray item;
+};
+
+namespace detail {
+
+struct PartSource {
+    GeneratedPart part;
+    qint64 next = -1;            // -1: head not given yet; count: tail given
+    QByteArray pending;
+    qsizetype pendingPos = 0;
+    bool done = false;
+    bool fill()
+    {
+        if (done)
+            return false;
+        if (next < 0) {
+            pending = part.head;
+            next = 0;
+        } else if (next < part.count) {
+            // A few thousand items a chunk.
+            const qint64 n = std::min<qint64>(4096, part.count - next);
+            if (!part.item.isEmpty()) {
+                pending = part.item.repeated(n);
+                next += n;
+            } else {
+                pending.clear();
+                for (qint64 k = 0; k < n; ++k)
+                    part.body(next++, pending);
+            }
+        } else {
+            pending = part.tail;
+            done = true;
+        }
+        pendingPos = 0;
+        return true;
+    }
+};
+
+inline zip_int64_t partCallback(void *user, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto *s = static_cast<PartSource *>(user);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        s->next = -1;
+        s->done = false;
+        s->pending.clear();
+        s->pendingPos = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        zip_uint64_t given = 0;
+        auto *out = static_cast<char *>(data);
+        while (given < len) {
+            if (s->pendingPos >= s->pending.size() && !s->fill())
+                break;
+            const zip_uint64_t n = std::min<zip_uint64_t>(len - given, zip_uint64_t(s->pending.size() - s->pendingPos));
+            memcpy(out + given, s->pending.constData() + s->pendingPos, n);
+            s->pendingPos += qsizetype(n);
+            given += n;
+        }
+        return zip_int64_t(given);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *st = static_cast<zip_stat_t *>(data);
+        zip_stat_init(st);
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+        return 0;
+    case ZIP_SOURCE_FREE:
+        delete s;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        return -1;
+    }
+}
+
+} // namespace detail
+
+// Writes a package of the given parts deflated at level (1 fast ... 9 small); false when the zip library fails.
+inline bool writeGeneratedPackage(const QString &path, const std::vector<GeneratedPart> &parts, int level = 9)
+{
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za)
+        return false;
+    for (const GeneratedPart &p : parts) {
+        auto *state = new detail::PartSource{p, -1, {}, 0, false};
+        zip_source_t *src = zip_source_function(za, detail::partCallback, state);
+        if (!src) {
+            delete state;
+            zip_discard(za);
+            return false;
+        }
+        const zip_int64_t idx = zip_file_add(za, p.name.toUtf8().constData(), src, ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(src);
+            zip_discard(za);
+            return false;
+        }
+        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, zip_uint32_t(level));
+    }
+    return zip_close(za) == 0;
+}
+
+inline GeneratedPart fixedPart(const QString &name, const QByteArray &text) { return GeneratedPart{name, text, {}, 0, {}, {}}; }
+inline GeneratedPart repeatedPart(const QString &name, const QByteArray &head, const QByteArray &item, qint64 count, const QByteArray &tail)
+{
+    return GeneratedPart{name, head, {}, count, tail, item};
+}
+
+// A one-sheet workbook with its styles and shared strings; the parts given
+// replace those of the same name.
+inline std::vector<GeneratedPart> workbookParts(const std::vector<GeneratedPart> &replacing)
+{
+    std::vector<GeneratedPart> parts{
+        fixedPart("[Content_Types].xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                  "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                  "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                  "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+                  "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+                  "</Types>"),
+        fixedPart("_rels/.rels",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                  "</Relationships>"),
+        fixedPart("xl/workbook.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                  "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"),
+        fixedPart("xl/_rels/workbook.xml.rels",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                  "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+                  "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                  "</Relationships>"),
+        fixedPart("xl/worksheets/sheet1.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>"),
+        fixedPart("xl/styles.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                  "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                  "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills><borders count=\"1\"><border/></borders>"
+                  "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellXfs></styleSheet>"),
+        fixedPart("xl/sharedStrings.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                  "<si><t>a</t></si></sst>"),
+    };
+    for (const GeneratedPart &r : replacing) {
+        bool replaced = false;
+        for (GeneratedPart &p : parts)
+            if (p.name == r.name) {
+                p = r;
+                replaced = true;
+            }
+        if (!replaced)
+            parts.push_back(r);
+    }
+    return parts;
+}
+
+// The hostile packages of the reader's tests and benchmark: each is small on
+// disk and declares or holds far more than a job workbook.
+struct HostilePackage {
+    const char *name;
+    std::vector<GeneratedPart> replacing;
+};
+
+inline std::vector<HostilePackage> hostilePackages()
+{
+    const QByteArray sstHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                               "count=\"2000000000\" uniqueCount=\"2000000000\">";
+    const QByteArray stylesHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                  "<fonts count=\"1\"><font><sz val=\"11\"/></font></fonts><fills count=\"1\"><fill/></fills>"
+                                  "<borders count=\"1\"><border/></borders>";
+    const QByteArray sheetHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    return {
+        // Three million distinct shared strings (opens: under the strings' limit).
+        {"3m-distinct-strings",
+         {GeneratedPart{"xl/sharedStrings.xml", sstHead,
+                        [](qint64 i, QByteArray &out) {
+                            char buf[32];
+                            out.append(buf, std::snprintf(buf, sizeof buf, "<si><t>%llx</t></si>", static_cast<unsigned long long>(i)));
+                        },
+                        3000000, "</sst>", {}}}},
+        // Fifteen million strings, all the same (refused).
+        {"15m-strings", {repeatedPart("xl/sharedStrings.xml", sstHead, "<si><t>a</t></si>", 15000000, "</sst>")}},
+        // Three million cell formats (refused).
+        {"3m-cell-formats",
+         {repeatedPart("xl/styles.xml", stylesHead + "<cellXfs count=\"3000000\">", "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>",
+                       3000000, "</cellXfs></styleSheet>")}},
+        // Three million kept format entries (refused like the formats).
+        {"3m-kept-formats",
+         {repeatedPart("xl/styles.xml", stylesHead + "<cellStyleXfs count=\"3000000\">",
+                       "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>", 3000000,
+                       "</cellStyleXfs><cellXfs count=\"1\"><xf/></cellXfs></styleSheet>")}},
+        // Six million formatted cells, ten a row (rows and cells numbered by their place; refused at the cells' limit).
+        {"6m-formatted-cells",
+         {repeatedPart("xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
+                       "<row>" + QByteArray("<c s=\"0\" t=\"n\"><v>1</v></c>").repeated(10) + "</row>", 600000, "</sheetData></worksheet>")}},
+        // A million merged areas (opens).
+        {"1m-merges",
+         {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData/><mergeCells>",
+                        [](qint64 i, QByteArray &out) {
+                            char buf[48];
+                            out.append(buf, std::snprintf(buf, sizeof buf, "<mergeCell ref=\"A%lld:B%lld\"/>", i + 1, i + 1));
+                        },
+                        999999, "</mergeCells></worksheet>", {}}}},
+        // Seven million kept hyperlinks (a kept element as large as a part may be).
+        {"7m-hyperlinks",
+         {repeatedPart("xl/worksheets/sheet1.xml", sheetHead + "<sheetData/><hyperlinks>", "<hyperlink ref=\"A1\" display=\"x\"/>", 7000000,
+                       "</hyperlinks></worksheet>")}},
+    };
+}
+
+} // namespace excel_test
