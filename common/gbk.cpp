@@ -21,6 +21,15 @@ QString fromGbk(const QByteArray &bytes)
     return out;
 }
 
+// Stateless: a text that ends inside a character does not carry its lead
+// byte into the next one.
+GbkDecoder::GbkDecoder() : m_decoder("GBK", QStringConverter::Flag::Stateless) {}
+
+QString GbkDecoder::operator()(QByteArrayView bytes)
+{
+    return m_decoder.decode(bytes);
+}
+
 bool readGbkFile(const QString &path, QString &text)
 {
     text.clear();

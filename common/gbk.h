@@ -3,12 +3,24 @@
 // between its QString texts and the bytes of INI, report, data and log files.
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace fx {
 
 QByteArray toGbk(const QString &text);
 QString fromGbk(const QByteArray &bytes);
+
+// Decodes many short texts (the lines of a large data file) with one
+// converter instead of one each; every text is decoded on its own.
+class GbkDecoder {
+public:
+    GbkDecoder();
+    QString operator()(QByteArrayView bytes);
+
+private:
+    QStringDecoder m_decoder;
+};
 
 // Whole-file read; false when the file cannot be opened (text left empty).
 bool readGbkFile(const QString &path, QString &text);

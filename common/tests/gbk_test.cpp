@@ -19,6 +19,13 @@ TEST(Gbk, ChineseStringsRoundTripByteForByte)
         EXPECT_EQ(fx::toGbk(s), c.gbk) << c.utf8;
         EXPECT_EQ(fx::fromGbk(c.gbk), s) << c.utf8;
     }
+    // One decoder for many lines decodes each on its own: a line cut inside
+    // a character does not lend its lead byte to the next ("铝" is c2 c1).
+    fx::GbkDecoder decode;
+    EXPECT_EQ(decode(QByteArray::fromHex("c3c5b4b0")), QStringLiteral("门窗"));
+    EXPECT_TRUE(decode(QByteArray::fromHex("41c2")).startsWith(QLatin1Char('A')));
+    EXPECT_EQ(decode(QByteArray::fromHex("c2c1")), QStringLiteral("铝"));
+    EXPECT_EQ(decode(QByteArray::fromHex("413a")), QStringLiteral("A:"));
 }
 
 TEST(Gbk, LinesAreWrittenWithCrLf)

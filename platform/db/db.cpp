@@ -294,6 +294,21 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &values)
     return q.value(0);
 }
 
+Statement::Statement(Connection &c, const QString &sql) : m_query(c.database())
+{
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(sql))
+        failQuery(m_query);
+}
+
+void Statement::execute(const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        m_query.bindValue(i, values[i]);
+    if (!m_query.exec())
+        failQuery(m_query);
+}
+
 QSqlRecord Connection::record(const QString &table) const
 {
     QSqlRecord r = database().record(table);

@@ -110,6 +110,19 @@ private:
     QString m_path;
 };
 
+// One statement prepared once and run again and again with new values, for
+// loads of many rows: the statement is parsed once, not once a row. It must
+// be gone before its connection closes.
+class Statement {
+public:
+    Statement(Connection &c, const QString &sql);
+    // Runs the statement with the values bound to its "?" placeholders in order.
+    void execute(const QVariantList &values);
+
+private:
+    QSqlQuery m_query;
+};
+
 // Rolls back unless committed; for a run of statements that must land together.
 class Transaction {
 public:

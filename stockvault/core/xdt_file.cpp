@@ -5,9 +5,12 @@
 
 #include <QFile>
 
+#include <QSqlRecord>
+
 #include <cmath>
 #include <limits>
-#include <QSqlRecord>
+#include <memory>
+#include <vector>
 
 namespace stockvault {
 
@@ -92,23 +95,23 @@ QString fieldText(const QVariant &v, bool single)
     }
 }
 
-// Lines of the file: a line ends at CR LF or at a CR alone; a LF alone stays
-// part of its line. A final line end adds no empty line.
-QList<QByteArray> splitLines(const QByteArray &bytes)
+// Calls line(number, bytes) for every line of the text: a line ends at CR
+// LF or at a CR alone; a LF alone stays part of its line. A final line end
+// adds no empty line.
+template <class Line> void forEachLine(const char *data, qsizetype size, Line line)
 {
-    QList<QByteArray> lines;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r')
+    int number = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] != '\r')
             continue;
-        lines << bytes.mid(start, i - start);
-        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+        line(++number, QByteArrayView(data + start, i - start));
+        if (i + 1 < size && data[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
-    if (start < bytes.size())
-        lines << bytes.mid(start);
-    return lines;
+    if (start < size)
+        line(++number, QByteArrayView(data + start, size - start));
 }
 
 // The failure of one line, its number in front of the description.
@@ -151,56 +154,72 @@ void loadXdtFile(fx::db::Connection &conn, const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw fx::VbError::standard(53);
-    const QList<QByteArray> lines = splitLines(file.readAll());
-    file.close();
+    // The file is mapped, not copied, and read line by line: each line is
+    // decoded, split and stored on its own, so the load takes time in step
+    // with the file and memory near its size.
+    const qint64 size = file.size();
+    QByteArray copy;
+    const char *data = nullptr;
+    if (size > 0) {
+        if (uchar *mapped = file.map(0, size)) {
+            data = reinterpret_cast<const char *>(mapped);
+        } else {
+            copy = file.readAll();
+            data = copy.constData();
+        }
+    }
 
     fx::db::Transaction tx(conn);
     for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
         conn.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
-
-    for (int n = 0; n < lines.size(); ++n) {
-        const int lineNo = n + 1;
-        const QStringList f = fx::fromGbk(lines[n]).split(QLatin1Char('|'));
-        double kindNumber = 0;
-        try {
-            kindNumber = fx::vb::CDbl(QVariant(f[0]));
-        } catch (const fx::VbError &e) {
-            lineError(lineNo, e);
-        }
-        const Kind *kind = nullptr;
+    {
+        // One statement per kind, parsed once for every line.
+        std::vector<std::unique_ptr<fx::db::Statement>> inserts;
         for (const Kind &k : kinds())
-            if (kindNumber == k.number)
-                kind = &k;
-        if (!kind)
-            continue;
-        if (f.size() < kind->columns.size() + 1)
-            lineError(lineNo, fx::VbError::standard(9));
+            inserts.push_back(std::make_unique<fx::db::Statement>(
+                conn, QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
+                          .arg(QString::fromLatin1(k.table), k.columns.join(QLatin1Char(',')),
+                               QStringList(k.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')))));
+        fx::GbkDecoder decode;
         QVariantList values;
-        for (int c = 0; c < kind->columns.size(); ++c) {
-            const QString &field = f[c + 1];
-            if (kind->isText[c]) {
-                values << field;
-            } else if (field.trimmed().isEmpty()) {
-                values << QVariant(QMetaType(QMetaType::Double)); // a Null written as an empty field
-            } else {
-                try {
-                    values << fx::vb::CDbl(QVariant(field));
-                } catch (const fx::VbError &e) {
-                    lineError(lineNo, e);
+        forEachLine(data, qsizetype(size), [&](int lineNo, QByteArrayView bytes) {
+            const QStringList f = decode(bytes).split(QLatin1Char('|'));
+            double kindNumber = 0;
+            try {
+                kindNumber = fx::vb::CDbl(QVariant(f[0]));
+            } catch (const fx::VbError &e) {
+                lineError(lineNo, e);
+            }
+            qsizetype kind = -1;
+            for (qsizetype k = 0; k < kinds().size(); ++k)
+                if (kindNumber == kinds()[k].number)
+                    kind = k;
+            if (kind < 0)
+                return;
+            const Kind &k = kinds()[kind];
+            if (f.size() < k.columns.size() + 1)
+                lineError(lineNo, fx::VbError::standard(9));
+            values.clear();
+            for (int c = 0; c < k.columns.size(); ++c) {
+                const QString &field = f[c + 1];
+                if (k.isText[c]) {
+                    values << field;
+                } else if (field.trimmed().isEmpty()) {
+                    values << QVariant(QMetaType(QMetaType::Double)); // a Null written as an empty field
+                } else {
+                    try {
+                        values << fx::vb::CDbl(QVariant(field));
+                    } catch (const fx::VbError &e) {
+                        lineError(lineNo, e);
+                    }
                 }
             }
-        }
-        QStringList marks;
-        for (int c = 0; c < values.size(); ++c)
-            marks << QStringLiteral("?");
-        try {
-            conn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
-                             .arg(QString::fromLatin1(kind->table), kind->columns.join(QLatin1Char(',')),
-                                  marks.join(QLatin1Char(','))),
-                         values);
-        } catch (const fx::VbError &e) {
-            lineError(lineNo, e);
-        }
+            try {
+                inserts[size_t(kind)]->execute(values);
+            } catch (const fx::VbError &e) {
+                lineError(lineNo, e);
+            }
+        });
     }
     tx.commit();
 }
