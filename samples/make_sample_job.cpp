@@ -19,6 +19,7 @@ int main(int argc, char **argv)
         fx::excel::Application app;
         fx::excel::Workbook *book = app.workbooks()->add();
         fx::samples::buildSampleJob(book);
+        app.setDisplayAlerts(false); // the sample is written again over its last version
         book->saveAs(args[1]);
     } catch (const fx::VbError &e) {
         QTextStream(stderr) << "make-sample-job: " << e.description() << "\n";

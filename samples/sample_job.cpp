@@ -96,7 +96,7 @@ void addCasement(Window &w, int width, int height, int sashes, const QString &gl
     }
     w.fittings << Fitting{QStringLiteral("执手"), "ZS-50", QStringLiteral("把"), double(sashes), QStringLiteral("铝合金")}
                << Fitting{QStringLiteral("合页"), "HY-3", QStringLiteral("副"), 2.0 * sashes, QStringLiteral("不锈钢")}
-               << Fitting{QStringLiteral("传动器"), "CD-400", QStringLiteral("套"), double(sashes), QString()}
+               << Fitting{QStringLiteral("传动器"), "CDQ-400", QStringLiteral("套"), double(sashes), QString()}
                << Fitting{QStringLiteral("密封胶条"), "JT-50", QStringLiteral("米"),
                           std::round((2.0 * (width + height) + 4.0 * sashes * (sashW + sashH)) / 100) / 10, QStringLiteral("三元乙丙")};
 }
@@ -279,11 +279,16 @@ void writePage(Worksheet *s, int top, const Window &w, int firstTop, int profile
     s->cells(row(2), 9).font().setColorIndex(3);
     label(s, row(2), 10, w.colour);
     label(s, row(2), 12, QStringLiteral("%1*%2").arg(w.width).arg(w.height));
-    const double opening = std::round(w.width * double(w.height) / 10000.0) / 100.0;
+    // The areas of the whole list, every window of it: the opening and the
+    // frame (10 mm less all round) times the window count, in step with I2.
+    auto metres = [](int mm) { return QString::number(mm / 1000.0); };
+    auto listArea = [&](int width, int height) {
+        return QStringLiteral("=ROUND(%1*%2*$I$%3,2)").arg(metres(width), metres(height)).arg(countRow);
+    };
     s->cells(row(1), 19).setValue(QStringLiteral("洞口面积"));
     s->cells(row(1), 20).setValue(QStringLiteral("铝框面积"));
-    s->cells(row(2), 19).setValue(opening);
-    s->cells(row(2), 20).setValue(std::round(opening * 0.96 * 100) / 100);
+    s->cells(row(2), 19).setFormula(listArea(w.width, w.height));
+    s->cells(row(2), 20).setFormula(listArea(w.width - 20, w.height - 20));
     grid(s, row(1), 7, row(2), 12);
 
     // Profiles N..R, rows 3..34 (headings in row 2).

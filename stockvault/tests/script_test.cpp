@@ -225,6 +225,106 @@ TEST_F(StockvaultScript, AFeeChangedToAPercentageNoLongerChargesItsOldPrice)
     EXPECT_FALSE(body.contains(QStringLiteral("120.000"))) << qPrintable(body);
 }
 
+// The manual's road on the sample job with the shipped data, as a new user
+// takes it: the control panel's 报价数据导出 in the workbook shell, then
+// Stockvault's 检索数据, 成本计算 and 计算报价 (whole job, frame areas,
+// losses 1), the pages saved as PDF and read back.
+TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
+{
+    // This program folder is also the add-ins' install folder: the export
+    // writes the hand-over tables into its mdb/newdb.mdb.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/sysInfo.ini"), folder + QStringLiteral("/sysInfo.ini")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/mdb/temp.mdb"), folder + QStringLiteral("/mdb/temp.mdb")));
+    QFile::setPermissions(folder + QStringLiteral("/mdb/temp.mdb"), QFile::ReadOwner | QFile::WriteOwner);
+    QDir().mkpath(folder + QStringLiteral("/temp"));
+    QString jobs;
+    for (int i = 1; i <= 14; ++i)
+        jobs += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 6 ? 1 : 0); // 报价数据导出 only
+    const fx::shelltest::ShellRun exported = fx::shelltest::runShellScript(
+        folder + QStringLiteral("/export.txt"),
+        QStringLiteral("open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet 1#楼\n") + jobs
+            + QStringLiteral("form MainForm Option2 True\nform MainForm click Command1\nanswer OK\n"
+                             "form MainForm click Command2\nmacro MainShow\n"),
+        folder, 120000);
+    ASSERT_EQ(exported.status, 0) << qPrintable(exported.lines.join('\n'));
+    EXPECT_TRUE(exported.lines.contains(QStringLiteral("msgbox 系统提示 | 当前任务完成! -> OK")))
+        << qPrintable(exported.lines.join('\n'));
+
+    const QString pdf = folder + QStringLiteral("/报价.pdf");
+    const ProgramRun r = run({}, QStringLiteral("toolbar MainForm 1\n") + kQuotationChoices
+                                     + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\npreview pdf ") + pdf
+                                     + QStringLiteral("\ntoolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    // Every profile, glass and hardware item has its weight or price: no
+    // message, one category price asked (the sample's profiles are all
+    // non-insulated 普通铝材), and the preview shown.
+    QStringList asked;
+    for (const QString &l : r.lines)
+        if (l.startsWith(QStringLiteral("msgbox")) || l.startsWith(QStringLiteral("inputbox")))
+            asked << l;
+    EXPECT_EQ(asked, QStringList{QStringLiteral("inputbox  | 请输入第1种主材:普通铝材;非隔热材的单价: -> 20")});
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("preview pdf ") + pdf + QStringLiteral(" (2页)")))
+        << qPrintable(r.lines.join('\n'));
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                             QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
+    const QStringList page = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'));
+    // The line of the page that holds every one of the words, in that order.
+    auto hasLine = [&](const QStringList &words) {
+        for (const QString &line : page) {
+            qsizetype at = 0;
+            bool all = true;
+            for (const QString &w : words) {
+                at = line.indexOf(w, at);
+                if (at < 0) {
+                    all = false;
+                    break;
+                }
+                at += w.size();
+            }
+            if (all)
+                return true;
+        }
+        return false;
+    };
+    const QString all = page.join(QLatin1Char('\n'));
+    // Rows are found by their names and figures (the codes and sizes of a
+    // row are not looked for in the text layer).
+    EXPECT_TRUE(hasLine({QStringLiteral("样板工程报价单")})) << qPrintable(all);
+    // The area is the sum of the lists' frame areas, each (width − 20 mm) ×
+    // (height − 20 mm) × count, rounded to 0.01 m²:
+    //   1#楼 C1515 1.48×1.48×24 = 52.57, C1815 1.78×1.48×12 = 31.61,
+    //        C0915 0.88×1.48×12 = 15.63, C0609 0.58×0.88×24 = 12.25,
+    //        C1215 1.18×1.48×12 = 20.96, M2124 2.08×2.38×12 = 59.40,
+    //        ZC3618 3.58×1.78×6 = 38.23, C2115 2.08×1.48×12 = 36.94;
+    //   2#楼 C1515 1.48×1.48×16 = 35.05, C1518 1.48×1.78×8 = 21.08,
+    //        M4827 4.78×2.68×4 = 51.24, C0606 0.58×0.58×10 = 3.36;
+    //   sum 378.32 m².
+    EXPECT_TRUE(hasLine({QStringLiteral("面积:378.32")})) << qPrintable(all);
+    // 5mm磨砂玻璃 only in C0609 (600×900, one 560 × 810 sash): a 430 × 680
+    // pane a window, 24 windows = 7.0176 m²; 7.0176 / 378.32 = 0.0185 → 0.019
+    // m²/m² at 55 → 1.045.
+    EXPECT_TRUE(hasLine({QStringLiteral("磨砂玻璃"), QStringLiteral("0.019"), QStringLiteral("55.000"),
+                         QStringLiteral("1.045")}))
+        << qPrintable(all);
+    // 滑轮 HL-90: 4 a sliding window — C1515 24 + 16, C1815 12, C2115 12 —
+    // and 8 a corner window ZC3618 (two sliding parts) × 6: 256 + 48 = 304;
+    // 304 / 378.32 = 0.8036 → 0.804 at 7.2 → 5.789.
+    EXPECT_TRUE(hasLine({QStringLiteral("滑轮"), QStringLiteral("0.804"), QStringLiteral("7.200"), QStringLiteral("5.789")}))
+        << qPrintable(all);
+    // 地弹簧 DH-100: 2 a shop front M4827 × 4 = 8; 8 / 378.32 = 0.0211 → 0.021
+    // at 280 × 0.9 = 252 → 5.292; its requirement 双向 in the remark.
+    EXPECT_TRUE(hasLine({QStringLiteral("地弹簧"), QStringLiteral("0.021"), QStringLiteral("252.000"), QStringLiteral("5.292"),
+                         QStringLiteral("双向")}))
+        << qPrintable(all);
+    // The fee per square metre of the shipped fee table.
+    EXPECT_TRUE(hasLine({QStringLiteral("制作安装费"), QStringLiteral("120.000"), QStringLiteral("120.000")}))
+        << qPrintable(all);
+    EXPECT_TRUE(hasLine({QStringLiteral("共2页,第2页")})) << qPrintable(all);
+}
+
 TEST_F(StockvaultScript, FailingCommandsEndTheScriptWithTheirLine)
 {
     struct Case {

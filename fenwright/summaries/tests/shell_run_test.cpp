@@ -82,7 +82,7 @@ TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
     EXPECT_EQ(r.lines.value(glass + 1), "1\t5+9A+5中空玻璃\t1140\t1300\t6\t 8.89 \t");
     const int hardware = r.lines.indexOf("序号\t配件名称\t配件代号\t单位\t配件数量\t技术要求\t备注");
     ASSERT_GE(hardware, 0) << transcript;
-    EXPECT_EQ(r.lines.value(hardware + 1), "1\t传动器\tCD-400\t套\t 70.00 \t\t");
+    EXPECT_EQ(r.lines.value(hardware + 1), "1\t传动器\tCDQ-400\t套\t 70.00 \t\t");
 
     // The areas, quantities and ratios carry the built-in cell styles
     // Comma (3) and Percent (5) in the saved file.
@@ -107,8 +107,9 @@ for sheet, cell in (("汇总表_玻璃", "F3"), ("汇总表_配件", "E3"), ("�
     ASSERT_EQ(ids.size(), 12);
     for (int i = 0; i < ids.size(); ++i)
         EXPECT_EQ(ids[i], QString::number(i + 1));
+    // The frame area of the whole list: 24 windows of 1.48 × 1.48 m = 52.5696.
     EXPECT_EQ(column(db, "SELECT 门窗系列 || '|' || 窗号 || '|' || 框面积 FROM MjTemp WHERE ID = 1"),
-              QStringList{"90系列推拉窗|C1515|2.16"});
+              QStringList{"90系列推拉窗|C1515|52.57"});
     for (const char *table : {"LcTemp", "BlTemp", "PjTemp"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(column(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID NOT IN (SELECT ID FROM MjTemp)").arg(table)),
