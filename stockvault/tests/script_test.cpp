@@ -262,7 +262,7 @@ TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
     for (const QString &l : r.lines)
         if (l.startsWith(QStringLiteral("msgbox")) || l.startsWith(QStringLiteral("inputbox")))
             asked << l;
-    EXPECT_EQ(asked, QStringList{QStringLiteral("inputbox  | 请输入第1种主材:普通铝材;非隔热材的单价: -> 20")});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("inputbox 系统提示 | 请输入第1种主材:普通铝材;非隔热材的单价: -> 20")});
     EXPECT_TRUE(r.lines.contains(QStringLiteral("preview pdf ") + pdf + QStringLiteral(" (2页)")))
         << qPrintable(r.lines.join('\n'));
 
