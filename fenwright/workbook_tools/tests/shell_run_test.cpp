@@ -131,8 +131,10 @@ TEST(ShellRun, QuantityEntryFromATwoColumnTableLeavesTheCellsBesideIt)
 
     const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(saved);
     ASSERT_FALSE(cells.isEmpty());
-    for (const char *expected : {"1#楼!I2\t30", "1#楼!S2\t2.25", "1#楼!T2\t2.16", "1#楼!I36\t16", "1#楼!S36\t2.7",
-                                 "1#楼!T36\t2.59", "数量表!C1\t'备注:加急'"})
+    // The area cells keep their formulas over the count, so they follow it.
+    for (const char *expected : {"1#楼!I2\t30", "1#楼!S2\t'=ROUND(1.5*1.5*$I$2,2)'", "1#楼!T2\t'=ROUND(1.48*1.48*$I$2,2)'",
+                                 "1#楼!I36\t16", "1#楼!S36\t'=ROUND(1.8*1.5*$I$36,2)'",
+                                 "1#楼!T36\t'=ROUND(1.78*1.48*$I$36,2)'", "数量表!C1\t'备注:加急'"})
         EXPECT_TRUE(cells.contains(QString::fromUtf8(expected))) << expected;
 
     // Both rows were used: only the pages without a row are logged.
