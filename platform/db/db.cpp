@@ -294,11 +294,11 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &values)
     return q.value(0);
 }
 
-Statement::Statement(Connection &c, const QString &sql) : m_query(c.database())
+Statement::Statement(Connection &c, const QString &sql) : m_query(c.database()), m_action(actionOn(c.path(), sql))
 {
     m_query.setForwardOnly(true);
     if (!m_query.prepare(sql))
-        failQuery(m_query);
+        failOn(m_action, m_query.lastError());
 }
 
 void Statement::execute(const QVariantList &values)
@@ -306,7 +306,7 @@ void Statement::execute(const QVariantList &values)
     for (int i = 0; i < values.size(); ++i)
         m_query.bindValue(i, values[i]);
     if (!m_query.exec())
-        failQuery(m_query);
+        failOn(m_action, m_query.lastError());
 }
 
 QSqlRecord Connection::record(const QString &table) const

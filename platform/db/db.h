@@ -121,6 +121,7 @@ public:
 
 private:
     QSqlQuery m_query;
+    QString m_action; // what a failure says was done, naming the database
 };
 
 // Rolls back unless committed; for a run of statements that must land together.
