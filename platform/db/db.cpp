@@ -286,6 +286,11 @@ QSqlQuery Connection::query(const QString &sql, const QVariantList &values)
     return prepared(m_path, database(), sql, values, true);
 }
 
+QSqlQuery Connection::queryForward(const QString &sql, const QVariantList &values)
+{
+    return prepared(m_path, database(), sql, values);
+}
+
 QVariant Connection::scalar(const QString &sql, const QVariantList &values)
 {
     QSqlQuery q = prepared(m_path, database(), sql, values);

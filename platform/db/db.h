@@ -84,6 +84,9 @@ public:
     // Runs a SELECT; the result stands before its first row and can be
     // moved in both directions (last(), previous(), seek()), as a recordset.
     QSqlQuery query(const QString &sql, const QVariantList &values = {});
+    // Runs a SELECT that is read once from its first row to its last: no row
+    // is kept once the next one is read (results of many rows).
+    QSqlQuery queryForward(const QString &sql, const QVariantList &values = {});
     // The first column of the first row, or an invalid QVariant for no rows.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
 

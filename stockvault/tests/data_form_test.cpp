@@ -15,7 +15,8 @@
 
 #include <QAction>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QBrush>
+#include <QTableView>
 
 namespace stockvault::test {
 
@@ -53,7 +54,9 @@ protected:
         ProgramFolder::TearDown();
     }
     void showTab(int t) { data->findChild<QTabWidget *>(QStringLiteral("Tab1"))->setCurrentIndex(t); }
-    void selectRow(int t, int row) { data->grid(t)->setCurrentCell(row - 1, 0); }
+    void selectRow(int t, int row) { setCurrentCell(data->grid(t), row - 1, 0); }
+    static int rowsOf(QTableView *g) { return g->model()->rowCount(); }
+    static QString cell(QTableView *g, int row, int column) { return g->model()->index(row, column).data().toString(); }
     QStringList messages() const
     {
         QStringList out;
@@ -75,8 +78,8 @@ TEST_F(RawEditor, TabsToolbarAndTheEmptyFilter)
     auto *tab = data->findChild<QTabWidget *>(QStringLiteral("Tab1"));
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(tab->tabText(t), tabs[t]);
-    EXPECT_EQ(data->grid(0)->rowCount(), 4);
-    EXPECT_EQ(data->grid(0)->columnCount(), 8); // the key of each row is kept, not shown
+    EXPECT_EQ(rowsOf(data->grid(0)), 4);
+    EXPECT_EQ(data->grid(0)->model()->columnCount(), 8); // the key of each row is kept, not shown
     // Row 1 has a weight: no price entry; a row without one offers it; the window tab never.
     EXPECT_FALSE(data->button(9)->isEnabled());
     selectRow(0, 3);
@@ -92,26 +95,26 @@ TEST_F(RawEditor, TabsToolbarAndTheEmptyFilter)
 
 TEST_F(RawEditor, ColumnFilterBindsItsValuesAndCutsItsConditions)
 {
-    QTableWidget *g = data->grid(0);
-    g->setCurrentCell(0, 0);
+    QTableView *g = data->grid(0);
+    setCurrentCell(g, 0, 0);
     data->pick(QStringLiteral("平开窗"));
     EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选:门窗系列为“平开窗”"));
-    EXPECT_EQ(g->rowCount(), 3);
-    g->setCurrentCell(0, 3);
+    EXPECT_EQ(rowsOf(g), 3);
+    setCurrentCell(g, 0, 3);
     data->pick(QStringLiteral("1200"));
     EXPECT_EQ(form->panelText(3), QStringLiteral("当前筛选:门窗系列为“平开窗”，长度为“1200”"));
-    EXPECT_EQ(g->rowCount(), 1);
-    EXPECT_EQ(g->item(0, 2)->text(), QStringLiteral("XX-9"));
+    EXPECT_EQ(rowsOf(g), 1);
+    EXPECT_EQ(cell(g, 0, 2), QStringLiteral("XX-9"));
     data->pick(QStringLiteral("全部")); // on 长度: only the series condition stays
-    EXPECT_EQ(g->rowCount(), 3);
+    EXPECT_EQ(rowsOf(g), 3);
     // A window number with an apostrophe is a value like any other.
-    g->setCurrentCell(0, 1);
+    setCurrentCell(g, 0, 1);
     data->pick(QStringLiteral("T'1"));
-    EXPECT_EQ(g->rowCount(), 0 + 1); // 平开窗 has no window T'1: one blank row
+    EXPECT_EQ(rowsOf(g), 0 + 1); // 平开窗 has no window T'1: one blank row
     EXPECT_EQ(form->panelText(2), QStringLiteral("当前记录数:0"));
     // The refresh drops the filter.
     data->toolbarClick(1);
-    EXPECT_EQ(g->rowCount(), 4);
+    EXPECT_EQ(rowsOf(g), 4);
     EXPECT_EQ(form->panelText(3), QString());
 }
 
@@ -139,7 +142,7 @@ TEST_F(RawEditor, ModifyStepAndDeleteActOnTheRowChosen)
     EXPECT_EQ(rows(QStringLiteral("LcTemp")),
               (QStringList{QStringLiteral("1|PK5001|950"), QStringLiteral("1|XX-10|1200"), QStringLiteral("2|TL01|1500")}));
     EXPECT_EQ(messages().last(), QStringLiteral("记录删除成功! -> OK"));
-    EXPECT_EQ(data->grid(0)->rowCount(), 3); // refreshed
+    EXPECT_EQ(rowsOf(data->grid(0)), 3); // refreshed
 
     // No keeps everything; the clear asks with the tab's caption.
     s.ui.clearTranscript();
@@ -239,8 +242,8 @@ TEST_F(RawEditor, PriceEntryFromAProfileRowWithoutAWeight)
     EXPECT_EQ(messages(), QStringList{QStringLiteral("记录添加成功! -> OK")});
     // The series and the code come from the row; the number follows the highest.
     EXPECT_EQ(rows(QStringLiteral("lcName")).last(), QStringLiteral("5|平开窗|新料|XX-9|1.5|1|断桥铝材|<null>"));
-    QTableWidget *g = data->grid(0);
-    EXPECT_EQ(g->item(2, 4)->text(), QStringLiteral("1.5"));
+    QTableView *g = data->grid(0);
+    EXPECT_EQ(cell(g, 2, 4), QStringLiteral("1.5"));
     selectRow(0, 3);
     EXPECT_FALSE(data->button(9)->isEnabled());
 }
@@ -277,6 +280,47 @@ namespace stockvault::test {
 namespace {
 
 // Each window at its first showing, saved as a picture for a person to look at.
+// A grid of many rows keeps their keys and reads the rows in view: the rows
+// far down show their own cells and keys, and the current row's colour
+// follows the current row there.
+TEST_F(RawEditor, AGridOfManyRowsShowsEveryRowItReads)
+{
+    {
+        fx::db::Transaction tx(conn);
+        for (int i = 0; i < 3000; ++i)
+            conn.execute(QStringLiteral("INSERT INTO LcTemp VALUES (2,?,?)"), {QStringLiteral("L%1").arg(i), 1000 + i});
+        tx.commit();
+    }
+    data->toolbarClick(1);
+    QTableView *g = data->grid(0);
+    ASSERT_EQ(rowsOf(g), 3004);
+    EXPECT_EQ(form->panelText(2), QStringLiteral("当前记录数:3004"));
+    // Grid row 2004 is the 2001st added piece; row 1 still the first piece.
+    EXPECT_EQ(cell(g, 2004, 2), QStringLiteral("L2000"));
+    EXPECT_EQ(cell(g, 2004, 3), QStringLiteral("3000"));
+    EXPECT_EQ(cell(g, 2004, 1), QStringLiteral("T'1"));
+    EXPECT_EQ(cell(g, 0, 2), QStringLiteral("PK5001"));
+    EXPECT_EQ(flexKey(g, 2005), QVariant(qint64(2005)));
+    EXPECT_EQ(cell(g, 3003, 2), QStringLiteral("L2999"));
+    EXPECT_EQ(flexText(g, 0, 2), QStringLiteral("代号"));
+
+    form->resize(1100, 640);
+    form->show();
+    selectRow(0, 2005);
+    g->scrollTo(g->currentIndex());
+    QApplication::processEvents();
+    EXPECT_EQ(g->model()->index(2004, 3).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 192));
+    EXPECT_FALSE(g->model()->index(0, 3).data(Qt::BackgroundRole).isValid());
+    const QString shots = QStringLiteral(FX_TEST_TMP "/stockvault_shots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(form->grab().save(shots + QStringLiteral("/dataForm-row2005.png")));
+    // The filter reads the keys again: the pieces of one code.
+    setCurrentCell(g, 0, 2);
+    data->pick(QStringLiteral("L1234"));
+    EXPECT_EQ(rowsOf(g), 1);
+    EXPECT_EQ(cell(g, 0, 3), QStringLiteral("2234"));
+}
+
 TEST_F(RawEditor, WindowsAtTheirFirstShowing)
 {
     const QString shots = QStringLiteral(FX_TEST_TMP "/stockvault_shots");

@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QWheelEvent>
 
@@ -130,8 +131,8 @@ TEST_F(MainWindow, CommandLineLoadsTheFileItNames)
         EXPECT_EQ(data->windowTitle(), QStringLiteral("报价原始数据编辑-") + file);
         EXPECT_TRUE(form->button(3)->isEnabled());
         EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|平开窗|C1|1.5|1.8")});
-        auto *flex1 = data->findChild<QTableWidget *>(QStringLiteral("Flex1"));
-        EXPECT_EQ(flex1->item(0, 1)->text(), QStringLiteral("C1")); // PriceLc: window number of the piece
+        auto *flex1 = data->findChild<QTableView *>(QStringLiteral("Flex1"));
+        EXPECT_EQ(flex1->model()->index(0, 1).data().toString(), QStringLiteral("C1")); // PriceLc: window number of the piece
         EXPECT_EQ(form->panelText(2), QStringLiteral("当前记录数:1"));
         form.reset();
         EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
@@ -374,12 +375,12 @@ TEST_F(MainWindow, GridWheelScrollsOneRowPerSingleNotch)
     QWidget *data = child(QStringLiteral("dataForm"));
     ASSERT_TRUE(data);
     data->findChild<QTabWidget *>(QStringLiteral("Tab1"))->setCurrentIndex(3);
-    auto *flex4 = data->findChild<QTableWidget *>(QStringLiteral("Flex4"));
-    auto *flex1 = data->findChild<QTableWidget *>(QStringLiteral("Flex1"));
+    auto *flex4 = data->findChild<QTableView *>(QStringLiteral("Flex4"));
+    auto *flex1 = data->findChild<QTableView *>(QStringLiteral("Flex1"));
     QApplication::processEvents();
     ASSERT_GT(flex4->verticalScrollBar()->maximum(), 3);
 
-    auto wheel = [](QTableWidget *grid, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    auto wheel = [](QTableView *grid, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(grid->viewport(), &e);

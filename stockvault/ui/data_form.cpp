@@ -2,6 +2,7 @@
 
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
+#include "stockvault/ui/keyed_rows_model.h"
 #include "stockvault/ui/lc_form.h"
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/toolbar_icons.h"
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -40,7 +42,10 @@ void setPanel(int panel, const QString &text)
         m->setPanelText(panel, text);
 }
 
-const QColor kHighlight(255, 255, 192);
+KeyedRowsModel *rowsOf(QTableView *grid)
+{
+    return static_cast<KeyedRowsModel *>(grid->model());
+}
 
 } // namespace
 
@@ -61,10 +66,10 @@ QString keyedSource(int tab)
     return QStringLiteral("SELECT *, NULL AS fx_key FROM %1").arg(view);
 }
 
-void FlexFill(QTableWidget *grid, QSqlQuery &query, bool lastIsKey)
+void FlexFill(QTableWidget *grid, QSqlQuery &query)
 {
     const QSqlRecord rec = query.record();
-    const int shown = lastIsKey ? rec.count() - 1 : rec.count();
+    const int shown = rec.count();
     grid->setUpdatesEnabled(false);
     grid->clear();
     grid->setRowCount(0);
@@ -82,8 +87,6 @@ void FlexFill(QTableWidget *grid, QSqlQuery &query, bool lastIsKey)
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             line << item;
         }
-        if (lastIsKey && !line.isEmpty())
-            line[0]->setData(Qt::UserRole, query.value(shown));
         rows << line;
     }
     grid->setRowCount(rows.isEmpty() ? 1 : int(rows.size())); // one blank row under the field names
@@ -125,23 +128,25 @@ DataForm::DataForm(QWidget *parent) : QWidget(parent)
     m_tab = new QTabWidget(this);
     m_tab->setObjectName(QStringLiteral("Tab1"));
     for (int t = 0; t < 4; ++t) {
-        auto *g = new QTableWidget(m_tab);
+        auto *g = new QTableView(m_tab);
         g->setObjectName(QStringLiteral("Flex%1").arg(t + 1));
+        g->setModel(new KeyedRowsModel(g));
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->verticalHeader()->setDefaultSectionSize(20);
+        g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
         m_tab->addTab(g, QString::fromUtf8(kCaptions[t]));
-        connect(g, &QTableWidget::cellDoubleClicked, this, [this] { fx::guardHandler([&] { dblClick(); }); });
+        connect(g, &QTableView::doubleClicked, this, [this] { fx::guardHandler([&] { dblClick(); }); });
         // A double-click on a heading: the column, with its first data row current.
         connect(g->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this, g](int column) {
-            g->setCurrentCell(0, column);
+            setCurrentCell(g, 0, column);
             fx::guardHandler([&] { dblClick(); });
         });
-        connect(g, &QTableWidget::currentCellChanged, this, [this, g, t] {
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, g, t] {
             changeColor(g);
-            if (t == 0 && g->currentRow() >= 0)
+            if (t == 0 && g->currentIndex().row() >= 0)
                 button(9)->setEnabled(flexText(g, flexRow(g), 4).isEmpty());
         });
-        connect(g, &QTableWidget::itemSelectionChanged, this, [this] { m_combo->hide(); });
+        connect(g->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { m_combo->hide(); });
         connect(g->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_combo->hide(); });
     }
     layout->addWidget(m_tab);
@@ -172,9 +177,9 @@ DataForm::~DataForm()
         removeGridWheel(grid(t));
 }
 
-QTableWidget *DataForm::grid(int tab) const
+QTableView *DataForm::grid(int tab) const
 {
-    return findChild<QTableWidget *>(QStringLiteral("Flex%1").arg(tab + 1));
+    return findChild<QTableView *>(QStringLiteral("Flex%1").arg(tab + 1));
 }
 
 int DataForm::currentTab() const { return m_tab->currentIndex(); }
@@ -188,9 +193,21 @@ void DataForm::fillTab(int tab, bool withFilter)
 {
     QVariantList values;
     const QString where = withFilter ? m_filter.sql(values) : QString();
-    QSqlQuery q = conn().query(keyedSource(tab) + where + QStringLiteral(" ORDER BY fx_key"), values);
+    showRows(grid(tab), tab, where, values);
+}
+
+void DataForm::showRows(QTableView *g, int tab, const QString &where, const QVariantList &values)
+{
     m_painting = true; // the fill moves the current cell: no highlight bookkeeping for it
-    FlexFill(grid(tab), q, true);
+    try {
+        KeyedRowsModel *rows = rowsOf(g);
+        rows->fill(keyedSource(tab), where, values);
+        setPanel(2, QStringLiteral("当前记录数:%1").arg(rows->records()));
+        setCurrentCell(g, rows->records() > 0 ? 0 : -1, 0);
+    } catch (...) {
+        m_painting = false;
+        throw;
+    }
     m_painting = false;
 }
 
@@ -209,35 +226,20 @@ void DataForm::tabClick()
     button(9)->setEnabled(t != 3);
 }
 
-void DataForm::changeColor(QTableWidget *g)
+void DataForm::changeColor(QTableView *g)
 {
     if (m_painting)
         return;
     const int r = flexRow(g);
     if (r == OldRow)
         return;
-    m_painting = true;
-    const QColor normal = palette().color(QPalette::Base);
-    for (int c = 0; c < g->columnCount(); ++c) {
-        if (OldRow > 0 && OldRow <= g->rowCount())
-            if (QTableWidgetItem *it = g->item(OldRow - 1, c))
-                it->setBackground(normal);
-        if (r > 0) {
-            QTableWidgetItem *it = g->item(r - 1, c);
-            if (!it) {
-                it = new QTableWidgetItem;
-                g->setItem(r - 1, c, it);
-            }
-            it->setBackground(kHighlight);
-        }
-    }
+    rowsOf(g)->setHighlightRow(r - 1);
     OldRow = r;
-    m_painting = false;
 }
 
 void DataForm::dblClick()
 {
-    QTableWidget *g = currentGrid();
+    QTableView *g = currentGrid();
     if (!g)
         return;
     try {
@@ -253,23 +255,18 @@ void DataForm::dblClick()
 
 void DataForm::pick(const QString &entry)
 {
-    QTableWidget *g = currentGrid();
-    const int column = qMax(g->currentColumn(), 0);
+    QTableView *g = currentGrid();
+    const int column = qMax(g->currentIndex().column(), 0);
     m_filter.pick(flexText(g, 0, column), entry);
     setPanel(3, filterPanelText(m_filter));
     try {
         QVariantList values;
         const QString where = m_filter.sql(values);
-        QSqlQuery q = conn().query(keyedSource(currentTab()) + where + QStringLiteral(" ORDER BY fx_key"), values);
-        m_painting = true;
-        FlexFill(g, q, true);
-        m_painting = false;
+        showRows(g, currentTab(), where, values);
     } catch (const fx::VbError &e) {
-        m_painting = false;
         errorMessage(e);
     }
-    if (g->rowCount() > 0)
-        g->setCurrentCell(0, column);
+    setCurrentCell(g, 0, column);
 }
 
 void DataForm::openRawEditor(int mode)
@@ -333,7 +330,7 @@ void DataForm::FlexDel(int DelIndex)
         if (DelIndex != 1) {
             c.execute(QStringLiteral("DELETE FROM ") + table);
         } else {
-            QTableWidget *g = grid(t);
+            QTableView *g = grid(t);
             const int r = flexRow(g);
             const QVariant key = flexKey(g, r);
             if (r < 1 || !key.isValid() || key.isNull())

@@ -13,6 +13,7 @@
 class QAction;
 class QComboBox;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 
 namespace stockvault {
@@ -23,9 +24,11 @@ public:
     explicit DataForm(QWidget *parent = nullptr);
     ~DataForm() override;
 
-    QTableWidget *grid(int tab) const; // tab 0 … 3
+    // The tabs' grids (tab 0 … 3): views of the rows' keys, their cells read
+    // from the database as they are shown (KeyedRowsModel).
+    QTableView *grid(int tab) const;
     int currentTab() const;
-    QTableWidget *currentGrid() const { return grid(currentTab()); }
+    QTableView *currentGrid() const { return grid(currentTab()); }
     QAction *button(int index) const;
 
     // The toolbar's buttons by index 1 … 11.
@@ -46,7 +49,10 @@ public:
 
 private:
     void fillTab(int tab, bool withFilter);
-    void changeColor(QTableWidget *grid);
+    // Shows the rows of the tab's source under the filter's WHERE clause and
+    // writes their count into panel 2 of the main window's status bar.
+    void showRows(QTableView *grid, int tab, const QString &where, const QVariantList &values);
+    void changeColor(QTableView *grid);
     void openRawEditor(int mode);
     void enterPrice();
     QTabWidget *m_tab = nullptr;
@@ -55,11 +61,10 @@ private:
     bool m_painting = false;
 };
 
-// Fills the grid from the query: the field names as headings, one record a
-// row (an empty result gives one blank row), and writes the record count into
-// panel 2 of the main window's status bar. With lastIsKey the query's last
-// column is not shown: each row keeps it as the key of the record behind it.
-void FlexFill(QTableWidget *grid, QSqlQuery &query, bool lastIsKey = false);
+// Fills a price table's grid from the query: the field names as headings,
+// one record a row (an empty result gives one blank row), and writes the
+// record count into panel 2 of the main window's status bar.
+void FlexFill(QTableWidget *grid, QSqlQuery &query);
 
 // The statement that reads a tab's source with the key of the hand-over row
 // behind each row as its last column ("SELECT * FROM (…)" plus the filter).

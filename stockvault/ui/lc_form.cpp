@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace stockvault {
 
@@ -88,7 +88,7 @@ LcForm::LcForm(DataForm *editor) : QDialog(editor), m_editor(editor)
 
 void LcForm::setOkCaption(const QString &caption) { m_commands[0]->setText(caption); }
 
-void LcForm::ReadFlex(QTableWidget *Flex, int dbIndex)
+void LcForm::ReadFlex(QTableView *Flex, int dbIndex)
 {
     OldValues = QStringList(4, QString());
     m_key = QVariant();
@@ -131,7 +131,7 @@ void LcForm::ReadFlex(QTableWidget *Flex, int dbIndex)
     }
 }
 
-void LcForm::FlexMove(QTableWidget *Flex, int MyIndex)
+void LcForm::FlexMove(QTableView *Flex, int MyIndex)
 {
     int R = flexRow(Flex);
     try {

@@ -11,7 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace stockvault {
 
@@ -25,9 +25,9 @@ public:
     void setOkCaption(const QString &caption);
 
     // Lays the dialog out for the tab and fills the boxes from the grid's current row.
-    void ReadFlex(QTableWidget *Flex, int dbIndex);
+    void ReadFlex(QTableView *Flex, int dbIndex);
     // Moves the grid's current row: 1 up, any other value down.
-    void FlexMove(QTableWidget *Flex, int MyIndex);
+    void FlexMove(QTableView *Flex, int MyIndex);
     // OK: adds or changes the row.
     void ok();
     void step(int MyIndex);

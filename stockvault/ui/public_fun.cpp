@@ -11,7 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace stockvault {
 
@@ -51,31 +51,35 @@ fx::db::Connection &conn()
     return *shared().MyConn;
 }
 
-int flexRow(QTableWidget *grid) { return grid->currentRow() + 1; }
+int flexRow(QTableView *grid) { return grid->currentIndex().row() + 1; }
 
-int flexRows(QTableWidget *grid) { return grid->rowCount() + 1; }
+int flexRows(QTableView *grid) { return grid->model()->rowCount() + 1; }
 
-QString flexText(QTableWidget *grid, int row, int column)
+QString flexText(QTableView *grid, int row, int column)
 {
-    if (row == 0) {
-        QTableWidgetItem *h = grid->horizontalHeaderItem(column);
-        return h ? h->text() : QString();
-    }
-    QTableWidgetItem *it = grid->item(row - 1, column);
-    return it ? it->text() : QString();
+    const QAbstractItemModel *m = grid->model();
+    if (column < 0 || column >= m->columnCount())
+        return QString();
+    if (row == 0)
+        return m->headerData(column, Qt::Horizontal).toString();
+    return m->index(row - 1, column).data().toString();
 }
 
-void setFlexRow(QTableWidget *grid, int row)
+void setFlexRow(QTableView *grid, int row)
 {
-    if (row < 0 || row > grid->rowCount())
+    if (row < 0 || row > grid->model()->rowCount())
         throw fx::VbError(30009, QStringLiteral("无效的行值"));
-    grid->setCurrentCell(row - 1, qMax(grid->currentColumn(), 0));
+    setCurrentCell(grid, row - 1, qMax(grid->currentIndex().column(), 0));
 }
 
-QVariant flexKey(QTableWidget *grid, int row)
+void setCurrentCell(QTableView *grid, int row, int column)
 {
-    QTableWidgetItem *it = row > 0 ? grid->item(row - 1, 0) : nullptr;
-    return it ? it->data(Qt::UserRole) : QVariant();
+    grid->setCurrentIndex(grid->model()->index(row, column));
+}
+
+QVariant flexKey(QTableView *grid, int row)
+{
+    return row > 0 ? grid->model()->index(row - 1, 0).data(Qt::UserRole) : QVariant();
 }
 
 QString fieldText(const QSqlRecord &record, int column, const QVariant &value)
@@ -95,9 +99,9 @@ double numberOf(const QString &text, const QString &caption)
     return fx::vb::CDbl(QVariant(t));
 }
 
-void ExportGrid(QTableWidget *grid)
+void ExportGrid(QTableView *grid)
 {
-    const int rows = flexRows(grid), cols = grid->columnCount();
+    const int rows = flexRows(grid), cols = grid->model()->columnCount();
     QVariantList table;
     for (int r = 0; r < rows; ++r) {
         QVariantList line;
@@ -178,10 +182,10 @@ QString filterPanelText(const ColumnFilter &filter)
     return words.isEmpty() ? QString() : QStringLiteral("当前筛选:") + words;
 }
 
-void fillFilterList(QComboBox *combo, QWidget *over, QTableWidget *grid, const QString &source, const ColumnFilter &filter)
+void fillFilterList(QComboBox *combo, QWidget *over, QTableView *grid, const QString &source, const ColumnFilter &filter)
 {
-    const int column = qMax(grid->currentColumn(), 0);
-    const int row = qMax(grid->currentRow(), 0);
+    const int column = qMax(grid->currentIndex().column(), 0);
+    const int row = qMax(grid->currentIndex().row(), 0);
     const QRect cell = grid->visualRect(grid->model()->index(row, column));
     const QPoint at = grid->viewport()->mapTo(over, cell.topLeft());
     combo->setGeometry(at.x(), at.y(), qMax(cell.width(), 60), combo->sizeHint().height());

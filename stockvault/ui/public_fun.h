@@ -11,7 +11,7 @@
 #include <QVariant>
 
 class QComboBox;
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 namespace stockvault {
@@ -30,12 +30,16 @@ fx::db::Connection &conn();
 // Grid rows with the heading as row 0: the current row (0 when no data row is
 // current), the row count (heading included), the text of a cell (row 0 gives
 // the field name), moving the current row (a row the grid lacks raises error 30009).
-int flexRow(QTableWidget *grid);
-int flexRows(QTableWidget *grid);
-QString flexText(QTableWidget *grid, int row, int column);
-void setFlexRow(QTableWidget *grid, int row);
+// The grids are read through their models: a table widget's items or the
+// raw data editor's keyed rows.
+int flexRow(QTableView *grid);
+int flexRows(QTableView *grid);
+QString flexText(QTableView *grid, int row, int column);
+void setFlexRow(QTableView *grid, int row);
+// Makes the cell of table row `row` (from 0; -1 for none) and `column` current.
+void setCurrentCell(QTableView *grid, int row, int column);
 // The key a data row keeps beside its cells (the record behind it), invalid when none.
-QVariant flexKey(QTableWidget *grid, int row);
+QVariant flexKey(QTableView *grid, int row);
 
 // A value as the grids, filter lists and exports show it: Null as an empty
 // text, a yes/no field (隔热) as "True" or "False", anything else as its text.
@@ -48,7 +52,7 @@ double numberOf(const QString &text, const QString &caption);
 // Copies every cell of the grid, the heading row first, into a new workbook,
 // saves it as the first free temp/工作簿N.xlsx of the program folder and opens
 // it; tells the user the file or why it could not be written.
-void ExportGrid(QTableWidget *grid);
+void ExportGrid(QTableView *grid);
 
 // The column filter of a grid: conditions "field = value" joined by AND, in
 // the order they were picked. A pick on a column that has a condition
@@ -87,6 +91,6 @@ private:
 // Panel 3 of the status bar for a filter: "当前筛选:" and its words, or empty without conditions.
 QString filterPanelText(const ColumnFilter &filter);
 
-void fillFilterList(QComboBox *combo, QWidget *over, QTableWidget *grid, const QString &source, const ColumnFilter &filter);
+void fillFilterList(QComboBox *combo, QWidget *over, QTableView *grid, const QString &source, const ColumnFilter &filter);
 
 } // namespace stockvault

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWheelEvent>
 
 namespace stockvault {
@@ -26,7 +26,7 @@ QList<QWidget *> loadedForms()
     return out;
 }
 
-void scrollGrid(QTableWidget *grid, int delta)
+void scrollGrid(QTableView *grid, int delta)
 {
     if (!grid)
         return;
@@ -50,12 +50,12 @@ public:
             && wheel->angleDelta().x() == 0)
             delta = wheel->angleDelta().y();
         if (QWidget *dis = loadedForm(QStringLiteral("DisForm")))
-            scrollGrid(dis->findChild<QTableWidget *>(QStringLiteral("Flex")), delta);
+            scrollGrid(dis->findChild<QTableView *>(QStringLiteral("Flex")), delta);
         if (QWidget *data = loadedForm(QStringLiteral("dataForm"))) {
             auto *tab = data->findChild<QTabWidget *>(QStringLiteral("Tab1"));
             const int index = tab ? tab->currentIndex() : -1;
             if (index >= 0 && index <= 3)
-                scrollGrid(data->findChild<QTableWidget *>(QStringLiteral("Flex%1").arg(index + 1)), delta);
+                scrollGrid(data->findChild<QTableView *>(QStringLiteral("Flex%1").arg(index + 1)), delta);
         }
         return true;
     }
@@ -104,15 +104,15 @@ QWidget *loadedForm(const QString &name)
 
 bool IsFormLoaded(const QString &name) { return loadedForm(name) != nullptr; }
 
-int topRow(QTableWidget *grid) { return grid->verticalScrollBar()->value() + 1; }
+int topRow(QTableView *grid) { return grid->verticalScrollBar()->value() + 1; }
 
-void setTopRow(QTableWidget *grid, int row)
+void setTopRow(QTableView *grid, int row)
 {
     // The scroll bar keeps the view within the grid's range.
     grid->verticalScrollBar()->setValue(row - 1);
 }
 
-void installGridWheel(QTableWidget *grid)
+void installGridWheel(QTableView *grid)
 {
     grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     auto *filter = new GridWheelFilter(grid);
@@ -120,7 +120,7 @@ void installGridWheel(QTableWidget *grid)
     grid->viewport()->installEventFilter(filter);
 }
 
-void removeGridWheel(QTableWidget *grid)
+void removeGridWheel(QTableView *grid)
 {
     if (auto *filter = grid->findChild<QObject *>(QStringLiteral("GridWheelProc"), Qt::FindDirectChildrenOnly)) {
         grid->viewport()->removeEventFilter(filter);

@@ -3,7 +3,7 @@
 // forms, closing every child window, and the mouse wheel of the grids.
 #include <QString>
 
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 namespace stockvault {
@@ -23,14 +23,14 @@ QWidget *loadedForm(const QString &name);
 
 // Grid rows as the grids count them: row 0 is the heading, data from row 1.
 // TopRow is the first data row in view.
-int topRow(QTableWidget *grid);
-void setTopRow(QTableWidget *grid, int row);
+int topRow(QTableView *grid);
+void setTopRow(QTableView *grid, int row);
 
 // While installed, a wheel event on the grid never reaches the grid itself:
 // exactly one notch (delta 120) with no key or mouse button held scrolls the
 // grid of the price-table window and the grid on the raw data editor's
 // current tab by one row; anything else scrolls nothing.
-void installGridWheel(QTableWidget *grid);
-void removeGridWheel(QTableWidget *grid);
+void installGridWheel(QTableView *grid);
+void removeGridWheel(QTableView *grid);
 
 } // namespace stockvault

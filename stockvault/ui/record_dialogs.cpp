@@ -80,7 +80,7 @@ void updateRow(const QString &table, const QStringList &columns, QVariantList va
 
 // The text of a data cell; no data row current (an empty table) gives blanks,
 // never the field names of the heading.
-QString rowText(QTableWidget *grid, int row, int column)
+QString rowText(QTableView *grid, int row, int column)
 {
     return row >= 1 ? flexText(grid, row, column) : QString();
 }
@@ -115,7 +115,7 @@ QTableWidget *priceGrid()
     return f ? f->findChild<QTableWidget *>(QStringLiteral("Flex")) : nullptr;
 }
 
-QTableWidget *rawGrid(int tab)
+QTableView *rawGrid(int tab)
 {
     auto *f = qobject_cast<DataForm *>(loadedForm(QStringLiteral("dataForm")));
     return f ? f->grid(tab) : nullptr;
@@ -263,7 +263,7 @@ InData::InData(QWidget *parent) : RecordDialog(parent, QStringLiteral("inData"))
     Combo3->setCurrentIndex(-1);
     Combo3->setEditText(QString());
     if (shared().MyFrom != 1) {
-        if (QTableWidget *g = rawGrid(0)) {
+        if (QTableView *g = rawGrid(0)) {
             const int r = flexRow(g);
             Combo1->setEditText(rowText(g, r, 0));
             fillNames();
@@ -360,7 +360,7 @@ InData1::InData1(QWidget *parent) : RecordDialog(parent, QStringLiteral("inData1
         loadFromPriceGrid();
         if (shared().MyMode == 2)
             stepButtonsFromRow();
-    } else if (QTableWidget *g = rawGrid(1)) {
+    } else if (QTableView *g = rawGrid(1)) {
         const int r = flexRow(g);
         Combo2->setEditText(rowText(g, r, 2));
         Text2->setText(rowText(g, r, 3));
@@ -472,7 +472,7 @@ InData2::InData2(QWidget *parent) : RecordDialog(parent, QStringLiteral("inData2
         loadFromPriceGrid();
         if (shared().MyMode == 2)
             stepButtonsFromRow();
-    } else if (QTableWidget *g = rawGrid(2)) {
+    } else if (QTableView *g = rawGrid(2)) {
         Text2->setText(rowText(g, flexRow(g), 2));
     }
 }

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTableView;
 class QTableWidget;
 
 namespace stockvault {
@@ -47,7 +48,7 @@ protected:
 // The grid of the price-table window, or nullptr when it is not open.
 QTableWidget *priceGrid();
 // The grid of a tab of the raw data editor, or nullptr.
-QTableWidget *rawGrid(int tab);
+QTableView *rawGrid(int tab);
 
 class InData : public RecordDialog {
     Q_OBJECT

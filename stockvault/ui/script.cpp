@@ -12,7 +12,7 @@
 #include "stockvault/ui/public_sub.h"
 
 #include <QAction>
-#include <QTableWidget>
+#include <QTableView>
 #include <stdexcept>
 
 namespace stockvault {
@@ -34,9 +34,9 @@ QWidget *openForm(const QString &name)
     return f;
 }
 
-QTableWidget *gridOf(const QString &form, const QString &grid)
+QTableView *gridOf(const QString &form, const QString &grid)
 {
-    auto *g = openForm(form)->findChild<QTableWidget *>(grid);
+    auto *g = openForm(form)->findChild<QTableView *>(grid);
     if (!g)
         fail(QStringLiteral("窗口 %1 没有表格 %2").arg(form, grid));
     return g;
@@ -78,20 +78,20 @@ void ScriptRunner::execute(const QStringList &args)
         button->trigger();
     } else if (cmd == QLatin1String("select")) {
         needArgs(args, 3, 4, "select FORM GRID ROW [COLUMN]");
-        QTableWidget *g = gridOf(args[1], args[2]);
+        QTableView *g = gridOf(args[1], args[2]);
         const int row = numberArg(args[3]);
-        if (row < 0 || row > g->rowCount())
+        if (row < 0 || row > g->model()->rowCount())
             fail(QStringLiteral("表格 %1 没有第 %2 行").arg(args[2]).arg(row));
-        const int column = args.size() > 4 ? numberArg(args[4]) : qMax(g->currentColumn(), 0);
-        g->setCurrentCell(row - 1, column);
+        const int column = args.size() > 4 ? numberArg(args[4]) : qMax(g->currentIndex().column(), 0);
+        setCurrentCell(g, row - 1, column);
     } else if (cmd == QLatin1String("dblclick")) {
         needArgs(args, 4, 4, "dblclick FORM GRID ROW COLUMN");
-        QTableWidget *g = gridOf(args[1], args[2]);
+        QTableView *g = gridOf(args[1], args[2]);
         const int row = numberArg(args[3]), column = numberArg(args[4]);
-        if (row < 0 || row > g->rowCount() || column < 0 || column >= g->columnCount())
+        if (row < 0 || row > g->model()->rowCount() || column < 0 || column >= g->model()->columnCount())
             fail(QStringLiteral("表格 %1 没有单元格 %2,%3").arg(args[2]).arg(row).arg(column));
         // A double-click on the heading lands on the column's first data row.
-        g->setCurrentCell(qMax(row, 1) - 1, column);
+        setCurrentCell(g, qMax(row, 1) - 1, column);
         QWidget *f = openForm(args[1]);
         if (auto *data = qobject_cast<DataForm *>(f))
             data->dblClick();
@@ -110,10 +110,10 @@ void ScriptRunner::execute(const QStringList &args)
             fail(QStringLiteral("窗口 %1 没有筛选列表").arg(args[1]));
     } else if (cmd == QLatin1String("print")) {
         needArgs(args, 2, 2, "print FORM GRID");
-        QTableWidget *g = gridOf(args[1], args[2]);
+        QTableView *g = gridOf(args[1], args[2]);
         for (int r = 0; r < flexRows(g); ++r) {
             QStringList cells;
-            for (int c = 0; c < g->columnCount(); ++c)
+            for (int c = 0; c < g->model()->columnCount(); ++c)
                 cells << flexText(g, r, c);
             m_ui.record(cells.join(QLatin1Char('\t')));
         }
