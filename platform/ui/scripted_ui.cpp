@@ -252,6 +252,7 @@ int ScriptedUi::execDialog(QDialog *dialog)
 {
     QPointer<QDialog> d(dialog);
     const QString name = formName(dialog);
+    const bool deleteOnClose = dialog->testAttribute(Qt::WA_DeleteOnClose);
     record(QStringLiteral("dialog %1 shown").arg(name));
     bool finished = false;
     int result = QDialog::Rejected;
@@ -266,6 +267,10 @@ int ScriptedUi::execDialog(QDialog *dialog)
     if (d)
         QObject::disconnect(conn);
     record(QStringLiteral("dialog %1 closed").arg(name));
+    // As QDialog::exec does, a dialog that deletes itself on close is gone
+    // when this returns.
+    if (d && deleteOnClose)
+        delete d.data();
     return result;
 }
 

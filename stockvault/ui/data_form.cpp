@@ -293,8 +293,10 @@ void DataForm::enterPrice()
                                       : static_cast<RecordDialog *>(new InData2(this));
         dialog->setWindowTitle(QStringLiteral("添加数据"));
         dialog->setStepButtonsVisible(false);
+        // The dialog deletes itself when it closes: its name is taken first.
+        const QString name = dialog->objectName();
         fx::ui().execDialog(dialog);
-        if (QWidget *still = loadedForm(dialog->objectName()))
+        if (QWidget *still = loadedForm(name))
             unloadForm(still);
     }
     tabClick();

@@ -212,8 +212,10 @@ void DisForm::openRecord(int mode)
     dialog->setWindowTitle(mode == 1 ? QStringLiteral("添加数据") : QStringLiteral("修改数据"));
     if (mode == 1 && tableNo != 4)
         dialog->setStepButtonsVisible(false);
+    // The dialog deletes itself when it closes: its name is taken first.
+    const QString name = dialog->objectName();
     fx::ui().execDialog(dialog);
-    if (QWidget *still = loadedForm(dialog->objectName()))
+    if (QWidget *still = loadedForm(name))
         unloadForm(still);
     toolbarClick(1);
 }

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,26 @@ TEST(ScriptedUi, FormActionsSetControlsAndClick)
 
     // No actions queued: the dialog is closed as by its close box.
     EXPECT_EQ(fx::ui().execDialog(&d), QDialog::Rejected);
+}
+
+// A dialog that deletes itself when it closes is gone when execDialog
+// returns, as after QDialog::exec, whether its button or its close box ended it.
+TEST(ScriptedUi, ADialogDeletingItselfIsGoneWhenItsRunEnds)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    for (const bool byButton : {true, false}) {
+        QPointer<QDialog> d = new QDialog;
+        d->setObjectName("inData");
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        auto *cancel = new QPushButton(d);
+        cancel->setObjectName("Command4");
+        QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+        if (byButton)
+            s.ui.formClick("inData", "Command4");
+        EXPECT_EQ(fx::ui().execDialog(d), QDialog::Rejected);
+        EXPECT_TRUE(d.isNull()) << byButton;
+    }
 }
 
 TEST(ScriptedUi, GuardShowsTheEscapedErrorAndGoesOn)
