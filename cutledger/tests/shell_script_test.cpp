@@ -524,3 +524,53 @@ for top in (1, 35):
 }
 
 } // namespace
+
+namespace {
+
+// A starter template applied inside the third page of the sample job, above
+// the fourth page's elevation picture put there by another program: the
+// picture goes down with its page and stays in the cell it was anchored to.
+TEST(CutledgerShell, ATemplateInsertedAbovePagesTakesTheirPicturesAlong)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-template-picture"));
+    const QString job = install + "/job.xlsx";
+    const auto written = fx::shelltest::changedSampleJob(job, QStringLiteral(R"(
+from openpyxl.drawing.image import Image
+from PIL import Image as Picture
+Picture.new('RGB', (60, 40), 'red').save(sys.argv[2] + '.png')
+wb['1#楼'].add_image(Image(sys.argv[2] + '.png'), 'B110')
+)"));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + job + "\"\n"
+        "sheet 1#楼\n"
+        "select E80\n"
+        "answer No\n"
+        "answer Yes\n"
+        "form xlForm Text1 C7777\n"
+        "form xlForm Text2 4\n"
+        "form xlForm click Command1\n"
+        "form OutForm TreeView1 90系列推拉窗\n"
+        "form OutForm click Tu1\n"
+        "form OutForm click Command3\n"
+        "form OutForm click Command5\n"
+        "macro xldRead\n"
+        "save\n",
+        install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines.contains("msgbox 运行提示 | 即将在第103行插入新的下料图,是否继续? -> Yes")) << r.lines.join('\n').toStdString();
+
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['1#楼']
+print(ws['G104'].value, ws['G138'].value)
+for img in ws._images:
+    print(img.anchor._from.col, img.anchor._from.row, img.anchor._from.rowOff)
+)"), {job});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    // Column B of row 144 (counted from 0: 1, 143), at the top of its cell.
+    EXPECT_EQ(read.out.trimmed().split('\n'), (QStringList{"C7777 C0609", "1 143 0"}));
+}
+
+} // namespace

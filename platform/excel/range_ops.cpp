@@ -406,6 +406,35 @@ Snapshot takeSnapshot(Worksheet *s, const Area &a)
     return snap;
 }
 
+// The row each shape's top-left corner lies in and its distance below that
+// row's top, so that shapes can move with their cells when rows change height.
+struct RowAnchor {
+    Shape *shape;
+    int row;
+    double offset;
+};
+
+std::vector<RowAnchor> rowAnchors(Worksheet *s)
+{
+    std::vector<RowAnchor> out;
+    for (Shape *shape : s->shapeList()) {
+        double cellTop = 0;
+        const Range cell = cellAtPoint(s, shape->left(), shape->top(), nullptr, &cellTop);
+        out.push_back({shape, cell.row(), shape->top() - cellTop});
+    }
+    return out;
+}
+
+// Each shape back in the row it was anchored to, at the same distance below
+// its top, cut to the row's height now.
+void keepRowAnchors(Worksheet *s, const std::vector<RowAnchor> &anchors)
+{
+    for (const RowAnchor &a : anchors) {
+        const Range row(s, Area{a.row, 1, a.row, 1});
+        a.shape->setTop(row.top() + std::min(a.offset, row.height()));
+    }
+}
+
 void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int paste, bool skipBlanks, bool transpose)
 {
     StyleTable &table = dst->workbook()->styles();
@@ -450,9 +479,16 @@ void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int 
                                 : Area{top + m.top, left + m.left, top + m.bottom, left + m.right};
             merges.append(nm);
         }
+        // Rows that take the heights of the copied ones keep the sheet's
+        // pictures in their cells, above and below alike.
+        const bool heightsChange = !transpose && std::any_of(snap.rowHeights.begin(), snap.rowHeights.end(), [&](const auto &p) {
+            return dst->rowHeightAt(top + p.first) != p.second;
+        });
+        const std::vector<RowAnchor> anchors = heightsChange ? rowAnchors(dst) : std::vector<RowAnchor>();
         for (const auto &[dr, h] : snap.rowHeights)
             if (!transpose)
                 dst->rowMap()[top + dr].height = h;
+        keepRowAnchors(dst, anchors);
         if (snap.wholeColumns && !transpose)
             for (const auto &[dc, w] : snap.colWidths)
                 dst->columnMap()[left + dc].width = w;

@@ -216,6 +216,34 @@ TEST_F(ClipboardTest, PicturesCarriedByRowsStayInTheCellsTheyAreAnchoredTo)
     EXPECT_DOUBLE_EQ(inC->height(), 30);
 }
 
+// Rows inserted and filled with copied rows of other heights, as a template
+// page goes in between pages: the pictures below stay in their cells.
+TEST_F(ClipboardTest, PicturesKeepTheirCellsWhenPastedRowsChangeHeight)
+{
+    Worksheet *from = app.workbooks()->add()->sheet(1);
+    Worksheet *to = app.workbooks()->add()->sheet(1);
+    from->range("1:2").setRowHeight(40);
+    from->range("A1").setValue("模板");
+    to->range("12:12").setRowHeight(30);
+    auto picture = [&](const char *cell, double dy) {
+        const Range r = to->range(cell);
+        return to->shapes().addPicture(pngOf(filled(10, 10, Qt::red)), "png", r.left() + 3, r.top() + dy, 20, 20);
+    };
+    Shape *above = picture("B2", 2);
+    Shape *below = picture("B12", 25);
+
+    to->range("5:8").insert();
+    from->range("1:4").copy();
+    to->range("A5").select();
+    to->paste(to->range("A5"));
+
+    EXPECT_DOUBLE_EQ(to->range("A5").height(), 40);
+    EXPECT_EQ(above->topLeftCell().address(), "$B$2");
+    EXPECT_DOUBLE_EQ(above->top(), to->range("B2").top() + 2);
+    EXPECT_EQ(below->topLeftCell().address(), "$B$16");
+    EXPECT_DOUBLE_EQ(below->top(), to->range("B16").top() + 25);
+}
+
 TEST_F(ClipboardTest, ReadOnlyWorkbookIsNotWrittenBack)
 {
     const QString path = tmp.filePath("format.xlsx");
