@@ -8,6 +8,8 @@
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -390,8 +392,11 @@ void OutForm::keepOffPanel()
     if (!panel || !panel->isVisible())
         return;
     const QRect covered(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    // Beside the panel and no higher than its top: a browser not placed on
+    // the screen yet stands at the top edge, where its title bar would be
+    // out of sight.
     if (frameGeometry().intersects(covered))
-        move(covered.right() + 8, y());
+        move(covered.right() + 8, std::max(y(), covered.top()));
 }
 
 void OutForm::zoomBox(int k)

@@ -707,7 +707,7 @@ TEST_F(PanelTest, TheTemplateBrowserKeepsOffThePanel)
     screenForm *panel = open();
     ASSERT_NE(panel, nullptr);
     panel->setParent(nullptr);
-    panel->move(0, 0);
+    panel->move(0, 120);
     panel->resize(220, 500);
     panel->show();
     QCoreApplication::processEvents();
@@ -718,6 +718,8 @@ TEST_F(PanelTest, TheTemplateBrowserKeepsOffThePanel)
     ASSERT_NE(browser, nullptr);
     QCoreApplication::processEvents();
     EXPECT_FALSE(browser->frameGeometry().intersects(covered));
+    // Beside the panel, not above it: its title bar stays on the screen.
+    EXPECT_GE(browser->frameGeometry().top(), covered.top());
 
     browser->move(10, 10); // dragged over the panel by the user, then rolled up
     browser->Command4_Click();
