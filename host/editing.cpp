@@ -263,7 +263,7 @@ void repointMovedReferences(Worksheet *from, const Area &source, Worksheet *to, 
                     return follow(ref, s, s);
                 });
                 if (f != old)
-                    c.setFormula(r, f);
+                    s->setFormulaAt(r, c, f);
                 c.markStale();
             }
     for (auto it = movedFormulas.begin(); it != movedFormulas.end(); ++it) {
@@ -271,7 +271,7 @@ void repointMovedReferences(Worksheet *from, const Area &source, Worksheet *to, 
         if (r < 1 || r > kMaxRows || col < 1 || col > kMaxColumns)
             continue;
         excel::Cell &c = to->cellAt(r, col);
-        c.setFormula(r, excel::formula::rewriteReferences(it.value(), [&](excel::formula::RefSpec &ref) { return follow(ref, to, from); }));
+        to->setFormulaAt(r, c, excel::formula::rewriteReferences(it.value(), [&](excel::formula::RefSpec &ref) { return follow(ref, to, from); }));
     }
     book->touch();
 }

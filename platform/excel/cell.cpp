@@ -1,167 +1,160 @@
 #include "platform/excel/cell.h"
 #include "platform/excel/formula.h"
 
-#include <QHash>
+#include <cstring>
+#include <memory>
+
 
 namespace fx::excel {
 
 // ---------------------------------------------------------------- shared formulas
 
-struct SharedFormula::Slot {
-    int literalStart = 0, literalLength = 0;    // the text before the reference
-    int prefixStart = 0, prefixLength = 0;      // its sheet as written ("Sheet1!", "'a b'!")
-    int refLength = 0;                          // the reference as written after it
-    formula::RefSpec ref;
-};
-
-struct FormulaTable {
-    std::mutex mutex;
-    QHash<QString, SharedFormula *> byKey;
-    qsizetype sweepAt = 4096;
-
-    static FormulaTable &instance()
-    {
-        // Never destroyed: cells of objects destroyed at exit may still release formulas.
-        static FormulaTable *table = new FormulaTable;
-        return *table;
-    }
-
-    // Drops the formulas no cell holds any more (under the mutex).
-    void sweep()
-    {
-        for (auto it = byKey.begin(); it != byKey.end();) {
-            if (it.value()->m_refs.load(std::memory_order_acquire) == 0) {
-                delete it.value();
-                it = byKey.erase(it);
-            } else
-                ++it;
-        }
-        sweepAt = std::max<qsizetype>(4096, 2 * byKey.size());
-    }
+struct SharedFormula::Layout {
+    struct Slot {
+        int literalStart = 0, literalLength = 0;    // the text before the reference
+        int prefixStart = 0, prefixLength = 0;      // its sheet as written ("Sheet1!", "'a b'!")
+        int refLength = 0;                          // the reference as written after it
+        formula::RefSpec ref;
+    };
+    bool movable = false;
+    std::vector<Slot> refs;
 };
 
 namespace {
 
-// The part of a relative form for one coordinate: absolute as its number,
-// relative as its distance from the cell.
-void appendCoordinate(QString &key, bool absolute, int value, int base)
+bool isLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Whether b can be a moved down a few rows: the texts differ at most in runs
+// of digits that stand after a letter or "$" (the rows of references). A
+// quick test before the formula is tokenized.
+bool differsOnlyInRows(QStringView a, QStringView b)
 {
-    key += absolute ? QLatin1Char('$') : QLatin1Char('~');
-    key += QString::number(absolute ? value : value - base);
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) || isDigit(b[j])) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && isDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && isDigit(b[ej]))
+                ++ej;
+            if (a.mid(i, ei - i) != b.mid(j, ej - j)) {
+                const QChar before = i > 0 ? a[i - 1] : QChar();
+                if (ei == i || ej == j || !(isLetter(before) || before == u'$'))
+                    return false;
+            }
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j])
+            return false;
+        ++i;
+        ++j;
+    }
+    return i == a.size() && j == b.size();
 }
 
 } // namespace
 
-SharedFormula *SharedFormula::intern(const QString &text, int row, int column, int &dRow, int &dColumn)
-{
-    dRow = dColumn = 0;
-    auto alone = [&]() {
-        auto *f = new SharedFormula;
-        f->m_text = text;
-        return f;
-    };
-    QList<formula::Token> toks;
-    if (!formula::tokenize(text, toks))
-        return alone();
-    // The relative form: the texts between references as they are, each
-    // reference as its sheet (as written), its kind and its coordinates.
-    // Every part carries its length, so that two forms are equal only when
-    // the formulas are.
-    QString key;
-    key.reserve(text.size() * 2 + 16);
-    std::vector<Slot> refs;
-    int last = 0;
-    for (const formula::Token &t : toks) {
-        if (t.kind != formula::TokKind::Ref)
-            continue;
-        const QString written = formula::refText(t.ref);
-        const int prefixLength = t.len - int(written.size());
-        if (prefixLength < 0 || QStringView(text).mid(t.pos + prefixLength, written.size()) != written)
-            return alone(); // written otherwise (a lower-case reference): kept as it is
-        Slot s;
-        s.literalStart = last;
-        s.literalLength = t.pos - last;
-        s.prefixStart = t.pos;
-        s.prefixLength = prefixLength;
-        s.refLength = int(written.size());
-        s.ref = t.ref;
-        key += QLatin1Char('L') + QString::number(s.literalLength) + QLatin1Char(':');
-        key += QStringView(text).mid(s.literalStart, s.literalLength);
-        key += QLatin1Char('R') + QString::number(prefixLength) + QLatin1Char(':');
-        key += QStringView(text).mid(t.pos, prefixLength);
-        const formula::RefSpec &r = t.ref;
-        key += r.wholeColumns ? QLatin1Char('C') : r.wholeRows ? QLatin1Char('W') : r.single ? QLatin1Char('S') : QLatin1Char('A');
-        if (!r.wholeColumns) {
-            appendCoordinate(key, r.absR1, r.r1, row);
-            if (!r.single)
-                appendCoordinate(key, r.absR2, r.r2, row);
-        }
-        if (!r.wholeRows) {
-            appendCoordinate(key, r.absC1, r.c1, column);
-            if (!r.single)
-                appendCoordinate(key, r.absC2, r.c2, column);
-        }
-        refs.push_back(std::move(s));
-        last = t.pos + t.len;
-    }
-    key += QLatin1Char('L') + QString::number(text.size() - last) + QLatin1Char(':');
-    key += QStringView(text).mid(last);
+struct SharedFormula::Parsed {
+    std::shared_ptr<const formula::Expr> expr;
+};
 
-    FormulaTable &table = FormulaTable::instance();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto it = table.byKey.constFind(key);
-    if (it != table.byKey.constEnd()) {
-        SharedFormula *f = it.value();
-        f->m_refs.fetch_add(1, std::memory_order_relaxed);
-        // This text is the shared one's moved from where that one stood.
-        dRow = row - f->m_anchorRow;
-        dColumn = column - f->m_anchorColumn;
-        return f;
-    }
-    if (table.byKey.size() >= table.sweepAt)
-        table.sweep();
-    auto *f = new SharedFormula;
-    f->m_text = text;
-    f->m_key = key;
-    f->m_slots = std::move(refs);
-    f->m_interned = true;
-    f->m_anchorRow = row;
-    f->m_anchorColumn = column;
-    table.byKey.insert(f->m_key, f);
+SharedFormula *SharedFormula::make(QStringView text)
+{
+    void *block = ::operator new(sizeof(SharedFormula) + size_t(text.size()) * sizeof(char16_t));
+    auto *f = new (block) SharedFormula(int(text.size()));
+    std::memcpy(f + 1, text.utf16(), size_t(text.size()) * sizeof(char16_t));
     return f;
 }
 
 void SharedFormula::release()
 {
-    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1 && !m_interned)
-        delete this; // an interned formula waits in the table for its sweep
+    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        this->~SharedFormula();
+        ::operator delete(this);
+    }
 }
 
-SharedFormula::~SharedFormula() = default;
-
-size_t SharedFormula::internedCount()
+SharedFormula::~SharedFormula()
 {
-    FormulaTable &table = FormulaTable::instance();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    return size_t(table.byKey.size());
+    delete m_layout.load(std::memory_order_acquire);
+    delete m_parsed.load(std::memory_order_acquire);
+}
+
+namespace {
+
+// Made once; should two threads make it at once, one keeps the other's.
+template <class T, class Make>
+const T &madeOnce(std::atomic<const T *> &slot, Make make)
+{
+    const T *have = slot.load(std::memory_order_acquire);
+    if (have)
+        return *have;
+    const T *made = make();
+    if (slot.compare_exchange_strong(have, made, std::memory_order_acq_rel))
+        return *made;
+    delete made;
+    return *have;
+}
+
+} // namespace
+
+const SharedFormula::Layout &SharedFormula::layout() const
+{
+    return madeOnce(m_layout, [this] {
+        auto *l = new Layout;
+        const QString text = this->text().toString();
+        QList<formula::Token> toks;
+        if (formula::tokenize(text, toks)) {
+            l->movable = true;
+            int last = 0;
+            for (const formula::Token &t : toks) {
+                if (t.kind != formula::TokKind::Ref)
+                    continue;
+                const QString written = formula::refText(t.ref);
+                const int prefixLength = t.len - int(written.size());
+                if (prefixLength < 0 || QStringView(text).mid(t.pos + prefixLength, written.size()) != written) {
+                    l->movable = false; // written otherwise (a lower-case reference): kept as it is
+                    l->refs.clear();
+                    break;
+                }
+                Layout::Slot s;
+                s.literalStart = last;
+                s.literalLength = t.pos - last;
+                s.prefixStart = t.pos;
+                s.prefixLength = prefixLength;
+                s.refLength = int(written.size());
+                s.ref = t.ref;
+                l->refs.push_back(std::move(s));
+                last = t.pos + t.len;
+            }
+        }
+        return l;
+    });
 }
 
 QString SharedFormula::textAt(int dRow, int dColumn) const
 {
-    if ((dRow == 0 && dColumn == 0) || m_slots.empty())
-        return m_text;
+    const QStringView own = text();
+    if (dRow == 0 && dColumn == 0)
+        return own.toString();
+    const Layout &l = layout();
+    if (l.refs.empty())
+        return own.toString();
     QString out;
-    out.reserve(m_text.size() + 8);
+    out.reserve(own.size() + 8);
     int last = 0;
-    for (const Slot &s : m_slots) {
-        out += QStringView(m_text).mid(s.literalStart, s.literalLength);
-        out += QStringView(m_text).mid(s.prefixStart, s.prefixLength);
+    for (const Layout::Slot &s : l.refs) {
+        out += own.mid(s.literalStart, s.literalLength);
+        out += own.mid(s.prefixStart, s.prefixLength);
         formula::RefSpec r = s.ref;
         formula::moveReference(r, dRow, dColumn);
         out += formula::refText(r);
         last = s.prefixStart + s.prefixLength + s.refLength;
     }
-    out += QStringView(m_text).mid(last);
+    out += own.mid(last);
     return out;
 }
 
@@ -169,9 +162,10 @@ bool SharedFormula::fitsAt(int dRow, int dColumn) const
 {
     if (dRow == 0 && dColumn == 0)
         return true;
-    if (!m_interned)
-        return false; // stands alone: only where it was made
-    for (const Slot &s : m_slots) {
+    const Layout &l = layout();
+    if (!l.movable)
+        return false; // stands where it was made
+    for (const Layout::Slot &s : l.refs) {
         formula::RefSpec r = s.ref;
         if (!formula::moveReference(r, dRow, dColumn))
             return false;
@@ -179,10 +173,18 @@ bool SharedFormula::fitsAt(int dRow, int dColumn) const
     return true;
 }
 
+bool SharedFormula::readsAs(QStringView text, int dRow, int dColumn) const
+{
+    if (dRow == 0 && dColumn == 0)
+        return text == this->text();
+    if (dColumn == 0 && !differsOnlyInRows(this->text(), text))
+        return false;
+    return fitsAt(dRow, dColumn) && textAt(dRow, dColumn) == text;
+}
+
 const formula::Expr *SharedFormula::expr() const
 {
-    std::call_once(m_parsed, [this] { m_expr = formula::parse(m_text); });
-    return m_expr.get();
+    return madeOnce(m_parsed, [this] { return new Parsed{formula::parse(text().toString())}; }).expr.get();
 }
 
 // ---------------------------------------------------------------- cells
@@ -326,16 +328,23 @@ void Cell::setValue(const QVariant &v) const
 
 QString Cell::formula() const { return m_formula ? m_formula->textAt(m_dRow, m_dCol) : QString(); }
 
-void Cell::setFormula(int row, const QString &text)
+void Cell::setFormula(QStringView text)
 {
     if (text.isEmpty()) {
         clearFormula();
         return;
     }
-    int dRow = 0, dCol = 0;
-    SharedFormula *f = SharedFormula::intern(text, row, col, dRow, dCol);
-    setSharedFormula(f, dRow, dCol);
+    SharedFormula *f = SharedFormula::make(text);
+    setSharedFormula(f, 0, 0);
     f->release(); // the cell took a reference of its own
+}
+
+bool Cell::shareFormula(const Cell &near, int dRow, int dColumn, QStringView text)
+{
+    if (!near.m_formula || !near.m_formula->readsAs(text, near.m_dRow + dRow, near.m_dCol + dColumn))
+        return false;
+    setSharedFormula(near.m_formula, near.m_dRow + dRow, near.m_dCol + dColumn);
+    return true;
 }
 
 void Cell::setSharedFormula(SharedFormula *f, int dRow, int dColumn)

@@ -6,11 +6,15 @@
 //
 // - a text is a CellText shared by every cell that holds the same string (the
 //   file reader gives one CellText to each distinct string it reads);
-// - a formula is a SharedFormula shared by every cell whose formula differs
-//   from it only in where it stands ("=D2*E2" in F2 and "=D3*E3" in F3 are one
-//   formula, moved down a row). The cell keeps how far its own formula is moved
-//   from the shared one; its text and its references are that one's, moved.
-//   The formula is parsed once for all the cells that share it.
+// - a formula is a SharedFormula shared by the cells whose formulas differ
+//   from it only in where they stand ("=D2*E2" in F2 and "=D3*E3" in F3 are
+//   one formula, moved down a row). The cell keeps how far its own formula is
+//   moved from the shared one; its text and its references are that one's,
+//   moved. The formula is parsed once for all the cells that share it.
+//   Formulas come to be shared where they are made that way: a formula that
+//   reads like the one above it moved down a row (as filled down, or as a
+//   file lists them), the cells of a block given one formula, a file's shared
+//   formulas, copied cells.
 //
 // A cell keeps its formula text wherever it is moved (rows inserted above it,
 // a sort): code that wants the references to change sets a new formula.
@@ -19,9 +23,6 @@
 #include <QString>
 #include <QVariant>
 #include <atomic>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 namespace fx::excel {
 
@@ -44,23 +45,23 @@ struct CellText {
 };
 
 // A formula shared by the cells whose formulas are it, moved. Immutable once
-// made; cells hold counted references. Formulas are interned process-wide by
-// their form relative to the cell they stand in.
+// made; cells hold counted references. Its text is stored in the same block
+// of memory; a formula nobody moves is never tokenized.
 class SharedFormula {
 public:
-    // The shared formula for `text` standing at (row, column), with how far the
-    // text is moved from the shared one's (dRow, dColumn). The caller holds one
-    // reference. A formula the tokenizer cannot read, or whose references are
-    // written otherwise than the engine writes them (lower case ...), is not
-    // shared: it stands alone with (0, 0).
-    static SharedFormula *intern(const QString &text, int row, int column, int &dRow, int &dColumn);
+    // A formula of its own for text ("=..."); the caller holds one reference.
+    static SharedFormula *make(QStringView text);
 
     // The text as it reads moved by (dRow, dColumn): "=D3*E3".
     QString textAt(int dRow, int dColumn) const;
     // The text of the formula it was made from.
-    const QString &text() const { return m_text; }
-    // Whether the formula moved by (dRow, dColumn) keeps every reference on the sheet.
+    QStringView text() const { return QStringView(chars(), m_length); }
+    // Whether the formula moved by (dRow, dColumn) keeps every reference on
+    // the sheet. A formula the tokenizer cannot read, or whose references are
+    // written otherwise than the engine writes them (lower case), does not move.
     bool fitsAt(int dRow, int dColumn) const;
+    // Whether moved by (dRow, dColumn) it reads as text.
+    bool readsAs(QStringView text, int dRow, int dColumn) const;
     // The parsed formula (references as in text()); nullptr when the engine
     // cannot read it. Parsed on first use.
     const formula::Expr *expr() const;
@@ -68,26 +69,20 @@ public:
     void retain() { m_refs.fetch_add(1, std::memory_order_relaxed); }
     void release();
 
-    // Tests and benchmarks: formulas in the intern table (those no cell holds
-    // any more included until the table is swept).
-    static size_t internedCount();
-
-    ~SharedFormula();
     SharedFormula(const SharedFormula &) = delete;
     SharedFormula &operator=(const SharedFormula &) = delete;
 
 private:
-    SharedFormula() = default;
-    struct Slot;                                // one reference of the text
+    struct Layout;                              // where its references stand in the text
+    struct Parsed;
+    explicit SharedFormula(int length) : m_length(length) {}
+    ~SharedFormula();
+    const Layout &layout() const;               // tokenized on first use
+    const char16_t *chars() const { return reinterpret_cast<const char16_t *>(this + 1); }
     std::atomic<int> m_refs{1};
-    bool m_interned = false;
-    QString m_text;
-    QString m_key;                              // the relative form; empty when not interned
-    std::vector<Slot> m_slots;
-    int m_anchorRow = 0, m_anchorColumn = 0;    // where the formula it was made from stood
-    mutable std::once_flag m_parsed;
-    mutable std::shared_ptr<const formula::Expr> m_expr;
-    friend struct FormulaTable;
+    int m_length;
+    mutable std::atomic<const Layout *> m_layout{nullptr};
+    mutable std::atomic<const Parsed *> m_parsed{nullptr};
 };
 
 class Cell {
@@ -117,9 +112,13 @@ public:
     bool hasFormula() const { return m_formula != nullptr; }
     // "=..." as the cell's formula reads; empty without one.
     QString formula() const;
-    // Sets the formula the cell at (row, col) reads as `text` ("=..."); the
-    // cell is stale until calculated. Its value stays until then.
-    void setFormula(int row, const QString &text);
+    // Gives the cell the formula `text` ("=...") of its own; the cell is stale
+    // until calculated. Its value stays until then. (Worksheet::setFormulaAt
+    // shares it with the cell above where it can.)
+    void setFormula(QStringView text);
+    // Gives the cell the formula of `near` moved by (dRow, dColumn) when that
+    // reads as text; false (the cell unchanged) when it does not.
+    bool shareFormula(const Cell &near, int dRow, int dColumn, QStringView text);
     void clearFormula();
     const SharedFormula *sharedFormula() const { return m_formula; }
     int formulaRowOffset() const { return m_dRow; }

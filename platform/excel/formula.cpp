@@ -734,7 +734,7 @@ private:
 
 } // namespace
 
-QString limitProblem(const QString &formula)
+QString limitProblem(QStringView formula)
 {
     // Nesting of parentheses and function calls, outside texts and quoted sheet names.
     int depth = 0;

@@ -65,7 +65,7 @@ bool moveReference(RefSpec &ref, int dRows, int dColumns);
 constexpr int kMaxFormulaLength = 8192;
 constexpr int kMaxNesting = 64;
 // Why a formula text is beyond those limits, as a sentence for the user; empty when it is within them.
-QString limitProblem(const QString &formula);
+QString limitProblem(QStringView formula);
 
 struct Expr;
 // Parses a formula ("=..."); nullptr when it is not a formula the engine reads

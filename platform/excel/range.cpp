@@ -645,14 +645,27 @@ void Range::setFormula(const QString &f) const
     QString norm = normalizeFormula(f);
     s->workbook()->touch();
     Area first = firstArea();
+    // Relative references move with the cell, as when a formula is entered
+    // into a block: the cells hold the first cell's formula moved.
+    SharedFormula *shared = nullptr;
+    int sharedRow = 0, sharedColumn = 0;                // how far the first cell's formula is moved from it
     forEachCellPosition(*this, [&](Worksheet *ws, int r, int c) {
         Cell &cell = ws->cellAt(r, c);
-        if (r == first.top && c == first.left)
-            cell.setFormula(r, norm);
-        else // relative references move with the cell, as when a formula is entered into a block
-            cell.setFormula(r, formula::offsetFormula(norm, r - first.top, c - first.left));
+        const int dr = r - first.top, dc = c - first.left;
+        if (dr == 0 && dc == 0) {
+            ws->setFormulaAt(r, cell, norm);
+            shared = const_cast<SharedFormula *>(cell.sharedFormula());
+            shared->retain();
+            sharedRow = cell.formulaRowOffset();
+            sharedColumn = cell.formulaColumnOffset();
+        } else if (shared && shared->fitsAt(sharedRow + dr, sharedColumn + dc))
+            cell.setSharedFormula(shared, sharedRow + dr, sharedColumn + dc);
+        else
+            cell.setFormula(formula::offsetFormula(norm, dr, dc));
         cell.clearValue();
     });
+    if (shared)
+        shared->release();
 }
 
 namespace {

@@ -52,7 +52,7 @@ void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSp
                     return fn(ref);
                 });
                 if (f != old)
-                    c.setFormula(r, f);
+                    s->setFormulaAt(r, c, f);
                 c.markStale();
             }
         }
@@ -507,7 +507,7 @@ void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int 
             if (!it.formula.isEmpty()) {
                 int dr = r - (snap.area.top + it.dr);
                 int dc = c - (snap.area.left + it.dc);
-                cell.setFormula(r, formula::offsetFormula(it.formula, dr, dc));
+                dst->setFormulaAt(r, cell, formula::offsetFormula(it.formula, dr, dc));
                 cell.clearValue();
             } else {
                 cell.clearFormula();
@@ -921,8 +921,8 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
             dst = std::move(cell);
             dst.col = keepCol;
             if (dst.hasFormula() && from != to)
-                dst.setFormula(r, byRows ? formula::offsetFormula(dst.formula(), to - from, 0)
-                                         : formula::offsetFormula(dst.formula(), 0, to - from));
+                s->setFormulaAt(r, dst, byRows ? formula::offsetFormula(dst.formula(), to - from, 0)
+                                               : formula::offsetFormula(dst.formula(), 0, to - from));
             dst.markStale();
         }
     }

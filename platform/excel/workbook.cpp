@@ -291,7 +291,7 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
                     return true;
                 });
                 if (f != old)
-                    c.setFormula(r, f);
+                    s->setFormulaAt(r, c, f);
             }
         }
     }

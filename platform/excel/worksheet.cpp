@@ -422,6 +422,14 @@ Cell &Worksheet::cellAt(int row, int column)
     return *it;
 }
 
+void Worksheet::setFormulaAt(int row, Cell &cell, QStringView text)
+{
+    const Cell *above = row > 1 ? findCell(row - 1, cell.col) : nullptr;
+    if (above && above->hasFormula() && cell.shareFormula(*above, 1, 0, text))
+        return;
+    cell.setFormula(text);
+}
+
 void Worksheet::removeCell(int row, int column)
 {
     auto rit = m_rows.find(row);

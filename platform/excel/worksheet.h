@@ -119,6 +119,9 @@ public:
     const Cell *findCell(int row, int column) const;
     Cell &cellAt(int row, int column);           // creates the cell
     void removeCell(int row, int column);
+    // Gives the cell at (row, cell.col) the formula text ("=..."), shared with
+    // the cell above when that one's formula moved down a row reads so.
+    void setFormulaAt(int row, Cell &cell, QStringView text);
     quint32 styleAt(int row, int column) const;  // the cell's, else its row's, else its column's style
     // The value of a cell, its formula evaluated when stale.
     QVariant cellValue(int row, int column) const;

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -739,7 +740,7 @@ public:
         Entry &e = m_entries[si];
         if (e.formula)
             e.formula->release();
-        e = Entry{text, row, col, nullptr, 0, 0};
+        e = Entry{text, row, col, nullptr};
     }
     // Gives the cell at (row, col) the formula si moved there; false when
     // there is none, or when a reference would fall off the sheet: then
@@ -751,13 +752,13 @@ public:
             return false;
         Entry &e = it.value();
         if (!e.formula)
-            e.formula = SharedFormula::intern(QLatin1Char('=') + e.text, e.row, e.col, e.dRow, e.dCol);
-        const int dRow = e.dRow + row - e.row, dCol = e.dCol + col - e.col;
+            e.formula = SharedFormula::make(e.text);
+        const int dRow = row - e.row, dCol = col - e.col;
         if (e.formula->fitsAt(dRow, dCol)) {
             cell.setSharedFormula(e.formula, dRow, dCol);
             return true;
         }
-        text = formula::offsetFormula(QLatin1Char('=') + e.text, row - e.row, col - e.col).mid(1);
+        text = formula::offsetFormula(e.text, row - e.row, col - e.col);
         return false;
     }
 
@@ -766,7 +767,6 @@ private:
         QString text;
         int row = 0, col = 0;
         SharedFormula *formula = nullptr;
-        int dRow = 0, dCol = 0;
     };
     QHash<int, Entry> m_entries;
 };
@@ -786,19 +786,19 @@ public:
                 e.formula->release();
     }
     // Gives the cell at (row, cell.col) the formula text ("=...").
-    void set(Cell &cell, int row, const QString &text)
+    void set(Cell &cell, int row, QStringView text)
     {
         const size_t c = size_t(cell.col);
         if (c < m_last.size() && m_last[c].formula) {
             const Entry &e = m_last[c];
             const int dRow = e.dRow + row - e.row;
-            if (e.formula->fitsAt(dRow, e.dCol) && e.formula->textAt(dRow, e.dCol) == text) {
+            if (e.formula->readsAs(text, dRow, e.dCol)) {
                 cell.setSharedFormula(e.formula, dRow, e.dCol);
                 remember(cell, row);
                 return;
             }
         }
-        cell.setFormula(row, text);
+        cell.setFormula(text);
         remember(cell, row);
     }
 
@@ -822,14 +822,43 @@ private:
     std::vector<Entry> m_last;
 };
 
-// The cells of one <row>: the scanner stands on its start tag.
-void readRowCells(XmlScanner &x, Worksheet *ws, int rr, RowData &rd, std::vector<Cell> &cells, TextPool &texts,
-                  const std::vector<quint32> &styleMap, SharedFormulas &shared, ColumnFormulas &columnFormulas, const QString &file,
-                  qint64 &cellBudget)
+// Reads the cells of a sheet's rows, one <row> at a time; what it needs from
+// row to row (the formulas above, the file's shared formulas, buffers) it keeps.
+struct SheetCells {
+    SheetCells(XmlScanner &scanner, Worksheet *sheet, TextPool &pool, const std::vector<quint32> &styles, const QString &fileName,
+               qint64 &budget)
+        : x(scanner), ws(sheet), texts(pool), styleMap(styles), file(fileName), cellBudget(budget)
+    {
+    }
+    XmlScanner &x;
+    Worksheet *ws;
+    TextPool &texts;
+    const std::vector<quint32> &styleMap;
+    const QString &file;
+    qint64 &cellBudget;
+    SharedFormulas shared;
+    ColumnFormulas columnFormulas;
+    std::vector<Cell> cells;
+    QByteArray scratch, type, value, formulaUtf8;
+    QString formulaText;
+    QStringDecoder utf8{QStringDecoder::Utf8};
+
+    // The cells of one <row>: the scanner stands on its start tag.
+    void readRow(int rr, RowData &rd);
+    // The formula read into formulaUtf8 ("=..."), decoded into formulaText.
+    QStringView decodedFormula()
+    {
+        formulaText.resize(formulaUtf8.size());
+        const QChar *end = utf8.appendToBuffer(formulaText.data(), formulaUtf8);
+        formulaText.truncate(end - formulaText.constData());
+        return formulaText;
+    }
+};
+
+void SheetCells::readRow(int rr, RowData &rd)
 {
     const SheetFileData &fd = *ws->fileData;
     const quint64 gen = ws->workbook()->generation();
-    QByteArray scratch, value;
     cells.clear();
     int colNo = 0;
     while (x.readNextStartElement()) {
@@ -851,10 +880,12 @@ void readRowCells(XmlScanner &x, Worksheet *ws, int rr, RowData &rd, std::vector
             const uint i = s.toUInt();
             cell.style = i < styleMap.size() ? styleMap[i] : 0;
         }
-        QByteArray type = attributeValue(x, "t", scratch).toByteArray();
+        type.clear();
+        type += attributeValue(x, "t", scratch);
         bool hasV = false;
         value.clear();
-        QString f;
+        QString sharedText;                      // "=...", a formula of the file's shared ones given by its text
+        bool formulaRead = false;
         while (x.readNextStartElement()) {
             const QByteArrayView en = x.name();
             if (en == "v") {
@@ -862,17 +893,21 @@ void readRowCells(XmlScanner &x, Worksheet *ws, int rr, RowData &rd, std::vector
                 if (!x.readElementUtf8(value))
                     break;
             } else if (en == "f") {
-                const QByteArray ft = attributeValue(x, "t", scratch).toByteArray();
+                const bool sharedFormula = attributeValue(x, "t", scratch) == "shared";
+                const bool dataTable = !sharedFormula && attributeValue(x, "t", scratch) == "dataTable";
                 const int si = x.hasAttribute("si") ? x.intAttribute("si", -1) : -1;
-                const QString text = x.readElementText();
-                if (ft == "shared" && si >= 0) {
-                    if (!text.isEmpty()) {
-                        shared.remember(si, text, rr, cc);
-                        f = text;
+                formulaUtf8 = "=";
+                if (!x.readElementUtf8(formulaUtf8))
+                    break;
+                const bool hasText = formulaUtf8.size() > 1;
+                if (sharedFormula && si >= 0) {
+                    if (hasText) {
+                        shared.remember(si, QString::fromUtf8(formulaUtf8), rr, cc);
+                        formulaRead = true;
                     } else
-                        shared.share(si, rr, cc, cell, f); // the formula moved, or its text when it cannot be
-                } else if (ft != "dataTable")
-                    f = text;
+                        shared.share(si, rr, cc, cell, sharedText); // the formula moved, or its text when it cannot be
+                } else if (!dataTable)
+                    formulaRead = hasText;
             } else if (en == "is") {
                 hasV = true;
                 while (x.readNextStartElement()) {
@@ -921,11 +956,12 @@ void readRowCells(XmlScanner &x, Worksheet *ws, int rr, RowData &rd, std::vector
                     cell.setNumber(d);
             }
         }
-        if (!f.isEmpty()) {
-            const QString tooBig = formula::limitProblem(f);
+        if (formulaRead || !sharedText.isEmpty()) {
+            const QStringView f = formulaRead ? decodedFormula() : QStringView(sharedText);
+            const QString tooBig = formula::limitProblem(f.mid(1));
             if (!tooBig.isEmpty())
                 damaged(file, QStringLiteral("工作表“%1”单元格 %2：%3").arg(ws->name(), columnLetters(cc) + QString::number(rr), tooBig));
-            columnFormulas.set(cell, rr, QLatin1Char('=') + f);
+            columnFormulas.set(cell, rr, f);
         }
         if (cell.hasFormula() && hasV && cell.hasValue())
             cell.markCurrent(gen);
@@ -950,9 +986,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
         return i < styleMap.size() ? styleMap[i] : 0;
     };
     QByteArray scratch;
-    SharedFormulas shared;
-    ColumnFormulas columnFormulas;
-    std::vector<Cell> rowCells;
+    SheetCells cellReader(x, ws, texts, styleMap, file, cellBudget);
     qint64 keptElements = 0;
     bool seenSheetData = false;
     while (!x.atEnd()) {
@@ -1067,7 +1101,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
                     rd.customStyle = true;
                 }
                 rd.hidden = x.boolAttribute("hidden");
-                readRowCells(x, ws, rr, rd, rowCells, texts, styleMap, shared, columnFormulas, file, cellBudget);
+                cellReader.readRow(rr, rd);
                 if (!rd.empty())
                     rows.emplace_hint(rows.end(), rr, std::move(rd));
             }

@@ -88,10 +88,9 @@ TEST_F(CellStore, FormulasReadFromAFileShareAcrossRowsAndSaveAsTheyRead)
     const QString path = tmp.filePath("shared.xlsx");
     book->saveAs(path);
     book->close(false);
-    const size_t before = SharedFormula::internedCount();
     Workbook *again = app.workbooks()->open(path);
     Worksheet *s = again->sheet(1);
-    EXPECT_LE(SharedFormula::internedCount(), before + 2); // one formula for 2000 cells
+    EXPECT_EQ(s->findCell(1, 3)->sharedFormula(), s->findCell(2000, 3)->sharedFormula()); // one formula for 2000 cells
     EXPECT_EQ(s->range("C1234").formula(), "=A1234*2");
     EXPECT_EQ(s->range("C2000").value(), QVariant(4000.0));
     const Area a = s->range("B7:B8").firstArea();
@@ -103,7 +102,7 @@ TEST_F(CellStore, FormulasReadFromAFileShareAcrossRowsAndSaveAsTheyRead)
 TEST_F(CellStore, AFormulaWrittenInLowerCaseIsKeptAsWrittenAndCalculates)
 {
     Cell &c = ws->cellAt(3, 2);
-    c.setFormula(3, "=a3*2+sum(a1:a2)");
+    c.setFormula(u"=a3*2+sum(a1:a2)");
     ws->range("A1").setValue(1);
     ws->range("A2").setValue(2);
     ws->range("A3").setValue(4);

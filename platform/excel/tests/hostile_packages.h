@@ -228,6 +228,17 @@ inline std::vector<HostilePackage> hostilePackages()
         {"6m-formatted-cells",
          {repeatedPart("xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
                        "<row>" + QByteArray("<c s=\"0\" t=\"n\"><v>1</v></c>").repeated(10) + "</row>", 600000, "</sheetData></worksheet>")}},
+        // Three million distinct formulas, ten a row (opens).
+        {"3m-distinct-formulas",
+         {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
+                        [](qint64 i, QByteArray &out) {
+                            char buf[48];
+                            out += "<row>";
+                            for (int k = 0; k < 10; ++k)
+                                out.append(buf, std::snprintf(buf, sizeof buf, "<c><f>%lld*2</f></c>", i * 10 + k));
+                            out += "</row>";
+                        },
+                        300000, "</sheetData></worksheet>", {}}}},
         // A million merged areas (opens).
         {"1m-merges",
          {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData/><mergeCells>",

@@ -542,6 +542,7 @@ TEST_F(Xlsx, SmallPackagesHoldingFarTooMuchAreOpenedOrRefusedWithinTheirMemory)
         {"3m-cell-formats", "styles.xml：格式多于 200000 个"},
         {"3m-kept-formats", "styles.xml：格式多于 200000 个"},
         {"6m-formatted-cells", "xl/worksheets/sheet1.xml：单元格多于 5000000 个"},
+        {"3m-distinct-formulas", ""},
         {"1m-merges", ""},
         {"7m-hyperlinks", "xl/worksheets/sheet1.xml：保留的元素多于 1000000 个"},
     };
