@@ -424,8 +424,9 @@ Cell &Worksheet::cellAt(int row, int column)
 
 void Worksheet::setFormulaAt(int row, Cell &cell, QStringView text)
 {
+    // The same text as above ("=2*$I$2" down a page), or the one above moved down a row.
     const Cell *above = row > 1 ? findCell(row - 1, cell.col) : nullptr;
-    if (above && above->hasFormula() && cell.shareFormula(*above, 1, 0, text))
+    if (above && above->hasFormula() && (cell.shareFormula(*above, 0, 0, text) || cell.shareFormula(*above, 1, 0, text)))
         return;
     cell.setFormula(text);
 }

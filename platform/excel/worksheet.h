@@ -120,7 +120,7 @@ public:
     Cell &cellAt(int row, int column);           // creates the cell
     void removeCell(int row, int column);
     // Gives the cell at (row, cell.col) the formula text ("=..."), shared with
-    // the cell above when that one's formula moved down a row reads so.
+    // the cell above when that one's formula reads so, as it is or moved down a row.
     void setFormulaAt(int row, Cell &cell, QStringView text);
     quint32 styleAt(int row, int column) const;  // the cell's, else its row's, else its column's style
     // The value of a cell, its formula evaluated when stale.

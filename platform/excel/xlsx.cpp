@@ -772,8 +772,8 @@ private:
 };
 
 // The formula read last in each column of a sheet part. The next one down is
-// most often the same formula moved a row ("=D2*E2", "=D3*E3"): it is
-// shared when it reads so, without tokenizing it again.
+// most often the same formula moved a row ("=D2*E2", "=D3*E3") or the same
+// text ("=2*I2" down a page): it is shared when it reads so.
 class ColumnFormulas {
 public:
     ColumnFormulas() = default;
@@ -791,12 +791,12 @@ public:
         const size_t c = size_t(cell.col);
         if (c < m_last.size() && m_last[c].formula) {
             const Entry &e = m_last[c];
-            const int dRow = e.dRow + row - e.row;
-            if (e.formula->readsAs(text, dRow, e.dCol)) {
-                cell.setSharedFormula(e.formula, dRow, e.dCol);
-                remember(cell, row);
-                return;
-            }
+            for (const int dRow : {e.dRow, e.dRow + row - e.row})
+                if (e.formula->readsAs(text, dRow, e.dCol)) {
+                    cell.setSharedFormula(e.formula, dRow, e.dCol);
+                    remember(cell, row);
+                    return;
+                }
         }
         cell.setFormula(text);
         remember(cell, row);

@@ -44,7 +44,7 @@ TEST_F(CellStore, FormulasMovedDownAColumnShareOneParsedFormulaAndReadTheirOwnTe
     EXPECT_EQ(ws->range("B30").precedents().address(), "$A$30,$A$1");
 }
 
-TEST_F(CellStore, EqualTextsAtOtherPlacesAreOtherFormulas)
+TEST_F(CellStore, AnEqualTextBelowIsTheSameFormulaReadingTheSameCells)
 {
     ws->range("B1").setFormula("=A1");
     ws->range("B2").setFormula("=A1");
@@ -52,11 +52,15 @@ TEST_F(CellStore, EqualTextsAtOtherPlacesAreOtherFormulas)
     ws->range("C2").setFormula("=SUM(A:A)");
     ws->range("A1").setValue(5);
     ws->range("A2").setValue(7);
-    EXPECT_NE(cell("B1")->sharedFormula(), cell("B2")->sharedFormula());
+    EXPECT_EQ(cell("B1")->sharedFormula(), cell("B2")->sharedFormula());
     EXPECT_EQ(ws->range("B2").formula(), "=A1");
     EXPECT_EQ(ws->range("B2").value(), QVariant(5.0));
     EXPECT_EQ(ws->range("C2").formula(), "=SUM(A:A)");
     EXPECT_EQ(ws->range("C2").value(), QVariant(12.0));
+    // A new formula above leaves the one below as it was.
+    ws->range("B1").setFormula("=A2*2");
+    EXPECT_EQ(ws->range("B2").formula(), "=A1");
+    EXPECT_EQ(ws->range("B1").value(), QVariant(14.0));
 }
 
 TEST_F(CellStore, CellsKeepTheirFormulaWhenMovedAndFollowMovedReferences)
