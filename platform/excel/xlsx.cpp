@@ -532,6 +532,12 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
 }
 
 // An entry name that is no part name: absolute, with a drive, a backslash or a ".." segment.
+// A part the reader parses as XML.
+bool isXmlPartName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive);
+}
+
 bool climbsOut(const QString &name)
 {
     if (name.startsWith('/') || name.contains('\\') || (name.size() > 1 && name[1] == ':'))
@@ -771,6 +777,13 @@ private:
     QHash<int, Entry> m_entries;
 };
 
+// The distinct formulas (each with memory of its own) a workbook may still
+// hold, and their characters.
+struct FormulaBudget {
+    qint64 count = kMaxDistinctFormulas;
+    qint64 chars = kMaxDistinctFormulaChars;
+};
+
 // The formula read last in each column of a sheet part. The next one down is
 // most often the same formula moved a row ("=D2*E2", "=D3*E3") or the same
 // text ("=2*I2" down a page): it is shared when it reads so.
@@ -785,8 +798,9 @@ public:
             if (e.formula)
                 e.formula->release();
     }
-    // Gives the cell at (row, cell.col) the formula text ("=...").
-    void set(Cell &cell, int row, QStringView text)
+    // Gives the cell at (row, cell.col) the formula text ("=..."); true when
+    // that took a formula of its own.
+    bool set(Cell &cell, int row, QStringView text)
     {
         const size_t c = size_t(cell.col);
         if (c < m_last.size() && m_last[c].formula) {
@@ -795,11 +809,12 @@ public:
                 if (e.formula->readsAs(text, dRow, e.dCol)) {
                     cell.setSharedFormula(e.formula, dRow, e.dCol);
                     remember(cell, row);
-                    return;
+                    return false;
                 }
         }
         cell.setFormula(text);
         remember(cell, row);
+        return true;
     }
 
 private:
@@ -826,8 +841,8 @@ private:
 // row to row (the formulas above, the file's shared formulas, buffers) it keeps.
 struct SheetCells {
     SheetCells(XmlScanner &scanner, Worksheet *sheet, TextPool &pool, const std::vector<quint32> &styles, const QString &fileName,
-               qint64 &budget)
-        : x(scanner), ws(sheet), texts(pool), styleMap(styles), file(fileName), cellBudget(budget)
+               qint64 &budget, FormulaBudget &formulas)
+        : x(scanner), ws(sheet), texts(pool), styleMap(styles), file(fileName), cellBudget(budget), formulaBudget(formulas)
     {
     }
     XmlScanner &x;
@@ -836,6 +851,7 @@ struct SheetCells {
     const std::vector<quint32> &styleMap;
     const QString &file;
     qint64 &cellBudget;
+    FormulaBudget &formulaBudget;
     SharedFormulas shared;
     ColumnFormulas columnFormulas;
     std::vector<Cell> cells;
@@ -961,7 +977,12 @@ void SheetCells::readRow(int rr, RowData &rd)
             const QString tooBig = formula::limitProblem(f.mid(1));
             if (!tooBig.isEmpty())
                 damaged(file, QStringLiteral("工作表“%1”单元格 %2：%3").arg(ws->name(), columnLetters(cc) + QString::number(rr), tooBig));
-            columnFormulas.set(cell, rr, f);
+            if (columnFormulas.set(cell, rr, f)) {
+                if (--formulaBudget.count < 0)
+                    damaged(file, QStringLiteral("%1：各不相同的公式多于 %2 个").arg(fd.partName).arg(kMaxDistinctFormulas));
+                if ((formulaBudget.chars -= f.size()) < 0)
+                    damaged(file, QStringLiteral("%1：各不相同的公式共多于 %2 个字符").arg(fd.partName).arg(kMaxDistinctFormulaChars));
+            }
         }
         if (cell.hasFormula() && hasV && cell.hasValue())
             cell.markCurrent(gen);
@@ -975,7 +996,7 @@ void SheetCells::readRow(int rr, RowData &rd)
 }
 
 void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std::vector<quint32> &styleMap,
-               const QString &file, qint64 &cellBudget)
+               const QString &file, qint64 &cellBudget, FormulaBudget &formulaBudget)
 {
     auto fd = ws->fileData;
     XmlScanner x(data);
@@ -986,7 +1007,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
         return i < styleMap.size() ? styleMap[i] : 0;
     };
     QByteArray scratch;
-    SheetCells cellReader(x, ws, texts, styleMap, file, cellBudget);
+    SheetCells cellReader(x, ws, texts, styleMap, file, cellBudget, formulaBudget);
     qint64 keptElements = 0;
     bool seenSheetData = false;
     while (!x.atEnd()) {
@@ -1356,7 +1377,7 @@ void readXlsx(Workbook *book, const QString &fileName)
         zip_uint64_t index, size;
     };
     QHash<QString, Entry> package;
-    qint64 total = 0;
+    qint64 total = 0, xmlTotal = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(zr.za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
@@ -1371,6 +1392,8 @@ void readXlsx(Workbook *book, const QString &fileName)
         total += qint64(st.size);
         if (total > kMaxPackageBytes)
             damaged(fileName, QStringLiteral("解压后的内容超过 %1 MB（读到 %2 时）").arg(kMaxPackageBytes >> 20).arg(name));
+        if (isXmlPartName(name) && (xmlTotal += qint64(st.size)) > kMaxXmlBytes)
+            damaged(fileName, QStringLiteral("解压后的 XML 内容超过 %1 MB（读到 %2 时）").arg(kMaxXmlBytes >> 20).arg(name));
         package.insert(name, Entry{zip_uint64_t(i), st.size});
     }
     auto has = [&](const QString &name) { return package.contains(name); };
@@ -1385,7 +1408,7 @@ void readXlsx(Workbook *book, const QString &fileName)
         zip_file_t *zf = zip_fopen_index(zr.za, it->index, 0);
         if (!zf)
             damaged(fileName, name);
-        const bool xml = name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive);
+        const bool xml = isXmlPartName(name);
         XmlPartCheck encodingOnly;
         if (!check && xml)
             check = &encodingOnly;
@@ -1546,6 +1569,7 @@ void readXlsx(Workbook *book, const QString &fileName)
     }
     TextPool texts(std::move(strings));
     qint64 cellBudget = kMaxCells;
+    FormulaBudget formulaBudget;
     QSet<QString> usedMedia;
     for (const SheetEntry &e : entries) {
         auto rel = relById.value(e.relId);
@@ -1572,7 +1596,7 @@ void readXlsx(Workbook *book, const QString &fileName)
             {"row", kMaxRows, QStringLiteral("%1：行多于 %2 个").arg(part).arg(kMaxRows)},
             {"mergeCell", kMaxMerges, QStringLiteral("%1：合并区域多于 %2 个").arg(part).arg(kMaxMerges)},
         });
-        readSheet(ws, inflate(part, &check), texts, styleMap, fileName, cellBudget);
+        readSheet(ws, inflate(part, &check), texts, styleMap, fileName, cellBudget, formulaBudget);
         readSheetDrawing(ws, *fd, fileName, usedMedia);
         readPageSetup(ws);
     }

@@ -88,9 +88,17 @@ void setBeforeRenameHookForTests(void (*hook)(const QString &temporaryFile));
 // Limits for files read.
 constexpr qint64 kMaxPartBytes = 256ll * 1024 * 1024;   // one part, inflated
 constexpr qint64 kMaxPackageBytes = 3 * kMaxPartBytes;  // all parts, inflated
+// The XML parts, inflated: what the reader parses. A few megabytes of a
+// package can inflate to this, and parsing it must stay within a couple of
+// seconds (a workbook of 4 million cells takes about as much).
+constexpr qint64 kMaxXmlBytes = 160ll * 1024 * 1024;
 constexpr qint64 kMaxPackageEntries = 20000;
 constexpr qint64 kMaxCells = 5000000;
 constexpr qint64 kMaxStrings = 5000000;
+// Formulas of a workbook that are not the one above moved (each takes memory
+// of its own): a package of a few megabytes could hold millions of them.
+constexpr qint64 kMaxDistinctFormulas = 1000000;
+constexpr qint64 kMaxDistinctFormulaChars = 32ll * 1024 * 1024; // their texts together
 constexpr int kMaxStyles = 200000;
 constexpr int kMaxMerges = 1000000;       // merged areas a sheet
 constexpr int kMaxKeptElements = 1000000; // elements a sheet keeps as read (hyperlinks, conditional formats ...)

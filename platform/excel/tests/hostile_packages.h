@@ -213,8 +213,10 @@ inline std::vector<HostilePackage> hostilePackages()
                             out.append(buf, std::snprintf(buf, sizeof buf, "<si><t>%llx</t></si>", static_cast<unsigned long long>(i)));
                         },
                         3000000, "</sst>", {}}}},
-        // Fifteen million strings, all the same (refused).
+        // Fifteen million strings, all the same (refused: more XML than the reader parses).
         {"15m-strings", {repeatedPart("xl/sharedStrings.xml", sstHead, "<si><t>a</t></si>", 15000000, "</sst>")}},
+        // Six million strings, all the same (refused at the strings' limit).
+        {"6m-strings", {repeatedPart("xl/sharedStrings.xml", sstHead, "<si><t>a</t></si>", 6000000, "</sst>")}},
         // Three million cell formats (refused).
         {"3m-cell-formats",
          {repeatedPart("xl/styles.xml", stylesHead + "<cellXfs count=\"3000000\">", "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>",
@@ -227,8 +229,8 @@ inline std::vector<HostilePackage> hostilePackages()
         // Six million formatted cells, ten a row (rows and cells numbered by their place; refused at the cells' limit).
         {"6m-formatted-cells",
          {repeatedPart("xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
-                       "<row>" + QByteArray("<c s=\"0\" t=\"n\"><v>1</v></c>").repeated(10) + "</row>", 600000, "</sheetData></worksheet>")}},
-        // Three million distinct formulas, ten a row (opens).
+                       "<row>" + QByteArray("<c s=\"0\"><v>1</v></c>").repeated(10) + "</row>", 600000, "</sheetData></worksheet>")}},
+        // Three million distinct formulas, ten a row (refused after a million).
         {"3m-distinct-formulas",
          {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
                         [](qint64 i, QByteArray &out) {
@@ -239,6 +241,19 @@ inline std::vector<HostilePackage> hostilePackages()
                             out += "</row>";
                         },
                         300000, "</sheetData></worksheet>", {}}}},
+        // Formulas of 4,000 characters, each its own (refused when their texts pass the limit).
+        {"long-distinct-formulas",
+         {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
+                        [](qint64 i, QByteArray &out) {
+                            char buf[32];
+                            out += "<row><c><f>";
+                            out += QByteArray("1+").repeated(2000);
+                            out.append(buf, std::snprintf(buf, sizeof buf, "%lld</f></c></row>", i));
+                        },
+                        30000, "</sheetData></worksheet>", {}}}},
+        // A sheet part that inflates beyond what the reader parses (refused before it is inflated).
+        {"xml-beyond-the-limit",
+         {repeatedPart("xl/worksheets/sheet1.xml", sheetHead + "<sheetData>", "<row/>", 30000000, "</sheetData></worksheet>")}},
         // A million merged areas (opens).
         {"1m-merges",
          {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData/><mergeCells>",
@@ -249,7 +264,7 @@ inline std::vector<HostilePackage> hostilePackages()
                         999999, "</mergeCells></worksheet>", {}}}},
         // Seven million kept hyperlinks (a kept element as large as a part may be).
         {"7m-hyperlinks",
-         {repeatedPart("xl/worksheets/sheet1.xml", sheetHead + "<sheetData/><hyperlinks>", "<hyperlink ref=\"A1\" display=\"x\"/>", 7000000,
+         {repeatedPart("xl/worksheets/sheet1.xml", sheetHead + "<sheetData/><hyperlinks>", "<hyperlink ref=\"A1\"/>", 7000000,
                        "</hyperlinks></worksheet>")}},
     };
 }

@@ -538,11 +538,14 @@ TEST_F(Xlsx, SmallPackagesHoldingFarTooMuchAreOpenedOrRefusedWithinTheirMemory)
         const char *refusal; // empty: opens
     } expected[] = {
         {"3m-distinct-strings", ""},
-        {"15m-strings", "xl/sharedStrings.xml：字符串多于 5000000 个"},
+        {"15m-strings", "解压后的 XML 内容超过 160 MB（读到 xl/sharedStrings.xml 时）"},
+        {"6m-strings", "xl/sharedStrings.xml：字符串多于 5000000 个"},
         {"3m-cell-formats", "styles.xml：格式多于 200000 个"},
         {"3m-kept-formats", "styles.xml：格式多于 200000 个"},
         {"6m-formatted-cells", "xl/worksheets/sheet1.xml：单元格多于 5000000 个"},
-        {"3m-distinct-formulas", ""},
+        {"3m-distinct-formulas", "xl/worksheets/sheet1.xml：各不相同的公式多于 1000000 个"},
+        {"long-distinct-formulas", "xl/worksheets/sheet1.xml：各不相同的公式共多于 33554432 个字符"},
+        {"xml-beyond-the-limit", "解压后的 XML 内容超过 160 MB（读到 xl/worksheets/sheet1.xml 时）"},
         {"1m-merges", ""},
         {"7m-hyperlinks", "xl/worksheets/sheet1.xml：保留的元素多于 1000000 个"},
     };
