@@ -1002,6 +1002,19 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol)
         });
         return found;
     };
+    // Appends to a chain the unused piece that goes on from its back (turned
+    // round when it meets it with its own back); false when there is none.
+    auto extend = [&](std::vector<Vertex> &chain) {
+        bool atEnd = false;
+        const long long j = findNext(chain.back(), atEnd);
+        if (j < 0)
+            return false;
+        pieces[size_t(j)].used = true;
+        const std::vector<Vertex> next = atEnd ? reversed(pieces[size_t(j)].v) : pieces[size_t(j)].v;
+        chain.back().bulge = next.front().bulge;
+        chain.insert(chain.end(), next.begin() + 1, next.end());
+        return true;
+    };
     std::vector<std::vector<Vertex>> open;
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].used)
@@ -1014,32 +1027,17 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol)
                 closed = true;
                 break;
             }
-            bool atEnd = false;
-            const long long j = findNext(chain.back(), atEnd);
-            if (j < 0)
+            if (!extend(chain))
                 break;
-            pieces[size_t(j)].used = true;
-            const std::vector<Vertex> next = atEnd ? reversed(pieces[size_t(j)].v) : pieces[size_t(j)].v;
-            chain.back().bulge = next.front().bulge;
-            chain.insert(chain.end(), next.begin() + 1, next.end());
         }
         // A chain may also go on from its front: joined the other way round.
         if (!closed) {
             chain = reversed(chain);
-            while (true) {
-                bool atEnd = false;
-                const long long j = findNext(chain.back(), atEnd);
-                if (j < 0)
-                    break;
-                pieces[size_t(j)].used = true;
-                const std::vector<Vertex> next = atEnd ? reversed(pieces[size_t(j)].v) : pieces[size_t(j)].v;
-                chain.back().bulge = next.front().bulge;
-                chain.insert(chain.end(), next.begin() + 1, next.end());
+            while (extend(chain))
                 if (near(chain.front(), chain.back(), tolerance)) {
                     closed = true;
                     break;
                 }
-            }
         }
         if (closed)
             addLoop(Loop{std::move(chain), {}});
