@@ -139,6 +139,20 @@ QString rawStartTag(const XmlScanner &x)
     return QString::fromUtf8(viewMid(x.data(), x.tokenStart(), x.tokenEnd() - x.tokenStart()));
 }
 
+// The root element's start tag of a part the engine writes again around what
+// it holds (the scanner stands on it). A root of another name makes the part
+// damaged; a root written with a prefix or as an empty element is not kept,
+// since the writer closes it as "</name>": the engine's own tag stands there.
+QString keptRootTag(const XmlScanner &x, QByteArrayView name, const QString &file, const QString &part)
+{
+    if (x.name() != name)
+        damaged(file, QStringLiteral("%1：根元素不是 %2").arg(part, QString::fromLatin1(name)));
+    const QString tag = rawStartTag(x);
+    if (x.qualifiedName() != name || tag.endsWith(QLatin1String("/>")))
+        return QString();
+    return tag;
+}
+
 void checkScanner(const XmlScanner &x, const QString &file, const QString &part)
 {
     if (x.hasError())
@@ -335,7 +349,7 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
         if (!x.isStartElement())
             continue;
         if (x.depth() == 1) {
-            fd.stylesRootTag = rawStartTag(x);
+            fd.stylesRootTag = keptRootTag(x, "styleSheet", file, QStringLiteral("styles.xml"));
             continue;
         }
         const QByteArrayView n = x.name();
@@ -1015,7 +1029,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
         if (!x.isStartElement())
             continue;
         if (x.depth() == 1) {
-            fd->rootStartTag = rawStartTag(x);
+            fd->rootStartTag = keptRootTag(x, "worksheet", file, fd->partName);
             continue;
         }
         const QByteArrayView n = x.name();
@@ -1504,7 +1518,7 @@ void readXlsx(Workbook *book, const QString &fileName)
             if (!x.isStartElement())
                 continue;
             if (x.depth() == 1) {
-                fd->workbookRootTag = rawStartTag(x);
+                fd->workbookRootTag = keptRootTag(x, "workbook", fileName, wbPart);
                 continue;
             }
             if (x.name() == "sheets") {

@@ -496,6 +496,54 @@ TEST_F(Xlsx, SharedFormulasOfAFileAreReadMovedToEachCell)
     EXPECT_EQ(ws->range("A5").value(), QVariant(10.0));
 }
 
+// The engine writes a part's root start tag again and closes it by its name:
+// a root of another name is refused, and a root with a prefix or written as
+// an empty element still gives a copy the engine reads again.
+TEST_F(Xlsx, PartsWhoseRootIsNotPlainAreRefusedOrSavedWithTheEnginesOwnRoot)
+{
+    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray prefixed = "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const struct {
+        const char *part;
+        QByteArray xml;
+        const char *refusal; // empty: opens, and its saved copy opens with the same A1
+        double a1;
+    } cases[] = {
+        {"xl/worksheets/sheet1.xml", "<sst " + main + "><si><t>a</t></si></sst>", "xl/worksheets/sheet1.xml：根元素不是 worksheet", 0},
+        {"xl/styles.xml", "<sst " + main + "/>", "styles.xml：根元素不是 styleSheet", 0},
+        {"xl/workbook.xml", "<worksheet " + main + "/>", "xl/workbook.xml：根元素不是 workbook", 0},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + main + "/>", "", 0},
+        {"xl/worksheets/sheet1.xml",
+         "<x:worksheet " + prefixed + "><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>5</x:v></x:c></x:row></x:sheetData></x:worksheet>", "", 5},
+        {"xl/styles.xml", "<x:styleSheet " + prefixed + "/>", "", 0},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString file = package(QStringLiteral("root%1.xlsx").arg(++n), {{QString::fromLatin1(c.part), c.xml}});
+        Workbook *book = nullptr;
+        QString error;
+        try {
+            book = app.workbooks()->open(file);
+        } catch (const fx::VbError &e) {
+            error = e.description();
+        }
+        if (*c.refusal) {
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.refusal))) << c.xml.toStdString() << ": " << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(book) << c.xml.toStdString() << ": " << error.toStdString();
+        const QString copy = path(QStringLiteral("root%1-copy.xlsx").arg(n));
+        book->saveAs(copy);
+        book->close(false);
+        Workbook *again = nullptr;
+        EXPECT_NO_THROW(again = app.workbooks()->open(copy)) << c.xml.toStdString();
+        if (again) {
+            EXPECT_EQ(again->sheet(1)->range("A1").value().toDouble(), c.a1) << c.xml.toStdString();
+            again->close(false);
+        }
+    }
+}
+
 TEST_F(Xlsx, APartThatIsNoUtf8IsRefusedNamingThePart)
 {
     const struct {
