@@ -76,6 +76,19 @@ void expectNear(double actual, double expected, const char *what, const std::str
     EXPECT_NEAR(actual, expected, 1e-9 * std::max(1.0, std::abs(expected))) << shape << ": " << what;
 }
 
+// The mass properties of a section against the expected ones; the product of
+// inertia only when asked.
+void expectProperties(const MassProperties &m, const Expected &e, const std::string &shape, bool withIxy = true)
+{
+    expectNear(m.area, e.area, "area", shape);
+    expectNear(m.cx, e.cx, "cx", shape);
+    expectNear(m.cy, e.cy, "cy", shape);
+    expectNear(m.ixx, e.ixx, "ixx", shape);
+    expectNear(m.iyy, e.iyy, "iyy", shape);
+    if (withIxy)
+        expectNear(m.ixy, e.ixy, "ixy", shape);
+}
+
 } // namespace
 
 // Shapes of every kind of outline: a closed lightweight polyline, two
@@ -153,13 +166,7 @@ doc.saveas(path)
         ASSERT_LT(c.index, sections.size());
         const Region &s = sections[c.index];
         EXPECT_EQ(s.holes.size(), c.holes) << c.shape;
-        const MassProperties m = massProperties(s);
-        expectNear(m.area, c.e.area, "area", c.shape);
-        expectNear(m.cx, c.e.cx, "cx", c.shape);
-        expectNear(m.cy, c.e.cy, "cy", c.shape);
-        expectNear(m.ixx, c.e.ixx, "ixx", c.shape);
-        expectNear(m.iyy, c.e.iyy, "iyy", c.shape);
-        expectNear(m.ixy, c.e.ixy, "ixy", c.shape);
+        expectProperties(massProperties(s), c.e, c.shape);
     }
     // The worked rectangle in the units of the property boxes.
     const MassProperties rm = massProperties(sections[0]);
@@ -504,12 +511,7 @@ doc.saveas(path)
     for (const Case &c : cases) {
         const Region &s = rs[c.index];
         EXPECT_EQ(s.holes.size(), c.holes) << c.shape;
-        const MassProperties m = massProperties(s);
-        expectNear(m.area, c.e.area, "area", c.shape);
-        expectNear(m.cx, c.e.cx, "cx", c.shape);
-        expectNear(m.cy, c.e.cy, "cy", c.shape);
-        expectNear(m.ixx, c.e.ixx, "ixx", c.shape);
-        expectNear(m.iyy, c.e.iyy, "iyy", c.shape);
+        expectProperties(massProperties(s), c.e, c.shape, false);
     }
     EXPECT_EQ(rs[4].bounds(), QRectF(800, 0, 20, 20));
     EXPECT_EQ(rs[5].bounds(), QRectF(820, 20, 20, 20));
