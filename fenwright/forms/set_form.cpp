@@ -172,7 +172,7 @@ SetForm::SetForm() : FormBase(QStringLiteral("SetForm"))
     buttons->addWidget(Command5);
     outer->addLayout(buttons);
 
-    connect(Command4, &QPushButton::clicked, this, [this] { fx::guardHandler([this] { saveShownPage(); }); });
+    connect(Command4, &QPushButton::clicked, this, [this] { fx::guardHandler([this] { saveAllPages(); }); });
     // Close is the cancel button: Esc rejects the dialog, which unloads it too.
     connect(Command5, &QPushButton::clicked, this, [this] { unloadForm(); });
 }
@@ -191,20 +191,23 @@ void SetForm::load()
     }
 }
 
-void SetForm::saveShownPage()
+void SetForm::saveAllPages()
 {
+    // Every page is written, in page order: a change typed on a page that is
+    // not in view when OK is pressed is stored too, as the manual says.
     const QString pt = state().pt;
-    for (const auto &[section, key] : saveOrder(SSTab1->currentIndex())) {
-        QWidget *w = m_controls.value(key);
-        QString value;
-        if (auto *cb = qobject_cast<QCheckBox *>(w))
-            value = QString::number(boxValue(cb));
-        else if (auto *rb = qobject_cast<QRadioButton *>(w))
-            value = optionText(rb);
-        else if (auto *le = qobject_cast<QLineEdit *>(w))
-            value = le->text();
-        writeSetting(pt, section, key, value);
-    }
+    for (int page = 0; page < SSTab1->count(); ++page)
+        for (const auto &[section, key] : saveOrder(page)) {
+            QWidget *w = m_controls.value(key);
+            QString value;
+            if (auto *cb = qobject_cast<QCheckBox *>(w))
+                value = QString::number(boxValue(cb));
+            else if (auto *rb = qobject_cast<QRadioButton *>(w))
+                value = optionText(rb);
+            else if (auto *le = qobject_cast<QLineEdit *>(w))
+                value = le->text();
+            writeSetting(pt, section, key, value);
+        }
 }
 
 void SetForm::browse(const QString &key)

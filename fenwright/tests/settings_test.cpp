@@ -234,7 +234,7 @@ TEST_F(Settings, RoundTripOfEveryKeyThroughTheEditor)
     }
 }
 
-TEST_F(Settings, OkSavesOnlyThePageShownAndKeepsTheDialogOpen)
+TEST_F(Settings, OkSavesEveryPageAndKeepsTheDialogOpen)
 {
     setSetting("Option1", "lcYh2", "0");
     setSetting("Option1", "lccd", "6000");
@@ -251,21 +251,15 @@ TEST_F(Settings, OkSavesOnlyThePageShownAndKeepsTheDialogOpen)
     s.ui.formClick("SetForm", "Command4");
     s.ui.formSet("SetForm", "gs1", "0");
     sysSet(); // closed as by its close box: the last change is dropped
-    EXPECT_EQ(setting("Option1", "lcYh2"), "0");
-    EXPECT_EQ(setting("Option1", "lccd"), "6000");
+    // The page no longer in view is saved with the one shown.
+    EXPECT_EQ(setting("Option1", "lcYh2"), "1");
+    EXPECT_EQ(setting("Option1", "lccd"), "abc");
+    EXPECT_EQ(setting("Option2", "blYh1"), "0");
     EXPECT_EQ(setting("Option4", "mcb4"), "1");
     EXPECT_EQ(setting("Option4", "gs3"), "2"); // the greyed state is kept
     EXPECT_EQ(setting("Option4", "gs1"), "1");
     EXPECT_EQ(transcript(), (QStringList{"dialog SetForm shown", "dialog SetForm closed"}));
 
-    // Letters in a size box are stored as typed.
-    s.ui.formSet("SetForm", "SSTab1", "1");
-    s.ui.formSet("SetForm", "lccd", "abc");
-    s.ui.formClick("SetForm", "Command4");
-    s.ui.formClick("SetForm", "Command5");
-    sysSet();
-    EXPECT_EQ(setting("Option1", "lccd"), "abc");
-    EXPECT_EQ(setting("Option2", "blYh1"), "0");
 }
 
 TEST_F(Settings, FolderButtonsReplaceTheFolderOnlyWhenOneIsChosen)

@@ -145,6 +145,32 @@ TEST_F(ShellScript, CommandsThatAddASheetBeforeTheActiveOneKeepEverySheetThrough
     }
 }
 
+TEST_F(ShellScript, SettingsOkStoresTheChangesOfEveryPage)
+{
+    // A change on the optimisation page, then one on the last page, OK while
+    // the last page is in view: both reach sysInfo.ini; a change after the
+    // last OK is dropped by close.
+    const QString ini = install + "/sysInfo.ini";
+    fx::WriteIni(ini, "Option1", "lcYh2", "0");
+    fx::WriteIni(ini, "Option1", "lccd", "6000");
+    fx::WriteIni(ini, "Option4", "mcb4", "0");
+    fx::WriteIni(ini, "Option4", "gs1", "1");
+    const ShellRun r = run("form SetForm SSTab1 优化设置\n"
+                           "form SetForm lcYh2 1\n"
+                           "form SetForm lccd 6500\n"
+                           "form SetForm SSTab1 其它选项\n"
+                           "form SetForm mcb4 1\n"
+                           "form SetForm click Command4\n"
+                           "form SetForm gs1 0\n"
+                           "form SetForm click Command5\n"
+                           "macro SysSet\n");
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(fx::ReadIni(ini, "Option1", "lcYh2"), "1");
+    EXPECT_EQ(fx::ReadIni(ini, "Option1", "lccd"), "6500");
+    EXPECT_EQ(fx::ReadIni(ini, "Option4", "mcb4"), "1");
+    EXPECT_EQ(fx::ReadIni(ini, "Option4", "gs1"), "1");
+}
+
 TEST(ShellInstall, ACopiedInstallFolderWritesIntoItsOwnFolders)
 {
     // The shipped settings, untouched: the output folder is the copy's own.
