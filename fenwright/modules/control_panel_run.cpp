@@ -214,7 +214,9 @@ RunOutcome runControlPanel(const PanelChoices &c)
             caller.call(job, call);
         }
 
-    if (summary) {
+    // A collection rolled back leaves the scratch tables with an earlier
+    // run's rows: no summary is built from them (its note says so).
+    if (summary && !s.errors.collectionRolledBack) {
         call.workbook = app.workbooks()->add();
         call.workbook->saveAs(fx::joinPath(folder, QStringLiteral("\\材料统计.xls")), -4143);
         caller.call(PanelJob::BuildSummaries, call);
@@ -229,7 +231,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
         // A job whose tables were put back after an error is named, so the
         // run is not taken for a complete one.
         QStringList lines{QStringLiteral("当前任务完成,但存在错误!")};
-        lines << s.errors.rolledBack;
+        lines << s.errors.rolledBack << s.errors.notes;
         fx::ui().messageBox(lines.join(QLatin1Char('\n')), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
         return RunOutcome::CompletedErrors;
     }

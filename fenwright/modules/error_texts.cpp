@@ -12,7 +12,7 @@ void JobErrorTexts::clear() { *this = JobErrorTexts(); }
 
 bool JobErrorTexts::any() const
 {
-    for (const QString *t : {&lcErr, &blErr, &pjErr, &chlcErr, &chblErr, &chpjErr, &slsrErr, &gsErr, &ysErr, &dyErr})
+    for (const QString *t : {&lcErr, &blErr, &pjErr, &chlcErr, &chblErr, &chpjErr, &slsrErr, &gsErr, &ysErr, &dyErr, &wtErr})
         if (!t->isEmpty())
             return true;
     return false;
@@ -24,15 +24,16 @@ QStringList errorLogHeadings()
             QStringLiteral("配件统计错误:"),   QStringLiteral("窗号铝材统计错误:"),
             QStringLiteral("窗号玻璃统计错误:"), QStringLiteral("窗号配件统计错误:"),
             QStringLiteral("数量输入错误:"),   QStringLiteral("格式检查存在以下错误:"),
-            QStringLiteral("报价数据导出存在以下错误:"), QStringLiteral("窗号大样统计错误:")};
+            QStringLiteral("报价数据导出存在以下错误:"), QStringLiteral("窗号大样统计错误:"),
+            QStringLiteral("主材线重检索错误:")};
 }
 
 QString JobErrorTexts::logText() const
 {
     const QStringList headings = errorLogHeadings();
-    const QString *texts[] = {&lcErr, &blErr, &pjErr, &chlcErr, &chblErr, &chpjErr, &slsrErr, &gsErr, &ysErr, &dyErr};
+    const QString *texts[] = {&lcErr, &blErr, &pjErr, &chlcErr, &chblErr, &chpjErr, &slsrErr, &gsErr, &ysErr, &dyErr, &wtErr};
     QString out;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 11; ++i) {
         if (texts[i]->isEmpty())
             continue;
         out += headings.at(i) + kCrLf + *texts[i] + kCrLf;

@@ -17,9 +17,15 @@ struct JobErrorTexts {
     QString gsErr;   // page format check
     QString ysErr;   // quotation data export
     QString dyErr;   // per-window drawing sheet (pictures that could not be carried, a job that stopped)
+    QString wtErr;   // profile weights: rows whose code has no weight in the price list
     // Jobs an error ended after their tables were put back as they were: the
     // note stands in the job's text (so in the log) and in the run's final message.
     QStringList rolledBack;
+    // Further lines of the run's final message (after the notes above).
+    QStringList notes;
+    // The material collection was rolled back: the scratch tables hold an
+    // earlier run's rows, so no summary is built from them.
+    bool collectionRolledBack = false;
 
     void clear();
     bool any() const;

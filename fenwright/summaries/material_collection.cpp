@@ -118,8 +118,9 @@ void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardwa
         JobErrorTexts &texts = state().errors;
         noteRolledBack(doProfiles ? texts.lcErr : doGlass ? texts.blErr : texts.pjErr,
                        QStringLiteral("材料统计因错误中止(当前错误:%1),材料数据表保持运行前的内容:"
-                                      "本次标红的单元格没有计入,材料统计中的汇总表不是本次统计的结果。")
+                                      "本次标红的单元格没有计入,材料统计汇总表没有生成。")
                            .arg(jobErrorDescription(e)));
+        texts.collectionRolledBack = true;
     }
 }
 

@@ -133,7 +133,7 @@ TEST_F(CollectionTest, AFailureIsReportedAndTheJobReturns)
     // The run's log and final message say that the tables stay as they were.
     const QString note = state().errors.lcErr;
     EXPECT_TRUE(note.startsWith("材料统计因错误中止(当前错误:")) << note.toStdString();
-    EXPECT_TRUE(note.endsWith("材料数据表保持运行前的内容:本次标红的单元格没有计入,材料统计中的汇总表不是本次统计的结果。"));
+    EXPECT_TRUE(note.endsWith("材料数据表保持运行前的内容:本次标红的单元格没有计入,材料统计汇总表没有生成。"));
     EXPECT_EQ(state().errors.rolledBack, QStringList{note});
 
     // Glass alone: the note stands under the glass statistics.

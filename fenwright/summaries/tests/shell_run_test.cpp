@@ -195,4 +195,38 @@ TEST(SummariesShell, AnExportEndedByAnErrorSaysThatTheHandOverTablesWereLeftAsBe
     db.close();
 }
 
+TEST(SummariesShell, ACollectionRolledBackBuildsNoSummaryFromTheEarlierRows)
+{
+    // The scratch tables hold an earlier job's profile; this run's rows are
+    // refused by the database, so its collection is rolled back.
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/summaries-shell/collection"));
+    fx::WriteIni(install + "/sysInfo.ini", "Option", "Text4", install + "/output");
+    fx::WriteIni(install + "/sysInfo.ini", "Option1", "lcYh1", "0");
+    {
+        fx::db::Connection db = fx::db::Connection::open(install + "/mdb", "temp.mdb");
+        db.execute("DROP TABLE lcTemp");
+        db.execute("CREATE TABLE lcTemp (lcmc TEXT, lcdh TEXT, lcgg TEXT, lcsl REAL CHECK (lcsl < 0), lcjd TEXT)");
+        db.execute("INSERT INTO lcTemp VALUES ('旧型材', 'OLD-1', '1000', -1, '90')");
+        db.close();
+    }
+    const ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet 1#楼\n" + panelChecks({1})
+            + "form MainForm Option1 True\nform MainForm click Command1\nanswer OK\nform MainForm click Command2\n"
+              "macro MainShow\n",
+        install, 120000);
+    const std::string transcript = r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.status, 0) << transcript;
+    const QStringList finals = r.lines.filter("msgbox 系统提示 | 当前任务完成");
+    ASSERT_EQ(finals.size(), 1) << transcript;
+    EXPECT_TRUE(finals[0].startsWith("msgbox 系统提示 | 当前任务完成,但存在错误!\\n材料统计因错误中止(当前错误:")) << transcript;
+    EXPECT_TRUE(finals[0].endsWith("材料统计汇总表没有生成。 -> OK")) << transcript;
+    // No summary workbook, and no optimisation of the earlier rows.
+    EXPECT_FALSE(QFileInfo::exists(install + "/output/材料统计.xls")) << transcript;
+    EXPECT_TRUE(r.lines.filter("start ").isEmpty()) << transcript;
+    fx::db::Connection db = fx::db::Connection::open(install + "/mdb", "temp.mdb");
+    EXPECT_EQ(column(db, "SELECT lcdh FROM lcTemp"), QStringList{"OLD-1"});
+    db.close();
+}
+
 } // namespace

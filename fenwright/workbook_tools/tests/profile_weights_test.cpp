@@ -4,6 +4,7 @@
 #include "page_fixture.h"
 
 #include "common/vb.h"
+#include "fenwright/modules/shared_state.h"
 #include "fenwright/workbook_tools/workbook_tools.h"
 #include "platform/db/db.h"
 
@@ -58,12 +59,13 @@ TEST_F(ProfileWeights, WeightsAndFormulasOfTheFirstTenRows)
                 {"kc-02", 100, 1}});
     s.cells(6, colT).setFormula(QStringLiteral("=1+1"));
 
+    fenwright::state().errors.clear();
     fenwright::LookupProfileWeights(2);
 
     struct Row { int row; QVariant weight; QString formula; };
     const QList<Row> expected = {
         {3, 1.235, "=S3*P3*Q3/1000"}, {4, 0.5, "=S4*P4*Q4/1000"},  {5, 1.1, "=S5*P5*Q5/1000"},
-        {6, QVariant(), "=1+1"},      {7, QVariant(), "=S7*P7*Q7/1000"}, {12, 0.75, "=S12*P12*Q12/1000"},
+        {6, QVariant(), ""},          {7, QVariant(), "=S7*P7*Q7/1000"}, {12, 0.75, "=S12*P12*Q12/1000"},
         {13, QVariant(), ""},
     };
     for (const Row &e : expected) {
@@ -71,6 +73,12 @@ TEST_F(ProfileWeights, WeightsAndFormulasOfTheFirstTenRows)
         EXPECT_EQ(s.cells(e.row, colT).hasFormula() ? s.cells(e.row, colT).formula() : QString(), e.formula) << e.row;
     }
     EXPECT_DOUBLE_EQ(s.cellValue(3, colT).toDouble(), 5.928);
+    // The code without a weight lost its earlier total (=1+1) and is named.
+    EXPECT_FALSE(s.cellValue(6, colT).isValid());
+    EXPECT_TRUE(fenwright::state().errors.wtErr.endsWith("中,第6行主材代号MISSING在报价数据库中没有线重,线重和重量已清空!"))
+        << fenwright::state().errors.wtErr.toStdString();
+    EXPECT_EQ(fenwright::state().errors.notes,
+              QStringList{"主材线重检索:报价数据库中没有以下代号的线重,其线重和重量单元格已清空:MISSING"});
 }
 
 TEST_F(ProfileWeights, ABlankLengthEndsThePage)
