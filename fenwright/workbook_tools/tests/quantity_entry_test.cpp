@@ -44,33 +44,60 @@ protected:
 
 } // namespace
 
-TEST_F(QuantityEntry, MatchingPagesGetTheFirstRowsValues)
+TEST_F(QuantityEntry, EachListOfANumberGetsTheRowOfTheSameRank)
 {
-    const Range t = table({{"C1", 4, 3.5, 4.2}, {"C1", 9, 9, 9}, {" X5 ", 1, 1, 1}, {101, 7, 7.5, 8}}, 4);
+    const Range t = table({{"C1", 4, 3.5, 4.2}, {"C1", 9, 9.5, 9.75}, {" X5 ", 1, 1, 1}, {101, 7, 7.5, 8}}, 4);
     fenwright::EnterWindowQuantities(0, QString());
 
-    // Every page of C1 on both sheets, also the one whose count was 0.
-    for (auto [sheet, top] : QList<std::pair<int, int>>{{1, 1}, {1, 35}, {1, 69}, {2, 1}}) {
-        EXPECT_EQ(header(sheet, top, colI), QVariant(4.0)) << sheet << "/" << top;
-        EXPECT_EQ(header(sheet, top, colS), QVariant(3.5));
-        EXPECT_EQ(header(sheet, top, colT), QVariant(4.2));
+    // The first list of C1 (three pages of Sheet1, one with a count of 0) gets
+    // the first row, the list on Sheet2 the second.
+    struct Expected { int sheet, top; double count, frame, opening; };
+    for (const Expected &e : {Expected{1, 1, 4, 3.5, 4.2}, Expected{1, 35, 4, 3.5, 4.2}, Expected{1, 69, 4, 3.5, 4.2},
+                              Expected{2, 1, 9, 9.5, 9.75}}) {
+        EXPECT_EQ(header(e.sheet, e.top, colI), QVariant(e.count)) << e.sheet << "/" << e.top;
+        EXPECT_EQ(header(e.sheet, e.top, colS), QVariant(e.frame));
+        EXPECT_EQ(header(e.sheet, e.top, colT), QVariant(e.opening));
         for (int c : {int(colI), int(colS), int(colT)})
-            EXPECT_EQ(fontOf(pages->sheet(sheet)->cells(top + 1, c)), 3);
+            EXPECT_EQ(fontOf(pages->sheet(e.sheet)->cells(e.top + 1, c)), 3);
     }
     // The number 101 matches the text 101.
     EXPECT_EQ(header(1, 171, colI), QVariant(7.0));
     // Used rows are blue, the others black.
     for (int c = 1; c <= 4; ++c) {
         EXPECT_EQ(fontOf(t.cells(1, c)), 5);
-        EXPECT_EQ(fontOf(t.cells(2, c)), 1);
+        EXPECT_EQ(fontOf(t.cells(2, c)), 5);
+        EXPECT_EQ(fontOf(t.cells(3, c)), 1);
         EXPECT_EQ(fontOf(t.cells(4, c)), 5);
     }
     const QString book = pages->name();
     EXPECT_EQ(err(), QStringLiteral("文件:%1中,工作表:Sheet1中,第103行窗号为C2的下料单没有找对应窗号,对应项没有进行录入!\r\n"
                                     "文件:%1中,工作表:Sheet1中,第137行窗号为C9的下料单没有找对应窗号,对应项没有进行录入!\r\n"
-                                    "窗号:C1末找到对应下料单!\r\n"
                                     "窗号: X5 末找到对应下料单!")
                          .arg(book));
+}
+
+TEST_F(QuantityEntry, ANumberWhoseRowsAndListsDoNotPairUpIsNamed)
+{
+    const QString book = pages->name();
+    // One row for two lists: the second list keeps its values.
+    table({{"C1", 4, 3.5, 4.2}}, 4);
+    fenwright::EnterWindowQuantities(0, QString());
+    EXPECT_EQ(header(1, 69, colI), QVariant(4.0));
+    EXPECT_EQ(header(2, 1, colI), QVariant(2));
+    EXPECT_TRUE(err().contains(QStringLiteral("文件:%1中,工作表:Sheet2中,第1行窗号为C1的下料单是该窗号的第2个下料单,"
+                                              "表中该窗号只有1行,对应项没有进行录入!").arg(book)))
+        << qPrintable(err());
+    EXPECT_TRUE(err().endsWith(QStringLiteral("窗号:C1在表中有1行,在下料单中有2个下料单,行与下料单不能一一对应!")))
+        << qPrintable(err());
+
+    // Three rows for two lists: the third is used by none.
+    tables->sheet(1)->range(QStringLiteral("A1:H9")).clear();
+    const Range t = table({{"C1", 4, 3.5, 4.2}, {"C1", 5, 5, 5}, {"C1", 6, 6, 6}}, 4);
+    fenwright::EnterWindowQuantities(0, QString());
+    EXPECT_EQ(header(2, 1, colI), QVariant(5.0));
+    EXPECT_EQ(fontOf(t.cells(3, 1)), 1);
+    EXPECT_TRUE(err().contains(QStringLiteral("窗号:C1末找到对应下料单!\r\n窗号:C1在表中有3行,在下料单中有2个下料单")))
+        << qPrintable(err());
 }
 
 TEST_F(QuantityEntry, OnlyTheColumnsTheTableHasAreCopied)
@@ -133,7 +160,8 @@ TEST_F(QuantityEntry, RefusalsChangeNothingButScopeThreeBlackensTheTable)
         const Range t = table({{"C1", 4, 3.5, 4.2, 1}}, width);
         t.font().setColorIndex(7);
         fenwright::EnterWindowQuantities(0, QString());
-        EXPECT_EQ(err(), QStringLiteral("前一次"));
+        // The refusal is in the error text, so the run does not end as complete.
+        EXPECT_EQ(err(), QStringLiteral("数量没有录入:当前所选区域少于2列或多于4列,请重新选择!"));
         EXPECT_EQ(fontOf(t.cells(1, 1)), 7);
         EXPECT_EQ(header(1, 1, colI), QVariant(2));
     }
@@ -146,6 +174,6 @@ TEST_F(QuantityEntry, RefusalsChangeNothingButScopeThreeBlackensTheTable)
     EXPECT_EQ(messages(), QStringList{QStringLiteral(
                               "msgbox 系统提示 | 窗号数量/面积输入不支持此项功能,请确认是否正确选择后重试! -> OK")});
     EXPECT_EQ(fontOf(t.cells(1, 1)), 1);
-    EXPECT_EQ(err(), QString());
+    EXPECT_EQ(err(), QStringLiteral("数量没有录入:窗号数量/面积输入不支持此项功能,请确认是否正确选择后重试!"));
     EXPECT_EQ(header(1, 1, colI), QVariant(2));
 }

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,6 +105,42 @@ TEST(ShellRun, WeightFormulasOnTheSampleJobFindTheShippedPriceList)
     EXPECT_FALSE(cells[5].isEmpty());
 }
 
+TEST(ShellRun, AProfileWithoutAWeightLosesItsEarlierWeightAndIsNamed)
+{
+    // The sample job as another program saved it, the first profile's code
+    // changed to one the price list does not hold, its total weight a formula
+    // that shows 2 kg.
+    const QString install = makeInstallFolder();
+    const QString job = install + "/job.xlsx";
+    const fx::shelltest::PythonRun written = fx::shelltest::changedSampleJob(
+        job, QStringLiteral("ws = wb['1#楼']\nws['O3'] = 'XX-404'\nws['S3'] = 1.5\nws['T3'] = '=1+1'"));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const QString saved = install + "/saved.xlsx";
+    const ShellRun r = runShell(install, "open \"" + job + "\"\n"
+                                         "sheet 1#楼\n"
+                                         + panelSwitches({14}) +
+                                         "form MainForm click Command1\n"
+                                         "answer OK\n"
+                                         "form MainForm click Command2\n"
+                                         "macro MainShow\n"
+                                         "save \"" + saved + "\"\n");
+    const std::string transcript = r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.status, 0) << transcript;
+    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成,但存在错误!\\n"
+                                 "主材线重检索:报价数据库中没有以下代号的线重,其线重和重量单元格已清空:XX-404 -> OK"))
+        << transcript;
+    QString log;
+    ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
+    EXPECT_TRUE(log.startsWith("主材线重检索错误:\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("工作表:1#楼中,第3行主材代号XX-404在报价数据库中没有线重")) << log.toStdString();
+
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(saved);
+    ASSERT_FALSE(cells.isEmpty());
+    EXPECT_TRUE(cells.filter(QRegularExpression("^1#楼!(S3|T3)\t")).isEmpty()) << cells.filter("1#楼!T").join('\n').toStdString();
+    // The next row keeps its weight and formula.
+    EXPECT_TRUE(cells.contains("1#楼!T4\t'=S4*P4*Q4/1000'")) << cells.filter("1#楼!T4").join('\n').toStdString();
+}
+
 TEST(ShellRun, QuantityEntryFromATwoColumnTableLeavesTheCellsBesideIt)
 {
     // The sample job as another program saved it, with a table of window
@@ -142,4 +179,52 @@ TEST(ShellRun, QuantityEntryFromATwoColumnTableLeavesTheCellsBesideIt)
     ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
     EXPECT_TRUE(log.startsWith("数量输入错误:\r\n")) << log.toStdString();
     EXPECT_FALSE(log.contains("末找到对应下料单")) << log.toStdString();
+}
+
+TEST(ShellRun, QuantityEntryGivesEachListOfASharedNumberItsOwnRow)
+{
+    // C1515 is a window of both buildings of the sample job; the table holds
+    // one row for each, in the order of the sheets.
+    const QString install = makeInstallFolder();
+    const QString job = install + "/job.xlsx";
+    const fx::shelltest::PythonRun written = fx::shelltest::changedSampleJob(job, QStringLiteral("ws = wb.create_sheet('数量表')\n"
+                                                                                            "ws.append(['C1515', 30, 2.5, 2.4])\n"
+                                                                                            "ws.append(['C1515', 18, 1.5, 1.4])"));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+
+    const QString saved = install + "/saved.xlsx";
+    const ShellRun r = runShell(install, "open \"" + job + "\"\n"
+                                         "sheet 数量表\n"
+                                         "select A1:D2\n"
+                                         + panelSwitches({5}) +
+                                         "form MainForm click Command1\n"
+                                         "answer OK\n"
+                                         "form MainForm click Command2\n"
+                                         "macro MainShow\n"
+                                         "save \"" + saved + "\"\n"
+                                         "# a one-column table is refused, and the run says so\n"
+                                         "sheet 数量表\n"
+                                         "select A1:A2\n"
+                                         "form MainForm click Command1\n"
+                                         "answer OK\n"
+                                         "answer OK\n"
+                                         "form MainForm click Command2\n"
+                                         "macro MainShow\n");
+    const std::string transcript = r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.status, 0) << transcript;
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(saved);
+    ASSERT_FALSE(cells.isEmpty());
+    for (const char *expected : {"1#楼!I2\t30", "1#楼!S2\t2.5", "1#楼!T2\t2.4", "2#楼!I2\t18", "2#楼!S2\t1.5", "2#楼!T2\t1.4"})
+        EXPECT_TRUE(cells.contains(QString::fromUtf8(expected))) << expected;
+
+    // The first run named only the pages without a row; the second ended
+    // with errors after the refusal.
+    const QStringList finals = r.lines.filter("msgbox 系统提示 | 当前");
+    ASSERT_EQ(finals.size(), 3) << transcript;
+    EXPECT_EQ(finals[0], "msgbox 系统提示 | 当前任务完成,但存在错误! -> OK");
+    EXPECT_EQ(finals[1], "msgbox 系统提示 | 当前所选区域少于2列或多于4列,请重新选择! -> OK");
+    EXPECT_EQ(finals[2], "msgbox 系统提示 | 当前任务完成,但存在错误! -> OK");
+    QString log;
+    ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
+    EXPECT_EQ(log, "数量输入错误:\r\n数量没有录入:当前所选区域少于2列或多于4列,请重新选择!\r\n");
 }
