@@ -195,6 +195,13 @@ void InForm::Command1_Click()
     }
     if (!m_lib)
         m_lib = std::make_unique<TemplateLibrary>(TemplateLibrary::open(state().pt));
+    // A name the series already holds would give a second template that the
+    // browser shows under the same name: stored only when the user says so.
+    if (m_lib->find(series, name)
+        && fx::ui().messageBox(QStringLiteral("系列“%1”中已有名为“%2”的模板,仍要再存入一个同名的模板吗?").arg(series, name),
+                               QStringLiteral("运行提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+               != fx::MsgAnswer::Yes)
+        return;
 
     Application &app = storedApplication();
     Worksheet *sheet = app.activeSheet();

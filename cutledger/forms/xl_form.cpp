@@ -2,6 +2,7 @@
 
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
+#include "common/vb.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/ui/ui_services.h"
 
@@ -64,7 +65,18 @@ xlForm::xlForm(QWidget *parent) : QDialog(parent)
     auto *Command1 = new QPushButton(QStringLiteral("确 定"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     layout->addRow(Command1);
-    connect(Command1, &QPushButton::clicked, this, [this] { accept(); }); // hides; stays loaded
+    // Hides the dialog, which stays loaded; a window count must be a number
+    // (or left empty), as the page's count cell I2 is counted and multiplied.
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        const QString count = Text2->text().trimmed();
+        if (!count.isEmpty() && !fx::vb::IsNumeric(count)) {
+            showMessage(QStringLiteral("数量“%1”不是数字,请输入门窗数量!").arg(Text2->text()), fx::MsgIcon::Exclamation);
+            Text2->setFocus();
+            Text2->selectAll();
+            return;
+        }
+        accept();
+    });
 }
 
 void xlForm::Form_Load()
@@ -79,6 +91,12 @@ void xlForm::Form_Load()
     Combo1->addItems(lib.projectNames());
     Combo2->addItems(lib.seriesNames());
     Combo3->addItems(lib.colours());
+    // The lists are offered, not chosen: the boxes start empty, so a page is
+    // never given the first project, series or colour unasked.
+    for (QComboBox *c : {Combo1, Combo2, Combo3}) {
+        c->setCurrentIndex(-1);
+        c->clearEditText();
+    }
 }
 
 xlForm::Fields xlForm::fields() const

@@ -3,22 +3,47 @@
 #include "cutledger/modules/page_walk.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/excel/formula.h"
+#include "common/vb.h"
 
 namespace cutledger {
 
 namespace pages = fenwright::pages;
 using namespace fx::excel;
 
+namespace {
+
+// The window number of the page at top (G of its second row), trimmed; an
+// error value gives the empty text.
+QString pageNumber(Worksheet &sheet, int top)
+{
+    const QVariant v = sheet.cells(top + 1, pages::colG).value();
+    return isError(v) ? QString() : fx::vb::Trim(fx::vb::CStr(v));
+}
+
+} // namespace
+
 int pageInsertionRow(Worksheet &sheet, int row)
 {
-    if (hasPageMarker(sheet, row))
-        return row;
-    // The page that holds the row begins with the marker at most 33 rows up;
-    // a page placed off the 34-row steps is kept whole too.
-    for (int top = row - 1; top >= 1 && top > row - pages::kPageRows; --top)
-        if (hasPageMarker(sheet, top))
-            return top + pages::kPageRows;
-    return row;
+    // The pages the walks see: 34-row steps from row 1 while A holds the marker.
+    int end = 1;
+    while (hasPageMarker(sheet, end))
+        end += pages::kPageRows;
+    // Below them a page goes on the next page row, where printing, numbering
+    // and the browser find it.
+    if (row >= end)
+        return end;
+    const int top = row - (row - 1) % pages::kPageRows;
+    // The first row of a list (its first page, or a page whose number differs
+    // from the page above) takes the page before that list.
+    if (row == top && (top == 1 || pageNumber(sheet, top - pages::kPageRows) != pageNumber(sheet, top)))
+        return top;
+    // Inside a list the page goes after the list's last page, so a window's
+    // pages stay together.
+    const QString number = pageNumber(sheet, top);
+    int next = top + pages::kPageRows;
+    while (next < end && pageNumber(sheet, next) == number)
+        next += pages::kPageRows;
+    return next;
 }
 
 QString followCopiedRows(const QString &formula, int first, int last, int dRows)

@@ -12,10 +12,12 @@
 
 namespace cutledger {
 
-// The row where a new page goes in: the row itself when it is a page's first
-// row or lies outside the pages; the first row after the page that holds it
-// otherwise (a page: 34 rows from a row whose column A holds the marker), so
-// that no page is cut in two.
+// The row where a new page goes in, on the sheet's run of pages (34-row steps
+// from row 1 while column A holds the marker): the row itself when it is the
+// first row of a window's list (pages in a row with one window number); the
+// row after that list when the row lies inside it, so that neither a page nor
+// a list is cut in two; the row after the last page when the row lies below
+// the pages (row 1 on a sheet without pages).
 int pageInsertionRow(fx::excel::Worksheet &sheet, int row);
 
 // Copies the whole rows first..last of source and inserts them into target

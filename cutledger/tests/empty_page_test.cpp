@@ -1,6 +1,7 @@
 // A new empty page from the standard-format workbook, with its header filled
 // in through the page-information dialog.
 #include "cutledger/forms/xl_form.h"
+#include "cutledger/modules/page_insert.h"
 #include "cutledger/modules/shared_state.h"
 #include "common/ini.h"
 #include "common/vb.h"
@@ -47,42 +48,71 @@ protected:
     Worksheet *sheet = nullptr;
 };
 
-TEST_F(EmptyPage, ThePageLandsAtTheActiveRowWithItsHeader)
+TEST_F(EmptyPage, ThePageGoesAfterTheActiveWindowsListWithItsHeader)
 {
-    sheet->cells(50, 3).select();
+    // C1's list is two pages; the active cell in its first page.
+    for (int top : {1, 35}) {
+        sheet->cells(top, 1).setValue(QStringLiteral("门窗立面"));
+        sheet->cells(top + 1, 7).setValue(QStringLiteral("C1"));
+    }
+    sheet->cells(10, 3).select();
     sheet->cells(90, 1).setValue(QStringLiteral("below"));
     s.ui.answer("Yes");
     fill({{"Combo1", "新城花园"}, {"Combo2", "50平开窗"}, {"Combo3", "白色"}, {"Text1", "C7"}, {"Text3", "T-01"}});
     call("newEmptyXld", {appArg(), pt});
 
-    EXPECT_EQ(transcript(), QStringList({"msgbox 运行提示 | 即将在第50行插空下料表,是否继续? -> Yes",
+    EXPECT_EQ(transcript(), QStringList({"msgbox 运行提示 | 即将在第69行插空下料表,是否继续? -> Yes",
                                          "dialog xlForm shown", "dialog xlForm closed",
                                          "msgbox 系统提示 | 下料图表引用成功! -> OK"}));
-    EXPECT_EQ(text(50, 1), "门窗立面");
-    EXPECT_EQ(text(50, 6), "50平开窗");
-    EXPECT_EQ(text(51, 7), "C7");
-    EXPECT_EQ(sheet->cells(51, 9).value(), QVariant(1.0));
-    EXPECT_EQ(text(51, 10), "白色");
-    EXPECT_EQ(text(81, 3), "新城花园");
-    EXPECT_EQ(text(81, 7), "C7");
-    EXPECT_EQ(text(82, 7), "T-01");
+    EXPECT_EQ(text(36, 7), "C1");
+    EXPECT_EQ(text(69, 1), "门窗立面");
+    EXPECT_EQ(text(69, 6), "50平开窗");
+    EXPECT_EQ(text(70, 7), "C7");
+    EXPECT_EQ(sheet->cells(70, 9).value(), QVariant(1.0));
+    EXPECT_EQ(text(70, 10), "白色");
+    EXPECT_EQ(text(100, 3), "新城花园");
+    EXPECT_EQ(text(100, 7), "C7");
+    EXPECT_EQ(text(101, 7), "T-01");
     EXPECT_EQ(text(90 + 34, 1), "below"); // inserted: the rows below moved down
-    EXPECT_EQ(text(1, 1), "");
     EXPECT_EQ(excel.workbooks()->count(), 1); // the format workbook is closed again
     EXPECT_EQ(excel.activeSheet(), sheet);
     EXPECT_TRUE(excel.screenUpdating());
 
-    // With the active cell inside that page the next one goes in after it,
-    // and the page is left whole.
+    // With the active cell below the pages the next one goes on the next
+    // page row, where the page walks find it.
     s.ui.clearTranscript();
-    sheet->cells(70, 5).select();
+    sheet->cells(150, 5).select();
     s.ui.answer("Yes");
     fill({{"Text1", "C8"}});
     call("newEmptyXld", {appArg(), pt});
-    EXPECT_EQ(transcript().first(), "msgbox 运行提示 | 即将在第84行插空下料表,是否继续? -> Yes");
-    EXPECT_EQ(text(81, 7), "C7");
-    EXPECT_EQ(text(85, 7), "C8");
+    EXPECT_EQ(transcript().first(), "msgbox 运行提示 | 即将在第103行插空下料表,是否继续? -> Yes");
+    EXPECT_EQ(text(104, 7), "C8");
     EXPECT_EQ(text(90 + 68, 1), "below");
+}
+
+TEST_F(EmptyPage, WhereANewPageGoesIn)
+{
+    // Pages: C1 (two pages), C2, C1 again; then nothing.
+    const QStringList numbers = {"C1", "C1", "C2", "C1"};
+    for (int i = 0; i < numbers.size(); ++i) {
+        sheet->cells(1 + 34 * i, 1).setValue(QStringLiteral("门窗立面"));
+        sheet->cells(2 + 34 * i, 7).setValue(numbers[i]);
+    }
+    const struct { int active, at; } cases[] = {
+        {1, 1},      // the first row of a list: before it
+        {20, 69},    // the first page of C1's list: after the whole list
+        {35, 69},    // the first row of the list's second page: after the list
+        {69, 69},    // the first row of C2's list
+        {80, 103},   // inside C2's page
+        {103, 103},  // the first row of C1's second list
+        {110, 137},  // inside the last page
+        {137, 137},  // the row after the pages
+        {500, 137},  // far below the pages: on the next page row
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cutledger::pageInsertionRow(*sheet, c.active), c.at) << c.active;
+    Worksheet *empty = book->addSheet();
+    EXPECT_EQ(cutledger::pageInsertionRow(*empty, 40), 1);
 }
 
 TEST_F(EmptyPage, NoLeavesTheSheetAndOpensNothing)
@@ -130,6 +160,29 @@ TEST_F(EmptyPage, TheDialogKeepsItsEntriesUntilItIsClosedByItsBox)
     EXPECT_EQ(form.Combo2->count(), 0);
     EXPECT_EQ(form.Combo3->itemText(0), "香槟色");
     EXPECT_EQ(form.Text2->text(), "1");
+    // Offered, not chosen: the boxes start empty.
+    for (QComboBox *c : {form.Combo1, form.Combo2, form.Combo3})
+        EXPECT_EQ(c->currentText(), "") << c->objectName().toStdString();
+}
+
+TEST_F(EmptyPage, AWindowCountThatIsNoNumberIsRefused)
+{
+    {
+        fx::db::Connection lib = fx::db::Connection::open(pt + "/mdb", "xltDb.mdb");
+        lib.execute("INSERT INTO xmName (xmName) VALUES ('滨江一期')");
+    }
+    s.ui.answer("Yes");
+    fill({{"Text1", "C3"}, {"Text2", "三樘"}});
+    fill({{"Text2", "3"}});
+    call("newEmptyXld", {appArg(), pt});
+    EXPECT_EQ(transcript(), QStringList({"msgbox 运行提示 | 即将在第1行插空下料表,是否继续? -> Yes",
+                                         "dialog xlForm shown",
+                                         "msgbox 系统提示 | 数量“三樘”不是数字,请输入门窗数量! -> OK",
+                                         "dialog xlForm closed",
+                                         "msgbox 系统提示 | 下料图表引用成功! -> OK"}));
+    EXPECT_EQ(sheet->cells(2, 9).value(), QVariant(3.0));
+    // The project was offered but not chosen.
+    EXPECT_EQ(text(32, 3), "");
 }
 
 TEST_F(EmptyPage, AMissingStandardFormatFailsTheCommand)

@@ -647,14 +647,15 @@ TEST_F(PanelTest, DoubleClickOnATemplateInsertsItAtTheActiveRow)
     tree->setCurrentItem(item);
     emit tree->itemClicked(item, 0);          // the first click of the double click
     emit tree->itemDoubleClicked(item, 0);
+    // A sheet without pages: the page goes on the first page row.
     EXPECT_EQ(transcript(), QStringList({"msgbox 运行提示 | 新建下料图之前,建议选将原文件保存,需要保存吗? -> No",
-                                         "msgbox 运行提示 | 即将在第35行插入新的下料图,是否继续? -> Yes",
+                                         "msgbox 运行提示 | 即将在第1行插入新的下料图,是否继续? -> Yes",
                                          "dialog xlForm shown", "dialog xlForm closed",
                                          "msgbox 运行提示 | 引用成功! -> OK"}));
-    EXPECT_EQ(sheet->cells(35, 1).text(), "门窗立面");
-    EXPECT_EQ(sheet->cells(39, 14).text(), "上滑");
-    EXPECT_EQ(sheet->cells(36, 7).text(), "C7");
-    EXPECT_EQ(sheet->cells(36, 9).value(), QVariant(2.0));
+    EXPECT_EQ(sheet->cells(1, 1).text(), "门窗立面");
+    EXPECT_EQ(sheet->cells(5, 14).text(), "上滑");
+    EXPECT_EQ(sheet->cells(2, 7).text(), "C7");
+    EXPECT_EQ(sheet->cells(2, 9).value(), QVariant(2.0));
     // The scratch file is the template's workbook; the panel stays docked.
     EXPECT_TRUE(QFile::exists(pt + "/temp/Tu1.xls"));
     EXPECT_EQ(cutledger::loadedScreenForm(), panel);

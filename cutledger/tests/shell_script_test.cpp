@@ -574,3 +574,89 @@ for img in ws._images:
 }
 
 } // namespace
+
+namespace {
+
+// New empty pages on the sample job: inside a two-page list the page goes
+// after the list, below the pages on the next page row (where numbering finds
+// it); the page-information dialog starts empty and refuses a count that is
+// no number; a template stored under a name its series holds asks first.
+TEST(CutledgerShell, NewPagesKeepListsWholeAndStayOnThePageRows)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-new-pages"));
+    QDir(install).mkpath("标准格式");
+    ASSERT_TRUE(QFile::copy(FX_INSTALL_DIR "/标准格式/下料图框格式.xls", install + "/标准格式/下料图框格式.xls"));
+    const QString job = copyOfSampleJob(install);
+    ASSERT_FALSE(job.isEmpty());
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + job + "\"\n"
+        "sheet 1#楼\n"
+        "# the first page of ZC3618's two pages\n"
+        "select C210\n"
+        "answer Yes\n"
+        "form xlForm Text1 C9001\n"
+        "form xlForm Text2 两樘\n"
+        "form xlForm click Command1\n"
+        "form xlForm Text2 2\n"
+        "form xlForm click Command1\n"
+        "macro emptyXld\n"
+        "# far below the pages\n"
+        "select C500\n"
+        "answer Yes\n"
+        "form xlForm Text1 C9002\n"
+        "form xlForm click Command1\n"
+        "macro emptyXld\n"
+        "form bhForm Option3 True\n"
+        "form bhForm Text1 GZ-\n"
+        "form bhForm Combo1 01\n"
+        "form bhForm click Command1\n"
+        "macro xldBh\n"
+        "save\n"
+        "# the same template name twice: the second is refused\n"
+        "select C210\n"
+        "form InForm Combo1 测试系列\n"
+        "form InForm Combo2 ZC3618\n"
+        "form InForm click Command1\n"
+        "form InForm click Command2\n"
+        "macro xldOut\n"
+        "select C210\n"
+        "answer No\n"
+        "form InForm Combo1 测试系列\n"
+        "form InForm Combo2 ZC3618\n"
+        "form InForm click Command1\n"
+        "form InForm click Command2\n"
+        "macro xldOut\n",
+        install);
+    const QString all = r.lines.join('\n');
+    ASSERT_EQ(r.status, 0) << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | 即将在第273行插空下料表,是否继续? -> Yes\n"
+                             "dialog xlForm shown\n"
+                             "msgbox 系统提示 | 数量“两樘”不是数字,请输入门窗数量! -> OK\n"
+                             "dialog xlForm closed"))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | 即将在第341行插空下料表,是否继续? -> Yes")) << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | 系列“测试系列”中已有名为“ZC3618”的模板,仍要再存入一个同名的模板吗? -> No"))
+        << all.toStdString();
+
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, sqlite3, openpyxl
+f = openpyxl.load_workbook(sys.argv[1])['1#楼']
+for top in (205, 239, 273, 307, 341):
+    print(top, f.cell(top, 1).value, f.cell(top, 6).value, f.cell(top + 1, 7).value, f.cell(top + 1, 9).value, f.cell(top + 31, 3).value, f.cell(top + 32, 7).value)
+print(sqlite3.connect(sys.argv[2]).execute("SELECT COUNT(*) FROM data WHERE mc = '测试系列'").fetchone()[0])
+)"), {job, install + "/mdb/xltDb.mdb"});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    const QStringList lines = read.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 6) << read.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("205 门窗立面 ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(" ZC3618 ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(" ZC3618 ")) << lines[1].toStdString();
+    // The new pages: no series or project chosen for the user, the count as a number.
+    EXPECT_EQ(lines[2], "273 门窗立面 None C9001 2 None GZ-09");
+    EXPECT_TRUE(lines[3].contains(" C2115 ")) << lines[3].toStdString();
+    EXPECT_EQ(lines[4], "341 门窗立面 None C9002 2 None GZ-11"); // the dialog offers the count last entered
+    EXPECT_EQ(lines[5], "1");
+}
+
+} // namespace

@@ -147,6 +147,23 @@ TEST_F(Templates, ExportStoresTheUnbrokenRunOfPagesWithTheirPicture)
     EXPECT_EQ(ts->cells(3, 17).formula(), "=$I$2*2");
     EXPECT_EQ(ts->cells(3, 17).value(), QVariant(6.0));
     EXPECT_EQ(ts->cells(4, 17).formula(), "=SUM($Q$3:Q3)+$I$2");   // $I$2 lies outside the list: kept
+
+    // The same name again asks first: No stores nothing, Yes a second record.
+    const QString question = "msgbox 运行提示 | 系列“90推拉”中已有名为“C2”的模板,仍要再存入一个同名的模板吗? -> ";
+    auto countOf = [&] {
+        int n = 0;
+        for (const auto &e : lib().entries())
+            n += e.series == "90推拉" && e.name == "C2";
+        return n;
+    };
+    for (const char *answer : {"No", "Yes"}) {
+        s.ui.clearTranscript();
+        s.ui.answer(answer);
+        exportAt(103, "90推拉", "C2");
+        EXPECT_EQ(transcript().value(1), question + answer);
+    }
+    EXPECT_EQ(countOf(), 2);
+    EXPECT_TRUE(transcript().contains("msgbox 系统提示 | 模板导出成功! -> OK"));
 }
 
 TEST_F(Templates, ExportDialogListsAndRefusals)
@@ -386,12 +403,13 @@ TEST_F(Browser, ApplyPastesTheChosenTemplateWithItsHeaderAtTheActiveRow)
     s.ui.formClick("xlForm", "Command1");
     f->Command3_Click();
     EXPECT_EQ(transcript(), QStringList({"msgbox 运行提示 | 新建下料图之前,建议选将原文件保存,需要保存吗? -> No",
-                                         "msgbox 运行提示 | 即将在第10行插入新的下料图,是否继续? -> Yes",
+                                         "msgbox 运行提示 | 即将在第1行插入新的下料图,是否继续? -> Yes",
                                          "dialog xlForm shown", "dialog xlForm closed",
                                          "msgbox 运行提示 | 引用成功! -> OK"}));
     EXPECT_TRUE(f->rolledUp());
-    // Two pages: rows 10 to 77, both with the header.
-    for (int t : {10, 44}) {
+    // A sheet without pages: the two pages go on the first page rows, 1 to
+    // 68, both with the header.
+    for (int t : {1, 35}) {
         EXPECT_EQ(sheet->cells(t, 1).text(), "门窗立面");
         EXPECT_EQ(sheet->cells(t, 6).text(), "90推拉");
         EXPECT_EQ(sheet->cells(t + 1, 7).text(), "C9");
@@ -401,8 +419,8 @@ TEST_F(Browser, ApplyPastesTheChosenTemplateWithItsHeaderAtTheActiveRow)
         EXPECT_EQ(sheet->cells(t + 31, 7).text(), "C9");
         EXPECT_EQ(sheet->cells(t + 32, 7).text(), "T-9");
     }
-    EXPECT_EQ(sheet->cells(12, 14).text(), "T1");
-    EXPECT_EQ(sheet->cells(46, 14).text(), "page2");
+    EXPECT_EQ(sheet->cells(3, 14).text(), "T1");
+    EXPECT_EQ(sheet->cells(37, 14).text(), "page2");
     EXPECT_EQ(sheet->cells(80 + 68, 1).text(), "below");   // moved down by the two pages, not overwritten
     EXPECT_EQ(excel.workbooks()->count(), 1);   // the template workbook is closed
     EXPECT_TRUE(excel.screenUpdating());
@@ -453,7 +471,7 @@ TEST_F(Templates, AppliedPagesGoInWithoutOverwritingAndCountTheirOwnWindows)
         {50, 69, 35},    // inside the second page: after it
         {35, 35, 103},   // at its first row: before it
         {2, 35, 103},    // inside the first page: after it
-        {90, 90, 35},    // below the pages: at the row
+        {90, 69, 35},    // below the pages: on the next page row
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.active);
@@ -549,7 +567,8 @@ TEST_F(Templates, SavingBeforeApplyingAsksWhereANewWorkbookGoes)
     s.ui.answer("Yes");
     s.ui.formClick("xlForm", "Command1");
     cutledger::ApplyTemplate(pt + "/one.xlsx");
-    EXPECT_EQ(transcript().value(1), "msgbox 运行提示 | 即将在第500行插入新的下料图,是否继续? -> Yes");
+    // Far below the one page: on the next page row.
+    EXPECT_EQ(transcript().value(1), "msgbox 运行提示 | 即将在第35行插入新的下料图,是否继续? -> Yes");
 }
 
 TEST_F(Browser, ApplicationFailuresAreToldAndCleanedUp)
