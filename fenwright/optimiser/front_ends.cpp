@@ -3,9 +3,12 @@
 #include "common/vb.h"
 #include "fenwright/modules/setting_values.h"
 #include "fenwright/modules/shared_state.h"
+#include "list_copy.h"
 #include "piece_list.h"
 #include "platform/com/com.h"
 #include "platform/ui/ui_services.h"
+
+#include <functional>
 
 namespace fenwright::optimiser {
 
@@ -17,6 +20,28 @@ void warnUser(const QString &text, const QString &title)
 }
 
 namespace {
+
+// Hands Kerfwise its own copy of the list: sorted and merged there when the
+// rows carry other cells (names, areas) that must stay with them on the
+// sheet, sorted and merged on the sheet itself when they carry nothing else,
+// as the switch asks. The totals Kerfwise writes into the copy reach the
+// sheet through carryTotalsBack, which asks before replacing anything.
+void runOnCopy(const Range &list, bool sortAndMerge, const std::function<void(const Range &, const Range &)> &sortList,
+               const std::function<void()> &call)
+{
+    fx::excel::Application &app = *applicationOf(state().MyApp);
+    const bool beside = holdsCellsBeside(list);
+    if (sortAndMerge && !beside)
+        sortList(list, Range());
+    const int userPieces = piecesInList(list);
+    ListCopy copy(app, list);
+    if (sortAndMerge && beside)
+        sortList(copy.list(), copy.rows());
+    copy.clearBeside();
+    copy.select();
+    call();
+    copy.carryTotalsBack(userPieces);
+}
 
 void selectionMode(QObject *kerfwise)
 {
@@ -35,9 +60,9 @@ void selectionMode(QObject *kerfwise)
         warnUser(kMsgBarNotNumber, kRunTitle);
         return;
     }
-    if (sortAndMerge)
-        sortAndMergeBars(list);
-    fx::com::callMethod(kerfwise, QStringLiteral("xcyh"), {s.MyApp, s.pt});
+    runOnCopy(
+        list, sortAndMerge, [](const Range &l, const Range &rows) { sortAndMergeBars(l, rows); },
+        [&] { fx::com::callMethod(kerfwise, QStringLiteral("xcyh"), {s.MyApp, s.pt}); });
 }
 
 void groupMode(QObject *kerfwise, const QVariant &block)
@@ -81,8 +106,10 @@ void OptimiseSheets()
         return;
     }
     checkRowCounter(list);
-    if (readTruthSetting(s.pt, QStringLiteral("Option2"), QStringLiteral("blYh2"))) {
-        const bool directional = readTruthSetting(s.pt, QStringLiteral("Option2"), QStringLiteral("blYh5"));
+    const bool sortAndMerge = readTruthSetting(s.pt, QStringLiteral("Option2"), QStringLiteral("blYh2"));
+    bool turn = false;
+    if (sortAndMerge) {
+        turn = !readTruthSetting(s.pt, QStringLiteral("Option2"), QStringLiteral("blYh5"));
         // Turning, sorting and merging need numbers: a list holding anything
         // else is refused before any cell changes (empty cells are allowed;
         // they sort to the end).
@@ -95,9 +122,29 @@ void OptimiseSheets()
                     return;
                 }
             }
-        turnSortAndMergeSheets(list, !directional);
     }
-    fx::com::callMethod(kerfwise.get(), QStringLiteral("bcyh"), {s.MyApp, s.pt});
+    // The plan's title is the dialog's material name, which it keeps in
+    // "blmc": for a list with names beside it the dialog offers those names,
+    // and the setting gets its own value back afterwards unless the user
+    // typed another name.
+    const QString names = namesBesideList(list);
+    const QString kept = readSetting(s.pt, QStringLiteral("Option2"), QStringLiteral("blmc"));
+    const bool offerNames = !names.isEmpty() && names != kept;
+    if (offerNames)
+        writeSetting(s.pt, QStringLiteral("Option2"), QStringLiteral("blmc"), names);
+    auto giveBack = [&] {
+        if (offerNames && readSetting(s.pt, QStringLiteral("Option2"), QStringLiteral("blmc")) == names)
+            writeSetting(s.pt, QStringLiteral("Option2"), QStringLiteral("blmc"), kept);
+    };
+    try {
+        runOnCopy(
+            list, sortAndMerge, [turn](const Range &l, const Range &rows) { turnSortAndMergeSheets(l, turn, rows); },
+            [&] { fx::com::callMethod(kerfwise.get(), QStringLiteral("bcyh"), {s.MyApp, s.pt}); });
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    giveBack();
 }
 
 } // namespace fenwright::optimiser

@@ -2,6 +2,8 @@
 
 #include "common/vb.h"
 
+#include <functional>
+
 namespace fenwright::optimiser {
 
 using fx::excel::Area;
@@ -98,29 +100,73 @@ void removeListRow(const Range &list, int i)
     Range(s, Area{a.bottom, a.left, a.bottom, a.right}).insert(fx::excel::xlShiftDown);
 }
 
-// The quantity of row i-1 takes the sum of its own and row i's.
-void addQuantityUp(const Range &list, int i, int column)
+} // namespace
+
+namespace {
+
+// The texts of a value as the merge compares cells beside the list.
+QString besideText(const QVariant &v)
 {
-    const double sum = numberOf(list.cells(i - 1, column).value()) + numberOf(list.cells(i, column).value());
-    list.cells(i - 1, column).setValue(sum);
+    return fx::excel::isError(v) ? QStringLiteral("#error:") + v.toString() : fx::vb::CStr(v);
+}
+
+// True when the rows a and b of the block hold the same values in every
+// cell outside the list's columns (a block no wider than the list: always).
+bool besideAgree(const Range &list, const Range &block, int a, int b)
+{
+    const int offset = list.column() - block.column();
+    const int columns = block.columnsCount();
+    for (int j = 1; j <= columns; ++j) {
+        if (j > offset && j <= offset + list.columnsCount())
+            continue;
+        if (besideText(block.cells(a, j).value()) != besideText(block.cells(b, j).value()))
+            return false;
+    }
+    return true;
+}
+
+// The row that row i folds into: within the run of equal sizes above it (the
+// sort put them together), the nearest whose cells beside the list agree
+// with row i's; 0 when there is none. `sameSize` tells whether row j holds
+// row i's size.
+int foldTarget(const Range &list, const Range &block, int i, const std::function<bool(int)> &sameSize)
+{
+    // A list without cells beside it folds into the row above, as always.
+    if (block.columnsCount() == list.columnsCount())
+        return i - 1;
+    for (int j = i - 1; j >= 1 && sameSize(j); --j)
+        if (besideAgree(list, block, j, i))
+            return j;
+    return 0;
+}
+
+// The quantity of row into takes the sum of its own and row i's.
+void addQuantityInto(const Range &list, int into, int i, int column)
+{
+    const double sum = numberOf(list.cells(into, column).value()) + numberOf(list.cells(i, column).value());
+    list.cells(into, column).setValue(sum);
 }
 
 } // namespace
 
-int sortAndMergeBars(const Range &list)
+int sortAndMergeBars(const Range &list, const Range &rows)
 {
     using namespace fx::excel;
-    list.sort(list.cells(1, 1), xlAscending, Range(), xlAscending, Range(), xlAscending, xlGuess, 1, false,
-              xlTopToBottom, xlPinYin);
-    const int rows = list.rowsCount();
+    const Range block = rows.isNull() ? list : rows;
+    block.sort(list.cells(1, 1), xlAscending, Range(), xlAscending, Range(), xlAscending, xlGuess, 1, false,
+               xlTopToBottom, xlPinYin);
+    const int count = list.rowsCount();
     double prev = leadingNumber(list.cells(1, 1).value());
     int folded = 0;
     int i = 2;
-    while (i <= rows - folded) {
+    while (i <= count - folded) {
         const double length = leadingNumber(list.cells(i, 1).value());
-        if (length == prev && length != 0) {
-            addQuantityUp(list, i, 2);
-            removeListRow(list, i);
+        const int into = length == prev && length != 0
+            ? foldTarget(list, block, i, [&](int j) { return leadingNumber(list.cells(j, 1).value()) == length; })
+            : 0;
+        if (into > 0) {
+            addQuantityInto(list, into, i, 2);
+            removeListRow(block, i);
             ++folded;
         } else {
             prev = length;
@@ -160,9 +206,10 @@ SheetPiece turnedPiece(const QVariant &length, const QVariant &width)
     return p;
 }
 
-int turnSortAndMergeSheets(const Range &list, bool turn)
+int turnSortAndMergeSheets(const Range &list, bool turn, const Range &rowsBlock)
 {
     using namespace fx::excel;
+    const Range block = rowsBlock.isNull() ? list : rowsBlock;
     const int rows = list.rowsCount();
     if (turn) {
         for (int k = 1; k <= rows; ++k) {
@@ -173,8 +220,8 @@ int turnSortAndMergeSheets(const Range &list, bool turn)
             }
         }
     }
-    list.sort(list.cells(1, 1), xlAscending, list.cells(1, 2), xlAscending, list.cells(1, 3), xlAscending, xlGuess, 1,
-              false, xlTopToBottom, xlPinYin);
+    block.sort(list.cells(1, 1), xlAscending, list.cells(1, 2), xlAscending, list.cells(1, 3), xlAscending, xlGuess, 1,
+               false, xlTopToBottom, xlPinYin);
     double pL = numberOf(list.cells(1, 1).value());
     double pW = numberOf(list.cells(1, 2).value());
     int folded = 0;
@@ -182,9 +229,13 @@ int turnSortAndMergeSheets(const Range &list, bool turn)
     while (i <= rows - folded) {
         const double l = leadingNumber(list.cells(i, 1).value());
         const double w = leadingNumber(list.cells(i, 2).value());
-        if (l == pL && w == pW) {
-            addQuantityUp(list, i, 3);
-            removeListRow(list, i);
+        const int into = l == pL && w == pW ? foldTarget(list, block, i, [&](int j) {
+            return leadingNumber(list.cells(j, 1).value()) == l && leadingNumber(list.cells(j, 2).value()) == w;
+        })
+                                              : 0;
+        if (into > 0) {
+            addQuantityInto(list, into, i, 3);
+            removeListRow(block, i);
             ++folded;
         } else {
             pL = numberOf(list.cells(i, 1).value());

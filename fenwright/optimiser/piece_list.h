@@ -6,7 +6,9 @@
 //
 // The merge works inside the list only: a row folded into the row above is
 // taken out of the list and the list's rows below it move up, so the list's
-// last rows become empty; no cell outside the list moves or is deleted.
+// last rows become empty; no cell outside the list moves or is deleted. The
+// front-ends sort and merge the sheet's own cells only when nothing stands
+// beside the list in its rows; otherwise the optimiser's copy of the rows.
 #include "platform/excel/excel.h"
 
 #include <QString>
@@ -40,7 +42,10 @@ int firstBarLongerThan(const fx::excel::Range &list, double stockLength);
 // Sorts a bar list on its lengths and folds equal non-zero lengths into the
 // first row of their run with the summed quantity. Returns the number of rows
 // folded away (the list's last rows are now empty).
-int sortAndMergeBars(const fx::excel::Range &list);
+// With `rows`, the list's rows with the cells beside it (a wider block of the
+// same rows): the block's rows move whole, and rows fold only when their
+// cells beside the list agree.
+int sortAndMergeBars(const fx::excel::Range &list, const fx::excel::Range &rows = fx::excel::Range());
 
 // VB's comparison of two cell values for "less than": numbers (empty as 0)
 // numerically, a number before any text, texts by character code.
@@ -54,7 +59,8 @@ struct SheetPiece {
 SheetPiece turnedPiece(const QVariant &length, const QVariant &width);
 
 // Sheet lists: turn (when allowed), sort on length, width and quantity and
-// fold equal sizes. Returns the number of rows folded away.
-int turnSortAndMergeSheets(const fx::excel::Range &list, bool turn);
+// fold equal sizes. Returns the number of rows folded away. `rows` as for
+// sortAndMergeBars.
+int turnSortAndMergeSheets(const fx::excel::Range &list, bool turn, const fx::excel::Range &rows = fx::excel::Range());
 
 } // namespace fenwright::optimiser

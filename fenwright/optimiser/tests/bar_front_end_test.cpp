@@ -22,16 +22,16 @@ protected:
 
 TEST_F(BarFrontEndTest, EqualLengthsFoldInsideTheListAndNothingOutsideMoves)
 {
+    // Nothing beside the list in its rows: it is sorted and merged on the sheet.
     setSetting("Option1", "lcYh2", "1");
-    fill("A5", {{"甲", "a1", 1200, 3}, {"乙", "a2", 1200, 2}, {"丙", "a3", 1500, 1}, {"丁", "a4", 1200, 4}});
+    fill("C5", {{1200, 3}, {1200, 2}, {1500, 1}, {1200, 4}});
     fill("A9", {{"戊", "a5", "下一行", 7}});
     sheet->range("F1").setFormula("=D9*2");
     runXcyh("C5:D8");
 
     EXPECT_EQ(values("C5:D8"), (QList<QVariantList>{{num(1200), num(9)}, {num(1500), num(1)}, {{}, {}}, {{}, {}}}));
-    // The two columns left of the list and the cells below it stay where they were.
-    EXPECT_EQ(values("A5:B9"), (QList<QVariantList>{{"甲", "a1"}, {"乙", "a2"}, {"丙", "a3"}, {"丁", "a4"}, {"戊", "a5"}}));
-    EXPECT_EQ(values("C9:D9"), (QList<QVariantList>{{"下一行", num(7)}}));
+    // The cells below the list stay where they were.
+    EXPECT_EQ(values("A9:D9"), (QList<QVariantList>{{"戊", "a5", "下一行", num(7)}}));
     EXPECT_EQ(sheet->range("F1").formula(), "=D9*2");
     EXPECT_EQ(sheet->range("F1").value(), num(14));
 
@@ -40,7 +40,73 @@ TEST_F(BarFrontEndTest, EqualLengthsFoldInsideTheListAndNothingOutsideMoves)
     EXPECT_EQ(c.method, "xcyh");
     EXPECT_EQ(c.args, (QVariantList{appVar(), pt}));
     EXPECT_EQ(c.selection, "C5:D8");
+    EXPECT_EQ(c.values, values("C5:D8"));
+    EXPECT_EQ(c.material, "a5"); // the cell below the list, left of it
     EXPECT_TRUE(transcript().isEmpty());
+    // The user's workbook, sheet and selection are active again.
+    EXPECT_EQ(app.activeSheet(), sheet);
+    EXPECT_EQ(app.selectionRange().address(false, false), "C5:D8");
+    EXPECT_EQ(app.workbooks()->count(), 1);
+}
+
+TEST_F(BarFrontEndTest, AListWithNamesBesideItIsSortedAndMergedInTheOptimisersCopyOnly)
+{
+    setSetting("Option1", "lcYh2", "1");
+    const QList<QVariantList> rows = {
+        {"甲", "a1", 1200, 3}, {"甲", "a1", 1500, 1}, {"乙", "a2", 1200, 2}, {"甲", "a1", 1200, 4}};
+    fill("A5", rows);
+    fill("A9", {{"戊", "a5", "下一行", 7}});
+    const QStringList before = snapshot();
+    runXcyh("C5:D8");
+
+    // The sheet's rows stay as they were, each length with its name.
+    EXPECT_EQ(snapshot(), before);
+    ASSERT_EQ(FakeKerfwise::calls.size(), 1);
+    const KerfwiseCall &c = FakeKerfwise::calls[0];
+    EXPECT_NE(c.sheet, sheet);
+    EXPECT_EQ(c.selection, "C5:D8");
+    // The copy: sorted by length, 甲's two 1200 rows folded, 乙's kept apart.
+    EXPECT_EQ(c.values, (QList<QVariantList>{{num(1200), num(7)}, {num(1200), num(2)}, {num(1500), num(1)}, {{}, {}}}));
+    EXPECT_EQ(c.material, "a5");
+    EXPECT_EQ(app.activeSheet(), sheet);
+    EXPECT_EQ(app.workbooks()->count(), 1); // the copy is gone
+}
+
+TEST_F(BarFrontEndTest, TotalsReplaceNothingWithoutAskingAndTheQuestionNamesTheCells)
+{
+    // The totals go in the row below the list, columns 3 to 5 right of its
+    // first column (F to H here); F9 holds a formula.
+    setSetting("Option1", "lcYh2", "0");
+    FakeKerfwise::writesTotals = true;
+    struct Case {
+        const char *answer;
+        QVariant f9, g9;
+    };
+    const QList<Case> cases = {{"No", QVariant(), QVariant()}, {"Yes", num(6000), num(5)}};
+    for (const Case &k : cases) {
+        sheet->cells().clearContents();
+        fill("C5", {{1200, 3}, {1500, 1}});
+        sheet->range("F7").setFormula("=C5+1");
+        s.ui.clearTranscript();
+        s.ui.answer(k.answer);
+        runXcyh("C5:D6");
+        EXPECT_EQ(transcript(), QStringList{QStringLiteral("msgbox 系统提示 | 优化结果要写入单元格F7、G7、H7,其中F7已有数值或公式。\\n"
+                                                            "覆盖请选“是”,保留原内容(不写优化结果)请选“否”。 -> ")
+                                            + k.answer});
+        if (k.f9.isValid()) {
+            EXPECT_EQ(values("F7:H7"), (QList<QVariantList>{{num(6000), num(5), num(0.9)}}));
+        } else {
+            EXPECT_EQ(sheet->range("F7").formula(), "=C5+1");
+            EXPECT_FALSE(sheet->range("G7").value().isValid());
+        }
+    }
+    // Empty cells take the totals without a question.
+    sheet->cells().clearContents();
+    fill("C5", {{1200, 3}, {1500, 1}});
+    s.ui.clearTranscript();
+    runXcyh("C5:D6");
+    EXPECT_TRUE(transcript().isEmpty());
+    EXPECT_EQ(values("F7:H7"), (QList<QVariantList>{{num(6000), num(5), num(0.9)}}));
 }
 
 TEST_F(BarFrontEndTest, TheSwitchDecidesWhetherTheListIsSorted)

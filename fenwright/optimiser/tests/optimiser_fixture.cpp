@@ -1,5 +1,7 @@
 #include "optimiser_fixture.h"
 
+#include "common/ini.h"
+#include "common/vb.h"
 #include "platform/com/com.h"
 
 #include <QDir>
@@ -9,11 +11,42 @@ namespace opttest {
 QList<KerfwiseCall> FakeKerfwise::calls;
 bool FakeKerfwise::available = true;
 
+bool FakeKerfwise::writesTotals = false;
+
 void FakeKerfwise::record(const QString &method, const QVariantList &args)
 {
-    KerfwiseCall c{method, args, QString()};
-    if (auto *app = qobject_cast<fx::excel::Application *>(args.value(0).value<QObject *>()))
-        c.selection = app->selectionRange().address(false, false);
+    KerfwiseCall c{method, args, QString(), {}, nullptr, QString(), QString()};
+    // The sheet dialog's material name, as the dialog would read it.
+    c.sheetMaterial = fx::ReadIni(args.value(1).toString() + QStringLiteral("/sysInfo.ini"), QStringLiteral("Option2"),
+                                  QStringLiteral("blmc"));
+    if (auto *app = qobject_cast<fx::excel::Application *>(args.value(0).value<QObject *>())) {
+        const fx::excel::Range sel = app->selectionRange();
+        c.selection = sel.address(false, false);
+        c.sheet = sel.worksheet();
+        for (int i = 1; i <= sel.rowsCount(); ++i) {
+            QVariantList row;
+            for (int j = 1; j <= sel.columnsCount(); ++j)
+                row << sel.cells(i, j).value();
+            c.values << row;
+        }
+        if (sel.column() > 1)
+            c.material = fx::vb::CStr(sel.cells(sel.rowsCount() + 1, 0).value());
+        // As Kerfwise does: the totals beside the last piece (rows whose first
+        // cell is not blank are pieces).
+        if (writesTotals) {
+            int n = 0;
+            for (int i = 1; i <= sel.rowsCount(); ++i)
+                n += !fx::vb::CStr(sel.cells(i, 1).value()).trimmed().isEmpty();
+            if (method == QLatin1String("bcyh")) {
+                sel.cells(n, 4).setValue(7);
+                sel.cells(n, 5).setValue(0.85);
+            } else {
+                sel.cells(n + 1, 4).setValue(6000);
+                sel.cells(n + 1, 5).setValue(5);
+                sel.cells(n + 1, 6).setValue(0.9);
+            }
+        }
+    }
     calls << c;
 }
 
@@ -29,6 +62,7 @@ void OptimiserTest::SetUp()
     fwtest::FenwrightTest::SetUp();
     FakeKerfwise::calls.clear();
     FakeKerfwise::available = true;
+    FakeKerfwise::writesTotals = false;
     fx::com::registerClass(QStringLiteral("Kerfwise1.Kerfwise"),
                            []() -> QObject * { return FakeKerfwise::available ? new FakeKerfwise : nullptr; });
     book = app.workbooks()->add();

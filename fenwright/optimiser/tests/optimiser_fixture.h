@@ -14,6 +14,10 @@ struct KerfwiseCall {
     QString method;
     QVariantList args;
     QString selection; // the application's selection when the call came
+    QList<QVariantList> values;                // its values, row by row
+    fx::excel::Worksheet *sheet = nullptr;     // its sheet (the user's, or the optimiser's copy)
+    QString material;                          // the cell below it and left of it (the bar dialog's name)
+    QString sheetMaterial;                     // "blmc" of "Option2" when the call came (the sheet dialog's name)
 };
 
 // Records every call; bound to the application of the test.
@@ -26,6 +30,7 @@ public:
 
     static QList<KerfwiseCall> calls;
     static bool available;
+    static bool writesTotals; // writes totals beside the selection as Kerfwise does
 
 private:
     void record(const QString &method, const QVariantList &args);

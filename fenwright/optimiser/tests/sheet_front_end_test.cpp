@@ -46,6 +46,55 @@ TEST_F(SheetFrontEndTest, TurnSortAndMergeFollowTheSettings)
     EXPECT_EQ(FakeKerfwise::calls[0].selection, "B3:D4");
 }
 
+TEST_F(SheetFrontEndTest, AGlassSummaryKeepsItsRowsAndThePlanIsNamedAfterItsGlasses)
+{
+    // Number, name, width, height, count and an area formula: the sizes and
+    // counts are selected, with the names left of them.
+    setSetting("Option2", "blYh2", "1");
+    setSetting("Option2", "blYh5", "0");
+    setSetting("Option2", "blmc", "铝单板");
+    FakeKerfwise::writesTotals = true;
+    fill("A3", {{1, "5mm白玻", 430, 1580, 16}, {2, "6mm白玻", 1200, 600, 8}, {3, "5mm白玻", 900, 600, 4}});
+    for (int r = 3; r <= 5; ++r)
+        sheet->cells(r, 6).setFormula(QStringLiteral("=C%1*D%1*E%1/1000000").arg(r));
+    const QStringList before = snapshot();
+    s.ui.answer("No");
+    runBcyh("C3:E5");
+
+    // The sheet is as it was: 5mm白玻 still stands on 430 x 1580 x 16, and
+    // the area formula of the last row was not replaced by the totals.
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(transcript(), QStringList{"msgbox 系统提示 | 优化结果要写入单元格F5、G5,其中F5已有数值或公式。\\n"
+                                        "覆盖请选“是”,保留原内容(不写优化结果)请选“否”。 -> No"});
+    ASSERT_EQ(FakeKerfwise::calls.size(), 1);
+    const KerfwiseCall &c = FakeKerfwise::calls[0];
+    EXPECT_NE(c.sheet, sheet);
+    EXPECT_EQ(c.values, (QList<QVariantList>{{num(900), num(600), num(4)}, {num(1200), num(600), num(8)},
+                                             {num(1580), num(430), num(16)}}));
+    // The dialog offered the glasses' names; the setting has its own back.
+    EXPECT_EQ(c.sheetMaterial, "5mm白玻、6mm白玻");
+    EXPECT_EQ(setting("Option2", "blmc"), "铝单板");
+
+    // Yes replaces them.
+    s.ui.answer("Yes");
+    runBcyh("C3:E5");
+    EXPECT_EQ(values("F5:G5"), (QList<QVariantList>{{num(7), num(0.85)}}));
+    EXPECT_EQ(values("A3:E3"), (QList<QVariantList>{{num(1), "5mm白玻", num(430), num(1580), num(16)}}));
+}
+
+TEST_F(SheetFrontEndTest, RowsFoldInTheCopyOnlyWhenTheCellsBesideThemAgree)
+{
+    setSetting("Option2", "blYh2", "1");
+    setSetting("Option2", "blYh5", "0");
+    fill("A1", {{"甲", 600, 400, 2}, {"乙", 600, 400, 5}, {"甲", 400, 600, 1}});
+    runBcyh("B1:D3");
+    ASSERT_EQ(FakeKerfwise::calls.size(), 1);
+    // 甲's two pieces (one turned) fold, 乙's stays its own.
+    EXPECT_EQ(FakeKerfwise::calls[0].values,
+              (QList<QVariantList>{{num(600), num(400), num(3)}, {num(600), num(400), num(5)}, {{}, {}, {}}}));
+    EXPECT_EQ(values("A1:D1"), (QList<QVariantList>{{"甲", num(600), num(400), num(2)}}));
+}
+
 TEST_F(SheetFrontEndTest, EmptyRowsSortToTheEndAndStopTheMerge)
 {
     const QVariant e;

@@ -41,35 +41,54 @@ protected:
     QString install;
 };
 
-TEST_F(OptimiserShell, BarCommandMergesTheProfileLengthsAndKerfwiseWritesThePlan)
+TEST_F(OptimiserShell, BarCommandOnAPagesProfilesKeepsTheirRowsAndKerfwiseWritesThePlan)
 {
+    // The lengths and counts of a page's profiles, names and codes left of
+    // them: the optimiser's copy is sorted; no two profiles are merged, and
+    // the sheet's rows stay as they were.
     setSetting("Option1", "lcYh2", "1");
     setSetting("Option1", "lcYh6", "0");
     const QStringList lines =
-        run("select P3:Q8\nform xcForm click Command1\nmacro xcyh\nprint P3:U9\n");
+        run("select P3:Q8\nform xcForm click Command1\nmacro xcyh\nprint N3:U9\n");
     const QString start = "start " + install + "/Barprint " + install + "/temp/temp.xxt";
     const QStringList expected = {
         "dialog xcForm shown", "window barForm shown", start, "wait 2", "dialog xcForm closed",
-        // 1500 x 24, 24, 48, 1440 x 48, 48 and 710 x 48, merged inside the list;
-        // the angles beside it and the row below it stay where they were.
-        "710\t48\t45°\t\t\t", "1440\t96\t45°\t\t\t", "1500\t96\t45°\t\t\t", "\t\t90°\t6000\t54\t0.979166667",
-        "\t\t90°\t\t\t", "\t\t90°\t\t\t", "710\t48\t90°\t\t\t"};
+        "上滑\tTL90-01\t1500\t24\t45°\t\t\t", "下滑\tTL90-02\t1500\t24\t45°\t\t\t",
+        "边封\tTL90-03\t1500\t48\t45°\t\t\t", "光企\tTL90-04\t1440\t48\t90°\t\t\t",
+        "勾企\tTL90-05\t1440\t48\t90°\t\t\t", "上方\tTL90-06\t710\t48\t90°\t\t\t",
+        // The totals below the list, where they replace nothing.
+        "下方\tTL90-07\t710\t48\t90°\t6000\t54\t0.979166667"};
     EXPECT_EQ(lines, expected);
     QString plan;
     ASSERT_TRUE(fx::readGbkFile(install + "/temp/temp.xxt", plan));
-    EXPECT_TRUE(plan.contains("1500×96    1440×96    710×48")) << plan.toStdString();
+    EXPECT_TRUE(plan.contains("1500×48    1500×24    1500×24    1440×48    1440×48    710×48")) << plan.toStdString();
 }
 
-TEST_F(OptimiserShell, SheetCommandTurnsThePanesForKerfwise)
+TEST_F(OptimiserShell, SheetCommandTurnsItsOwnCopyOfAPagesGlassAndAsksBeforeReplacingItsName)
 {
+    // H5:J5 is a page's glass (width, height, count), its name in K5: the
+    // totals would go in K5:L5.
     setSetting("Option2", "blYh2", "1");
     setSetting("Option2", "blYh5", "0");
     setSetting("Option2", "blYh7", "0");
-    const QStringList lines = run("select H5:J6\nform xsForm click Command1\nmacro bcyh\nprint H5:M5\n");
-    const QStringList expected = {"dialog xsForm shown", "window barForm shown",
-                                  "start " + install + "/Plateprint " + install + "/temp/temp1.bxt",
-                                  "dialog xsForm closed", "1330\t688\t48\t8\t0.77952648\t"};
+    setSetting("Option2", "blmc", "铝单板");
+    const QStringList lines =
+        run("select H5:J6\nanswer No\nform xsForm click Command1\nmacro bcyh\nprint H5:M5\n"
+            "select H5:J6\nanswer Yes\nform xsForm click Command1\nmacro bcyh\nprint H5:M5\n");
+    const QString start = "start " + install + "/Plateprint " + install + "/temp/temp1.bxt";
+    const QString question = "msgbox 系统提示 | 优化结果要写入单元格K5、L5,其中K5已有数值或公式。\\n"
+                             "覆盖请选“是”,保留原内容(不写优化结果)请选“否”。 -> ";
+    const QStringList expected = {"dialog xsForm shown", "window barForm shown", start, "dialog xsForm closed",
+                                  question + "No", "688\t1330\t48\t5+9A+5中空玻璃\t\t",
+                                  "dialog xsForm shown", "window barForm shown", start, "dialog xsForm closed",
+                                  question + "Yes", "688\t1330\t48\t8\t0.77952648\t"};
     EXPECT_EQ(lines, expected);
+    // The plan is named after the glass, and the setting keeps its own name.
+    QString plan;
+    ASSERT_TRUE(fx::readGbkFile(install + "/temp/temp1.bxt", plan));
+    EXPECT_TRUE(plan.contains("5+9A+5中空玻璃")) << plan.toStdString();
+    EXPECT_FALSE(plan.contains("铝单板")) << plan.toStdString();
+    EXPECT_EQ(fx::ReadIni(install + "/sysInfo.ini", "Option2", "blmc"), "铝单板");
 }
 
 TEST_F(OptimiserShell, BarCommandWritesTheOutsideOptimisersInputAndWaitsForNothing)
