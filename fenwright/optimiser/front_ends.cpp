@@ -27,7 +27,7 @@ namespace {
 // as the switch asks. The totals Kerfwise writes into the copy reach the
 // sheet through carryTotalsBack, which asks before replacing anything.
 void runOnCopy(const Range &list, bool sortAndMerge, const std::function<void(const Range &, const Range &)> &sortList,
-               const std::function<void()> &call)
+               const std::function<void()> &call, const QString &materialName = QString())
 {
     fx::excel::Application &app = *applicationOf(state().MyApp);
     const bool beside = holdsCellsBeside(list);
@@ -35,6 +35,8 @@ void runOnCopy(const Range &list, bool sortAndMerge, const std::function<void(co
         sortList(list, Range());
     const int userPieces = piecesInList(list);
     ListCopy copy(app, list);
+    if (!materialName.isEmpty())
+        copy.nameMaterial(materialName);
     if (sortAndMerge && beside)
         sortList(copy.list(), copy.rows());
     copy.clearBeside();
@@ -60,9 +62,12 @@ void selectionMode(QObject *kerfwise)
         warnUser(kMsgBarNotNumber, kRunTitle);
         return;
     }
+    // The bar dialog names its plan after the cell below the list and left
+    // of it (a summary block's total row); a list whose rows carry names
+    // beside them is named after those.
     runOnCopy(
         list, sortAndMerge, [](const Range &l, const Range &rows) { sortAndMergeBars(l, rows); },
-        [&] { fx::com::callMethod(kerfwise, QStringLiteral("xcyh"), {s.MyApp, s.pt}); });
+        [&] { fx::com::callMethod(kerfwise, QStringLiteral("xcyh"), {s.MyApp, s.pt}); }, namesBesideList(list));
 }
 
 void groupMode(QObject *kerfwise, const QVariant &block)

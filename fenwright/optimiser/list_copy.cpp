@@ -150,6 +150,12 @@ void ListCopy::clearBeside()
         Range(s, Area{top, right + 1, bottom, last}).clearContents();
 }
 
+void ListCopy::nameMaterial(const QString &name)
+{
+    if (m_list.column() > 2)
+        m_list.cells(m_list.rowsCount() + 1, 0).setValue(name);
+}
+
 void ListCopy::select()
 {
     m_book->activate();

@@ -52,6 +52,10 @@ public:
     // Empties the copied cells beside the list, so that what the optimiser
     // writes there afterwards is known as its totals.
     void clearBeside();
+    // Writes the name into the copy's cell below the list and left of it,
+    // which the bar dialog offers as its material (nothing for a list in
+    // column A or B).
+    void nameMaterial(const QString &name);
     // Activates the copy and selects its list.
     void select();
 

@@ -67,7 +67,8 @@ TEST_F(BarFrontEndTest, AListWithNamesBesideItIsSortedAndMergedInTheOptimisersCo
     EXPECT_EQ(c.selection, "C5:D8");
     // The copy: sorted by length, 甲's two 1200 rows folded, 乙's kept apart.
     EXPECT_EQ(c.values, (QList<QVariantList>{{num(1200), num(7)}, {num(1200), num(2)}, {num(1500), num(1)}, {{}, {}}}));
-    EXPECT_EQ(c.material, "a5");
+    // The dialog's material names the codes beside the list, not the next row's.
+    EXPECT_EQ(c.material, "a1、a2");
     EXPECT_EQ(app.activeSheet(), sheet);
     EXPECT_EQ(app.workbooks()->count(), 1); // the copy is gone
 }

@@ -62,6 +62,9 @@ TEST_F(OptimiserShell, BarCommandOnAPagesProfilesKeepsTheirRowsAndKerfwiseWrites
     QString plan;
     ASSERT_TRUE(fx::readGbkFile(install + "/temp/temp.xxt", plan));
     EXPECT_TRUE(plan.contains("1500×48    1500×24    1500×24    1440×48    1440×48    710×48")) << plan.toStdString();
+    // Named after the profiles optimised, not the code of the row below them.
+    EXPECT_TRUE(plan.contains("TL90-01、TL90-02、TL90-03、TL90-04、TL90-05、TL90-06")) << plan.toStdString();
+    EXPECT_FALSE(plan.contains("TL90-07")) << plan.toStdString();
 }
 
 TEST_F(OptimiserShell, SheetCommandTurnsItsOwnCopyOfAPagesGlassAndAsksBeforeReplacingItsName)
