@@ -1433,17 +1433,18 @@ std::vector<Region> regions(const std::vector<Loop> &input, double tolerance)
         n.depth = n.parent < 0 ? 0 : nodes[size_t(n.parent)].depth + (frame[size_t(n.parent)] ? 0 : 1);
         if (n.depth % 2 != 0 || children[*it].empty())
             continue;
-        bool enclosesSections = false, free = true;
+        if (std::none_of(children[*it].begin(), children[*it].end(), [&](size_t c) { return !children[c].empty(); }))
+            continue;
+        bool free = true;
         const std::vector<Vertex> outline = flattened(n.loop);
         for (size_t c : children[*it]) {
-            enclosesSections = enclosesSections || !children[c].empty();
             const double d = outlineDistance(outline, flattened(nodes[c].loop), frameBudget);
             if (d < 0 || d <= tolerance) {
                 free = false;
                 break;
             }
         }
-        frame[*it] = enclosesSections && free;
+        frame[*it] = free;
     }
     for (Node &n : nodes)
         if ((n.depth % 2 == 0) != (n.loop.signedArea() > 0))
