@@ -690,6 +690,40 @@ doc.saveas(sys.argv[2])
               QStringList{QStringLiteral("msgbox 系统提示 | 截面轮廓有 1 处缺口,已按闭合计算:\\n    (0, 50) 处,宽 0.001 毫米 -> OK")});
 }
 
+// A section measured on the profile library is stored with its own picture
+// although the member form has written another profile's picture into the
+// picture file in between.
+TEST_F(FormsTest, TheLibraryStoresThePictureItShows)
+{
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    u.answer(QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    QFile file(path(QStringLiteral("temp/xc.wmf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray measured = file.readAll();
+    file.close();
+
+    main->showGjForm();
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox2"), QStringLiteral("60系列"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox3"), QStringLiteral("6002"));
+    main->showGjForm();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_NE(file.readAll(), measured);
+    file.close();
+
+    u.formSet(QStringLiteral("xcForm"), QStringLiteral("ComboBox1"), QStringLiteral("图纸系列"));
+    u.formSet(QStringLiteral("xcForm"), QStringLiteral("ComboBox2"), QStringLiteral("R50"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button2"));
+    main->toolbarClick(2);
+    fx::db::Connection c = fx::db::Connection::open(folder + QStringLiteral("/mdb"), QStringLiteral("jscs.mdb"));
+    QSqlQuery q = c.query(QStringLiteral("select * from xc where xl=? and mc=?"), {QStringLiteral("图纸系列"), QStringLiteral("R50")});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(7).toString(), QStringLiteral("416.667"));
+    EXPECT_EQ(q.value(17).toByteArray(), measured);
+}
+
 // Drawings as they come from a drawing office, through "型材计算" of the
 // member form: a tube inside the sheet's border is measured as the tube
 // (no pick, the border being a frame); two outlines drawn over each other
