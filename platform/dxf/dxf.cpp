@@ -1552,10 +1552,22 @@ std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &
                 out.push_back({int(i), int(i)});
                 break;
             }
-        const QRectF bi = sections[i].bounds().adjusted(tolerance, tolerance, -tolerance, -tolerance);
-        for (size_t j = i + 1; j < sections.size(); ++j) {
-            if (!bi.intersects(sections[j].bounds()))
+    }
+    // Pairs whose boxes overlap, found in order of their left edges.
+    std::vector<size_t> order(sections.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sections[a].bounds().left() < sections[b].bounds().left(); });
+    for (size_t oa = 0; oa < order.size(); ++oa) {
+        const QRectF ba = sections[order[oa]].bounds().adjusted(tolerance, tolerance, -tolerance, -tolerance);
+        for (size_t ob = oa + 1; ob < order.size(); ++ob) {
+            const QRectF bb = sections[order[ob]].bounds();
+            if (bb.left() >= ba.right())
+                break;
+            if (!ba.intersects(bb))
                 continue;
+            const size_t i = std::min(order[oa], order[ob]), j = std::max(order[oa], order[ob]);
             const Region &ri = sections[i], &rj = sections[j];
             std::vector<const std::vector<Vertex> *> li, lj;
             for (const auto &l : flat[i])
@@ -1571,6 +1583,7 @@ std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &
                 out.push_back({int(i), int(j)});
         }
     }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
