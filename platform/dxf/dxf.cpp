@@ -1435,16 +1435,16 @@ std::vector<Region> regions(const std::vector<Loop> &input, double tolerance)
             continue;
         if (std::none_of(children[*it].begin(), children[*it].end(), [&](size_t c) { return !children[c].empty(); }))
             continue;
-        bool free = true;
+        bool apart = true;
         const std::vector<Vertex> outline = flattened(n.loop);
         for (size_t c : children[*it]) {
             const double d = outlineDistance(outline, flattened(nodes[c].loop), frameBudget);
             if (d < 0 || d <= tolerance) {
-                free = false;
+                apart = false;
                 break;
             }
         }
-        frame[*it] = free;
+        frame[*it] = apart;
     }
     for (Node &n : nodes)
         if ((n.depth % 2 == 0) != (n.loop.signedArea() > 0))
