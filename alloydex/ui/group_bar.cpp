@@ -4,10 +4,45 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace alloydex {
 
-GroupBar::GroupBar(QWidget *parent) : QToolBox(parent) {}
+GroupBar::GroupBar(QWidget *parent) : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    auto *inner = new QWidget;
+    inner->setObjectName(QStringLiteral("GroupColumn"));
+    m_column = new QVBoxLayout(inner);
+    m_column->setContentsMargins(8, 8, 8, 8); // the group border
+    m_column->setSpacing(8);
+    m_column->addStretch(1);
+    setWidget(inner);
+}
+
+bool GroupBar::isOpen(int g) const { return g >= 0 && g < groupCount() && !m_groups[g].list->isHidden(); }
+
+void GroupBar::setGroupOpen(int g, bool open)
+{
+    if (g < 0 || g >= groupCount())
+        return;
+    m_groups[g].list->setHidden(!open);
+    m_groups[g].bar->setArrowType(open ? Qt::UpArrow : Qt::DownArrow);
+    m_groups[g].bar->setChecked(open);
+}
+
+QToolButton *GroupBar::groupCaptionBar(int g) const { return g >= 0 && g < groupCount() ? m_groups[g].bar : nullptr; }
+
+void GroupBar::fitList(int g)
+{
+    QListWidget *list = m_groups[g].list;
+    const int rows = list->count();
+    const int row = rows > 0 ? list->sizeHintForRow(0) : 0;
+    list->setFixedHeight(rows * row + 2 * list->frameWidth() + 4);
+}
 
 QString GroupBar::groupCaption(int g) const { return g >= 0 && g < groupCount() ? m_groups[g].caption : QString(); }
 GroupData GroupBar::groupData(int g) const { return g >= 0 && g < groupCount() ? m_groups[g].data : GroupData(); }
@@ -28,29 +63,41 @@ int GroupBar::groupOfList(const QListWidget *list) const
     return -1;
 }
 
-int GroupBar::insertGroup(int position, const QString &caption, GroupData data)
+int GroupBar::insertGroup(int position, const QString &caption, GroupData data, bool open)
 {
     if (position < 0 || position > groupCount())
         position = groupCount();
     Group gr;
     gr.caption = caption;
     gr.data = data;
+    gr.bar = new QToolButton;
+    gr.bar->setObjectName(QStringLiteral("GroupCaption"));
+    gr.bar->setText(caption);
+    gr.bar->setCheckable(true);
+    gr.bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    gr.bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     gr.list = new QListWidget;
     gr.list->setObjectName(QStringLiteral("GroupList"));
     gr.list->setFrameShape(QFrame::NoFrame);
     gr.list->setSelectionMode(QAbstractItemView::SingleSelection);
+    gr.list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gr.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QListWidget *list = gr.list;
     connect(list, &QListWidget::itemClicked, this, [this, list](QListWidgetItem *it) {
         const int g = groupOfList(list);
         if (g >= 0)
             clickItem(g, list->row(it));
     });
+    connect(gr.bar, &QToolButton::clicked, this, [this, list] {
+        const int g = groupOfList(list);
+        if (g >= 0)
+            setGroupOpen(g, !isOpen(g));
+    });
     m_groups.insert(position, gr);
-    const bool keepCurrent = count() > 0;
-    const int current = currentIndex();
-    insertItem(position, list, caption);
-    if (keepCurrent)
-        setCurrentIndex(current >= position ? current + 1 : current);
+    m_column->insertWidget(2 * position, gr.bar);
+    m_column->insertWidget(2 * position + 1, gr.list);
+    fitList(position);
+    setGroupOpen(position, open);
     return position;
 }
 
@@ -59,8 +106,9 @@ void GroupBar::removeGroup(int g)
     if (g < 0 || g >= groupCount())
         return;
     QListWidget *list = m_groups[g].list;
+    QToolButton *bar = m_groups[g].bar;
     m_groups.removeAt(g);
-    removeItem(g);
+    delete bar;
     delete list;
 }
 
@@ -82,6 +130,7 @@ int GroupBar::addItem(int g, const QString &caption, GroupData data)
         return -1;
     m_groups[g].items.append({caption, data, nullptr});
     m_groups[g].list->addItem(caption);
+    fitList(g);
     return int(m_groups[g].items.size()) - 1;
 }
 
@@ -92,6 +141,7 @@ int GroupBar::addActionItem(int g, QAction *action)
     m_groups[g].items.append({action->text(), GroupData(), action});
     auto *it = new QListWidgetItem(action->icon(), action->text());
     m_groups[g].list->addItem(it);
+    fitList(g);
     return int(m_groups[g].items.size()) - 1;
 }
 
@@ -102,6 +152,7 @@ void GroupBar::deleteItem(int g, int i)
     Group &gr = m_groups[g];
     gr.items.removeAt(i);
     delete gr.list->takeItem(i);
+    fitList(g);
     if (gr.marked == i)
         gr.marked = -1;
     else if (gr.marked > i)

@@ -1,13 +1,17 @@
 #pragma once
-// The catalogue's group bar: a tool box whose pages are groups, each a list
-// of items. A group and each item carry a data object (a category, a table,
-// the formula list ...); an item may instead run an action.
+// The catalogue's group bar: a column of groups, each a caption bar over a
+// list of items. Each group opens and closes on its own (a click on its
+// caption), any number of them open at once. A group and each item carry a
+// data object (a category, a table, the formula list ...); an item may
+// instead run an action.
 #include <QList>
+#include <QScrollArea>
 #include <QString>
-#include <QToolBox>
 
 class QAction;
 class QListWidget;
+class QToolButton;
+class QVBoxLayout;
 
 namespace alloydex {
 
@@ -30,7 +34,7 @@ struct GroupData {
     template <class T> T *as() const { return static_cast<T *>(ptr); }
 };
 
-class GroupBar : public QToolBox {
+class GroupBar : public QScrollArea {
     Q_OBJECT
 public:
     explicit GroupBar(QWidget *parent = nullptr);
@@ -40,8 +44,9 @@ public:
     GroupData groupData(int g) const;
     // Index of the first group whose caption equals caption, folding A to Z; -1 when none.
     int findGroup(const QString &caption) const;
-    // Inserts a group at position (at the end when position is -1).
-    int insertGroup(int position, const QString &caption, GroupData data);
+    // Inserts a group at position (at the end when position is -1), closed
+    // unless open is true.
+    int insertGroup(int position, const QString &caption, GroupData data, bool open = false);
     void removeGroup(int g);
 
     int itemCount(int g) const;
@@ -59,9 +64,11 @@ public:
     bool groupShowsSelection(int g) const;
     int markedItem(int g) const;
 
-    bool isOpen(int g) const { return currentIndex() == g; }
-    void openGroup(int g) { setCurrentIndex(g); }
+    bool isOpen(int g) const;
+    void openGroup(int g) { setGroupOpen(g, true); }
+    void setGroupOpen(int g, bool open);
     QListWidget *groupList(int g) const;
+    QToolButton *groupCaptionBar(int g) const; // clicked: the group opens or closes
 
     // As a click on the item: runs the item's action or reports itemClicked.
     void clickItem(int g, int i);
@@ -79,11 +86,14 @@ private:
         QString caption;
         GroupData data;
         QListWidget *list = nullptr;
+        QToolButton *bar = nullptr;
         QList<Item> items;
         int marked = -1;
     };
     int groupOfList(const QListWidget *list) const;
+    void fitList(int g); // the list as tall as its items
     QList<Group> m_groups;
+    QVBoxLayout *m_column = nullptr;
 };
 
 } // namespace alloydex

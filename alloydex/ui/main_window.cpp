@@ -127,10 +127,10 @@ void TfrmMetalManual::createControls()
     RzGroupBar = new GroupBar(RzSizePanel1);
     RzGroupBar->setObjectName(QStringLiteral("RzGroupBar"));
     RzGroupBar->setStyleSheet(QStringLiteral(
-        "QToolBox::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f4f4, stop:1 #c8c8c8);"
-        " border: 1px solid #a0a0a0; border-radius: 2px; color: #202020; }"
-        "QToolBox::tab:selected { color: #654f9a; font-weight: bold; }"
-        "QToolBox { background: #a0a0a0; }"));
+        "QToolButton#GroupCaption { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f4f4, stop:1 #c8c8c8);"
+        " border: 1px solid #a0a0a0; border-radius: 2px; color: #202020; padding: 3px; text-align: left; }"
+        "QToolButton#GroupCaption:hover { color: #654f9a; }"
+        "QWidget#GroupColumn { background: #a0a0a0; }"));
     left->addWidget(RzGroupBar);
     top->addWidget(RzSizePanel1);
 
@@ -247,7 +247,7 @@ void TfrmMetalManual::createControls()
                           &TfrmMetalManual::TrvMenuItem_DeleteTypeClick);
     actDeleteZM = command("actDeleteZM", QStringLiteral("删除子目"), QStyle::SP_DialogDiscardButton,
                           &TfrmMetalManual::TrvMenuItem_DeletezimuClick);
-    const int g = RzGroupBar->insertGroup(-1, QStringLiteral("自定义"), GroupData());
+    const int g = RzGroupBar->insertGroup(-1, QStringLiteral("自定义"), GroupData(), true);
     RzGroupBar->addActionItem(g, actAddFL);
     RzGroupBar->addActionItem(g, actAddZM);
     RzGroupBar->addActionItem(g, actDeleteFL);
@@ -364,7 +364,7 @@ void TfrmMetalManual::BuildGroupBar()
     // The window lists the system categories of the catalogue's first item.
     addCategories(Data.SystemCatalog->Items(0));
     addCategories(Data.UserRoot.get());
-    RzGroupBar->openGroup(0);
+    RzGroupBar->openGroup(0); // the basic data open; the categories closed
 }
 
 void TfrmMetalManual::SelectFirstItem()
@@ -380,7 +380,6 @@ void TfrmMetalManual::ItemClick(int group, int item)
         RzGroupBar->unmarkGroup(old.first);
     Selected = RzGroupBar->itemData(group, item);
     RzGroupBar->markItem(group, item);
-    RzGroupBar->openGroup(group);
     ShowSelected();
 }
 
@@ -756,7 +755,7 @@ void TfrmMetalManual::TrvMenuItem_DeletezimuClick()
             item = i;
             break;
         }
-    if (item < 0 || !askYesNo(QStringLiteral("确定删除吗？")))
+    if (item < 0)
         return;
     const GroupData d = RzGroupBar->itemData(g, item);
     if (d.kind != GroupData::SubTable)
@@ -786,7 +785,7 @@ void TfrmMetalManual::TrvMenuItem_DeleteTypeClick()
     if (fx::ui().execDialog(&dlg) != QDialog::Accepted)
         return;
     const int g = dlg.ChosenGroup;
-    if (g <= 0 || g >= RzGroupBar->groupCount() - 1 || !askYesNo(QStringLiteral("确定删除吗？")))
+    if (g <= 0 || g >= RzGroupBar->groupCount() - 1)
         return;
     const GroupData d = RzGroupBar->groupData(g);
     RzGroupBar->removeGroup(g);

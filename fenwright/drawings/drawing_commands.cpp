@@ -87,11 +87,9 @@ Shape *insertFile(Worksheet &sheet, const Range &at)
         return nullptr;
     // The file is kept with the workbook, whose pictures may be 64 MB at most.
     const QFileInfo info(file);
+    static_assert(kMaxPictureBytes == fx::dxf::kMaxFileBytes);
     if (info.size() > kMaxPictureBytes)
-        throw fx::VbError(1004, QStringLiteral("图形文件“%1”太大(%2 MB),不能插入:插入的文件最大为 %3 MB。")
-                                    .arg(QDir::toNativeSeparators(file))
-                                    .arg(double(info.size()) / (1024 * 1024), 0, 'f', 1)
-                                    .arg(kMaxPictureBytes / (1024 * 1024)));
+        throw fx::VbError(1004, fx::dxf::tooLargeMessage(file, info.size()));
     bool ok = false;
     const QByteArray bytes = readLimited(file, &ok);
     if (!ok)

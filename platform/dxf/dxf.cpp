@@ -2,6 +2,7 @@
 
 #include "common/gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -10,6 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <set>
@@ -568,6 +571,14 @@ Drawing parse(const QByteArray &bytes)
         d.entities.push_back(std::move(e));
     }
     return d;
+}
+
+QString tooLargeMessage(const QString &path, qint64 size)
+{
+    return QStringLiteral("图形文件“%1”太大(%2 MB),不能插入:插入的文件最大为 %3 MB。")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(double(size) / (1024 * 1024), 0, 'f', 1)
+        .arg(kMaxFileBytes / (1024 * 1024));
 }
 
 Drawing readFile(const QString &path)
@@ -1269,6 +1280,98 @@ bool shareAnEdge(const Loop &a, const Loop &b, double tol, long long &budget)
     return false;
 }
 
+
+// An outline as straight pieces: arcs in steps of at most 5°.
+std::vector<Vertex> flattened(const Loop &loop)
+{
+    std::vector<Vertex> out;
+    const size_t n = loop.vertices.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex &p = loop.vertices[i];
+        out.push_back({p.x, p.y, 0});
+        if (p.bulge != 0)
+            appendArcPoints(out, p, loop.vertices[(i + 1) % n], p.bulge, kPi / 36);
+        if (p.bulge != 0 && !out.empty())
+            out.pop_back(); // the next vertex comes as its own
+    }
+    return out;
+}
+
+double pointSegmentDistance(double px, double py, const Vertex &a, const Vertex &b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+// Whether the segments ab and cd cross each other: each one's ends lie
+// clearly on both sides of the other (touching and running along do not count).
+bool segmentsCross(const Vertex &a, const Vertex &b, const Vertex &c, const Vertex &d, double tol)
+{
+    auto side = [](const Vertex &p, const Vertex &q, const Vertex &r) {
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        return len > 0 ? ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)) / len : 0.0;
+    };
+    const double c1 = side(a, b, c), c2 = side(a, b, d), c3 = side(c, d, a), c4 = side(c, d, b);
+    return ((c1 > tol && c2 < -tol) || (c1 < -tol && c2 > tol)) && ((c3 > tol && c4 < -tol) || (c3 < -tol && c4 > tol));
+}
+
+// The least distance between two outlines (0 when they cross); -1 when the
+// comparisons would exceed the budget.
+double outlineDistance(const std::vector<Vertex> &a, const std::vector<Vertex> &b, long long &budget)
+{
+    const size_t n = a.size(), m = b.size();
+    budget -= (long long)(n * m);
+    if (budget < 0 || n == 0 || m == 0)
+        return -1;
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex &p = a[i], &q = a[(i + 1) % n];
+        for (size_t j = 0; j < m; ++j) {
+            const Vertex &r = b[j], &s = b[(j + 1) % m];
+            if (segmentsCross(p, q, r, s, 0))
+                return 0;
+            best = std::min({best, pointSegmentDistance(p.x, p.y, r, s), pointSegmentDistance(r.x, r.y, p, q)});
+        }
+    }
+    return best;
+}
+
+// Whether two outlines cross: pieces of them cross, or a corner or the middle
+// of a piece of one lies clearly inside the region the other encloses while
+// another lies clearly outside it (outlines that touch or run along each other
+// do not cross). insideB tells whether a point lies in what b stands for.
+bool outlinesCross(const std::vector<Vertex> &a, const std::vector<const std::vector<Vertex> *> &bs,
+                   const std::function<bool(double, double)> &insideB, double tol, long long &budget)
+{
+    const size_t n = a.size();
+    for (const std::vector<Vertex> *b : bs) {
+        const size_t m = b->size();
+        budget -= (long long)(3 * n * m);
+        if (budget < 0)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < m; ++j)
+                if (segmentsCross(a[i], a[(i + 1) % n], (*b)[j], (*b)[(j + 1) % m], tol))
+                    return true;
+    }
+    bool in = false, out = false;
+    for (size_t i = 0; i < n && !(in && out); ++i) {
+        const Vertex &p = a[i], &q = a[(i + 1) % n];
+        for (const Vertex &x : {p, Vertex{(p.x + q.x) / 2, (p.y + q.y) / 2, 0}}) {
+            double d = std::numeric_limits<double>::infinity();
+            for (const std::vector<Vertex> *b : bs)
+                for (size_t j = 0; j < b->size(); ++j)
+                    d = std::min(d, pointSegmentDistance(x.x, x.y, (*b)[j], (*b)[(j + 1) % b->size()]));
+            if (d <= tol)
+                continue;
+            (insideB(x.x, x.y) ? in : out) = true;
+        }
+    }
+    return in && out;
+}
+
 } // namespace
 
 std::vector<Region> regions(const std::vector<Loop> &input, double tolerance)
@@ -1314,10 +1417,34 @@ std::vector<Region> regions(const std::vector<Loop> &input, double tolerance)
             }
         }
     }
-    // Depths, parents being larger, so process from the largest down.
+    // Depths, parents being larger, so process from the largest down. An
+    // outer outline whose inner outlines lie free of it while one of them
+    // encloses outlines of its own (a sheet border around a tube) is a frame
+    // drawn around sections, not a section: it is left out and what it
+    // encloses stands at its depth.
+    std::vector<std::vector<size_t>> children(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].parent >= 0)
+            children[size_t(nodes[i].parent)].push_back(i);
+    std::vector<char> frame(nodes.size(), 0);
+    long long frameBudget = 20'000'000; // comparisons; beyond it an outline is no frame
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Node &n = nodes[*it];
-        n.depth = n.parent < 0 ? 0 : nodes[size_t(n.parent)].depth + 1;
+        n.depth = n.parent < 0 ? 0 : nodes[size_t(n.parent)].depth + (frame[size_t(n.parent)] ? 0 : 1);
+        if (n.depth % 2 != 0 || children[*it].empty())
+            continue;
+        if (std::none_of(children[*it].begin(), children[*it].end(), [&](size_t c) { return !children[c].empty(); }))
+            continue;
+        bool apart = true;
+        const std::vector<Vertex> outline = flattened(n.loop);
+        for (size_t c : children[*it]) {
+            const double d = outlineDistance(outline, flattened(nodes[c].loop), frameBudget);
+            if (d < 0 || d <= tolerance) {
+                apart = false;
+                break;
+            }
+        }
+        frame[*it] = apart;
     }
     for (Node &n : nodes)
         if ((n.depth % 2 == 0) != (n.loop.signedArea() > 0))
@@ -1328,7 +1455,7 @@ std::vector<Region> regions(const std::vector<Loop> &input, double tolerance)
     // whose boxes touch, in order of their left edges.
     std::vector<size_t> outers;
     for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].depth % 2 == 0)
+        if (nodes[i].depth % 2 == 0 && !frame[i])
             outers.push_back(i);
     std::stable_sort(outers.begin(), outers.end(), [&](size_t a, size_t b) { return nodes[a].box.left() < nodes[b].box.left(); });
     std::vector<size_t> set(nodes.size());
@@ -1398,6 +1525,65 @@ std::vector<Region> regions(const std::vector<Loop> &input, double tolerance)
             return ba.left() < bb.left();
         return ba.top() < bb.top();
     });
+    return out;
+}
+
+std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &sections, double tolerance)
+{
+    if (tolerance < 0) {
+        QRectF all;
+        for (const Region &r : sections)
+            all = all.isNull() ? r.bounds() : all.united(r.bounds());
+        tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
+    }
+    std::vector<std::vector<std::vector<Vertex>>> flat(sections.size());
+    for (size_t i = 0; i < sections.size(); ++i) {
+        flat[i].push_back(flattened(sections[i].outer));
+        for (const Loop &h : sections[i].holes)
+            flat[i].push_back(flattened(h));
+    }
+    long long budget = 50'000'000;
+    std::vector<std::pair<int, int>> out;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        // A hole reaching out of its own outer outline.
+        const Loop &outer = sections[i].outer;
+        for (size_t h = 1; h < flat[i].size(); ++h)
+            if (outlinesCross(flat[i][h], {&flat[i][0]}, [&](double x, double y) { return outer.contains(x, y); }, tolerance, budget)) {
+                out.push_back({int(i), int(i)});
+                break;
+            }
+    }
+    // Pairs whose boxes overlap, found in order of their left edges.
+    std::vector<size_t> order(sections.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sections[a].bounds().left() < sections[b].bounds().left(); });
+    for (size_t oa = 0; oa < order.size(); ++oa) {
+        const QRectF ba = sections[order[oa]].bounds().adjusted(tolerance, tolerance, -tolerance, -tolerance);
+        for (size_t ob = oa + 1; ob < order.size(); ++ob) {
+            const QRectF bb = sections[order[ob]].bounds();
+            if (bb.left() >= ba.right())
+                break;
+            if (!ba.intersects(bb))
+                continue;
+            const size_t i = std::min(order[oa], order[ob]), j = std::max(order[oa], order[ob]);
+            const Region &ri = sections[i], &rj = sections[j];
+            std::vector<const std::vector<Vertex> *> li, lj;
+            for (const auto &l : flat[i])
+                li.push_back(&l);
+            for (const auto &l : flat[j])
+                lj.push_back(&l);
+            bool cross = false;
+            for (size_t a = 0; a < flat[i].size() && !cross; ++a)
+                cross = outlinesCross(flat[i][a], lj, [&](double x, double y) { return rj.contains(x, y); }, tolerance, budget);
+            for (size_t b = 0; b < flat[j].size() && !cross; ++b)
+                cross = outlinesCross(flat[j][b], li, [&](double x, double y) { return ri.contains(x, y); }, tolerance, budget);
+            if (cross)
+                out.push_back({int(i), int(j)});
+        }
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace fx::dxf {
@@ -122,6 +123,18 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tolerances 
 // must lie to count as shared (by default a millionth of the outlines' size).
 std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance = -1);
 inline std::vector<Region> regions(const Drawing &drawing) { return regions(closedLoops(drawing)); }
+
+// Pairs of sections (indexes, first < second) whose outlines cross or whose
+// areas overlap, and (i, i) for a section with a hole reaching out of its
+// outer outline: a drawing with such outlines is probably wrong (two shapes
+// drawn over each other), and no section measured from it is a true one.
+// Sections that only touch do not count.
+std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &sections, double tolerance = -1);
+
+// The largest drawing file a program reads (64 MiB), and the message that
+// refuses a larger one: the file's path and size and the limit.
+constexpr qint64 kMaxFileBytes = 64ll * 1024 * 1024;
+QString tooLargeMessage(const QString &path, qint64 size);
 
 // $INSUNITS: how many millimetres one drawing unit is (0 when the code names
 // no unit, as 0 "unitless" does) and the unit's Chinese name ("" for none).

@@ -26,7 +26,7 @@ QStringList reportLines(const QString &relative)
 
 } // namespace
 
-fx::word::Document ComposeCalculationDocument(const QByteArray &picture)
+fx::word::Document ComposeCalculationDocument(const std::optional<QByteArray> &picture)
 {
     fx::word::Document doc;
     const QChar cr(13);
@@ -39,11 +39,11 @@ fx::word::Document ComposeCalculationDocument(const QByteArray &picture)
         doc.typeText(line + cr);
         if (line != kSectionAnchor)
             continue;
-        if (picture.isEmpty() && !QFileInfo(pictureFile).isFile())
+        if (picture ? picture->isEmpty() : !QFileInfo(pictureFile).isFile())
             throw fx::VbError::standard(53);
         QString error;
-        const bool placed = picture.isEmpty() ? doc.addPicture(pictureFile, double(278.65f), double(170.1f), &error)
-                                              : doc.addPictureData(picture, double(278.65f), double(170.1f), &error);
+        const bool placed = picture ? doc.addPictureData(*picture, double(278.65f), double(170.1f), &error)
+                                    : doc.addPicture(pictureFile, double(278.65f), double(170.1f), &error);
         if (!placed)
             throw fx::VbError(481, QStringLiteral("无效图片"));
         doc.typeText(QString(cr));
@@ -54,7 +54,7 @@ fx::word::Document ComposeCalculationDocument(const QByteArray &picture)
     return doc;
 }
 
-QString BuildCalculationDocument(const QByteArray &picture)
+QString BuildCalculationDocument(const std::optional<QByteArray> &picture)
 {
     const fx::word::Document doc = ComposeCalculationDocument(picture);
 

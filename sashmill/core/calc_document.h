@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace sashmill {
 
 // The line of the member report under which the section picture goes.
@@ -13,14 +15,15 @@ extern const QString kSectionAnchor;
 
 // The document from the files in the program's temp folder (errors as below).
 // picture: the section picture's bytes as they were when the member check
-// ran; empty: the section picture file as it is now.
-fx::word::Document ComposeCalculationDocument(const QByteArray &picture = {});
+// ran (an empty value: no picture, raised as a missing picture file);
+// none: the section picture file as it is now.
+fx::word::Document ComposeCalculationDocument(const std::optional<QByteArray> &picture = std::nullopt);
 
 // Builds the document from the files in the program's temp folder and saves
 // it there as a new "计算书N.docx" (an existing document is never replaced);
 // returns its path. Errors are fx::VbError: 53 for a missing report or
 // picture file, 481 for a picture file that is no picture, 75 when the
 // document cannot be written.
-QString BuildCalculationDocument(const QByteArray &picture = {});
+QString BuildCalculationDocument(const std::optional<QByteArray> &picture = std::nullopt);
 
 } // namespace sashmill

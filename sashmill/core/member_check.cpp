@@ -157,7 +157,7 @@ void check(bool vertical, const MemberInputs &in, double wk, bool insulating, co
     const double Wx = Wx2 < Wx1 ? Wx2 : Wx1;
     f.line(QString());
     f.line(QStringLiteral("(3).选用型材的截面特性:"));
-    f.line(QStringLiteral("   选用型材号:") + in.series + QStringLiteral("\\") + in.number);
+    f.line(QStringLiteral("   选用型材号:") + (in.measured.isEmpty() ? in.series + QStringLiteral("\\") + in.number : in.measured));
     f.line(QStringLiteral("   型材强度设计值:fa=") + in.box[1] + QStringLiteral("N/mm^2"));
     f.line(QStringLiteral("   型材剪力设计值:τ=") + in.box[5] + QStringLiteral("N/mm^2"));
     f.line(QStringLiteral("   型材弹性模量:E=") + in.box[6] + QStringLiteral("N/mm^2"));

@@ -10,6 +10,9 @@ namespace sashmill {
 struct MemberInputs {
     QString series; // ComboBox2
     QString number; // ComboBox3
+    // A section measured from a drawing rather than picked from the library:
+    // how the report names it (empty: the series and number name it).
+    QString measured;
     QStringList box; // box[i] is the text of TextBox i, i = 1 … 14 (box[0] unused)
     MemberInputs() : box(15) {}
 };

@@ -690,6 +690,110 @@ doc.saveas(sys.argv[2])
               QStringList{QStringLiteral("msgbox 系统提示 | 截面轮廓有 1 处缺口,已按闭合计算:\\n    (0, 50) 处,宽 0.001 毫米 -> OK")});
 }
 
+// A section measured on the profile library is stored with its own picture
+// although the member form has written another profile's picture into the
+// picture file in between.
+TEST_F(FormsTest, TheLibraryStoresThePictureItShows)
+{
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    u.answer(QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    QFile file(path(QStringLiteral("temp/xc.wmf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray measured = file.readAll();
+    file.close();
+
+    main->showGjForm();
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox2"), QStringLiteral("60系列"));
+    u.formSet(QStringLiteral("gjForm"), QStringLiteral("ComboBox3"), QStringLiteral("6002"));
+    main->showGjForm();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_NE(file.readAll(), measured);
+    file.close();
+
+    u.formSet(QStringLiteral("xcForm"), QStringLiteral("ComboBox1"), QStringLiteral("图纸系列"));
+    u.formSet(QStringLiteral("xcForm"), QStringLiteral("ComboBox2"), QStringLiteral("R50"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button2"));
+    main->toolbarClick(2);
+    fx::db::Connection c = fx::db::Connection::open(folder + QStringLiteral("/mdb"), QStringLiteral("jscs.mdb"));
+    QSqlQuery q = c.query(QStringLiteral("select * from xc where xl=? and mc=?"), {QStringLiteral("图纸系列"), QStringLiteral("R50")});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(7).toString(), QStringLiteral("416.667"));
+    EXPECT_EQ(q.value(17).toByteArray(), measured);
+}
+
+// Drawings as they come from a drawing office, through "型材计算" of the
+// member form: a tube inside the sheet's border is measured as the tube
+// (no pick, the border being a frame); two outlines drawn over each other
+// are named in the pick dialog; a file over 64 MiB is refused unread with
+// the message of 插入大样.
+TEST_F(FormsTest, SectionInASheetBorderOverlapsAndHugeFiles)
+{
+    const QString border = path(QStringLiteral("border.dxf")), crossed = path(QStringLiteral("crossed.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+def rect(msp, x0, y0, x1, y1):
+    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+rect(msp, 0, 0, 420, 297)
+rect(msp, 100, 100, 160, 140); rect(msp, 102, 102, 158, 138)
+doc.saveas(sys.argv[1])
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+rect(msp, 0, 10, 30, 20); rect(msp, 10, 0, 20, 30)
+rect(msp, 100, 0, 150, 100)
+doc.saveas(sys.argv[2])
+)PY"), {border, crossed});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->showGjForm();
+    auto &u = s.ui;
+    const QString gj = QStringLiteral("gjForm");
+
+    // The tube 60 × 40 × 2: A = 2400 − 56 × 36 = 384 mm², Ix = (60·40³ − 56·36³) / 12 = 102272 mm⁴.
+    u.answer(border);
+    u.formClick(gj, QStringLiteral("Button1"));
+    main->showGjForm();
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty()) << u.transcript().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
+
+    // The cross is named; cancelling changes nothing.
+    QString warning, listed;
+    OnDialogShown look([&](QDialog *d) {
+        if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
+            warning = l->text();
+        if (auto *c = d->findChild<QComboBox *>(QStringLiteral("cboSection")))
+            listed = c->itemText(0);
+        d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_overlap.png"));
+    });
+    u.clearTranscript();
+    u.answer(crossed);
+    u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
+    u.formClick(gj, QStringLiteral("Button1"));
+    main->showGjForm();
+    EXPECT_EQ(warning, QStringLiteral("截面 1 与截面 2 的轮廓相互交叠,请检查图形。"));
+    EXPECT_TRUE(listed.endsWith(QStringLiteral("(与截面 2 交叠)"))) << listed.toStdString();
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
+
+    // 64 MiB and one byte, a sparse file: refused before reading.
+    const QString huge = path(QStringLiteral("huge.dxf"));
+    QFile big(huge);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.close();
+    ASSERT_TRUE(QFile(huge).resize(64ll * 1024 * 1024 + 1));
+    u.clearTranscript();
+    u.answer(huge);
+    u.formClick(gj, QStringLiteral("Button1"));
+    main->showGjForm();
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")),
+              QStringList{QStringLiteral("msgbox 系统提示 | 图形文件“") + QDir::toNativeSeparators(huge)
+                          + QStringLiteral("”太大(64.0 MB),不能插入:插入的文件最大为 64 MB。 -> OK")});
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
+}
+
 // "结果输出" writes the document of the section that was checked: any change
 // of section, profile or input after a check takes the button away until
 // the check runs again, and the document's picture is the checked section's
@@ -776,6 +880,156 @@ for name in sorted(n for n in z.namelist() if n.startswith("word/media/")):
     EXPECT_TRUE(lines.contains(QStringLiteral("   X轴惯性矩:Ix=416.667cm^4"))) << run.out.toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("picture ")),
               QStringList{QStringLiteral("picture ") + QString::fromLatin1(QCryptographicHash::hash(checked, QCryptographicHash::Md5).toHex())});
+}
+
+// A calculation document read back with Python's zip and XML readers: its
+// paragraphs' texts, then "picture <md5>" for each picture it holds.
+QStringList documentLines(const QString &document)
+{
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, zipfile, hashlib, xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+w = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+body = ET.fromstring(z.read("word/document.xml"))
+for p in body.iter(w + "p"):
+    print("".join(t.text or "" for t in p.iter(w + "t")))
+for name in sorted(n for n in z.namelist() if n.startswith("word/media/")):
+    print("picture", hashlib.md5(z.read(name)).hexdigest())
+)PY"), {document});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return run.out.split(QLatin1Char('\n'));
+}
+
+QString md5Line(const QByteArray &bytes)
+{
+    return QStringLiteral("picture ") + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+// A member checked under one wind load, then the wind load calculated anew
+// for a greater height with the member form still open: the check's
+// document and verdicts are gone until the member is checked again, and the
+// new document checks with the wind load its first chapter shows.
+TEST_F(FormsTest, ANewWindLoadTakesAwayTheMemberCheck)
+{
+    queueInputs();
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command2"));
+    main->toolbarClick(1);
+    settle();
+    auto &u = s.ui;
+    const QString gj = QStringLiteral("gjForm");
+    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+    u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
+    u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
+    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1200"));
+    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1200"));
+    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
+    u.formClick(gj, QStringLiteral("Button2"));
+    main->showGjForm();
+    auto *output = control<QPushButton>("gjForm", "Button3");
+    auto *verdicts = control<QPlainTextEdit>("gjForm", "TextBox15");
+    ASSERT_TRUE(output->isEnabled());
+    // By hand: Mw = 2 × (0.6·Wk) × 1.5² × (3 − 4 × 0.6² / 1.5²) / 24 = 0.2655·Wk,
+    // σ = 1.4 × Mw × 1000 / 4.37: 72.6 at Wk 0.854, above fa 85.5 from Wk 1.005.
+    EXPECT_TRUE(verdicts->toPlainText().contains(QStringLiteral("杆件强度满足!"))) << verdicts->toPlainText().toStdString();
+
+    // 新建文件: the same window at 80 m.
+    main->toolbarClick(1);
+    u.formSet(QStringLiteral("winForm"), QStringLiteral("TextBox3"), QStringLiteral("80"));
+    u.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+    main->toolbarClick(1);
+    ASSERT_GT(pub().Wk, 1.005);
+    EXPECT_FALSE(output->isEnabled());
+    EXPECT_TRUE(verdicts->toPlainText().isEmpty());
+
+    // Checked again, the member fails, and the document says so with one wind load.
+    u.formClick(gj, QStringLiteral("Button2"));
+    main->showGjForm();
+    EXPECT_TRUE(verdicts->toPlainText().contains(QStringLiteral("杆件强度不能满足!"))) << verdicts->toPlainText().toStdString();
+    ASSERT_TRUE(output->isEnabled());
+    u.clearTranscript();
+    u.formClick(gj, QStringLiteral("Button3"));
+    main->showGjForm();
+    const QStringList opened = u.transcript().filter(QStringLiteral("open-document "));
+    ASSERT_EQ(opened.size(), 1) << u.transcript().join(QLatin1Char('\n')).toStdString();
+    const QStringList doc = documentLines(opened[0].mid(QStringLiteral("open-document ").size()));
+    const QString wk = QString::number(pub().Wk, 'f', 3);
+    EXPECT_TRUE(doc.contains(QStringLiteral("          =") + wk + QStringLiteral("kN/m^2"))) << doc.join(QLatin1Char('\n')).toStdString();
+    const QStringList checkedWith = doc.filter(QStringLiteral("Wk:风荷载标准值:"));
+    ASSERT_EQ(checkedWith.size(), 1);
+    EXPECT_EQ(QString::number(checkedWith[0].section(QLatin1Char(':'), -1).remove(QStringLiteral("kN/m^2")).toDouble(), 'f', 3), wk);
+    EXPECT_TRUE(doc.filter(QStringLiteral("杆件强度满足!")).isEmpty());
+}
+
+// The document names and shows the section the boxes hold: a section
+// measured after a library pick clears the pick and is named by its drawing;
+// the profile library writing its own picture into the picture file before a
+// second check changes nothing in the document; a library pick names its
+// series and number again and shows its stored picture.
+TEST_F(FormsTest, TheDocumentNamesTheSectionThatWasChecked)
+{
+    queueInputs();
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command2"));
+    main->toolbarClick(1);
+    settle();
+    auto &u = s.ui;
+    const QString gj = QStringLiteral("gjForm");
+    const auto pictureFile = [&] {
+        QFile f(path(QStringLiteral("temp/xc.wmf")));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const auto checkAndWrite = [&] {
+        u.clearTranscript();
+        u.formClick(gj, QStringLiteral("Button2"));
+        u.formClick(gj, QStringLiteral("Button3"));
+        main->showGjForm();
+        const QStringList opened = u.transcript().filter(QStringLiteral("open-document "));
+        EXPECT_EQ(opened.size(), 1) << u.transcript().join(QLatin1Char('\n')).toStdString();
+        return opened.isEmpty() ? QStringList() : documentLines(opened[0].mid(QStringLiteral("open-document ").size()));
+    };
+    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+    u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
+    u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
+    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1000"));
+    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1000"));
+    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1200"));
+    main->showGjForm();
+    const QByteArray libraryPicture = pictureFile();
+
+    // The 60 × 40 × 2 tube measured over the pick: with sharp corners
+    // Ix = (60·40³ − 56·36³) / 12 = 102272 mm⁴; its rounded corners take a little off.
+    u.answer(QStringLiteral(FX_INSTALL_DIR "/dxf/tube_60x40x2.dxf"));
+    u.formClick(gj, QStringLiteral("Button1"));
+    main->showGjForm();
+    const QByteArray tubePicture = pictureFile();
+    ASSERT_NE(tubePicture, libraryPicture);
+    EXPECT_TRUE(control<QComboBox>("gjForm", "ComboBox2")->currentText().isEmpty());
+    EXPECT_TRUE(control<QComboBox>("gjForm", "ComboBox3")->currentText().isEmpty());
+    const QString tubeIx = control<QLineEdit>("gjForm", "TextBox8")->text();
+    EXPECT_NEAR(tubeIx.toDouble(), 10.227, 0.5);
+    QStringList doc = checkAndWrite();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 tube_60x40x2.dxf"))) << doc.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   X轴惯性矩:Ix=") + tubeIx + QStringLiteral("cm^4")));
+    EXPECT_EQ(doc.filter(QStringLiteral("picture ")), QStringList{md5Line(tubePicture)});
+
+    // The profile library shows its first profile, writing that picture to
+    // the file; the member is checked again as it stands.
+    main->toolbarClick(2);
+    ASSERT_EQ(pictureFile(), libraryPicture);
+    main->showGjForm();
+    doc = checkAndWrite();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 tube_60x40x2.dxf")));
+    EXPECT_EQ(doc.filter(QStringLiteral("picture ")), QStringList{md5Line(tubePicture)});
+
+    // A library pick again: named by series and number, with its picture.
+    u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
+    u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
+    doc = checkAndWrite();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:50系列\\5001"))) << doc.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   X轴惯性矩:Ix=12.85cm^4")));
+    EXPECT_EQ(doc.filter(QStringLiteral("picture ")), QStringList{md5Line(libraryPicture)});
 }
 
 // The working windows at their first showing and at rest: the toolbar has

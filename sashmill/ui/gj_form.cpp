@@ -170,6 +170,21 @@ void GjForm::resultsOutdated()
 {
     m_button[3]->setEnabled(false);
     m_checkedPicture.clear();
+    if (m_verdictShown) {
+        m_verdictShown = false;
+        m_result->clear();
+    }
+}
+
+void GjForm::showSectionPicture()
+{
+    QFile f(sectionPicturePath());
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        throw fx::VbError(481, QStringLiteral("无效图片"));
+    m_image1->setPixmap(QPixmap::fromImage(image));
+    m_shownPicture = bytes;
 }
 
 // "关 闭" is the form's cancel button: an Esc that no control of the form
@@ -213,7 +228,7 @@ void GjForm::load()
     for (int i = 1; i <= 14; ++i)
         m_text[i]->setText(fx::ReadIni(ini, kSection, QStringLiteral("te%1").arg(i)));
     if (QFile::exists(sectionPicturePath()))
-        trapErrors([&] { showPicture(m_image1, sectionPicturePath()); });
+        trapErrors([&] { showSectionPicture(); });
     if (!m_combo[1]->currentText().isEmpty())
         memberFormPicked();
     if (!m_combo[3]->currentText().isEmpty())
@@ -261,12 +276,15 @@ void GjForm::numberPicked()
             m_text[rb.box]->setText(fx::vb::CStr(v));
         });
     }
+    // The boxes now hold the library profile's values: the report names it.
+    if (found)
+        m_measuredName.clear();
     steps.run([&] {
         if (!found)
             throw noCurrentRecord();
         writeSectionPicture(row);
     });
-    steps.run([&] { showPicture(m_image1, sectionPicturePath()); });
+    steps.run([&] { showSectionPicture(); });
     steps.report();
 }
 
@@ -287,8 +305,22 @@ void GjForm::measureSection()
     t.thickness = m_text[7];
     t.image = m_image1;
     t.next = m_button[2];
-    if (MeasureSection(this, t))
-        resultsOutdated();
+    MeasuredSection measured;
+    if (!MeasureSection(this, t, &measured))
+        return;
+    resultsOutdated();
+    // The measured section is no library profile: the pick is cleared and the
+    // report names the drawing it was measured from.
+    m_filling = true;
+    m_combo[2]->setCurrentIndex(-1);
+    m_combo[2]->setEditText(QString());
+    m_combo[3]->setCurrentIndex(-1);
+    m_combo[3]->setEditText(QString());
+    m_filling = false;
+    m_measuredName = measured.name();
+    m_shownPicture = measured.picture;
+    if (m_shownPicture.isEmpty())
+        m_image1->clear(); // no picture of this section: none of another
 }
 
 MemberInputs GjForm::memberInputs() const
@@ -296,6 +328,7 @@ MemberInputs GjForm::memberInputs() const
     MemberInputs in;
     in.series = m_combo[2]->currentText();
     in.number = m_combo[3]->currentText();
+    in.measured = m_measuredName;
     for (int i = 1; i <= 14; ++i)
         in.box[i] = m_text[i]->text();
     return in;
@@ -303,6 +336,7 @@ MemberInputs GjForm::memberInputs() const
 
 void GjForm::preselect()
 {
+    m_verdictShown = false;
     const bool vertical = m_combo[1]->currentText() == kVertical;
     m_result->setPlainText(PreselectText(PreselectModulus(vertical, memberInputs(), pub().Wk)));
     for (int i = 2; i <= 4; ++i)
@@ -328,14 +362,13 @@ void GjForm::checkMember()
         lastError = QString::fromLocal8Bit(e.what());
     }
     showLines(m_result, result);
+    m_verdictShown = true;
     if (!lastError.isEmpty()) {
         showCurrentError(lastError);
         return;
     }
     saveAll();
-    QFile picture(sectionPicturePath());
-    if (picture.open(QIODevice::ReadOnly))
-        m_checkedPicture = picture.readAll();
+    m_checkedPicture = m_shownPicture;
     fx::ui().messageBox(QStringLiteral("计算完毕!"), QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
     m_button[3]->setEnabled(true);
 }

@@ -19,6 +19,10 @@ class GjForm : public QWidget {
 public:
     explicit GjForm(QWidget *parent = nullptr);
     MemberInputs memberInputs() const;
+    // The results of the last check no longer belong to what the form shows
+    // (also when the wind load or the glass is calculated anew): "结果输出"
+    // is disabled and the check's verdicts leave the result box.
+    void resultsOutdated();
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -35,8 +39,9 @@ private:
     void writeDocument();
     void closeForm();
     void saveAll();
-    // The results of the last check no longer belong to what the form shows.
-    void resultsOutdated();
+    // Shows the section picture file in Image1 and keeps its bytes as the
+    // picture the form shows; error 481 when it is no picture.
+    void showSectionPicture();
 
     StrengthDb m_db;
     QComboBox *m_combo[4] = {};
@@ -46,10 +51,16 @@ private:
     QLabel *m_dimLabel[3] = {}; // Label15, Label16, Label17
     QPushButton *m_button[6] = {};
     bool m_filling = false;
-    // The section picture as it was when the last check ran: the document
-    // shows the section that was checked, whatever the picture file holds
-    // by the time it is written (the profile library writes it too).
+    // The picture Image1 shows, kept when a profile is picked or a section
+    // measured: the profile library writes the same picture file, so the
+    // file may hold another section's picture by the time a check runs.
+    QByteArray m_shownPicture;
+    // The picture as it was when the last check ran: the document shows the
+    // section that was checked.
     QByteArray m_checkedPicture;
+    // How the report names a measured section (empty after a library pick).
+    QString m_measuredName;
+    bool m_verdictShown = false; // the result box holds a check's lines
 };
 
 } // namespace sashmill

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,7 +129,7 @@ void SectionPreview::mouseDoubleClickEvent(QMouseEvent *e)
 // ---- dialog -----------------------------------------------------------------
 
 PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent,
-                                     const QString &unit)
+                                     const QString &unit, const std::vector<std::pair<int, int>> &overlaps)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPickSection"));
@@ -140,13 +141,36 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     auto *prompt = new QLabel(text, this);
     prompt->setObjectName(QStringLiteral("Label1"));
     layout->addWidget(prompt);
+    // Outlines drawn over each other: the sections are named, since a
+    // section measured from them is not the one drawn.
+    QStringList warnings;
+    std::vector<QStringList> marks(sections.size());
+    for (const auto &[a, b] : overlaps) {
+        if (a == b) {
+            warnings << QStringLiteral("截面 %1 的孔超出了它的外轮廓,请检查图形。").arg(a + 1);
+            marks[size_t(a)] << QStringLiteral("孔超出外轮廓");
+        } else {
+            warnings << QStringLiteral("截面 %1 与截面 %2 的轮廓相互交叠,请检查图形。").arg(a + 1).arg(b + 1);
+            marks[size_t(a)] << QStringLiteral("与截面 %1 交叠").arg(b + 1);
+            marks[size_t(b)] << QStringLiteral("与截面 %1 交叠").arg(a + 1);
+        }
+    }
+    if (!warnings.isEmpty()) {
+        auto *warning = new QLabel(warnings.join(QLatin1Char('\n')), this);
+        warning->setObjectName(QStringLiteral("Label2"));
+        QPalette pal = warning->palette();
+        pal.setColor(QPalette::WindowText, QColor(190, 0, 0));
+        warning->setPalette(pal);
+        layout->addWidget(warning);
+    }
     m_preview = new SectionPreview(drawing, sections, this);
     layout->addWidget(m_preview);
     auto *row = new QHBoxLayout;
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("cboSection"));
     for (size_t i = 0; i < sections.size(); ++i)
-        m_list->addItem(QStringLiteral("截面 %1  %2  面积 %3").arg(i + 1).arg(sizeText(sections[i].bounds()), BoxText(sections[i].area())));
+        m_list->addItem(QStringLiteral("截面 %1  %2  面积 %3").arg(i + 1).arg(sizeText(sections[i].bounds()), BoxText(sections[i].area()))
+                        + (marks[i].isEmpty() ? QString() : QStringLiteral("  (%1)").arg(marks[i].join(QStringLiteral(",")))));
     m_list->setCurrentIndex(-1);
     row->addWidget(m_list, 1);
     m_ok = new QPushButton(QStringLiteral("确 定"), this);
@@ -172,7 +196,15 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
 
 // ---- the measurement --------------------------------------------------------
 
-bool MeasureSection(QWidget *form, const MeasureTargets &t)
+QString MeasuredSection::name() const
+{
+    QString text = QStringLiteral("实测截面 ") + QFileInfo(file).fileName();
+    if (count > 1)
+        text += QStringLiteral(" 截面 %1").arg(index + 1);
+    return text;
+}
+
+bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *measured)
 {
     QString folder = programPath(QStringLiteral("\\dxf"));
     if (!QFileInfo(folder).isDir())
@@ -180,6 +212,12 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t)
     const QString path = fx::ui().openFileName(QStringLiteral("选择截面图形文件"), folder, QStringLiteral("DXF 图形文件 (*.dxf)"));
     if (path.isEmpty())
         return false;
+    // A drawing file larger than any section drawing is refused before it is
+    // read (reading one of hundreds of megabytes takes minutes and gigabytes).
+    if (const qint64 size = QFileInfo(path).size(); size > fx::dxf::kMaxFileBytes) {
+        warn(fx::dxf::tooLargeMessage(path, size));
+        return false;
+    }
     fx::dxf::Drawing drawing;
     try {
         drawing = fx::dxf::readFile(path);
@@ -198,8 +236,9 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t)
         return false;
     }
     size_t index = 0;
-    if (sections.size() > 1) {
-        PickSectionDialog dlg(drawing, sections, form, UnitNote(drawing.insUnits));
+    const std::vector<std::pair<int, int>> overlaps = fx::dxf::overlappingSections(sections);
+    if (sections.size() > 1 || !overlaps.empty()) {
+        PickSectionDialog dlg(drawing, sections, form, UnitNote(drawing.insUnits), overlaps);
         if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
             return false;
         index = size_t(dlg.selected());
@@ -221,9 +260,13 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t)
 
     // The picture: written to the section picture file, then shown from it.
     const QString picture = sectionPicturePath();
+    QByteArray shown;
     if (SectionPicture(drawing, m).save(picture, "PNG")) {
         try {
             showPicture(t.image, picture);
+            QFile f(picture);
+            if (f.open(QIODevice::ReadOnly))
+                shown = f.readAll();
         } catch (const fx::VbError &) {
             // the box keeps its picture, as when a picture cannot be loaded
         }
@@ -242,6 +285,12 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t)
     const QString notice = MeasureNotice(drawing.insUnits, sections[index]);
     if (!notice.isEmpty())
         fx::ui().messageBox(notice, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
+    if (measured) {
+        measured->file = path;
+        measured->index = int(index);
+        measured->count = int(sections.size());
+        measured->picture = shown;
+    }
     return true;
 }
 

@@ -28,10 +28,22 @@ struct MeasureTargets {
     QPushButton *next = nullptr;
 };
 
+// What was measured: the drawing file, the section chosen in it (0-based)
+// among how many, and the picture the form now shows (empty when the
+// picture could not be written).
+struct MeasuredSection {
+    QString file;
+    int index = 0, count = 1;
+    QByteArray picture;
+    // How a report names the section: "实测截面 " and the file's name, with
+    // the section's number when the drawing holds several.
+    QString name() const;
+};
+
 // Runs the measurement for the form; nothing changes when the user cancels,
 // the file cannot be read or holds no closed outline (with a message).
-// True when a section was measured into the form.
-bool MeasureSection(QWidget *form, const MeasureTargets &targets);
+// True when a section was measured into the form (described in *measured).
+bool MeasureSection(QWidget *form, const MeasureTargets &targets, MeasuredSection *measured = nullptr);
 
 // The preview of a drawing's sections: a click on a section selects it.
 class SectionPreview : public QWidget {
@@ -65,9 +77,11 @@ private:
 class PickSectionDialog : public QDialog {
     Q_OBJECT
 public:
-    // unit: a line on the drawing's unit shown above the prompt (see unitNote).
+    // unit: a line on the drawing's unit shown above the prompt (see unitNote);
+    // overlaps: sections whose outlines cross (fx::dxf::overlappingSections),
+    // named under the prompt and in the list.
     PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent = nullptr,
-                      const QString &unit = QString());
+                      const QString &unit = QString(), const std::vector<std::pair<int, int>> &overlaps = {});
     int selected() const { return m_preview->selected(); }
     SectionPreview *preview() const { return m_preview; }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/ui_services.h"
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/form_kit.h"
+#include "sashmill/ui/gj_form.h"
 #include "sashmill/ui/main_form.h"
 
 #include <QComboBox>
@@ -277,6 +278,11 @@ void WinForm::calculate()
         fx::ui().messageBox(refusal, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
         return;
     }
+    // The wind load and the glass report change: a member check made with
+    // the earlier ones no longer stands for the document.
+    if (MainForm *m = mainForm())
+        if (auto *gj = qobject_cast<GjForm *>(m->child(QStringLiteral("gjForm"))))
+            gj->resultsOutdated();
     QString box;
     trapErrors([&] {
         deleteIfExists(programPath(QStringLiteral("\\temp\\wind.txt")));

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -179,8 +180,19 @@ void XcForm::numberPicked()
     m_loadedSeries = m_combo[1]->currentText();
     m_loadedNumber = m_combo[2]->currentText();
     if (QFile::exists(sectionPicturePath()))
-        steps.run([&] { showPicture(m_image, sectionPicturePath()); });
+        steps.run([&] { showSectionPicture(); });
     steps.report();
+}
+
+void XcForm::showSectionPicture()
+{
+    QFile f(sectionPicturePath());
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        throw fx::VbError(481, QStringLiteral("无效图片"));
+    m_image->setPixmap(QPixmap::fromImage(image));
+    m_shownPicture = bytes;
 }
 
 void XcForm::measureSection()
@@ -203,7 +215,12 @@ void XcForm::measureSection()
     t.thickness = m_text[4];
     t.image = m_image;
     t.next = m_button[2];
-    MeasureSection(this, t);
+    MeasuredSection measured;
+    if (!MeasureSection(this, t, &measured))
+        return;
+    m_shownPicture = measured.picture;
+    if (m_shownPicture.isEmpty())
+        m_image->clear(); // no picture of this section: none of another
 }
 
 QStringList XcForm::boxValues() const
@@ -214,16 +231,9 @@ QStringList XcForm::boxValues() const
     return out;
 }
 
-// The bytes of the section picture file, unchanged; no file stores an empty picture.
-QByteArray XcForm::picture() const
-{
-    QFile f(sectionPicturePath());
-    if (!f.exists())
-        return QByteArray("");
-    if (!f.open(QIODevice::ReadOnly))
-        throw fx::VbError::standard(75);
-    return f.readAll();
-}
+// The bytes of the picture the form shows, as the picture file held them
+// when it was shown or measured; no picture stores an empty one.
+QByteArray XcForm::picture() const { return m_shownPicture.isEmpty() ? QByteArray("") : m_shownPicture; }
 
 bool XcForm::stored(const QString &series, const QString &number)
 {

@@ -29,6 +29,7 @@ private:
     void closeForm();
     QStringList boxValues() const; // positions 2 … 16
     QByteArray picture() const;
+    void showSectionPicture(); // the picture file into Image1; 481 when it is no picture
     bool stored(const QString &series, const QString &number);
 
     StrengthDb m_db;
@@ -38,6 +39,10 @@ private:
     QPushButton *m_button[6] = {};
     QString m_loadedSeries, m_loadedNumber;
     bool m_filling = false;
+    // The picture Image1 shows, kept when a profile is shown or a section
+    // measured: the member form writes the same picture file, so the file
+    // may hold another section's picture when the profile is stored.
+    QByteArray m_shownPicture;
 };
 
 } // namespace sashmill

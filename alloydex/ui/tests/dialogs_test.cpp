@@ -108,7 +108,9 @@ TEST(CatalogDialogs, AddSubItemChecksInOrderAndBuildsTheTable)
     EXPECT_GE(itemOf(*w.RzGroupBar, w.RzGroupBar->findGroup(QStringLiteral("钢板")), QStringLiteral("T1")), 0);
 }
 
-TEST(CatalogDialogs, DeleteSubItemListsUserTablesAndAsksFirst)
+// The delete dialog is the question: its OK deletes at once, its cancel
+// deletes nothing, and no second question follows.
+TEST(CatalogDialogs, DeleteSubItemListsUserTablesAndDeletesOnOk)
 {
     fx::ScopedScriptedUi s;
     TfrmMetalManual w(programFolder());
@@ -128,6 +130,13 @@ TEST(CatalogDialogs, DeleteSubItemListsUserTablesAndAsksFirst)
     const int g = w.RzGroupBar->findGroup(kSteel);
     const int items = w.RzGroupBar->itemCount(g);
     s.ui.clearTranscript();
+    s.ui.formSet(f, QStringLiteral("cbbFL"), kSteel);
+    s.ui.formSet(f, QStringLiteral("CbbZM"), QStringLiteral("T2"));
+    s.ui.formClick(f, QStringLiteral("btnCancel"));
+    w.TrvMenuItem_DeletezimuClick();
+    EXPECT_EQ(w.RzGroupBar->itemCount(g), items);
+
+    s.ui.clearTranscript();
     s.ui.formClick(f, QStringLiteral("btnOk"));
     s.ui.formSet(f, QStringLiteral("cbbFL"), kSteel);
     s.ui.formClick(f, QStringLiteral("btnOk"));
@@ -136,29 +145,22 @@ TEST(CatalogDialogs, DeleteSubItemListsUserTablesAndAsksFirst)
     // (A queued answer would be taken by the dialog's OK boxes first.)
     s.ui.answer(QStringLiteral("OK"));
     s.ui.answer(QStringLiteral("OK"));
-    s.ui.answer(QStringLiteral("No"));
     w.TrvMenuItem_DeletezimuClick();
     EXPECT_EQ(s.ui.transcript(),
               QStringList({QStringLiteral("dialog frmDeleteMetalType shown"),
                            info(QStringLiteral("请选择要删除的分类结点!")), info(QStringLiteral("请选择要删除的子目")),
-                           QStringLiteral("dialog frmDeleteMetalType closed"),
-                           info(QStringLiteral("确定删除吗？"), QStringLiteral("No"))}));
-    EXPECT_EQ(w.RzGroupBar->itemCount(g), items);
-
-    // T2 is the selected table: deleting it selects the group's first item.
-    s.ui.formSet(f, QStringLiteral("cbbFL"), kSteel);
-    s.ui.formSet(f, QStringLiteral("CbbZM"), QStringLiteral("T2"));
-    s.ui.formClick(f, QStringLiteral("btnOk"));
-    s.ui.answer(QStringLiteral("Yes"));
-    w.TrvMenuItem_DeletezimuClick();
+                           QStringLiteral("dialog frmDeleteMetalType closed")}));
+    // T2 was the selected table: deleting it selects the group's first item.
     EXPECT_EQ(w.RzGroupBar->itemCount(g), items - 1);
     EXPECT_EQ(itemOf(*w.RzGroupBar, g, QStringLiteral("T2")), -1);
     EXPECT_EQ(w.Selected.ptr, w.RzGroupBar->itemData(g, 0).ptr);
     EXPECT_EQ(w.CurrentTable, w.RzGroupBar->itemData(g, 0).ptr);
+    EXPECT_TRUE(w.Modified);
     EXPECT_FALSE(s.ui.unanswered());
+    EXPECT_EQ(s.ui.pendingAnswers(), 0);
 }
 
-TEST(CatalogDialogs, DeleteCategoryOnlyWhenEmptyAndAfterAsking)
+TEST(CatalogDialogs, DeleteCategoryOnlyWhenEmpty)
 {
     fx::ScopedScriptedUi s;
     TfrmMetalManual w(programFolder());
@@ -175,12 +177,13 @@ TEST(CatalogDialogs, DeleteCategoryOnlyWhenEmptyAndAfterAsking)
     s.ui.formSet(f, QStringLiteral("cbbFL"), QStringLiteral("铝材"));
     s.ui.formSet(f, QStringLiteral("CbbZM"), QStringLiteral("T1"));
     s.ui.formClick(f, QStringLiteral("btnOk"));
-    s.ui.answer(QStringLiteral("Yes"));
     w.TrvMenuItem_DeletezimuClick();
+    s.ui.clearTranscript();
     s.ui.formSet(f, QStringLiteral("cbbFL"), QStringLiteral("铝材"));
     s.ui.formClick(f, QStringLiteral("btnOk"));
-    s.ui.answer(QStringLiteral("Yes"));
     w.TrvMenuItem_DeleteTypeClick();
+    EXPECT_EQ(s.ui.transcript(),
+              QStringList({QStringLiteral("dialog frmDeleteMetalType shown"), QStringLiteral("dialog frmDeleteMetalType closed")}));
     EXPECT_EQ(w.RzGroupBar->findGroup(QStringLiteral("铝材")), -1);
     EXPECT_EQ(w.Data.UserRoot->ChildCount(), 0);
     EXPECT_FALSE(s.ui.unanswered());

@@ -2,6 +2,7 @@
 
 #include "platform/help/help.h"
 #include <QShortcut>
+#include <QToolButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +44,21 @@ TEST(HandbookWindow, StartsWithBothDataFilesAndTheGroupBar)
         commands << bar.itemCaption(last, i);
     EXPECT_EQ(commands, QStringList({QStringLiteral("增加分类"), QStringLiteral("增加子目"), QStringLiteral("删除分类"),
                                      QStringLiteral("删除子目")}));
+    // The basic data and the commands open, the categories closed; each
+    // group opens and closes on a click on its caption, the others staying.
+    EXPECT_TRUE(bar.isOpen(0));
+    EXPECT_TRUE(bar.isOpen(last));
+    for (int g = 1; g < last; ++g)
+        EXPECT_FALSE(bar.isOpen(g)) << bar.groupCaption(g).toStdString();
+    bar.groupCaptionBar(1)->click();
+    EXPECT_TRUE(bar.isOpen(1));
+    EXPECT_TRUE(bar.isOpen(0));
+    EXPECT_TRUE(bar.isOpen(last));
+    bar.groupCaptionBar(0)->click();
+    EXPECT_FALSE(bar.isOpen(0));
+    EXPECT_TRUE(bar.isOpen(1));
+    bar.groupCaptionBar(0)->click();
+    bar.groupCaptionBar(1)->click();
     // The first basic-data table is shown, editable, without the weight panel.
     ASSERT_EQ(w.Selected.kind, GroupData::BasicTable);
     EXPECT_EQ(w.Selected.ptr, w.Data.BasicData->Items(0));
@@ -289,7 +305,6 @@ TEST(HandbookWindow, UserProfileTypesAreAddedAndDeletedSafely)
     s.ui.formSet(f, QStringLiteral("cbbFL"), QStringLiteral("铝材"));
     s.ui.formSet(f, QStringLiteral("CbbZM"), QStringLiteral("T2表"));
     s.ui.formClick(f, QStringLiteral("btnOk"));
-    s.ui.answer(QStringLiteral("Yes"));
     w.TrvMenuItem_DeletezimuClick();
     ASSERT_TRUE(clickItem(w, kBasic, kFormulas));
     w.Grid->setRow(S + 1);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -59,13 +60,16 @@ inline int itemOf(const GroupBar &bar, int g, const QString &caption)
     return -1;
 }
 
-// Clicks the item of a group by captions; false when there is none.
+// Clicks the item of a group by captions, as a user does: a closed group is
+// opened first by a click on its caption. False when there is no such item.
 inline bool clickItem(TfrmMetalManual &w, const QString &group, const QString &item)
 {
     const int g = groupOf(*w.RzGroupBar, group);
     const int i = itemOf(*w.RzGroupBar, g, item);
     if (g < 0 || i < 0)
         return false;
+    if (!w.RzGroupBar->isOpen(g))
+        w.RzGroupBar->groupCaptionBar(g)->click();
     w.RzGroupBar->clickItem(g, i);
     return true;
 }

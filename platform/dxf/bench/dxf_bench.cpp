@@ -101,6 +101,16 @@ static void BM_SectionsOfPanes(benchmark::State &state)
 }
 BENCHMARK(BM_SectionsOfPanes)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The check for outlines drawn over each other that the section pick runs
+// on every drawing (no pane overlaps another).
+static void BM_OverlapsOfPanes(benchmark::State &state)
+{
+    const std::vector<Region> sections = regions(parse(panes(int(state.range(0)))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(overlappingSections(sections).size());
+}
+BENCHMARK(BM_OverlapsOfPanes)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 static void BM_MassPropertiesOfATube(benchmark::State &state)
 {
     Region tube;

@@ -242,18 +242,20 @@ TEST(DxfSection, OutlinesNestIntoSectionsWithHoles)
         loops.push_back(Loop{{{x, y, 0}, {x + s, y, 0}, {x + s, y + s, 0}, {x, y + s, 0}}});
     };
     square(100, 0, 10);   // a lone square, right
-    square(0, 0, 60);     // a frame …
+    square(0, 0, 60);     // a hollow section …
     square(10, 10, 40);   // … its hole …
-    square(20, 20, 20);   // … an island in the hole …
-    square(25, 25, 5);    // … and a hole of the island
-    square(52, 10, 5);    // a second hole of the frame
+    square(52, 10, 5);    // … and a second hole
+    square(200, 0, 40);   // a section whose hole
+    square(205, 0, 30);   // touches its outline and holds an island
+    square(210, 5, 10);
     const std::vector<Region> rs = regions(loops);
-    ASSERT_EQ(rs.size(), 3u);
+    ASSERT_EQ(rs.size(), 4u);
     EXPECT_EQ(rs[0].bounds(), QRectF(0, 0, 60, 60));
     EXPECT_EQ(rs[0].holes.size(), 2u);
-    EXPECT_EQ(rs[1].bounds(), QRectF(20, 20, 20, 20));
-    EXPECT_EQ(rs[1].holes.size(), 1u);
-    EXPECT_EQ(rs[2].holes.size(), 0u);
+    EXPECT_EQ(rs[1].holes.size(), 0u);
+    EXPECT_EQ(rs[2].bounds(), QRectF(200, 0, 40, 40));
+    EXPECT_EQ(rs[2].holes.size(), 1u);
+    EXPECT_EQ(rs[3].bounds(), QRectF(210, 5, 10, 10));
     EXPECT_DOUBLE_EQ(rs[0].area(), 3600 - 1600 - 25);
     for (const Region &r : rs) {
         EXPECT_GT(r.outer.signedArea(), 0);
@@ -262,8 +264,82 @@ TEST(DxfSection, OutlinesNestIntoSectionsWithHoles)
     }
     EXPECT_TRUE(rs[0].contains(5, 5));
     EXPECT_FALSE(rs[0].contains(15, 15));
-    EXPECT_TRUE(rs[1].contains(21, 21));
-    EXPECT_FALSE(rs[1].contains(26, 26));
+    EXPECT_FALSE(rs[0].contains(53, 11));
+}
+
+// A sheet border (or two border lines) drawn around sections is a frame, not
+// a section: the tube inside keeps its hole and the solid bar beside it is
+// solid. An outline around a hole that holds an island is a frame too, at
+// every level, so of a tube in a tube in a box only the innermost tube is a
+// section (one profile is one piece: an island in a hole is another piece).
+TEST(DxfSection, AFrameAroundSectionsIsNoSection)
+{
+    const Drawing d = writeWithEzdxf(QStringLiteral("border.dxf"), QStringLiteral(R"PY(
+doc = ezdxf.new("R2000")
+msp = doc.modelspace()
+def rect(x0, y0, x1, y1):
+    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+rect(0, 0, 420, 297); rect(10, 10, 410, 287)        # the sheet's two border lines
+rect(100, 100, 160, 140); rect(102, 102, 158, 138)  # a tube 60 x 40 x 2
+rect(250, 100, 300, 200)                            # a bar 50 x 100
+msp.add_text("截面图", dxfattribs={"height": 5}).set_placement((300, 20))
+doc.saveas(path)
+)PY"));
+    const std::vector<Region> rs = regions(d);
+    ASSERT_EQ(rs.size(), 2u);
+    EXPECT_EQ(rs[0].bounds(), QRectF(100, 100, 60, 40));
+    ASSERT_EQ(rs[0].holes.size(), 1u);
+    expectProperties(massProperties(rs[0]), composite({{100, 100, 160, 102}, {100, 138, 160, 140}, {100, 102, 102, 138}, {158, 102, 160, 138}}),
+                     "tube", false);
+    EXPECT_EQ(rs[1].bounds(), QRectF(250, 100, 50, 100));
+    EXPECT_TRUE(rs[1].holes.empty());
+    EXPECT_TRUE(overlappingSections(rs).empty());
+
+    std::vector<Loop> loops;
+    auto square = [&](double x, double y, double s) {
+        loops.push_back(Loop{{{x, y, 0}, {x + s, y, 0}, {x + s, y + s, 0}, {x, y + s, 0}}});
+    };
+    for (int i = 0; i < 4; ++i)
+        square(10.0 * i, 10.0 * i, 100 - 20.0 * i); // 100, 80, 60, 40 wide
+    const std::vector<Region> nested = regions(loops);
+    ASSERT_EQ(nested.size(), 1u);
+    EXPECT_EQ(nested[0].bounds(), QRectF(20, 20, 60, 60));
+    EXPECT_EQ(nested[0].holes.size(), 1u);
+}
+
+// Outlines drawn over each other are named: two that cross, two that share
+// a stretch of edge while one reaches into the other, a small one reaching
+// out of a larger one, a thin bar across another, and a hole of an L reaching
+// out through its notch. Outlines that touch along an edge (joined into
+// one), at a corner or not at all are not.
+TEST(DxfSection, OverlappingOutlinesAreNamed)
+{
+    std::vector<Loop> loops;
+    auto rect = [&](double x0, double y0, double x1, double y1) {
+        loops.push_back(Loop{{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}});
+    };
+    rect(0, 10, 30, 20);     // 0 ┐ a cross
+    rect(10, 0, 20, 30);     // 1 ┘
+    rect(100, 0, 110, 10);   // 2 ┐ along one edge, into the other
+    rect(105, 0, 115, 10);   // 3 ┘
+    rect(200, 0, 240, 40);   // 4 ┐ a small one reaching out of a larger one
+    rect(220, 10, 250, 20);  // 5 ┘
+    rect(300, 14, 330, 16);  // 6 ┐ a thin bar across another, no corner inside
+    rect(301, 0, 303, 30);   // 7 ┘
+    rect(400, 0, 410, 10);   // 8: two side by side, joined
+    rect(410, 0, 420, 10);
+    rect(500, 0, 510, 10);   // 9 ┐ corner to corner
+    rect(510, 10, 520, 20);  // 10 ┘
+    rect(600, 0, 610, 10);   // 11 ┐ apart
+    rect(611, 0, 620, 10);   // 12 ┘
+    loops.push_back(Loop{{{700, 0, 0}, {740, 0, 0}, {740, 20, 0}, {720, 20, 0}, {720, 40, 0}, {700, 40, 0}}}); // 13: an L
+    rect(705, 15, 730, 25);  // its hole, out through the notch
+    const std::vector<Region> rs = regions(loops);
+    ASSERT_EQ(rs.size(), 14u);
+    EXPECT_EQ(rs[8].bounds(), QRectF(400, 0, 20, 10));
+    EXPECT_EQ(rs[13].holes.size(), 1u);
+    const std::vector<std::pair<int, int>> expected = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {13, 13}};
+    EXPECT_EQ(overlappingSections(rs), expected);
 }
 
 // Lines drawn twice (once each way) and an outline drawn twice: each
