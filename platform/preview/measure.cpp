@@ -55,6 +55,25 @@ double ascentInches(const Font &font)
     return QFontMetricsF(measuringFont(font)).ascent() * em / kPixels;
 }
 
+QRectF inkInches(const Font &font, const QString &text)
+{
+    const double scale = font.size / 72.0 / kPixels;
+    QRectF ink;
+    if (QGuiApplication::instance()) {
+        const QFontMetricsF fm(measuringFont(font));
+        const QRectF r = fm.tightBoundingRect(text);
+        ink = QRectF(r.left() * scale, (r.top() + fm.ascent()) * scale, r.width() * scale, r.height() * scale);
+    } else {
+        // Digits and Latin capitals: from the cap height to the baseline.
+        const double em = font.size / 72.0;
+        ink = QRectF(0, 0.43 * em, textWidthInches(font, text), 0.73 * em);
+    }
+    if (font.angle != -90)
+        return ink;
+    const double h = lineHeightInches(font);
+    return QRectF(h - ink.bottom(), ink.left(), ink.height(), ink.width());
+}
+
 double sizeToFit(const Font &font, const QString &text, double width, double minSize)
 {
     const double w = textWidthInches(font, text);

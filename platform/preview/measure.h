@@ -14,6 +14,12 @@ double lineHeightInches(const Font &font);
 // The height of the font above its baseline.
 double ascentInches(const Font &font);
 
+// Where the characters of text are inked, relative to the top left corner
+// of the box a text set from that corner (DrawText code 6) fills: the
+// baseline lies ascentInches below it. Turned by -90 degrees (running
+// downward), the box is the line height wide and the advance high.
+QRectF inkInches(const Font &font, const QString &text);
+
 // The largest size, at most font.size and not below minSize, at which text
 // is no wider than width inches; minSize when even that is wider.
 double sizeToFit(const Font &font, const QString &text, double width, double minSize);

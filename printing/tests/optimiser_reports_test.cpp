@@ -9,12 +9,14 @@
 #include "platform/ui/scripted_ui.h"
 #include "printing/barprint/bar_layout.h"
 #include "printing/barprint/main_form.h"
+#include "printing/plateprint/main_form.h"
 #include "printing/plateprint/sheet_layout.h"
 
 #include "printing/common/tests/test_support.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -220,4 +222,87 @@ TEST(OptimiserReports, SheetPiecesDrawnToScaleInsideTheirBoards)
     EXPECT_EQ(boardCount, int(plan.size()) - 1);
     EXPECT_EQ(pieceCount, perSheet);
     ASSERT_TRUE(savePdf(doc, tmp(QStringLiteral("optimiser-sheet-plan.pdf"))));
+}
+
+// A plan of small pieces: every size label is inked inside its piece, clear
+// of every other label and text row, and each pattern's heading is on the
+// page of its drawing.
+TEST(OptimiserReports, SheetLabelsClearOfEachOtherAndHeadingsWithTheirDrawings)
+{
+    app();
+    const kerfwise::SheetPieceList pieces = {{300, 200, 40}, {150, 120, 60}, {240, 100, 50},
+                                             {180, 90, 30},  {500, 350, 20}, {120, 80, 40}};
+    qint32 total = 0;
+    for (const auto &p : pieces)
+        total += qint32(p.quantity);
+    kerfwise::SheetPieceList sorted = kerfwise::SortSheetTypes(pieces, 2440, 1220, total);
+    const kerfwise::SheetPieceList asRead = sorted;
+    kerfwise::SheetPatternList plan;
+    double ratioSum = 0;
+    qint32 sheets = 0;
+    kerfwise::SearchSheetPatterns(sorted, plan, 2440, 1220, 4, true, 0.95, 10, ratioSum, sheets);
+    ASSERT_GT(plan.size(), 2u);
+    const QString path = tmp(QStringLiteral("small-pieces.bxt"));
+    ASSERT_TRUE(kerfwise::WriteSheetPlan(QStringLiteral("铝单板"), QStringLiteral("2440"), QStringLiteral("1220"),
+                                         asRead, plan, 4, total, path, ratioSum / sheets, sheets));
+
+    printing::PlanWindow form(plateprint::mainFormConfig(), tmp(QString()));
+    form.load(path);
+    const Pages &pages = form.preview().pages();
+    int headings = 0;
+    for (int i = 1; i <= pages.count(); ++i) {
+        int onPage = 0, boards = 0;
+        for (const TextItem &t : pages.item(i).texts())
+            onPage += t.text.contains(QStringLiteral("#下料方式")) ? 1 : 0;
+        for (const LineItem &l : pages.item(i).lines())
+            boards += std::fabs(std::fabs(l.x2 - l.x1) - 3.5) < 1e-6 ? 1 : 0;
+        EXPECT_EQ(onPage * 2, boards) << "page " << i; // a board has a top and a bottom edge
+        headings += onPage;
+    }
+    EXPECT_EQ(headings, int(plan.size()) - 1);
+
+    // Where each label's characters are inked: inside a piece, clear of
+    // every other label and of the rows of text.
+    int labels = 0;
+    for (int i = 1; i <= pages.count(); ++i) {
+        const Page &page = pages.item(i);
+        std::vector<QRectF> pieces, inks, rows;
+        const auto lines = page.lines();
+        for (size_t r = 0; r + 3 < lines.size(); r += 4)
+            pieces.push_back(QRectF(QPointF(std::min(lines[r].x1, lines[r].x2), lines[r].y1),
+                                    QPointF(std::max(lines[r].x1, lines[r].x2), lines[r + 1].y2))
+                                 .normalized());
+        for (const TextItem &t : page.texts()) {
+            if (t.align != AlignCorner) {
+                rows.push_back(QRectF(t.x, t.y, textWidthInches(t.font, t.text.trimmed()), t.height));
+                continue;
+            }
+            const QRectF ink = inkInches(t.font, t.text).translated(t.x, t.y);
+            bool inPiece = false;
+            for (size_t k = 0; k < pieces.size(); ++k) // the board itself comes first in each figure
+                inPiece = inPiece || (std::fabs(pieces[k].width() - 3.5) > 1e-6 &&
+                                      pieces[k].adjusted(-0.01, -0.01, 0.01, 0.01).contains(ink));
+            EXPECT_TRUE(inPiece) << "page " << i << ": " << t.text.toStdString();
+            for (const QRectF &other : inks)
+                EXPECT_FALSE(ink.intersects(other)) << "page " << i << ": " << t.text.toStdString();
+            for (const QRectF &row : rows)
+                EXPECT_FALSE(ink.intersects(row)) << "page " << i << ": " << t.text.toStdString();
+            inks.push_back(ink);
+            ++labels;
+        }
+    }
+    EXPECT_GT(labels, 2 * (int(plan.size()) - 1));
+
+    // The printed road: every label comes back from the PDF saved from the preview.
+    const QString pdf = tmp(QStringLiteral("small-pieces.pdf"));
+    QFile::remove(pdf);
+    fx::ScopedScriptedUi s;
+    s.ui.answer(pdf);
+    form.preview().view()->findChild<QToolButton *>(QStringLiteral("savePdf"))->click();
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    int printed = 0;
+    for (const QString &word : printing_test::pdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+"))))
+        printed += number.match(word).hasMatch() ? 1 : 0;
+    EXPECT_EQ(printed, labels);
+    printing_test::renderPdfPage(pdf, 1);
 }
