@@ -9,6 +9,7 @@
 #include "printing/common/tests/test_support.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -175,7 +176,8 @@ TEST(BarWindow, StartOpenSaveAndDocumentProgram)
         QStringLiteral("open-file 打开文件 -> %1/gone.xxt").arg(dir),
         QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到 -> OK"),
         QStringLiteral("start %1/Bardoc %1/gone.xxt").arg(dir),
-        QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到 -> OK"),
+        // The message names the program looked for.
+        QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到:%1/Bardoc -> OK").arg(dir),
     };
     EXPECT_EQ(s.ui.transcript(), expected);
     EXPECT_TRUE(QFile::exists(tmp(QStringLiteral("copy.xxt"))));
@@ -255,4 +257,21 @@ TEST(BarWindow, SavesThePlanAsPdfFromThePreview)
     EXPECT_TRUE(got.contains(QStringLiteral("下料方式"))) << got.toStdString();
     EXPECT_TRUE(got.contains(QStringLiteral("40#方式"))) << got.toStdString();
     EXPECT_TRUE(got.contains(QStringLiteral("共2页,第2页"))) << got.toStdString();
+}
+
+// On a screen smaller than the window's designed size, the window's first
+// showing is made to fit the screen's free area (the preview scrolls).
+TEST(BarWindow, FirstShowingFitsTheScreen)
+{
+    app();
+    printing::PlanWindow form(barprint::mainFormConfig(), tmp(QString()));
+    form.load(writePlan(QStringLiteral("plan.xxt"), barPlan()));
+    // The free area of a small screen (1024 x 600), lower than the window.
+    const QRect free(0, 0, 1024, 600);
+    ASSERT_LT(free.height(), form.height());
+    form.show();
+    QApplication::processEvents();
+    form.placeWithin(free);
+    EXPECT_TRUE(free.contains(form.frameGeometry())) << form.frameGeometry().height();
+    EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("Pi1"))->isVisible());
 }

@@ -9,6 +9,7 @@
 #include "printing/common/tests/test_support.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QToolButton>
@@ -448,4 +449,22 @@ TEST(SheetLayout, MalformedLinesAreDrawnAsFarAsTheyGo)
     ASSERT_EQ(doc.pages().item(1).texts().size(), 1u);
     EXPECT_FLOAT_EQ(float(doc.pages().item(1).texts()[0].x), 0.8f);
     EXPECT_FLOAT_EQ(float(doc.pages().item(1).texts()[0].y), 0.4f);
+}
+
+// The fixed-size window keeps a fixed size, made smaller to fit a smaller
+// screen at its first showing.
+TEST(PlateWindow, FirstShowingFitsTheScreen)
+{
+    app();
+    printing::PlanWindow form(plateprint::mainFormConfig(), dir());
+    // The free area of a small screen (1024 x 600), lower than the window.
+    const QRect free(0, 0, 1024, 600);
+    ASSERT_LT(free.height(), form.height());
+    form.show();
+    QApplication::processEvents();
+    form.placeWithin(free);
+    EXPECT_TRUE(free.contains(form.frameGeometry())) << form.frameGeometry().height();
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    auto *pi1 = form.findChild<QWidget *>(QStringLiteral("Pi1"));
+    EXPECT_TRUE(form.centralWidget()->rect().contains(pi1->geometry().adjusted(0, 0, -2, -2)));
 }
