@@ -1,5 +1,6 @@
 #include "common/gbk.h"
 #include "platform/preview/preview_widget.h"
+#include "platform/preview/measure.h"
 #include "platform/preview/render.h"
 #include "platform/ui/scripted_ui.h"
 #include "printing/barprint/bar_layout.h"
@@ -100,6 +101,45 @@ TEST(BarLayout, PlanLinesAsTheyStandWithBlanksForDoubleByteCharacters)
     EXPECT_EQ(texts[8].text, QStringLiteral("1#方式    1500×2  2000×1   余497.2  需12支") + QString(7, QLatin1Char(' ')));
     EXPECT_EQ(texts[1].text, QStringLiteral(" "));
     EXPECT_DOUBLE_EQ(texts[8].y, 0.3 + 0.325 * 9);
+}
+
+// Lines wider than the box are broken at blanks, continuations indented
+// under the second word; nothing of the line is lost or reordered.
+TEST(BarLayout, LongLinesGoOnOverIndentedContinuationRows)
+{
+    app();
+    QStringList pieces;
+    for (int i = 0; i < 40; ++i)
+        pieces << QStringLiteral("%1×1").arg(150 + 11 * i);
+    const QString pattern = QStringLiteral("12#方式    ") + pieces.join(QStringLiteral("  ")) + QStringLiteral("   余3.5  需7支");
+    const struct {
+        QString line;
+        int rows;
+        QString indent;
+    } cases[] = {
+        {QStringLiteral("1#方式    1500×2  2000×1   余497.2  需12支"), 1, QString()},
+        {QStringLiteral("                        线 材 优 化 下 料 方 案 "), 1, QString()},
+        {pattern, 0, QString(9, QLatin1Char(' '))}, // "12#方式" and its four blanks
+        {QString(400, QLatin1Char('8')), 0, QString(4, QLatin1Char(' '))}, // one word wider than the box
+    };
+    for (const auto &c : cases) {
+        const QStringList rows = barprint::fitPlanLine(c.line);
+        if (c.rows == 1) {
+            EXPECT_EQ(rows, QStringList{c.line});
+            continue;
+        }
+        ASSERT_GT(rows.size(), 2);
+        QString joined = rows.first();
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            EXPECT_TRUE(rows[i].startsWith(c.indent) && rows[i].at(c.indent.size()) != QLatin1Char(' '))
+                << i << qPrintable(rows[i]);
+            joined += rows[i].mid(c.indent.size());
+        }
+        auto words = [](const QString &t) { return t.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QString()); };
+        EXPECT_EQ(words(joined), words(c.line)) << qPrintable(rows.join(QLatin1Char('|')));
+        for (const QString &r : rows)
+            EXPECT_LE(fx::preview::textWidthInches(Font{QStringLiteral("宋体"), 11, false, 0}, r), 7.3);
+    }
 }
 
 TEST(BarLayout, RefusedAndMissingFilesLeaveOneNumberedEmptyPage)
