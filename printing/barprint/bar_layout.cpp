@@ -1,10 +1,78 @@
 #include "bar_layout.h"
 
+#include "platform/preview/measure.h"
 #include "printing/common/plan_common.h"
+
+#include <QRegularExpression>
 
 namespace barprint {
 
 using namespace fx::preview;
+
+namespace {
+
+const Font kLineFont{QStringLiteral("宋体"), 11, false, 0};
+constexpr double kLineLeft = 0.6, kLineWidth = 7.3;
+
+QString withoutTrailingBlanks(QString text)
+{
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+// Whether a row fits its box; blanks at its end take no room on paper.
+bool fits(const QString &text) { return textWidthInches(kLineFont, withoutTrailingBlanks(text)) <= kLineWidth; }
+
+// Where a line may be broken: before every word that follows blanks.
+QList<qsizetype> wordStarts(const QString &line)
+{
+    QList<qsizetype> starts;
+    for (qsizetype i = 1; i < line.size(); ++i)
+        if (line.at(i) != QLatin1Char(' ') && line.at(i - 1) == QLatin1Char(' '))
+            starts << i;
+    return starts;
+}
+
+} // namespace
+
+QStringList fitPlanLine(const QString &line)
+{
+    if (fits(line))
+        return {line};
+    // Continuation lines start under the line's second word (the first piece
+    // of a pattern, after "12#方式"), at most twelve blanks in.
+    static const QRegularExpression head(QStringLiteral("^ *\\S+ +"));
+    const QRegularExpressionMatch m = head.match(line);
+    const QString indent(m.hasMatch() ? std::min<qsizetype>(m.capturedLength(), 12) : 4, QLatin1Char(' '));
+
+    QStringList parts;
+    QString rest = line;
+    QString lead; // "" on the first row, the indent after it
+    while (!rest.isEmpty()) {
+        if (fits(lead + rest)) {
+            parts << lead + rest;
+            break;
+        }
+        // The longest run of whole words that fits; a word wider than the
+        // box on its own is broken between characters.
+        qsizetype cut = 0;
+        for (qsizetype start : wordStarts(rest)) {
+            if (!fits(lead + rest.left(start)))
+                break;
+            cut = start;
+        }
+        if (cut == 0) {
+            cut = 1;
+            while (cut < rest.size() && fits(lead + rest.left(cut + 1)))
+                ++cut;
+        }
+        parts << lead + withoutTrailingBlanks(rest.left(cut));
+        rest = rest.mid(cut).trimmed();
+        lead = indent;
+    }
+    return parts;
+}
 
 void layoutBarPlan(Document &doc, const QString &path)
 {
@@ -19,18 +87,22 @@ void layoutBarPlan(Document &doc, const QString &path)
     if (path.right(3).toLower() == QLatin1String("xxt")) {
         QStringList lines;
         if (printing::readPlanLines(path, lines)) {
-            // Line n goes to row n mod 31 of its page; row 0 opens a new page,
-            // so page 1 holds lines 1 to 30 and every later page 31 lines.
+            // Row n goes to place n mod 31 of its page; place 0 opens a new
+            // page, so page 1 holds rows 1 to 30 and every later page 31. A
+            // line wider than its box goes on over continuation rows, which
+            // count as rows of their own.
             qint64 counter = 0;
             for (const QString &raw : lines) {
-                const QString line = printing::padDoubleByte(raw);
-                ++counter;
-                const int k = int(counter % 31);
-                if (k == 0)
-                    pages.add();
-                Page &page = pages.activePage();
-                page.setFont(QStringLiteral("宋体"), 11);
-                page.drawText(line, 0.6, 0.3 + 0.325 * k, 7.3, 0.3, AlignLeft);
+                for (const QString &part : fitPlanLine(raw)) {
+                    const QString row = printing::padDoubleByte(part);
+                    ++counter;
+                    const int k = int(counter % 31);
+                    if (k == 0)
+                        pages.add();
+                    Page &page = pages.activePage();
+                    page.setFont(kLineFont.face, kLineFont.size);
+                    page.drawText(row, kLineLeft, 0.3 + 0.325 * k, kLineWidth, 0.3, AlignLeft);
+                }
             }
         }
     } else {

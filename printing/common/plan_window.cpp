@@ -12,7 +12,11 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace printing {
 
@@ -101,6 +105,48 @@ PlanWindow::PlanWindow(const PlanWindowConfig &config, const QString &programFol
 
 PlanWindow::~PlanWindow() = default;
 
+void PlanWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_placedOnScreen)
+        return;
+    m_placedOnScreen = true;
+    if (QScreen *screen = this->screen())
+        placeWithin(screen->availableGeometry());
+}
+
+void PlanWindow::placeWithin(const QRect &free)
+{
+    // The title bar and borders: as the system has told them, or, before a
+    // window manager has (the first showing on X11), as large as the style's
+    // title bar with thin borders, so the bottom edge still stays on screen.
+    QSize frameExtra = frameGeometry().size() - size();
+    const QString platform = QGuiApplication::platformName();
+    if (frameExtra.isNull() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        frameExtra = QSize(8, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 8);
+    const int tooWide = std::max(0, width() + frameExtra.width() - free.width());
+    const int tooHigh = std::max(0, height() + frameExtra.height() - free.height());
+    if (tooWide > 0 || tooHigh > 0) {
+        if (m_config.fixedSize) {
+            // The window keeps a fixed size, only a smaller one: the picture
+            // box and the preview in it lose what the screen cannot show.
+            QWidget *central = centralWidget();
+            central->setFixedSize(central->width() - tooWide, central->height() - tooHigh);
+            m_pi1->resize(m_pi1->width() - tooWide, m_pi1->height() - tooHigh);
+            setFixedSize(width() - tooWide, height() - tooHigh);
+        } else {
+            resize(width() - tooWide, height() - tooHigh);
+        }
+    }
+    QRect frame(frameGeometry().topLeft(), size() + frameExtra);
+    if (m_config.fixedSize)
+        frame.moveCenter(free.center());
+    frame.moveLeft(std::clamp(frame.left(), free.left(), std::max(free.left(), free.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), free.top(), std::max(free.top(), free.bottom() - frame.height() + 1)));
+    if (frame.topLeft() != frameGeometry().topLeft())
+        move(frame.topLeft());
+}
+
 QAction *PlanWindow::action(const QString &name) const { return findChild<QAction *>(name); }
 
 void PlanWindow::enableFileEntries(bool on)
@@ -164,8 +210,10 @@ void PlanWindow::onOutFile()
 {
     const QString program = fx::joinPath(m_folder, m_config.documentProgram);
     const QStringList args = m_planFile.isEmpty() ? QStringList() : QStringList{m_planFile};
+    // The message names the program looked for, so a missing document
+    // program can be put in its place.
     if (!fx::ui().startProgram(program, args, fx::WindowStyle::MinimizedFocus))
-        errorMessage(53); // the program file was not found
+        systemMessage(QStringLiteral("当前错误:文件未找到:") + fx::shownPath(program));
 }
 
 } // namespace printing

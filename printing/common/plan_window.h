@@ -49,6 +49,15 @@ public:
     QAction *action(const QString &name) const;
     QString programFolder() const { return m_folder; }
 
+    // What the first showing does on the screen's free area: a window taller
+    // or wider than free is made smaller to fit it (the preview scrolls its
+    // pages; a fixed-size window keeps a fixed, smaller size) and is moved
+    // onto it.
+    void placeWithin(const QRect &free);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void enableFileEntries(bool on);
     void onOpen();
@@ -60,6 +69,7 @@ private:
     QString m_planFile;
     QWidget *m_pi1 = nullptr;
     std::unique_ptr<fx::preview::Preview> m_preview;
+    bool m_placedOnScreen = false;
 };
 
 } // namespace printing

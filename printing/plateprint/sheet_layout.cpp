@@ -1,10 +1,14 @@
 #include "sheet_layout.h"
 
 #include "common/vb.h"
+#include "platform/preview/measure.h"
 #include "printing/common/plan_common.h"
 
 #include <array>
 #include <cmath>
+#include <QRectF>
+
+#include <algorithm>
 
 namespace plateprint {
 
@@ -41,16 +45,25 @@ void preparePages(Document &doc)
 struct PatternSlot {
     std::vector<std::array<QString, 4>> outline; // "B" and "R" lines: four point texts
     std::vector<std::array<QString, 3>> dims;    // "T" lines: kind, anchor point, text
+    std::vector<int> dimPiece;                   // per "T" line: its piece, the outline row before it; -1 none
     QStringList texts;                           // every other line
     double scale = 0;                            // kept from the last "B" line
     float height = 0;                            // kept from the last "B" line
+    int lastPiece = -1;                          // the last "R" row, while no "B" follows it
     void empty()
     {
         outline.clear();
         dims.clear();
+        dimPiece.clear();
         texts.clear();
+        lastPiece = -1;
     }
 };
+
+// Labels laid out again keep this far inside their piece's edges and from
+// each other; none is set smaller than the smallest size.
+constexpr double kLabelInset = 0.02;
+constexpr double kSmallestLabel = 3;
 
 class SheetPlanDrawer {
 public:
@@ -73,6 +86,7 @@ public:
             for (int i = 0; i < 4 && i < f.size(); ++i)
                 row[size_t(i)] = f[i];
             slot.outline.push_back(row);
+            slot.lastPiece = first == QLatin1Char('R') ? int(slot.outline.size()) - 1 : -1;
             if (first == QLatin1Char('B')) {
                 // The board is drawn 3.5 inches long; a board without length
                 // keeps the scale of the previous one.
@@ -85,6 +99,7 @@ public:
         } else if (first == QLatin1Char('T')) {
             const QStringList f = s.mid(2).split(QLatin1Char(';'));
             slot.dims.push_back({s.mid(1, 1), f.value(0), f.value(1)});
+            slot.dimPiece.push_back(slot.lastPiece);
         } else {
             slot.texts << s;
         }
@@ -94,6 +109,15 @@ public:
     void drawPatterns(const PatternSlot &left, const PatternSlot *right)
     {
         const qsizetype rows = std::max(left.texts.size(), right ? right->texts.size() : 0);
+        // A pattern's heading rows stay with its drawing: when rows and
+        // figures together do not fit below y but do on a page of their
+        // own, they start the next page.
+        const float figures = right ? std::max(left.height, right->height) : left.height;
+        auto below = [&](float top) { return float(double(top) + 0.25 * double(rows) + double(figures)); };
+        if (rows > 0 && m_y > kFirstRow && below(m_y) > kLimit && below(kFirstRow) <= kLimit) {
+            m_pages.add();
+            m_y = kFirstRow;
+        }
         for (qsizetype k = 0; k < rows; ++k) {
             Page &page = m_pages.activePage();
             if (k < left.texts.size()) {
@@ -150,27 +174,204 @@ private:
             }
     }
 
+    // A size text as it is drawn: its font (size and angle) and the top
+    // left corner of its box (DrawText code 6).
+    struct Label {
+        Font font;
+        double x = 0, y = 0;
+        QRectF ink(const QString &text) const { return inkInches(font, text).translated(x, y); }
+    };
+
+    // The size texts of a slot's pieces: the horizontal size (L) below the
+    // middle of the piece's top edge, the vertical size turned beside its
+    // left edge. Where a piece is too small for them there (a label would
+    // leave its piece or cover the other one), its labels are laid out again
+    // inside it (relayout), so the labels of neighbouring pieces never cover
+    // each other.
     void dimensions(const PatternSlot &slot, double size, double leftL, double leftW)
     {
-        Page &page = m_pages.activePage();
-        for (const auto &d : slot.dims) {
+        std::vector<Label> labels(slot.dims.size());
+        for (size_t i = 0; i < slot.dims.size(); ++i) {
+            const auto &d = slot.dims[i];
             const double X = pointCoord(d[1], 0), Y = pointCoord(d[1], 1);
-            const QString &text = d[2];
-            const qsizetype n = text.size();
+            const qsizetype n = d[2].size();
             const double yy = std::fabs(Y * slot.scale) + m_y;
-            double x, y;
+            Label &l = labels[i];
             if (d[0] == QLatin1String("L")) {
                 // The horizontal size, ending at the middle of the piece's top edge.
-                page.setFont(kFace, size, false, 0);
-                x = X * slot.scale + leftL - 0.07 * double(n);
-                y = yy + 0.02;
+                l.font = Font{kFace, size, false, 0};
+                l.x = X * slot.scale + leftL - 0.07 * double(n);
+                l.y = yy + 0.02;
             } else {
                 // The vertical size, turned to run downward beside the left edge.
-                page.setFont(kFace, size, false, -90);
-                x = X * slot.scale + leftW + 0.02;
-                y = yy - 0.05 * double(n);
+                l.font = Font{kFace, size, false, -90};
+                l.x = X * slot.scale + leftW + 0.02;
+                l.y = yy - 0.05 * double(n);
             }
-            page.drawText(text, x, y, 0.4, 0.3, AlignCorner);
+        }
+        // Each piece's first horizontal and first turned label.
+        std::vector<int> done;
+        for (size_t i = 0; i < slot.dims.size(); ++i) {
+            const int r = i < slot.dimPiece.size() ? slot.dimPiece[i] : -1;
+            if (r < 0 || std::find(done.begin(), done.end(), r) != done.end())
+                continue;
+            done.push_back(r);
+            int h = -1, v = -1;
+            for (size_t j = i; j < slot.dims.size(); ++j) {
+                if (j >= slot.dimPiece.size() || slot.dimPiece[j] != r)
+                    continue;
+                int &which = slot.dims[j][0] == QLatin1String("L") ? h : v;
+                if (which < 0)
+                    which = int(j);
+            }
+            // (leftL is where the slot's figures are drawn from.)
+            const QRectF piece = pieceBox(slot, r, leftL);
+            auto inkOf = [&](int k) { return labels[size_t(k)].ink(slot.dims[size_t(k)][2]); };
+            // The right-hand turned labels stand 0.03 further left: their
+            // characters may touch the piece's edge.
+            const QRectF margin = piece.adjusted(-0.01, -0.01, 0.01, 0.01);
+            bool clear = true;
+            for (int k : {h, v})
+                clear = clear && (k < 0 || margin.contains(inkOf(k)));
+            if (clear && h >= 0 && v >= 0)
+                clear = !inkOf(h).intersects(inkOf(v));
+            if (!clear)
+                relayout(piece, h < 0 ? nullptr : &labels[size_t(h)], h < 0 ? QString() : slot.dims[size_t(h)][2],
+                         v < 0 ? nullptr : &labels[size_t(v)], v < 0 ? QString() : slot.dims[size_t(v)][2]);
+        }
+        Page &page = m_pages.activePage();
+        for (size_t i = 0; i < slot.dims.size(); ++i) {
+            page.setFont(kFace, labels[i].font.size, false, labels[i].font.angle);
+            page.drawText(slot.dims[i][2], labels[i].x, labels[i].y, 0.4, 0.3, AlignCorner);
+        }
+    }
+
+    // The piece of outline row r on the page.
+    QRectF pieceBox(const PatternSlot &slot, int r, double left) const
+    {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const QString &p : slot.outline[size_t(r)]) {
+            const double x = double(pointCoord(p, 0)) * slot.scale + left;
+            const double y = std::fabs(double(pointCoord(p, 1)) * slot.scale) + m_y;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+        return QRectF(x0, y0, x1 - x0, y1 - y0);
+    }
+
+    // The labels of one piece laid out inside it, in the way that lets both
+    // be largest (up to the size asked): the horizontal one along the top
+    // with the turned one below it or beside it, both horizontal one above
+    // the other, or both turned side by side. A lone label goes along the
+    // top or turned down the left side, whichever lets it be larger.
+    static void relayout(const QRectF &piece, Label *h, const QString &hText, Label *v, const QString &vText)
+    {
+        const double g = kLabelInset;
+        const QRectF R = piece.adjusted(g, g, -g, -g);
+        const double nominal = (h ? h : v)->font.size;
+        auto ink = [&](const QString &text, double angle) { return inkInches(Font{kFace, nominal, false, angle}, text); };
+        // Share of the size asked at which ink of extent (along, across) fits the room.
+        auto fit = [](double along, double across, double roomAlong, double roomAcross) {
+            if (roomAlong <= 0 || roomAcross <= 0)
+                return 0.0;
+            return std::min({1.0, along > 0 ? roomAlong / along : 1.0, across > 0 ? roomAcross / across : 1.0});
+        };
+        const QRectF hH = h ? ink(hText, 0) : QRectF(), hT = h ? ink(hText, -90) : QRectF();
+        const QRectF vH = v ? ink(vText, 0) : QRectF(), vT = v ? ink(vText, -90) : QRectF();
+
+        // Each way: the shares of the two labels, and where their ink goes.
+        struct Way {
+            double fh = 1, fv = 1;
+            bool hTurned = false, vTurned = true;
+        };
+        std::vector<Way> ways;
+        if (h && v) {
+            Way a; // horizontal along the top, turned below it
+            a.fh = fit(hH.width(), hH.height(), R.width(), R.height() / 2);
+            a.fv = fit(vT.height(), vT.width(), R.height() - hH.height() * a.fh - g, R.width());
+            Way b; // turned down the left side, horizontal beside it
+            b.fv = fit(vT.height(), vT.width(), R.height(), R.width() / 2);
+            b.fh = fit(hH.width(), hH.height(), R.width() - vT.width() * b.fv - g, R.height());
+            Way c; // both horizontal, one above the other
+            c.vTurned = false;
+            c.fh = fit(hH.width(), hH.height(), R.width(), (R.height() - g) / 2);
+            c.fv = fit(vH.width(), vH.height(), R.width(), (R.height() - g) / 2);
+            Way d; // both turned, side by side
+            d.hTurned = true;
+            d.fh = fit(hT.height(), hT.width(), R.height(), (R.width() - g) / 2);
+            d.fv = fit(vT.height(), vT.width(), R.height(), (R.width() - g) / 2);
+            ways = {a, b, c, d};
+        } else if (h) {
+            Way a;
+            a.fh = fit(hH.width(), hH.height(), R.width(), R.height());
+            Way b;
+            b.hTurned = true;
+            b.fh = fit(hT.height(), hT.width(), R.height(), R.width());
+            ways = {a, b};
+        } else {
+            Way a;
+            a.fv = fit(vT.height(), vT.width(), R.height(), R.width());
+            Way b;
+            b.vTurned = false;
+            b.fv = fit(vH.width(), vH.height(), R.width(), R.height());
+            ways = {a, b};
+        }
+        size_t best = 0;
+        auto score = [&](const Way &w) { return std::min(h ? w.fh : 1.0, v ? w.fv : 1.0); };
+        for (size_t i = 1; i < ways.size(); ++i)
+            if (score(ways[i]) > score(ways[best]) + 1e-9)
+                best = i;
+        const Way &w = ways[best];
+
+        // The sizes, and the ink of each at its size.
+        auto sized = [&](double f) { return std::max(kSmallestLabel, std::floor(nominal * f * 10) / 10); };
+        auto scaled = [&](const QRectF &r, double size) {
+            const double k = size / nominal;
+            return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+        };
+        const double sh = sized(w.fh), sv = sized(w.fv);
+        const QRectF hi = h ? scaled(w.hTurned ? hT : hH, sh) : QRectF();
+        const QRectF vi = v ? scaled(w.vTurned ? vT : vH, sv) : QRectF();
+        // Puts a label's ink with its top left corner at (x, y).
+        auto put = [](Label *l, double size, bool turned, const QRectF &inkAt, double x, double y) {
+            l->font.size = size;
+            l->font.angle = turned ? -90 : 0;
+            l->x = x - inkAt.x();
+            l->y = y - inkAt.y();
+        };
+        auto centredX = [](double from, double to, double width) { return from + (to - from - width) / 2; };
+        const double right = R.right(), bottom = R.bottom();
+        if (h && v) {
+            switch (best) {
+            case 0:
+                put(h, sh, false, hi, centredX(R.left(), right, hi.width()), R.top());
+                put(v, sv, true, vi, R.left(), centredX(R.top() + hi.height() + g, bottom, vi.height()));
+                break;
+            case 1:
+                put(v, sv, true, vi, R.left(), centredX(R.top(), bottom, vi.height()));
+                put(h, sh, false, hi, centredX(R.left() + vi.width() + g, right, hi.width()), R.top());
+                break;
+            case 2:
+                put(h, sh, false, hi, centredX(R.left(), right, hi.width()), R.top());
+                put(v, sv, false, vi, centredX(R.left(), right, vi.width()), R.top() + hi.height() + g);
+                break;
+            default:
+                put(v, sv, true, vi, R.left(), centredX(R.top(), bottom, vi.height()));
+                put(h, sh, true, hi, R.left() + vi.width() + g, centredX(R.top(), bottom, hi.height()));
+                break;
+            }
+        } else if (h) {
+            if (w.hTurned)
+                put(h, sh, true, hi, R.left(), centredX(R.top(), bottom, hi.height()));
+            else
+                put(h, sh, false, hi, centredX(R.left(), right, hi.width()), R.top());
+        } else {
+            if (w.vTurned)
+                put(v, sv, true, vi, R.left(), centredX(R.top(), bottom, vi.height()));
+            else
+                put(v, sv, false, vi, centredX(R.left(), right, vi.width()), R.top());
         }
     }
 

@@ -3,6 +3,7 @@
 #include "common/gbk.h"
 #include "common/vb.h"
 #include "platform/excel/range.h"
+#include "platform/preview/measure.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
 
@@ -77,6 +78,10 @@ constexpr double kAmountX = 6, kAmountW = 1;
 constexpr double kRemarkX = 7, kRemarkW = 0.9;
 constexpr double kRules[] = {0.6, 1.15, 2.45, 3.75, 4.55, 5.35, 5.95, 6.95, 7.9};
 constexpr double kRowH = 0.3;
+// A number ends this far left of its box's right edge: the rule of the next
+// column lies 0.05 inside the box, and a gap keeps the two apart.
+constexpr double kNumberGap = 0.08;
+constexpr double kSmallestNumber = 5;
 constexpr int kRowsPerPage = 32;
 
 double rowTop(int position)
@@ -95,6 +100,30 @@ public:
     double top() const { return rowTop(position()); }
 
     void text(const QString &t, double x, double w, int align) { page().drawText(changeTxt(t), x, top(), w, kRowH, align); }
+
+    // A number in its column, from the box's left edge. One wider than the
+    // box is set in smaller type, so that it ends before the next column's
+    // rule (0.05 inside the box) and does not run into its neighbour's text.
+    void number(const QString &t, double x, double w)
+    {
+        const fx::preview::Font row = page().font();
+        const double size = fx::preview::sizeToFit(row, t, w - kNumberGap, kSmallestNumber);
+        if (size >= row.size) {
+            text(t, x, w, AlignLeft);
+            return;
+        }
+        // On the row's baseline: a text is centred in its box (or on the
+        // box's first em), so a smaller one would stand higher.
+        // Below the box's centre (or its first em's) the baseline lies
+        // ascent - height / 2, an em's half lower from the top: all of these
+        // shrink with the size, the box's centre does not.
+        const double em = row.size / 72.0;
+        const double below = fx::preview::ascentInches(row) - fx::preview::lineHeightInches(row) / 2;
+        const double lower = (1 - size / row.size) * (m_pages.textFromBoxTop() ? em / 2 + below : below);
+        page().setFont(row.face, size, row.bold);
+        page().drawText(changeTxt(t), x, top() + lower, w, kRowH, AlignLeft);
+        page().setFont(row.face, row.size, row.bold);
+    }
 
     // Before a row: a full page is closed and the row goes to a new one.
     void endOfPageCheck()
@@ -308,10 +337,10 @@ void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QS
         t.text(name, kNameX, kNameW, AlignLeft);
         if (!spec.isEmpty())
             t.text(spec, kSpecX, kSpecW, AlignLeft);
-        t.text(fixed3(q), kQtyX, kQtyW, AlignLeft);
+        t.number(fixed3(q), kQtyX, kQtyW);
         t.text(unit, kUnitX, kUnitW, AlignCentre);
-        t.text(fixed3(price), kPriceX, kPriceW, AlignLeft);
-        t.text(fixed3(amount), kAmountX, kAmountW, AlignLeft);
+        t.number(fixed3(price), kPriceX, kPriceW);
+        t.number(fixed3(amount), kAmountX, kAmountW);
         if (remark.isValid() && !remark.isNull())
             t.text(fx::vb::CStr(remark), kRemarkX, kRemarkW, AlignLeft);
         direct += amount;
@@ -374,12 +403,12 @@ void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QS
         if (perSquareMetre == 0) {
             const double percent = numberOf(fyRs.value(2));
             amount = fx::vb::Round(percent / 100 * direct, 3);
-            t.text(fixed3(percent) + QStringLiteral("%"), kPriceX, kPriceW, AlignLeft);
+            t.number(fixed3(percent) + QStringLiteral("%"), kPriceX, kPriceW);
         } else {
             amount = perSquareMetre;
-            t.text(fixed3(perSquareMetre), kPriceX, kPriceW, AlignLeft);
+            t.number(fixed3(perSquareMetre), kPriceX, kPriceW);
         }
-        t.text(fixed3(amount), kAmountX, kAmountW, AlignLeft);
+        t.number(fixed3(amount), kAmountX, kAmountW);
         fees << amount;
         t.next();
     }
@@ -389,11 +418,11 @@ void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QS
 
     t.endOfPageCheck();
     t.text(QStringLiteral("单价"), kSerialX, kSerialW, AlignCentre);
-    t.text(fixed3(fx::vb::Round(direct + feeTotal, 3)), kAmountX, kAmountW, AlignLeft);
+    t.number(fixed3(fx::vb::Round(direct + feeTotal, 3)), kAmountX, kAmountW);
     t.next();
     t.endOfPageCheck();
     t.text(QStringLiteral("总价"), kSerialX, kSerialW, AlignCentre);
-    t.text(fixed3(fx::vb::Round((direct + feeTotal) * bjmj, 3)), kAmountX, kAmountW, AlignLeft);
+    t.number(fixed3(fx::vb::Round((direct + feeTotal) * bjmj, 3)), kAmountX, kAmountW);
     t.next();
 
     t.endOfPageCheck();

@@ -2,13 +2,20 @@
 // the computation from the dialog into the preview window.
 #include "common/ini.h"
 #include "fixture.h"
+#include "platform/preview/measure.h"
 #include "platform/preview/preview.h"
+#include "platform/preview/preview_widget.h"
 #include "platform/ui/scripted_ui.h"
 #include "stockvault/ui/bj_form.h"
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/public_sub.h"
 
 #include <QCheckBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include <optional>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -195,6 +202,50 @@ TEST_F(BjDialog, ShowsThePagesAndASecondRunRefreshesTheOpenWindow)
         EXPECT_EQ(show->picture()->geometry(), QRect(QPoint(0, 0), show->size()));
         EXPECT_EQ(show->MyPrint()->view()->geometry(), show->picture()->rect());
     }
+}
+
+// A unit price of 12800 is wider than its column at the row's size: it is set
+// smaller, ends before the next column's rule and comes back from the PDF as
+// a word of its own. The PDF button offers the suite's output folder.
+TEST_F(BjDialog, WideNumbersKeepToTheirColumnsAndThePdfGoesToTheOutputFolder)
+{
+    addWindow();
+    addPiece();
+    writeBytes(QStringLiteral("sysInfo.ini"), "[Option]\r\nText4=output\r\n");
+    BjForm d(ini());
+    fill(d);
+    s.ui.answer(QStringLiteral("12800"));
+    d.computeClick();
+    ASSERT_TRUE(messages().isEmpty());
+    auto *show = qobject_cast<BjShowForm *>(loadedForm(QStringLiteral("bjShowForm")));
+    ASSERT_TRUE(show && show->MyPrint());
+
+    // 900 × 0.862 on 1.5 m² is 517.2 kg a square metre: 6620160 at 12800.
+    std::optional<fx::preview::TextItem> price;
+    for (const auto &t : show->MyPrint()->pages().item(1).texts())
+        if (t.text == QStringLiteral("12800.000"))
+            price = t;
+    ASSERT_TRUE(price);
+    EXPECT_DOUBLE_EQ(price->x, 5.4);
+    EXPECT_LT(price->font.size, 10);
+    EXPECT_LE(price->x + fx::preview::textWidthInches(price->font, price->text), 5.95); // the amount column's rule
+
+    const QString pdf = path(QStringLiteral("output/样板工程报价单.pdf"));
+    EXPECT_EQ(show->MyPrint()->view()->pdfStartPath(), pdf);
+    s.ui.answer(pdf);
+    show->MyPrint()->view()->findChild<QToolButton *>(QStringLiteral("savePdf"))->click();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                             QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QStringList words = QString::fromUtf8(text.readAllStandardOutput())
+                                  .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const char *word : {"517.200", "12800.000", "6620160.000", "6620172.000", "9930258.000"})
+        EXPECT_TRUE(words.contains(QString::fromLatin1(word))) << word << "\n" << qPrintable(words.join(' '));
+    QProcess png;
+    png.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                           QStringLiteral("-singlefile"), pdf, pdf.chopped(4)});
+    EXPECT_TRUE(png.waitForFinished(30000));
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace stockvault::test {
@@ -305,6 +307,37 @@ TEST_F(Library, WindowsAtTheirFirstShowing)
     ASSERT_TRUE(about);
     QApplication::processEvents();
     EXPECT_TRUE(about->grab().save(shots + QStringLiteral("/frmAbout.png")));
+}
+
+// At the main window's opening size the manager is larger than the inner
+// area: it scrolls, and the template's values and its 修改/删除/清空 buttons
+// can be brought into view.
+TEST_F(Library, TheManagerScrollsAtTheMainWindowsOpeningSize)
+{
+    addTemplate(QStringLiteral("平开窗"), QStringLiteral("单扇"));
+    form->show();
+    QApplication::processEvents();
+    form->toolbarClick(13);
+    QApplication::processEvents();
+    auto *dwg = qobject_cast<DwgForm *>(loadedForm(QStringLiteral("DwgForm")));
+    ASSERT_TRUE(dwg);
+    auto *scroll = dwg->findChild<QScrollArea *>(QStringLiteral("sheetScroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_LT(dwg->height(), dwg->findChild<QWidget *>(QStringLiteral("sheet"))->height());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    const QString shots = QStringLiteral(FX_TEST_TMP "/stockvault_shots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(form->grab().save(shots + QStringLiteral("/DwgForm-opening-size.png")));
+    for (const char *name : {"Frame3", "Command1", "Command2", "Command3"}) {
+        auto *w = dwg->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_TRUE(w) << name;
+        scroll->ensureWidgetVisible(w, 0, 0);
+        QApplication::processEvents();
+        const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << name;
+    }
+    EXPECT_TRUE(form->grab().save(shots + QStringLiteral("/DwgForm-scrolled.png")));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/gbk.h"
 #include "common/ini.h"
 #include "platform/ui/scripted_ui.h"
+#include "stockvault/ui/bj_form.h"
 #include "stockvault/ui/data_form.h"
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/public_sub.h"
@@ -11,6 +12,7 @@
 #include "stockvault/tests/fixture.h"
 
 #include "platform/help/help.h"
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QAction>
 #include <QApplication>
@@ -360,6 +362,22 @@ TEST_F(MainWindow, HelpButtonAndF1OpenTheManual)
     EXPECT_EQ(f1->key(), QKeySequence(QKeySequence::HelpContents));
     emit f1->activated();
     EXPECT_EQ(s.ui.transcript(), (QStringList{"help " + page, "help " + page}));
+
+    // The windows of their own have F1 too: the quotation dialog and its
+    // preview, the about box.
+    s.ui.clearTranscript();
+    BjForm quotation(QDir(folder).filePath(QStringLiteral("cs.ini")), form.get());
+    BjShowForm shown;
+    form->toolbarClick(19);
+    for (QWidget *w : {static_cast<QWidget *>(&quotation), static_cast<QWidget *>(&shown),
+                       loadedForm(QStringLiteral("frmAbout"))}) {
+        ASSERT_TRUE(w);
+        auto *key = w->findChild<QShortcut *>(QStringLiteral("helpKey"));
+        ASSERT_TRUE(key) << qPrintable(w->objectName());
+        emit key->activated();
+    }
+    EXPECT_EQ(s.ui.transcript().filter(QRegularExpression(QStringLiteral("^help "))),
+              (QStringList{"help " + page, "help " + page, "help " + page}));
     EXPECT_TRUE(QFileInfo(fx::help::pagePath(FX_INSTALL_DIR, fx::help::kStockvault)).isFile());
 }
 

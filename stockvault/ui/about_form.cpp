@@ -36,6 +36,7 @@ AboutForm::AboutForm(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     registerForm(this);
+    addHelpKey(this);
     setFixedSize(px(6030), px(4320)); // tall enough for the whole description
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("picIcon"));

@@ -56,6 +56,7 @@ BjShowForm::BjShowForm()
     layout->addWidget(m_picture);
     resize(twips(0, 0, 15255, 10935).size());
     registerForm(this);
+    addHelpKey(this);
 }
 
 BjShowForm::~BjShowForm() = default;
@@ -73,6 +74,7 @@ BjForm::BjForm(const QString &iniFile, QWidget *parent) : QDialog(parent), m_ini
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFixedSize(twips(0, 0, 7815, 4410).size());
     registerForm(this);
+    addHelpKey(this);
 
     auto frame = [&](const char *name, const char *caption, QRect r) {
         auto *g = new QGroupBox(QString::fromUtf8(caption), this);
@@ -285,10 +287,14 @@ void BjForm::computeClick()
                               m_bar->setValue(qMin(m_bar->value() + 1, m_bar->maximum()));
                               m_bar->repaint();
                           }});
-        // Save As PDF offers the quotation's title beside its data file.
+        // Save As PDF offers the quotation's title in the suite's output
+        // folder, as the plan programs do; without that setting beside the
+        // quotation data file, else in the program's folder.
         const QString dataFile = shared().XdtFileName;
-        preview->document().setSaveSuggestion(dataFile.isEmpty() ? programFolder() : QFileInfo(dataFile).absolutePath(),
-                                              o.projectName().trimmed() + o.tableTitle().trimmed());
+        QString saveFolder = fx::outputFolder(programFolder());
+        if (saveFolder.isEmpty())
+            saveFolder = dataFile.isEmpty() ? programFolder() : QFileInfo(dataFile).absolutePath();
+        preview->document().setSaveSuggestion(saveFolder, o.projectName().trimmed() + o.tableTitle().trimmed());
         hide();
         // A preview window left open from an earlier quotation shows the new pages.
         auto *show = qobject_cast<BjShowForm *>(loadedForm(QStringLiteral("bjShowForm")));

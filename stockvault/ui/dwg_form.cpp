@@ -15,8 +15,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace stockvault {
 
@@ -39,9 +41,23 @@ DwgForm::DwgForm(const QString &programFolder, QWidget *parent) : QWidget(parent
     setObjectName(QStringLiteral("DwgForm"));
     registerForm(this);
     setWindowTitle(QStringLiteral("下料单图库管理"));
-    setMinimumSize(px(15300), px(9900));
 
-    auto *frame2 = new QGroupBox(QStringLiteral("数据选择"), this);
+    // The controls stand on a sheet of the window's designed size; where the
+    // window is smaller (the main window's inner area at its opening size)
+    // the sheet scrolls, so the tree, the template's values with their
+    // buttons and every thumbnail stay within reach.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sheetScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("sheet"));
+    sheet->setFixedSize(px(15300), px(9900));
+    scroll->setWidget(sheet);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    auto *frame2 = new QGroupBox(QStringLiteral("数据选择"), sheet);
     frame2->setObjectName(QStringLiteral("Frame2"));
     place(frame2, 120, 240, 3015, 6015);
     m_tree = new QTreeWidget(frame2);
@@ -49,7 +65,7 @@ DwgForm::DwgForm(const QString &programFolder, QWidget *parent) : QWidget(parent
     m_tree->setHeaderHidden(true);
     place(m_tree, 120, 360, 2775, 5535);
 
-    auto *frame3 = new QGroupBox(QStringLiteral("图纸信息"), this);
+    auto *frame3 = new QGroupBox(QStringLiteral("图纸信息"), sheet);
     frame3->setObjectName(QStringLiteral("Frame3"));
     place(frame3, 120, 6360, 3015, 3375);
     auto addLabel = [](QWidget *parent, const QString &name, int l, int t, int w, int h) {
@@ -78,7 +94,7 @@ DwgForm::DwgForm(const QString &programFolder, QWidget *parent) : QWidget(parent
     for (int i = 0; i < 3; ++i)
         place(m_commands[i], 240 + 840 * i, 2800, 755, 350);
 
-    auto *frame1 = new QGroupBox(QStringLiteral("立面图预览"), this);
+    auto *frame1 = new QGroupBox(QStringLiteral("立面图预览"), sheet);
     frame1->setObjectName(QStringLiteral("Frame1"));
     place(frame1, 3360, 240, 11775, 9495);
     const int lefts[] = {240, 2520, 4800, 7200, 9600};

@@ -58,6 +58,7 @@ LcForm::LcForm(DataForm *editor) : QDialog(editor), m_editor(editor)
     setObjectName(QStringLiteral("LcForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     registerForm(this);
+    addHelpKey(this);
     setWindowTitle(QStringLiteral("Form1"));
     for (int i = 0; i < 10; ++i) {
         m_labels[i] = new QLabel(this);

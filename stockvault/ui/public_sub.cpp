@@ -1,5 +1,10 @@
 #include "stockvault/ui/public_sub.h"
 
+#include "platform/help/help.h"
+#include "stockvault/ui/main_form.h"
+
+#include <QCoreApplication>
+
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScrollBar>
@@ -62,6 +67,12 @@ public:
 };
 
 } // namespace
+
+void addHelpKey(QWidget *window)
+{
+    const QString folder = mainForm() ? mainForm()->programFolder() : QCoreApplication::applicationDirPath();
+    fx::help::addHelpKey(window, folder, QString::fromLatin1(fx::help::kStockvault));
+}
 
 void registerForm(QWidget *form)
 {

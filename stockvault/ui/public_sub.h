@@ -11,6 +11,10 @@ namespace stockvault {
 // Adds a form to the program's list of loaded forms (by its objectName); it
 // leaves the list when it is destroyed.
 void registerForm(QWidget *form);
+// F1 in a form that opens as a window of its own (the dialogs, the
+// quotation preview, the about box) opens the manual's Stockvault page, as
+// it does in the main window and its child windows.
+void addHelpKey(QWidget *window);
 // Unloads a form: closes its MDI frame (or itself) and deletes it, so its own
 // unload handling runs.
 void unloadForm(QWidget *form);

@@ -126,6 +126,7 @@ RecordDialog::RecordDialog(QWidget *parent, const QString &name) : QDialog(paren
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     registerForm(this);
+    addHelpKey(this);
     setWindowTitle(QStringLiteral("Form1"));
     m_grid = new QGridLayout(this);
 }

@@ -1,5 +1,6 @@
 #include "common/gbk.h"
 #include "platform/preview/preview_widget.h"
+#include "platform/preview/measure.h"
 #include "platform/preview/render.h"
 #include "platform/ui/scripted_ui.h"
 #include "printing/barprint/bar_layout.h"
@@ -9,6 +10,7 @@
 #include "printing/common/tests/test_support.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,6 +103,45 @@ TEST(BarLayout, PlanLinesAsTheyStandWithBlanksForDoubleByteCharacters)
     EXPECT_DOUBLE_EQ(texts[8].y, 0.3 + 0.325 * 9);
 }
 
+// Lines wider than the box are broken at blanks, continuations indented
+// under the second word; nothing of the line is lost or reordered.
+TEST(BarLayout, LongLinesGoOnOverIndentedContinuationRows)
+{
+    app();
+    QStringList pieces;
+    for (int i = 0; i < 40; ++i)
+        pieces << QStringLiteral("%1×1").arg(150 + 11 * i);
+    const QString pattern = QStringLiteral("12#方式    ") + pieces.join(QStringLiteral("  ")) + QStringLiteral("   余3.5  需7支");
+    const struct {
+        QString line;
+        int rows;
+        QString indent;
+    } cases[] = {
+        {QStringLiteral("1#方式    1500×2  2000×1   余497.2  需12支"), 1, QString()},
+        {QStringLiteral("                        线 材 优 化 下 料 方 案 "), 1, QString()},
+        {pattern, 0, QString(9, QLatin1Char(' '))}, // "12#方式" and its four blanks
+        {QString(400, QLatin1Char('8')), 0, QString(4, QLatin1Char(' '))}, // one word wider than the box
+    };
+    for (const auto &c : cases) {
+        const QStringList rows = barprint::fitPlanLine(c.line);
+        if (c.rows == 1) {
+            EXPECT_EQ(rows, QStringList{c.line});
+            continue;
+        }
+        ASSERT_GT(rows.size(), 2);
+        QString joined = rows.first();
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            EXPECT_TRUE(rows[i].startsWith(c.indent) && rows[i].at(c.indent.size()) != QLatin1Char(' '))
+                << i << qPrintable(rows[i]);
+            joined += rows[i].mid(c.indent.size());
+        }
+        auto words = [](const QString &t) { return t.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QString()); };
+        EXPECT_EQ(words(joined), words(c.line)) << qPrintable(rows.join(QLatin1Char('|')));
+        for (const QString &r : rows)
+            EXPECT_LE(fx::preview::textWidthInches(Font{QStringLiteral("宋体"), 11, false, 0}, r), 7.3);
+    }
+}
+
 TEST(BarLayout, RefusedAndMissingFilesLeaveOneNumberedEmptyPage)
 {
     app();
@@ -175,7 +216,8 @@ TEST(BarWindow, StartOpenSaveAndDocumentProgram)
         QStringLiteral("open-file 打开文件 -> %1/gone.xxt").arg(dir),
         QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到 -> OK"),
         QStringLiteral("start %1/Bardoc %1/gone.xxt").arg(dir),
-        QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到 -> OK"),
+        // The message names the program looked for.
+        QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到:%1/Bardoc -> OK").arg(dir),
     };
     EXPECT_EQ(s.ui.transcript(), expected);
     EXPECT_TRUE(QFile::exists(tmp(QStringLiteral("copy.xxt"))));
@@ -255,4 +297,21 @@ TEST(BarWindow, SavesThePlanAsPdfFromThePreview)
     EXPECT_TRUE(got.contains(QStringLiteral("下料方式"))) << got.toStdString();
     EXPECT_TRUE(got.contains(QStringLiteral("40#方式"))) << got.toStdString();
     EXPECT_TRUE(got.contains(QStringLiteral("共2页,第2页"))) << got.toStdString();
+}
+
+// On a screen smaller than the window's designed size, the window's first
+// showing is made to fit the screen's free area (the preview scrolls).
+TEST(BarWindow, FirstShowingFitsTheScreen)
+{
+    app();
+    printing::PlanWindow form(barprint::mainFormConfig(), tmp(QString()));
+    form.load(writePlan(QStringLiteral("plan.xxt"), barPlan()));
+    // The free area of a small screen (1024 x 600), lower than the window.
+    const QRect free(0, 0, 1024, 600);
+    ASSERT_LT(free.height(), form.height());
+    form.show();
+    QApplication::processEvents();
+    form.placeWithin(free);
+    EXPECT_TRUE(free.contains(form.frameGeometry())) << form.frameGeometry().height();
+    EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("Pi1"))->isVisible());
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -49,6 +50,29 @@ inline std::vector<fx::preview::TextItem> body(const fx::preview::Page &p)
     if (!t.empty() && t.back().align == fx::preview::AlignFooter)
         t.pop_back();
     return t;
+}
+
+// The text of a PDF as pdftotext reads it (UTF-8, laid out as printed).
+inline QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                          QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000)) << "pdftotext";
+    EXPECT_EQ(p.exitCode(), 0) << "pdftotext " << pdf.toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Page `page` of a PDF rendered to PNG at 60 dots an inch beside it
+// (<pdf>-<page>.png), for looking at.
+inline void renderPdfPage(const QString &pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                         QString::number(page), QStringLiteral("-singlefile"), pdf,
+                                         pdf.chopped(4) + QStringLiteral("-") + QString::number(page)});
+    EXPECT_TRUE(p.waitForFinished(60000)) << "pdftoppm";
 }
 
 } // namespace printing_test

@@ -9,6 +9,7 @@
 #include "printing/common/tests/test_support.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QToolButton>
@@ -153,21 +154,35 @@ TEST(SheetLayout, ThirtyNineHeaderRowsFillThePage)
     EXPECT_EQ(doc.pages().item(1).texts().back().text, QStringLiteral("共2页,第1页    "));
 }
 
-TEST(SheetLayout, FiguresThatDoNotFitStartTheNextPage)
+TEST(SheetLayout, APatternWhoseFigureDoesNotFitStartsTheNextPageWithItsHeading)
 {
-    // 33 header rows end at y 8.65; two pattern rows bring it to 9.15, and
-    // the 1.75 in figure no longer fits above 10.1.
+    // 33 header rows end at y 8.65; two pattern rows and the 1.75 in figure
+    // would reach 10.9: the pattern's rows go with the figure to the next page.
     const auto docHolder = laidOut(header(33) + onePattern());
     const Document &doc = *docHolder;
     ASSERT_EQ(doc.pages().count(), 2);
     const Page &p1 = doc.pages().item(1), &p2 = doc.pages().item(2);
-    EXPECT_EQ(body(p1).size(), 35u); // the pattern's rows stay
+    EXPECT_EQ(body(p1).size(), 33u);
     EXPECT_TRUE(p1.lines().empty());
+    const auto texts = body(p2);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_TRUE(texts[0].text.startsWith(QStringLiteral("1#下料方式")));
+    EXPECT_FLOAT_EQ(float(texts[0].y), 0.4f);
+    EXPECT_FLOAT_EQ(float(texts[1].y), 0.65f);
     ASSERT_EQ(p2.lines().size(), 8u);
-    EXPECT_FLOAT_EQ(float(p2.lines()[0].y1), 0.4f);
-    const auto dims = body(p2);
-    ASSERT_EQ(dims.size(), 2u);
-    EXPECT_NEAR(dims[0].y, 0.42, 1e-6);
+    EXPECT_FLOAT_EQ(float(p2.lines()[0].y1), 0.9f);
+    EXPECT_NEAR(texts[2].y, 0.92, 1e-6);
+
+    // A pattern too tall for any page keeps the old order: its rows where
+    // they fall, its figure from the top of the next page.
+    QStringList tall = onePattern();
+    tall.insert(2, QStringList(12, QStringLiteral("600×400×1")).join(QLatin1Char('\n')));
+    tall = tall.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+    tall.replace(tall.indexOf(QStringLiteral("B0,0;2440,0;2440,1220;0,1220")), QStringLiteral("B0,0;1000,0;1000,2000;0,2000"));
+    const auto tallHolder = laidOut(header(2) + tall);
+    ASSERT_EQ(tallHolder->pages().count(), 2);
+    EXPECT_EQ(body(tallHolder->pages().item(1)).size(), 2u + 14u);
+    EXPECT_FLOAT_EQ(float(tallHolder->pages().item(2).lines()[0].y1), 0.4f);
 }
 
 TEST(SheetLayout, NoEmptyTrailingPageAfterTheLastAdvance)
@@ -434,4 +449,22 @@ TEST(SheetLayout, MalformedLinesAreDrawnAsFarAsTheyGo)
     ASSERT_EQ(doc.pages().item(1).texts().size(), 1u);
     EXPECT_FLOAT_EQ(float(doc.pages().item(1).texts()[0].x), 0.8f);
     EXPECT_FLOAT_EQ(float(doc.pages().item(1).texts()[0].y), 0.4f);
+}
+
+// The fixed-size window keeps a fixed size, made smaller to fit a smaller
+// screen at its first showing.
+TEST(PlateWindow, FirstShowingFitsTheScreen)
+{
+    app();
+    printing::PlanWindow form(plateprint::mainFormConfig(), dir());
+    // The free area of a small screen (1024 x 600), lower than the window.
+    const QRect free(0, 0, 1024, 600);
+    ASSERT_LT(free.height(), form.height());
+    form.show();
+    QApplication::processEvents();
+    form.placeWithin(free);
+    EXPECT_TRUE(free.contains(form.frameGeometry())) << form.frameGeometry().height();
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    auto *pi1 = form.findChild<QWidget *>(QStringLiteral("Pi1"));
+    EXPECT_TRUE(form.centralWidget()->rect().contains(pi1->geometry().adjusted(0, 0, -2, -2)));
 }
