@@ -78,9 +78,10 @@ void AppendBarPattern(BarPieceList &pieces, BarPatternList &patterns, BarPattern
 // The tree of partial bars, built node by node.
 class TreeBarSearch {
 public:
-    // maxNodes bounds one tree (24 bytes a node, 96 MiB by default), and
+    // maxNodes bounds one tree (16 bytes a node, 64 MiB by default), and
     // totalNodes, when above 0, the nodes of all trees of one search; beyond
-    // either SearchLimitError.
+    // either SearchLimitError. The node list keeps its memory from search
+    // to search until release().
     explicit TreeBarSearch(std::size_t maxNodes = kDefaultMaxNodes, std::size_t totalNodes = 0);
 
     // Consumes the quantities of `sorted`; returns the pattern list.
@@ -95,15 +96,35 @@ public:
     void release();
 
     static constexpr std::size_t kDefaultMaxNodes = std::size_t(1) << 22;
+    // Bytes of one node as the tree keeps it.
+    static constexpr std::size_t kNodeBytes = 16;
 
 private:
-    void ExpandBarNode(qint32 node, double remainder, qint16 type, qint32 level);
+    // A BarNode as kept: the level and type follow from the node's place
+    // (the levels of one tree are appended one after another, and the type
+    // of a node is the tree's type plus its depth), and a leaf keeps its
+    // count complemented (~count < 0).
+    struct Node {
+        double remainder;
+        qint32 parent;
+        qint32 countOrLeaf;
+        bool closed() const { return countOrLeaf < 0; }
+        qint32 count() const { return countOrLeaf < 0 ? ~countOrLeaf : countOrLeaf; }
+        void close()
+        {
+            if (countOrLeaf >= 0)
+                countOrLeaf = ~countOrLeaf;
+        }
+    };
+    static_assert(sizeof(Node) == kNodeBytes);
+
+    void ExpandBarNode(qint32 node, double remainder, qint16 type);
     void TakeBarPattern(qint32 leaf);
-    void appendNode(const BarNode &n);
-    bool expandLevels(qint16 f, qint32 &q);
+    void appendNode(double remainder, qint32 parent, qint32 count, bool closed);
+    bool expandLevels(qint16 f);
     bool cutBestLeaves(qint16 f);
 
-    std::vector<BarNode> m_nodes;
+    std::vector<Node> m_nodes;
     std::vector<qint32> m_leafOrder;
     BarPieceList *m_pieces = nullptr;
     BarPatternList *m_patterns = nullptr;
@@ -112,6 +133,7 @@ private:
     double m_limit = 0;
     double m_threshold = 0;
     double m_stockLength = 0;
+    qint16 m_f = 0;
     qint16 m_last = 0;
     std::size_t m_maxNodes;
     std::size_t m_totalBudget;
@@ -126,6 +148,9 @@ class CountBarSearch;
 // tree (24 bytes each) and of all trees of one search; 0 skips the tree.
 struct BarSearchBudgets {
     std::uint64_t exactWork = 250'000'000;
+    // The exact count's first try before the tree (the rest after a tree
+    // given up); 0: all of its budget at once.
+    std::uint64_t exactFirstWork = 24'000'000;
     std::size_t treeNodes = std::size_t(1) << 20;
     std::size_t treeTotal = 3'000'000;
     std::uint64_t roundedWork = 120'000'000;
