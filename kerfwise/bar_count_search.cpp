@@ -71,7 +71,7 @@ bool validInputs(const BarPieceList &sorted, double stockLength, double kerf, do
 } // namespace
 
 bool CountBarSearch::prepareExact(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                                  double threshold)
+                                  double threshold, std::size_t maxTableBytes)
 {
     if (!validInputs(sorted, stockLength, kerf, wasteLimit, threshold))
         return false;
@@ -89,13 +89,13 @@ bool CountBarSearch::prepareExact(const BarPieceList &sorted, double stockLength
         m_len.resize(sorted.size());
         for (std::size_t i = 0; i < sorted.size(); ++i)
             m_len[i] = std::llround(sorted[i].length * s);
-        return prepareUnits(sorted);
+        return prepareUnits(sorted, maxTableBytes);
     }
     return false;
 }
 
 bool CountBarSearch::prepareRounded(const BarPieceList &sorted, double stockLength, double kerf,
-                                    double wasteLimit, double threshold, double scale)
+                                    double wasteLimit, double threshold, double scale, std::size_t maxTableBytes)
 {
     if (!validInputs(sorted, stockLength, kerf, wasteLimit, threshold) || stockLength * scale > kMaxUnits)
         return false;
@@ -115,14 +115,15 @@ bool CountBarSearch::prepareRounded(const BarPieceList &sorted, double stockLeng
     m_len.resize(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i)
         m_len[i] = piece(sorted[i].length);
-    return prepareUnits(sorted);
+    return prepareUnits(sorted, maxTableBytes);
 }
 
 // The tables of the model in m_L, m_K and m_len: one bit per multiple of the
 // greatest common divisor of the pieces with their kerfs, up to the longest
 // sum a bar can take (the stock, or all the pieces when they are less).
-bool CountBarSearch::prepareUnits(const BarPieceList &sorted)
+bool CountBarSearch::prepareUnits(const BarPieceList &sorted, std::size_t maxTableBytes)
 {
+    m_maxTableBytes = maxTableBytes;
     m_m = int(sorted.size());
     m_w.resize(m_m);
     m_G = 0;
@@ -139,8 +140,11 @@ bool CountBarSearch::prepareUnits(const BarPieceList &sorted)
         m_G = 1;
     m_bits = all / m_G + 1;
     m_words = std::size_t((m_bits + 63) / 64);
+    // Tables are built as the walks ask for them, mostly far fewer than one
+    // per type and end; the bound on what they hold is checked as they are
+    // made, the case of every table only against the larger kMaxTableBytes.
     const double bytes = double(2 * m_m + 2) * double(m_words) * 8;
-    return bytes <= double(kMaxTableBytes);
+    return bytes <= double(kMaxTableBytes) && double(m_words) * 8 * 3 <= double(maxTableBytes);
 }
 
 void CountBarSearch::release()
@@ -148,6 +152,17 @@ void CountBarSearch::release()
     std::vector<Bits>().swap(m_prefix);
     std::vector<Bits>().swap(m_suffix);
     m_lastWords = 0;
+}
+
+// A table about to be given its words: the tables of one search may hold
+// at most m_maxTableBytes (the bound of prepare is the case of every table).
+void CountBarSearch::reserveTable(Bits &b) const
+{
+    if (b.capacity() >= m_words)
+        return;
+    m_heldBytes += (m_words - b.capacity()) * sizeof(std::uint64_t);
+    if (m_heldBytes > m_maxTableBytes)
+        throw WorkBudgetExceeded();
 }
 
 void CountBarSearch::spend(std::uint64_t n) const
@@ -163,6 +178,7 @@ void CountBarSearch::spend(std::uint64_t n) const
 void CountBarSearch::clear(Bits &b) const
 {
     spend(m_words);
+    reserveTable(b);
     b.assign(m_words, 0);
 }
 
@@ -174,8 +190,10 @@ void CountBarSearch::addType(Bits &b, const Bits &from, int type) const
     std::int64_t q = m_q[type];
     const std::int64_t w = m_w[type] / m_G;
     const Bits *src = &from;
-    if (&b != &from)
+    if (&b != &from) {
+        reserveTable(b);
         b.resize(m_words);
+    }
     std::int64_t chunk = 1;
     while (q > 0) {
         const std::int64_t c = std::min(chunk, q);
@@ -552,6 +570,11 @@ BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double st
     }
     m_prefix.resize(m_m);
     m_suffix.resize(m_m);
+    m_heldBytes = 0;
+    for (const Bits &b : m_prefix)
+        m_heldBytes += b.capacity() * sizeof(std::uint64_t);
+    for (const Bits &b : m_suffix)
+        m_heldBytes += b.capacity() * sizeof(std::uint64_t);
     const int e = progress ? progress->value() : 0;
     // The tables' size is known also when the budget ends the search.
     struct Finish {

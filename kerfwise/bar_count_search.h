@@ -39,13 +39,15 @@ public:
 class CountBarSearch {
 public:
     // The exact model; false when the inputs are not whole multiples of a
-    // unit, or its tables would pass kMaxTableBytes.
+    // unit, or its tables could pass kMaxTableBytes. The tables one search
+    // builds may hold at most maxTableBytes: beyond, WorkBudgetExceeded.
     bool prepareExact(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                      double threshold);
-    // The rounded model in units of 1/scale mm; false when its tables would
-    // pass kMaxTableBytes or the stock is below one unit.
+                      double threshold, std::size_t maxTableBytes = kMaxTableBytes);
+    // The rounded model in units of 1/scale mm; false when its tables could
+    // pass kMaxTableBytes or the stock is below one unit; maxTableBytes as
+    // for the exact model.
     bool prepareRounded(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                        double threshold, double scale);
+                        double threshold, double scale, std::size_t maxTableBytes = kMaxTableBytes);
 
     // Same contract as TreeBarSearch::SearchBarPatterns; call a prepare
     // first. A budget above 0 bounds the work (words of the tables and steps
@@ -79,7 +81,8 @@ private:
         int depth = 0;
     };
 
-    bool prepareUnits(const BarPieceList &sorted);
+    bool prepareUnits(const BarPieceList &sorted, std::size_t maxTableBytes);
+    void reserveTable(Bits &b) const;
     void spend(std::uint64_t n) const;
     std::int64_t fits(std::int64_t r, int type) const;
     std::int64_t firstRemainder(qint32 l) const;
@@ -110,6 +113,8 @@ private:
     std::size_t m_words = 0, m_lastWords = 0;
     std::int64_t m_bits = 0;
     std::size_t m_tableBytes = 0;
+    std::size_t m_maxTableBytes = kMaxTableBytes;
+    mutable std::size_t m_heldBytes = 0;
     mutable std::uint64_t m_work = 0;
     std::uint64_t m_budget = 0;
 

@@ -338,7 +338,7 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
     // enough the tree often finishes sooner, and the count has the rest of
     // its budget after a tree given up.
     bool exactAgain = false;
-    if (m_count->prepareExact(sorted, stockLength, kerf, wasteLimit, threshold)) {
+    if (m_count->prepareExact(sorted, stockLength, kerf, wasteLimit, threshold, m_budgets.exactTableBytes)) {
         finest = 1 / m_count->unit();
         const std::uint64_t budget = m_count->tableWords() <= kUnbudgetedWords ? 0 : m_budgets.exactWork;
         const bool slice = budget != 0 && m_budgets.treeNodes != 0 && m_budgets.exactFirstWork != 0
@@ -362,12 +362,13 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
             restart();
         }
     }
-    if (exactAgain && m_count->prepareExact(sorted, stockLength, kerf, wasteLimit, threshold)
+    if (exactAgain && m_count->prepareExact(sorted, stockLength, kerf, wasteLimit, threshold, m_budgets.exactTableBytes)
         && count(m_budgets.exactWork, plan))
         return plan;
     m_proven = false;
     for (double scale : kRoundedScales) {
-        if (scale >= finest || !m_count->prepareRounded(sorted, stockLength, kerf, wasteLimit, threshold, scale))
+        if (scale >= finest || !m_count->prepareRounded(sorted, stockLength, kerf, wasteLimit, threshold, scale,
+                                                                   m_budgets.roundedTableBytes))
             continue;
         if (count(m_count->tableWords() <= kUnbudgetedWords ? 0 : m_budgets.roundedWork, plan)) {
             m_roundedUnit = m_count->unit();

@@ -143,17 +143,22 @@ private:
 
 class CountBarSearch;
 
-// The bounds of BarSearch's attempts. Work of a count: words of the tables
-// and steps of the walks, about one nanosecond each. The tree: nodes of one
-// tree (24 bytes each) and of all trees of one search; 0 skips the tree.
+// The bounds of BarSearch's attempts, chosen so that a whole dialog run of
+// up to four searches stays within about 0.3 s and 32 MB. Work of a count:
+// words of the tables and steps of the walks, about one nanosecond each;
+// tables: the most their bit sets could take. The tree: nodes of one tree
+// (16 bytes each, kept from search to search) and of all trees of one
+// search; 0 skips the tree.
 struct BarSearchBudgets {
     std::uint64_t exactWork = 250'000'000;
     // The exact count's first try before the tree (the rest after a tree
     // given up); 0: all of its budget at once.
     std::uint64_t exactFirstWork = 24'000'000;
-    std::size_t treeNodes = std::size_t(1) << 20;
+    std::size_t exactTableBytes = std::size_t(16) << 20;
+    std::size_t treeNodes = std::size_t(1) << 19;
     std::size_t treeTotal = 3'000'000;
     std::uint64_t roundedWork = 120'000'000;
+    std::size_t roundedTableBytes = std::size_t(8) << 20;
 };
 
 // The bar search. Auto counts exactly first (the tree's plan, decided in
