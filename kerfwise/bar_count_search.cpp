@@ -161,8 +161,10 @@ void CountBarSearch::reserveTable(Bits &b) const
     if (b.capacity() >= m_words)
         return;
     m_heldBytes += (m_words - b.capacity()) * sizeof(std::uint64_t);
-    if (m_heldBytes > m_maxTableBytes)
+    if (m_heldBytes > m_maxTableBytes) {
+        m_outOfTables = true;
         throw WorkBudgetExceeded();
+    }
 }
 
 void CountBarSearch::spend(std::uint64_t n) const
@@ -553,6 +555,7 @@ BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double st
     BarPatternList patterns(1);
     m_work = 0;
     m_budget = workBudget;
+    m_outOfTables = false;
     (void)wasteLimit;
     (void)threshold;
     m_pieces = &sorted;

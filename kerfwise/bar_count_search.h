@@ -64,6 +64,9 @@ public:
     std::size_t tableWords() const { return m_words; }
     // Work done by the last search, in the budget's measure.
     std::uint64_t work() const { return m_work; }
+    // Whether the last search ended because its tables passed their bound
+    // (more work would not have helped).
+    bool outOfTables() const { return m_outOfTables; }
 
     // Gives the tables' memory back.
     void release();
@@ -115,6 +118,7 @@ private:
     std::size_t m_tableBytes = 0;
     std::size_t m_maxTableBytes = kMaxTableBytes;
     mutable std::size_t m_heldBytes = 0;
+    mutable bool m_outOfTables = false;
     mutable std::uint64_t m_work = 0;
     std::uint64_t m_budget = 0;
 

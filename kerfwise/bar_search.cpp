@@ -345,7 +345,7 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
             && m_budgets.exactFirstWork < budget;
         if (count(slice ? m_budgets.exactFirstWork : budget, plan))
             return plan;
-        exactAgain = slice;
+        exactAgain = slice && !m_count->outOfTables();
     }
     // The tree itself, while it stays small.
     if (m_budgets.treeNodes != 0) {
