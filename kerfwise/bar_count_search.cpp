@@ -151,6 +151,7 @@ void CountBarSearch::release()
 {
     std::vector<Bits>().swap(m_prefix);
     std::vector<Bits>().swap(m_suffix);
+    Bits().swap(m_scratch);
     m_lastWords = 0;
 }
 
@@ -184,9 +185,42 @@ void CountBarSearch::clear(Bits &b) const
     b.assign(m_words, 0);
 }
 
+namespace {
+
+// GCC's default cost model at -O2 leaves these loops scalar.
+#if defined(__GNUC__) && !defined(__clang__)
+#define FX_VECTORIZE __attribute__((optimize("vect-cost-model=dynamic")))
+#else
+#define FX_VECTORIZE
+#endif
+
+// out = in | in shifted up by ws words and bs bits; in and out apart, so
+// that the loops run on whole vectors.
+FX_VECTORIZE void shiftOr(std::uint64_t *__restrict out, const std::uint64_t *__restrict in, std::size_t words, std::size_t ws,
+             unsigned bs)
+{
+    const std::size_t low = std::min(ws, words);
+    for (std::size_t i = 0; i < low; ++i)
+        out[i] = in[i];
+    if (ws >= words)
+        return;
+    if (bs == 0) {
+        for (std::size_t i = ws; i < words; ++i)
+            out[i] = in[i] | in[i - ws];
+        return;
+    }
+    out[ws] = in[ws] | (in[0] << bs);
+    const unsigned rs = 64 - bs;
+    for (std::size_t i = ws + 1; i < words; ++i)
+        out[i] = in[i] | (in[i - ws] << bs) | (in[i - ws - 1] >> rs);
+}
+
+} // namespace
+
 // b = sums of `from` plus 0 .. q pieces of the type (binary splitting of
-// q); `from` may be b itself. The first step reads `from` and writes b, so
-// a new table costs no separate copy.
+// q); `from` may be b itself. Each step reads one of b and a scratch table
+// and writes the other; the first reads `from`, so a new table costs no
+// separate copy.
 void CountBarSearch::addType(Bits &b, const Bits &from, int type) const
 {
     std::int64_t q = m_q[type];
@@ -196,30 +230,26 @@ void CountBarSearch::addType(Bits &b, const Bits &from, int type) const
         reserveTable(b);
         b.resize(m_words);
     }
+    if (m_scratch.size() != m_words) {
+        reserveTable(m_scratch);
+        m_scratch.resize(m_words);
+    }
     std::int64_t chunk = 1;
     while (q > 0) {
         const std::int64_t c = std::min(chunk, q);
         const std::int64_t sh = c * w;
         if (sh >= m_bits)
             break;
-        const std::size_t ws = std::size_t(sh / 64);
-        const unsigned bs = unsigned(sh % 64);
-        const std::uint64_t *in = src->data();
-        std::uint64_t *out = b.data();
+        Bits &dst = src == &b ? m_scratch : b;
         spend(m_words);
-        for (std::size_t i = m_words; i-- > ws;) {
-            std::uint64_t v = in[i - ws] << bs;
-            if (bs != 0 && i > ws)
-                v |= in[i - ws - 1] >> (64 - bs);
-            out[i] = in[i] | v;
-        }
-        for (std::size_t i = std::min(ws, m_words); i-- > 0;)
-            out[i] = in[i];
-        src = &b;
+        shiftOr(dst.data(), src->data(), m_words, std::size_t(sh / 64), unsigned(sh % 64));
+        src = &dst;
         q -= c;
         chunk *= 2;
     }
-    if (src != &b) {
+    if (src == &m_scratch) {
+        b.swap(m_scratch);
+    } else if (src != &b) {
         spend(m_words);
         b = *src;
     }
@@ -569,11 +599,12 @@ BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double st
     if (m_words != m_lastWords) {
         m_prefix.clear();
         m_suffix.clear();
+        Bits().swap(m_scratch);
         m_lastWords = m_words;
     }
     m_prefix.resize(m_m);
     m_suffix.resize(m_m);
-    m_heldBytes = 0;
+    m_heldBytes = m_scratch.capacity() * sizeof(std::uint64_t);
     for (const Bits &b : m_prefix)
         m_heldBytes += b.capacity() * sizeof(std::uint64_t);
     for (const Bits &b : m_suffix)
@@ -584,7 +615,7 @@ BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double st
         CountBarSearch &s;
         ~Finish()
         {
-            std::size_t bytes = 0;
+            std::size_t bytes = s.m_scratch.capacity() * sizeof(std::uint64_t);
             for (const Bits &b : s.m_prefix)
                 bytes += b.capacity() * sizeof(std::uint64_t);
             for (const Bits &b : s.m_suffix)

@@ -132,6 +132,7 @@ private:
     mutable std::vector<Bits> m_prefix; // m_prefix[i - f]: sums of the types f+1 .. i
     mutable int m_prefixBuilt = 0;      // how many of them this tree has built
     std::vector<Bits> m_suffix;    // m_suffix[j - f]: sums of the types j+1 .. p
+    mutable Bits m_scratch;        // the other half of addType's steps
     int m_suffixP = -1;
     bool m_suffixLast = false;
     std::vector<std::int64_t> m_counts; // counts of the walk, by type
