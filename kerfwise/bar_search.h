@@ -158,7 +158,7 @@ struct BarSearchBudgets {
     std::size_t treeNodes = std::size_t(1) << 19;
     std::size_t treeTotal = 3'000'000;
     std::uint64_t roundedWork = 120'000'000;
-    std::size_t roundedTableBytes = std::size_t(8) << 20;
+    std::size_t roundedTableBytes = std::size_t(4) << 20;
 };
 
 // The bar search. Auto counts exactly first (the tree's plan, decided in
