@@ -46,15 +46,36 @@ TreeBarSearch::TreeBarSearch(std::size_t maxNodes, std::size_t totalNodes)
 {
 }
 
-void TreeBarSearch::appendNode(double remainder, qint32 parent, qint32 count, bool closed)
+// The node counts of the search so far, taken from the current tree.
+void TreeBarSearch::settle()
 {
-    if (m_nodes.size() >= m_maxNodes || (m_totalBudget != 0 && m_total >= m_totalBudget))
-        throw SearchLimitError("bar search tree exceeds its node limit");
-    ++m_total;
-    m_nodes.push_back(Node{remainder, parent, closed ? ~count : count});
+    m_total = m_totalBefore + m_nodes.size();
     m_peak = std::max(m_peak, m_nodes.size());
-    if (m_progress && m_nodes.size() % kKeepAliveEvery == 0)
+}
+
+// The list size at which the next append must look at the limits or let the
+// window repaint: the node limit, the search's budget, or every
+// kKeepAliveEvery nodes.
+std::size_t TreeBarSearch::nextCheck(std::size_t from) const
+{
+    std::size_t at = m_maxNodes;
+    if (m_totalBudget != 0)
+        at = std::min(at, m_totalBudget > m_totalBefore ? m_totalBudget - m_totalBefore : 0);
+    if (m_progress)
+        at = std::min(at, (from + kKeepAliveEvery) / kKeepAliveEvery * kKeepAliveEvery - 1);
+    return at;
+}
+
+void TreeBarSearch::checkAppend()
+{
+    const std::size_t n = m_nodes.size();
+    if (n >= m_maxNodes || (m_totalBudget != 0 && m_totalBefore + n >= m_totalBudget)) {
+        settle();
+        throw SearchLimitError("bar search tree exceeds its node limit");
+    }
+    if (m_progress && (n + 1) % kKeepAliveEvery == 0)
         m_progress->keepAlive();
+    m_check = nextCheck(n + 1);
 }
 
 void TreeBarSearch::ExpandBarNode(qint32 node, double remainder, qint16 type)
@@ -204,6 +225,8 @@ BarPatternList TreeBarSearch::SearchBarPatterns(BarPieceList &sorted, double sto
     m_stockLength = stockLength;
     m_peak = 0;
     m_total = 0;
+    m_totalBefore = 0;
+    m_nodes.clear();
     const int m = int(sorted.size());
     m_last = qint16(m - 1);
     const int e = progress ? progress->value() : 0;
@@ -224,7 +247,10 @@ BarPatternList TreeBarSearch::SearchBarPatterns(BarPieceList &sorted, double sto
         }
         if (type.quantity < g)
             g = type.quantity;
+        settle();
+        m_totalBefore = m_total;
         m_nodes.clear();
+        m_check = nextCheck(0);
         if (m_nodes.capacity() == 0 && m_maxNodes <= kReservedNodes)
             m_nodes.reserve(m_maxNodes); // touched as it fills, never moved
         m_f = qint16(f);
@@ -248,6 +274,7 @@ BarPatternList TreeBarSearch::SearchBarPatterns(BarPieceList &sorted, double sto
         if (!cutBestLeaves(qint16(f)))
             ++f;
     }
+    settle();
     m_pieces = nullptr;
     m_patterns = nullptr;
     m_progress = nullptr;

@@ -120,7 +120,15 @@ private:
 
     void ExpandBarNode(qint32 node, double remainder, qint16 type);
     void TakeBarPattern(qint32 leaf);
-    void appendNode(double remainder, qint32 parent, qint32 count, bool closed);
+    void appendNode(double remainder, qint32 parent, qint32 count, bool closed)
+    {
+        if (m_nodes.size() >= m_check)
+            checkAppend();
+        m_nodes.push_back(Node{remainder, parent, closed ? ~count : count});
+    }
+    void checkAppend();
+    std::size_t nextCheck(std::size_t from) const;
+    void settle();
     bool expandLevels(qint16 f);
     bool cutBestLeaves(qint16 f);
 
@@ -139,6 +147,8 @@ private:
     std::size_t m_totalBudget;
     std::size_t m_peak = 0;
     std::size_t m_total = 0;
+    std::size_t m_totalBefore = 0; // nodes of the search's earlier trees
+    std::size_t m_check = 0;       // list size of the next checkAppend
 };
 
 class CountBarSearch;

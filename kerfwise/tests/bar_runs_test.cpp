@@ -235,11 +235,12 @@ TEST(BarRuns, CancelKeepsThePlanFoundSoFar)
         EXPECT_FALSE(r.proven()) << c.name;
         if (!c.planned)
             continue;
-        // The plan is the one of the first search (limit 0; candidate 6000 or 6100).
-        const double stock = r.stockLength;
-        EXPECT_EQ(BarPlanSums(r.plan, 4, stock).pieces, total) << c.name;
-        if (!c.reverse)
+        // Slider: the plan of the first search (limit 0); reverse: that of
+        // candidate 6000 or 6100, cutting every piece.
+        EXPECT_EQ(BarPlanSums(r.plan, 4, r.stockLength).pieces, total) << c.name;
+        if (!c.reverse) {
             EXPECT_TRUE(samePlan(r.plan, planFor(job, 6000, 4, 0))) << c.name;
+        }
     }
 }
 
