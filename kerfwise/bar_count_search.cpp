@@ -71,7 +71,7 @@ bool validInputs(const BarPieceList &sorted, double stockLength, double kerf, do
 } // namespace
 
 bool CountBarSearch::prepareExact(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                                  double threshold)
+                                  double threshold, std::size_t maxTableBytes)
 {
     if (!validInputs(sorted, stockLength, kerf, wasteLimit, threshold))
         return false;
@@ -89,13 +89,13 @@ bool CountBarSearch::prepareExact(const BarPieceList &sorted, double stockLength
         m_len.resize(sorted.size());
         for (std::size_t i = 0; i < sorted.size(); ++i)
             m_len[i] = std::llround(sorted[i].length * s);
-        return prepareUnits(sorted);
+        return prepareUnits(sorted, maxTableBytes);
     }
     return false;
 }
 
 bool CountBarSearch::prepareRounded(const BarPieceList &sorted, double stockLength, double kerf,
-                                    double wasteLimit, double threshold, double scale)
+                                    double wasteLimit, double threshold, double scale, std::size_t maxTableBytes)
 {
     if (!validInputs(sorted, stockLength, kerf, wasteLimit, threshold) || stockLength * scale > kMaxUnits)
         return false;
@@ -115,14 +115,15 @@ bool CountBarSearch::prepareRounded(const BarPieceList &sorted, double stockLeng
     m_len.resize(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i)
         m_len[i] = piece(sorted[i].length);
-    return prepareUnits(sorted);
+    return prepareUnits(sorted, maxTableBytes);
 }
 
 // The tables of the model in m_L, m_K and m_len: one bit per multiple of the
 // greatest common divisor of the pieces with their kerfs, up to the longest
 // sum a bar can take (the stock, or all the pieces when they are less).
-bool CountBarSearch::prepareUnits(const BarPieceList &sorted)
+bool CountBarSearch::prepareUnits(const BarPieceList &sorted, std::size_t maxTableBytes)
 {
+    m_maxTableBytes = maxTableBytes;
     m_m = int(sorted.size());
     m_w.resize(m_m);
     m_G = 0;
@@ -139,15 +140,32 @@ bool CountBarSearch::prepareUnits(const BarPieceList &sorted)
         m_G = 1;
     m_bits = all / m_G + 1;
     m_words = std::size_t((m_bits + 63) / 64);
+    // Tables are built as the walks ask for them, mostly far fewer than one
+    // per type and end; the bound on what they hold is checked as they are
+    // made, the case of every table only against the larger kMaxTableBytes.
     const double bytes = double(2 * m_m + 2) * double(m_words) * 8;
-    return bytes <= double(kMaxTableBytes);
+    return bytes <= double(kMaxTableBytes) && double(m_words) * 8 * 3 <= double(maxTableBytes);
 }
 
 void CountBarSearch::release()
 {
     std::vector<Bits>().swap(m_prefix);
     std::vector<Bits>().swap(m_suffix);
+    Bits().swap(m_scratch);
     m_lastWords = 0;
+}
+
+// A table about to be given its words: the tables of one search may hold
+// at most m_maxTableBytes (the bound of prepare is the case of every table).
+void CountBarSearch::reserveTable(Bits &b) const
+{
+    if (b.capacity() >= m_words)
+        return;
+    m_heldBytes += (m_words - b.capacity()) * sizeof(std::uint64_t);
+    if (m_heldBytes > m_maxTableBytes) {
+        m_outOfTables = true;
+        throw WorkBudgetExceeded();
+    }
 }
 
 void CountBarSearch::spend(std::uint64_t n) const
@@ -163,43 +181,75 @@ void CountBarSearch::spend(std::uint64_t n) const
 void CountBarSearch::clear(Bits &b) const
 {
     spend(m_words);
+    reserveTable(b);
     b.assign(m_words, 0);
 }
 
+namespace {
+
+// GCC's default cost model at -O2 leaves these loops scalar.
+#if defined(__GNUC__) && !defined(__clang__)
+#define FX_VECTORIZE __attribute__((optimize("vect-cost-model=dynamic")))
+#else
+#define FX_VECTORIZE
+#endif
+
+// out = in | in shifted up by ws words and bs bits; in and out apart, so
+// that the loops run on whole vectors.
+FX_VECTORIZE void shiftOr(std::uint64_t *__restrict out, const std::uint64_t *__restrict in, std::size_t words, std::size_t ws,
+             unsigned bs)
+{
+    const std::size_t low = std::min(ws, words);
+    for (std::size_t i = 0; i < low; ++i)
+        out[i] = in[i];
+    if (ws >= words)
+        return;
+    if (bs == 0) {
+        for (std::size_t i = ws; i < words; ++i)
+            out[i] = in[i] | in[i - ws];
+        return;
+    }
+    out[ws] = in[ws] | (in[0] << bs);
+    const unsigned rs = 64 - bs;
+    for (std::size_t i = ws + 1; i < words; ++i)
+        out[i] = in[i] | (in[i - ws] << bs) | (in[i - ws - 1] >> rs);
+}
+
+} // namespace
+
 // b = sums of `from` plus 0 .. q pieces of the type (binary splitting of
-// q); `from` may be b itself. The first step reads `from` and writes b, so
-// a new table costs no separate copy.
+// q); `from` may be b itself. Each step reads one of b and a scratch table
+// and writes the other; the first reads `from`, so a new table costs no
+// separate copy.
 void CountBarSearch::addType(Bits &b, const Bits &from, int type) const
 {
     std::int64_t q = m_q[type];
     const std::int64_t w = m_w[type] / m_G;
     const Bits *src = &from;
-    if (&b != &from)
+    if (&b != &from) {
+        reserveTable(b);
         b.resize(m_words);
+    }
+    if (m_scratch.size() != m_words) {
+        reserveTable(m_scratch);
+        m_scratch.resize(m_words);
+    }
     std::int64_t chunk = 1;
     while (q > 0) {
         const std::int64_t c = std::min(chunk, q);
         const std::int64_t sh = c * w;
         if (sh >= m_bits)
             break;
-        const std::size_t ws = std::size_t(sh / 64);
-        const unsigned bs = unsigned(sh % 64);
-        const std::uint64_t *in = src->data();
-        std::uint64_t *out = b.data();
+        Bits &dst = src == &b ? m_scratch : b;
         spend(m_words);
-        for (std::size_t i = m_words; i-- > ws;) {
-            std::uint64_t v = in[i - ws] << bs;
-            if (bs != 0 && i > ws)
-                v |= in[i - ws - 1] >> (64 - bs);
-            out[i] = in[i] | v;
-        }
-        for (std::size_t i = std::min(ws, m_words); i-- > 0;)
-            out[i] = in[i];
-        src = &b;
+        shiftOr(dst.data(), src->data(), m_words, std::size_t(sh / 64), unsigned(sh % 64));
+        src = &dst;
         q -= c;
         chunk *= 2;
     }
-    if (src != &b) {
+    if (src == &m_scratch) {
+        b.swap(m_scratch);
+    } else if (src != &b) {
         spend(m_words);
         b = *src;
     }
@@ -535,6 +585,7 @@ BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double st
     BarPatternList patterns(1);
     m_work = 0;
     m_budget = workBudget;
+    m_outOfTables = false;
     (void)wasteLimit;
     (void)threshold;
     m_pieces = &sorted;
@@ -548,17 +599,23 @@ BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double st
     if (m_words != m_lastWords) {
         m_prefix.clear();
         m_suffix.clear();
+        Bits().swap(m_scratch);
         m_lastWords = m_words;
     }
     m_prefix.resize(m_m);
     m_suffix.resize(m_m);
+    m_heldBytes = m_scratch.capacity() * sizeof(std::uint64_t);
+    for (const Bits &b : m_prefix)
+        m_heldBytes += b.capacity() * sizeof(std::uint64_t);
+    for (const Bits &b : m_suffix)
+        m_heldBytes += b.capacity() * sizeof(std::uint64_t);
     const int e = progress ? progress->value() : 0;
     // The tables' size is known also when the budget ends the search.
     struct Finish {
         CountBarSearch &s;
         ~Finish()
         {
-            std::size_t bytes = 0;
+            std::size_t bytes = s.m_scratch.capacity() * sizeof(std::uint64_t);
             for (const Bits &b : s.m_prefix)
                 bytes += b.capacity() * sizeof(std::uint64_t);
             for (const Bits &b : s.m_suffix)

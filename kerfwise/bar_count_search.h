@@ -39,13 +39,15 @@ public:
 class CountBarSearch {
 public:
     // The exact model; false when the inputs are not whole multiples of a
-    // unit, or its tables would pass kMaxTableBytes.
+    // unit, or its tables could pass kMaxTableBytes. The tables one search
+    // builds may hold at most maxTableBytes: beyond, WorkBudgetExceeded.
     bool prepareExact(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                      double threshold);
-    // The rounded model in units of 1/scale mm; false when its tables would
-    // pass kMaxTableBytes or the stock is below one unit.
+                      double threshold, std::size_t maxTableBytes = kMaxTableBytes);
+    // The rounded model in units of 1/scale mm; false when its tables could
+    // pass kMaxTableBytes or the stock is below one unit; maxTableBytes as
+    // for the exact model.
     bool prepareRounded(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                        double threshold, double scale);
+                        double threshold, double scale, std::size_t maxTableBytes = kMaxTableBytes);
 
     // Same contract as TreeBarSearch::SearchBarPatterns; call a prepare
     // first. A budget above 0 bounds the work (words of the tables and steps
@@ -62,6 +64,9 @@ public:
     std::size_t tableWords() const { return m_words; }
     // Work done by the last search, in the budget's measure.
     std::uint64_t work() const { return m_work; }
+    // Whether the last search ended because its tables passed their bound
+    // (more work would not have helped).
+    bool outOfTables() const { return m_outOfTables; }
 
     // Gives the tables' memory back.
     void release();
@@ -79,7 +84,8 @@ private:
         int depth = 0;
     };
 
-    bool prepareUnits(const BarPieceList &sorted);
+    bool prepareUnits(const BarPieceList &sorted, std::size_t maxTableBytes);
+    void reserveTable(Bits &b) const;
     void spend(std::uint64_t n) const;
     std::int64_t fits(std::int64_t r, int type) const;
     std::int64_t firstRemainder(qint32 l) const;
@@ -110,6 +116,9 @@ private:
     std::size_t m_words = 0, m_lastWords = 0;
     std::int64_t m_bits = 0;
     std::size_t m_tableBytes = 0;
+    std::size_t m_maxTableBytes = kMaxTableBytes;
+    mutable std::size_t m_heldBytes = 0;
+    mutable bool m_outOfTables = false;
     mutable std::uint64_t m_work = 0;
     std::uint64_t m_budget = 0;
 
@@ -123,6 +132,7 @@ private:
     mutable std::vector<Bits> m_prefix; // m_prefix[i - f]: sums of the types f+1 .. i
     mutable int m_prefixBuilt = 0;      // how many of them this tree has built
     std::vector<Bits> m_suffix;    // m_suffix[j - f]: sums of the types j+1 .. p
+    mutable Bits m_scratch;        // the other half of addType's steps
     int m_suffixP = -1;
     bool m_suffixLast = false;
     std::vector<std::int64_t> m_counts; // counts of the walk, by type

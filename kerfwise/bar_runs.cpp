@@ -43,11 +43,15 @@ bool RecordedBarSearch(BarSearch &search, BarPieceList &sorted, double stockLeng
     try {
         plan = search.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
     } catch (const SearchLimitError &) {
-        if (progress)
-            progress->setValue(e + 5 * int(sorted.size()));
         record.outcome = BarRunRecord::Outcome::Dropped;
         runs.push_back(record);
+        if (progress)
+            progress->setValue(e + 5 * int(sorted.size()));
         return false;
+    } catch (const SearchCancelled &) {
+        record.outcome = BarRunRecord::Outcome::Cancelled;
+        runs.push_back(record);
+        throw;
     }
     if (!search.proven()) {
         record.outcome = BarRunRecord::Outcome::Rounded;
@@ -68,9 +72,15 @@ BarRunResult RunBarSliderMode(const BarPieceList &pieces, qint32 totalQuantity, 
     for (double limit : BarWasteLimits(sliderValue).limits) {
         BarPieceList copy = sorted.pieces;
         BarPatternList plan;
-        if (!RecordedBarSearch(s, copy, stockLength, kerf, limit, sorted.threshold, progress, plan, best.runs)) {
-            ++best.failedRuns;
-            continue;
+        try {
+            if (!RecordedBarSearch(s, copy, stockLength, kerf, limit, sorted.threshold, progress, plan,
+                                   best.runs)) {
+                ++best.failedRuns;
+                continue;
+            }
+        } catch (const SearchCancelled &) {
+            best.cancelled = true;
+            break;
         }
         const double ratio = BarPlanRatio(plan, kerf, stockLength);
         if (!best.planned || ratio > best.ratio) {
@@ -97,16 +107,26 @@ BarReverseResult RunBarReverseMode(const BarPieceList &pieces, qint32 totalQuant
         longest = std::max(longest, p.length);
     for (int t = start; step > 0 ? t <= end : t >= end; t += step) {
         if (t < longest || t <= 0) {
-            if (progress) // the run this candidate would have made
-                progress->setValue(progress->value() + 5 * int(pieces.size()));
+            try {
+                if (progress) // the run this candidate would have made
+                    progress->setValue(progress->value() + 5 * int(pieces.size()));
+            } catch (const SearchCancelled &) {
+                best.cancelled = true;
+                break;
+            }
             continue;
         }
         const SortedBarList sorted = SortBarTypes(pieces, t, totalQuantity);
         BarPieceList copy = sorted.pieces;
         BarPatternList plan;
-        if (!RecordedBarSearch(s, copy, t, kerf, 50, sorted.threshold, progress, plan, best.runs)) {
-            ++best.failedRuns;
-            continue;
+        try {
+            if (!RecordedBarSearch(s, copy, t, kerf, 50, sorted.threshold, progress, plan, best.runs)) {
+                ++best.failedRuns;
+                continue;
+            }
+        } catch (const SearchCancelled &) {
+            best.cancelled = true;
+            break;
         }
         const BarPlanTotals sums = BarPlanSums(plan, kerf, t);
         if (sums.pieces != totalQuantity)

@@ -18,10 +18,11 @@ struct BarSliderSchedule {
 BarSliderSchedule BarWasteLimits(int sliderValue);
 
 // How one search of a run ended: with the tree's plan, with a plan counted
-// on rounded values (BarSearch::proven() false), or dropped because it
-// outgrew its limit (SearchLimitError; only the tree has one).
+// on rounded values (BarSearch::proven() false), dropped because it
+// outgrew its limit (SearchLimitError; only the tree has one), or cancelled
+// by the user (the run's last search then).
 struct BarRunRecord {
-    enum class Outcome { Proven, Rounded, Dropped };
+    enum class Outcome { Proven, Rounded, Dropped, Cancelled };
     double wasteLimit = 0;
     double stockLength = 0;
     Outcome outcome = Outcome::Proven;
@@ -29,20 +30,24 @@ struct BarRunRecord {
 };
 
 // A dropped search counts as a failed run: the others' plans are kept;
-// `planned` is false when every run failed.
+// `planned` is false when every run failed. A run cancelled by the user
+// (SearchCancelled from the progress) ends at once with `cancelled` set and
+// the best plan of the searches finished before, if any.
 struct BarRunResult {
     BarPatternList plan;    // the best plan (element 0 empty)
     double stockLength = 0; // the stock length it was made for
     double ratio = 0;
     int failedRuns = 0;
     bool planned = false;
+    bool cancelled = false;
     std::vector<BarRunRecord> runs; // every search made, in order
     // Every search gave the tree's plan and none was dropped.
     bool proven() const;
 };
 
 // One search with the outcome recorded; false when it was dropped (the
-// progress bar then stands where the search would have ended).
+// progress bar then stands where the search would have ended). A cancelled
+// search is recorded and SearchCancelled passed on.
 bool RecordedBarSearch(BarSearch &search, BarPieceList &sorted, double stockLength, double kerf,
                        double wasteLimit, double threshold, SearchProgress *progress, BarPatternList &plan,
                        std::vector<BarRunRecord> &runs);

@@ -18,6 +18,8 @@ double barScore(const BarPiece &p, double stockLength, qint32 totalQuantity)
 }
 
 constexpr std::size_t kKeepAliveEvery = std::size_t(1) << 16;
+// A tree bounded to at most this many nodes reserves them at once.
+constexpr std::size_t kReservedNodes = std::size_t(1) << 20;
 
 } // namespace
 
@@ -44,18 +46,39 @@ TreeBarSearch::TreeBarSearch(std::size_t maxNodes, std::size_t totalNodes)
 {
 }
 
-void TreeBarSearch::appendNode(const BarNode &n)
+// The node counts of the search so far, taken from the current tree.
+void TreeBarSearch::settle()
 {
-    if (m_nodes.size() >= m_maxNodes || (m_totalBudget != 0 && m_total >= m_totalBudget))
-        throw SearchLimitError("bar search tree exceeds its node limit");
-    ++m_total;
-    m_nodes.push_back(n);
+    m_total = m_totalBefore + m_nodes.size();
     m_peak = std::max(m_peak, m_nodes.size());
-    if (m_progress && m_nodes.size() % kKeepAliveEvery == 0)
-        m_progress->keepAlive();
 }
 
-void TreeBarSearch::ExpandBarNode(qint32 node, double remainder, qint16 type, qint32 level)
+// The list size at which the next append must look at the limits or let the
+// window repaint: the node limit, the search's budget, or every
+// kKeepAliveEvery nodes.
+std::size_t TreeBarSearch::nextCheck(std::size_t from) const
+{
+    std::size_t at = m_maxNodes;
+    if (m_totalBudget != 0)
+        at = std::min(at, m_totalBudget > m_totalBefore ? m_totalBudget - m_totalBefore : 0);
+    if (m_progress)
+        at = std::min(at, (from + kKeepAliveEvery) / kKeepAliveEvery * kKeepAliveEvery - 1);
+    return at;
+}
+
+void TreeBarSearch::checkAppend()
+{
+    const std::size_t n = m_nodes.size();
+    if (n >= m_maxNodes || (m_totalBudget != 0 && m_totalBefore + n >= m_totalBudget)) {
+        settle();
+        throw SearchLimitError("bar search tree exceeds its node limit");
+    }
+    if (m_progress && (n + 1) % kKeepAliveEvery == 0)
+        m_progress->keepAlive();
+    m_check = nextCheck(n + 1);
+}
+
+void TreeBarSearch::ExpandBarNode(qint32 node, double remainder, qint16 type)
 {
     BarPieceList &pieces = *m_pieces;
     const double len = pieces[type].length;
@@ -64,26 +87,19 @@ void TreeBarSearch::ExpandBarNode(qint32 node, double remainder, qint16 type, qi
         c = pieces[type].quantity;
     const bool lastType = type == m_last;
     if (c == 0 && lastType) {
-        m_nodes[node].closed = -1;
+        m_nodes[node].close();
         return;
     }
     for (qint32 n = qint32(c); n >= 0; --n) {
-        BarNode child;
-        child.level = level;
-        child.parent = node;
-        child.type = type;
-        child.count = n;
-        child.remainder = remainder - n * len - n * m_kerf;
-        if (child.remainder <= m_limit || child.remainder < m_threshold + m_kerf || lastType)
-            child.closed = -1;
-        appendNode(child);
+        const double r = remainder - n * len - n * m_kerf;
+        appendNode(r, node, n, r <= m_limit || r < m_threshold + m_kerf || lastType);
     }
 }
 
 void TreeBarSearch::release()
 {
     // Assigning {} would keep the capacity.
-    std::vector<BarNode>().swap(m_nodes);
+    std::vector<Node>().swap(m_nodes);
     std::vector<qint32>().swap(m_leafOrder);
 }
 
@@ -92,13 +108,17 @@ void TreeBarSearch::TakeBarPattern(qint32 leaf)
     BarPieceList &pieces = *m_pieces;
     BarPattern pat;
     for (qint32 j = leaf;;) {
-        const BarNode &n = m_nodes[j];
-        pat.lengths.push_back(pieces[n.type].length);
-        pat.counts.push_back(n.count);
-        pat.types.push_back(n.type);
+        const Node &n = m_nodes[j];
+        pat.counts.push_back(n.count());
         if (n.parent == -1)
             break;
         j = n.parent;
+    }
+    // The first-level node has the tree's type, each level below the next.
+    const qint16 depth = qint16(pat.counts.size() - 1);
+    for (qint16 d = depth; d >= 0; --d) {
+        pat.types.push_back(qint16(m_f + d));
+        pat.lengths.push_back(pieces[m_f + d].length);
     }
     pat.remainder = m_nodes[leaf].remainder;
     AppendBarPattern(pieces, *m_patterns, std::move(pat));
@@ -128,25 +148,24 @@ void AppendBarPattern(BarPieceList &pieces, BarPatternList &patterns, BarPattern
 // the nodes of the new level are the ones appended in this pass: an immediate
 // take scans only the children just appended, from the last one down.
 // Returns true when a bar within the waste limit was cut.
-bool TreeBarSearch::expandLevels(qint16 f, qint32 &q)
+bool TreeBarSearch::expandLevels(qint16 f)
 {
     std::size_t begin = m_nodes.size() - 1;
     for (int i = f + 1; i <= m_last; ++i) {
-        ++q;
         const std::size_t end = m_nodes.size();
         for (std::size_t j = begin; j < end; ++j) {
-            const BarNode n = m_nodes[j];
-            if (n.level != q - 1 || n.closed != 0)
+            const Node n = m_nodes[j];
+            if (n.closed())
                 continue;
             if (n.remainder < m_threshold + m_kerf) {
-                m_nodes[j].closed = -1;
+                m_nodes[j].close();
                 continue;
             }
             const std::size_t before = m_nodes.size();
-            ExpandBarNode(qint32(j), n.remainder, qint16(i), q);
+            ExpandBarNode(qint32(j), n.remainder, qint16(i));
             for (std::size_t s = m_nodes.size(); s > before; --s) {
-                const BarNode &c = m_nodes[s - 1];
-                if (c.closed != 0 && c.remainder <= m_limit) {
+                const Node &c = m_nodes[s - 1];
+                if (c.closed() && c.remainder <= m_limit) {
                     TakeBarPattern(qint32(s - 1));
                     return true;
                 }
@@ -169,7 +188,7 @@ bool TreeBarSearch::cutBestLeaves(qint16 f)
     // a few cuts, so the leaves are not sorted in full.
     m_leafOrder.clear();
     for (std::size_t i = 0; i < m_nodes.size(); ++i)
-        if (m_nodes[i].closed != 0 && m_nodes[i].remainder <= stock)
+        if (m_nodes[i].closed() && m_nodes[i].remainder <= stock)
             m_leafOrder.push_back(qint32(i));
     const auto later = [this](qint32 a, qint32 b) {
         return m_nodes[a].remainder > m_nodes[b].remainder
@@ -206,6 +225,8 @@ BarPatternList TreeBarSearch::SearchBarPatterns(BarPieceList &sorted, double sto
     m_stockLength = stockLength;
     m_peak = 0;
     m_total = 0;
+    m_totalBefore = 0;
+    m_nodes.clear();
     const int m = int(sorted.size());
     m_last = qint16(m - 1);
     const int e = progress ? progress->value() : 0;
@@ -226,22 +247,21 @@ BarPatternList TreeBarSearch::SearchBarPatterns(BarPieceList &sorted, double sto
         }
         if (type.quantity < g)
             g = type.quantity;
+        settle();
+        m_totalBefore = m_total;
         m_nodes.clear();
-        qint32 q = 0;
+        m_check = nextCheck(0);
+        if (m_nodes.capacity() == 0 && m_maxNodes <= kReservedNodes)
+            m_nodes.reserve(m_maxNodes); // touched as it fills, never moved
+        m_f = qint16(f);
         bool took = false;
         for (qint32 l = qint32(g); l >= 1; --l) {
-            BarNode first;
-            first.level = q;
-            first.parent = -1;
-            first.type = qint16(f);
-            first.count = l;
-            first.remainder = stockLength - l * type.length - (l - 1) * kerf;
-            appendNode(first);
-            if (first.remainder <= wasteLimit || f == m - 1 || first.remainder < threshold + kerf) {
-                m_nodes.back().closed = -1;
+            const double r0 = stockLength - l * type.length - (l - 1) * kerf;
+            const bool leaf = r0 <= wasteLimit || f == m - 1 || r0 < threshold + kerf;
+            appendNode(r0, -1, l, leaf);
+            if (leaf)
                 continue;
-            }
-            if (expandLevels(qint16(f), q)) {
+            if (expandLevels(qint16(f))) {
                 took = true;
                 break;
             }
@@ -254,6 +274,7 @@ BarPatternList TreeBarSearch::SearchBarPatterns(BarPieceList &sorted, double sto
         if (!cutBestLeaves(qint16(f)))
             ++f;
     }
+    settle();
     m_pieces = nullptr;
     m_patterns = nullptr;
     m_progress = nullptr;
@@ -269,6 +290,27 @@ BarSearch::BarSearch(std::size_t maxNodes, Method method, const BarSearchBudgets
 BarSearch::~BarSearch() { delete m_count; }
 
 namespace {
+
+// The progress of one search as its attempts see it: each attempt starts
+// again from the value on entry, while the window only ever goes forward.
+class ForwardProgress : public SearchProgress {
+public:
+    explicit ForwardProgress(SearchProgress *window) : m_window(window), m_value(window ? window->value() : 0) {}
+    int value() const override { return m_value; }
+    void setValue(int value) override
+    {
+        m_value = value;
+        if (value > m_window->value())
+            m_window->setValue(value);
+        else
+            m_window->keepAlive();
+    }
+    void keepAlive() override { m_window->keepAlive(); }
+
+private:
+    SearchProgress *m_window;
+    int m_value;
+};
 
 // Units of the rounded counts, finest first: 1/1000000 mm to 10 m.
 constexpr double kRoundedScales[] = {1e6, 1e5, 1e4, 1e3, 1e2, 1e1, 1, 1e-1, 1e-2, 1e-3, 1e-4};
@@ -288,12 +330,17 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
         m_usedTree = true;
         m_lastTree = &m_tree;
         BarPatternList plan = m_tree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
-        m_peakBytes = m_tree.peakNodes() * sizeof(BarNode);
+        m_peakBytes = m_tree.peakNodes() * TreeBarSearch::kNodeBytes;
         return plan;
     }
     // An attempt that runs out of budget gives its memory back; the next
-    // starts from the same list and the same place of the progress bar.
+    // starts from the same list and the same place of the search's own
+    // count of steps, while the window's bar stands where the attempt given
+    // up had taken it until the next one passes that place.
     const BarPieceList start = sorted;
+    ForwardProgress forward(progress);
+    if (progress)
+        progress = &forward;
     const int e = progress ? progress->value() : 0;
     const auto restart = [&] {
         sorted = start;
@@ -314,10 +361,18 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
     };
     BarPatternList plan;
     double finest = kRoundedScales[0] * 10;
-    if (m_count->prepareExact(sorted, stockLength, kerf, wasteLimit, threshold)) {
+    // The exact count first within a part of its budget; where that is not
+    // enough the tree often finishes sooner, and the count has the rest of
+    // its budget after a tree given up.
+    bool exactAgain = false;
+    if (m_count->prepareExact(sorted, stockLength, kerf, wasteLimit, threshold, m_budgets.exactTableBytes)) {
         finest = 1 / m_count->unit();
-        if (count(m_count->tableWords() <= kUnbudgetedWords ? 0 : m_budgets.exactWork, plan))
+        const std::uint64_t budget = m_count->tableWords() <= kUnbudgetedWords ? 0 : m_budgets.exactWork;
+        const bool slice = budget != 0 && m_budgets.treeNodes != 0 && m_budgets.exactFirstWork != 0
+            && m_budgets.exactFirstWork < budget;
+        if (count(slice ? m_budgets.exactFirstWork : budget, plan))
             return plan;
+        exactAgain = slice && !m_count->outOfTables();
     }
     // The tree itself, while it stays small.
     if (m_budgets.treeNodes != 0) {
@@ -325,19 +380,22 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
             m_usedTree = true;
             m_lastTree = &m_boundedTree;
             plan = m_boundedTree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
-            m_peakBytes = std::max(m_peakBytes, m_boundedTree.peakNodes() * sizeof(BarNode));
+            m_peakBytes = std::max(m_peakBytes, m_boundedTree.peakNodes() * TreeBarSearch::kNodeBytes);
             return plan;
         } catch (const SearchLimitError &) {
-            m_peakBytes = std::max(m_peakBytes, m_boundedTree.peakNodes() * sizeof(BarNode));
-            m_boundedTree.release();
+            m_peakBytes = std::max(m_peakBytes, m_boundedTree.peakNodes() * TreeBarSearch::kNodeBytes);
             m_usedTree = false;
             m_lastTree = nullptr;
             restart();
         }
     }
+    if (exactAgain && m_count->prepareExact(sorted, stockLength, kerf, wasteLimit, threshold, m_budgets.exactTableBytes)
+        && count(m_budgets.exactWork, plan))
+        return plan;
     m_proven = false;
     for (double scale : kRoundedScales) {
-        if (scale >= finest || !m_count->prepareRounded(sorted, stockLength, kerf, wasteLimit, threshold, scale))
+        if (scale >= finest || !m_count->prepareRounded(sorted, stockLength, kerf, wasteLimit, threshold, scale,
+                                                                   m_budgets.roundedTableBytes))
             continue;
         if (count(m_count->tableWords() <= kUnbudgetedWords ? 0 : m_budgets.roundedWork, plan)) {
             m_roundedUnit = m_count->unit();
@@ -348,7 +406,7 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
     m_lastTree = &m_tree;
     m_proven = true;
     plan = m_tree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
-    m_peakBytes = std::max(m_peakBytes, m_tree.peakNodes() * sizeof(BarNode));
+    m_peakBytes = std::max(m_peakBytes, m_tree.peakNodes() * TreeBarSearch::kNodeBytes);
     return plan;
 }
 

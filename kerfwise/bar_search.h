@@ -78,9 +78,10 @@ void AppendBarPattern(BarPieceList &pieces, BarPatternList &patterns, BarPattern
 // The tree of partial bars, built node by node.
 class TreeBarSearch {
 public:
-    // maxNodes bounds one tree (24 bytes a node, 96 MiB by default), and
+    // maxNodes bounds one tree (16 bytes a node, 64 MiB by default), and
     // totalNodes, when above 0, the nodes of all trees of one search; beyond
-    // either SearchLimitError.
+    // either SearchLimitError. The node list keeps its memory from search
+    // to search until release().
     explicit TreeBarSearch(std::size_t maxNodes = kDefaultMaxNodes, std::size_t totalNodes = 0);
 
     // Consumes the quantities of `sorted`; returns the pattern list.
@@ -95,15 +96,43 @@ public:
     void release();
 
     static constexpr std::size_t kDefaultMaxNodes = std::size_t(1) << 22;
+    // Bytes of one node as the tree keeps it.
+    static constexpr std::size_t kNodeBytes = 16;
 
 private:
-    void ExpandBarNode(qint32 node, double remainder, qint16 type, qint32 level);
+    // A BarNode as kept: the level and type follow from the node's place
+    // (the levels of one tree are appended one after another, and the type
+    // of a node is the tree's type plus its depth), and a leaf keeps its
+    // count complemented (~count < 0).
+    struct Node {
+        double remainder;
+        qint32 parent;
+        qint32 countOrLeaf;
+        bool closed() const { return countOrLeaf < 0; }
+        qint32 count() const { return countOrLeaf < 0 ? ~countOrLeaf : countOrLeaf; }
+        void close()
+        {
+            if (countOrLeaf >= 0)
+                countOrLeaf = ~countOrLeaf;
+        }
+    };
+    static_assert(sizeof(Node) == kNodeBytes);
+
+    void ExpandBarNode(qint32 node, double remainder, qint16 type);
     void TakeBarPattern(qint32 leaf);
-    void appendNode(const BarNode &n);
-    bool expandLevels(qint16 f, qint32 &q);
+    void appendNode(double remainder, qint32 parent, qint32 count, bool closed)
+    {
+        if (m_nodes.size() >= m_check)
+            checkAppend();
+        m_nodes.push_back(Node{remainder, parent, closed ? ~count : count});
+    }
+    void checkAppend();
+    std::size_t nextCheck(std::size_t from) const;
+    void settle();
+    bool expandLevels(qint16 f);
     bool cutBestLeaves(qint16 f);
 
-    std::vector<BarNode> m_nodes;
+    std::vector<Node> m_nodes;
     std::vector<qint32> m_leafOrder;
     BarPieceList *m_pieces = nullptr;
     BarPatternList *m_patterns = nullptr;
@@ -112,23 +141,34 @@ private:
     double m_limit = 0;
     double m_threshold = 0;
     double m_stockLength = 0;
+    qint16 m_f = 0;
     qint16 m_last = 0;
     std::size_t m_maxNodes;
     std::size_t m_totalBudget;
     std::size_t m_peak = 0;
     std::size_t m_total = 0;
+    std::size_t m_totalBefore = 0; // nodes of the search's earlier trees
+    std::size_t m_check = 0;       // list size of the next checkAppend
 };
 
 class CountBarSearch;
 
-// The bounds of BarSearch's attempts. Work of a count: words of the tables
-// and steps of the walks, about one nanosecond each. The tree: nodes of one
-// tree (24 bytes each) and of all trees of one search; 0 skips the tree.
+// The bounds of BarSearch's attempts, chosen so that a whole dialog run of
+// up to four searches stays within about 0.3 s and 32 MB. Work of a count:
+// words of the tables and steps of the walks, about one nanosecond each;
+// tables: the most their bit sets could take. The tree: nodes of one tree
+// (16 bytes each, kept from search to search) and of all trees of one
+// search; 0 skips the tree.
 struct BarSearchBudgets {
     std::uint64_t exactWork = 250'000'000;
-    std::size_t treeNodes = std::size_t(1) << 20;
+    // The exact count's first try before the tree (the rest after a tree
+    // given up); 0: all of its budget at once.
+    std::uint64_t exactFirstWork = 24'000'000;
+    std::size_t exactTableBytes = std::size_t(16) << 20;
+    std::size_t treeNodes = std::size_t(1) << 19;
     std::size_t treeTotal = 3'000'000;
     std::uint64_t roundedWork = 120'000'000;
+    std::size_t roundedTableBytes = std::size_t(4) << 20;
 };
 
 // The bar search. Auto counts exactly first (the tree's plan, decided in

@@ -4,6 +4,9 @@
 #include "common/vb.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace kerfwise {
 
@@ -13,6 +16,21 @@ QString num(double v) { return fx::vb::CStrDouble(v); }
 QString num(qint64 v) { return QString::number(v); }
 
 const QString kTimes = QStringLiteral("×");
+
+// Round half to even on the value held: the decimal digits of the double
+// itself decide, so 92.38500000000002 (a ratio that is 92.385 on paper) is
+// above the half and goes up. The library's printf rounds the exact binary
+// value, ties to even.
+double roundHeld(double v, int decimals)
+{
+    if (!std::isfinite(v))
+        return v;
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    if (n <= 0 || n >= int(sizeof buf))
+        return fx::vb::Round(v, decimals);
+    return std::strtod(buf, nullptr) + 0.0; // no "-0"
+}
 
 } // namespace
 
@@ -26,7 +44,7 @@ QStringList BarPlanReportLines(const BarPieceList &pieces, const BarPatternList 
     lines << QStringLiteral("材料代号:") + material + QStringLiteral("        材料数量:") + num(t.pieces)
             + QStringLiteral("支") + QStringLiteral("        锯口尺寸:") + num(kerf);
     lines << QStringLiteral("共用长度为") + num(stockLength) + QStringLiteral("的原材料") + num(t.bars)
-            + QStringLiteral("支,优化率:") + num(fx::vb::Round(t.ratio * 100, 2)) + QStringLiteral("%");
+            + QStringLiteral("支,优化率:") + num(roundHeld(t.ratio * 100, 2)) + QStringLiteral("%");
     lines << QStringLiteral("材料种类:");
     QStringList items;
     for (const BarPiece &p : pieces) {
@@ -50,7 +68,7 @@ QStringList BarPlanReportLines(const BarPieceList &pieces, const BarPatternList 
             if (pat.counts[i] != 0)
                 parts << num(pat.lengths[i]) + kTimes + num(qint64(pat.counts[i]));
         lines << num(++number) + QStringLiteral("#方式    ") + parts.join(QStringLiteral("  "))
-                + QStringLiteral("   余") + num(fx::vb::Round(pat.remainder, 1)) + QStringLiteral("  需")
+                + QStringLiteral("   余") + num(roundHeld(pat.remainder, 1)) + QStringLiteral("  需")
                 + num(qint64(pat.repeat)) + QStringLiteral("支");
     }
     if (!notes.isEmpty()) {
@@ -83,16 +101,84 @@ QString runName(const BarRunRecord &r, std::size_t index, BarRunKind kind)
     return QStringLiteral("本次优化");
 }
 
-QStringList runNotes(const std::vector<BarRunRecord> &runs, BarRunKind kind, bool rounded)
+const QString kDroppedText = QStringLiteral(":计算量过大,已放弃,方案取自其余各次优化。");
+const QString kCancelledText = QStringLiteral(":已取消,此后的优化均未进行,方案取自此前完成的优化。");
+
+QString roundedText(double unit)
 {
+    return QStringLiteral(":精确搜索计算量过大,已按") + num(unit) + QStringLiteral("毫米取整近似搜索,方案未经精确搜索验证。");
+}
+
+// The stock lengths of the searches picked, runs of neighbouring searches
+// written as "first至last", at most kMaxNamed runs named before "等".
+QString candidateNames(const std::vector<BarRunRecord> &runs, const std::vector<bool> &picked)
+{
+    constexpr int kMaxNamed = 12;
+    QStringList named;
+    int count = 0, groups = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!picked[i])
+            continue;
+        std::size_t j = i;
+        while (j + 1 < runs.size() && picked[j + 1])
+            ++j;
+        count += int(j - i + 1);
+        if (++groups <= kMaxNamed)
+            named << (j == i ? num(runs[i].stockLength)
+                             : num(runs[i].stockLength) + QStringLiteral("至") + num(runs[j].stockLength));
+        i = j;
+    }
+    QString text = QStringLiteral("原料长") + named.join(QStringLiteral("、"));
+    if (groups > kMaxNamed)
+        text += QStringLiteral("等");
+    if (count > 1)
+        text += QStringLiteral("共%1个长度").arg(count);
+    return text + QStringLiteral("的优化");
+}
+
+// Reverse mode: one note for all the candidates that ended alike (dropped,
+// or rounded to one unit), however many there are.
+QStringList reverseNotes(const std::vector<BarRunRecord> &runs, bool rounded, bool cancelled)
+{
+    using O = BarRunRecord::Outcome;
+    QStringList lines;
+    std::vector<bool> picked(runs.size());
+    const auto pick = [&](auto &&test) {
+        bool any = false;
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            any = (picked[i] = test(runs[i])) || any;
+        return any;
+    };
+    if (pick([](const BarRunRecord &r) { return r.outcome == O::Dropped; }))
+        lines << candidateNames(runs, picked) + kDroppedText;
+    if (rounded) {
+        std::vector<double> units;
+        for (const BarRunRecord &r : runs)
+            if (r.outcome == O::Rounded && std::find(units.begin(), units.end(), r.roundedUnit) == units.end())
+                units.push_back(r.roundedUnit);
+        for (double unit : units) {
+            pick([unit](const BarRunRecord &r) { return r.outcome == O::Rounded && r.roundedUnit == unit; });
+            lines << candidateNames(runs, picked) + roundedText(unit);
+        }
+    }
+    if (cancelled && !runs.empty() && runs.back().outcome == O::Cancelled)
+        lines << QStringLiteral("原料长") + num(runs.back().stockLength) + QStringLiteral("的优化") + kCancelledText;
+    return lines;
+}
+
+QStringList runNotes(const std::vector<BarRunRecord> &runs, BarRunKind kind, bool rounded, bool cancelled)
+{
+    if (kind == BarRunKind::Reverse)
+        return reverseNotes(runs, rounded, cancelled);
     QStringList lines;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const BarRunRecord &r = runs[i];
         if (r.outcome == BarRunRecord::Outcome::Dropped)
-            lines << runName(r, i, kind) + QStringLiteral(":计算量过大,已放弃,方案取自其余各次优化。");
+            lines << runName(r, i, kind) + kDroppedText;
         else if (rounded && r.outcome == BarRunRecord::Outcome::Rounded)
-            lines << runName(r, i, kind) + QStringLiteral(":精确搜索计算量过大,已按") + num(r.roundedUnit)
-                    + QStringLiteral("毫米取整近似搜索,方案未经精确搜索验证。");
+            lines << runName(r, i, kind) + roundedText(r.roundedUnit);
+        else if (cancelled && r.outcome == BarRunRecord::Outcome::Cancelled)
+            lines << runName(r, i, kind) + kCancelledText;
     }
     return lines;
 }
@@ -101,7 +187,7 @@ QStringList runNotes(const std::vector<BarRunRecord> &runs, BarRunKind kind, boo
 
 QStringList BarRunNotes(const std::vector<BarRunRecord> &runs, BarRunKind kind)
 {
-    QStringList lines = runNotes(runs, kind, true);
+    QStringList lines = runNotes(runs, kind, true, true);
     const bool rounded = std::any_of(runs.begin(), runs.end(), [](const BarRunRecord &r) {
         return r.outcome == BarRunRecord::Outcome::Rounded;
     });
@@ -112,7 +198,7 @@ QStringList BarRunNotes(const std::vector<BarRunRecord> &runs, BarRunKind kind)
 
 QStringList BarRunDroppedNotes(const std::vector<BarRunRecord> &runs, BarRunKind kind)
 {
-    return runNotes(runs, kind, false);
+    return runNotes(runs, kind, false, false);
 }
 
 QStringList SheetPlanReportLines(const QString &material, const QString &sheetLengthText,

@@ -6,6 +6,7 @@
 #include "kerfwise/bench/jobs.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -18,8 +19,18 @@ namespace {
 constexpr double kStock = 6000;
 constexpr double kKerf = 4;
 
+// The whole process's peak resident memory so far (run one benchmark a
+// process to read it for that benchmark alone).
+double peakResidentMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024;
+}
+
 void searchCounters(benchmark::State &state, const BarSearch &search)
 {
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
     state.counters["peak_nodes"] = double(search.peakNodes());
     state.counters["tree"] = search.usedTree() ? 1 : 0;
     state.counters["work_MiB"] = double(search.workingBytes()) / (1 << 20);
@@ -151,7 +162,8 @@ BENCHMARK(BM_BarEverySlider)->Arg(0)->Arg(1)->ArgName("steps37")->Unit(benchmark
 // 1519.8 mm; 2: lengths that just fit twice, 2979.0 ... 2998.8 mm (two of
 // them and a kerf fill 6000 mm within 2.4 mm, three never fit); 3: the short
 // pieces of 150-600 mm. Quantities 1 + i mod 4. range(1): the kerf,
-// 0 = 2.3333, 1 = 2.345, 2 = 2.5 (for comparison); range(2): the slider.
+// 0 = 2.3333, 1 = 2.345, 2 = 2.5 (for comparison), 3 = 0.001; range(2): the
+// slider.
 // One measurement is a whole dialog run; counters: whether every search gave
 // the tree's plan, the unit of the rounded counts, the largest tables and
 // the work of the run's last search (about one nanosecond a unit).
@@ -169,11 +181,12 @@ BarPieceList fineKerfJob(int kind)
 
 void BM_BarFineKerf(benchmark::State &state)
 {
-    const double kerf = state.range(1) == 0 ? 2.3333 : state.range(1) == 1 ? 2.345 : 2.5;
+    const double kerfs[] = {2.3333, 2.345, 2.5, 0.001};
+    const double kerf = kerfs[state.range(1)];
     runSliderJob(state, fineKerfJob(int(state.range(0))), kerf, int(state.range(2)));
 }
 BENCHMARK(BM_BarFineKerf)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}, {0, 200}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 200}})
     ->ArgNames({"job", "kerf", "slider"})
     ->Unit(benchmark::kMillisecond);
 
@@ -196,6 +209,24 @@ void BM_BarReverseShortPieces(benchmark::State &state)
     searchCounters(state, search);
 }
 BENCHMARK(BM_BarReverseShortPieces)->Unit(benchmark::kMillisecond);
+
+// Reverse fixed-length mode on the 199 lengths of 30-228 mm with a kerf of
+// 2.3333 mm: the 151 candidates 5000 to 6500 by 10.
+void BM_BarReverseFineKerf(benchmark::State &state)
+{
+    const BarPieceList job = fineKerfJob(0);
+    BarSearch search;
+    BarReverseResult r;
+    for (auto _ : state) {
+        r = RunBarReverseMode(job, bench::totalQuantity(job), 5000, 6500, 10, 2.3333, nullptr, &search);
+        benchmark::DoNotOptimize(r.plan.data());
+    }
+    state.counters["stock"] = r.stockLength;
+    state.counters["ratio"] = r.ratio;
+    state.counters["all_proven"] = r.proven() ? 1 : 0;
+    searchCounters(state, search);
+}
+BENCHMARK(BM_BarReverseFineKerf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Lengths all ending in 1 with an even kerf never sum to the stock exactly,
 // so the waste limit 0 looks at every bar of every tree.

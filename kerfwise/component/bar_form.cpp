@@ -204,9 +204,13 @@ BarForm::RunEnd BarForm::runSlider()
                 BarSearch search(moduleState().barNodeLimit, moduleState().barMethod);
                 best = RunBarSliderMode(m_input.pieces, m_input.totalQuantity, stock, kerf, v, progress, &search);
             },
-            tooLarge)
+            tooLarge, true)
         != RunOutcome::Done)
         return RunEnd::Reopen;
+    if (best.cancelled && !best.planned) {
+        systemMessage(kMsgCancelledNoPlan);
+        return RunEnd::Reopen;
+    }
     // A run too large is left out; only when every run was, nothing is written.
     if (!best.planned) {
         systemMessage(tooLarge);
@@ -224,9 +228,11 @@ BarForm::RunEnd BarForm::writeAndTell(const BarRunResult &best, double kerf, Bar
                         app ? app->selectionRange() : fx::excel::Range(), int(m_input.pieces.size()),
                         BarRunNotes(best.runs, kind)))
         return RunEnd::NotWritten;
-    const QStringList dropped = BarRunDroppedNotes(best.runs, kind);
-    if (!dropped.isEmpty())
-        systemMessage(dropped.join(QStringLiteral("\r\n")));
+    QStringList told = BarRunDroppedNotes(best.runs, kind);
+    if (best.cancelled)
+        told.prepend(kMsgCancelledWithPlan);
+    if (!told.isEmpty())
+        systemMessage(told.join(QStringLiteral("\r\n")));
     return RunEnd::Written;
 }
 
@@ -243,9 +249,13 @@ BarForm::RunEnd BarForm::runReverse()
                 best = RunBarReverseMode(m_input.pieces, m_input.totalQuantity, m_start, m_end, m_step, kerf,
                                          progress, &search);
             },
-            kMsgSearchTooLargeNoSlider)
+            kMsgSearchTooLargeNoSlider, true)
         != RunOutcome::Done)
         return RunEnd::Reopen;
+    if (best.cancelled && !best.found) {
+        systemMessage(kMsgCancelledNoPlan);
+        return RunEnd::Reopen;
+    }
     if (!best.found) {
         // The slider plays no part in this mode.
         if (best.failedRuns > 0) {

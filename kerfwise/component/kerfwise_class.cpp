@@ -71,17 +71,20 @@ void OptimiseSelectedBars(double stockLength, double kerf, const QString &materi
     BarPatternList plan;
     std::vector<BarRunRecord> runs;
     bool planned = false;
-    // No slider here: the message too large does not mention it.
-    if (runWithProgress(
-            5 * qint64(R),
-            [&](SearchProgress *progress) {
-                SortedBarList sorted = SortBarTypes(input.pieces, stockLength, input.totalQuantity);
-                BarSearch search(moduleState().barNodeLimit, moduleState().barMethod);
-                planned = RecordedBarSearch(search, sorted.pieces, stockLength, kerf, 10, sorted.threshold,
-                                            progress, plan, runs);
-            },
-            kMsgSearchTooLargeNoSlider)
-        != RunOutcome::Done)
+    // No slider here: the message too large does not mention it. A cancelled
+    // run has no plan: nothing is written.
+    const RunOutcome outcome = runWithProgress(
+        5 * qint64(R),
+        [&](SearchProgress *progress) {
+            SortedBarList sorted = SortBarTypes(input.pieces, stockLength, input.totalQuantity);
+            BarSearch search(moduleState().barNodeLimit, moduleState().barMethod);
+            planned = RecordedBarSearch(search, sorted.pieces, stockLength, kerf, 10, sorted.threshold, progress,
+                                        plan, runs);
+        },
+        kMsgSearchTooLargeNoSlider, true);
+    if (outcome == RunOutcome::Cancelled)
+        systemMessage(kMsgCancelledNoPlan);
+    if (outcome != RunOutcome::Done)
         return;
     if (!planned) {
         systemMessage(kMsgSearchTooLargeNoSlider);

@@ -15,6 +15,9 @@ const QString kMsgLongerThanStock = QStringLiteral("所选材料中有比原材�
 const QString kMsgSearchTooLarge =
     QStringLiteral("优化计算量过大,无法完成!请把滑块向“速度”一端移动,或分批优化!");
 const QString kMsgSearchTooLargeNoSlider = QStringLiteral("优化计算量过大,无法完成!请分批优化!");
+const QString kMsgCancelledWithPlan =
+    QStringLiteral("优化已取消!已写出取消前完成的优化中最好的方案,未完成的优化见方案末尾的说明。");
+const QString kMsgCancelledNoPlan = QStringLiteral("优化已取消,没有得到方案!");
 
 RunOutcome runWithProgress(qint64 barLen, const std::function<void(SearchProgress *)> &work,
                            const QString &tooLargeMessage, bool cancellable)

@@ -16,6 +16,10 @@ extern const QString kMsgLongerThanStock;
 // without it where that changes nothing (at that end, reverse mode, no dialog).
 extern const QString kMsgSearchTooLarge;
 extern const QString kMsgSearchTooLargeNoSlider;
+// A bar run cancelled in its progress window: with the plan of the searches
+// finished before (written), or without any.
+extern const QString kMsgCancelledWithPlan;
+extern const QString kMsgCancelledNoPlan;
 
 enum class RunOutcome { Done, TooLarge, Cancelled };
 

@@ -1,6 +1,7 @@
 #include "kerfwise/bar_runs.h"
 #include "kerfwise/bench/jobs.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kerfwise;
@@ -181,4 +182,81 @@ TEST(BarRuns, ACappedSearchIsAFailedRunAndTheOthersPlansAreKept)
     const BarReverseResult reverse = RunBarReverseMode(job, total, 5800, 6200, 100, 2.5, nullptr, &none);
     EXPECT_FALSE(reverse.found);
     EXPECT_EQ(reverse.failedRuns, 5);
+}
+
+namespace {
+
+// Records every value the window is given, and cancels the run (as the
+// window's "取消" does) once the bar passes `cancelAbove`.
+struct RecordingProgress : SearchProgress {
+    int v = 0;
+    int cancelAbove = -1;
+    std::vector<int> shown;
+    int value() const override { return v; }
+    void setValue(int x) override
+    {
+        v = x;
+        shown.push_back(x);
+        if (cancelAbove >= 0 && x > cancelAbove)
+            throw SearchCancelled();
+    }
+};
+
+} // namespace
+
+// A cancelled run ends at once with the best plan of the searches finished
+// before it, or none; the search cancelled is recorded as such.
+TEST(BarRuns, CancelKeepsThePlanFoundSoFar)
+{
+    const BarPieceList job = bench::windowBarJob(30, 5);
+    const qint32 total = bench::totalQuantity(job);
+    struct Case {
+        const char *name;
+        bool reverse;
+        int cancelAbove;
+        bool planned;
+        std::size_t searches;
+    };
+    // Slider 200 makes four searches of 5 x 30 steps each; reverse mode one
+    // per candidate.
+    const Case cases[] = {{"slider, in the second search", false, 5 * 30 + 10, true, 2},
+                          {"slider, in the first search", false, 10, false, 1},
+                          {"reverse, in the third candidate", true, 2 * 5 * 30 + 10, true, 3},
+                          {"reverse, in the first candidate", true, 10, false, 1}};
+    for (const Case &c : cases) {
+        RecordingProgress progress;
+        progress.cancelAbove = c.cancelAbove;
+        const BarRunResult r = c.reverse ? BarRunResult(RunBarReverseMode(job, total, 6000, 6500, 100, 4, &progress))
+                                         : RunBarSliderMode(job, total, 6000, 4, 200, &progress);
+        EXPECT_TRUE(r.cancelled) << c.name;
+        EXPECT_EQ(r.planned, c.planned) << c.name;
+        ASSERT_EQ(r.runs.size(), c.searches) << c.name;
+        EXPECT_EQ(r.runs.back().outcome, BarRunRecord::Outcome::Cancelled) << c.name;
+        EXPECT_FALSE(r.proven()) << c.name;
+        if (!c.planned)
+            continue;
+        // Slider: the plan of the first search (limit 0); reverse: that of
+        // candidate 6000 or 6100, cutting every piece.
+        EXPECT_EQ(BarPlanSums(r.plan, 4, r.stockLength).pieces, total) << c.name;
+        if (!c.reverse) {
+            EXPECT_TRUE(samePlan(r.plan, planFor(job, 6000, 4, 0))) << c.name;
+        }
+    }
+}
+
+// The bar never steps back, also where a search gives up an attempt and
+// starts the next (199 lengths of 30-228 mm, kerf 2.3333: the tree is given
+// up and the count on rounded values starts from the search's first step).
+TEST(BarRuns, ProgressOnlyGoesForward)
+{
+    BarPieceList job;
+    for (int i = 0; i < 199; ++i)
+        job.push_back({30.0 + i, double(1 + i % 4)});
+    RecordingProgress progress;
+    const BarRunResult r = RunBarSliderMode(job, bench::totalQuantity(job), 6000, 2.3333, 200, &progress);
+    ASSERT_TRUE(r.planned);
+    EXPECT_FALSE(r.proven());
+    ASSERT_FALSE(progress.shown.empty());
+    EXPECT_TRUE(std::is_sorted(progress.shown.begin(), progress.shown.end()));
+    EXPECT_EQ(progress.v, 20 * 199);
 }

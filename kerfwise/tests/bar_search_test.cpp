@@ -571,7 +571,7 @@ TEST(BarSearch, EveryKerfStaysWithinItsBounds)
                     ASSERT_TRUE(RecordedBarSearch(search, copy, 6000, kerf, limit, s.threshold, nullptr, plan, r.runs))
                         << what;
                     const BarSearchBudgets b;
-                    EXPECT_LE(search.workingBytes(), std::size_t(64) << 20) << what;
+                    EXPECT_LE(search.workingBytes(), std::size_t(16) << 20) << what;
                     EXPECT_LE(search.work(), b.exactWork + 4 * b.roundedWork) << what;
                     expectCompletePlan(s.pieces, plan, 6000, kerf, what);
                 }

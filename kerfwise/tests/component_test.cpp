@@ -507,6 +507,42 @@ TEST_F(KerfwiseComponent, SheetRunCancelledLeavesNoReportAndTheSheetAsItWas)
     EXPECT_FALSE(cell("E2").isValid());
 }
 
+// A bar run cancelled in its progress window before any search ended: it
+// says so, writes nothing, and the dialog comes back; without a dialog the
+// method returns.
+TEST_F(KerfwiseComponent, BarRunCancelledBeforeAPlanWritesNothing)
+{
+    for (int i = 0; i < 40; ++i)
+        fill(40 - i, 1, {150.0 + (37 * i) % 451, 1.0 + i % 4});
+    sheet->range(QStringLiteral("A1:B40")).select();
+    set("Option1", "lcYh3", "1");
+    const QString cancelled = QStringLiteral("msgbox 系统提示 | 优化已取消,没有得到方案! -> OK");
+    for (const char *reverse : {"0", "1"}) {
+        scripted.ui.clearTranscript();
+        scripted.ui.formSet("xcForm", "Check1", QLatin1String(reverse));
+        scripted.ui.formSet("xcForm", "Text1", "6000");
+        scripted.ui.formSet("xcForm", "Text2", "2.5");
+        scripted.ui.formSet("xcForm", "Text3", "5800");
+        scripted.ui.formSet("xcForm", "Text4", "6200");
+        scripted.ui.formSet("xcForm", "Text5", "100");
+        scripted.ui.formSet("xcForm", "Bar1", "200");
+        scripted.ui.formClick("xcForm", "Command1");
+        scripted.ui.formClick("barForm", "Command1");
+        call("xcyh", {});
+        EXPECT_EQ(scripted.ui.transcript(),
+                  QStringList({"dialog xcForm shown", "window barForm shown", cancelled, "dialog xcForm closed",
+                               "dialog xcForm shown", "dialog xcForm closed"}))
+            << reverse;
+        EXPECT_FALSE(QFile::exists(pt + QStringLiteral("/temp/temp.xxt"))) << reverse;
+        EXPECT_FALSE(cell("E41").isValid()) << reverse;
+    }
+    scripted.ui.clearTranscript();
+    scripted.ui.formClick("barForm", "Command1");
+    call("xcyh1", {6000.0, 2.5, QStringLiteral("LC-01")});
+    EXPECT_EQ(scripted.ui.transcript(), QStringList({"window barForm shown", cancelled}));
+    EXPECT_FALSE(QFile::exists(pt + QStringLiteral("/temp/temp.xxt")));
+}
+
 TEST_F(KerfwiseComponent, SheetDialogRefusesAPieceLargerThanTheSheetTurnedOrNot)
 {
     fill(1, 1, {1000, 2000, 1});

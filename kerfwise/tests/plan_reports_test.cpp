@@ -2,6 +2,7 @@
 #include "kerfwise/tests/qt_print.h"
 
 #include "common/gbk.h"
+#include "common/vb.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -112,6 +113,30 @@ TEST(BarPlanReport, RatioLineAndEmptyMaterial)
     EXPECT_EQ(lines.last(), QStringLiteral("1#方式    93567×1   余6433  需1支"));
 }
 
+// The percentage is rounded on the value held: 9 pieces of 1847.7 mm on
+// 6000 mm bars, three a bar, give the ratio 92.38500000000002 %, above the
+// half: 92.39. (The spreadsheet's ROUND keeps its own rule for a decimal
+// half: 2.675 to 2.68.) A waste just above a half goes up as well.
+TEST(BarPlanReport, PercentRoundsTheValueHeld)
+{
+    const BarPieceList list{{1847.7, 9}};
+    SortedBarList s = SortBarTypes(list, 6000, 9);
+    const BarPatternList plan = SearchBarPatterns(s.pieces, 6000, 0, 10, s.threshold);
+    EXPECT_EQ(BarPlanRatio(plan, 0, 6000) * 100, 92.38500000000002);
+    const QStringList lines = BarPlanReportLines(list, plan, 0, 6000, QString());
+    EXPECT_EQ(lines[3], QStringLiteral("共用长度为6000的原材料3支,优化率:92.39%"));
+    EXPECT_EQ(fx::vb::Round(2.675, 2), 2.68);
+
+    BarPatternList held(1);
+    held.push_back(barPattern({2000}, {2}, 0.25, 1));               // a half held exactly: to even
+    held.push_back(barPattern({1000}, {5}, 0.35000000000000003, 1)); // above the half
+    held.push_back(barPattern({900}, {6}, 0.34999999999999998, 1));  // below it
+    const QStringList heldLines = BarPlanReportLines({{2000, 2}}, held, 0, 6000, QString());
+    EXPECT_TRUE(heldLines.contains(QStringLiteral("1#方式    2000×2   余0.2  需1支")));
+    EXPECT_TRUE(heldLines.contains(QStringLiteral("2#方式    1000×5   余0.4  需1支")));
+    EXPECT_TRUE(heldLines.contains(QStringLiteral("3#方式    900×6   余0.3  需1支")));
+}
+
 // Searches that did not give the tree's plan are told after the patterns:
 // by their place and waste limit, their stock length, or as the one search.
 TEST(BarPlanReport, NotesOnTheSearchesFollowThePatterns)
@@ -140,6 +165,18 @@ TEST(BarPlanReport, NotesOnTheSearchesFollowThePatterns)
          {QStringLiteral("本次优化:精确搜索计算量过大,已按0.001毫米取整近似搜索,方案未经精确搜索验证。"), rounding},
          {}},
         {BarRunKind::Slider, {{10, 6000, O::Proven, 0}, {50, 6000, O::Proven, 0}}, {}, {}},
+        // Reverse mode names its candidates in one note a kind, neighbours as
+        // a range; a cancelled run says where it stopped.
+        {BarRunKind::Reverse,
+         {{50, 5800, O::Rounded, 0.1}, {50, 5900, O::Rounded, 0.1}, {50, 6000, O::Proven, 0},
+          {50, 6100, O::Rounded, 0.1}, {50, 6200, O::Rounded, 0.1}, {50, 6300, O::Rounded, 0.1},
+          {50, 6400, O::Cancelled, 0}},
+         {QStringLiteral("原料长5800至5900、6100至6300共5个长度的优化:精确搜索计算量过大,已按0.1毫米取整近似搜索,方案未经精确搜索验证。"),
+          QStringLiteral("原料长6400的优化:已取消,此后的优化均未进行,方案取自此前完成的优化。"), rounding},
+         {}},
+        {BarRunKind::Slider, {{0, 6000, O::Proven, 0}, {10, 6000, O::Cancelled, 0}},
+         {QStringLiteral("第2次优化(余料限度10):已取消,此后的优化均未进行,方案取自此前完成的优化。")},
+         {}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(BarRunNotes(c.runs, c.kind), c.notes);
