@@ -174,42 +174,58 @@ void ListCopy::carryTotalsBack(int userPieces)
     const int top = m_list.row(), bottom = top + m_list.rowsCount() - 1;
     const int left = m_list.column(), right = left + m_list.columnsCount() - 1;
     const int shift = userPieces - piecesInList(m_list);
-    struct Total {
-        int row, column;
-        QVariant value;
-    };
-    QList<Total> totals;
+    QList<CellWrite> totals;
     const int usedBottom = used.row() + used.rowsCount() - 1, usedRight = used.column() + used.columnsCount() - 1;
     for (int r = used.row(); r <= usedBottom; ++r)
         for (int c = used.column(); c <= usedRight; ++c) {
             const bool inList = r >= top && r <= bottom && c >= left && c <= right;
             const bool material = r == bottom + 1 && c == left - 1;
             const QVariant v = s->cellValue(r, c);
-            if (!inList && !material && v.isValid())
-                totals.append({r + shift, c, v});
+            if (!inList && !material && v.isValid() && r + shift >= 1)
+                totals.append({r + shift, c, v, QString()});
         }
     if (totals.isEmpty())
         return;
     // The user sees his own sheet when he is asked about it.
     backToUser();
-    Worksheet *user = m_user.worksheet();
-    QStringList taken;
-    for (const Total &t : totals)
-        if (t.row >= 1 && holdsSomething(user->cells(t.row, t.column)))
-            taken << user->cells(t.row, t.column).address(false, false);
-    if (!taken.isEmpty()) {
-        QStringList all;
-        for (const Total &t : totals)
-            all << user->cells(t.row, t.column).address(false, false);
+    writeAskingFirst(*m_user.worksheet(), totals);
+}
+
+bool writeAskingFirst(Worksheet &sheet, const QList<CellWrite> &cells)
+{
+    // A cell is taken when the write would change what it holds: a formula,
+    // or a value other than the one it is to receive.
+    auto taken = [&](const CellWrite &w) {
+        const Range cell = sheet.cells(w.row, w.column);
+        if (cell.hasFormula())
+            return true;
+        const QVariant now = cell.value();
+        return now.isValid() && !(w.value.isValid() && now.typeId() == w.value.typeId() && now == w.value);
+    };
+    QStringList all, held;
+    for (const CellWrite &w : cells) {
+        const QString address = sheet.cells(w.row, w.column).address(false, false);
+        all << address;
+        if (taken(w))
+            held << address;
+    }
+    if (!held.isEmpty()) {
         const QString question = QStringLiteral("优化结果要写入单元格%1,其中%2已有数值或公式。\n覆盖请选“是”,保留原内容(不写优化结果)请选“否”。")
-                                     .arg(all.join(QStringLiteral("、")), taken.join(QStringLiteral("、")));
+                                     .arg(all.join(QStringLiteral("、")), held.join(QStringLiteral("、")));
         if (fx::ui().messageBox(question, QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)
             != fx::MsgAnswer::Yes)
-            return;
+            return false;
     }
-    for (const Total &t : totals)
-        if (t.row >= 1)
-            user->cells(t.row, t.column).setValue(t.value);
+    for (const CellWrite &w : cells) {
+        const Range cell = sheet.cells(w.row, w.column);
+        if (w.value.isValid())
+            cell.setValue(w.value);
+        else
+            cell.clearContents();
+        if (!w.numberFormatLocal.isEmpty())
+            cell.setNumberFormatLocal(w.numberFormatLocal);
+    }
+    return true;
 }
 
 } // namespace fenwright::optimiser

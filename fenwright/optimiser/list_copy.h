@@ -14,6 +14,7 @@
 //   copy.carryTotalsBack(piecesInUserList);   // asks before replacing anything
 #include "platform/excel/excel.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,20 @@ int piecesInList(const fx::excel::Range &list);
 // summary's name column), else the nearest such cell right of it (a cutting
 // list's glass name), each name once, joined by "、" (empty when none).
 QString namesBesideList(const fx::excel::Range &list);
+
+// A cell a run writes onto the user's sheet beside or below his list: its
+// value (none: the cell is emptied) and, when given, its local number format.
+struct CellWrite {
+    int row = 0, column = 0;
+    QVariant value;
+    QString numberFormatLocal;
+};
+
+// Writes the cells onto the sheet. When any of them holds a value or formula
+// that the write would change, a Yes/No question naming every cell and those
+// taken comes first; No writes none of them (false). A cell that already
+// holds the very value it is to receive is no replacement.
+bool writeAskingFirst(fx::excel::Worksheet &sheet, const QList<CellWrite> &cells);
 
 class ListCopy {
 public:

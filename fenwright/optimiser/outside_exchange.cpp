@@ -6,6 +6,7 @@
 #include "fenwright/modules/setting_values.h"
 #include "fenwright/modules/shared_state.h"
 #include "front_ends.h"
+#include "list_copy.h"
 #include "piece_list.h"
 #include "platform/ui/ui_services.h"
 
@@ -204,9 +205,8 @@ bool FilterBarPlan(const QString &folder)
 
 ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &sheetArg, const QVariant &listArg,
                                      const QString &barName, double stockLength, qint16 kerf,
-                                     ExchangeNotices *notices)
+                                     ExchangeNotices *notices, QList<CellWrite> *resultCells)
 {
-    (void)appArg; // the cells are reached through the list itself
     const QString pt = state().pt;
     const Range list = rangeOf(listArg);
     if (list.columnsCount() != 2) {
@@ -235,34 +235,45 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
         return ExchangeOutcome::Refused;
     }
     fx::excel::Worksheet *sheet = worksheetOf(sheetArg);
-
-    // The merge empties the list's last rows; the list keeps its place, so
-    // the results land in the row below it as they would without a merge.
-    const int folded = sortAndMerge ? sortAndMergeBars(list) : 0;
     const int rows = list.rowsCount();
-    const int items = rows - folded;
-    list.cells(rows, 2).activate();
-
-    QVariantList lengths, quantities;
-    for (int i = 1; i <= items; ++i) {
-        lengths << list.cells(i, 1).value();
-        quantities << list.cells(i, 2).value();
-    }
     const QString input = optimiserPath(folder, QStringLiteral("\\cad_file\\xdata.txt"));
-    if (QFileInfo::exists(input))
-        removeInside(folder, input);
-    if (!insideFolder(folder, input)
-        || !fx::writeGbkLines(input, barInputLines(barName, stockLength, kerf, lengths, quantities)))
-        throw fx::VbError::standard(75);
-    const QDateTime written = QFileInfo(input).lastModified();
-
-    if (readTruthSetting(pt, QStringLiteral("Option1"), QStringLiteral("lcYh5"))) {
-        list.resize(items, 2).copy();
-        const QString sample = optimiserPath(folder, QStringLiteral("\\cad_dbf\\Sample.xls"));
-        if (QFileInfo(sample).isFile())
-            removeInside(folder, sample);
-        else
-            notice(notices, kMsgNoBladeon, fx::MsgIcon::Information);
+    QDateTime written;
+    // Writes the optimiser's input from the list as sorted and merged (its
+    // first `items` rows) and, as "lcYh5" asks, copies them for its import.
+    auto send = [&](const Range &sent, int items) {
+        QVariantList lengths, quantities;
+        for (int i = 1; i <= items; ++i) {
+            lengths << sent.cells(i, 1).value();
+            quantities << sent.cells(i, 2).value();
+        }
+        if (QFileInfo::exists(input))
+            removeInside(folder, input);
+        if (!insideFolder(folder, input)
+            || !fx::writeGbkLines(input, barInputLines(barName, stockLength, kerf, lengths, quantities)))
+            throw fx::VbError::standard(75);
+        written = QFileInfo(input).lastModified();
+        if (readTruthSetting(pt, QStringLiteral("Option1"), QStringLiteral("lcYh5"))) {
+            sent.resize(items, 2).copy();
+            const QString sample = optimiserPath(folder, QStringLiteral("\\cad_dbf\\Sample.xls"));
+            if (QFileInfo(sample).isFile())
+                removeInside(folder, sample);
+            else
+                notice(notices, kMsgNoBladeon, fx::MsgIcon::Information);
+        }
+    };
+    if (sortAndMerge && holdsCellsBeside(list)) {
+        // Cells beside the list in its rows (names, codes) belong to its
+        // rows: the list is sorted and merged in a copy whose rows move
+        // whole, rows fold only where those cells agree, and the optimiser
+        // gets the copy; the sheet's rows stay as they are.
+        ListCopy copy(*applicationOf(appArg), list);
+        send(copy.list(), rows - sortAndMergeBars(copy.list(), copy.rows()));
+    } else {
+        // The merge empties the list's last rows; the list keeps its place,
+        // so the results land in the row below it as they would without a merge.
+        const int folded = sortAndMerge ? sortAndMergeBars(list) : 0;
+        list.cells(rows, 2).activate();
+        send(list, rows - folded);
     }
     sheet->select();
 
@@ -281,12 +292,14 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
             const QVariantList got = inputItems(fx::fromGbk(f.readAll()));
             list.cells(rows, 2).activate();
             const Range bars = list.cells(rows + 1, 5), ratio = list.cells(rows + 1, 6);
-            if (got.size() > 0)
-                bars.setValue(got[0]);
+            QList<CellWrite> results{{bars.row(), bars.column(), got.size() > 0 ? got[0] : QVariant(), QString()},
+                                     {ratio.row(), ratio.column(),
+                                      QVariant(got.size() > 1 ? leadingNumber(got[1]) / 100 : 0.0),
+                                      QStringLiteral("0.000")}};
+            if (resultCells)
+                *resultCells = results;
             else
-                bars.clearContents();
-            ratio.setValue(got.size() > 1 ? leadingNumber(got[1]) / 100 : 0.0);
-            ratio.setNumberFormatLocal(QStringLiteral("0.000"));
+                writeAskingFirst(*list.worksheet(), results);
         });
     }
     QStringList stale;
@@ -364,7 +377,9 @@ ExchangeOutcome OptimiseSheetsExternal(const QVariant &app, const QVariant &shee
             return ExchangeOutcome::Refused;
         }
     }
-    if (sortAndMerge)
+    // Cells beside the list belong to its rows: the sheet's rows are not
+    // torn apart. Nothing is sent, so no copy is sorted in their stead.
+    if (sortAndMerge && !holdsCellsBeside(list))
         turnSortAndMergeSheets(list, turn);
     list.cells(1, 1).activate();
     return ExchangeOutcome::Sent;

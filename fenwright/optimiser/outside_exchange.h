@@ -5,6 +5,9 @@
 // that the optimiser wrote for that list, and shows the plan through Barprint
 // and Bardoc; for sheets it only checks and prepares the list. The optimiser
 // itself is never started or waited for.
+#include "list_copy.h"
+
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -28,9 +31,16 @@ struct ExchangeNotices {
 // block), the bar name, the stock length and the saw kerf. With `notices`
 // (the profile summary's blocks), a message about the optimiser that one
 // list of the run has shown is not shown again.
+// When cells beside the list in its rows hold anything, "lcYh2"'s sort and
+// merge work on a copy of the list (rows whole, folded only where those
+// cells agree) and the input file is written from the copy; the sheet's rows
+// stay as they are. The two result cells below the list are written with a
+// question first when they would replace a value or formula; with
+// `resultCells` they are handed back instead, for the caller to write with
+// its own cells under one question (writeAskingFirst).
 ExchangeOutcome OptimiseBarsExternal(const QVariant &app, const QVariant &sheet, const QVariant &list,
                                      const QString &barName, double stockLength, qint16 kerf,
-                                     ExchangeNotices *notices = nullptr);
+                                     ExchangeNotices *notices = nullptr, QList<CellWrite> *resultCells = nullptr);
 
 // Rewrites folder\temp\temp.xxt without blank lines and without the
 // optimiser's tag lines (a line whose 2nd and 3rd characters are "TE", "TS"
@@ -38,7 +48,9 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &app, const QVariant &sheet,
 bool FilterBarPlan(const QString &folder);
 
 // Sheets: checks (and, as "blYh2" asks, turns, sorts and merges) the list
-// against the stock sheet; nothing is exchanged.
+// against the stock sheet; nothing is exchanged. A list whose rows hold cells
+// beside it is checked but not turned, sorted or merged on the sheet (its
+// sorted copy would go nowhere).
 ExchangeOutcome OptimiseSheetsExternal(const QVariant &app, const QVariant &sheet, const QVariant &list,
                                        const QString &name, const QString &thickness, const QString &colour,
                                        double sheetLength, double sheetWidth, bool directional);

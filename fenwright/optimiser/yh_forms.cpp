@@ -160,20 +160,24 @@ void yhForm::onOk()
         return;
     }
     const SharedState &s = state();
-    const ExchangeOutcome outcome =
-        OptimiseBarsExternal(s.MyApp, s.dbSheet, s.yhRange, Text1->text(), stockLength, qint16(kerfEntry));
+    QList<CellWrite> results;
+    const ExchangeOutcome outcome = OptimiseBarsExternal(s.MyApp, s.dbSheet, s.yhRange, Text1->text(), stockLength,
+                                                         qint16(kerfEntry), nullptr, &results);
     // The name and stock length are remembered below the list for the next
     // run, unless the list was refused (a refusal leaves the sheet as it was).
+    // With the results beside them they replace nothing without one question.
     if (outcome == ExchangeOutcome::Sent) {
         const Range range = rangeOf(state().yhRange);
         int r = 0, c = 0;
         lastCell(range, r, c);
         fx::excel::Worksheet *sheet = range.worksheet();
-        if (c > 4)
-            cellAt(sheet, r + 1, c - 2).setValue(Text1->text());
-        const Range length = cellAt(sheet, r + 1, c + 2);
-        if (!length.isNull())
-            length.setValue(Text2->text());
+        QList<CellWrite> writes;
+        if (c > 4 && !cellAt(sheet, r + 1, c - 2).isNull())
+            writes.append({r + 1, c - 2, Text1->text(), QString()});
+        if (!cellAt(sheet, r + 1, c + 2).isNull())
+            writes.append({r + 1, c + 2, Text2->text(), QString()});
+        writes += results;
+        writeAskingFirst(*sheet, writes);
     }
     unloadForm();
 }

@@ -109,13 +109,17 @@ TEST_F(OutsideExchangeTest, StaleOrMissingFilesAreNotUsed)
     EXPECT_EQ(values("G4:H4"), (QList<QVariantList>{{"上次", num(0.5)}}));
     EXPECT_EQ(bytes(report()), fx::toGbk("旧的报告\r\n"));
 
-    // A fresh result with a stale plan: the result is written, the plan is not shown.
+    // A fresh result with a stale plan: the result replaces the earlier one
+    // after a question, the plan is not shown.
     s.ui.clearTranscript();
     stage("cad_file/xresult.txt", "\"7\"\r\n", -30);
+    s.ui.answer("Yes");
     run("C2:D3");
-    EXPECT_EQ(transcript().size(), 1);
-    EXPECT_TRUE(transcript().value(0).contains("xabc.txt")) << transcript().value(0).toStdString();
-    EXPECT_FALSE(transcript().value(0).contains("xresult.txt"));
+    ASSERT_EQ(transcript().size(), 2);
+    EXPECT_EQ(transcript().value(0), "msgbox 系统提示 | 优化结果要写入单元格G4、H4,其中G4、H4已有数值或公式。\\n"
+                                     "覆盖请选“是”,保留原内容(不写优化结果)请选“否”。 -> Yes");
+    EXPECT_TRUE(transcript().value(1).contains("xabc.txt")) << transcript().value(1).toStdString();
+    EXPECT_FALSE(transcript().value(1).contains("xresult.txt"));
     EXPECT_EQ(values("G4:H4"), (QList<QVariantList>{{num(7), num(0)}})); // one item: the ratio is 0
 }
 
@@ -161,6 +165,55 @@ TEST_F(OutsideExchangeTest, ChecksComeBeforeAnyChange)
     fill("C2", {{1200, 3, 1}});
     EXPECT_EQ(run("C2:E2"), ExchangeOutcome::Refused);
     EXPECT_EQ(transcript(), QStringList{"msgbox 系统提示 | 所选列不为两列,请重新选择后重试! -> OK"});
+}
+
+// Names and codes left of the sizes belong to their rows: the sort and merge
+// work on a copy, rows of one size fold only when their names agree, the
+// optimiser's input and the copied list are the merged copy, and the sheet
+// keeps its rows. The result below the list replaces its formula only after
+// a question.
+TEST_F(OutsideExchangeTest, NamesBesideTheListStayOnTheirRowsAndTheOptimiserGetsTheMergedCopy)
+{
+    setSetting("Option1", "lcYh2", "1");
+    setSetting("Option1", "lcYh5", "1");
+    fill("A2", {{"边框", "KC-01", 1500, 2}, {"中梃", "KC-02", 1200, 3}, {"边框", "KC-01", 1500, 4},
+                {"中梃", "KC-02", 1500, 1}});
+    sheet->range("G6").setFormula("=SUM(D2:D5)");
+    const QStringList before = snapshot();
+    stage("cad_file/xresult.txt", "3,88\r\n", -30);
+    const QString question = "msgbox 系统提示 | 优化结果要写入单元格G6、H6,其中G6已有数值或公式。\\n"
+                             "覆盖请选“是”,保留原内容(不写优化结果)请选“否”。 -> ";
+    for (const char *answer : {"No", "Yes"}) {
+        stage("cad_dbf/Sample.xls", "sample", 60);
+        s.ui.clearTranscript();
+        s.ui.setClipboardText("");
+        s.ui.answer(answer);
+        EXPECT_EQ(run("C2:D5", 6000, 3, "铝材"), ExchangeOutcome::Sent);
+        EXPECT_EQ(transcript(), QStringList{question + answer});
+        EXPECT_EQ(bytes(input()),
+                  fx::toGbk("铝材\r\n6000.0\r\n3.0\r\n 3 \r\n1200.0\r\n 3 \r\n1500.0\r\n 6 \r\n1500.0\r\n 1 \r\n"));
+        EXPECT_EQ(s.ui.clipboardText(), "1200\t3\r\n1500\t6\r\n1500\t1\r\n");
+        // The scratch copy is gone; the user's sheet is active.
+        EXPECT_EQ(app.workbooks()->count(), 1);
+        EXPECT_EQ(app.activeSheet(), sheet);
+        if (QString(answer) == "No")
+            EXPECT_EQ(snapshot(), before);
+    }
+    const QList<QVariantList> rows{{"边框", "KC-01", num(1500), num(2)}, {"中梃", "KC-02", num(1200), num(3)},
+                                   {"边框", "KC-01", num(1500), num(4)}, {"中梃", "KC-02", num(1500), num(1)}};
+    EXPECT_EQ(values("A2:D5"), rows);
+    EXPECT_EQ(values("G6:H6"), (QList<QVariantList>{{num(3), num(0.88)}}));
+    EXPECT_EQ(sheet->range("H6").numberFormat(), "0.000");
+
+    // Without the merge switch the list goes out as it stands; the same
+    // result again replaces nothing, so nothing is asked.
+    setSetting("Option1", "lcYh2", "0");
+    s.ui.clearTranscript();
+    run("C2:D5", 6000, 3, "铝材");
+    EXPECT_EQ(bytes(input()), fx::toGbk("铝材\r\n6000.0\r\n3.0\r\n 4 \r\n1500.0\r\n 2 \r\n1200.0\r\n 3 \r\n"
+                                        "1500.0\r\n 4 \r\n1500.0\r\n 1 \r\n"));
+    EXPECT_FALSE(transcript().join("\n").contains("优化结果要写入")) << transcript().join("\n").toStdString();
+    EXPECT_EQ(values("A2:D5"), rows);
 }
 
 // A run over several lists gives each message about the optimiser once.
@@ -325,6 +378,19 @@ TEST_F(OutsideSheetTest, TheParameterDecidesTheTurnAndARefusalChangesNothing)
     fill("A1", {{1000, 2000, 5}, {600, 400, 3}});
     EXPECT_EQ(runSheets("A1:C2", 1500, 1400, false), ExchangeOutcome::Refused);
     EXPECT_EQ(snapshot(), before);
+}
+
+// Names beside the pieces belong to their rows: the list is checked, but
+// neither turned, sorted nor merged on the sheet.
+TEST_F(OutsideSheetTest, PiecesWithNamesBesideThemStayAsTheyAre)
+{
+    setSetting("Option2", "blYh2", "1");
+    fill("A1", {{"5mm白玻", 430, 1580, 16}, {"中空", 1000, 500, 2}, {"中空", 500, 1000, 3}});
+    const QStringList before = snapshot();
+    EXPECT_EQ(runSheets("B1:D3", 2440, 1830, false), ExchangeOutcome::Sent);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(runSheets("B1:D3", 900, 1830, true), ExchangeOutcome::Refused); // the checks still hold
+    EXPECT_EQ(transcript(), QStringList{"msgbox 运行提示 | 您选择的区域第一列里比包含比整板还长的尺寸 -> OK"});
 }
 
 } // namespace

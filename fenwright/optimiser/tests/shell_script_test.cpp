@@ -109,17 +109,86 @@ TEST_F(OptimiserShell, BarCommandWritesTheOutsideOptimisersInputAndWaitsForNothi
     old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
     old.close();
 
+    // The stale result's notice, then the question about the name's cell,
+    // which holds the code of the row below the list.
     const QStringList lines = run("select P3:Q8\nform yhForm Text1 6063-1\nform yhForm click Command1\n"
-                                  "macro xcyh\nprint L9:W9\n");
-    ASSERT_EQ(lines.size(), 4);
+                                  "answer OK\nanswer Yes\nmacro xcyh\nprint L9:W9\n");
+    ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], "dialog yhForm shown");
     EXPECT_TRUE(lines[1].startsWith("msgbox 系统提示 | Bladeon尚未给出本次数据的优化结果")) << lines[1].toStdString();
-    EXPECT_EQ(lines[2], "dialog yhForm closed");
+    EXPECT_EQ(lines[2], "msgbox 系统提示 | 优化结果要写入单元格O9、S9,其中O9已有数值或公式。\\n"
+                        "覆盖请选“是”,保留原内容(不写优化结果)请选“否”。 -> Yes");
+    EXPECT_EQ(lines[3], "dialog yhForm closed");
     // Name and stock length remembered in O9 and S9, beside the list; no result in T9:U9.
-    EXPECT_EQ(lines[3], "\t\t下方\t6063-1\t710\t48\t90°\t6000\t\t\t\t");
+    EXPECT_EQ(lines[4], "\t\t下方\t6063-1\t710\t48\t90°\t6000\t\t\t\t");
+    // The page's profiles each keep their own row: sorted, none merged.
     QStringList input;
     ASSERT_TRUE(fx::readGbkLines(bladeon + "/cad_file/xdata.txt", input));
-    EXPECT_EQ(input, (QStringList{"6063-1", "6000.0", "5.0", " 3 ", "710.0", " 48 ", "1440.0", " 96 ", "1500.0", " 96 "}));
+    EXPECT_EQ(input, (QStringList{"6063-1", "6000.0", "5.0", " 6 ", "710.0", " 48 ", "1440.0", " 48 ", "1440.0", " 48 ",
+                                  "1500.0", " 24 ", "1500.0", " 24 ", "1500.0", " 48 "}));
+}
+
+// A list written by another program with names and codes left of the sizes,
+// sent to the outside optimiser with the merge on: saved and read back, the
+// names still stand on their sizes, the optimiser's input is the merged copy
+// (equal sizes fold only under equal names), and the result replaces the
+// formula below the list only after a question.
+TEST_F(OptimiserShell, OutsideOptimiserGetsAMergedCopyAndTheNamesStayOnTheirSizes)
+{
+    const QString bladeon = install + "/Bladeon";
+    QDir().mkpath(bladeon + "/cad_file");
+    setSetting("Option", "Text3", bladeon);
+    setSetting("Option1", "lcYh6", "1");
+    setSetting("Option1", "lcYh2", "1");
+    for (const char *k : {"lcYh3", "lcYh4", "lcYh5"})
+        setSetting("Option1", k, "0");
+    // The optimiser's result, as if written after the list goes out.
+    fx::writeGbkFile(bladeon + "/cad_file/xresult.txt", "3,88\r\n");
+    QFile result(bladeon + "/cad_file/xresult.txt");
+    ASSERT_TRUE(result.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(result.setFileTime(QDateTime::currentDateTime().addSecs(600), QFileDevice::FileModificationTime));
+    result.close();
+
+    const QString book = install + "/named-bars.xlsx";
+    ASSERT_EQ(fx::shelltest::writeXlsxWithOpenpyxl(
+                  book, "[(\"料单\", [[\"名称\", \"代号\", \"长度\", \"数量\"], [\"边框\", \"KC-01\", 1500, 2],"
+                        " [\"中梃\", \"KC-02\", 1200, 3], [\"边框\", \"KC-01\", 1500, 4], [\"中梃\", \"KC-02\", 1500, 1],"
+                        " [\"合计\", None, None, \"=SUM(D2:D5)\", None, None, \"=D6*2\"]])]")
+                  .status,
+              0);
+    const QString command = "select C2:D5\nform yhForm Text1 6063\nform yhForm Text2 6000\nform yhForm Text3 3\n"
+                            "form yhForm click Command1\n";
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + book + "\"\nsheet 料单\n" + command + "answer No\nmacro xcyh\nprint A6:H6\n" + command
+            + "answer Yes\nmacro xcyh\nprint A6:H6\nsave\n",
+        install);
+    EXPECT_EQ(r.status, 0);
+    const QString question = "msgbox 系统提示 | 优化结果要写入单元格F6、G6、H6,其中G6已有数值或公式。\\n"
+                             "覆盖请选“是”,保留原内容(不写优化结果)请选“否”。 -> ";
+    EXPECT_EQ(r.lines, (QStringList{"dialog yhForm shown", question + "No", "dialog yhForm closed",
+                                    "合计\t\t\t10\t\t\t20\t", "dialog yhForm shown", question + "Yes",
+                                    "dialog yhForm closed", "合计\t\t\t10\t\t6000\t3\t0.880"}));
+    QStringList input;
+    ASSERT_TRUE(fx::readGbkLines(bladeon + "/cad_file/xdata.txt", input));
+    EXPECT_EQ(input, (QStringList{"6063", "6000.0", "3.0", " 3 ", "1200.0", " 3 ", "1500.0", " 6 ", "1500.0", " 1 "}));
+
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(book);
+    for (const char *cell : {"料单!A2\t'边框'", "料单!B2\t'KC-01'", "料单!C2\t1500", "料单!D2\t2",
+                             "料单!A3\t'中梃'", "料单!B3\t'KC-02'", "料单!C3\t1200", "料单!D3\t3",
+                             "料单!A4\t'边框'", "料单!B4\t'KC-01'", "料单!C4\t1500", "料单!D4\t4",
+                             "料单!A5\t'中梃'", "料单!B5\t'KC-02'", "料单!C5\t1500", "料单!D5\t1",
+                             "料单!D6\t'=SUM(D2:D5)'"})
+        EXPECT_TRUE(cells.contains(QString::fromUtf8(cell))) << cell << "\n" << cells.join('\n').toStdString();
+    double bars = 0, ratio = 0;
+    for (const QString &c : cells) {
+        if (c.startsWith("料单!G6\t"))
+            bars = c.section('\t', 1).toDouble();
+        if (c.startsWith("料单!H6\t"))
+            ratio = c.section('\t', 1).toDouble();
+    }
+    EXPECT_EQ(bars, 3);
+    EXPECT_DOUBLE_EQ(ratio, 0.88);
 }
 
 } // namespace
