@@ -177,6 +177,10 @@ void ScriptRunner::execute(const QStringList &args)
         if (image.isNull())
             throw CommandError(QStringLiteral("不是可读的图片文件：%1").arg(args[2]));
         m_ui.setClipboardImage(image);
+    } else if (cmd == QLatin1String("printout")) {
+        // File ▸ Print of the active sheet, to the printer the script chose.
+        needArgs(args, 0, 0, "printout");
+        m_shell.printActiveSheet();
     } else if (cmd == QLatin1String("printer")) {
         needArgs(args, 2, 2, "printer pdf FILE");
         if (args[1].compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)

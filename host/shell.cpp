@@ -2,6 +2,7 @@
 
 #include "editing.h"
 #include "macros.h"
+#include "page_setup_dialog.h"
 
 #include "platform/excel/application.h"
 #include "platform/excel/sheet_print.h"
@@ -181,6 +182,12 @@ void Shell::printToPdf(const QString &file)
     announcePrintJobs();
     m_pdfTarget = std::make_shared<excel::PdfPrintTarget>(fi.absoluteFilePath());
     m_app->setPrintTarget(m_pdfTarget);
+}
+
+void Shell::printActiveSheet()
+{
+    refuseWhileRunning();
+    printSheet(activeSheet());
 }
 
 void Shell::announcePrintJobs()

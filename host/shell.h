@@ -80,6 +80,9 @@ public:
     // Sends the next print jobs to PDF files: FILE, or FILE1, FILE2 ... when
     // there are several (see excel::PdfPrintTarget).
     void printToPdf(const QString &file);
+    // File ▸ Print of the active sheet, on the application's printer (a PDF
+    // file after printToPdf); a failure is told by message.
+    void printActiveSheet();
     // Tells the script's transcript each PDF job written since the last call
     // as "printed N FILE PAGES", with the file the job became; the script
     // calls it after every command, so the files named keep their names.

@@ -149,12 +149,23 @@ void PrintForm::printPagesOf(Worksheet &sheet)
         ps.setFooterMargin(18);
         ps.setOrientation(fx::excel::xlLandscape);
     }
+    bool fitted = false;
     forEachPage(sheet, [&](int r) {
         // The page row is a 16-bit number: a page whose last row passes 32767 overflows.
         if (r + pages::kPageRows - 1 > SHRT_MAX)
             throw fx::VbError::standard(6);
         if (Option5->isChecked() && !(pageWindowCount(sheet, r) > 0))
             return;
+        if (!fitted) {
+            // A page prints on one sheet of paper, whole, in the sheet's
+            // orientation: fitted to one page across and one down (at most
+            // its own size). Eighteen columns are wider than portrait paper.
+            fx::excel::PageSetup ps = sheet.pageSetup();
+            ps.setZoom(false);
+            ps.setFitToPagesWide(1);
+            ps.setFitToPagesTall(1);
+            fitted = true;
+        }
         const QString area = sheet.cells(r, pages::colA).address() + QLatin1Char(':') +
                              sheet.cells(r + pages::kPageRows - 1, pages::colR).address();
         sheet.pageSetup().setPrintArea(area);

@@ -410,6 +410,79 @@ print('pages', (top - 1) // 34)
     EXPECT_GT(codes, pages);
 }
 
+// The sample job's first sheet printed with the dialog's shipped choices
+// (the active sheet, pages with windows, no page setup of its own): its
+// eighteen columns are wider than its portrait A4, yet each page prints on
+// one sheet of paper, whole: the title block, glass, hardware and profile
+// list of the page in one job of one page, and no text the screen shows
+// whole reaches under its neighbour on paper.
+TEST(CutledgerShell, WithTheShippedChoicesEachPagePrintsOnOneSheetWhole)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-one-sheet"));
+    const QString book = copyOfSampleJob(install);
+    ASSERT_FALSE(book.isEmpty());
+    const fx::shelltest::PythonRun cells = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['1#楼']
+top = 1
+while ws.cell(row=top, column=1).value == '门窗立面':
+    texts = [ws.cell(row=top + 1, column=7).value]
+    for r in range(top + 2, top + 34):
+        texts += [str(ws.cell(row=r, column=c).value) for c in (14, 15, 16) if ws.cell(row=r, column=c).value]
+    print(' '.join(texts))
+    top += 34
+)"), {book});
+    ASSERT_EQ(cells.status, 0) << cells.err.toStdString();
+    const QStringList pages = cells.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 9);
+
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + book + "\"\n"
+        "sheet 1#楼\n"
+        "printer pdf \"" + install + "/p.pdf\"\n"
+        "form PrintForm click Command1\n"
+        "macro xldDy\n"
+        "save\n",
+        install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(fx::ReadIni(install + "/sysInfo.ini", "cs5", "Ch1"), "0");
+    QStringList told = r.lines.filter(QRegularExpression(QStringLiteral("^printed ")));
+    ASSERT_EQ(told.size(), pages.size()) << r.lines.join('\n').toStdString();
+    for (int n = 1; n <= pages.size(); ++n) {
+        const QString file = install + QStringLiteral("/p%1.pdf").arg(n);
+        EXPECT_EQ(told[n - 1], QStringLiteral("printed %1 %2 1").arg(n).arg(file));
+        const QStringList words = fx::shelltest::pdfWords(file);
+        QStringList texts;
+        for (const QString &word : words)
+            texts << word.section('\t', 2);
+        for (const QString &text : pages[n - 1].split(' '))
+            EXPECT_TRUE(texts.contains(text)) << n << " " << text.toStdString();
+        // Cut on the screen too (a pixel of 96 dpi, for the digits of 宋体 at
+        // 12 points, 8.9 wide): the series and names of the title row (98 to
+        // 145 pixels in columns of 85 to 117), CDQ-400 (68 in 67), 转角连接件 (80 in 67).
+        auto cutOnScreen = [](const QString &t) {
+            return t.endsWith(QStringLiteral("窗")) || t.endsWith(QStringLiteral("门")) || t == QStringLiteral("CDQ-400")
+                || t == QStringLiteral("转角连接件");
+        };
+        for (int i = 0; i + 1 < words.size(); ++i) {
+            const QStringList a = words[i].split('\t'), b = words[i + 1].split('\t');
+            if (a[0] == b[0] && !cutOnScreen(a[2]))
+                EXPECT_LE(a[1].section(' ', 1).toDouble(), b[1].section(' ', 0, 0).toDouble() + 0.5)
+                    << n << ": " << a[2].toStdString() << " runs under " << b[2].toStdString();
+        }
+    }
+    // The sheet keeps the last page's print area and the scaling that fits a page on one sheet.
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['1#楼']
+# fitToWidth and fitToHeight left out of the file are 1.
+print(ws.page_setup.orientation, ws.print_area, ws.sheet_properties.pageSetUpPr.fitToPage, ws.page_setup.fitToWidth or 1, ws.page_setup.fitToHeight or 1)
+)"), {book});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed(), QStringLiteral("portrait ['$A$273:$R$306'] True 1 1"));
+}
+
 // A list of the sample job whose quantities count its own page (=$I$70*2 on
 // rows 69 to 102) stored as a template while another workbook is open, and
 // applied with a count of 4 inside the first page of the other building: it

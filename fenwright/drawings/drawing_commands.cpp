@@ -332,9 +332,12 @@ bool refreshFromFile(Shape &shape, const QString &path)
         ? (shape.height() + shape.cropTop() + shape.cropBottom()) * image.width() / image.height()
         : image.width() * 0.75;
     const bool lock = shape.lockAspectRatio();
+    const double crops[4] = {shape.cropLeft(), shape.cropTop(), shape.cropRight(), shape.cropBottom()};
     shape.setLockAspectRatio(false);
     shape.setImage(picture, ext);
-    shape.setWidth(std::max(1.0, fullWidth - shape.cropLeft() - shape.cropRight()));
+    shape.setWidth(std::max(1.0, fullWidth - crops[0] - crops[2]));
+    // The picture's white bands are as wide as before: the crops stay in points.
+    shape.setCrops(crops[0], crops[1], crops[2], crops[3]);
     shape.setLockAspectRatio(lock);
     shape.setSource(bytes, path);
     return true;

@@ -163,6 +163,21 @@ public:
         ++m_k;
     }
 
+    // The sheet prints landscape, fitted to one page across: a band's three
+    // slots (fifteen columns, 720 points) on one page, the bands in window
+    // order. Top and bottom margins of half an inch leave room for two bands
+    // of six captions (35 rows, 498.75 points) on landscape A4.
+    void setUpPages()
+    {
+        PageSetup ps = m_outSheet.pageSetup();
+        ps.setOrientation(xlLandscape);
+        ps.setTopMargin(36);
+        ps.setBottomMargin(36);
+        ps.setZoom(false);
+        ps.setFitToPagesWide(1);
+        ps.setFitToPagesTall(false);
+    }
+
     // Page breaks between bands, so that a printed page holds whole bands:
     // the third caption row of a band lies in the next band's first row, and
     // the automatic page ends cut it off. A band starts a new page where it
@@ -197,8 +212,16 @@ private:
         const double right = m_outSheet.cells(1, anchorColumn + kSlotColumns).left() - kPictureOffset;
         const double scale = std::min({1.0, (bottom - picture->top()) / picture->height(),
                                        (right - picture->left()) / picture->width()});
-        if (scale < 1 && scale > 0)
-            picture->setHeight(picture->height() * scale);
+        if (scale < 1 && scale > 0) {
+            // Both sides, whether its aspect ratio is locked or not: a picture
+            // pasted without the lock is as wide as set and must fit too.
+            const double width = picture->width() * scale, height = picture->height() * scale;
+            const bool lock = picture->lockAspectRatio();
+            picture->setLockAspectRatio(false);
+            picture->setWidth(width);
+            picture->setHeight(height);
+            picture->setLockAspectRatio(lock);
+        }
     }
 
     static QString pictureFault(const QString &book, const QString &sheet, int top, const std::exception &e)
@@ -252,6 +275,7 @@ void runDrawingSheet(qint16 scope, const QString &workFolder)
     }
 
     if (outGuard) {
+        run.setUpPages();
         run.keepBandsWhole();
         out->activate();
         outSheet->select();

@@ -114,4 +114,25 @@ QStringList readXlsxWithOpenpyxl(const QString &path)
     return r.out.split('\n', Qt::SkipEmptyParts);
 }
 
+QStringList pdfWords(const QString &file)
+{
+    const PythonRun r = runPython(QStringLiteral(R"PY(
+import subprocess, sys
+tsv = subprocess.run(["pdftotext", "-tsv", sys.argv[1], "-"], capture_output=True, check=True).stdout.decode("utf-8")
+words = []
+for row in tsv.splitlines()[1:]:
+    f = row.split("\t")
+    if f[0] != "5":
+        continue
+    left, top, width, height = (float(v) for v in f[6:10])
+    words.append((int(f[1]), round(top + height / 2), left, left + width, f[11]))
+for page, middle, left, right, text in sorted(words):
+    print("%d:%d\t%.2f %.2f\t%s" % (page, middle, left, right, text))
+)PY"),
+                                  {file});
+    if (r.status != 0)
+        return {QStringLiteral("pdftotext (poppler-utils, scripts/setup.sh) failed: ") + r.err};
+    return r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 } // namespace fx::shelltest

@@ -66,4 +66,12 @@ PythonRun changedSampleJob(const QString &path, const QString &statements);
 // "sheet<TAB>NAME<TAB>state". Empty list when openpyxl could not read it.
 QStringList readXlsxWithOpenpyxl(const QString &path);
 
+// The words of a PDF as pdftotext reads them, one line each, by page, then
+// from top to bottom and left to right: "PAGE:MIDDLE<TAB>LEFT RIGHT<TAB>WORD",
+// positions in points and MIDDLE the height of the word's middle, rounded,
+// so that the words of one printed line share "PAGE:MIDDLE". A text clipped
+// at its cell's edge is still whole in the PDF: its RIGHT reaches past the
+// LEFT of the word after it.
+QStringList pdfWords(const QString &file);
+
 } // namespace fx::shelltest

@@ -96,13 +96,33 @@ static void touch(Worksheet *s)
 void Shape::setLeft(double v) { checkLength(v, "Left"); m_left = std::max(0.0, v); touch(m_sheet); }
 void Shape::setTop(double v) { checkLength(v, "Top"); m_top = std::max(0.0, v); touch(m_sheet); }
 
+// A picture's crops are the share of the picture it leaves out: they grow and
+// shrink with the shape, so a picture made smaller shows what it showed.
+void Shape::scaleWidth(double v)
+{
+    if (m_width > 0) {
+        m_crop[0] *= v / m_width;
+        m_crop[2] *= v / m_width;
+    }
+    m_width = v;
+}
+
+void Shape::scaleHeight(double v)
+{
+    if (m_height > 0) {
+        m_crop[1] *= v / m_height;
+        m_crop[3] *= v / m_height;
+    }
+    m_height = v;
+}
+
 void Shape::setWidth(double v)
 {
     checkLength(v, "Width");
     v = std::max(0.0, v);
     if (m_lockAspect && m_width > 0)
-        m_height = m_height * v / m_width;
-    m_width = v;
+        scaleHeight(m_height * v / m_width);
+    scaleWidth(v);
     touch(m_sheet);
 }
 
@@ -111,8 +131,8 @@ void Shape::setHeight(double v)
     checkLength(v, "Height");
     v = std::max(0.0, v);
     if (m_lockAspect && m_height > 0)
-        m_width = m_width * v / m_height;
-    m_height = v;
+        scaleWidth(m_width * v / m_height);
+    scaleHeight(v);
     touch(m_sheet);
 }
 

@@ -84,12 +84,14 @@ public:
     double height() const { return m_height; }
     void setLeft(double v);
     void setTop(double v);
-    void setWidth(double v);                // keeps the proportions while the aspect ratio is locked
+    // Width and Height keep the proportions while the aspect ratio is locked;
+    // a picture's crops scale with it (they stay the same share of the picture).
+    void setWidth(double v);
     void setHeight(double v);
     bool lockAspectRatio() const { return m_lockAspect; }
     void setLockAspectRatio(bool on) { m_lockAspect = on; }
-    // PictureFormat.CropLeft / CropRight / CropTop / CropBottom, in points: the
-    // visible part narrows and the shape with it.
+    // PictureFormat.CropLeft / CropRight / CropTop / CropBottom, in points of
+    // the picture at its shown size: the visible part narrows and the shape with it.
     double cropLeft() const { return m_crop[0]; }
     double cropTop() const { return m_crop[1]; }
     double cropRight() const { return m_crop[2]; }
@@ -137,6 +139,8 @@ public:
 private:
     friend class Shapes;
     void crop(int side, double v);
+    void scaleWidth(double v);
+    void scaleHeight(double v);
     Worksheet *m_sheet;
     int m_id = 0;
     int m_type;

@@ -297,6 +297,30 @@ double textWidth(const QString &text, const preview::Font &font, bool italic)
     return w;
 }
 
+// Whether the screen shows a text whole in the columns first..last of a sheet:
+// the grid makes a column as wide as its characters of the standard font's
+// digit and 5 pixels more, and draws a text 2 pixels in from the cell's edge,
+// clipped at the cells. The screen's digit is wider than the 7 pixels a
+// printed column counts, so a text may be whole on the screen and too wide
+// for its printed cell.
+bool wholeOnScreen(const Worksheet *s, const QString &text, const preview::Font &font, bool italic, int first, int last)
+{
+    if (!QGuiApplication::instance() || !s->workbook())
+        return false;
+    const double standard = s->workbook()->styles().at(0).fontSize;
+    QFont base = preview::makeFont(QStringLiteral("宋体"), false);
+    base.setPointSizeF(standard > 0 ? standard : 12);
+    const double digit = QFontMetricsF(base).horizontalAdvance(QLatin1Char('0'));
+    double room = 0;
+    for (int c = first; c <= last; ++c)
+        if (columnPoints(s, c) > 0)
+            room += std::max(2, int(s->columnWidthAt(c) * digit + 5 + 0.5));
+    QFont f = preview::makeFont(font.face, font.bold);
+    f.setItalic(italic);
+    f.setPointSizeF(font.size > 0 ? font.size : 11);
+    return QFontMetrics(f).horizontalAdvance(text) + 2 <= room;
+}
+
 // The text a number prints with in a cell `cellWidth` points wide: the form
 // that fits (fittedNumberText), as the screen does in its own cell width.
 QString cellNumberText(double v, const QString &numberFormat, const preview::Font &font, bool italic, double cellWidth)
@@ -493,12 +517,14 @@ void drawCells(preview::Page &page, const PageLayout &p, double originX, double 
                 align = isNumber(value) ? preview::AlignFooter : value.typeId() == QMetaType::Bool || isError(value)
                                                                   ? preview::AlignCentre : preview::AlignLeft;
             QRectF area = box;
+            int firstColumn = merge ? merge->left : c, lastColumn = merge ? merge->right : c;
             if (align == preview::AlignLeft && !merge && !st.wrapText && !isNumber(value)) {
                 // A text runs on over the empty cells to its right; a number stays in its cell.
                 for (size_t n = ci + 1; n < p.columns.size() && int(n - ci) <= kRunOnReach; ++n) {
                     if (!cellBlank(s, r, p.columns[n].index) || mergeOf(r, p.columns[n].index))
                         break;
                     area.setRight(p.columns[n].pos + p.columns[n].size);
+                    lastColumn = p.columns[n].index;
                 }
             }
             preview::TextItem t;
@@ -508,6 +534,14 @@ void drawCells(preview::Page &page, const PageLayout &p, double originX, double 
             t.width = std::max(0.0, area.width() - 2 * kTextInset) * k;
             t.height = area.height() * k;
             t.font = font;
+            if (!st.wrapText && !isNumber(value)) {
+                // A text the screen shows whole prints whole: where it is wider
+                // than its printed cells, its type is made smaller to fit them.
+                const double room = area.width() - 2 * kTextInset;
+                const double printed = textWidth(text, font, st.italic);
+                if (room > 0 && printed > room && wholeOnScreen(s, text, font, st.italic, firstColumn, lastColumn))
+                    t.font.size *= room / printed * 0.98;   // a little less, for type sizes rounded to the printer's pixels
+            }
             t.font.size *= p.scale;
             t.align = align;
             t.rgb = colorRgb(st.fontColor, 0);

@@ -231,6 +231,44 @@ TEST_F(DrawingSheet, ThePictureOfAPage)
     EXPECT_EQ(at(*out, "B33"), "P4");
 }
 
+// A page's drawing as the drawing command leaves it (220 points high, 96
+// points of white band cropped each side) and a picture without an aspect
+// lock: made smaller for their slots, the first keeps its crops as the same
+// share of the picture and its square shape, the second fits the slot's width
+// as well as its height.
+TEST_F(DrawingSheet, APictureMadeSmallerShowsWhatThePageShowed)
+{
+    switchesOn({"chdy1", "chdy2", "chdy3", "chdy4", "chdy5", "chdy6"});
+    Workbook *book = newBook();
+    Worksheet &src = *book->sheet(1);
+    writePages(src, {wbtest::page("C1"), wbtest::page("C2")});
+    Shape *square = src.shapes().addPicture(pngBytes(412, 220), "png", 3, src.cells(2, 1).top() + 3, 412, 220);
+    square->setCropRight(96);
+    square->setCropLeft(96);
+    ASSERT_DOUBLE_EQ(square->width(), 220);
+    Shape *loose = picture(src, 1 + kPageRows);
+    loose->setLockAspectRatio(false);
+    Worksheet *out = run(2);
+    ASSERT_TRUE(out);
+    const QList<Shape *> pics = pictures(*out);
+    ASSERT_EQ(pics.size(), 2);
+
+    // Pasted 260 wide (so 260 high), then 200 high (so 200 wide); the room
+    // above the captions is row 16's top (213.75) less 3, less the top (31.5).
+    const double fitted = 213.75 - 3 - 31.5;
+    EXPECT_DOUBLE_EQ(pics[0]->height(), fitted);
+    EXPECT_DOUBLE_EQ(pics[0]->width(), fitted);
+    EXPECT_DOUBLE_EQ(pics[0]->cropLeft(), 96 * fitted / 220);
+    EXPECT_DOUBLE_EQ(pics[0]->cropRight(), 96 * fitted / 220);
+    EXPECT_DOUBLE_EQ(pics[0]->cropLeft() / (pics[0]->width() + pics[0]->cropLeft() + pics[0]->cropRight()), 96.0 / 412);
+
+    // 260 by 200 as set, then both sides by the same factor: its height fits (234 / 260 would fit its width).
+    EXPECT_DOUBLE_EQ(pics[1]->height(), fitted);
+    EXPECT_DOUBLE_EQ(pics[1]->width(), 260 * fitted / 200);
+    EXPECT_LE(pics[1]->left() + pics[1]->width(), out->cells(1, 11).left() - 3);
+    EXPECT_FALSE(pics[1]->lockAspectRatio());
+}
+
 TEST_F(DrawingSheet, ScopesZeroAndThree)
 {
     switchesOn({"chdy2"});
@@ -312,16 +350,21 @@ TEST_F(DrawingSheet, CaptionsStayVisibleAndPrintedBandsStayWhole)
 
     fx::preview::Document doc;
     const int pages = layoutSheets({out}, doc);
-    // Bands 0 and 1, then band 2, in columns A-J; the same bands in K-O, where band 2 has no slot.
-    EXPECT_EQ(pages, 3);
+    // Landscape, one page across: bands 0 and 1 (slots 0-5) on the first
+    // page, band 2 (slots 6 and 7) on the second, in window order.
+    ASSERT_EQ(pages, 2);
+    EXPECT_GT(doc.pages().width(), doc.pages().height());
+    const int slotsOnPage[] = {6, 2};
+    int slot = 0;
     for (int p = 1; p <= pages; ++p) {
         QStringList texts;
         for (const auto &t : doc.pages().item(p).texts())
             texts << t.text;
         const auto count = [&](const char *caption) { return texts.count(QString::fromUtf8(caption)); };
-        EXPECT_GT(count("门窗系列"), 0) << p;
-        for (const char *caption : {"门窗编号", "颜色", "数量", "外形尺寸", "图纸编号"})
-            EXPECT_EQ(count(caption), count("门窗系列")) << p << " " << caption << ": " << texts.join('|').toStdString();
+        for (const char *caption : {"门窗系列", "门窗编号", "颜色", "数量", "外形尺寸", "图纸编号"})
+            EXPECT_EQ(count(caption), slotsOnPage[p - 1]) << p << " " << caption << ": " << texts.join('|').toStdString();
+        for (int k = 0; k < slotsOnPage[p - 1]; ++k, ++slot)
+            EXPECT_TRUE(texts.contains(numbers[slot])) << p << " " << numbers[slot].toStdString();
     }
     const QString pdf = folder() + QStringLiteral("/大样.pdf");
     ASSERT_TRUE(fx::preview::savePdf(doc, pdf));

@@ -1,4 +1,5 @@
 #include "platform/excel/excel.h"
+#include "platform/excel/sheet_print.h"
 
 #include "common/vb.h"
 #include "platform/ui/scripted_ui.h"
@@ -99,6 +100,54 @@ TEST_F(Shapes_, PicturesAndShapesAreCountedNamedPlacedAndDeleted)
     notPic.write("plain text");
     notPic.close();
     EXPECT_THROW(ws->shapes().addPicture(notPic.fileName(), 0, 0), fx::VbError);
+}
+
+// A picture of 100 by 50 pixels, its 20-pixel red bands on the left and the
+// right cropped off (15 points each at 75 by 37.5 points): made smaller, with
+// its aspect lock or without, it shows the same blue middle, in proportion.
+TEST_F(Shapes_, APicturesCropsScaleWithIt)
+{
+    QImage banded(100, 50, QImage::Format_RGB32);
+    banded.fill(Qt::red);
+    for (int x = 20; x < 80; ++x)
+        for (int y = 0; y < 50; ++y)
+            banded.setPixel(x, y, qRgb(0, 0, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    banded.save(&buffer, "PNG");
+    Worksheet *ws = app.workbooks()->add()->sheet(1);
+    struct Case {
+        bool lock;
+        double width, height;   // set in this order
+        double shownWidth, shownHeight, crop;
+    };
+    const Case cases[] = {
+        {true, 0, 18.75, 22.5, 18.75, 7.5},    // half as high: half as wide, half the crops
+        {true, 90, 0, 90, 75, 30},             // twice as wide
+        {false, 22.5, 18.75, 22.5, 18.75, 7.5},
+        {false, 45, 18.75, 45, 18.75, 15},     // only the height: the side crops stay
+    };
+    for (const Case &c : cases) {
+        Shape *pic = ws->shapes().addPicture(png, "png", 0, 0, 75, 37.5);
+        pic->setCropLeft(15);
+        pic->setCropRight(15);
+        pic->setLockAspectRatio(c.lock);
+        if (c.width > 0)
+            pic->setWidth(c.width);
+        if (c.height > 0)
+            pic->setHeight(c.height);
+        EXPECT_DOUBLE_EQ(pic->width(), c.shownWidth) << c.lock << c.width;
+        EXPECT_DOUBLE_EQ(pic->height(), c.shownHeight) << c.lock << c.width;
+        EXPECT_DOUBLE_EQ(pic->cropLeft(), c.crop) << c.lock << c.width;
+        EXPECT_DOUBLE_EQ(pic->cropRight(), c.crop) << c.lock << c.width;
+        // What is drawn: the 60 blue pixels and no red ones.
+        const QImage shown = shapeImage(*pic);
+        EXPECT_EQ(shown.width(), 60) << c.lock << c.width;
+        EXPECT_EQ(shown.pixel(0, 25), qRgb(0, 0, 255)) << c.lock << c.width;
+        EXPECT_EQ(shown.pixel(shown.width() - 1, 25), qRgb(0, 0, 255)) << c.lock << c.width;
+        pic->deleteShape();
+    }
 }
 
 TEST_F(Shapes_, AnElevationPictureIsCopiedAndPastedAtTheSelectedCellThenStyled)
