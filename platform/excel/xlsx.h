@@ -112,14 +112,14 @@ constexpr qint64 kMaxPackageEntries = 20000;
 // memory while the workbook is read, and a package of a few hundred
 // kilobytes can hold millions of them. Together, at their limits, they keep
 // any package under 10 MB within about 2 s of CPU and 300 MB.
-constexpr qint64 kMaxCells = 1500000;
-constexpr qint64 kMaxWorkbookRows = 500000;     // rows of all sheets
-constexpr qint64 kMaxCellTexts = 300000;        // distinct texts the cells hold
-constexpr qint64 kMaxStrings = 2000000;         // shared strings
+constexpr qint64 kMaxCells = 1000000;
+constexpr qint64 kMaxWorkbookRows = 400000;     // rows of all sheets
+constexpr qint64 kMaxCellTexts = 250000;        // distinct texts the cells hold
+constexpr qint64 kMaxStrings = 1000000;         // shared strings
 // Formulas of a workbook that are not the one above moved (each takes memory
 // of its own): a package of a few megabytes could hold millions of them.
-constexpr qint64 kMaxDistinctFormulas = 500000;
-constexpr qint64 kMaxDistinctFormulaChars = 16ll * 1024 * 1024; // their texts together
+constexpr qint64 kMaxDistinctFormulas = 250000;
+constexpr qint64 kMaxDistinctFormulaChars = 8ll * 1024 * 1024; // their texts together
 constexpr int kMaxStyles = 200000;
 constexpr int kMaxMerges = 1000000;       // merged areas a sheet
 constexpr int kMaxKeptElements = 1000000; // elements a sheet keeps as read (hyperlinks, conditional formats ...)

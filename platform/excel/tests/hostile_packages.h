@@ -256,6 +256,37 @@ inline std::vector<GeneratedPart> distinctStringsInCells(qint64 count)
     };
 }
 
+// Every workbook limit reached at once on one sheet: rows as many as a
+// workbook may have, each of two or three cells (a distinct shared string
+// while there are distinct texts left, a distinct formula while there are
+// distinct formulas left, a number while there are cells left), and as many
+// shared strings as a workbook may have.
+inline std::vector<GeneratedPart> everyLimitAtOnce()
+{
+    const qint64 rows = fx::excel::kMaxWorkbookRows - 1;
+    return {
+        GeneratedPart{"xl/sharedStrings.xml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">",
+                      [](qint64 i, QByteArray &out) {
+                          char buf[32];
+                          out.append(buf, std::snprintf(buf, sizeof buf, "<si><t>%llx</t></si>", static_cast<unsigned long long>(i)));
+                      },
+                      fx::excel::kMaxStrings - 1, "</sst>", {}},
+        GeneratedPart{"xl/worksheets/sheet1.xml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                      "<sheetData>",
+                      [](qint64 i, QByteArray &out) {
+                          char buf[96];
+                          const qint64 text = i < fx::excel::kMaxCellTexts - 1 ? i : 0;
+                          const qint64 formula = i < fx::excel::kMaxDistinctFormulas - 1 ? i : 0;
+                          const bool third = i < fx::excel::kMaxCells - 2 * (fx::excel::kMaxWorkbookRows - 1) - 1;
+                          out.append(buf, std::snprintf(buf, sizeof buf, "<row><c t=\"s\"><v>%lld</v></c><c><f>%lld*2</f></c>%s</row>", text,
+                                                        formula, third ? "<c><v>1</v></c>" : ""));
+                      },
+                      rows, "</sheetData></worksheet>", {}},
+    };
+}
+
 // The hostile packages of the reader's tests and benchmark: each is small on
 // disk and declares or holds far more than a job workbook.
 struct HostilePackage {
@@ -383,6 +414,8 @@ inline std::vector<HostilePackage> hostilePackages()
                         kDistinctFormulasAtTheLimit / 10, "</sheetData></worksheet>", {}}}},
         // Distinct shared strings, each held by a cell, as many as the cells may hold (opens).
         {"distinct-texts-in-cells-at-the-limit", distinctStringsInCells(fx::excel::kMaxCellTexts - 16)},
+        // Rows, cells, distinct texts and formulas and shared strings all at their limits (opens).
+        {"every-limit-at-once", everyLimitAtOnce()},
         // One tiny cell a row, as many rows as a workbook may have (opens).
         {"one-cell-rows-at-the-limit", sheetsOfTinyCells(1, fx::excel::kMaxWorkbookRows, 1)},
     };

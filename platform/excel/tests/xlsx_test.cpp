@@ -640,19 +640,19 @@ TEST_F(Xlsx, SmallPackagesHoldingFarTooMuchAreOpenedOrRefusedWithinTheirMemory)
         const char *name;
         const char *refusal; // empty: opens
     } expected[] = {
-        {"3m-distinct-strings", "xl/sharedStrings.xml：字符串多于 2000000 个"},
+        {"3m-distinct-strings", "xl/sharedStrings.xml：字符串多于 1000000 个"},
         {"15m-strings", "解压后的 XML 内容超过 160 MB（读到 xl/sharedStrings.xml 时）"},
-        {"6m-strings", "xl/sharedStrings.xml：字符串多于 2000000 个"},
+        {"6m-strings", "xl/sharedStrings.xml：字符串多于 1000000 个"},
         {"3m-cell-formats", "styles.xml：格式多于 200000 个"},
         {"3m-kept-formats", "styles.xml：格式多于 200000 个"},
-        {"6m-formatted-cells", "工作簿的单元格多于 1500000 个（读到 xl/worksheets/sheet1.xml 时）"},
-        {"600k-distinct-formulas", "工作簿中各不相同的公式多于 500000 个（读到 xl/worksheets/sheet1.xml 时）"},
-        {"long-distinct-formulas", "工作簿中各不相同的公式共多于 16777216 个字符（读到 xl/worksheets/sheet1.xml 时）"},
+        {"6m-formatted-cells", "工作簿的单元格多于 1000000 个（读到 xl/worksheets/sheet1.xml 时）"},
+        {"600k-distinct-formulas", "工作簿中各不相同的公式多于 250000 个（读到 xl/worksheets/sheet1.xml 时）"},
+        {"long-distinct-formulas", "工作簿中各不相同的公式共多于 8388608 个字符（读到 xl/worksheets/sheet1.xml 时）"},
         {"xml-beyond-the-limit", "解压后的 XML 内容超过 160 MB（读到 xl/worksheets/sheet1.xml 时）"},
         {"1m-merges", ""},
         {"7m-hyperlinks", "xl/worksheets/sheet1.xml：保留的元素多于 1000000 个"},
         {"tiny-cells-at-the-limit", ""},
-        {"8-sheets-of-1m-cells", "工作簿的单元格多于 1500000 个（读到 xl/worksheets/sheet2.xml 时）"},
+        {"8-sheets-of-1m-cells", "工作簿的单元格多于 1000000 个（读到 xl/worksheets/sheet2.xml 时）"},
         {"row-99999999", "xl/worksheets/sheet1.xml：行号“99999999”无效或超出最后一行 1048576"},
         {"cells-past-xfd", "xl/worksheets/sheet1.xml 第 1 行：单元格超出最后一列 XFD（一行最多 16384 个单元格）"},
         {"overlapping-cols", "xl/worksheets/sheet1.xml：列的设置彼此重叠，共设置了多于 65536 列"},
@@ -662,6 +662,7 @@ TEST_F(Xlsx, SmallPackagesHoldingFarTooMuchAreOpenedOrRefusedWithinTheirMemory)
         {"kept-part-of-zeros", "图片等保留的部件解压后共 200 MB，超过这个文件的上限"},
         {"distinct-formulas-at-the-limit", ""},
         {"distinct-texts-in-cells-at-the-limit", ""},
+        {"every-limit-at-once", ""},
         {"one-cell-rows-at-the-limit", ""},
     };
     const auto all = excel_test::hostilePackages();
