@@ -1,6 +1,7 @@
 #include "platform/excel/drawing_xml.h"
 #include "platform/excel/shape.h"
 #include "platform/excel/worksheet.h"
+#include "platform/excel/xml_scanner.h"
 
 #include "common/vb.h"
 
@@ -414,6 +415,17 @@ void readSheetDrawing(Worksheet *ws, WorkbookFileData &fd, const QString &fileNa
     for (const PackageRelationship &x : all)
         rels.byId.insert(x.id, x);
 
+    // The part is first scanned for what the engine takes in any XML part
+    // (nesting bounded, well-formed), so that a small part nested a million
+    // levels deep is refused at once rather than parsed (a part in UTF-16
+    // is left to the parser).
+    const QByteArray bytes = fd.parts.value(part);
+    XmlScanner scan(bytes);
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    while (!utf16 && !scan.atEnd())
+        scan.readNext();
+    if (!utf16 && scan.hasError())
+        throw VbError(1004, QStringLiteral("文件“%1”已损坏，无法打开（%2：%3）。").arg(QFileInfo(fileName).fileName(), part, scan.errorString()));
     // The anchors, each as raw text; parsed again inside the root's namespace declarations.
     const QString text = QString::fromUtf8(fd.parts.value(part));
     QXmlStreamReader r(text);

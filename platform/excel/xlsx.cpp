@@ -84,12 +84,6 @@ QString relsNameOf(const QString &part)
     return (i < 0 ? QString() : part.left(i + 1)) + QStringLiteral("_rels/") + part.mid(i + 1) + QStringLiteral(".rels");
 }
 
-void checkReader(const QXmlStreamReader &r, const QString &file, const QString &part)
-{
-    if (r.hasError())
-        damaged(file, part + QStringLiteral(": ") + r.errorString());
-}
-
 // A cell reference ("B12") of a cell in the sheet data, as bytes.
 bool parseCellRef(QByteArrayView s, int &row, int &col)
 {
@@ -174,23 +168,28 @@ QString keptElement(XmlScanner &x, qint64 &kept, const QString &file, const QStr
 }
 
 
+// The relationships of a ".rels" part. The root must be <Relationships>;
+// nesting is bounded like every part's.
 QList<PackageRelationship> readRels(const QByteArray &data, const QString &file, const QString &part)
 {
     QList<PackageRelationship> out;
-    QXmlStreamReader r(data);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.tokenType() == QXmlStreamReader::DTD)
-            damaged(file, part);
-        if (r.isStartElement() && r.name() == u"Relationship") {
-            auto a = r.attributes();
-            out.append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString(),
-                        a.value(QLatin1String("TargetMode")).toString()});
-            if (out.size() > 100000)
-                damaged(file, part);
+    XmlScanner x(data);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.depth() == 1) {
+            if (x.name() != "Relationships")
+                damaged(file, QStringLiteral("%1：根元素不是 Relationships").arg(part));
+            continue;
+        }
+        if (x.depth() == 2 && x.name() == "Relationship") {
+            out.append({x.attribute("Id"), x.attribute("Type"), x.attribute("Target"), x.attribute("TargetMode")});
+            if (out.size() > kMaxRelationships)
+                damaged(file, QStringLiteral("%1：关系多于 %2 个").arg(part).arg(kMaxRelationships));
         }
     }
-    checkReader(r, file, part);
+    checkScanner(x, file, part);
     return out;
 }
 
@@ -343,6 +342,40 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
     std::vector<CellStyle> xfs;
     std::vector<int> xfStyleIds; // per cellXfs entry: its xfId (the named style's entry)
     const QString tooMany = QStringLiteral("styles.xml：格式多于 %1 个").arg(kMaxStyles);
+    // A format of the file by its ids: the number format, font, fill and border they name.
+    auto resolved = [&](int numFmtId, size_t fontId, size_t fillId, size_t borderId) {
+        CellStyle s;
+        s.numberFormat = numFmts.value(numFmtId, builtinFormats().value(numFmtId, QStringLiteral("General")));
+        if (fontId < fonts.size()) {
+            const FontRec &f = fonts[fontId];
+            s.fontName = f.name;
+            s.fontSize = f.size;
+            s.bold = f.b;
+            s.italic = f.i;
+            s.strike = f.strike;
+            s.underline = f.u;
+            s.fontColor = f.color;
+            s.fontFamily = f.family;
+            s.fontCharset = f.charset;
+            s.fontScheme = f.scheme;
+        }
+        if (fillId < fills.size()) {
+            s.pattern = fills[fillId].pattern;
+            s.fillFg = fills[fillId].fg;
+            s.fillBg = fills[fillId].bg;
+        }
+        if (borderId < borders.size()) {
+            const BorderRec &b = borders[borderId];
+            s.left = b.left;
+            s.right = b.right;
+            s.top = b.top;
+            s.bottom = b.bottom;
+            s.diagonal = b.diagonal;
+            s.diagonalUp = b.up;
+            s.diagonalDown = b.down;
+        }
+        return s;
+    };
     XmlScanner x(data);
     while (!x.atEnd()) {
         x.readNext();
@@ -445,43 +478,36 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
                 if (borders.size() > size_t(kMaxStyles))
                     damaged(file, tooMany);
             }
+        } else if (n == "cellStyleXfs") {
+            // The named styles' formats: what their ids stand for is kept, so
+            // that the save can give them the ids of the records it writes.
+            const qsizetype start = x.tokenStart();
+            while (x.readNextStartElement()) {
+                if (x.name() != "xf") {
+                    x.skipCurrentElement();
+                    continue;
+                }
+                NamedStyleFormat f;
+                f.numFmtId = x.intAttribute("numFmtId");
+                f.numFmtDefined = numFmts.contains(f.numFmtId);
+                f.style = resolved(f.numFmtId, x.rawAttribute("fontId").toUInt(), x.rawAttribute("fillId").toUInt(),
+                                   x.rawAttribute("borderId").toUInt());
+                f.attributes = x.attributes({"numFmtId", "fontId", "fillId", "borderId"});
+                const qsizetype inner = x.tokenEnd();
+                const bool empty = x.tokenEnd() > 1 && x.data()[x.tokenEnd() - 2] == '/';
+                x.skipCurrentElement();
+                if (!empty)
+                    f.children = QString::fromUtf8(viewMid(x.data(), inner, x.tokenStart() - inner));
+                fd.namedStyleFormats.push_back(f);
+                if (fd.namedStyleFormats.size() > size_t(kMaxStyles))
+                    damaged(file, tooMany);
+            }
+            fd.stylesFragments.append({QString::fromUtf8(n), QString::fromUtf8(data.mid(start, x.tokenEnd() - start))});
         } else if (n == "cellXfs") {
             while (x.readNextStartElement()) {
-                CellStyle s;
-                const int numFmtId = x.intAttribute("numFmtId");
-                const size_t fontId = x.rawAttribute("fontId").toUInt();
-                const size_t fillId = x.rawAttribute("fillId").toUInt();
-                const size_t borderId = x.rawAttribute("borderId").toUInt();
                 const int xfId = x.intAttribute("xfId");
-                s.numberFormat = numFmts.value(numFmtId, builtinFormats().value(numFmtId, QStringLiteral("General")));
-                if (fontId < fonts.size()) {
-                    const FontRec &f = fonts[fontId];
-                    s.fontName = f.name;
-                    s.fontSize = f.size;
-                    s.bold = f.b;
-                    s.italic = f.i;
-                    s.strike = f.strike;
-                    s.underline = f.u;
-                    s.fontColor = f.color;
-                    s.fontFamily = f.family;
-                    s.fontCharset = f.charset;
-                    s.fontScheme = f.scheme;
-                }
-                if (fillId < fills.size()) {
-                    s.pattern = fills[fillId].pattern;
-                    s.fillFg = fills[fillId].fg;
-                    s.fillBg = fills[fillId].bg;
-                }
-                if (borderId < borders.size()) {
-                    const BorderRec &b = borders[borderId];
-                    s.left = b.left;
-                    s.right = b.right;
-                    s.top = b.top;
-                    s.bottom = b.bottom;
-                    s.diagonal = b.diagonal;
-                    s.diagonalUp = b.up;
-                    s.diagonalDown = b.down;
-                }
+                CellStyle s = resolved(x.intAttribute("numFmtId"), x.rawAttribute("fontId").toUInt(), x.rawAttribute("fillId").toUInt(),
+                                       x.rawAttribute("borderId").toUInt());
                 while (x.readNextStartElement()) {
                     if (x.name() == "alignment") {
                         s.hAlign = x.attribute("horizontal");
@@ -600,6 +626,8 @@ SharedStringTable readSharedStrings(WorkbookFileData &fd, const QByteArray &data
     out.ends.reserve(size_t(count));
     while (!x.atEnd()) {
         x.readNext();
+        if (x.isStartElement() && x.depth() == 1 && x.name() != "sst")
+            damaged(file, QStringLiteral("%1：根元素不是 sst").arg(part));
         if (!x.isStartElement() || x.name() != "si")
             continue;
         if (qint64(out.ends.size()) >= kMaxStrings)
@@ -711,6 +739,8 @@ public:
     TextPool(const TextPool &) = delete;
     TextPool &operator=(const TextPool &) = delete;
     qsizetype sharedCount() const { return m_table.size(); }
+    // The distinct texts made for cells so far (each takes memory of its own).
+    qint64 madeCount() const { return qint64(m_made.size()) + m_index.size(); }
     // A new reference to the i-th shared string.
     CellText *shared(qsizetype i)
     {
@@ -897,12 +927,22 @@ void SheetCells::readRow(int rr, RowData &rd)
             continue;
         }
         if (--cellBudget < 0)
-            damaged(file, QStringLiteral("%1：单元格多于 %2 个").arg(fd.partName).arg(kMaxCells));
+            damaged(file, QStringLiteral("工作簿的单元格多于 %1 个（读到 %2 时）").arg(kMaxCells).arg(fd.partName));
+        // A cell without its reference takes the next column: no further than
+        // the last column, which the save could not write for the reader again.
         int cr = rr, cc = colNo + 1;
-        if (x.hasAttribute("r") && (!parseCellRef(attributeValue(x, "r", scratch), cr, cc) || cr != rr))
-            damaged(file, QStringLiteral("cell reference"));
+        if (x.hasAttribute("r")) {
+            const QByteArrayView ref = attributeValue(x, "r", scratch);
+            if (!parseCellRef(ref, cr, cc))
+                damaged(file, QStringLiteral("%1 第 %2 行：单元格引用“%3”无效或超出工作表（最后一列 XFD，最后一行 %4）")
+                                  .arg(fd.partName).arg(rr).arg(QString::fromUtf8(viewMid(ref, 0, 32))).arg(kMaxRows));
+            if (cr != rr)
+                damaged(file, QStringLiteral("%1 第 %2 行：单元格 %3 不在它所在的行").arg(fd.partName).arg(rr).arg(QString::fromUtf8(ref)));
+        } else if (cc > kMaxColumns)
+            damaged(file, QStringLiteral("%1 第 %2 行：单元格超出最后一列 XFD（一行最多 %3 个单元格）").arg(fd.partName).arg(rr).arg(kMaxColumns));
         if (cc <= colNo)
-            damaged(file, QStringLiteral("cell order"));
+            damaged(file, QStringLiteral("%1 第 %2 行：单元格 %3 排在 %4 之后（一行的单元格须从左到右）")
+                              .arg(fd.partName).arg(rr).arg(columnLetters(cc) + QString::number(rr), columnLetters(colNo) + QString::number(rr)));
         colNo = cc;
         Cell cell;
         cell.col = cc;
@@ -962,7 +1002,8 @@ void SheetCells::readRow(int rr, RowData &rd)
                 bool ok = false;
                 const qsizetype idx = QByteArrayView(value).trimmed().toLongLong(&ok);
                 if (!ok || idx < 0 || idx >= texts.sharedCount())
-                    damaged(file, QStringLiteral("shared string"));
+                    damaged(file, QStringLiteral("%1：单元格 %2 引用的共享字符串“%3”不存在")
+                                      .arg(fd.partName, columnLetters(cc) + QString::number(rr), QString::fromUtf8(value.left(32))));
                 cell.setText(texts.shared(idx));
             } else if (type == "str" || type == "inlineStr" || type == "d") {
                 QString v = QString::fromUtf8(value);
@@ -993,11 +1034,13 @@ void SheetCells::readRow(int rr, RowData &rd)
                 damaged(file, QStringLiteral("工作表“%1”单元格 %2：%3").arg(ws->name(), columnLetters(cc) + QString::number(rr), tooBig));
             if (columnFormulas.set(cell, rr, f)) {
                 if (--formulaBudget.count < 0)
-                    damaged(file, QStringLiteral("%1：各不相同的公式多于 %2 个").arg(fd.partName).arg(kMaxDistinctFormulas));
+                    damaged(file, QStringLiteral("工作簿中各不相同的公式多于 %1 个（读到 %2 时）").arg(kMaxDistinctFormulas).arg(fd.partName));
                 if ((formulaBudget.chars -= f.size()) < 0)
-                    damaged(file, QStringLiteral("%1：各不相同的公式共多于 %2 个字符").arg(fd.partName).arg(kMaxDistinctFormulaChars));
+                    damaged(file, QStringLiteral("工作簿中各不相同的公式共多于 %1 个字符（读到 %2 时）").arg(kMaxDistinctFormulaChars).arg(fd.partName));
             }
         }
+        if (texts.madeCount() > kMaxCellTexts)
+            damaged(file, QStringLiteral("工作簿的单元格中各不相同的文字多于 %1 段（读到 %2 时）").arg(kMaxCellTexts).arg(fd.partName));
         if (cell.hasFormula() && hasV && cell.hasValue())
             cell.markCurrent(gen);
         if (cell.isEmpty() && cell.style == 0)
@@ -1094,8 +1137,14 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
             while (x.readNextStartElement()) {
                 const int mn = x.intAttribute("min"), mx = x.intAttribute("max");
                 columnsSet += qint64(mx) - mn + 1;
-                if (mn < 1 || mx < mn || mx > kMaxColumns || columnsSet > 4 * kMaxColumns)
-                    damaged(file, QStringLiteral("cols"));
+                if (mn < 1 || mx < mn || mx > kMaxColumns)
+                    damaged(file, QStringLiteral("%1：列的设置 min=\"%2\" max=\"%3\" 无效或超出最后一列 XFD（%4）")
+                                      .arg(fd->partName, QString::fromUtf8(viewMid(x.rawAttribute("min"), 0, 32)),
+                                           QString::fromUtf8(viewMid(x.rawAttribute("max"), 0, 32)))
+                                      .arg(kMaxColumns));
+                // Settings that overlap over and over would cost time for nothing.
+                if (columnsSet > 4 * kMaxColumns)
+                    damaged(file, QStringLiteral("%1：列的设置彼此重叠，共设置了多于 %2 列").arg(fd->partName).arg(4 * kMaxColumns));
                 ColumnData cd;
                 if (x.hasAttribute("width"))
                     cd.width = fileWidthToChars(x.doubleAttribute("width"));
@@ -1112,7 +1161,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
             // One cell table a sheet: a second one would put its rows into
             // the first one's (the same cell twice).
             if (seenSheetData)
-                damaged(file, QStringLiteral("sheetData"));
+                damaged(file, QStringLiteral("%1：有第二个单元格表（sheetData）").arg(fd->partName));
             seenSheetData = true;
             int rowNo = 0;
             auto &rows = ws->rowMap();
@@ -1121,9 +1170,14 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
                     x.skipCurrentElement();
                     continue;
                 }
+                // A row without its number is the next one: no further than the last row.
                 const int rr = x.hasAttribute("r") ? x.intAttribute("r") : rowNo + 1;
-                if (rr < 1 || rr > kMaxRows || rr <= rowNo)
-                    damaged(file, QStringLiteral("row"));
+                if (rr < 1 || rr > kMaxRows) {
+                    const QString number = x.hasAttribute("r") ? QString::fromUtf8(viewMid(x.rawAttribute("r"), 0, 32)) : QString::number(qint64(rowNo) + 1);
+                    damaged(file, QStringLiteral("%1：行号“%2”无效或超出最后一行 %3").arg(fd->partName, number).arg(kMaxRows));
+                }
+                if (rr <= rowNo)
+                    damaged(file, QStringLiteral("%1：第 %2 行排在第 %3 行之后（行须从上到下）").arg(fd->partName).arg(rr).arg(rowNo));
                 rowNo = rr;
                 RowData rd;
                 if (x.hasAttribute("ht")) {
@@ -1147,7 +1201,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
                     if (a.rows() * qint64(a.columns()) > 1)
                         ws->merges().append(a);
                     if (ws->merges().size() > kMaxMerges)
-                        damaged(file, QStringLiteral("mergeCells"));
+                        damaged(file, QStringLiteral("%1：合并区域多于 %2 个").arg(fd->partName).arg(kMaxMerges));
                 }
                 x.skipCurrentElement();
             }
@@ -1382,7 +1436,7 @@ void readXlsx(Workbook *book, const QString &fileName)
         damaged(fileName, QStringLiteral("zip"));
     zip_int64_t n = zip_get_num_entries(zr.za, 0);
     if (n < 0 || n > kMaxPackageEntries)
-        damaged(fileName, QStringLiteral("entries"));
+        damaged(fileName, QStringLiteral("压缩包的条目多于 %1 个").arg(kMaxPackageEntries));
     auto fd = std::make_shared<WorkbookFileData>();
     // Every part's size is checked before anything is inflated. The parts the
     // engine reads itself (the workbook, styles, strings, sheets) are inflated
@@ -1469,21 +1523,29 @@ void readXlsx(Workbook *book, const QString &fileName)
     if (!has(QStringLiteral("[Content_Types].xml")))
         damaged(fileName, QStringLiteral("[Content_Types].xml"));
     {
-        const QByteArray types = inflate(QStringLiteral("[Content_Types].xml"));
-        QXmlStreamReader r(types);
-        while (!r.atEnd()) {
-            r.readNext();
-            if (r.tokenType() == QXmlStreamReader::DTD)
-                damaged(fileName);
-            if (!r.isStartElement())
+        const QString part = QStringLiteral("[Content_Types].xml");
+        const QByteArray types = inflate(part);
+        XmlScanner x(types);
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement())
                 continue;
-            auto a = r.attributes();
-            if (r.name() == u"Default")
-                fd->defaultTypes.insert(a.value(QLatin1String("Extension")).toString().toLower(), a.value(QLatin1String("ContentType")).toString());
-            else if (r.name() == u"Override")
-                fd->overrideTypes.insert(a.value(QLatin1String("PartName")).toString().mid(1), a.value(QLatin1String("ContentType")).toString());
+            if (x.depth() == 1) {
+                if (x.name() != "Types")
+                    damaged(fileName, QStringLiteral("%1：根元素不是 Types").arg(part));
+                continue;
+            }
+            if (x.depth() != 2)
+                continue;
+            if (x.name() == "Default")
+                fd->defaultTypes.insert(x.attribute("Extension").toLower(), x.attribute("ContentType"));
+            else if (x.name() == "Override")
+                fd->overrideTypes.insert(x.attribute("PartName").mid(1), x.attribute("ContentType"));
+            // A type for each entry of the package and a few defaults at most.
+            if (fd->defaultTypes.size() + fd->overrideTypes.size() > 2 * kMaxPackageEntries)
+                damaged(fileName, QStringLiteral("%1：内容类型多于 %2 个").arg(part).arg(2 * kMaxPackageEntries));
         }
-        checkReader(r, fileName, QStringLiteral("[Content_Types].xml"));
+        checkScanner(x, fileName, part);
     }
     // The workbook part.
     QString wbPart;
@@ -1491,7 +1553,7 @@ void readXlsx(Workbook *book, const QString &fileName)
         if (rel.type == kRelOfficeDoc)
             wbPart = resolvePart(QString(), rel.target);
     if (wbPart.isEmpty() || !has(wbPart))
-        damaged(fileName, QStringLiteral("workbook"));
+        damaged(fileName, QStringLiteral("找不到工作簿部件"));
     fd->workbookPartName = wbPart;
     const QString wbDir = dirOf(wbPart);
     fd->workbookRels = readRels(inflate(relsNameOf(wbPart)), fileName, relsNameOf(wbPart));
@@ -1527,7 +1589,7 @@ void readXlsx(Workbook *book, const QString &fileName)
                         entries.append({x.attribute("name"), x.attribute("state"), x.attribute("id"), x.intAttribute("sheetId")});
                     x.skipCurrentElement();
                     if (entries.size() > kMaxSheets)
-                        damaged(fileName, QStringLiteral("sheets"));
+                        damaged(fileName, QStringLiteral("工作表多于 %1 个").arg(kMaxSheets));
                 }
             } else if (x.name() == "bookViews") {
                 bool first = true;
@@ -1548,7 +1610,7 @@ void readXlsx(Workbook *book, const QString &fileName)
         checkScanner(x, fileName, wbPart);
     }
     if (entries.isEmpty())
-        damaged(fileName, QStringLiteral("no sheets"));
+        damaged(fileName, QStringLiteral("工作簿中没有工作表"));
     // The parts kept as read, inflated now; those the engine reads and writes
     // itself are read one at a time below.
     QSet<QString> ownParts{QStringLiteral("[Content_Types].xml"), wbPart, relsNameOf(wbPart), fd->stylesPartName,
@@ -1561,6 +1623,20 @@ void readXlsx(Workbook *book, const QString &fileName)
         if (rel.type == kRelWorksheet)
             ownParts.insert(resolvePart(wbDir, rel.target));
     }
+    // The kept parts are all in memory while the workbook is open: a package
+    // may not inflate to far more than it holds (pictures and the like
+    // inflate to about their size; a few megabytes of zeros to hundreds).
+    qint64 kept = 0;
+    for (auto it = package.constBegin(); it != package.constEnd(); ++it)
+        if (!ownParts.contains(it.key()))
+            kept += qint64(it->size);
+    const qint64 keptLimit = std::min(kMaxPackageBytes, kKeptBytesBase + kKeptBytesPerByte * QFileInfo(fileName).size());
+    if (kept > keptLimit)
+        damaged(fileName, QStringLiteral("图片等保留的部件解压后共 %1 MB，超过这个文件的上限 %2 MB（%3 MB 加文件大小的 %4 倍）")
+                              .arg(kept >> 20)
+                              .arg(keptLimit >> 20)
+                              .arg(kKeptBytesBase >> 20)
+                              .arg(kKeptBytesPerByte));
     for (auto it = package.constBegin(); it != package.constEnd(); ++it)
         if (!ownParts.contains(it.key()))
             fd->parts.insert(it.key(), inflate(it.key()));
@@ -1582,7 +1658,7 @@ void readXlsx(Workbook *book, const QString &fileName)
         strings = readSharedStrings(*fd, data, check.limits[0].count, fileName, part);
     }
     TextPool texts(std::move(strings));
-    qint64 cellBudget = kMaxCells;
+    qint64 cellBudget = kMaxCells, rowBudget = kMaxWorkbookRows;
     FormulaBudget formulaBudget;
     QSet<QString> usedMedia;
     for (const SheetEntry &e : entries) {
@@ -1590,7 +1666,7 @@ void readXlsx(Workbook *book, const QString &fileName)
         QString part = resolvePart(wbDir, rel.target);
         bool chart = rel.type != kRelWorksheet;
         if (e.name.isEmpty() || book->findSheet(e.name))
-            damaged(fileName, QStringLiteral("sheet name"));
+            damaged(fileName, QStringLiteral("工作表名称“%1”为空或重复").arg(e.name));
         auto *ws = new Worksheet(book, e.name, chart ? Worksheet::Type::Chart : Worksheet::Type::Worksheet);
         book->insertSheet(book->sheetsCount(), ws);
         ws->fileData = std::make_shared<SheetFileData>();
@@ -1606,11 +1682,12 @@ void readXlsx(Workbook *book, const QString &fileName)
         if (!has(part))
             damaged(fileName, part);
         XmlPartCheck check = cellPartCheck({
-            {"c", cellBudget, QStringLiteral("%1：单元格多于 %2 个").arg(part).arg(kMaxCells)},
-            {"row", kMaxRows, QStringLiteral("%1：行多于 %2 个").arg(part).arg(kMaxRows)},
+            {"c", cellBudget, QStringLiteral("工作簿的单元格多于 %1 个（读到 %2 时）").arg(kMaxCells).arg(part)},
+            {"row", rowBudget, QStringLiteral("工作簿的行多于 %1 个（读到 %2 时）").arg(kMaxWorkbookRows).arg(part)},
             {"mergeCell", kMaxMerges, QStringLiteral("%1：合并区域多于 %2 个").arg(part).arg(kMaxMerges)},
         });
         readSheet(ws, inflate(part, &check), texts, styleMap, fileName, cellBudget, formulaBudget);
+        rowBudget -= check.limits[1].count;
         readSheetDrawing(ws, *fd, fileName, usedMedia);
         readPageSetup(ws);
     }
@@ -1794,52 +1871,8 @@ QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd, const std::vect
                     return raw;
         return QString();
     };
-    // The named styles: the kept entries (or Normal alone), then an entry
-    // for each built-in style the cells use that the file does not have yet.
-    QString styleXfsText = fragmentText("cellStyleXfs");
-    QString cellStylesText = fragmentText("cellStyles");
-    if (styleXfsText.isEmpty() || cellStylesText.isEmpty()) {
-        styleXfsText = QStringLiteral("<cellStyleXfs><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>");
-        cellStylesText = QStringLiteral("<cellStyles><cellStyle name=\"常规\" xfId=\"0\" builtinId=\"0\"/></cellStyles>");
-    }
-    std::vector<FragmentChild> styleXfs = fragmentChildren(styleXfsText);
-    std::vector<FragmentChild> cellStyles = fragmentChildren(cellStylesText);
-    QHash<QString, int> namedXfId;
-    bool addedNamed = false;
-    for (quint32 i : used) {
-        const QString &named = table.at(i).namedStyle;
-        if (named.isEmpty() || namedXfId.contains(named))
-            continue;
-        for (const NamedStyleDef &d : kNamedStyles) {
-            if (named != QLatin1String(d.name))
-                continue;
-            for (const FragmentChild &c : cellStyles)
-                if (c.attributes.value(QLatin1String("builtinId")) == QString::number(d.builtinId))
-                    namedXfId.insert(named, c.attributes.value(QLatin1String("xfId")).toInt());
-            if (namedXfId.contains(named))
-                break;
-            const int xfId = int(styleXfs.size());
-            const QString format = named == QLatin1String("Percent") ? QStringLiteral("0%")
-                : named == QLatin1String("Comma")                    ? commaStyleFormat()
-                                                                     : currencyStyleFormat();
-            FragmentChild x;
-            x.raw = QStringLiteral("<xf numFmtId=\"%1\" fontId=\"0\" fillId=\"0\" borderId=\"0\" applyFont=\"0\" "
-                                   "applyFill=\"0\" applyBorder=\"0\" applyAlignment=\"0\" applyProtection=\"0\"/>")
-                        .arg(formatId(format));
-            styleXfs.push_back(x);
-            FragmentChild c;
-            c.raw = QStringLiteral("<cellStyle name=\"%1\" xfId=\"%2\" builtinId=\"%3\"/>")
-                        .arg(QString::fromUtf8(d.fileName))
-                        .arg(xfId)
-                        .arg(d.builtinId);
-            cellStyles.push_back(c);
-            namedXfId.insert(named, xfId);
-            addedNamed = true;
-        }
-    }
-    Xml xfs;
-    for (quint32 i : used) {
-        const CellStyle &s = table.at(i);
+    // The records of a format: its font, fill and border, each written once.
+    auto fontIdOf = [&](const CellStyle &s) {
         Xml f;
         f.raw("<font>");
         if (s.bold)
@@ -1875,8 +1908,9 @@ QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd, const std::vect
             f.raw("/>");
         }
         f.raw("</font>");
-        int fontId = internVec(fonts, fontIdx, f.out, f.out);
-
+        return internVec(fonts, fontIdx, f.out, f.out);
+    };
+    auto fillIdOf = [&](const CellStyle &s) {
         Xml fl;
         fl.raw("<fill><patternFill");
         fl.attr("patternType", s.pattern.isEmpty() ? QStringLiteral("none") : s.pattern);
@@ -1889,8 +1923,9 @@ QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd, const std::vect
             fl.raw("</patternFill>");
         }
         fl.raw("</fill>");
-        int fillId = internVec(fills, fillIdx, fl.out, fl.out);
-
+        return internVec(fills, fillIdx, fl.out, fl.out);
+    };
+    auto borderIdOf = [&](const CellStyle &s) {
         Xml b;
         b.raw("<border");
         if (s.diagonalUp)
@@ -1921,8 +1956,67 @@ QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd, const std::vect
         side("bottom", s.bottom);
         side("diagonal", s.diagonal);
         b.raw("</border>");
-        int borderId = internVec(borders, borderIdx, b.out, b.out);
-
+        return internVec(borders, borderIdx, b.out, b.out);
+    };
+    // The named styles: the file's formats (or Normal alone), then an entry
+    // for each built-in style the cells use that the file does not have yet.
+    // A file's format is written with the ids of the records this save
+    // writes (the file's own lists are not written again); one the engine
+    // adds names the first font, fill and border and its number format.
+    struct StyleXfOut {
+        const NamedStyleFormat *fromFile = nullptr;
+        int numFmtId = 0;                       // of an added one
+    };
+    std::vector<StyleXfOut> styleXfs;
+    QString cellStylesText = fragmentText("cellStyles");
+    if (fd && !fd->namedStyleFormats.empty() && !cellStylesText.isEmpty()) {
+        for (const NamedStyleFormat &f : fd->namedStyleFormats)
+            styleXfs.push_back({&f, 0});
+    } else {
+        styleXfs.push_back({});
+        cellStylesText = QStringLiteral("<cellStyles><cellStyle name=\"常规\" xfId=\"0\" builtinId=\"0\"/></cellStyles>");
+    }
+    // Cell styles that name a format the file does not have are left out.
+    std::vector<FragmentChild> cellStyles;
+    for (FragmentChild &c : fragmentChildren(cellStylesText)) {
+        bool ok = false;
+        const int xfId = c.attributes.value(QLatin1String("xfId")).toInt(&ok);
+        if (ok && xfId >= 0 && size_t(xfId) < styleXfs.size())
+            cellStyles.push_back(std::move(c));
+    }
+    QHash<QString, int> namedXfId;
+    for (quint32 i : used) {
+        const QString &named = table.at(i).namedStyle;
+        if (named.isEmpty() || namedXfId.contains(named))
+            continue;
+        for (const NamedStyleDef &d : kNamedStyles) {
+            if (named != QLatin1String(d.name))
+                continue;
+            for (const FragmentChild &c : cellStyles)
+                if (c.attributes.value(QLatin1String("builtinId")) == QString::number(d.builtinId))
+                    namedXfId.insert(named, c.attributes.value(QLatin1String("xfId")).toInt());
+            if (namedXfId.contains(named))
+                break;
+            const int xfId = int(styleXfs.size());
+            const QString format = named == QLatin1String("Percent") ? QStringLiteral("0%")
+                : named == QLatin1String("Comma")                    ? commaStyleFormat()
+                                                                     : currencyStyleFormat();
+            styleXfs.push_back({nullptr, formatId(format)});
+            FragmentChild c;
+            c.raw = QStringLiteral("<cellStyle name=\"%1\" xfId=\"%2\" builtinId=\"%3\"/>")
+                        .arg(QString::fromUtf8(d.fileName))
+                        .arg(xfId)
+                        .arg(d.builtinId);
+            cellStyles.push_back(c);
+            namedXfId.insert(named, xfId);
+        }
+    }
+    Xml xfs;
+    for (quint32 i : used) {
+        const CellStyle &s = table.at(i);
+        const int fontId = fontIdOf(s);
+        const int fillId = fillIdOf(s);
+        const int borderId = borderIdOf(s);
         const int numFmtId = formatId(s.numberFormat);
         xfs.raw("<xf");
         xfs.attr("numFmtId", numFmtId);
@@ -1975,6 +2069,35 @@ QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd, const std::vect
         }
         xfs.raw("</xf>");
     }
+    // The named styles' formats, with the ids of the records written here.
+    Xml styleXfsXml;
+    for (const StyleXfOut &o : styleXfs) {
+        styleXfsXml.raw("<xf");
+        if (!o.fromFile) {
+            styleXfsXml.attr("numFmtId", o.numFmtId);
+            styleXfsXml.raw(" fontId=\"0\" fillId=\"0\" borderId=\"0\"");
+            if (o.numFmtId)
+                styleXfsXml.raw(" applyFont=\"0\" applyFill=\"0\" applyBorder=\"0\" applyAlignment=\"0\" applyProtection=\"0\"");
+            styleXfsXml.raw("/>");
+            continue;
+        }
+        const NamedStyleFormat &f = *o.fromFile;
+        // A number the file defines is written as its text is; a built-in
+        // number the file names without defining it stays.
+        const int numFmtId = f.numFmtDefined ? formatId(f.style.numberFormat) : f.numFmtId >= 0 && f.numFmtId < 164 ? f.numFmtId : 0;
+        styleXfsXml.attr("numFmtId", numFmtId);
+        styleXfsXml.attr("fontId", fontIdOf(f.style));
+        styleXfsXml.attr("fillId", fillIdOf(f.style));
+        styleXfsXml.attr("borderId", borderIdOf(f.style));
+        styleXfsXml.attrs(f.attributes);
+        if (f.children.isEmpty())
+            styleXfsXml.raw("/>");
+        else {
+            styleXfsXml.raw(">");
+            styleXfsXml.raw(f.children);
+            styleXfsXml.raw("</xf>");
+        }
+    }
     Xml x;
     x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     if (fd && !fd->stylesRootTag.isEmpty())
@@ -2017,27 +2140,22 @@ QByteArray stylesXml(Workbook *book, const WorkbookFileData *fd, const std::vect
             }
         return false;
     };
-    // The kept fragments go out as read unless a named style was added.
-    auto children = [&](const char *tag, const std::vector<FragmentChild> &list) {
-        x.raw("<");
-        x.raw(tag);
-        x.attr("count", qint64(list.size()));
-        x.raw(">");
-        for (const FragmentChild &c : list)
-            x.raw(c.raw);
-        x.raw("</");
-        x.raw(tag);
-        x.raw(">");
-    };
-    if (addedNamed || !fragment("cellStyleXfs"))
-        children("cellStyleXfs", styleXfs);
+    x.raw("<cellStyleXfs");
+    x.attr("count", qint64(styleXfs.size()));
+    x.raw(">");
+    x.raw(styleXfsXml.out);
+    x.raw("</cellStyleXfs>");
     x.raw("<cellXfs");
     x.attr("count", qint64(used.size()));
     x.raw(">");
     x.raw(xfs.out);
     x.raw("</cellXfs>");
-    if (addedNamed || !fragment("cellStyles"))
-        children("cellStyles", cellStyles);
+    x.raw("<cellStyles");
+    x.attr("count", qint64(cellStyles.size()));
+    x.raw(">");
+    for (const FragmentChild &c : cellStyles)
+        x.raw(c.raw);
+    x.raw("</cellStyles>");
     for (const char *name : {"dxfs", "tableStyles", "colors", "extLst"})
         fragment(name);
     x.raw("</styleSheet>");
@@ -2491,6 +2609,25 @@ bool keepAccess(const QString &replaced, const QString &tmp)
 
 void writeXlsx(Workbook *book, const QString &fileName)
 {
+    // A save holds no more cells, rows and texts than the reader takes: its
+    // file must open again.
+    auto tooLarge = [&](const QString &what, qint64 count, qint64 limit) {
+        throw VbError(1004, QStringLiteral("无法保存“%1”：工作簿有 %2 个%3，多于能再打开的 %4 个。请删去一些后再保存。")
+                                .arg(QFileInfo(fileName).fileName())
+                                .arg(count)
+                                .arg(what)
+                                .arg(limit));
+    };
+    qint64 cells = 0, rows = 0;
+    for (Worksheet *s : book->sheets())
+        for (const auto &[r, rd] : s->rowMap()) {
+            cells += qint64(rd.cells.size());
+            ++rows;
+        }
+    if (cells > kMaxCells)
+        tooLarge(QStringLiteral("单元格"), cells, kMaxCells);
+    if (rows > kMaxWorkbookRows)
+        tooLarge(QStringLiteral("行"), rows, kMaxWorkbookRows);
     book->calculate();
     const WorkbookFileData *fd = book->fileData.get();
     const QString wbPart = fd ? fd->workbookPartName : QStringLiteral("xl/workbook.xml");
@@ -2618,6 +2755,8 @@ void writeXlsx(Workbook *book, const QString &fileName)
     out.insert(stylesPart, stylesXml(book, fd, usedStyles));
     overrides.insert(stylesPart, kCtStyles);
     rels.append({newId(), kRelStyles, relativeTarget(wbDir, stylesPart), QString()});
+    if (sst.list.size() > kMaxCellTexts)
+        tooLarge(QStringLiteral("各不相同的文字"), sst.list.size(), kMaxCellTexts);
     out.insert(stringsPart, sharedStringsXml(sst, fd));
     overrides.insert(stringsPart, kCtStrings);
     rels.append({newId(), kRelStrings, relativeTarget(wbDir, stringsPart), QString()});

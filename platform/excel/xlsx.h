@@ -8,6 +8,7 @@
 // the user can act on.
 #include "platform/excel/formula.h"
 #include "platform/excel/range.h"
+#include "platform/excel/style.h"
 
 #include <QByteArray>
 #include <QList>
@@ -48,6 +49,15 @@ struct SheetFileData {
     QList<PackageRelationship> drawingKeptRels;
 };
 
+// A format of the file's named styles (cellStyleXfs): what its ids named as
+// read, so that a save gives it the ids of the records the save writes.
+struct NamedStyleFormat {
+    CellStyle style;                            // number format, font, fill and border as read
+    int numFmtId = 0;                           // as read; kept when the file does not define it (a built-in number)
+    bool numFmtDefined = false;                 // the file's numFmts define numFmtId
+    XmlAttributes attributes;                   // the others (applyFont ...), as read
+    QString children;                           // <alignment/>, <protection/> as read
+};
 
 struct WorkbookFileData {
     QMap<QString, QByteArray> parts;            // every part of the package as read, by name
@@ -61,6 +71,7 @@ struct WorkbookFileData {
     QString stylesPartName, sharedStringsPartName;
     QString stylesRootTag;
     QList<QPair<QString, QString>> stylesFragments;   // dxfs, colors, cellStyles ... of styles.xml
+    std::vector<NamedStyleFormat> namedStyleFormats;   // cellStyleXfs
     QMap<QString, QString> richStrings;         // plain text -> <si> XML of rich shared strings
 };
 
@@ -88,21 +99,32 @@ void setBeforeRenameHookForTests(void (*hook)(const QString &temporaryFile));
 // Limits for files read.
 constexpr qint64 kMaxPartBytes = 256ll * 1024 * 1024;   // one part, inflated
 constexpr qint64 kMaxPackageBytes = 3 * kMaxPartBytes;  // all parts, inflated
+// The parts kept as read (pictures, themes ...), inflated: all in memory while
+// the workbook is open, so at most this base and so many times the file's size.
+constexpr qint64 kKeptBytesBase = 64ll * 1024 * 1024;
+constexpr qint64 kKeptBytesPerByte = 4;
 // The XML parts, inflated: what the reader parses. A few megabytes of a
 // package can inflate to this, and parsing it must stay within a couple of
 // seconds (a workbook of 4 million cells takes about as much).
 constexpr qint64 kMaxXmlBytes = 160ll * 1024 * 1024;
 constexpr qint64 kMaxPackageEntries = 20000;
-constexpr qint64 kMaxCells = 5000000;
-constexpr qint64 kMaxStrings = 5000000;
+// What a workbook may hold: each cell, row, text and formula costs time and
+// memory while the workbook is read, and a package of a few hundred
+// kilobytes can hold millions of them. Together, at their limits, they keep
+// any package under 10 MB within about 2 s of CPU and 300 MB.
+constexpr qint64 kMaxCells = 1000000;
+constexpr qint64 kMaxWorkbookRows = 400000;     // rows of all sheets
+constexpr qint64 kMaxCellTexts = 250000;        // distinct texts the cells hold
+constexpr qint64 kMaxStrings = 1000000;         // shared strings
 // Formulas of a workbook that are not the one above moved (each takes memory
 // of its own): a package of a few megabytes could hold millions of them.
-constexpr qint64 kMaxDistinctFormulas = 1000000;
-constexpr qint64 kMaxDistinctFormulaChars = 32ll * 1024 * 1024; // their texts together
+constexpr qint64 kMaxDistinctFormulas = 250000;
+constexpr qint64 kMaxDistinctFormulaChars = 8ll * 1024 * 1024; // their texts together
 constexpr int kMaxStyles = 200000;
 constexpr int kMaxMerges = 1000000;       // merged areas a sheet
 constexpr int kMaxKeptElements = 1000000; // elements a sheet keeps as read (hyperlinks, conditional formats ...)
 constexpr int kMaxSheets = 4000;
+constexpr int kMaxRelationships = 100000; // relationships of one part
 constexpr int kMaxCellChars = 32767;      // the spreadsheet's limit for the text of one cell
 
 } // namespace fx::excel

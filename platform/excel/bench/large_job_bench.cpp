@@ -4,7 +4,8 @@
 // Reports the cells, the heap bytes the open workbook holds a cell, the
 // peak resident memory of the open + save and the file's size. And the
 // small hostile packages of the reader's tests: how long and how much
-// memory until each is opened or refused.
+// memory until each is opened or refused, in this process and by the shell
+// (the CPU time and peak resident memory of its whole process).
 #include "common/vb.h"
 #include "platform/excel/excel.h"
 #include "platform/ui/scripted_ui.h"
@@ -14,6 +15,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 using namespace fx::excel;
 
@@ -234,5 +239,74 @@ void BM_OpenHostilePackage(benchmark::State &state)
     state.counters["extra_peak_MB"] = peak / (1 << 20);
 }
 BENCHMARK(BM_OpenHostilePackage)->DenseRange(0, int(excel_test::hostilePackages().size()) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Each hostile package opened or refused by the shell (fenestrix-shell
+// --script on "open FILE"): the CPU time (user and system) and the peak
+// resident memory of that whole process, start and exit included.
+void BM_HostilePackageInTheShell(benchmark::State &state)
+{
+    const auto all = excel_test::hostilePackages();
+    const auto &hostile = all[size_t(state.range(0))];
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostile.xlsx"));
+    excel_test::writeGeneratedPackage(path, excel_test::workbookParts(hostile.replacing));
+    const QString script = dir.filePath(QStringLiteral("open.txt"));
+    {
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("script");
+            return;
+        }
+        f.write("open \"" + path.toUtf8() + "\"\n");
+    }
+    const QByteArray shell = FX_INSTALL_DIR "/fenestrix-shell";
+    const QByteArray scriptPath = QFile::encodeName(script);
+    const QByteArray transcript = QFile::encodeName(dir.filePath(QStringLiteral("transcript.txt")));
+    const QByteArray config = "XDG_CONFIG_HOME=" + QFile::encodeName(dir.filePath(QStringLiteral("config")));
+    const QByteArray data = "XDG_DATA_HOME=" + QFile::encodeName(dir.filePath(QStringLiteral("data")));
+    const QByteArray runtime = "XDG_RUNTIME_DIR=" + QFile::encodeName(dir.path());
+    bool refused = false;
+    double cpu = 0, peak = 0, floor = 0;
+    for (auto _ : state) {
+        // The child's peak starts from what this process holds when it is
+        // spawned (Linux keeps the high-water mark across exec): that is made
+        // as small as it can be, and reported.
+        malloc_trim(0);
+        resetPeakResident();
+        floor = double(peakResidentBytes()) / (1 << 20);
+        char *argv[] = {const_cast<char *>(shell.constData()), const_cast<char *>("--script"), const_cast<char *>(scriptPath.constData()),
+                        nullptr};
+        char *envp[] = {const_cast<char *>("QT_QPA_PLATFORM=offscreen"), const_cast<char *>(config.constData()),
+                        const_cast<char *>(data.constData()), const_cast<char *>(runtime.constData()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, transcript.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, shell.constData(), &actions, nullptr, argv, envp);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            state.SkipWithError("the shell did not start");
+            return;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        peak = double(usage.ru_maxrss) / 1024;
+        QFile out(QString::fromLocal8Bit(transcript));
+        out.open(QIODevice::ReadOnly);
+        refused = out.readAll().contains("损坏");
+    }
+    state.SetLabel(std::string(hostile.name) + (refused ? " refused" : " opened"));
+    state.counters["file_KB"] = double(QFile(path).size()) / 1024;
+    state.counters["cpu_s"] = cpu;
+    state.counters["peak_MB"] = peak;
+    state.counters["floor_MB"] = floor;
+}
+BENCHMARK(BM_HostilePackageInTheShell)
+    ->DenseRange(0, int(excel_test::hostilePackages().size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

@@ -2,6 +2,8 @@
 // Small packages that declare or hold very many items (strings, formats,
 // cells ...): the reader must refuse or open them within its bounds. Parts
 // are generated while they are compressed, so a test never holds one whole.
+#include "platform/excel/xlsx.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <cstdio>
@@ -189,6 +191,102 @@ inline std::vector<GeneratedPart> workbookParts(const std::vector<GeneratedPart>
     return parts;
 }
 
+// Just under the reader's limits of a workbook (kMaxCells, kMaxDistinctFormulas).
+constexpr qint64 kCellsAtTheLimit = fx::excel::kMaxCells - 16;
+constexpr qint64 kDistinctFormulasAtTheLimit = fx::excel::kMaxDistinctFormulas - 10;
+
+// A sheet part of tiny cells ("<c><v>1</v></c>"), rows and cells numbered by their place.
+inline GeneratedPart tinyCellsSheet(const QString &name, qint64 cells, int cellsARow = 16)
+{
+    return repeatedPart(name,
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                        "<sheetData>",
+                        "<row>" + QByteArray("<c><v>1</v></c>").repeated(cellsARow) + "</row>", cells / cellsARow, "</sheetData></worksheet>");
+}
+
+// A workbook of several sheets of tiny cells.
+inline std::vector<GeneratedPart> sheetsOfTinyCells(int count, qint64 cellsASheet, int cellsARow = 16)
+{
+    QByteArray sheets, rels;
+    std::vector<GeneratedPart> parts;
+    for (int i = 1; i <= count; ++i) {
+        sheets += QByteArray("<sheet name=\"Sheet") + QByteArray::number(i) + "\" sheetId=\"" + QByteArray::number(i) + "\" r:id=\"rId"
+            + QByteArray::number(i + 10) + "\"/>";
+        rels += QByteArray("<Relationship Id=\"rId") + QByteArray::number(i + 10)
+            + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet"
+            + QByteArray::number(i) + ".xml\"/>";
+        parts.push_back(tinyCellsSheet(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i), cellsASheet, cellsARow));
+    }
+    parts.push_back(fixedPart("xl/workbook.xml",
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                                  + sheets + "</sheets></workbook>"));
+    parts.push_back(fixedPart("xl/_rels/workbook.xml.rels",
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                  + rels
+                                  + "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+                                    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                                    "</Relationships>"));
+    return parts;
+}
+
+// Distinct shared strings and a sheet whose cells hold each of them once, sixteen a row.
+inline std::vector<GeneratedPart> distinctStringsInCells(qint64 count)
+{
+    const qint64 rows = count / 16;
+    return {
+        GeneratedPart{"xl/sharedStrings.xml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">",
+                      [](qint64 i, QByteArray &out) {
+                          char buf[32];
+                          out.append(buf, std::snprintf(buf, sizeof buf, "<si><t>%llx</t></si>", static_cast<unsigned long long>(i)));
+                      },
+                      rows * 16, "</sst>", {}},
+        GeneratedPart{"xl/worksheets/sheet1.xml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                      "<sheetData>",
+                      [](qint64 i, QByteArray &out) {
+                          char buf[40];
+                          out += "<row>";
+                          for (int k = 0; k < 16; ++k)
+                              out.append(buf, std::snprintf(buf, sizeof buf, "<c t=\"s\"><v>%lld</v></c>", i * 16 + k));
+                          out += "</row>";
+                      },
+                      rows, "</sheetData></worksheet>", {}},
+    };
+}
+
+// Every workbook limit reached at once on one sheet: rows as many as a
+// workbook may have, each of two or three cells (a distinct shared string
+// while there are distinct texts left, a distinct formula while there are
+// distinct formulas left, a number while there are cells left), and as many
+// shared strings as a workbook may have.
+inline std::vector<GeneratedPart> everyLimitAtOnce()
+{
+    const qint64 rows = fx::excel::kMaxWorkbookRows - 1;
+    return {
+        GeneratedPart{"xl/sharedStrings.xml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">",
+                      [](qint64 i, QByteArray &out) {
+                          char buf[32];
+                          out.append(buf, std::snprintf(buf, sizeof buf, "<si><t>%llx</t></si>", static_cast<unsigned long long>(i)));
+                      },
+                      fx::excel::kMaxStrings - 1, "</sst>", {}},
+        GeneratedPart{"xl/worksheets/sheet1.xml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                      "<sheetData>",
+                      [](qint64 i, QByteArray &out) {
+                          char buf[96];
+                          const qint64 text = i < fx::excel::kMaxCellTexts - 1 ? i : 0;
+                          const qint64 formula = i < fx::excel::kMaxDistinctFormulas - 1 ? i : 0;
+                          const bool third = i < fx::excel::kMaxCells - 2 * (fx::excel::kMaxWorkbookRows - 1) - 1;
+                          out.append(buf, std::snprintf(buf, sizeof buf, "<row><c t=\"s\"><v>%lld</v></c><c><f>%lld*2</f></c>%s</row>", text,
+                                                        formula, third ? "<c><v>1</v></c>" : ""));
+                      },
+                      rows, "</sheetData></worksheet>", {}},
+    };
+}
+
 // The hostile packages of the reader's tests and benchmark: each is small on
 // disk and declares or holds far more than a job workbook.
 struct HostilePackage {
@@ -230,8 +328,8 @@ inline std::vector<HostilePackage> hostilePackages()
         {"6m-formatted-cells",
          {repeatedPart("xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
                        "<row>" + QByteArray("<c s=\"0\"><v>1</v></c>").repeated(10) + "</row>", 600000, "</sheetData></worksheet>")}},
-        // Three million distinct formulas, ten a row (refused after a million).
-        {"3m-distinct-formulas",
+        // 600,000 distinct formulas, ten a row (refused at the workbook's limit).
+        {"600k-distinct-formulas",
          {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
                         [](qint64 i, QByteArray &out) {
                             char buf[48];
@@ -240,7 +338,7 @@ inline std::vector<HostilePackage> hostilePackages()
                                 out.append(buf, std::snprintf(buf, sizeof buf, "<c><f>%lld*2</f></c>", i * 10 + k));
                             out += "</row>";
                         },
-                        300000, "</sheetData></worksheet>", {}}}},
+                        60000, "</sheetData></worksheet>", {}}}},
         // Formulas of 4,000 characters, each its own (refused when their texts pass the limit).
         {"long-distinct-formulas",
          {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
@@ -266,6 +364,60 @@ inline std::vector<HostilePackage> hostilePackages()
         {"7m-hyperlinks",
          {repeatedPart("xl/worksheets/sheet1.xml", sheetHead + "<sheetData/><hyperlinks>", "<hyperlink ref=\"A1\"/>", 7000000,
                        "</hyperlinks></worksheet>")}},
+        // Tiny cells just under the workbook's limit on one sheet (opens).
+        {"tiny-cells-at-the-limit", {tinyCellsSheet("xl/worksheets/sheet1.xml", kCellsAtTheLimit)}},
+        // Eight sheets of a million tiny cells (refused at the workbook's limit).
+        {"8-sheets-of-1m-cells", sheetsOfTinyCells(8, 1000000)},
+        // A row numbered 99,999,999 (refused: past the last row).
+        {"row-99999999",
+         {fixedPart("xl/worksheets/sheet1.xml", sheetHead + "<sheetData><row r=\"99999999\"><c><v>1</v></c></row></sheetData></worksheet>")}},
+        // Cells without references running past the last column (refused).
+        {"cells-past-xfd",
+         {repeatedPart("xl/worksheets/sheet1.xml", sheetHead + "<sheetData><row r=\"1\">", "<c><v>1</v></c>", 16385,
+                       "</row></sheetData></worksheet>")}},
+        // Column settings over the whole width, a million times (refused: they overlap).
+        {"overlapping-cols",
+         {repeatedPart("xl/worksheets/sheet1.xml", sheetHead + "<cols>", "<col min=\"1\" max=\"16384\" width=\"9\"/>", 1000000,
+                       "</cols><sheetData/></worksheet>")}},
+        // A million nested elements in the content types and in a relationships part (refused: too deep).
+        {"deep-content-types",
+         {repeatedPart("[Content_Types].xml",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">",
+                       "<a>", 1000000, {})}},
+        {"deep-relationships",
+         {repeatedPart("_rels/.rels",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">",
+                       "<a>", 1000000, {})}},
+        // A sheet's drawing of a million nested elements (refused: too deep).
+        {"deep-drawing",
+         {fixedPart("xl/worksheets/sheet1.xml",
+                    sheetHead + "<sheetData/><drawing xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"rId1\"/></worksheet>"),
+          fixedPart("xl/worksheets/_rels/sheet1.xml.rels",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" "
+                    "Target=\"../drawings/drawing1.xml\"/></Relationships>"),
+          repeatedPart("xl/drawings/drawing1.xml",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\">",
+                       "<a>", 1000000, {})}},
+        // A kept part of 200 MB of zeros (refused: far more than the file holds).
+        {"kept-part-of-zeros", {repeatedPart("xl/media/image1.bin", {}, QByteArray(1 << 20, '\0'), 200, {})}},
+        // Distinct formulas just under the workbook's limit, ten a row (opens).
+        {"distinct-formulas-at-the-limit",
+         {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
+                        [](qint64 i, QByteArray &out) {
+                            char buf[48];
+                            out += "<row>";
+                            for (int k = 0; k < 10; ++k)
+                                out.append(buf, std::snprintf(buf, sizeof buf, "<c><f>%lld*2</f></c>", i * 10 + k));
+                            out += "</row>";
+                        },
+                        kDistinctFormulasAtTheLimit / 10, "</sheetData></worksheet>", {}}}},
+        // Distinct shared strings, each held by a cell, as many as the cells may hold (opens).
+        {"distinct-texts-in-cells-at-the-limit", distinctStringsInCells(fx::excel::kMaxCellTexts - 16)},
+        // Rows, cells, distinct texts and formulas and shared strings all at their limits (opens).
+        {"every-limit-at-once", everyLimitAtOnce()},
+        // One tiny cell a row, as many rows as a workbook may have (opens).
+        {"one-cell-rows-at-the-limit", sheetsOfTinyCells(1, fx::excel::kMaxWorkbookRows, 1)},
     };
 }
 

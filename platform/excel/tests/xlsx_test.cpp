@@ -512,6 +512,12 @@ TEST_F(Xlsx, PartsWhoseRootIsNotPlainAreRefusedOrSavedWithTheEnginesOwnRoot)
         {"xl/worksheets/sheet1.xml", "<sst " + main + "><si><t>a</t></si></sst>", "xl/worksheets/sheet1.xml：根元素不是 worksheet", 0},
         {"xl/styles.xml", "<sst " + main + "/>", "styles.xml：根元素不是 styleSheet", 0},
         {"xl/workbook.xml", "<worksheet " + main + "/>", "xl/workbook.xml：根元素不是 workbook", 0},
+        {"xl/sharedStrings.xml", "<worksheet " + main + "><si><t>a</t></si></worksheet>", "xl/sharedStrings.xml：根元素不是 sst", 0},
+        {"[Content_Types].xml", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>",
+         "[Content_Types].xml：根元素不是 Types", 0},
+        {"_rels/.rels", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>", "_rels/.rels：根元素不是 Relationships", 0},
+        {"xl/_rels/workbook.xml.rels", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>",
+         "xl/_rels/workbook.xml.rels：根元素不是 Relationships", 0},
         {"xl/worksheets/sheet1.xml", "<worksheet " + main + "/>", "", 0},
         {"xl/worksheets/sheet1.xml",
          "<x:worksheet " + prefixed + "><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>5</x:v></x:c></x:row></x:sheetData></x:worksheet>", "", 5},
@@ -542,6 +548,55 @@ TEST_F(Xlsx, PartsWhoseRootIsNotPlainAreRefusedOrSavedWithTheEnginesOwnRoot)
             again->close(false);
         }
     }
+}
+
+// Cells written without their reference take the next column, up to the
+// last one (XFD): a row of them that reaches XFD opens and its saved copy
+// opens again; one more is refused, naming the part and the row.
+TEST_F(Xlsx, CellsWithoutReferencesStopAtTheLastColumn)
+{
+    const QByteArray cells = QByteArray("<c><v>1</v></c>").repeated(16383) + "<c><v>7</v></c>";
+    Workbook *book = app.workbooks()->open(
+        package(QStringLiteral("xfd.xlsx"), {{"xl/worksheets/sheet1.xml", kSheetHead + "<row r=\"3\">" + cells + "</row></sheetData></worksheet>"}}));
+    EXPECT_EQ(book->sheet(1)->range("XFD3").value(), QVariant(7.0));
+    book->saveAs(path(QStringLiteral("xfd-copy.xlsx")));
+    book->close(false);
+    Workbook *again = app.workbooks()->open(path(QStringLiteral("xfd-copy.xlsx")));
+    EXPECT_EQ(again->sheet(1)->range("XFD3").value(), QVariant(7.0));
+    EXPECT_EQ(again->sheet(1)->range("A3").value(), QVariant(1.0));
+    again->close(false);
+    // After a referenced cell in XFD, one without a reference has no column left.
+    const QString error = openError(package(QStringLiteral("past.xlsx"),
+        {{"xl/worksheets/sheet1.xml", kSheetHead + "<row r=\"5\"><c r=\"XFD5\"><v>1</v></c><c><v>2</v></c></row></sheetData></worksheet>"}}));
+    EXPECT_TRUE(error.contains(QStringLiteral("xl/worksheets/sheet1.xml 第 5 行：单元格超出最后一列 XFD"))) << error.toStdString();
+}
+
+// A save never writes a workbook the reader would refuse for its size: it
+// says so, and the file it would replace stays as it was.
+TEST_F(Xlsx, ASaveBeyondTheReadersLimitsIsRefusedAndKeepsTheFile)
+{
+    Workbook *book = app.workbooks()->add();
+    const QString file = path(QStringLiteral("big.xlsx"));
+    book->saveAs(file);
+    const QByteArray before = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    // One cell past the limit (three columns, a row more than a third).
+    book->sheet(1)->range(QStringLiteral("A1:C%1").arg(kMaxCells / 3 + 1)).setValue(1.0);
+    try {
+        book->saveAs(file);
+        ADD_FAILURE() << "saved";
+    } catch (const fx::VbError &e) {
+        EXPECT_EQ(e.number(), 1004);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("工作簿有 %1 个单元格，多于能再打开的 %2 个").arg(3 * (kMaxCells / 3 + 1)).arg(kMaxCells)))
+            << e.description().toStdString();
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    book->close(false);
 }
 
 TEST_F(Xlsx, APartThatIsNoUtf8IsRefusedNamingThePart)
@@ -585,17 +640,30 @@ TEST_F(Xlsx, SmallPackagesHoldingFarTooMuchAreOpenedOrRefusedWithinTheirMemory)
         const char *name;
         const char *refusal; // empty: opens
     } expected[] = {
-        {"3m-distinct-strings", ""},
+        {"3m-distinct-strings", "xl/sharedStrings.xml：字符串多于 1000000 个"},
         {"15m-strings", "解压后的 XML 内容超过 160 MB（读到 xl/sharedStrings.xml 时）"},
-        {"6m-strings", "xl/sharedStrings.xml：字符串多于 5000000 个"},
+        {"6m-strings", "xl/sharedStrings.xml：字符串多于 1000000 个"},
         {"3m-cell-formats", "styles.xml：格式多于 200000 个"},
         {"3m-kept-formats", "styles.xml：格式多于 200000 个"},
-        {"6m-formatted-cells", "xl/worksheets/sheet1.xml：单元格多于 5000000 个"},
-        {"3m-distinct-formulas", "xl/worksheets/sheet1.xml：各不相同的公式多于 1000000 个"},
-        {"long-distinct-formulas", "xl/worksheets/sheet1.xml：各不相同的公式共多于 33554432 个字符"},
+        {"6m-formatted-cells", "工作簿的单元格多于 1000000 个（读到 xl/worksheets/sheet1.xml 时）"},
+        {"600k-distinct-formulas", "工作簿中各不相同的公式多于 250000 个（读到 xl/worksheets/sheet1.xml 时）"},
+        {"long-distinct-formulas", "工作簿中各不相同的公式共多于 8388608 个字符（读到 xl/worksheets/sheet1.xml 时）"},
         {"xml-beyond-the-limit", "解压后的 XML 内容超过 160 MB（读到 xl/worksheets/sheet1.xml 时）"},
         {"1m-merges", ""},
         {"7m-hyperlinks", "xl/worksheets/sheet1.xml：保留的元素多于 1000000 个"},
+        {"tiny-cells-at-the-limit", ""},
+        {"8-sheets-of-1m-cells", "工作簿的单元格多于 1000000 个（读到 xl/worksheets/sheet2.xml 时）"},
+        {"row-99999999", "xl/worksheets/sheet1.xml：行号“99999999”无效或超出最后一行 1048576"},
+        {"cells-past-xfd", "xl/worksheets/sheet1.xml 第 1 行：单元格超出最后一列 XFD（一行最多 16384 个单元格）"},
+        {"overlapping-cols", "xl/worksheets/sheet1.xml：列的设置彼此重叠，共设置了多于 65536 列"},
+        {"deep-content-types", "[Content_Types].xml: 元素嵌套超过 256 层"},
+        {"deep-relationships", "_rels/.rels: 元素嵌套超过 256 层"},
+        {"deep-drawing", "xl/drawings/drawing1.xml：元素嵌套超过 256 层"},
+        {"kept-part-of-zeros", "图片等保留的部件解压后共 200 MB，超过这个文件的上限"},
+        {"distinct-formulas-at-the-limit", ""},
+        {"distinct-texts-in-cells-at-the-limit", ""},
+        {"every-limit-at-once", ""},
+        {"one-cell-rows-at-the-limit", ""},
     };
     const auto all = excel_test::hostilePackages();
     ASSERT_EQ(all.size(), std::size(expected));
