@@ -18,6 +18,15 @@ QString generalNumberText(double v);
 // column), then takes the exponent form (1.6E+02); a number that fits in no
 // form, and one in another format that does not fit, fills the cell with "#".
 QString fittedNumberText(double v, const QString &numberFormat, const std::function<bool(const QString &)> &fits);
+// The text a number shows in a cell `columnChars` wide, counted as column
+// widths are (characters of the default font's digits): the one rule the
+// screen and the printed page both follow, so a column shows the same digits
+// on both. Each character of the text takes one digit's width (two for a
+// Chinese character), times fontScale, the cell's font size over the
+// default's.
+QString columnNumberText(double v, const QString &numberFormat, double columnChars, double fontScale = 1);
+// The width of a text in the default font's digits, as columnNumberText counts it.
+double textWidthInDigits(const QString &text);
 // True when the format shows dates or times.
 bool isDateFormat(const QString &numberFormat);
 

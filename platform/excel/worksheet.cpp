@@ -494,9 +494,16 @@ QVariant Worksheet::cellValue(int row, int column) const
     cell->setCalculating(true);
     ++g_depth;
     try {
-        QVariant v = formula::evaluate(*expr, this, row, column, cell->formulaRowOffset(), cell->formulaColumnOffset());
+        bool evaluated = true;
+        QVariant v = formula::evaluate(*expr, this, row, column, cell->formulaRowOffset(), cell->formulaColumnOffset(),
+                                       &evaluated);
         --g_depth;
         cell->setCalculating(false);
+        // A formula that needs what the engine does not evaluate (SUMIFS,
+        // an array formula …) keeps the value the file stored; without one
+        // it shows the error.
+        if (!evaluated && cell->hasValue())
+            v = cell->value();
         cell->setValue(v);
         cell->markCurrent(gen);
         return v;

@@ -329,7 +329,7 @@ TEST_F(PrintTest, NumbersPrintInTheFormThatFitsTheirColumn)
     const struct {
         double width;
         const char *shown;
-    } columns[] = {{11, "160.90256"}, {10, "160.9026"}, {9, "160.903"}, {6, "160.9"}, {4, "161"}, {3, "##"}};
+    } columns[] = {{11, "160.90256"}, {9, "160.90256"}, {8, "160.9026"}, {6, "160.9"}, {4, "161"}, {3, "161"}, {2, "##"}};
     int c = 1;
     for (const auto &col : columns) {
         s->cells(1, c).setValue(160.90256);
