@@ -542,12 +542,13 @@ double textWidthInDigits(const QString &text)
     return w;
 }
 
-QString columnNumberText(double v, const QString &numberFormat, double columnChars, double fontScale)
+QString columnNumberText(double v, const QString &numberFormat, double columnChars, double fontScale,
+                         const std::function<bool(const QString &)> &alsoFits)
 {
     // A whole character of the width is needed for each character of the
     // text; a tenth is allowed for widths carried through pixels or points.
     return fittedNumberText(v, numberFormat, [&](const QString &text) {
-        return textWidthInDigits(text) * fontScale <= columnChars + 0.1;
+        return textWidthInDigits(text) * fontScale <= columnChars + 0.1 && (!alsoFits || alsoFits(text));
     });
 }
 

@@ -23,8 +23,11 @@ QString fittedNumberText(double v, const QString &numberFormat, const std::funct
 // screen and the printed page both follow, so a column shows the same digits
 // on both. Each character of the text takes one digit's width (two for a
 // Chinese character), times fontScale, the cell's font size over the
-// default's.
-QString columnNumberText(double v, const QString &numberFormat, double columnChars, double fontScale = 1);
+// default's. alsoFits, when given, must hold too: the printed page passes
+// the test that the text fits its printed cell, so a form the page's font
+// cannot hold is not cut but gives way to a shorter one.
+QString columnNumberText(double v, const QString &numberFormat, double columnChars, double fontScale = 1,
+                         const std::function<bool(const QString &)> &alsoFits = nullptr);
 // The width of a text in the default font's digits, as columnNumberText counts it.
 double textWidthInDigits(const QString &text);
 // True when the format shows dates or times.
