@@ -2,6 +2,7 @@
 // the values of formulas the engine does not evaluate, defined names, sheet
 // names with an apostrophe, comparisons of numbers, cell notes that move with
 // their cells, and the one rule for the digits a General number shows.
+#include "platform/excel/edit_state.h"
 #include "platform/excel/excel.h"
 #include "platform/excel/number_format.h"
 #include "platform/excel/sheet_notes.h"
@@ -126,6 +127,12 @@ TEST_F(StoredValues, RenamingASheetWithAnApostropheRepointsItsReferences)
 TEST_F(StoredValues, NotesMoveWithTheirRowsAndGoWithDeletedOnes)
 {
     EXPECT_EQ(sheetNotes(data), (QMap<QString, QString>{{"A3", "第三行的批注"}, {"C5", "最后一行"}}));
+    // Undo of the sheet's edit puts the notes back with the cells.
+    const auto before = WorkbookState::ofSheet(data);
+    data->range("1:1").deleteCells();
+    EXPECT_EQ(sheetNotes(data).keys(), (QStringList{"A2", "C4"}));
+    ASSERT_TRUE(before->restore());
+    EXPECT_EQ(sheetNotes(data).keys(), (QStringList{"A3", "C5"}));
     data->range("2:3").insert();            // A3 -> A5, C5 -> C7
     EXPECT_EQ(sheetNotes(data).keys(), (QStringList{"A5", "C7"}));
     data->range("B:B").insert();            // C7 -> D7
