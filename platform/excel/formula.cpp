@@ -1024,6 +1024,31 @@ QString definedNameFormula(const Worksheet *sheet, const QString &name)
 
 namespace {
 
+void collectWithNames(const Expr &e, QList<RefSpec> &out, int dRows, int dColumns, const Worksheet *sheet, int depth)
+{
+    if (e.kind == Expr::Name && !e.text.isEmpty() && depth < 32) {
+        if (const DefinedName *n = findDefinedName(sheet, e.text))
+            if (const Expr *x = n->expr())
+                collectWithNames(*x, out, 0, 0, sheet, depth + 1);
+        return;
+    }
+    if (e.kind == Expr::Ref) {
+        out.append(e.ref);
+        moveReference(out.last(), dRows, dColumns);
+    }
+    for (const auto &a : e.args)
+        collectWithNames(*a, out, dRows, dColumns, sheet, depth);
+}
+
+} // namespace
+
+void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows, int dColumns, const Worksheet *sheet)
+{
+    collectWithNames(expr, out, dRows, dColumns, sheet, 0);
+}
+
+namespace {
+
 struct Val {
     enum K { Empty, Num, Str, Bool, Err, Ref, Missing } k = Empty;
     double n = 0;

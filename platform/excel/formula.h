@@ -99,6 +99,8 @@ QString definedNameFormula(const Worksheet *sheet, const QString &name);
 
 // The references of a parsed formula, in order of appearance, moved by (dRows, dColumns).
 void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows = 0, int dColumns = 0);
+// The same, and the references of the defined names it uses, as seen from sheet.
+void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows, int dColumns, const Worksheet *sheet);
 
 // A number as the spreadsheet turns it into text in formulas (& and text functions): up to 15 digits.
 QString numberText(double v);

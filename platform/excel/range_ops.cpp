@@ -957,7 +957,7 @@ Range precedents(const Range &range)
         if (!expr)
             continue;
         QList<formula::RefSpec> refs;
-        formula::collectReferences(*expr, refs, cell->formulaRowOffset(), cell->formulaColumnOffset());
+        formula::collectReferences(*expr, refs, cell->formulaRowOffset(), cell->formulaColumnOffset(), s);
         for (const formula::RefSpec &ref : refs) {
             if (ref.hasSheet && ref.sheet.compare(s->name(), Qt::CaseInsensitive) != 0)
                 continue;

@@ -579,7 +579,7 @@ void Worksheet::evaluateInOrder(int row, int column) const
         if (!expr)
             return;
         QList<formula::RefSpec> refs;
-        formula::collectReferences(*expr, refs, n.cell->formulaRowOffset(), n.cell->formulaColumnOffset());
+        formula::collectReferences(*expr, refs, n.cell->formulaRowOffset(), n.cell->formulaColumnOffset(), n.sheet);
         std::vector<int> next;
         for (const formula::RefSpec &ref : refs) {
             const Worksheet *s = n.sheet;

@@ -53,6 +53,9 @@ TEST_F(StoredValues, AnEditKeepsTheStoredValuesOfWhatTheEngineDoesNotEvaluate)
     for (const auto &[address, shown] : expected)
         EXPECT_EQ(text(address), QString::fromLatin1(shown)) << address;
 
+    // The cells a name stands for are among the formula's precedents.
+    EXPECT_EQ(data->range("E4").precedents().address(false, false), "B1:B5");
+
     // Names follow their cells' values; what the engine cannot evaluate stays as stored.
     data->range("B1").setValue(1000);
     data->range("C1").setValue(7);
