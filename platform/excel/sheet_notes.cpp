@@ -12,9 +12,11 @@ namespace {
 
 const QLatin1String kCommentsType("/relationships/comments");
 const QLatin1String kVmlType("/relationships/vmlDrawing");
+const QLatin1String kThreadedType("/relationships/threadedComment");
 
-// The comments part and the legacy drawing of the sheet, as named by its relationships.
-void notePartNames(const Worksheet *sheet, QString &comments, QString &vml)
+// The comments part and the legacy drawing of the sheet, as named by its
+// relationships, and the threaded comments a newer spreadsheet keeps beside them.
+void notePartNames(const Worksheet *sheet, QString &comments, QString &vml, QString *threaded = nullptr)
 {
     const Workbook *book = sheet->workbook();
     if (!book || !book->fileData || !sheet->fileData || sheet->fileData->partName.isEmpty())
@@ -40,7 +42,11 @@ void notePartNames(const Worksheet *sheet, QString &comments, QString &vml)
             comments = resolvePartName(dir, r.target);
         else if (r.type.endsWith(kVmlType))
             vml = resolvePartName(dir, r.target);
+        else if (threaded && r.type.endsWith(kThreadedType))
+            *threaded = resolvePartName(dir, r.target);
     }
+    if (threaded && !book->fileData->parts.contains(*threaded))
+        threaded->clear();
     if (!book->fileData->parts.contains(comments))
         comments.clear();
     if (!book->fileData->parts.contains(vml))
@@ -96,13 +102,12 @@ bool cellOf(const QString &ref, Area &a)
 
 QStringList sheetNoteParts(const Worksheet *sheet)
 {
-    QString comments, vml;
-    notePartNames(sheet, comments, vml);
+    QString comments, vml, threaded;
+    notePartNames(sheet, comments, vml, &threaded);
     QStringList out;
-    if (!comments.isEmpty())
-        out << comments;
-    if (!vml.isEmpty())
-        out << vml;
+    for (const QString &part : {comments, vml, threaded})
+        if (!part.isEmpty())
+            out << part;
     return out;
 }
 
@@ -130,8 +135,8 @@ QMap<QString, QString> sheetNotes(const Worksheet *sheet)
 
 void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn)
 {
-    QString comments, vml;
-    notePartNames(sheet, comments, vml);
+    QString comments, vml, threaded;
+    notePartNames(sheet, comments, vml, &threaded);
     if (comments.isEmpty())
         return;
     auto &parts = sheet->workbook()->fileData->parts;
@@ -168,6 +173,34 @@ void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec 
         return;
     out += xml.mid(last);
     parts[comments] = out.toUtf8();
+    if (!threaded.isEmpty()) {
+        // The threads of a newer spreadsheet name the same cells.
+        static const QRegularExpression threadRe(QStringLiteral("<((?:[\\w.-]+:)?)threadedComment\\b([^>]*?)(/>|>.*?</\\1threadedComment>)"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+        const QString txml = QString::fromUtf8(parts.value(threaded));
+        QString tout;
+        qsizetype tlast = 0;
+        auto t = threadRe.globalMatch(txml);
+        while (t.hasNext()) {
+            auto m = t.next();
+            const auto ref = refRe().match(m.captured(2));
+            Area a;
+            if (!ref.hasMatch() || !cellOf(ref.captured(1), a))
+                continue;
+            auto to = moves.constFind({a.top, a.left});
+            if (to == moves.constEnd())
+                continue;
+            tout += txml.mid(tlast, m.capturedStart() - tlast);
+            if (to->first != 0) {
+                const qsizetype at = m.capturedStart(2) + ref.capturedStart(1);
+                tout += txml.mid(m.capturedStart(), at - m.capturedStart()) + columnLetters(to->second)
+                        + QString::number(to->first) + txml.mid(at + ref.capturedLength(1), m.capturedEnd() - at - ref.capturedLength(1));
+            }
+            tlast = m.capturedEnd();
+        }
+        tout += txml.mid(tlast);
+        parts[threaded] = tout.toUtf8();
+    }
     if (vml.isEmpty())
         return;
     // The boxes: x:Row and x:Column (counted from 0) name the note's cell; the

@@ -154,7 +154,7 @@ TEST(SheetNotes, NotesOfAnOpenpyxlWorkbookMoveIntoTheSavedFile)
     Application app;
     QTemporaryDir tmp;
     const QString in = tmp.filePath("notes-in.xlsx"), out = tmp.filePath("notes-out.xlsx");
-    const auto written = fx::shelltest::runPython(QStringLiteral(R"(
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
 import sys, openpyxl
 from openpyxl.comments import Comment
 wb = openpyxl.Workbook()
@@ -164,7 +164,27 @@ ws["B3"].comment = Comment("B3 的批注", "fx")
 ws["A40"].comment = Comment("A40 的批注", "fx")
 ws["A20"].comment = Comment("删除的行", "fx")
 wb.save(sys.argv[1])
-)"),
+# The threads a newer spreadsheet keeps beside the notes, naming the same cells.
+import zipfile, shutil
+src = zipfile.ZipFile(sys.argv[1])
+items = {n: src.read(n) for n in src.namelist()}
+src.close()
+rels = "xl/worksheets/_rels/sheet1.xml.rels"
+items[rels] = items[rels].replace(b"</Relationships>",
+    b'<Relationship Id="rIdT" Type="http://schemas.microsoft.com/office/2017/10/relationships/threadedComment" '
+    b'Target="/xl/threadedComments/threadedComment1.xml"/></Relationships>')
+items["xl/threadedComments/threadedComment1.xml"] = (
+    '<ThreadedComments xmlns="http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments">'
+    '<threadedComment ref="B3" id="{1}"><text>B3 的批注</text></threadedComment>'
+    '<threadedComment ref="A20" id="{2}"><text>删除的行</text></threadedComment>'
+    '<threadedComment ref="A40" id="{3}"><text>A40 的批注</text></threadedComment></ThreadedComments>').encode()
+items["[Content_Types].xml"] = items["[Content_Types].xml"].replace(b"</Types>",
+    b'<Override PartName="/xl/threadedComments/threadedComment1.xml" '
+    b'ContentType="application/vnd.ms-excel.threadedcomments+xml"/></Types>')
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
+    for n, data in items.items():
+        out.writestr(n, data)
+)py"),
                                                   {in});
     ASSERT_EQ(written.status, 0) << written.err.toStdString();
     Workbook *book = app.workbooks()->open(in);
@@ -172,17 +192,19 @@ wb.save(sys.argv[1])
     s->range("1:2").insert();               // B3 -> B5, A20 -> A22, A40 -> A42
     s->range("22:22").deleteCells();        // the note of A22 goes; A42 -> A41
     book->saveAs(out);
-    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"py(
 import sys, zipfile, re, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).active
 print(sorted((c.coordinate, c.comment.text) for row in ws.iter_rows() for c in row if c.comment))
 z = zipfile.ZipFile(sys.argv[1])
 vml = [n for n in z.namelist() if n.endswith(".vml")][0]
 print(sorted(re.findall(r"Row>(\d+)</\w+:Row>\s*<\w+:Column>(\d+)<", z.read(vml).decode())))
-)"),
+print(re.findall(r'<threadedComment ref="(\w+)"', z.read("xl/threadedComments/threadedComment1.xml").decode()))
+)py"),
                                                {out});
     ASSERT_EQ(read.status, 0) << read.err.toStdString();
-    EXPECT_EQ(read.out.trimmed(), "[('A41', 'A40 的批注'), ('B5', 'B3 的批注')]\n[('4', '1'), ('40', '0')]");
+    EXPECT_EQ(read.out.trimmed().toStdString(),
+              "[('A41', 'A40 的批注'), ('B5', 'B3 的批注')]\n[('4', '1'), ('40', '0')]\n['B5', 'A41']");
 }
 
 TEST(GeneralNumbers, OneRuleForTheDigitsOfAColumn)
