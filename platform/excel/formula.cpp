@@ -1196,8 +1196,15 @@ public:
         // No cell of the range meets the formula's row or column: the
         // formula wants an array of values (one meant to be entered as an
         // array formula), which the engine does not evaluate.
-        throw NotEvaluated{xlErrValue};
+        if (!arrayAsError)
+            throw NotEvaluated{xlErrValue};
+        return Val::error(xlErrValue);
     }
+
+    // Evaluating again for a formula without a stored value: an array where
+    // one value is wanted is #VALUE!, as the spreadsheet gives it outside an
+    // array formula (IFERROR can catch it).
+    bool arrayAsError = false;
 
 private:
     Val cell(const Worksheet *sheet, int r, int c) { return fromVariant(sheet->cellValue(r, c)); }
@@ -2098,6 +2105,18 @@ QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column,
     } catch (const NotEvaluated &n) {
         if (evaluated)
             *evaluated = false;
+        if (n.error != xlErrValue)
+            return errorValue(n.error);
+    }
+    // What the formula gives outside an array formula, for a cell without a stored value.
+    try {
+        Evaluator ev(sheet, row, column, dRows, dColumns);
+        ev.arrayAsError = true;
+        Val v = ev.scalar(ev.eval(expr));
+        if (v.k == Val::Empty)
+            return QVariant(0.0);
+        return toVariant(v);
+    } catch (const NotEvaluated &n) {
         return errorValue(n.error);
     }
 }

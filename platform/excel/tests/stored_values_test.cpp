@@ -67,9 +67,11 @@ TEST_F(StoredValues, AnEditKeepsTheStoredValuesOfWhatTheEngineDoesNotEvaluate)
     data->range("G2").setFormula("=MEDIAN(B1:B5)");
     data->range("G3").setFormula("=SUM(无此名)");
     data->range("G7").setFormula("=B1:B5");
+    data->range("G8").setFormula("=IFERROR(B1:B5*2,0)");
     EXPECT_EQ(text("G2"), "#NAME?");
     EXPECT_EQ(text("G3"), "#NAME?");
     EXPECT_EQ(text("G7"), "#VALUE!");
+    EXPECT_EQ(text("G8"), "0");
 
     // Saved, the stored values go back into the file (no #NAME?): the values
     // as written, and LibreOffice opening the file shows them.
