@@ -10,13 +10,15 @@
 namespace fx::excel {
 
 QString formatValue(const QVariant &value, const QString &numberFormat);
-// The General format of a number in a standard-width cell (at most 11 characters).
+// The General format of a number in a standard-width cell (at most 11
+// characters; the exponent form from 1E+11 and below 1E-05).
 QString generalNumberText(double v);
 // The text a number shows in a cell of limited width, on screen and on paper;
 // `fits` tells whether a text fits the cell. A number in the General format
 // gives up decimals as the width asks (160.90256 shows 160.9 in a narrow
-// column), then takes the exponent form (1.6E+02); a number that fits in no
-// form, and one in another format that does not fit, fills the cell with "#".
+// column), or takes the exponent form (1.6E+02) where that shows more of it
+// (1.5E-07 rather than 0.0000001); a number that fits in no form, and one in
+// another format that does not fit, fills the cell with "#".
 QString fittedNumberText(double v, const QString &numberFormat, const std::function<bool(const QString &)> &fits);
 // The text a number shows in a cell `columnChars` wide, counted as column
 // widths are (characters of the default font's digits): the one rule the
