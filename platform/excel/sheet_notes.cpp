@@ -153,18 +153,18 @@ void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec 
         Area a;
         if (!ref.hasMatch() || !cellOf(ref.captured(1), a))
             continue;
-        formula::RefSpec spec;
-        spec.r1 = spec.r2 = a.top;
-        spec.c1 = spec.c2 = a.left;
-        const bool keep = fn(spec);
-        if (keep && spec.r1 == a.top && spec.c1 == a.left)
+        formula::RefSpec where;
+        where.r1 = where.r2 = a.top;
+        where.c1 = where.c2 = a.left;
+        const bool keep = fn(where);
+        if (keep && where.r1 == a.top && where.c1 == a.left)
             continue;
         changed = true;
-        moves.insert({a.top, a.left}, keep ? QPair<int, int>(spec.r1, spec.c1) : QPair<int, int>(0, 0));
+        moves.insert({a.top, a.left}, keep ? QPair<int, int>(where.r1, where.c1) : QPair<int, int>(0, 0));
         out += xml.mid(last, m.capturedStart() - last);
         if (keep) {
             const qsizetype at = m.capturedStart(2) + ref.capturedStart(1);
-            out += xml.mid(m.capturedStart(), at - m.capturedStart()) + columnLetters(spec.c1) + QString::number(spec.r1)
+            out += xml.mid(m.capturedStart(), at - m.capturedStart()) + columnLetters(where.c1) + QString::number(where.r1)
                    + xml.mid(at + ref.capturedLength(1), m.capturedEnd() - at - ref.capturedLength(1));
         }
         last = m.capturedEnd();
