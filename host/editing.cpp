@@ -7,6 +7,7 @@
 #include "platform/excel/edit_state.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/shape.h"
+#include "platform/excel/sheet_notes.h"
 #include "platform/excel/xlsx.h"
 #include "platform/ui/ui_services.h"
 
@@ -368,11 +369,37 @@ void Editing::paste()
             const int rows = std::min(source.rows(), kMaxRows - at.top + 1);
             const int columns = std::min(source.columns(), kMaxColumns - at.left + 1);
             const Area target{at.top, at.left, at.top + rows - 1, at.left + columns - 1};
+            // Whole rows cut take their pictures along: the paste copies the
+            // pictures whose top lies in them, and the originals go.
+            QList<QPointer<excel::Shape>> cutShapes;
+            if (cutFrom && source.left == 1 && source.right == kMaxColumns) {
+                const double top = Range(cutFrom, Area{source.top, 1, source.top, 1}).top();
+                const double bottom = top + Range(cutFrom, Area{source.top, 1, source.bottom, 1}).height();
+                for (excel::Shape *shape : cutFrom->shapeList())
+                    if (shape->top() >= top - 1e-9 && shape->top() < bottom - 1e-9)
+                        cutShapes.append(shape);
+            }
             dest->paste(Range(dest, Area{at.top, at.left, at.top, at.left}));
             if (cutFrom) {
                 // Cut: the cells move; what stays of the source is emptied.
                 for (const Area &rest : cutFrom == dest ? minus(source, target) : QList<Area>{source})
                     Range(cutFrom, rest).clear();
+                for (const QPointer<excel::Shape> &shape : cutShapes)
+                    if (shape)
+                        cutFrom->removeShape(shape);
+                // The notes of the cut cells go with them; those of the cells pasted over go.
+                if (cutFrom == dest)
+                    excel::moveSheetNotes(dest, [&](excel::formula::RefSpec &ref) {
+                        const auto inside = [&](const Area &a) {
+                            return ref.r1 >= a.top && ref.r1 <= a.bottom && ref.c1 >= a.left && ref.c1 <= a.right;
+                        };
+                        if (inside(source)) {
+                            ref.r1 = ref.r2 = ref.r1 + target.top - source.top;
+                            ref.c1 = ref.c2 = ref.c1 + target.left - source.left;
+                            return true;
+                        }
+                        return !inside(target);
+                    });
                 if (cutFrom->workbook() == dest->workbook())
                     repointMovedReferences(cutFrom, source, dest, target, movedFormulas);
                 m_cut = {};

@@ -386,10 +386,13 @@ SheetView::CellText SheetView::cellText(const QModelIndex &index) const
     t.flags = align | (style.wrapText ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
     if (const std::optional<double> number = style.wrapText ? std::nullopt : m_model->numberAt(row, col)) {
         // A number is never cut: it shows in the form that fits its cell, or
-        // as "#" (the rule the printed page follows in its own cell width).
-        t.text = excel::fittedNumberText(*number, style.numberFormat, [&](const QString &text) {
-            return fm.horizontalAdvance(text) + 5 <= own.width();
-        });
+        // as "#", by the rule the printed page follows (columnNumberText).
+        excel::Worksheet *sheet = m_model->sheet();
+        const double base = sheet && sheet->workbook() ? sheet->workbook()->styles().at(0).fontSize : 0;
+        // The cell's width as a column width: the grid line's pixel is the column's too.
+        const double chars = (own.width() + 1 - 5 * m_model->zoom()) / pixelsPerCharacter();
+        t.text = excel::columnNumberText(*number, style.numberFormat, chars,
+                                         base > 0 && style.fontSize > 0 ? style.fontSize / base : 1);
         return t;
     }
     const int needed = fm.horizontalAdvance(t.text) + 5;

@@ -5,6 +5,8 @@
 #include "platform/excel/formula.h"
 #include "common/vb.h"
 
+#include <algorithm>
+
 namespace cutledger {
 
 namespace pages = fenwright::pages;
@@ -99,10 +101,25 @@ void insertCopiedRows(Worksheet &source, int first, int last, Worksheet &target,
     source.range(QStringLiteral("%1:%2").arg(first).arg(last)).copy();
     target.workbook()->activate();
     target.select();
-    target.range(QStringLiteral("%1:%2").arg(row).arg(row + count - 1)).insert(xlShiftDown);
+    const int bottom = row + count - 1;
+    target.range(QStringLiteral("%1:%2").arg(row).arg(bottom)).insert(xlShiftDown);
+    // A merged area beside the pages that spans the insertion row grew with
+    // the rows inserted; the paste of whole rows would drop it as an area it
+    // overlaps, so it is put back unless the pasted rows brought a merge there.
+    QList<Area> spanning;
+    for (const Area &m : target.merges())
+        if (m.top < row && m.bottom >= row)
+            spanning.append(m);
     const Range at = target.cells(row, pages::colA);
     at.select();
     target.paste(at);
+    for (const Area &m : spanning) {
+        const bool taken = std::any_of(target.merges().begin(), target.merges().end(), [&](const Area &o) {
+            return !(o.bottom < m.top || o.top > m.bottom || o.right < m.left || o.left > m.right);
+        });
+        if (!taken)
+            target.merges().append(m);
+    }
     if (Application *app = target.application())
         app->setCutCopyMode(false);
     followCopiedRows(target, row, row + count - 1, first, last, row - first);

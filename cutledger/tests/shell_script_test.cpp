@@ -646,6 +646,52 @@ for img in ws._images:
     EXPECT_EQ(read.out.trimmed().split('\n'), (QStringList{"C7777 C0609", "1 143 0"}));
 }
 
+TEST(CutledgerShell, ATemplateInsertedKeepsAMergedAreaBesideThePagesAndMovesNotes)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-template-merge"));
+    const QString job = install + "/job.xlsx";
+    // Beside the pages, a merged area over the row where the template goes in;
+    // a note on the page below it.
+    const auto written = fx::shelltest::changedSampleJob(job, QStringLiteral(R"(
+from openpyxl.comments import Comment
+ws = wb['1#楼']
+ws.merge_cells('Z100:AA110')
+ws['Z100'] = '备注'
+ws['G110'].comment = Comment('下一樘的批注', 'fx')
+)"));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + job + "\"\n"
+        "sheet 1#楼\n"
+        "select E80\n"
+        "answer No\n"
+        "answer Yes\n"
+        "form xlForm Text1 C7777\n"
+        "form xlForm Text2 4\n"
+        "form xlForm click Command1\n"
+        "form OutForm TreeView1 90系列推拉窗\n"
+        "form OutForm click Tu1\n"
+        "form OutForm click Command3\n"
+        "form OutForm click Command5\n"
+        "macro xldRead\n"
+        "save\n",
+        install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['1#楼']
+print(ws['G104'].value, ws['G138'].value, ws['Z100'].value)
+print(sorted(str(m) for m in ws.merged_cells.ranges if m.min_col >= 26))
+print(sorted((c.coordinate, c.comment.text) for row in ws.iter_rows() for c in row if c.comment))
+)"), {job});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    // 34 rows went in at row 103: the merged area grew by them, as a row
+    // insert makes it; the note went down with its page.
+    EXPECT_EQ(read.out.trimmed().split('\n'),
+              (QStringList{"C7777 C0609 备注", "['Z100:AA144']", "[('G144', '下一樘的批注')]"}));
+}
+
 } // namespace
 
 namespace {

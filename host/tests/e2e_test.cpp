@@ -392,3 +392,64 @@ TEST(ShellScript, SavingInPlaceKeepsWhoCanReadTheFileAndWritesThroughALink)
     EXPECT_EQ(fx::shelltest::readXlsxWithOpenpyxl(priv).value(1), "Sheet1!A1\t'私有'");
     EXPECT_EQ(fx::shelltest::readXlsxWithOpenpyxl(shared).value(1), "Sheet1!A1\t'经链接'");
 }
+
+TEST(ShellScript, CutRowsTakeTheirPictureAndNotesAlong)
+{
+    // A page of 34 rows with a drawing at B2 and a note at A3, and a second
+    // sheet, written by another program.
+    const QString in = tmpDir() + "/cut-in.xlsx", out = tmpDir() + "/cut-out.xlsx";
+    QFile::remove(out);
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+from openpyxl.comments import Comment
+from openpyxl.drawing.image import Image
+from PIL import Image as Picture
+Picture.new("RGB", (40, 30), "blue").save(sys.argv[2])
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "下料单"
+ws["A1"] = "门窗立面"
+ws["A3"] = "C1515"
+ws["A3"].comment = Comment("第一樘", "fx")
+ws["A50"] = "下一樘"
+ws["A50"].comment = Comment("留在原处", "fx")
+ws.add_image(Image(sys.argv[2]), "B2")
+other = wb.create_sheet("另一页")
+other["A1"] = "x"
+other.add_image(Image(sys.argv[2]), "C5")
+wb.save(sys.argv[1])
+)"),
+                                                  {in, tmpDir() + "/cut-picture.png"});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const ShellRun r = runShell("cut-rows",
+                                "open \"" + in + "\"\n"
+                                "select 1:34\n"
+                                "cut\n"
+                                "select A400\n"
+                                "paste\n"
+                                "sheet 另一页\n"
+                                "select 5:5\n"
+                                "cut\n"
+                                "sheet 下料单\n"
+                                "select A10\n"
+                                "paste\n"
+                                "save \"" + out + "\"\n",
+                                installFolder("cut-rows"));
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb:
+    print(ws.title, ws["A400"].value, ws["A402"].value,
+          sorted((i.anchor._from.col, i.anchor._from.row) for i in ws._images),
+          sorted((c.coordinate, c.comment.text) for row in ws.iter_rows() for c in row if c.comment))
+)"),
+                                               {out});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    // The page's drawing went with its rows (B401, counted from 0: 1 400), the
+    // other sheet's with its row to row 10 of the page's sheet (C10); the
+    // note of A3 is at A402, the one of A50 stays.
+    EXPECT_EQ(read.out.trimmed().toStdString(),
+              "下料单 门窗立面 C1515 [(1, 400), (2, 9)] [('A402', '第一樘'), ('A50', '留在原处')]\n"
+              "另一页 None None [] []");
+}

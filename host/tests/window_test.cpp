@@ -10,6 +10,7 @@
 #include "platform/com/com.h"
 #include "platform/excel/application.h"
 #include "platform/excel/shape.h"
+#include "platform/excel/sheet_print.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QAction>
@@ -302,10 +303,8 @@ TEST(SheetView, WideNumbersShowHashesAndTextsRunOnOverEmptyCells)
         EXPECT_EQ(t.visible.right() > own.right(), c.runsRight) << c.row;
     }
 
-    // General numbers give up digits, then take the exponent form. Worked by
-    // hand for 宋体 (Noto Serif CJK SC) at 12 points on a 96 dpi screen: digits
-    // 8.9 pixels, the point 5.2, "#" 9.2; a column of w characters is
-    // w × 8.9 + 5 pixels wide, 5 of them kept free (w = 7: 67 pixels, "160.903" 59).
+    // General numbers give up digits, then take the exponent form: a column
+    // w characters wide holds w characters of the number.
     const struct {
         double width;
         const char *shown;
@@ -325,6 +324,44 @@ TEST(SheetView, WideNumbersShowHashesAndTextsRunOnOverEmptyCells)
 
     const QString shot = QStringLiteral(FX_TEST_TMP "/shell_grid_hashes.png");
     view.grab().save(shot);
+}
+
+TEST(SheetView, TheScreenAndThePrintedPageShowAColumnsNumbersAlike)
+{
+    app();
+    Shell shell(QStringLiteral("/tmp"));
+    shell.newWorkbook();
+    fx::excel::Worksheet *sheet = shell.application()->activeSheet();
+    // Column by column: the width and the number, worked by hand.
+    const struct {
+        double width;
+        double value;
+        const char *shown;
+    } columns[] = {{4, 160.90256, "161"}, {10, 1.5e-7, "1.5E-07"}, {6, 160.90256, "160.9"}, {8, 12345678901.0, "1.23E+10"}};
+    for (int i = 0; i < 4; ++i) {
+        sheet->cells(1, i + 1).setValue(columns[i].value);
+        sheet->cells(1, i + 1).setColumnWidth(columns[i].width);
+    }
+    SheetView view;
+    view.resize(900, 300);
+    view.showSheet(sheet);
+    view.show();
+    fx::preview::Document doc;
+    ASSERT_EQ(fx::excel::layoutSheets({sheet}, doc), 1);
+    QStringList printed;
+    for (const auto &t : doc.pages().item(1).texts())
+        printed << t.text;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(view.cellText(view.sheetModel()->index(0, i)).text, QString::fromLatin1(columns[i].shown)) << i;
+    // The page's font is wider than the column's digits: where the screen's
+    // form does not fit the printed cell, the page takes a shorter one rather
+    // than cutting it.
+    EXPECT_EQ(printed, (QStringList{"161", "1.5E-07", "160.9", "1E+10"}));
+    view.grab().save(QStringLiteral(FX_TEST_TMP "/shell_grid_general.png"));
+    // The page as printed, to look at beside the screen.
+    shell.application()->setPrintTarget(std::make_shared<fx::excel::PdfPrintTarget>(QStringLiteral(FX_TEST_TMP "/shell_grid_general.pdf")));
+    sheet->printOut();
+    EXPECT_TRUE(QFile::exists(QStringLiteral(FX_TEST_TMP "/shell_grid_general.pdf")));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "platform/excel/edit_state.h"
 
 #include "platform/excel/shape.h"
+#include "platform/excel/sheet_notes.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
 #include "platform/excel/xlsx.h"
@@ -19,6 +20,7 @@ struct WorkbookState::SheetPart {
     int activeRow = 1, activeColumn = 1;
     PageSetupData pageSetup;
     std::shared_ptr<SheetFileData> fileData;
+    QMap<QString, QByteArray> noteParts;                // the package parts of its cell notes
     std::vector<std::shared_ptr<Shape>> shapes;         // detached copies
     int lastShapeId = 0;
     double defaultRowHeight = 0, defaultColumnWidth = 0;
@@ -48,6 +50,8 @@ public:
         p->pageSetup = s->m_pageSetup;
         if (s->fileData)
             p->fileData = std::make_shared<SheetFileData>(*s->fileData);
+        for (const QString &part : sheetNoteParts(s))
+            p->noteParts.insert(part, s->workbook()->fileData->parts.value(part));
         for (Shape *shape : s->m_shapes)
             p->shapes.emplace_back(shape->cloneTo(nullptr));
         p->lastShapeId = s->m_lastShapeId;
@@ -78,6 +82,9 @@ public:
                 if (a.first == kZoom)
                     zoom = a.second;
         s->fileData = p.fileData ? std::make_shared<SheetFileData>(*p.fileData) : nullptr;
+        if (s->workbook() && s->workbook()->fileData)
+            for (auto it = p.noteParts.begin(); it != p.noteParts.end(); ++it)
+                s->workbook()->fileData->parts.insert(it.key(), it.value());
         if (!zoom.isEmpty() || (s->fileData && !s->fileData->viewAttributes.isEmpty())) {
             if (!s->fileData)
                 s->fileData = std::make_shared<SheetFileData>();

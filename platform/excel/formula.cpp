@@ -2,10 +2,15 @@
 #include "platform/excel/number_format.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
+#include "platform/excel/xlsx.h"
 
 #include <QCollator>
+#include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace fx::excel::formula {
@@ -407,6 +412,17 @@ QString sheetPrefix(const QString &name)
     return '\'' + q + QLatin1String("'!");
 }
 
+bool mayReferToSheet(QStringView formula, const QString &sheetName)
+{
+    if (formula.contains(sheetName, Qt::CaseInsensitive))
+        return true;
+    if (!sheetName.contains('\''))
+        return false;
+    QString quoted = sheetName;
+    quoted.replace('\'', QLatin1String("''"));
+    return formula.contains(quoted, Qt::CaseInsensitive);
+}
+
 QString refText(const RefSpec &r)
 {
     auto col = [](int c, bool a) { return (a ? QStringLiteral("$") : QString()) + columnLetters(c); };
@@ -491,6 +507,7 @@ struct Expr {
     int error = 0;
     RefSpec ref;
     std::vector<std::shared_ptr<Expr>> args;
+    bool evaluable = true;  // at the root: every function called is one the engine evaluates
 };
 
 namespace {
@@ -757,6 +774,34 @@ QString limitProblem(QStringView formula)
     return QString();
 }
 
+namespace {
+
+// The functions Evaluator::call evaluates; keep the two together.
+bool knownFunction(const QString &name)
+{
+    static const QSet<QString> known = {
+        "ABS", "ACOS", "AND", "ASIN", "ATAN", "ATAN2", "AVERAGE", "CEILING", "COLUMN", "COLUMNS", "CONCATENATE",
+        "COS", "COUNT", "COUNTA", "COUNTBLANK", "COUNTIF", "DEGREES", "EVEN", "EXP", "FALSE", "FIND", "FLOOR",
+        "HLOOKUP", "IF", "IFERROR", "INDEX", "INT", "ISBLANK", "ISERR", "ISERROR", "ISLOGICAL", "ISNA",
+        "ISNONTEXT", "ISNUMBER", "ISTEXT", "LEFT", "LEN", "LN", "LOG", "LOG10", "LOWER", "MATCH", "MAX", "MID",
+        "MIN", "MOD", "NA", "NOT", "ODD", "OR", "PI", "POWER", "PRODUCT", "RADIANS", "REPT", "RIGHT", "ROUND",
+        "ROUNDDOWN", "ROUNDUP", "ROW", "ROWS", "SEARCH", "SIGN", "SIN", "SQRT", "SUBSTITUTE", "SUM", "SUMIF",
+        "SUMPRODUCT", "TAN", "TEXT", "TRIM", "TRUE", "TRUNC", "UPPER", "VALUE", "VLOOKUP"};
+    return known.contains(name);
+}
+
+bool callsKnownFunctionsOnly(const Expr &e)
+{
+    if (e.kind == Expr::Func && !knownFunction(e.text))
+        return false;
+    for (const auto &a : e.args)
+        if (!callsKnownFunctionsOnly(*a))
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::shared_ptr<const Expr> parse(const QString &formula)
 {
     if (formula.size() > kMaxFormulaLength)
@@ -768,7 +813,15 @@ std::shared_ptr<const Expr> parse(const QString &formula)
         if (t.kind == TokKind::Array)
             return nullptr;
     Parser p(toks);
-    return p.parseAll();
+    auto e = p.parseAll();
+    if (e)
+        e->evaluable = callsKnownFunctionsOnly(*e);
+    return e;
+}
+
+bool evaluable(const Expr &expr)
+{
+    return expr.evaluable;
 }
 
 void collectReferences(const Expr &e, QList<RefSpec> &out, int dRows, int dColumns)
@@ -833,6 +886,165 @@ bool textToNumber(const QString &text, double &out)
         v /= 100;
     out = v;
     return true;
+}
+
+namespace {
+
+int compareNumbers(double x, double y)
+{
+    if (x == y)
+        return 0;
+    // Numbers that agree to 15 significant digits are equal, as the
+    // spreadsheet compares them (0.1+0.2 = 0.3).
+    if (x != 0 && y != 0 && (x < 0) == (y < 0)
+        && std::fabs(x - y) <= std::max(std::fabs(x), std::fabs(y)) * 1e-14) {
+        char bx[32], by[32];
+        std::snprintf(bx, sizeof bx, "%.14e", x);
+        std::snprintf(by, sizeof by, "%.14e", y);
+        if (std::strcmp(bx, by) == 0)
+            return 0;
+    }
+    return x < y ? -1 : 1;
+}
+
+// Thrown inside the evaluator when a formula needs what the engine does not evaluate.
+struct NotEvaluated {
+    int error;
+};
+
+// ---- defined names: read from the workbook's <definedNames> as the file gave them
+
+QString xmlText(QString t)
+{
+    static const QRegularExpression charRef(QStringLiteral("&#(x?)([0-9A-Fa-f]+);"));
+    if (!t.contains('&'))
+        return t;
+    QString out;
+    qsizetype last = 0;
+    auto it = charRef.globalMatch(t);
+    while (it.hasNext()) {
+        auto m = it.next();
+        out += t.mid(last, m.capturedStart() - last);
+        bool ok = false;
+        uint code = m.captured(2).toUInt(&ok, m.captured(1).isEmpty() ? 10 : 16);
+        if (ok && code > 0 && code <= 0x10FFFF)
+            out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+        last = m.capturedEnd();
+    }
+    out += t.mid(last);
+    out.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    out.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    out.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    out.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    out.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return out;
+}
+
+struct DefinedName {
+    QString name;
+    int sheet = -1;             // localSheetId: the sheet's position; -1 for the workbook's scope
+    QString text;
+    const Expr *expr() const
+    {
+        if (!parsed) {
+            parsed = true;
+            parsedExpr = parse(QLatin1Char('=') + text);
+        }
+        return parsedExpr.get();
+    }
+    mutable bool parsed = false;
+    mutable std::shared_ptr<const Expr> parsedExpr;
+};
+
+struct DefinedNames {
+    QString raw;                // the <definedNames> element read from (holds its text while cached)
+    std::vector<DefinedName> names;
+};
+
+const DefinedName *findDefinedName(const Worksheet *sheet, const QString &name)
+{
+    const Workbook *book = sheet ? sheet->workbook() : nullptr;
+    if (!book || !book->fileData)
+        return nullptr;
+    const QString *raw = nullptr;
+    for (const auto &[element, xml] : book->fileData->workbookFragments)
+        if (element == QLatin1String("definedNames"))
+            raw = &xml;
+    if (!raw || raw->isEmpty())
+        return nullptr;
+    // One table a workbook, read again when the element changed (names are
+    // rewritten when sheets are renamed or cells move). The cached copy keeps
+    // the text it was read from alive, so the same data means the same text.
+    static QHash<const Workbook *, std::shared_ptr<DefinedNames>> cache;
+    std::shared_ptr<DefinedNames> &table = cache[book];
+    if (!table || table->raw.constData() != raw->constData() || table->raw.size() != raw->size()) {
+        if (cache.size() > 16) {
+            cache.clear();
+            return findDefinedName(sheet, name);
+        }
+        table = std::make_shared<DefinedNames>();
+        table->raw = *raw;
+        static const QRegularExpression re(QStringLiteral("<definedName\\b([^>]*)>(.*?)</definedName>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression nameRe(QStringLiteral("\\bname=\"([^\"]*)\""));
+        static const QRegularExpression localRe(QStringLiteral("\\blocalSheetId=\"(\\d+)\""));
+        auto it = re.globalMatch(*raw);
+        while (it.hasNext()) {
+            auto m = it.next();
+            const QString attrs = m.captured(1);
+            DefinedName n;
+            n.name = xmlText(nameRe.match(attrs).captured(1));
+            auto local = localRe.match(attrs);
+            n.sheet = local.hasMatch() ? local.captured(1).toInt() : -1;
+            n.text = xmlText(m.captured(2)).trimmed();
+            if (!n.name.isEmpty())
+                table->names.push_back(std::move(n));
+        }
+    }
+    const int position = int(book->sheets().indexOf(const_cast<Worksheet *>(sheet)));
+    const DefinedName *global = nullptr;
+    for (const DefinedName &n : table->names) {
+        if (n.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (n.sheet == position)
+            return &n;
+        if (n.sheet < 0 && !global)
+            global = &n;
+    }
+    return global;
+}
+
+} // namespace
+
+QString definedNameFormula(const Worksheet *sheet, const QString &name)
+{
+    const DefinedName *n = findDefinedName(sheet, name);
+    return n ? n->text : QString();
+}
+
+namespace {
+
+void collectWithNames(const Expr &e, QList<RefSpec> &out, int dRows, int dColumns, const Worksheet *sheet, int depth)
+{
+    if (e.kind == Expr::Name && !e.text.isEmpty() && depth < 32) {
+        if (const DefinedName *n = findDefinedName(sheet, e.text))
+            if (const Expr *x = n->expr())
+                collectWithNames(*x, out, 0, 0, sheet, depth + 1);
+        return;
+    }
+    if (e.kind == Expr::Ref) {
+        out.append(e.ref);
+        moveReference(out.last(), dRows, dColumns);
+    }
+    for (const auto &a : e.args)
+        collectWithNames(*a, out, dRows, dColumns, sheet, depth);
+}
+
+} // namespace
+
+void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows, int dColumns, const Worksheet *sheet)
+{
+    collectWithNames(expr, out, dRows, dColumns, sheet, 0);
 }
 
 namespace {
@@ -938,7 +1150,7 @@ public:
                 m.k = Val::Missing;
                 return m;
             }
-            return Val::error(xlErrName);
+            return nameVal(e.text);
         case Expr::Ref:
             return refVal(e.ref);
         case Expr::Neg: {
@@ -981,11 +1193,46 @@ public:
             return cell(v.sheet, m_row, a.left);
         if (a.top == a.bottom && m_col >= a.left && m_col <= a.right)
             return cell(v.sheet, a.top, m_col);
+        // No cell of the range meets the formula's row or column: the
+        // formula wants an array of values (one meant to be entered as an
+        // array formula), which the engine does not evaluate.
+        if (!arrayAsError)
+            throw NotEvaluated{xlErrValue};
         return Val::error(xlErrValue);
     }
 
+    // Evaluating again for a formula without a stored value: an array where
+    // one value is wanted is #VALUE!, as the spreadsheet gives it outside an
+    // array formula (IFERROR can catch it).
+    bool arrayAsError = false;
+
 private:
     Val cell(const Worksheet *sheet, int r, int c) { return fromVariant(sheet->cellValue(r, c)); }
+
+    // A defined name stands for its formula, evaluated where the name is used;
+    // its references are as written (a name's are absolute as a rule).
+    Val nameVal(const QString &name)
+    {
+        const DefinedName *n = findDefinedName(m_sheet, name);
+        if (!n)
+            return Val::error(xlErrName);
+        const Expr *x = n->expr();
+        if (!x || !x->evaluable || m_nameDepth >= 32)
+            throw NotEvaluated{xlErrName};
+        struct Restore {
+            Evaluator &ev;
+            int dRows, dColumns;
+            ~Restore()
+            {
+                ev.m_dRows = dRows;
+                ev.m_dColumns = dColumns;
+                --ev.m_nameDepth;
+            }
+        } restore{*this, m_dRows, m_dColumns};
+        ++m_nameDepth;
+        m_dRows = m_dColumns = 0;
+        return eval(*x);
+    }
 
     Val refVal(const RefSpec &ref)
     {
@@ -1146,7 +1393,7 @@ private:
             int c = a.s.compare(b.s, Qt::CaseInsensitive);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
-        return a.n < b.n ? -1 : (a.n > b.n ? 1 : 0);
+        return compareNumbers(a.n, b.n);
     }
 
     Val binary(const Expr &e)
@@ -1312,6 +1559,7 @@ private:
     const Worksheet *m_sheet;
     int m_row, m_col;
     int m_dRows, m_dColumns;    // how far the references of a shared formula are moved
+    int m_nameDepth = 0;        // defined names being evaluated, one inside the other
 };
 
 Val Evaluator::call(const Expr &e)
@@ -1841,13 +2089,36 @@ Val Evaluator::call(const Expr &e)
 
 } // namespace
 
-QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column, int dRows, int dColumns)
+QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column, int dRows, int dColumns,
+                  bool *evaluated)
 {
-    Evaluator ev(sheet, row, column, dRows, dColumns);
-    Val v = ev.scalar(ev.eval(expr));
-    if (v.k == Val::Empty)
-        return QVariant(0.0);
-    return toVariant(v);
+    if (evaluated)
+        *evaluated = true;
+    try {
+        if (!expr.evaluable)
+            throw NotEvaluated{xlErrName};
+        Evaluator ev(sheet, row, column, dRows, dColumns);
+        Val v = ev.scalar(ev.eval(expr));
+        if (v.k == Val::Empty)
+            return QVariant(0.0);
+        return toVariant(v);
+    } catch (const NotEvaluated &n) {
+        if (evaluated)
+            *evaluated = false;
+        if (n.error != xlErrValue)
+            return errorValue(n.error);
+    }
+    // What the formula gives outside an array formula, for a cell without a stored value.
+    try {
+        Evaluator ev(sheet, row, column, dRows, dColumns);
+        ev.arrayAsError = true;
+        Val v = ev.scalar(ev.eval(expr));
+        if (v.k == Val::Empty)
+            return QVariant(0.0);
+        return toVariant(v);
+    } catch (const NotEvaluated &n) {
+        return errorValue(n.error);
+    }
 }
 
 } // namespace fx::excel::formula

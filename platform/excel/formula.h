@@ -48,6 +48,10 @@ bool tokenize(const QString &formula, QList<Token> &out);
 QString refText(const RefSpec &ref);
 // A sheet name as written before "!": quoted when needed.
 QString sheetPrefix(const QString &sheetName);
+// Whether a formula text may refer to the sheet: its name appears in it as
+// written plainly or quoted (an apostrophe doubled). A quick test before the
+// references are read.
+bool mayReferToSheet(QStringView formula, const QString &sheetName);
 
 // Rewrites every reference of a formula through fn; fn returns false to turn
 // the reference into #REF!. Everything else keeps its text. A formula that
@@ -72,13 +76,31 @@ struct Expr;
 // (also beyond the limits above).
 std::shared_ptr<const Expr> parse(const QString &formula);
 
+// Whether every function the formula calls is one the engine evaluates. A
+// formula that calls another (SUMIFS, MEDIAN, OFFSET, a program's _xlfn.
+// function …) keeps the value its file stored.
+bool evaluable(const Expr &expr);
+
 // Evaluates the formula of a cell at (row, column) of sheet; the relative
 // parts of its references are moved by (dRows, dColumns) (a formula shared
-// by cells, see SharedFormula).
-QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column, int dRows = 0, int dColumns = 0);
+// by cells, see SharedFormula). Defined names of the workbook (the sheet's
+// own first, then the workbook's) stand for their formulas. When the
+// formula needs what the engine does not evaluate (a function it does not
+// know inside a defined name, an array of values where one value is wanted,
+// as in a formula meant to be entered as an array formula), *evaluated is
+// set false and the error the engine would show is returned: the cell then
+// keeps the value its file stored.
+QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column, int dRows = 0, int dColumns = 0,
+                  bool *evaluated = nullptr);
+
+// The formula text of the defined name `name` as seen from `sheet` (a name of
+// that sheet's scope first, then one of the workbook's); empty when there is none.
+QString definedNameFormula(const Worksheet *sheet, const QString &name);
 
 // The references of a parsed formula, in order of appearance, moved by (dRows, dColumns).
 void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows = 0, int dColumns = 0);
+// The same, and the references of the defined names it uses, as seen from sheet.
+void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows, int dColumns, const Worksheet *sheet);
 
 // A number as the spreadsheet turns it into text in formulas (& and text functions): up to 15 digits.
 QString numberText(double v);

@@ -415,7 +415,9 @@ QString generalNumberText(double v)
     if (v == 0)
         return QStringLiteral("0");
     const double a = std::fabs(v);
-    if (a >= 1e11 || a < 1e-9) {
+    // Large numbers, and small ones whose decimals would begin with more than
+    // four zeros, take the exponent form (1.5E-07, not 0.00000015).
+    if (a >= 1e11 || a < 1e-5) {
         for (int p = 5; p >= 0; --p) {
             const QString r = exponentText(v, p);
             if (r.size() <= 11 || p == 0)
@@ -430,16 +432,45 @@ QString generalNumberText(double v)
     return formula::numberText(v);
 }
 
+namespace {
+
+// The significant digits a form of a number shows ("0.0000001" one, "1.5E-07" two).
+int significantDigits(const QString &form)
+{
+    int n = 0;
+    bool leading = true;
+    for (QChar c : form) {
+        if (c == 'E')
+            break;
+        if (!c.isDigit())
+            continue;
+        if (leading && c == '0')
+            continue;
+        leading = false;
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 QString fittedNumberText(double v, const QString &numberFormat, const std::function<bool(const QString &)> &fits)
 {
     const QString full = formatValue(v, numberFormat);
     if (fits(full))
         return full;
     bool autoMinus = true;
-    if (isGeneralSection(sectionFor(v, numberFormat, &autoMinus)))
+    if (isGeneralSection(sectionFor(v, numberFormat, &autoMinus))) {
+        // Of the shorter forms that fit, the one that shows the most of the
+        // number: fewer decimals first, the exponent form where rounding the
+        // decimals would show fewer digits (1.5E-07 rather than 0.0000001).
+        QString best;
         for (const QString &form : shorterGeneralForms(autoMinus ? v : -v, full))
-            if (fits(form))
-                return form;
+            if (fits(form) && (best.isEmpty() || significantDigits(form) > significantDigits(best)))
+                best = form;
+        if (!best.isEmpty())
+            return best;
+    }
     // No form fits: as many "#" as the cell holds, at least one.
     int n = 1;
     while (n < 255 && fits(QString(n + 1, QLatin1Char('#'))))
@@ -497,6 +528,28 @@ QString formatValue(const QVariant &value, const QString &numberFormat)
     if (sectionIsDate(sec))
         return formatDate(v, sec);
     return formatNumberSection(v, sec, autoMinus);
+}
+
+} // namespace fx::excel
+
+namespace fx::excel {
+
+double textWidthInDigits(const QString &text)
+{
+    double w = 0;
+    for (QChar c : text)
+        w += c.unicode() >= 0x2E80 ? 2 : 1;
+    return w;
+}
+
+QString columnNumberText(double v, const QString &numberFormat, double columnChars, double fontScale,
+                         const std::function<bool(const QString &)> &alsoFits)
+{
+    // A whole character of the width is needed for each character of the
+    // text; a tenth is allowed for widths carried through pixels or points.
+    return fittedNumberText(v, numberFormat, [&](const QString &text) {
+        return textWidthInDigits(text) * fontScale <= columnChars + 0.1 && (!alsoFits || alsoFits(text));
+    });
 }
 
 } // namespace fx::excel

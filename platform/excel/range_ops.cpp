@@ -2,6 +2,7 @@
 #include "platform/excel/application.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/shape.h"
+#include "platform/excel/sheet_notes.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/xlsx.h"
 
@@ -42,7 +43,7 @@ void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSp
             for (Cell &c : row.cells) {
                 if (!c.hasFormula())
                     continue;
-                if (!own && !c.sharedFormula()->text().contains(target->name(), Qt::CaseInsensitive))
+                if (!own && !formula::mayReferToSheet(c.sharedFormula()->text(), target->name()))
                     continue;
                 const QString old = c.formula();
                 QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) {
@@ -284,6 +285,7 @@ void shiftCells(const Range &range, bool insert, int shift)
         moveCells(s, sh);
         adjustReferences(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
         rewriteSheetRanges(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
+        moveSheetNotes(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
         if (insert) {
             // Inserted cells take the format of the cells before them (above or left), as the spreadsheet does.
             int from = sh.first - 1;
@@ -955,7 +957,7 @@ Range precedents(const Range &range)
         if (!expr)
             continue;
         QList<formula::RefSpec> refs;
-        formula::collectReferences(*expr, refs, cell->formulaRowOffset(), cell->formulaColumnOffset());
+        formula::collectReferences(*expr, refs, cell->formulaRowOffset(), cell->formulaColumnOffset(), s);
         for (const formula::RefSpec &ref : refs) {
             if (ref.hasSheet && ref.sheet.compare(s->name(), Qt::CaseInsensitive) != 0)
                 continue;

@@ -321,13 +321,15 @@ bool wholeOnScreen(const Worksheet *s, const QString &text, const preview::Font 
     return QFontMetrics(f).horizontalAdvance(text) + 2 <= room;
 }
 
-// The text a number prints with in a cell `cellWidth` points wide: the form
-// that fits (fittedNumberText), as the screen does in its own cell width.
-QString cellNumberText(double v, const QString &numberFormat, const preview::Font &font, bool italic, double cellWidth)
+// The text a number prints with in a cell `cellWidth` points wide: the
+// screen's rule (columnNumberText) in the cell's width as a column width, in
+// a form that the printed font holds in the cell.
+QString cellNumberText(double v, const QString &numberFormat, const preview::Font &font, bool italic, double defaultFontSize,
+                       double cellWidth)
 {
-    return fittedNumberText(v, numberFormat, [&](const QString &text) {
-        return textWidth(text, font, italic) + 2 * kTextInset <= cellWidth;
-    });
+    const double chars = (cellWidth / 0.75 - 5) / 7;     // columnPoints the other way round
+    return columnNumberText(v, numberFormat, chars, defaultFontSize > 0 && font.size > 0 ? font.size / defaultFontSize : 1,
+                            [&](const QString &text) { return textWidth(text, font, italic) + 2 * kTextInset <= cellWidth; });
 }
 
 
@@ -507,7 +509,8 @@ void drawCells(preview::Page &page, const PageLayout &p, double originX, double 
                 continue;
             const preview::Font font{st.fontName.isEmpty() ? QStringLiteral("宋体") : st.fontName, st.fontSize, st.bold, 0};
             if (isNumber(value) && !st.wrapText)
-                text = cellNumberText(value.toDouble(), st.numberFormat, font, st.italic, box.width());
+                text = cellNumberText(value.toDouble(), st.numberFormat, font, st.italic, s->workbook()->styles().at(0).fontSize,
+                                      box.width());
             int align = preview::AlignLeft;
             if (st.hAlign == QLatin1String("center") || st.hAlign == QLatin1String("centerContinuous"))
                 align = preview::AlignCentre;

@@ -277,7 +277,7 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
     for (Worksheet *s : m_sheets) {
         for (auto &[r, row] : s->rowMap()) {
             for (Cell &c : row.cells) {
-                if (!c.hasFormula() || !c.sharedFormula()->text().contains(oldName, Qt::CaseInsensitive))
+                if (!c.hasFormula() || !formula::mayReferToSheet(c.sharedFormula()->text(), oldName))
                     continue;
                 const QString old = c.formula();
                 QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) {

@@ -494,9 +494,16 @@ QVariant Worksheet::cellValue(int row, int column) const
     cell->setCalculating(true);
     ++g_depth;
     try {
-        QVariant v = formula::evaluate(*expr, this, row, column, cell->formulaRowOffset(), cell->formulaColumnOffset());
+        bool evaluated = true;
+        QVariant v = formula::evaluate(*expr, this, row, column, cell->formulaRowOffset(), cell->formulaColumnOffset(),
+                                       &evaluated);
         --g_depth;
         cell->setCalculating(false);
+        // A formula that needs what the engine does not evaluate (SUMIFS,
+        // an array formula …) keeps the value the file stored; without one
+        // it shows the error.
+        if (!evaluated && cell->hasValue())
+            v = cell->value();
         cell->setValue(v);
         cell->markCurrent(gen);
         return v;
@@ -572,7 +579,7 @@ void Worksheet::evaluateInOrder(int row, int column) const
         if (!expr)
             return;
         QList<formula::RefSpec> refs;
-        formula::collectReferences(*expr, refs, n.cell->formulaRowOffset(), n.cell->formulaColumnOffset());
+        formula::collectReferences(*expr, refs, n.cell->formulaRowOffset(), n.cell->formulaColumnOffset(), n.sheet);
         std::vector<int> next;
         for (const formula::RefSpec &ref : refs) {
             const Worksheet *s = n.sheet;

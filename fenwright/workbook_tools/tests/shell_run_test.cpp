@@ -228,3 +228,40 @@ TEST(ShellRun, QuantityEntryGivesEachListOfASharedNumberItsOwnRow)
     ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
     EXPECT_EQ(log, "数量输入错误:\r\n数量没有录入:当前所选区域少于2列或多于4列,请重新选择!\r\n");
 }
+
+TEST(ShellRun, AJobReadsTheStoredValueOfAFormulaTheEngineDoesNotEvaluate)
+{
+    // The sample job with the first window's count as a formula the engine
+    // does not evaluate, computed and saved by LibreOffice (24).
+    const QString install = makeInstallFolder();
+    const QString job = QFileInfo(install).path() + "/job.xlsx";
+    const auto written = fx::shelltest::changedSampleJob(job, QStringLiteral("wb['1#楼']['I2'] = '=MEDIAN(12,24,36)'\n"));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const auto computed = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, os, subprocess, tempfile, shutil
+with tempfile.TemporaryDirectory() as tmp:
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
+                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", tmp, sys.argv[1]],
+                   check=True, capture_output=True)
+    shutil.copy(os.path.join(tmp, os.path.basename(sys.argv[1])), sys.argv[1])
+)py"),
+                                                   {job}, 180000);
+    ASSERT_EQ(computed.status, 0) << computed.err.toStdString();
+    const ShellRun r = runShell(install,
+                                "open \"" + job + "\"\n"
+                                "sheet 1#楼\n"
+                                "set Z1 edited\n"
+                                + panelSwitches({4}) +
+                                "form MainForm click Command1\n"
+                                "answer OK\n"
+                                "form MainForm click Command2\n"
+                                "macro MainShow\n"
+                                "sheet 门窗表\n"
+                                "print A1:F2\n");
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成! -> OK")) << r.lines.join('\n').toStdString();
+    // The schedule counts the window 24 times (its area 1.5 × 1.5 × 24), after an edit as before it.
+    const int at = r.lines.indexOf("序号\t窗号\t外形宽\t外形高\t数量\t洞口面积");
+    ASSERT_GE(at, 0) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines.value(at + 1), "1\tC1515\t1500\t1500\t24\t54");
+}

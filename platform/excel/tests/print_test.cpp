@@ -324,12 +324,14 @@ TEST(NumberFormat, NumbersTakeTheFormThatFitsTheirCell)
 // on each side (w = 10: 52.25 points for "160.9026", 50.7 points wide).
 TEST_F(PrintTest, NumbersPrintInTheFormThatFitsTheirColumn)
 {
+    // The screen's rule (a column w wide holds w characters), in forms the
+    // printed font holds in the cell: its digits are wider than the column's.
     Workbook *book = app.workbooks()->add();
     Worksheet *s = book->sheet(1);
     const struct {
         double width;
         const char *shown;
-    } columns[] = {{11, "160.90256"}, {10, "160.9026"}, {9, "160.903"}, {6, "160.9"}, {4, "161"}, {3, "##"}};
+    } columns[] = {{11, "160.90256"}, {9, "160.903"}, {8, "160.9"}, {6, "160.9"}, {4, "161"}, {3, "##"}, {2, "#"}};
     int c = 1;
     for (const auto &col : columns) {
         s->cells(1, c).setValue(160.90256);

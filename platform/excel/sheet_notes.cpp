@@ -1,0 +1,257 @@
+#include "platform/excel/sheet_notes.h"
+#include "platform/excel/drawing_xml.h"
+#include "platform/excel/workbook.h"
+#include "platform/excel/worksheet.h"
+#include "platform/excel/xlsx.h"
+
+#include <QRegularExpression>
+
+namespace fx::excel {
+
+namespace {
+
+const QLatin1String kCommentsType("/relationships/comments");
+const QLatin1String kVmlType("/relationships/vmlDrawing");
+const QLatin1String kThreadedType("/relationships/threadedComment");
+
+// The comments part and the legacy drawing of the sheet, as named by its
+// relationships, and the threaded comments a newer spreadsheet keeps beside them.
+void notePartNames(const Worksheet *sheet, QString &comments, QString &vml, QString *threaded = nullptr)
+{
+    const Workbook *book = sheet->workbook();
+    if (!book || !book->fileData || !sheet->fileData || sheet->fileData->partName.isEmpty())
+        return;
+    const QString part = sheet->fileData->partName;
+    const int slash = int(part.lastIndexOf('/'));
+    const QString dir = slash < 0 ? QString() : part.left(slash);
+    const QString rels = (slash < 0 ? QString() : part.left(slash + 1)) + QStringLiteral("_rels/") + part.mid(slash + 1)
+                         + QStringLiteral(".rels");
+    auto it = book->fileData->parts.constFind(rels);
+    if (it == book->fileData->parts.constEnd())
+        return;
+    QList<PackageRelationship> list;
+    try {
+        list = readRelationships(it.value(), book->name(), rels);
+    } catch (...) {
+        return;
+    }
+    for (const PackageRelationship &r : list) {
+        if (r.targetMode.compare(QLatin1String("External"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (r.type.endsWith(kCommentsType))
+            comments = resolvePartName(dir, r.target);
+        else if (r.type.endsWith(kVmlType))
+            vml = resolvePartName(dir, r.target);
+        else if (threaded && r.type.endsWith(kThreadedType))
+            *threaded = resolvePartName(dir, r.target);
+    }
+    if (threaded && !book->fileData->parts.contains(*threaded))
+        threaded->clear();
+    if (!book->fileData->parts.contains(comments))
+        comments.clear();
+    if (!book->fileData->parts.contains(vml))
+        vml.clear();
+}
+
+QString unescaped(QString t)
+{
+    t.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    t.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    t.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    t.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    t.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return t;
+}
+
+const QRegularExpression &commentRe()
+{
+    static const QRegularExpression re(QStringLiteral("<((?:[\\w.-]+:)?)comment\\b([^>]*?)(/>|>.*?</\\1comment>)"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+const QRegularExpression &refRe()
+{
+    static const QRegularExpression re(QStringLiteral("\\bref=\"([^\"]*)\""));
+    return re;
+}
+
+// A note's box in the legacy drawing: a v:shape whose client data is a note.
+const QRegularExpression &shapeRe()
+{
+    static const QRegularExpression re(QStringLiteral("<((?:[\\w.-]+:)?)shape\\b[^>]*>.*?</\\1shape>"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+QRegularExpression childRe(const char *name)
+{
+    return QRegularExpression(QStringLiteral("(<((?:[\\w.-]+:)?)%1>)\\s*([^<]*?)\\s*(</\\2%1>)").arg(QLatin1String(name)));
+}
+
+// The cell a note names ("B3").
+bool cellOf(const QString &ref, Area &a)
+{
+    QList<formula::Token> toks;
+    if (!formula::tokenize(QLatin1Char('=') + ref, toks) || toks.size() != 1 || toks[0].kind != formula::TokKind::Ref
+        || toks[0].ref.hasSheet || !toks[0].ref.single)
+        return false;
+    a = Area{toks[0].ref.r1, toks[0].ref.c1, toks[0].ref.r1, toks[0].ref.c1};
+    return true;
+}
+
+} // namespace
+
+QStringList sheetNoteParts(const Worksheet *sheet)
+{
+    QString comments, vml, threaded;
+    notePartNames(sheet, comments, vml, &threaded);
+    QStringList out;
+    for (const QString &part : {comments, vml, threaded})
+        if (!part.isEmpty())
+            out << part;
+    return out;
+}
+
+QMap<QString, QString> sheetNotes(const Worksheet *sheet)
+{
+    QMap<QString, QString> out;
+    QString comments, vml;
+    notePartNames(sheet, comments, vml);
+    if (comments.isEmpty())
+        return out;
+    const QString xml = QString::fromUtf8(sheet->workbook()->fileData->parts.value(comments));
+    static const QRegularExpression textRe(QStringLiteral("<(?:[\\w.-]+:)?t\\b[^>]*>([^<]*)</"));
+    auto it = commentRe().globalMatch(xml);
+    while (it.hasNext()) {
+        auto m = it.next();
+        const QString ref = refRe().match(m.captured(2)).captured(1);
+        QString text;
+        auto t = textRe.globalMatch(m.captured(3));
+        while (t.hasNext())
+            text += unescaped(t.next().captured(1));
+        out.insert(ref, text);
+    }
+    return out;
+}
+
+void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn)
+{
+    QString comments, vml, threaded;
+    notePartNames(sheet, comments, vml, &threaded);
+    if (comments.isEmpty())
+        return;
+    auto &parts = sheet->workbook()->fileData->parts;
+    // Where each note goes, by its cell before the move (row, column); a row of 0: deleted.
+    QMap<QPair<int, int>, QPair<int, int>> moves;
+    const QString xml = QString::fromUtf8(parts.value(comments));
+    QString out;
+    qsizetype last = 0;
+    bool changed = false;
+    auto it = commentRe().globalMatch(xml);
+    while (it.hasNext()) {
+        auto m = it.next();
+        const auto ref = refRe().match(m.captured(2));
+        Area a;
+        if (!ref.hasMatch() || !cellOf(ref.captured(1), a))
+            continue;
+        formula::RefSpec where;
+        where.r1 = where.r2 = a.top;
+        where.c1 = where.c2 = a.left;
+        const bool keep = fn(where);
+        if (keep && where.r1 == a.top && where.c1 == a.left)
+            continue;
+        changed = true;
+        moves.insert({a.top, a.left}, keep ? QPair<int, int>(where.r1, where.c1) : QPair<int, int>(0, 0));
+        out += xml.mid(last, m.capturedStart() - last);
+        if (keep) {
+            const qsizetype at = m.capturedStart(2) + ref.capturedStart(1);
+            out += xml.mid(m.capturedStart(), at - m.capturedStart()) + columnLetters(where.c1) + QString::number(where.r1)
+                   + xml.mid(at + ref.capturedLength(1), m.capturedEnd() - at - ref.capturedLength(1));
+        }
+        last = m.capturedEnd();
+    }
+    if (!changed)
+        return;
+    out += xml.mid(last);
+    parts[comments] = out.toUtf8();
+    if (!threaded.isEmpty()) {
+        // The threads of a newer spreadsheet name the same cells.
+        static const QRegularExpression threadRe(QStringLiteral("<((?:[\\w.-]+:)?)threadedComment\\b([^>]*?)(/>|>.*?</\\1threadedComment>)"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+        const QString txml = QString::fromUtf8(parts.value(threaded));
+        QString tout;
+        qsizetype tlast = 0;
+        auto t = threadRe.globalMatch(txml);
+        while (t.hasNext()) {
+            auto m = t.next();
+            const auto ref = refRe().match(m.captured(2));
+            Area a;
+            if (!ref.hasMatch() || !cellOf(ref.captured(1), a))
+                continue;
+            auto to = moves.constFind({a.top, a.left});
+            if (to == moves.constEnd())
+                continue;
+            tout += txml.mid(tlast, m.capturedStart() - tlast);
+            if (to->first != 0) {
+                const qsizetype at = m.capturedStart(2) + ref.capturedStart(1);
+                tout += txml.mid(m.capturedStart(), at - m.capturedStart()) + columnLetters(to->second)
+                        + QString::number(to->first) + txml.mid(at + ref.capturedLength(1), m.capturedEnd() - at - ref.capturedLength(1));
+            }
+            tlast = m.capturedEnd();
+        }
+        tout += txml.mid(tlast);
+        parts[threaded] = tout.toUtf8();
+    }
+    if (vml.isEmpty())
+        return;
+    // The boxes: x:Row and x:Column (counted from 0) name the note's cell; the
+    // anchor (left column, offset, top row, offset, right column, offset,
+    // bottom row, offset) moves by as much.
+    static const QRegularExpression rowRe = childRe("Row");
+    static const QRegularExpression columnRe = childRe("Column");
+    static const QRegularExpression anchorRe = childRe("Anchor");
+    const QString drawing = QString::fromUtf8(parts.value(vml));
+    QString vout;
+    last = 0;
+    auto sit = shapeRe().globalMatch(drawing);
+    while (sit.hasNext()) {
+        auto m = sit.next();
+        const QString shape = m.captured();
+        const auto row = rowRe.match(shape), column = columnRe.match(shape);
+        if (!row.hasMatch() || !column.hasMatch())
+            continue;
+        const QPair<int, int> from(row.captured(3).toInt() + 1, column.captured(3).toInt() + 1);
+        auto to = moves.constFind(from);
+        if (to == moves.constEnd())
+            continue;
+        vout += drawing.mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        if (to->first == 0)
+            continue; // the note went with its cell
+        const int dr = to->first - from.first, dc = to->second - from.second;
+        QString moved = shape;
+        auto number = [&](const QRegularExpression &re, const std::function<QString(const QString &)> &f) {
+            const auto n = re.match(moved);
+            if (n.hasMatch())
+                moved = moved.left(n.capturedStart(3)) + f(n.captured(3)) + moved.mid(n.capturedEnd(3));
+        };
+        number(rowRe, [&](const QString &v) { return QString::number(v.toInt() + dr); });
+        number(columnRe, [&](const QString &v) { return QString::number(v.toInt() + dc); });
+        number(anchorRe, [&](const QString &v) {
+            QStringList f = v.split(',');
+            if (f.size() != 8)
+                return v;
+            for (int i : {0, 4})
+                f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dc));
+            for (int i : {2, 6})
+                f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dr));
+            for (int i : {1, 3, 5, 7})
+                f[i] = f[i].trimmed();
+            return f.join(QLatin1String(", "));
+        });
+        vout += moved;
+    }
+    vout += drawing.mid(last);
+    parts[vml] = vout.toUtf8();
+}
+
+} // namespace fx::excel

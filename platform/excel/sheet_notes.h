@@ -1,0 +1,29 @@
+#pragma once
+// The cell notes (comments) of a worksheet read from a file. The engine keeps
+// them as the file gave them: the sheet's comments part, which names each
+// note's cell, and its legacy drawing, which places each note's box by row
+// and column. When cells move, the notes go with them.
+#include "platform/excel/formula.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace fx::excel {
+
+class Worksheet;
+
+// The notes of the sheet by cell address ("B3"), their text; empty for a
+// sheet without notes.
+QMap<QString, QString> sheetNotes(const Worksheet *sheet);
+
+// Moves every note of the sheet through fn, which gets its cell as a one-cell
+// reference and changes it; a note for which fn returns false is deleted
+// (its cell was deleted or overwritten).
+void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn);
+
+// The package parts that hold the sheet's notes (for undo to keep them with the sheet).
+QStringList sheetNoteParts(const Worksheet *sheet);
+
+} // namespace fx::excel

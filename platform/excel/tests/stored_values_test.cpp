@@ -1,0 +1,241 @@
+// Workbooks another program computed and saved, under the engine's edits:
+// the values of formulas the engine does not evaluate, defined names, sheet
+// names with an apostrophe, comparisons of numbers, cell notes that move with
+// their cells, and the one rule for the digits a General number shows.
+#include "platform/excel/edit_state.h"
+#include "platform/excel/excel.h"
+#include "platform/excel/number_format.h"
+#include "platform/excel/sheet_notes.h"
+
+#include "platform/ui/scripted_ui.h"
+#include "host/testing/shell_run.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace fx::excel;
+
+namespace {
+
+// Written by openpyxl, computed and saved by LibreOffice (make_stored_values.py).
+const QString kBook = QStringLiteral(FX_SOURCE_DIR "/platform/excel/tests/fixtures/stored-values.xlsx");
+
+struct StoredValues : ::testing::Test {
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    QTemporaryDir tmp;
+    Workbook *book = nullptr;
+    Worksheet *data = nullptr;
+    void SetUp() override
+    {
+        book = app.workbooks()->open(kBook);
+        data = book->sheet(QStringLiteral("数据"));
+    }
+    QString text(const QString &address) { return data->range(address).text(); }
+};
+
+TEST_F(StoredValues, AnEditKeepsTheStoredValuesOfWhatTheEngineDoesNotEvaluate)
+{
+    data->range("G1").setValue(1); // an edit elsewhere: every formula is evaluated again
+    const QList<QPair<const char *, const char *>> expected = {
+        {"E1", "5"},        // SUMIFS: stored
+        {"E2", "900"},      // MEDIAN: stored
+        {"E3", "51"},       // =E1*10+1 reads the stored 5
+        {"E4", "4900"},     // SUM of the workbook's name 总长
+        {"E5", "15"},       // SUM of the sheet's own name 件数
+        {"E6", "#VALUE!"},  // what LibreOffice stored for the array formula typed as a normal one
+        {"E7", "1203"},     // LARGE + COUNTIFS: stored
+        {"E8", "TRUE"},     // 0.1+0.2=0.3
+        {"E9", "1600"},     // OFFSET: stored
+        {"E10", "6"},
+        {"E11", "900"},     // the array formula: stored
+    };
+    for (const auto &[address, shown] : expected)
+        EXPECT_EQ(text(address), QString::fromLatin1(shown)) << address;
+
+    // The cells a name stands for are among the formula's precedents.
+    EXPECT_EQ(data->range("E4").precedents().address(false, false), "B1:B5");
+
+    // Names follow their cells' values; what the engine cannot evaluate stays as stored.
+    data->range("B1").setValue(1000);
+    data->range("C1").setValue(7);
+    EXPECT_EQ(text("E4"), "5000");
+    EXPECT_EQ(text("E5"), "20");
+    EXPECT_EQ(text("E10"), "11");
+    EXPECT_EQ(text("E1"), "5");
+    // A formula typed now has no stored value: what the engine cannot evaluate shows so.
+    data->range("G2").setFormula("=MEDIAN(B1:B5)");
+    data->range("G3").setFormula("=SUM(无此名)");
+    data->range("G7").setFormula("=B1:B5");
+    data->range("G8").setFormula("=IFERROR(B1:B5*2,0)");
+    EXPECT_EQ(text("G2"), "#NAME?");
+    EXPECT_EQ(text("G3"), "#NAME?");
+    EXPECT_EQ(text("G7"), "#VALUE!");
+    EXPECT_EQ(text("G8"), "0");
+
+    // Saved, the stored values go back into the file (no #NAME?): the values
+    // as written, and LibreOffice opening the file shows them.
+    const QString out = tmp.filePath("saved.xlsx");
+    book->saveAs(out);
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, re, zipfile, subprocess, tempfile, os, csv
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+values = dict(re.findall(r'<c r="(E\d+)"[^>]*>.*?<v>([^<]*)</v>', xml))
+print(" ".join(values[a] for a in ("E1", "E2", "E3", "E4", "E5", "E7", "E9", "E11")), "#NAME?" in values.values())
+with tempfile.TemporaryDirectory() as tmp:
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless",
+                    "--convert-to", "csv", "--outdir", tmp, sys.argv[1]], check=True, capture_output=True)
+    rows = list(csv.reader(open(os.path.join(tmp, "saved.csv"), encoding="utf-8")))
+print(" ".join(rows[r][4] for r in (0, 2, 3, 10)))
+)py"),
+                                               {out}, 180000);
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().toStdString(), "5 900 51 5000 20 1203 1600 900 False\n5 51 5000 900");
+}
+
+TEST_F(StoredValues, NumbersCompareEqualToFifteenSignificantDigits)
+{
+    const QList<QPair<const char *, bool>> cases = {
+        {"=0.1+0.2=0.3", true},
+        {"=0.1+0.2<>0.3", false},
+        {"=0.1+0.2>0.3", false},
+        {"=1/3*3=1", true},
+        {"=0.3=0.30000000000001", false},   // differs in the 14th digit
+        {"=-0.1-0.2=-0.3", true},
+        {"=1E-300=0", false},
+        {"=COUNTIF(H1,0.3)", true},         // H1 holds 0.1+0.2
+    };
+    data->range("H1").setFormula("=0.1+0.2");
+    for (const auto &[formula, result] : cases) {
+        data->range("H2").setFormula(QString::fromLatin1(formula));
+        const QVariant v = data->range("H2").value();
+        EXPECT_EQ(v.toBool(), result) << formula;
+    }
+}
+
+TEST_F(StoredValues, RenamingASheetWithAnApostropheRepointsItsReferences)
+{
+    Worksheet *sum = book->sheet(QStringLiteral("汇总"));
+    Worksheet *ab = book->sheet(QStringLiteral("A'B"));
+    // Rows inserted on the sheet move the references to it from another sheet.
+    ab->range("1:1").insert();
+    EXPECT_EQ(sum->range("A1").formula(), "='A''B'!A2*2");
+    ab->setName(QStringLiteral("XYZ"));
+    EXPECT_EQ(sum->range("A1").formula(), "=XYZ!A2*2");
+    EXPECT_EQ(sum->range("A1").value().toDouble(), 42);
+    // And back to a name with an apostrophe.
+    ab->setName(QStringLiteral("门'窗"));
+    EXPECT_EQ(sum->range("A1").formula(), "='门''窗'!A2*2");
+    EXPECT_EQ(sum->range("A1").value().toDouble(), 42);
+}
+
+TEST_F(StoredValues, NotesMoveWithTheirRowsAndGoWithDeletedOnes)
+{
+    EXPECT_EQ(sheetNotes(data), (QMap<QString, QString>{{"A3", "第三行的批注"}, {"C5", "最后一行"}}));
+    // Undo of the sheet's edit puts the notes back with the cells.
+    const auto before = WorkbookState::ofSheet(data);
+    data->range("1:1").deleteCells();
+    EXPECT_EQ(sheetNotes(data).keys(), (QStringList{"A2", "C4"}));
+    ASSERT_TRUE(before->restore());
+    EXPECT_EQ(sheetNotes(data).keys(), (QStringList{"A3", "C5"}));
+    data->range("2:3").insert();            // A3 -> A5, C5 -> C7
+    EXPECT_EQ(sheetNotes(data).keys(), (QStringList{"A5", "C7"}));
+    data->range("B:B").insert();            // C7 -> D7
+    EXPECT_EQ(sheetNotes(data).keys(), (QStringList{"A5", "D7"}));
+    data->range("5:5").deleteCells();       // A5 goes with its row, D7 -> D6
+    EXPECT_EQ(sheetNotes(data), (QMap<QString, QString>{{"D6", "最后一行"}}));
+    data->range("A6:D6").deleteCells(xlShiftToLeft); // cells deleted, not whole rows: the note goes with them
+    EXPECT_TRUE(sheetNotes(data).isEmpty());
+
+}
+
+TEST(SheetNotes, NotesOfAnOpenpyxlWorkbookMoveIntoTheSavedFile)
+{
+    // Written by openpyxl: notes at B3 and A40 with their boxes in the legacy drawing.
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    QTemporaryDir tmp;
+    const QString in = tmp.filePath("notes-in.xlsx"), out = tmp.filePath("notes-out.xlsx");
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, openpyxl
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+ws = wb.active
+ws["B3"] = 5
+ws["B3"].comment = Comment("B3 的批注", "fx")
+ws["A40"].comment = Comment("A40 的批注", "fx")
+ws["A20"].comment = Comment("删除的行", "fx")
+wb.save(sys.argv[1])
+# The threads a newer spreadsheet keeps beside the notes, naming the same cells.
+import zipfile, shutil
+src = zipfile.ZipFile(sys.argv[1])
+items = {n: src.read(n) for n in src.namelist()}
+src.close()
+rels = "xl/worksheets/_rels/sheet1.xml.rels"
+items[rels] = items[rels].replace(b"</Relationships>",
+    b'<Relationship Id="rIdT" Type="http://schemas.microsoft.com/office/2017/10/relationships/threadedComment" '
+    b'Target="/xl/threadedComments/threadedComment1.xml"/></Relationships>')
+items["xl/threadedComments/threadedComment1.xml"] = (
+    '<ThreadedComments xmlns="http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments">'
+    '<threadedComment ref="B3" id="{1}"><text>B3 的批注</text></threadedComment>'
+    '<threadedComment ref="A20" id="{2}"><text>删除的行</text></threadedComment>'
+    '<threadedComment ref="A40" id="{3}"><text>A40 的批注</text></threadedComment></ThreadedComments>').encode()
+items["[Content_Types].xml"] = items["[Content_Types].xml"].replace(b"</Types>",
+    b'<Override PartName="/xl/threadedComments/threadedComment1.xml" '
+    b'ContentType="application/vnd.ms-excel.threadedcomments+xml"/></Types>')
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
+    for n, data in items.items():
+        out.writestr(n, data)
+)py"),
+                                                  {in});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    Workbook *book = app.workbooks()->open(in);
+    Worksheet *s = book->sheet(1);
+    s->range("1:2").insert();               // B3 -> B5, A20 -> A22, A40 -> A42
+    s->range("22:22").deleteCells();        // the note of A22 goes; A42 -> A41
+    book->saveAs(out);
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, zipfile, re, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(sorted((c.coordinate, c.comment.text) for row in ws.iter_rows() for c in row if c.comment))
+z = zipfile.ZipFile(sys.argv[1])
+vml = [n for n in z.namelist() if n.endswith(".vml")][0]
+print(sorted(re.findall(r"Row>(\d+)</\w+:Row>\s*<\w+:Column>(\d+)<", z.read(vml).decode())))
+print(re.findall(r'<threadedComment ref="(\w+)"', z.read("xl/threadedComments/threadedComment1.xml").decode()))
+)py"),
+                                               {out});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().toStdString(),
+              "[('A41', 'A40 的批注'), ('B5', 'B3 的批注')]\n[('4', '1'), ('40', '0')]\n['B5', 'A41']");
+}
+
+TEST(GeneralNumbers, OneRuleForTheDigitsOfAColumn)
+{
+    struct Case {
+        double value;
+        double width;   // characters, as column widths are counted
+        const char *shown;
+    };
+    const Case cases[] = {
+        {160.90256, 4, "161"},
+        {160.90256, 5, "160.9"},
+        {160.90256, 9, "160.90256"},
+        {160.90256, 2, "##"},
+        {1.5e-7, 10, "1.5E-07"},
+        {1.5e-7, 5, "1E-07"},        // 1.5E-07 is a little less in binary
+        {0.00015, 10, "0.00015"},
+        {0.000015, 6, "2E-05"},
+        {12345678901.0, 11, "12345678901"},
+        {12345678901.0, 8, "1.23E+10"},
+        {-160.90256, 4, "-161"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(columnNumberText(c.value, QStringLiteral("General"), c.width), QString::fromLatin1(c.shown))
+            << c.value << " in " << c.width;
+    // A larger font takes more of the column.
+    EXPECT_EQ(columnNumberText(160.90256, QStringLiteral("General"), 8, 2), "161");
+    // Another format that does not fit fills the cell with "#".
+    EXPECT_EQ(columnNumberText(1234.5, QStringLiteral("0.00"), 5), "#####");
+}
+
+} // namespace
