@@ -425,7 +425,9 @@ void ReadBlobToFile(const QSqlField &field, const QString &path, qint64 chunkSiz
         throw VbError::standard(5);
     if (QFileInfo::exists(path) && !QFile::remove(path))
         throw VbError::standard(75);
-    // Written whole, every write checked: a full disk is an error naming the file.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        fileError(path);
+    // Written whole, every write checked: a full disk is error 75 naming the file and why.
     fx::writeFileOrThrow(path, data);
 }
 
