@@ -70,7 +70,8 @@ TEST(AtomicWrite, AFailedWriteKeepsTheOldFileAndSaysWhichFileAndWhy)
     const Case cases[] = {
         {"data file", data, [&] {
              QString error;
-             return fx::writeFileAtomic(data, QByteArray(64 << 10, 'n'), &error) ? QStringLiteral("written") : error;
+             // Smaller than a write buffer: the failure comes only when the bytes are flushed.
+             return fx::writeFileAtomic(data, QByteArray(8 << 10, 'n'), &error) ? QStringLiteral("written") : error;
          }},
         {"text file", data, [&] {
              return fx::writeGbkFile(data, QString(4000, QChar(0x95e8))) ? QStringLiteral("written") : QStringLiteral("false");
@@ -131,7 +132,7 @@ TEST(AtomicWrite, AFullFileSystemFailsTheWriteAndKeepsTheOldFile)
         }
         fill.close();
         QString error;
-        const bool ok = fx::writeFileAtomic(file, QByteArray(32 << 10, 'n'), &error);
+        const bool ok = fx::writeFileAtomic(file, QByteArray(8 << 10, 'n'), &error);
         return QStringLiteral("%1|%2|%3|%4")
             .arg(ok ? "written" : "failed", bytesOf(file) == old ? "kept" : "changed")
             .arg(leftovers(mountPoint).join(','), error);
