@@ -1,7 +1,10 @@
 #include "gbk.h"
+#include "paths.h"
+#include "save_file.h"
+#include "vb.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -40,16 +43,22 @@ bool readGbkFile(const QString &path, QString &text)
     return true;
 }
 
-bool writeFileAtomic(const QString &path, const QByteArray &bytes)
+bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    const bool existed = QFileInfo::exists(path);
+    const int e = replaceFileBytes(path, bytes);
+    if (e != 0 && error)
+        *error = QStringLiteral("无法写入文件“%1”：%2。%3")
+                     .arg(shownPath(path), saveErrorReason(e),
+                          existed ? QStringLiteral("原来的文件保持不变。") : QStringLiteral("文件没有写成。"));
+    return e == 0;
+}
+
+void writeFileOrThrow(const QString &path, const QByteArray &bytes)
+{
+    QString error;
+    if (!writeFileAtomic(path, bytes, &error))
+        throw VbError(75, error);
 }
 
 bool writeGbkFile(const QString &path, const QString &text)

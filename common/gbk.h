@@ -32,7 +32,12 @@ bool readGbkLines(const QString &path, QStringList &lines);
 // Every line is followed by CR LF.
 bool writeGbkLines(const QString &path, const QStringList &lines);
 
-// Writes raw bytes atomically (temporary file beside the target, then rename).
-bool writeFileAtomic(const QString &path, const QByteArray &bytes);
+// Writes raw bytes atomically (temporary file beside the target, then rename;
+// see save_file.h). False when the file could not be written whole: the old
+// file is kept byte for byte and *error (when given) says so in words, naming
+// the file and the reason ("磁盘已满" ...).
+bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// The same; a failure throws VbError 75 with that text.
+void writeFileOrThrow(const QString &path, const QByteArray &bytes);
 
 } // namespace fx

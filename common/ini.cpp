@@ -1,6 +1,7 @@
 #include "ini.h"
 #include "common/paths.h"
 #include "gbk.h"
+#include "vb.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,10 @@ bool writeLines(const QString &file, const QList<Line> &lines)
         out += "\r\n";
     }
     forget(file);
-    return writeFileAtomic(file, out);
+    QString error;
+    if (!writeFileAtomic(file, out, &error))
+        throw VbError(75, QStringLiteral("设置没有保存。") + error);
+    return true;
 }
 
 Line makeLine(const QString &text) { return {toGbk(text), text}; }
@@ -200,6 +204,9 @@ bool WriteIni(const QString &file, const QString &section, const QString &key, c
     if (nul >= 0)
         v.truncate(nul);
 
+    // A file that is there but cannot be read is not rewritten from nothing.
+    if (QFileInfo::exists(file) && !QFile(file).open(QIODevice::ReadOnly))
+        throw VbError(75, QStringLiteral("设置没有保存：无法读取设置文件“%1”。").arg(fx::shownPath(file)));
     QList<Line> lines = readLines(file);
     int sectionStart = -1; // index of the section line
     int insertAt = -1;     // after the last non-empty line of the section

@@ -16,8 +16,9 @@ QString ReadIni(const QString &file, const QString &section, const QString &key)
 // section, the key and the value, then the problem (a conversion's error text).
 QString IniValueError(const QString &file, const QString &section, const QString &key, const QString &value,
                       const QString &problem);
-// Returns false when the file could not be written (callers of the original
-// never looked; new code may).
+// A write that fails (full disk, no permission, a file that cannot be read)
+// throws VbError 75 naming the file and the reason, so the command that
+// needed the setting stops; the file keeps its old bytes. True otherwise.
 bool WriteIni(const QString &file, const QString &section, const QString &key, const QString &value);
 
 } // namespace fx

@@ -41,8 +41,9 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     const QString system = QDir(out).filePath("Alloydex.Dat");
     const QString user = QDir(out).filePath("Client.Dat");
-    if (!data.SaveDataFile(system, SystemFile) || !data.SaveDataFile(user, UserFile)) {
-        std::fprintf(stderr, "cannot write the data files into %s\n", argv[3]);
+    QString error;
+    if (!data.SaveDataFile(system, SystemFile, &error) || !data.SaveDataFile(user, UserFile, &error)) {
+        std::fprintf(stderr, "cannot write the data files into %s %s\n", argv[3], error.toLocal8Bit().constData());
         return 1;
     }
     HandbookData check;

@@ -1,4 +1,5 @@
 #include "alloydex/builder/profile_pictures.h"
+#include "common/gbk.h"
 
 #include "alloydex/core/gif_picture.h"
 
@@ -182,8 +183,7 @@ bool WriteProfilePictures(const QString &folder)
     const QMap<QString, QImage> pictures = DrawProfilePictures();
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
         const QByteArray gif = EncodeGif(it.value());
-        QFile f(QDir(folder).filePath(it.key()));
-        if (gif.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(gif) != gif.size())
+        if (gif.isEmpty() || !fx::writeFileAtomic(QDir(folder).filePath(it.key()), gif))
             return false;
     }
     return true;

@@ -181,12 +181,12 @@ bool HandbookData::LoadDataFile(const QString &path, int flag)
     }
 }
 
-bool HandbookData::SaveDataFile(const QString &path, int flag)
+bool HandbookData::SaveDataFile(const QString &path, int flag, QString *error)
 {
     if (IsSaveBlocked(path))
         return false;
     try {
-        return fx::writeFileAtomic(path, DataFileBytes(flag));
+        return fx::writeFileAtomic(path, DataFileBytes(flag), error);
     } catch (const std::exception &) {
         return false;
     }

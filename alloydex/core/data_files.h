@@ -61,8 +61,9 @@ public:
     // loaded file is never written over.
     bool LoadDataFile(const QString &path, int flag);
     // Writes the data file atomically (temporary file, then rename). False on
-    // any failure, the old file then being left as it was.
-    bool SaveDataFile(const QString &path, int flag);
+    // any failure, the old file then being left as it was; a write that failed
+    // says in *error (when given) which file and why.
+    bool SaveDataFile(const QString &path, int flag, QString *error = nullptr);
 
     // The file bytes of one file, as SaveDataFile writes them. Throws.
     QByteArray DataFileBytes(int flag);

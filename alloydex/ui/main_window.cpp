@@ -300,9 +300,10 @@ bool TfrmMetalManual::SaveDataFile(const QString &path, int flag)
             for (const QString &l : text.split(QLatin1Char('\n')))
                 Data.Notes << G(l);
     }
-    const bool ok = Data.SaveDataFile(path, flag);
+    QString error;
+    const bool ok = Data.SaveDataFile(path, flag, &error);
     if (!ok)
-        info(QStringLiteral("无法保存文件!"));
+        info(error.isEmpty() ? QStringLiteral("无法保存文件!") : QStringLiteral("无法保存文件!\n") + error);
     return ok;
 }
 

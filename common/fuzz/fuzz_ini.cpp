@@ -2,6 +2,7 @@
 // it, one is written, and what was written must read back while every other
 // value stays as it was.
 #include "common/ini.h"
+#include "common/vb.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int k = 0; k < 4; ++k)
             before[s][k] = fx::ReadIni(path, sections[s], keys[k]);
     const QString value = QStringLiteral("D:\\门窗\\新值");
-    if (!fx::WriteIni(path, QStringLiteral("优化"), QStringLiteral("锯口"), value))
-        return 0;
+    try {
+        fx::WriteIni(path, QStringLiteral("优化"), QStringLiteral("锯口"), value);
+    } catch (const fx::VbError &) {
+        return 0; // the file could not be written: nothing to check
+    }
     if (fx::ReadIni(path, QStringLiteral("优化"), QStringLiteral("锯口")) != value)
         abort();
     for (int s = 0; s < 4; ++s)

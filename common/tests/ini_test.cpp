@@ -1,6 +1,7 @@
 #include "common/gbk.h"
 #include "common/paths.h"
 #include "common/ini.h"
+#include "common/vb.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,8 +92,8 @@ TEST(Ini, ProfileFunctionSemantics)
     // A value ends at a NUL, as the profile functions see it.
     ASSERT_TRUE(fx::WriteIni(p, "A", "nul", QString("ab") + QChar(0) + "cd"));
     EXPECT_EQ(fx::ReadIni(p, "A", "nul"), "ab");
-    // A file in a missing folder is not written, and the failure is reported.
-    EXPECT_FALSE(fx::WriteIni(QString(FX_TEST_TMP) + "/no/such/x.ini", "A", "k", "v"));
+    // A file in a missing folder is not written, and the failure stops the caller.
+    EXPECT_THROW(fx::WriteIni(QString(FX_TEST_TMP) + "/no/such/x.ini", "A", "k", "v"), fx::VbError);
 }
 
 TEST(Ini, DoubleByteCharactersWhoseTrailByteIsASyntaxCharacter)

@@ -1,4 +1,5 @@
 #include "out_form.h"
+#include "common/gbk.h"
 
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_apply.h"
@@ -294,12 +295,7 @@ void OutForm::loadPage()
         const int k = m_boxNo;
         const auto rec = m_lib->record(m_pageIds.at(m_pos));
         if (rec) {
-            auto write = [](const QString &path, const QByteArray &bytes) {
-                QFile::remove(path);
-                QFile f(path);
-                if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-                    throw fx::VbError(75, QStringLiteral("无法写入文件 %1").arg(path));
-            };
+            auto write = [](const QString &path, const QByteArray &bytes) { fx::writeFileOrThrow(path, bytes); };
             write(pictureFile(k), rec->bmp);
             write(workbookFile(k), rec->xls);
             QImage image;

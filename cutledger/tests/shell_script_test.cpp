@@ -27,7 +27,7 @@ TEST(CutledgerShell, NumberingTheActiveSheetOfTheSampleJob)
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-numbering"));
     const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
-        "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+        "open \"" + fx::shelltest::sampleJob() + "\"\n"
         "sheet 1#楼\n"
         "form bhForm Option3 True\n"
         "form bhForm Text1 GZ-\n"
@@ -269,7 +269,7 @@ with zipfile.ZipFile(sys.argv[3] + '.xlsx') as src, zipfile.ZipFile(sys.argv[2],
         if item.filename.startswith('xl/drawings/drawing'):
             data = data.replace(b'name="Image 1"', b'name="Picture 1"')
         dst.writestr(item, data)
-)"), {QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"), job, install + "/red.png"});
+)"), {fx::shelltest::sampleJob(), job, install + "/red.png"});
     ASSERT_EQ(made.status, 0) << made.err.toStdString();
 
     const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
@@ -371,7 +371,7 @@ while ws.cell(row=top, column=1).value == '门窗立面':
             print('glass', ws.cell(row=r, column=11).value)
     top += 34
 print('pages', (top - 1) // 34)
-)"), {QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx")});
+)"), {fx::shelltest::sampleJob()});
     ASSERT_EQ(cells.status, 0) << cells.err.toStdString();
     const QStringList lines = cells.out.split('\n', Qt::SkipEmptyParts);
     const int pages = lines.last().section(' ', 1).toInt();
@@ -379,7 +379,7 @@ print('pages', (top - 1) // 34)
 
     const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
-        "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+        "open \"" + fx::shelltest::sampleJob() + "\"\n"
         "sheet 1#楼\n"
         "printer pdf \"" + install + "/p.pdf\"\n"
         "form PrintForm Option3 True\n"

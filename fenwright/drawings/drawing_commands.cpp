@@ -1,6 +1,7 @@
 // The drawing commands of a cutting-list page: insertion of a picture or DXF
 // drawing, and editing of its source file with the picture kept up to date.
 #include "drawing_commands.h"
+#include "common/gbk.h"
 
 #include "common/vb.h"
 #include "fenwright/modules/shared_state.h"
@@ -303,7 +304,7 @@ QString editableFile(const Shape &shape, const QString &workFolder)
                 return path;
             continue;
         }
-        if (!f.open(QIODevice::WriteOnly) || f.write(shape.sourceData()) != shape.sourceData().size())
+        if (!fx::writeFileAtomic(path, shape.sourceData()))
             return QString();
         return path;
     }

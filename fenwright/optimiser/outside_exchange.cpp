@@ -317,8 +317,7 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
         QFile f(planFile);
         if (!f.open(QIODevice::ReadOnly))
             throw fx::VbError::standard(53);
-        if (!fx::writeFileAtomic(report, f.readAll()))
-            throw fx::VbError::standard(75);
+        fx::writeFileOrThrow(report, f.readAll());
     };
     if (show) {
         step(copyPlan);

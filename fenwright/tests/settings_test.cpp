@@ -1,5 +1,6 @@
 // The sysInfo.ini catalogue, the value readings and the settings editor.
 #include "test_support.h"
+#include "host/testing/test_files.h"
 
 #include "common/ini.h"
 #include "common/vb.h"
@@ -138,7 +139,7 @@ TEST_F(Settings, TheAreaSwitchesCarryTheCaptionsOfTheCellsTheyWrite)
     // Quantity entry writes slsr2 into S2 and slsr3 into T2; a page of the
     // sample job names those cells in its first row.
     fx::excel::Application app;
-    fx::excel::Worksheet *page = app.workbooks()->open(QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"))->sheet(1);
+    fx::excel::Worksheet *page = app.workbooks()->open(fx::shelltest::sampleJob())->sheet(1);
     EXPECT_EQ(page->range("S1").value().toString(), "洞口面积");
     EXPECT_EQ(page->range("T1").value().toString(), "铝框面积");
     state().pt = pt;

@@ -28,7 +28,7 @@ protected:
     ShellRun run(const QString &script)
     {
         return fx::shelltest::runShellScript(install + "/script.txt",
-                                             "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n" + script, install);
+                                             "open \"" + fx::shelltest::sampleJob() + "\"\n" + script, install);
     }
 
     // Sets every switch of the panel: the given ones ticked, the others clear.
@@ -180,7 +180,7 @@ TEST(ShellInstall, ACopiedInstallFolderWritesIntoItsOwnFolders)
         switches += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 4 ? 1 : 0);
     const ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
-        "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n" + switches
+        "open \"" + fx::shelltest::sampleJob() + "\"\n" + switches
             + "form MainForm Option2 True\nform MainForm click Command1\nmacro FormShow\n",
         install);
     EXPECT_EQ(r.status, 0);

@@ -5,9 +5,79 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
+#include <csignal>
+#include <exception>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fx::shelltest {
 
-ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder, int timeoutMs)
+namespace {
+
+void limitFileSize(qint64 limit)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit rl = {rlim_t(limit), rlim_t(limit)};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+}
+
+} // namespace
+
+ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body)
+{
+    int fds[2];
+    ChildRun r;
+    if (::pipe(fds) != 0)
+        return r;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return r;
+    if (pid == 0) {
+        ::close(fds[0]);
+        limitFileSize(limit);
+        QByteArray text;
+        try {
+            text = body().toUtf8();
+        } catch (const std::exception &e) {
+            text = QByteArray("exception: ") + e.what();
+        } catch (...) {
+            text = "exception";
+        }
+        const char *p = text.constData();
+        qsizetype left = text.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, size_t(left));
+            if (n <= 0)
+                break;
+            p += n;
+            left -= n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        text.append(buf, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.text = QString::fromUtf8(text);
+    return r;
+}
+
+ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder, int timeoutMs,
+                        qint64 fileSizeLimit)
 {
     QFile f(scriptPath);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -25,6 +95,8 @@ ShellRun runShellScript(const QString &scriptPath, const QString &script, const 
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), settings + QStringLiteral("/data"));
     p.setProcessEnvironment(env);
+    if (fileSizeLimit > 0)
+        p.setChildProcessModifier([fileSizeLimit] { limitFileSize(fileSizeLimit); });
     p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), args);
     p.waitForFinished(timeoutMs);
     ShellRun r;
@@ -32,6 +104,20 @@ ShellRun runShellScript(const QString &scriptPath, const QString &script, const 
     r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     return r;
 }
+
+QString privateCopy(const QString &file)
+{
+    const QString folder = QStringLiteral(FX_TEST_TMP "/copies-%1").arg(qint64(::getpid()));
+    const QString copy = folder + QLatin1Char('/') + QFileInfo(file).fileName();
+    if (!QFileInfo::exists(copy)) {
+        QDir().mkpath(folder);
+        QFile::copy(file, copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return copy;
+}
+
+QString sampleJob() { return privateCopy(QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx")); }
 
 QString scratchFolder(const QString &path)
 {

@@ -2,7 +2,10 @@
 // script, as a user's automation would, and collects its transcript.
 #pragma once
 
+#include "host/testing/test_files.h"
+
 #include <QString>
+
 #include <QStringList>
 #include <ostream>
 
@@ -22,8 +25,10 @@ struct ShellRun {
 // it, with --install installFolder when one is given. The shell's settings
 // (XDG_CONFIG_HOME, XDG_DATA_HOME) are the folder "shell-settings" beside the
 // script, so runs from one folder see each other's kept toolbars.
+// fileSizeLimit > 0 runs the shell with files limited to that many bytes
+// (RLIMIT_FSIZE, SIGXFSZ ignored): a longer write fails as on a full disk.
 ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder = QString(),
-                        int timeoutMs = 60000);
+                        int timeoutMs = 60000, qint64 fileSizeLimit = 0);
 
 // An empty folder at the path: anything there before is removed.
 QString scratchFolder(const QString &path);

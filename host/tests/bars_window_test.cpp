@@ -315,7 +315,7 @@ TEST(ShellBars, TheScreenMenuPanelDocksBesideTheSheets)
     // The template tab writes its scratch files into the install folder's temp: a copy of its own.
     const QString pt = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/shell-bars-window/panel-install"));
     Shell shell(pt);
-    shell.openWorkbook(QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"));
+    shell.openWorkbook(fx::shelltest::sampleJob());
     ShellWindow window(shell);
     window.resize(1100, 760);
     window.refresh();
@@ -434,7 +434,7 @@ TEST(ShellBars, TheWindowAtRestPaintsNothing)
     app();
     fx::ScopedScriptedUi scripted;
     Shell shell(QStringLiteral(FX_INSTALL_DIR));
-    shell.openWorkbook(QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"));
+    shell.openWorkbook(fx::shelltest::sampleJob());
     ShellWindow window(shell);
     window.resize(1100, 760);
     window.refresh();

@@ -1,12 +1,19 @@
 // End-to-end: scripts run against the fenestrix-shell program as a user's
 // automation would, checking its transcript, exit status and saved workbooks.
 #include "host/testing/shell_run.h"
+#include "platform/excel/excel.h"
+#include "platform/ui/scripted_ui.h"
+#include "common/vb.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using fx::shelltest::ShellRun;
 
@@ -82,7 +89,7 @@ TEST(ShellScript, AFailingCommandEndsTheScriptWithStatusOne)
 }
 
 namespace {
-const QString kSample = QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx");
+const QString kSample = fx::shelltest::sampleJob();
 
 // An install folder of a test's own holding the stand-in add-in (tests run in parallel).
 QString fakeInstallFolder(const QString &name)
@@ -452,4 +459,128 @@ for ws in wb:
     EXPECT_EQ(read.out.trimmed().toStdString(),
               "下料单 门窗立面 C1515 [(1, 400), (2, 9)] [('A402', '第一樘'), ('A50', '留在原处')]\n"
               "另一页 None None [] []");
+}
+
+namespace {
+
+// The one-sheet workbook another program wrote, A1 holding the text.
+QString workbookByAnotherProgram(const QString &folder, const QString &text)
+{
+    const QString path = folder + "/job.xlsx";
+    EXPECT_EQ(fx::shelltest::writeXlsxWithOpenpyxl(path, QStringLiteral(R"([("Sheet1", [["%1"]])])").arg(text)).status, 0);
+    return path;
+}
+
+QString cellA1(const QString &path) { return fx::shelltest::readXlsxWithOpenpyxl(path).value(1); }
+
+} // namespace
+
+TEST(ShellScript, AWorkbookAnotherProgramHasOpenIsOfferedReadOnlyAndNeverSavedOverIt)
+{
+    const QString folder = installFolder("in-use");
+    const QString job = workbookByAnotherProgram(folder, "旧");
+    const QString lock = folder + "/.~job.xlsx.lock";
+    // This test process is the other program: it has the workbook open for editing.
+    fx::ScopedScriptedUi scripted;
+    fx::excel::Application app;
+    fx::excel::Workbook *book = app.workbooks()->open(job);
+    ASSERT_TRUE(QFile::exists(lock));
+    const QString owner = QStringLiteral("进程 %1").arg(::getpid());
+
+    // Refused: not opened.
+    ShellRun r = runShell("in-use-no", "answer No\nopen \"" + job + "\"\n", folder);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.lines.size(), 2) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines[0].startsWith("msgbox Microsoft Excel | “job.xlsx”正由另一个程序打开编辑（")) << r.lines[0].toStdString();
+    EXPECT_TRUE(r.lines[0].contains(owner)) << r.lines[0].toStdString();
+    EXPECT_TRUE(r.lines[0].endsWith("是否以只读方式打开？\\n（选“是”以只读方式打开，修改后可用“另存为”换一个名称保存；选“否”不打开。） -> No"))
+        << r.lines[0].toStdString();
+    EXPECT_EQ(r.lines[1], "error script line 2: 没有打开“job.xlsx”：它正由另一个程序编辑。");
+
+    // Read-only: its save in place is refused, a save under another name is not.
+    r = runShell("in-use-yes",
+                 "answer Yes\nopen \"" + job + "\"\nset A1 壳\nsave \"" + folder + "/copy.xlsx\"\nsave\n", folder);
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    r = runShell("in-use-save", "answer Yes\nopen \"" + job + "\"\nset A1 壳\nsave\n", folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.lines.value(1), "error script line 4: “job.xlsx”正由另一个程序编辑，已以只读方式打开。若要保存修改，请用“另存为”换一个名称保存。");
+    EXPECT_EQ(cellA1(folder + "/copy.xlsx"), "Sheet1!A1\t'壳'");
+    EXPECT_EQ(cellA1(job), "Sheet1!A1\t'旧'");
+
+    // The owner's save goes through unasked; its close removes the lock file,
+    // and then the shell opens and saves without a word.
+    book->sheet(1)->range("A1").setValue("测试");
+    book->save();
+    EXPECT_EQ(cellA1(job), "Sheet1!A1\t'测试'");
+    EXPECT_EQ(scripted.ui.transcript(), QStringList());
+    book->close(false);
+    EXPECT_FALSE(QFile::exists(lock));
+    r = runShell("in-use-free", "open \"" + job + "\"\nset A1 壳\nsave\n", folder);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines, QStringList()) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(cellA1(job), "Sheet1!A1\t'壳'");
+    EXPECT_FALSE(QFile::exists(lock)); // the shell removed its own on leaving
+}
+
+TEST(ShellScript, ALockLeftByAProgramThatWasKilledIsTakenOverWithoutAWord)
+{
+    const QString folder = installFolder("stale-lock");
+    const QString job = workbookByAnotherProgram(folder, "旧");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        fx::excel::Application app;
+        app.workbooks()->open(job);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(QFile::exists(folder + "/.~job.xlsx.lock"));
+    const ShellRun r = runShell("stale-lock", "open \"" + job + "\"\nset A1 新\nsave\n", folder);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines, QStringList()) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(cellA1(job), "Sheet1!A1\t'新'");
+    EXPECT_FALSE(QFile::exists(folder + "/.~job.xlsx.lock"));
+}
+
+TEST(ShellScript, ASaveAsksBeforeReplacingAWorkbookAnotherProgramSavedMeanwhile)
+{
+    const QString folder = installFolder("changed");
+    const QString job = workbookByAnotherProgram(folder, "旧");
+    fx::ScopedScriptedUi scripted;
+    fx::excel::Application app;
+    fx::excel::Workbook *book = app.workbooks()->open(job);
+    book->sheet(1)->range("A1").setValue("我的");
+    // Another program (one that leaves no lock file) saves the workbook meanwhile.
+    workbookByAnotherProgram(folder, "他的");
+
+    scripted.ui.answer("No");
+    try {
+        book->save();
+        ADD_FAILURE() << "saved over the other program's file";
+    } catch (const fx::VbError &e) {
+        EXPECT_EQ(e.description(), "没有保存“job.xlsx”：磁盘上的文件在您打开或上次保存之后已被另一个程序修改。"
+                                   "若要保留您的修改，请用“另存为”换一个名称保存。");
+    }
+    EXPECT_FALSE(book->saved());
+    EXPECT_EQ(cellA1(job), "Sheet1!A1\t'他的'");
+    EXPECT_EQ(scripted.ui.transcript(),
+              QStringList{"msgbox Microsoft Excel | “job.xlsx”在您打开或上次保存之后已被另一个程序修改并保存。\\n\\n"
+                          "若保存，您的版本将替换它，另一个程序保存的修改将丢失。是否替换？\\n"
+                          "（选“否”不保存，可以用“另存为”换一个名称保存您的修改。） -> No"});
+
+    scripted.ui.clearTranscript();
+    scripted.ui.answer("Yes");
+    book->save();
+    EXPECT_EQ(cellA1(job), "Sheet1!A1\t'我的'");
+    // Its own save is no change by another program: the next save asks nothing.
+    book->sheet(1)->range("A1").setValue("再改");
+    book->save();
+    EXPECT_EQ(scripted.ui.transcript().size(), 1);
+    EXPECT_EQ(cellA1(job), "Sheet1!A1\t'再改'");
+    // Without alerts (a macro) nothing is asked and nothing replaced.
+    workbookByAnotherProgram(folder, "他的");
+    app.setDisplayAlerts(false);
+    EXPECT_THROW(book->save(), fx::VbError);
+    EXPECT_EQ(cellA1(job), "Sheet1!A1\t'他的'");
 }

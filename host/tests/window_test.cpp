@@ -2,6 +2,7 @@
 // converts as a spreadsheet does, the selection keeps its areas, and a range
 // input box hides the dialog that asked while the user picks on the grid.
 #include "host/sheet_view.h"
+#include "host/testing/test_files.h"
 #include "host/shell.h"
 #include "host/shell_ui.h"
 #include "host/shell_window.h"
@@ -42,7 +43,7 @@ QApplication &app()
     static QApplication *a = new QApplication(argc, argv);
     return *a;
 }
-const QString kSample = QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx");
+const QString kSample = fx::shelltest::sampleJob();
 
 QWidget *topLevel(const QString &name)
 {

@@ -9,6 +9,7 @@
 #include "common/gbk.h"
 #include "common/ini.h"
 #include "common/vb.h"
+#include "host/testing/test_files.h"
 #include "platform/com/com.h"
 #include "platform/excel/excel.h"
 #include "platform/ui/scripted_ui.h"
@@ -143,6 +144,39 @@ TEST_F(KerfwiseComponent, BarDialogRunWritesPlanTotalsAndStartsBarprint)
     EXPECT_DOUBLE_EQ(cell("F4").toDouble(), t.ratio);
     EXPECT_EQ(setting("Option1", "lcjf"), QStringLiteral("4"));
     EXPECT_EQ(setting("Option1", "auto"), QStringLiteral("0"));
+}
+
+TEST_F(KerfwiseComponent, ABarRunWhoseSettingsCannotBeWrittenStopsAndKeepsTheSettingsFile)
+{
+    fill(1, 1, {2350, 4});
+    sheet->range(QStringLiteral("A1:B1")).select();
+    const QByteArray before = [&] {
+        QFile f(ini());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    ASSERT_GT(before.size(), 1000);
+    scripted.ui.formSet("xcForm", "Text1", "6500");
+    scripted.ui.formClick("xcForm", "Command1");
+    // Files may not grow past half the settings file: its rewrite fails as on a full disk.
+    const fx::shelltest::ChildRun r = fx::shelltest::runWithFileSizeLimit(before.size() / 2, [&] {
+        QString thrown;
+        try {
+            call("xcyh", {});
+        } catch (const fx::VbError &e) {
+            thrown = QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
+        }
+        return (scripted.ui.transcript() + QStringList{thrown}).join('\n');
+    });
+    ASSERT_EQ(r.status, 0);
+    const QString why = QStringLiteral("设置没有保存。无法写入文件“%1”：文件超过了系统允许的大小（磁盘已满或达到了文件大小的限制）。原来的文件保持不变。")
+                            .arg(ini());
+    EXPECT_TRUE(r.text.contains(why)) << r.text.toStdString();
+    EXPECT_FALSE(r.text.contains("start ")) << r.text.toStdString();
+    QFile f(ini());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_FALSE(QFile::exists(pt + QStringLiteral("/temp/temp.xxt")));
 }
 
 TEST_F(KerfwiseComponent, BarDialogRefusesPiecesItCannotCutAndStaysOpen)

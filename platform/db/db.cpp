@@ -1,4 +1,5 @@
 #include "db.h"
+#include "common/gbk.h"
 #include "common/paths.h"
 #include "common/vb.h"
 
@@ -424,19 +425,10 @@ void ReadBlobToFile(const QSqlField &field, const QString &path, qint64 chunkSiz
         throw VbError::standard(5);
     if (QFileInfo::exists(path) && !QFile::remove(path))
         throw VbError::standard(75);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         fileError(path);
-    qint64 done = 0;
-    qint64 remaining = data.size();
-    while (remaining != 0) {
-        const qint64 n = std::min(remaining, chunkSize);
-        if (f.write(data.constData() + done, n) != n)
-            throw VbError::standard(75);
-        done += n;
-        remaining -= n;
-    }
-    f.close();
+    // Written whole, every write checked: a full disk is error 75 naming the file and why.
+    fx::writeFileOrThrow(path, data);
 }
 
 void FileToBlob(QSqlField &field, const QString &path, qint64 chunkSize)

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
+#include "common/gbk.h"
 #include <algorithm>
 
 namespace fx::excel {
@@ -259,10 +260,7 @@ bool Shape::exportPicture(const QString &fileName) const
         if (!img.save(&buf, want.toLatin1().constData()))
             return false;
     }
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return false;
-    return f.commit();
+    return fx::writeFileAtomic(fileName, bytes);
 }
 
 Shape *Shape::cloneTo(Worksheet *sheet) const

@@ -1005,7 +1005,8 @@ void PdfPrintTarget::print(const preview::Document &doc, const QString &jobName,
     const QString file = job == 1 ? m_fileName : numbered(job);
     QString error;
     if (!preview::savePdf(doc, file, &error))
-        throw VbError(1004, QStringLiteral("无法写入打印文件“%1”：%2").arg(file, error));
+        throw VbError(1004, error.startsWith(QStringLiteral("无法")) ? error
+                                                                  : QStringLiteral("无法写入打印文件“%1”：%2").arg(file, error));
     m_pages.append(doc.pages().count());
 }
 

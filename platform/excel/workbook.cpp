@@ -1,6 +1,7 @@
 #include "platform/excel/workbook.h"
 #include "platform/excel/sheet_print.h"
 #include "platform/excel/application.h"
+#include "platform/excel/file_lock.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/xlsx.h"
 
@@ -8,7 +9,10 @@
 #include "platform/ui/ui_services.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace fx::excel {
 
@@ -17,7 +21,58 @@ Workbook::Workbook(Application *app)
 {
 }
 
-Workbook::~Workbook() = default;
+Workbook::~Workbook()
+{
+    if (!m_lockedFile.isEmpty())
+        releaseWorkbookLock(m_lockedFile);
+}
+
+Workbook::DiskStamp Workbook::diskStampOf(const QString &fileName)
+{
+    DiskStamp d;
+    struct stat st;
+    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return d;
+    d.valid = true;
+    d.size = st.st_size;
+    d.mtimeSec = st.st_mtim.tv_sec;
+    d.mtimeNsec = st.st_mtim.tv_nsec;
+    d.inode = st.st_ino;
+    d.device = st.st_dev;
+    return d;
+}
+
+void Workbook::confirmReplacingChangedFile()
+{
+    if (!m_diskStamp.valid)
+        return;
+    const DiskStamp now = diskStampOf(m_fullName);
+    if (!now.valid || now == m_diskStamp)
+        return; // unchanged, or gone: nothing of another program's is replaced
+    if (m_app && m_app->displayAlerts()
+        && ui().messageBox(QStringLiteral("“%1”在您打开或上次保存之后已被另一个程序修改并保存。\n\n"
+                                          "若保存，您的版本将替换它，另一个程序保存的修改将丢失。是否替换？\n"
+                                          "（选“否”不保存，可以用“另存为”换一个名称保存您的修改。）")
+                               .arg(name()),
+                           QStringLiteral("Microsoft Excel"), MsgButtons::YesNo, MsgIcon::Exclamation)
+               == MsgAnswer::Yes)
+        return;
+    throw VbError(1004, QStringLiteral("没有保存“%1”：磁盘上的文件在您打开或上次保存之后已被另一个程序修改。"
+                                       "若要保留您的修改，请用“另存为”换一个名称保存。")
+                            .arg(name()));
+}
+
+void Workbook::savedTo(const QString &fileName)
+{
+    m_diskStamp = diskStampOf(fileName);
+    if (QFileInfo(m_lockedFile) == QFileInfo(fileName))
+        return;
+    if (!m_lockedFile.isEmpty())
+        releaseWorkbookLock(m_lockedFile);
+    m_lockedFile.clear();
+    if (takeWorkbookLock(fileName) == LockResult::Taken)
+        m_lockedFile = fileName;
+}
 
 QString Workbook::name() const
 {
@@ -161,8 +216,10 @@ void Workbook::activate()
         m_app->setActiveWorkbook(this);
 }
 
-static VbError readOnlyError(const QString &name)
+static VbError readOnlyError(const QString &name, bool inUseElsewhere)
 {
+    if (inUseElsewhere)
+        return VbError(1004, QStringLiteral("“%1”正由另一个程序编辑，已以只读方式打开。若要保存修改，请用“另存为”换一个名称保存。").arg(name));
     return VbError(1004, QStringLiteral("“%1”为只读文件。若要保存修改，请用“另存为”换一个名称保存。").arg(name));
 }
 
@@ -173,8 +230,10 @@ void Workbook::save()
         return;
     }
     if (m_readOnly)
-        throw readOnlyError(name());
+        throw readOnlyError(name(), m_inUseElsewhere);
+    confirmReplacingChangedFile();
     writeXlsx(this, m_fullName);
+    savedTo(m_fullName);
     m_saved = true;
 }
 
@@ -195,7 +254,9 @@ void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
     }
     bool sameFile = !m_fullName.isEmpty() && QFileInfo(m_fullName).absoluteFilePath() == abs;
     if (sameFile && m_readOnly)
-        throw readOnlyError(name());
+        throw readOnlyError(name(), m_inUseElsewhere);
+    if (sameFile)
+        confirmReplacingChangedFile();
     if (fi.exists() && !sameFile && m_app && m_app->displayAlerts()) {
         MsgAnswer a = ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(fi.fileName()),
                                       QStringLiteral("Microsoft Excel"), MsgButtons::YesNo, MsgIcon::Exclamation);
@@ -204,8 +265,10 @@ void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
     }
     writeXlsx(this, abs);
     m_fullName = abs;
+    savedTo(abs);
     m_saved = true;
     m_readOnly = false;
+    m_inUseElsewhere = false;
 }
 
 void Workbook::saveCopyAs(const QString &fileName)
@@ -353,7 +416,42 @@ Workbook *Workbooks::open(const QString &fileName, bool readOnly)
     for (Workbook *b : m_books)
         if (b->name().compare(name, Qt::CaseInsensitive) == 0)
             throw VbError(1004, QStringLiteral("不能同时打开两个名称均为“%1”的文档，即使它们位于不同的文件夹中。").arg(name));
+    // A workbook another running program has open for editing is opened
+    // read-only when the user (or, without alerts, the macro) does not insist.
+    bool locked = false, inUseElsewhere = false;
+    if (!readOnly) {
+        LockOwner who;
+        switch (takeWorkbookLock(abs, &who)) {
+        case LockResult::Taken: locked = true; break;
+        case LockResult::NotPossible: break;
+        case LockResult::HeldByOther: {
+            inUseElsewhere = readOnly = true;
+            if (!m_app->displayAlerts())
+                break;
+            QStringList owner;
+            if (!who.user.isEmpty())
+                owner << QStringLiteral("用户 %1").arg(who.user);
+            if (!who.host.isEmpty())
+                owner << QStringLiteral("计算机 %1").arg(who.host);
+            if (who.pid > 0)
+                owner << QStringLiteral("进程 %1").arg(who.pid);
+            if (!who.since.isEmpty())
+                owner << QStringLiteral("%1 起").arg(who.since);
+            const MsgAnswer a = ui().messageBox(
+                QStringLiteral("“%1”正由另一个程序打开编辑%2。\n\n两个程序都修改并保存时，先保存的修改会丢失。"
+                               "是否以只读方式打开？\n（选“是”以只读方式打开，修改后可用“另存为”换一个名称保存；选“否”不打开。）")
+                    .arg(name, owner.isEmpty() ? QString() : QStringLiteral("（%1）").arg(owner.join(QStringLiteral("，")))),
+                QStringLiteral("Microsoft Excel"), MsgButtons::YesNo, MsgIcon::Exclamation);
+            if (a != MsgAnswer::Yes)
+                throw VbError(1004, QStringLiteral("没有打开“%1”：它正由另一个程序编辑。").arg(name));
+            break;
+        }
+        }
+    }
     auto *b = new Workbook(m_app);
+    if (locked)
+        b->m_lockedFile = abs; // released by the book, also when the read below fails
+    const Workbook::DiskStamp stamp = Workbook::diskStampOf(abs); // as read: taken before the reading
     try {
         readXlsx(b, abs);
     } catch (...) {
@@ -361,8 +459,10 @@ Workbook *Workbooks::open(const QString &fileName, bool readOnly)
         throw;
     }
     b->m_fullName = abs;
+    b->m_diskStamp = stamp;
     b->m_saved = true;
     b->m_readOnly = readOnly;
+    b->m_inUseElsewhere = inUseElsewhere;
     m_books.append(b);
     m_app->setActiveWorkbook(b);
     return b;

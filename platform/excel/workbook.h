@@ -84,10 +84,28 @@ public:
     // Tells the user once per cell that its formula closes a circular reference (the cycle's cells read 0).
     void reportCircularReference(const Worksheet *sheet, int row, int column) const;
 
+    // What a save replaces is the file as it was opened or last saved: size,
+    // modification time and file identity when read.
+    struct DiskStamp {
+        bool valid = false;
+        qint64 size = 0, mtimeSec = 0, mtimeNsec = 0;
+        quint64 inode = 0, device = 0;
+        bool operator==(const DiskStamp &) const = default;
+    };
+    static DiskStamp diskStampOf(const QString &fileName);
+
 private:
     void startGenerationRound();
+    // Asks before a save replaces a file that another program changed since
+    // it was opened or last saved; VbError 1004 when it may not.
+    void confirmReplacingChangedFile();
+    // After writing fileName: the stamp it now has, and this book's lock moved to it.
+    void savedTo(const QString &fileName);
     Application *m_app;
     QString m_fullName;
+    QString m_lockedFile;      // the workbook whose lock file this book holds
+    bool m_inUseElsewhere = false; // opened read-only because another program edits it
+    DiskStamp m_diskStamp;
     QString m_defaultName;
     QList<Worksheet *> m_sheets;
     Worksheet *m_active = nullptr;

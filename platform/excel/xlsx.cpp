@@ -1,4 +1,5 @@
 #include "platform/excel/xlsx.h"
+#include "common/save_file.h"
 #include "common/paths.h"
 #include "platform/excel/drawing_xml.h"
 #include "platform/excel/shape.h"
@@ -2554,57 +2555,6 @@ namespace {
 
 void (*g_beforeRename)(const QString &) = nullptr;
 
-// fsync of a file or a folder; false when it could not be done.
-bool syncPath(const QString &path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// The temporary files of an earlier save of the same file that was killed
-// before its rename: ".~NAME.xxxxxxxx.tmp" and the scratch file the zip
-// library writes beside it (".~NAME.xxxxxxxx.tmp.XXXXXX").
-void removeSaveLeftovers(const QDir &dir, const QString &fileName)
-{
-    const QString prefix = QStringLiteral(".~%1.").arg(fileName);
-    static const QRegularExpression rest(QStringLiteral("^[0-9a-f]{8}\\.tmp(\\.[A-Za-z0-9]{6})?$"));
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names)
-        if (name.startsWith(prefix) && rest.match(QStringView(name).mid(prefix.size())).hasMatch())
-            QFile::remove(dir.filePath(name));
-}
-
-// The file a save writes: a symbolic link is followed to the file it names,
-// so that saving through a link writes the linked file and keeps the link.
-// A link to a file not there yet names the file to create.
-QFileInfo savedFile(const QString &fileName)
-{
-    QFileInfo info(fileName);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info;
-}
-
-// The new file takes the access of the file it replaces: its group (where
-// the user may give it) and its permission bits, so a file kept private or
-// shared with a group stays so. False when the bits cannot be set.
-bool keepAccess(const QString &replaced, const QString &tmp)
-{
-    struct stat st;
-    const QByteArray from = QFile::encodeName(replaced);
-    if (::stat(from.constData(), &st) != 0)
-        return true; // a new file: the zip library created it by the umask
-    const QByteArray to = QFile::encodeName(tmp);
-    if (::chown(to.constData(), uid_t(-1), st.st_gid) != 0) {
-        // Not a member of that group: the file keeps the user's own.
-    }
-    return ::chmod(to.constData(), st.st_mode & 07777) == 0;
-}
-
 } // namespace
 
 void writeXlsx(Workbook *book, const QString &fileName)
@@ -2886,18 +2836,25 @@ void writeXlsx(Workbook *book, const QString &fileName)
         ++it;
     }
 
-    // Write the package to a temporary file beside the target, then rename it over the target.
-    QFileInfo target = savedFile(fileName);
+    // The package is built in memory and written whole over the target
+    // (fx::replaceFileBytes: a private temporary file beside it, every write
+    // checked, then the rename), so a failed save keeps the old file.
+    QFileInfo target = fx::savedFileOf(fileName);
     const QString shownName = QFileInfo(fileName).fileName(); // the name the user saves as
     QDir dir = target.absoluteDir();
     if (!dir.exists())
         throw VbError(1004, QStringLiteral("无法保存“%1”：找不到文件夹“%2”。").arg(shownName, fx::shownPath(dir.path())));
-    removeSaveLeftovers(dir, target.fileName());
-    QString tmp = dir.filePath(QStringLiteral(".~%1.%2.tmp").arg(target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0')));
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(tmp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    const QString packError = QStringLiteral("无法保存“%1”：不能生成工作簿文件。").arg(shownName);
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t *mem = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    if (!mem)
+        throw VbError(1004, packError);
+    zip_source_keep(mem);
+    std::unique_ptr<zip_source_t, void (*)(zip_source_t *)> memGuard(mem, zip_source_free);
+    zip_t *za = zip_open_from_source(mem, ZIP_TRUNCATE, &zerr);
     if (!za)
-        throw VbError(1004, QStringLiteral("无法保存“%1”：不能在该文件夹中写入文件。").arg(shownName));
+        throw VbError(1004, packError);
     bool ok = true;
     // [Content_Types].xml first, as readers expect.
     QStringList names = out.keys();
@@ -2919,26 +2876,28 @@ void writeXlsx(Workbook *book, const QString &fileName)
         zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, data.size() > (1 << 20) ? 1 : 6);
     }
     if (!ok || zip_close(za) != 0) {
-        if (ok)
-            zip_discard(za);
-        else
-            zip_discard(za);
-        QFile::remove(tmp);
-        throw VbError(1004, QStringLiteral("无法保存“%1”：写入文件时出错（磁盘已满或没有写入权限）。").arg(shownName));
+        zip_discard(za);
+        throw VbError(1004, packError);
     }
-    // The new file's bytes reach the disk before it replaces the old one, and
-    // the rename itself is made durable by syncing the folder.
-    if (!keepAccess(target.absoluteFilePath(), tmp) || !syncPath(tmp, false)) {
-        QFile::remove(tmp);
-        throw VbError(1004, QStringLiteral("无法保存“%1”：写入文件时出错（磁盘已满或没有写入权限）。").arg(shownName));
-    }
-    if (g_beforeRename)
-        g_beforeRename(tmp);
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tmp);
-        throw VbError(1004, QStringLiteral("无法保存“%1”：文件正被使用或没有写入权限。").arg(shownName));
-    }
-    syncPath(dir.absolutePath(), true); // not every file system syncs folders; the file is in place either way
+    QByteArray bytes;
+    zip_stat_t st;
+    if (zip_source_stat(mem, &st) < 0 || zip_source_open(mem) < 0)
+        throw VbError(1004, packError);
+    bytes.resize(qsizetype(st.size));
+    const zip_int64_t got = zip_source_read(mem, bytes.data(), st.size);
+    zip_source_close(mem);
+    memGuard.reset();
+    if (got != zip_int64_t(st.size))
+        throw VbError(1004, packError);
+    const bool existed = target.exists();
+    const int e = fx::replaceFileBytes(target.absoluteFilePath(), bytes, [](const QString &tmp) {
+        if (g_beforeRename)
+            g_beforeRename(tmp);
+    });
+    if (e != 0)
+        throw VbError(1004, QStringLiteral("无法保存“%1”：%2。%3")
+                                .arg(shownName, fx::saveErrorReason(e),
+                                     existed ? QStringLiteral("磁盘上原来的文件保持不变。") : QStringLiteral("文件没有保存。")));
 }
 
 void setBeforeRenameHookForTests(void (*hook)(const QString &temporaryFile))

@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include "common/gbk.h"
 
 #include <mutex>
 
@@ -225,10 +226,7 @@ bool repairPdfTextFile(const QString &path)
     const QByteArray fixed = repairPdfText(pdf);
     if (fixed == pdf)
         return true;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(fixed) != fixed.size())
-        return false;
-    return out.commit();
+    return fx::writeFileAtomic(path, fixed);
 }
 
 } // namespace fx::preview

@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include "common/gbk.h"
 #include <QTransform>
 
 #include <cmath>
@@ -180,12 +181,6 @@ bool printDocument(const Document &doc, QPrinter &printer)
 
 bool savePdf(const Document &doc, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     QByteArray pdf;
     {
         QBuffer buffer(&pdf);
@@ -201,7 +196,6 @@ bool savePdf(const Document &doc, const QString &path, QString *error)
         if (!p.begin(&writer)) {
             if (error)
                 *error = QStringLiteral("PDF");
-            file.cancelWriting();
             return false;
         }
         for (int i = 1; i <= pages.count(); ++i) {
@@ -214,12 +208,8 @@ bool savePdf(const Document &doc, const QString &path, QString *error)
         p.end();
     }
     pdf = repairPdfText(pdf);
-    if (file.write(pdf) != pdf.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    // Written whole or not at all; the error names the file and why.
+    return fx::writeFileAtomic(path, pdf, error);
 }
 
 } // namespace fx::preview

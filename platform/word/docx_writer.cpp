@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include "common/gbk.h"
 
 #include <zip.h>
 
@@ -274,8 +275,8 @@ bool Document::save(const QString &path, QString *error) const
         parts.push_back({QStringLiteral("word/media/image%1.%2").arg(i + 1).arg(m_pictures[i].extension).toUtf8(),
                          m_pictures[i].bytes});
 
-    // The package is built in memory, then written through QSaveFile so that
-    // an existing file is replaced only by a complete one.
+    // The package is built in memory, then written whole (fx::writeFileAtomic)
+    // so that an existing file is replaced only by a complete one.
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t *mem = zip_source_buffer_create(nullptr, 0, 0, &zerr);
@@ -311,9 +312,9 @@ bool Document::save(const QString &path, QString *error) const
     if (got != zip_int64_t(st.size))
         return fail(QStringLiteral("zip"));
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return fail(out.errorString());
+    QString why;
+    if (!fx::writeFileAtomic(path, bytes, &why))
+        return fail(why);
     return true;
 }
 

@@ -99,8 +99,9 @@ bool savePlanCopy(const QString &planFile, const QString &target)
     }
     if (!fx::preview::confirmReplace(target))
         return false;
-    if (!fx::writeFileAtomic(target, bytes)) {
-        errorMessage(75);
+    QString error;
+    if (!fx::writeFileAtomic(target, bytes, &error)) {
+        systemMessage(QStringLiteral("当前错误:") + error);
         return false;
     }
     return true;

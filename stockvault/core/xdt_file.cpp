@@ -145,8 +145,7 @@ void saveXdtFile(fx::db::Connection &conn, const QString &path)
             out += "\r\n";
         }
     }
-    if (!fx::writeFileAtomic(path, out))
-        throw fx::VbError::standard(75); // Path/File access error
+    fx::writeFileOrThrow(path, out); // error 75 naming the file and why; the old file stays
 }
 
 void loadXdtFile(fx::db::Connection &conn, const QString &path)

@@ -10,6 +10,7 @@
 #include "stockvault/ui/public_sub.h"
 #include "stockvault/ui/toolbar_icons.h"
 #include "stockvault/tests/fixture.h"
+#include "host/testing/test_files.h"
 
 #include "platform/help/help.h"
 #include <QRegularExpression>
@@ -160,6 +161,28 @@ TEST_F(MainWindow, CommandLineNamingNoFileLoadsNothingAndSaveWritesThere)
     start(QStringLiteral("x"));
     ASSERT_EQ(s.ui.transcript().size(), 1);
     EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("当前错误:")));
+}
+
+TEST_F(MainWindow, SaveOnAFullDiskKeepsTheJobFileAndSaysSo)
+{
+    writeSettings();
+    const QByteArray old = "1|7|A-63|850\r\n";
+    writeBytes(QStringLiteral("job.xdt"), old);
+    const QString file = path(QStringLiteral("job.xdt"));
+    start(file); // loads the job: one piece
+    conn.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                "INSERT INTO LcTemp SELECT i + 10, 'A-63', 850 FROM n"));
+    // Files may grow to 4 KB only: the new job file (some 6 KB) cannot be written.
+    const fx::shelltest::ChildRun r = fx::shelltest::runWithFileSizeLimit(4096, [&] {
+        s.ui.clearTranscript();
+        form->SaveFile();
+        return s.ui.transcript().join('\n');
+    });
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：文件超过了系统允许的大小"
+                                     "（磁盘已满或达到了文件大小的限制）。原来的文件保持不变。 -> OK")
+                          .arg(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(readBytes(QStringLiteral("job.xdt")), old);
 }
 
 TEST_F(MainWindow, SaveAsksForANameOnlyWhenNoFileIsCurrent)

@@ -242,7 +242,7 @@ TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
         jobs += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 6 ? 1 : 0); // 报价数据导出 only
     const fx::shelltest::ShellRun exported = fx::shelltest::runShellScript(
         folder + QStringLiteral("/export.txt"),
-        QStringLiteral("open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet 1#楼\n") + jobs
+        "open \"" + fx::shelltest::sampleJob() + QStringLiteral("\"\nsheet 1#楼\n") + jobs
             + QStringLiteral("form MainForm Option2 True\nform MainForm click Command1\nanswer OK\n"
                              "form MainForm click Command2\nmacro MainShow\n"),
         folder, 120000);

@@ -224,7 +224,9 @@ void BjForm::saveOptions() const
 
 void BjForm::done(int result)
 {
-    saveOptions();
+    // The options are kept for the next time; a failed write is told and the
+    // dialog closes all the same.
+    fx::guardHandler([this] { saveOptions(); });
     QDialog::done(result);
 }
 

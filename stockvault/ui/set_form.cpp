@@ -2,6 +2,7 @@
 #include "common/paths.h"
 
 #include "common/ini.h"
+#include "common/vb.h"
 #include "platform/ui/ui_services.h"
 #include "stockvault/ui/public_fun.h"
 #include "stockvault/ui/public_sub.h"
@@ -63,9 +64,11 @@ void SetForm::browse(QLineEdit *box)
 void SetForm::save()
 {
     // Each write replaces one line of the file atomically and keeps the rest.
-    if (!fx::WriteIni(m_ini, QStringLiteral("sysPath"), QStringLiteral("path1"), m_text1->text())
-        || !fx::WriteIni(m_ini, QStringLiteral("sysPath"), QStringLiteral("path2"), m_text2->text())) {
-        warnMessage(QStringLiteral("设置没有保存:不能写入文件 ") + fx::shownPath(m_ini));
+    try {
+        fx::WriteIni(m_ini, QStringLiteral("sysPath"), QStringLiteral("path1"), m_text1->text());
+        fx::WriteIni(m_ini, QStringLiteral("sysPath"), QStringLiteral("path2"), m_text2->text());
+    } catch (const fx::VbError &e) {
+        warnMessage(e.description());
         return;
     }
     infoMessage(QStringLiteral("设置成功!重新启动软件后生效!"));

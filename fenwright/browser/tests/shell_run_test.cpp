@@ -21,7 +21,7 @@ TEST(BrowserShell, LinkageCheckThenBrowserDeleteOnTheSampleJob)
     const QString saved = install + "/saved.xlsx";
     const ShellRun r = fx::shelltest::runShellScript(
         QFileInfo(install).path() + "/script.txt",
-        "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+        "open \"" + fx::shelltest::sampleJob() + "\"\n"
         "sheet 1#楼\n"
         "# a quantity typed over its formula in the first window\n"
         "set Q3 24\n"

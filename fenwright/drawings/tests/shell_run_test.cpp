@@ -84,8 +84,7 @@ TEST(DrawingsShell, DrawingsInsertedIntoTheSampleJobAndItsDrawingSheet)
     const QString install = installFolder();
     writeDrawings(install);
     const QString job = install + "/job.xlsx";
-    const QString script = QStringLiteral(
-        "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+    const QString script = QStringLiteral("open \"%3\"\n"
         "sheet 1#楼\n"
         // The clipboard holds no picture: the file is asked for.
         "select C10\nanswer \"%1/C1515.dxf\"\nmacro Indwg\n"
@@ -99,7 +98,7 @@ TEST(DrawingsShell, DrawingsInsertedIntoTheSampleJobAndItsDrawingSheet)
         "form MainForm Option3 True\n"
         "form MainForm click Command1\n"
         "macro FormShow\n"
-        "save\n").arg(install, job);
+        "save\n").arg(install, job, fx::shelltest::sampleJob());
     const QString withOthers = [&] {
         QString s = script;
         for (int i = 1; i <= 14; ++i)

@@ -34,7 +34,7 @@ protected:
     {
         const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
             install + "/script.txt",
-            "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet \"1#楼\"\n" + script, install);
+            "open \"" + fx::shelltest::sampleJob() + "\"\nsheet \"1#楼\"\n" + script, install);
         EXPECT_EQ(r.status, 0); // ended normally, with status 0
         return r.lines;
     }

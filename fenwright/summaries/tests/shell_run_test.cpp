@@ -44,7 +44,7 @@ TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
 
     const QString switches = panelChecks({1, 2, 3, 6});
     const ShellRun r = fx::shelltest::runShellScript(install + "/../script.txt",
-                                                     "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+                                                     "open \"" + fx::shelltest::sampleJob() + "\"\n"
                                                      "sheet 1#楼\n"
                                                          + switches +
                                                          "form MainForm Option1 True\n"
@@ -174,7 +174,7 @@ TEST(SummariesShell, AnExportEndedByAnErrorSaysThatTheHandOverTablesWereLeftAsBe
     const QString switches = panelChecks({6});
     const ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
-        "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet 1#楼\n" + switches
+        "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 1#楼\n" + switches
             + "form MainForm Option1 True\nform MainForm click Command1\nanswer OK\nform MainForm click Command2\n"
               "macro MainShow\n",
         install, 120000);

@@ -2,6 +2,7 @@
 // captions, the picture found on a page and how it is pasted, the scopes, and
 // errors that end the job without ending the control panel's run.
 #include "stats_fixture.h"
+#include "host/testing/test_files.h"
 
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/window_stats/drawing_sheet.h"
@@ -324,7 +325,7 @@ TEST_F(DrawingSheet, AnErrorEndsTheJobWithAMessageAndALogLine)
 TEST_F(DrawingSheet, CaptionsStayVisibleAndPrintedBandsStayWhole)
 {
     switchesOn({"chdy1", "chdy2", "chdy3", "chdy4", "chdy5", "chdy6"});
-    Workbook *book = app.workbooks()->open(QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx"));
+    Workbook *book = app.workbooks()->open(fx::shelltest::sampleJob());
     Worksheet &src = *book->findSheet(QStringLiteral("1#楼"));
     QStringList numbers;
     for (int top = 1; at(src, QStringLiteral("A%1").arg(top)) == QStringLiteral("门窗立面"); top += kPageRows) {

@@ -58,7 +58,7 @@ TEST(ShellRun, PerWindowStatisticsOfTheSampleJob)
                "print " + range + "\n";
     };
     const ShellRun r = runShell(install,
-                                "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+                                "open \"" + fx::shelltest::sampleJob() + "\"\n"
                                 + panelRun(8, "tl90-01,tl90-02", "A1:G4")
                                 + panelRun(9, "*", "A1:F3")
                                 + panelRun(10, "月牙锁,滑轮", "A1:G4"));

@@ -51,7 +51,7 @@ TEST(ShellRun, ScheduleFormatAndCheckOnTheSampleJob)
 {
     const QString install = makeInstallFolder();
     const ShellRun r = runShell(install,
-                                "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+                                "open \"" + fx::shelltest::sampleJob() + "\"\n"
                                 "sheet 1#楼\n"
                                 "# a quantity typed over its formula in the first window, the series of the second left out\n"
                                 "set Q3 24\n"
@@ -85,7 +85,7 @@ TEST(ShellRun, WeightFormulasOnTheSampleJobFindTheShippedPriceList)
 {
     const QString install = makeInstallFolder();
     const ShellRun r = runShell(install,
-                                "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\n"
+                                "open \"" + fx::shelltest::sampleJob() + "\"\n"
                                 "sheet 1#楼\n"
                                 + panelSwitches({14}) +
                                 "form MainForm click Command1\n"

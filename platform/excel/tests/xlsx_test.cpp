@@ -1,5 +1,6 @@
 #include "platform/excel/excel.h"
 #include "platform/excel/xlsx.h"
+#include "host/testing/test_files.h"
 
 #include "common/vb.h"
 #include "platform/ui/scripted_ui.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utime.h>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,7 +71,7 @@ qint64 statusBytes(const char *key)
 
 TEST_F(Xlsx, OpensAWorkbookWrittenByALibraryWithValuesFormulasStylesAndMerges)
 {
-    Workbook *book = app.workbooks()->open(kFixtures + "styled.xlsx");
+    Workbook *book = app.workbooks()->open(fx::shelltest::privateCopy(kFixtures + "styled.xlsx"));
     ASSERT_EQ(book->sheetsCount(), 3);
     EXPECT_EQ(book->name(), "styled.xlsx");
     EXPECT_EQ(book->activeSheet()->name(), "Sheet2");
@@ -104,7 +106,7 @@ TEST_F(Xlsx, OpensAWorkbookWrittenByALibraryWithValuesFormulasStylesAndMerges)
 
 TEST_F(Xlsx, ARoundTripKeepsWhatTheEngineDoesNotModel)
 {
-    Workbook *book = app.workbooks()->open(kFixtures + "styled.xlsx");
+    Workbook *book = app.workbooks()->open(fx::shelltest::privateCopy(kFixtures + "styled.xlsx"));
     book->sheet(1)->range("A2").setValue("改过");
     const QString out = path("材料统计.xls");
     book->saveAs(out);
@@ -133,13 +135,15 @@ TEST_F(Xlsx, ARoundTripKeepsWhatTheEngineDoesNotModel)
     EXPECT_EQ(ws->range("A1").columnWidth(), 20);
     EXPECT_EQ(again->sheet(3)->visible(), xlSheetHidden);
     EXPECT_EQ(again->activeSheet()->name(), "Sheet2");
-    // No temporary file is left beside the saved one.
-    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // No temporary file is left beside the saved one (only the lock file of
+    // the workbook, open again).
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({".~" + QFileInfo(out).fileName() + ".lock", QFileInfo(out).fileName()}));
 }
 
 TEST_F(Xlsx, ReadsSharedStringsSharedFormulasAndChartSheets)
 {
-    Workbook *book = app.workbooks()->open(kFixtures + "desktop.xlsx");
+    Workbook *book = app.workbooks()->open(fx::shelltest::privateCopy(kFixtures + "desktop.xlsx"));
     ASSERT_EQ(book->sheetsCount(), 2);
     EXPECT_TRUE(book->sheet(2)->isChartSheet());
     EXPECT_EQ(book->worksheets().size(), 1);
@@ -279,7 +283,7 @@ TEST_F(Xlsx, DamagedAndForeignFilesGiveAClearError)
     EXPECT_TRUE(openError(repack("twice.xlsx", QString(), "xl/worksheets/sheet2.xml", twice)).contains("sheetData"));
     EXPECT_EQ(app.workbooks()->count(), 0);
     // A good file still opens after all that.
-    EXPECT_EQ(app.workbooks()->open(kFixtures + "styled.xlsx")->sheetsCount(), 3);
+    EXPECT_EQ(app.workbooks()->open(fx::shelltest::privateCopy(kFixtures + "styled.xlsx"))->sheetsCount(), 3);
 }
 
 TEST_F(Xlsx, CraftedTextsAndFormulasBeyondTheCellLimitsAreRefusedNamingThePart)
@@ -347,17 +351,24 @@ TEST_F(Xlsx, EntriesWhoseNamesClimbOutOfThePackageAreDroppedOnRead)
     EXPECT_FALSE(QFile::exists(QDir(tmp.path()).absoluteFilePath("../evil.txt")));
 }
 
-TEST_F(Xlsx, ASaveKilledBeforeItsRenameKeepsTheOldFileAndTheNextSaveClearsItsLeftovers)
+TEST_F(Xlsx, ASaveKilledBeforeItsRenameKeepsTheOldFilePrivateAndALaterSaveClearsItsLeftovers)
 {
     app.setDisplayAlerts(false);
     Workbook *book = app.workbooks()->add();
     book->sheet(1)->range("A1").setValue("旧");
     book->saveAs(path("job.xlsx"));
+    ASSERT_TRUE(QFile::setPermissions(path("job.xlsx"), QFile::ReadOwner | QFile::WriteOwner));
     book->sheet(1)->range("A1").setValue("新");
+    auto age = [&](const QString &name) {
+        struct utimbuf t = {::time(nullptr) - 3600, ::time(nullptr) - 3600};
+        ::utime(QFile::encodeName(path(name)).constData(), &t);
+    };
     auto touch = [&](const QString &name) {
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("partial");
+        f.close();
+        age(name);
     };
     touch(".~job.xlsx.0badf00d.tmp.Ab12Cd");   // the zip library's scratch file of an older kill
     touch(".~other.xlsx.0123abcd.tmp");        // another workbook's: not ours to clear
@@ -377,15 +388,23 @@ TEST_F(Xlsx, ASaveKilledBeforeItsRenameKeepsTheOldFileAndTheNextSaveClearsItsLef
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    const QStringList ours = {QStringLiteral(".~job.xlsx.*")};
+    const QStringList ours = {QStringLiteral(".~job.xlsx.*.tmp*")};
     const auto hidden = QDir::Files | QDir::Hidden;
-    // The killed save cleared the older scratch file first; its own file is left.
-    ASSERT_EQ(QDir(tmp.path()).entryList(ours, hidden).size(), 1);
+    // The killed save cleared the older scratch file first; its own complete
+    // copy is left, as private as the workbook it was to replace.
+    const QStringList left = QDir(tmp.path()).entryList(ours, hidden);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(QFile::permissions(path(left[0])) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
     {
         Application other;
         EXPECT_EQ(other.workbooks()->open(path("job.xlsx"))->sheet(1)->range("A1").value(), QVariant("旧"));
     }
 
+    // A save soon after keeps it (it could be another program's save under
+    // way); one after a minute clears it.
+    book->save();
+    EXPECT_EQ(QDir(tmp.path()).entryList(ours, hidden), left);
+    age(left[0]);
     book->save();
     EXPECT_TRUE(QDir(tmp.path()).entryList(ours, hidden).isEmpty());
     EXPECT_TRUE(QFile::exists(path(".~other.xlsx.0123abcd.tmp")));
@@ -419,7 +438,7 @@ TEST_F(Xlsx, ASaveKeepsTheFilesPermissionsAndWritesThroughALink)
     EXPECT_TRUE(QFileInfo(path("link.xlsx")).isSymLink());
     EXPECT_TRUE(QFileInfo(path("link2.xlsx")).isSymLink());
     EXPECT_EQ(QFile::permissions(file) & 0x7077, owner | QFile::ReadGroup);
-    EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral(".~*.tmp*")}, QDir::Files | QDir::Hidden).isEmpty());
     Application other;
     EXPECT_EQ(other.workbooks()->open(file)->sheet(1)->range("A1").value(), QVariant("新"));
 }
@@ -448,7 +467,7 @@ TEST_F(Xlsx, SavingIntoAMissingFolderFailsWithoutLeavingFiles)
 
 TEST_F(Xlsx, DefinedNamesFollowRenamedSheetsAndMovedRows)
 {
-    Workbook *book = app.workbooks()->open(kFixtures + "desktop.xlsx");
+    Workbook *book = app.workbooks()->open(fx::shelltest::privateCopy(kFixtures + "desktop.xlsx"));
     Worksheet *ws = book->sheet("铝材");
     ws->setName("型材");
     ws->range("2:2").deleteCells();
@@ -462,7 +481,7 @@ TEST_F(Xlsx, DefinedNamesFollowRenamedSheetsAndMovedRows)
 
 TEST_F(Xlsx, ConditionalFormatsAndValidationsMoveWithTheirCells)
 {
-    Workbook *book = app.workbooks()->open(kFixtures + "styled.xlsx");
+    Workbook *book = app.workbooks()->open(fx::shelltest::privateCopy(kFixtures + "styled.xlsx"));
     Worksheet *ws = book->sheet(1);
     ws->range("1:1").deleteCells();
     ws->range("A1").insert(xlShiftToRight); // row 1 only: A2:A9 stays

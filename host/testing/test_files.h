@@ -1,0 +1,29 @@
+// Test support without the shell: private copies of shared files, and runs
+// of code in a child process whose file writes fail as on a full disk.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace fx::shelltest {
+
+// A copy of a file for this test process alone (made once, in a folder of
+// the process under the test scratch folder; the same name). A workbook a
+// test opens for editing is locked while open, so tests running side by side
+// open copies, never one shared file in the source tree.
+QString privateCopy(const QString &file);
+// privateCopy of samples/sample-job.xlsx.
+QString sampleJob();
+
+// Runs the body in a forked child whose files may grow to at most `limit`
+// bytes (RLIMIT_FSIZE, SIGXFSZ ignored, so a longer write fails with EFBIG as
+// on a full disk), and gives back the text the body returned; an exception
+// escaping the body gives "exception: " and its text. status is -1 when the
+// child did not end normally.
+struct ChildRun {
+    int status = -1;
+    QString text;
+};
+ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body);
+
+} // namespace fx::shelltest
