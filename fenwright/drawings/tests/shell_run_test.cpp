@@ -4,6 +4,7 @@
 // workbooks read back with openpyxl and their drawing parts.
 #include "common/ini.h"
 #include "host/testing/shell_run.h"
+#include "host/testing/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,7 +190,7 @@ TEST(DrawingsShell, TheDrawingSheetPrintsEveryFigureWhole)
     writeDrawings(install);
     const QString job = install + "/job.xlsx";
     const QString pdf = install + "/sheet.pdf";
-    QString script = QStringLiteral("open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet 1#楼\n");
+    QString script = "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 1#楼\n";
     const char *drawings[] = {"C1515", "C1815", "ZC3618"};
     for (int page = 0; page < 9; ++page)
         script += QStringLiteral("select C%1\nanswer \"%2/%3.dxf\"\nmacro Indwg\n")

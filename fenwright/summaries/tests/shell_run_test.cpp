@@ -4,6 +4,7 @@
 #include "common/gbk.h"
 #include "common/ini.h"
 #include "host/testing/shell_run.h"
+#include "host/testing/test_files.h"
 #include "platform/db/db.h"
 
 #include <QFileInfo>
@@ -211,7 +212,7 @@ TEST(SummariesShell, ACollectionRolledBackBuildsNoSummaryFromTheEarlierRows)
     }
     const ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
-        "open \"" FX_SOURCE_DIR "/samples/sample-job.xlsx\"\nsheet 1#楼\n" + panelChecks({1})
+        "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 1#楼\n" + panelChecks({1})
             + "form MainForm Option1 True\nform MainForm click Command1\nanswer OK\nform MainForm click Command2\n"
               "macro MainShow\n",
         install, 120000);

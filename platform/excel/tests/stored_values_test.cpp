@@ -9,6 +9,7 @@
 
 #include "platform/ui/scripted_ui.h"
 #include "host/testing/shell_run.h"
+#include "host/testing/test_files.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ struct StoredValues : ::testing::Test {
     Worksheet *data = nullptr;
     void SetUp() override
     {
-        book = app.workbooks()->open(kBook);
+        book = app.workbooks()->open(fx::shelltest::privateCopy(kBook));
         data = book->sheet(QStringLiteral("数据"));
     }
     QString text(const QString &address) { return data->range(address).text(); }
