@@ -79,6 +79,31 @@ protected:
     }
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+    // The wind load of queueInputs calculated and the member form opened by 下一步.
+    void openMemberForm()
+    {
+        queueInputs();
+        s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
+        s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command2"));
+        main->toolbarClick(1);
+        settle();
+    }
+
+    // A vertical member of the library profile, 1200 + 1200 mm of load width on
+    // 1500 mm of span, checked on the member form after openMemberForm.
+    void checkMember(const QString &series, const QString &number)
+    {
+        openMemberForm();
+        const QString gj = QStringLiteral("gjForm");
+        s.ui.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+        s.ui.formSet(gj, QStringLiteral("ComboBox2"), series);
+        s.ui.formSet(gj, QStringLiteral("ComboBox3"), number);
+        s.ui.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1200"));
+        s.ui.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1200"));
+        s.ui.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
+        s.ui.formClick(gj, QStringLiteral("Button2"));
+    }
+
     // Fills the form for a single pane in 南京 (400 Pa), class B at 10 m.
     void queueInputs(const QString &shape = QStringLiteral("1.2"))
     {
@@ -386,11 +411,7 @@ TEST_F(FormsTest, MemberCheckFailureSavesNothing)
 
 TEST_F(FormsTest, NextStepOpensTheMemberForm)
 {
-    queueInputs();
-    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
-    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command2"));
-    main->toolbarClick(1);
-    settle();
+    openMemberForm();
     EXPECT_TRUE(form("gjForm"));
     EXPECT_FALSE(form("winForm"));
 
@@ -801,20 +822,9 @@ doc.saveas(sys.argv[2])
 // since. Each document read back with Python's zip and XML readers.
 TEST_F(FormsTest, TheDocumentShowsTheSectionThatWasChecked)
 {
-    queueInputs();
-    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
-    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command2"));
-    main->toolbarClick(1);
-    settle();
+    checkMember(QStringLiteral("70系列"), QStringLiteral("7003"));
     auto &u = s.ui;
     const QString gj = QStringLiteral("gjForm");
-    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
-    u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("70系列"));
-    u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("7003"));
-    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1200"));
-    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1200"));
-    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
-    u.formClick(gj, QStringLiteral("Button2"));
     main->showGjForm();
     auto *output = control<QPushButton>("gjForm", "Button3");
     ASSERT_TRUE(output->isEnabled());
@@ -911,20 +921,9 @@ QString md5Line(const QByteArray &bytes)
 // new document checks with the wind load its first chapter shows.
 TEST_F(FormsTest, ANewWindLoadTakesAwayTheMemberCheck)
 {
-    queueInputs();
-    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
-    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command2"));
-    main->toolbarClick(1);
-    settle();
+    checkMember(QStringLiteral("50系列"), QStringLiteral("5001"));
     auto &u = s.ui;
     const QString gj = QStringLiteral("gjForm");
-    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
-    u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
-    u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
-    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1200"));
-    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1200"));
-    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
-    u.formClick(gj, QStringLiteral("Button2"));
     main->showGjForm();
     auto *output = control<QPushButton>("gjForm", "Button3");
     auto *verdicts = control<QPlainTextEdit>("gjForm", "TextBox15");
@@ -968,11 +967,7 @@ TEST_F(FormsTest, ANewWindLoadTakesAwayTheMemberCheck)
 // series and number again and shows its stored picture.
 TEST_F(FormsTest, TheDocumentNamesTheSectionThatWasChecked)
 {
-    queueInputs();
-    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
-    s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command2"));
-    main->toolbarClick(1);
-    settle();
+    openMemberForm();
     auto &u = s.ui;
     const QString gj = QStringLiteral("gjForm");
     const auto pictureFile = [&] {
