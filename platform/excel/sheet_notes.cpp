@@ -5,6 +5,7 @@
 #include "platform/excel/xlsx.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace fx::excel {
 
@@ -131,6 +132,142 @@ QMap<QString, QString> sheetNotes(const Worksheet *sheet)
         out.insert(ref, text);
     }
     return out;
+}
+
+bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, const Area &target)
+{
+    const auto inside = [](const Area &a, int r, int c) { return r >= a.top && r <= a.bottom && c >= a.left && c <= a.right; };
+    const int dr = target.top - source.top, dc = target.left - source.left;
+    QString fromComments, fromVml;
+    notePartNames(from, fromComments, fromVml);
+    // The notes to copy: their comment elements moved, author by name, and their boxes.
+    struct Copied {
+        QString comment, author;
+    };
+    QList<Copied> copied;
+    QStringList boxes;
+    static const QRegularExpression authorRe(QStringLiteral("<((?:[\\w.-]+:)?)author\\b[^>]*>([^<]*)</\\1author>"));
+    static const QRegularExpression authorIdRe(QStringLiteral("\\bauthorId=\"(\\d+)\""));
+    if (!fromComments.isEmpty()) {
+        const auto &parts = from->workbook()->fileData->parts;
+        const QString xml = QString::fromUtf8(parts.value(fromComments));
+        QStringList authors;
+        for (auto a = authorRe.globalMatch(xml); a.hasNext();)
+            authors << a.next().captured(2);
+        QSet<QPair<int, int>> cells;
+        for (auto it = commentRe().globalMatch(xml); it.hasNext();) {
+            const auto m = it.next();
+            const auto ref = refRe().match(m.captured(2));
+            Area a;
+            if (!ref.hasMatch() || !cellOf(ref.captured(1), a) || !inside(source, a.top, a.left)
+                || !inside(target, a.top + dr, a.left + dc))
+                continue;
+            QString attrs = m.captured(2);
+            attrs.replace(ref.capturedStart(1), ref.capturedLength(1), columnLetters(a.left + dc) + QString::number(a.top + dr));
+            const int authorId = authorIdRe.match(attrs).captured(1).toInt();
+            copied.append({QLatin1Char('<') + m.captured(1) + QLatin1String("comment") + attrs + m.captured(3),
+                           authorId < authors.size() ? authors.at(authorId) : QString()});
+            cells.insert({a.top, a.left});
+        }
+        if (!fromVml.isEmpty() && !cells.isEmpty()) {
+            static const QRegularExpression rowRe = childRe("Row");
+            static const QRegularExpression columnRe = childRe("Column");
+            static const QRegularExpression anchorRe = childRe("Anchor");
+            const QString drawing = QString::fromUtf8(parts.value(fromVml));
+            for (auto sit = shapeRe().globalMatch(drawing); sit.hasNext();) {
+                QString shape = sit.next().captured();
+                const auto row = rowRe.match(shape), column = columnRe.match(shape);
+                if (!row.hasMatch() || !column.hasMatch() || !cells.contains({row.captured(3).toInt() + 1, column.captured(3).toInt() + 1}))
+                    continue;
+                auto number = [&](const QRegularExpression &re, const std::function<QString(const QString &)> &f) {
+                    const auto n = re.match(shape);
+                    if (n.hasMatch())
+                        shape = shape.left(n.capturedStart(3)) + f(n.captured(3)) + shape.mid(n.capturedEnd(3));
+                };
+                number(rowRe, [&](const QString &v) { return QString::number(v.toInt() + dr); });
+                number(columnRe, [&](const QString &v) { return QString::number(v.toInt() + dc); });
+                number(anchorRe, [&](const QString &v) {
+                    QStringList f = v.split(',');
+                    if (f.size() != 8)
+                        return v;
+                    for (int i : {0, 4})
+                        f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dc));
+                    for (int i : {2, 6})
+                        f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dr));
+                    for (int i : {1, 3, 5, 7})
+                        f[i] = f[i].trimmed();
+                    return f.join(QLatin1String(", "));
+                });
+                boxes << shape;
+            }
+        }
+    }
+    QString toComments, toVml;
+    notePartNames(to, toComments, toVml);
+    static const QRegularExpression listEndRe(QStringLiteral("</((?:[\\w.-]+:)?)commentList>"));
+    if (!copied.isEmpty()
+        && (toComments.isEmpty() || toVml.isEmpty() || !listEndRe.match(QString::fromUtf8(to->workbook()->fileData->parts.value(toComments))).hasMatch()
+            || !to->workbook()->fileData->parts.value(toVml).contains("</")))
+        return false;
+    // The cells pasted over lose their notes.
+    moveSheetNotes(to, [&](formula::RefSpec &ref) { return !inside(target, ref.r1, ref.c1); });
+    if (copied.isEmpty())
+        return true;
+    auto &parts = to->workbook()->fileData->parts;
+    QString xml = QString::fromUtf8(parts.value(toComments));
+    QStringList authors;
+    QString authorPrefix;
+    qsizetype authorsEnd = -1;
+    for (auto a = authorRe.globalMatch(xml); a.hasNext();) {
+        const auto m = a.next();
+        authors << m.captured(2);
+        authorPrefix = m.captured(1);
+        authorsEnd = m.capturedEnd();
+    }
+    const auto listEnd = listEndRe.match(xml);
+    if (!listEnd.hasMatch())
+        return false;
+    QString added;
+    QStringList newAuthors;
+    for (Copied &c : copied) {
+        qsizetype id = authors.indexOf(c.author);
+        if (id < 0 && authorsEnd >= 0) {
+            id = authors.size();
+            authors << c.author;
+            newAuthors << c.author;
+        }
+        const auto m = authorIdRe.match(c.comment);
+        if (m.hasMatch())
+            c.comment.replace(m.capturedStart(1), m.capturedLength(1), QString::number(std::max<qsizetype>(0, id)));
+        added += c.comment;
+    }
+    xml.insert(listEnd.capturedStart(), added);
+    if (!newAuthors.isEmpty()) {
+        QString more;
+        for (const QString &a : newAuthors)
+            more += QLatin1Char('<') + authorPrefix + QLatin1String("author>") + a + QLatin1String("</") + authorPrefix + QLatin1String("author>");
+        xml.insert(authorsEnd, more);
+    }
+    parts[toComments] = xml.toUtf8();
+    // The boxes, each with an id of its own in the drawing.
+    QString drawing = QString::fromUtf8(parts.value(toVml));
+    static const QRegularExpression shapeIdRe(QStringLiteral("\\bid=\"_x0000_s(\\d+)\""));
+    int next = 1024;
+    for (auto i = shapeIdRe.globalMatch(drawing); i.hasNext();)
+        next = std::max(next, i.next().captured(1).toInt());
+    QString more;
+    for (QString box : boxes) {
+        const auto m = shapeIdRe.match(box);
+        if (m.hasMatch())
+            box.replace(m.capturedStart(1), m.capturedLength(1), QString::number(++next));
+        more += box;
+    }
+    const qsizetype end = drawing.lastIndexOf(QLatin1String("</"));
+    if (end < 0)
+        return false;
+    drawing.insert(end, more);
+    parts[toVml] = drawing.toUtf8();
+    return true;
 }
 
 void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn)
