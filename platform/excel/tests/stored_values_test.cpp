@@ -136,6 +136,38 @@ print(re.search(r'<c r="E11"[^>]*>(<f[^>]*>)', xml).group(1))
     EXPECT_EQ(again.out.trimmed().toStdString(), "<f>");
 }
 
+TEST(ArrayFormulas, AnArrayOverSeveralCellsKeepsItsExtent)
+{
+    QTemporaryDir tmp;
+    const QString in = tmp.filePath("array-in.xlsx"), out = tmp.filePath("array-out.xlsx");
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+for r in range(1, 4):
+    ws.cell(r, 2, r * 10)
+ws["C1"] = "=B1:B3*2"
+ws.formula_attributes["C1"] = {"t": "array", "ref": "C1:C3"}
+wb.save(sys.argv[1])
+)py"),
+                                                  {in});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Workbook *book = app.workbooks()->open(in);
+    book->sheets().first()->range("E5").setValue(1);
+    book->saveAs(out);
+    book->close(false);
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, re, zipfile
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+print(re.search(r'<c r="C1"[^>]*>(<f[^<]*</f>)', xml).group(1))
+)py"),
+                                               {out});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().toStdString(), "<f t=\"array\" ref=\"C1:C3\">B1:B3*2</f>");
+}
+
 TEST_F(StoredValues, NumbersCompareEqualToFifteenSignificantDigits)
 {
     const QList<QPair<const char *, bool>> cases = {
