@@ -481,6 +481,7 @@ other["D1"].comment = Comment("原有", "fx")
 other["C11"].comment = Comment("被覆盖", "fx")
 blank = wb.create_sheet("空白")
 blank["A1"] = "x"
+wb.create_sheet("备用")["A1"] = "y"
 wb.save(sys.argv[1])
 )"),
                                                   {in});
@@ -503,9 +504,16 @@ wb.save(sys.argv[1])
                                 "sheet 下料单\n"
                                 "select F3\n"
                                 "cut\n"
-                                "sheet 空白\n"         // a sheet without notes: the note stays where it was
+                                "sheet 空白\n"         // a sheet without notes yet takes it
                                 "select B2\n"
                                 "paste\n"
+                                "sheet 下料单\n"
+                                "select A3\n"
+                                "copy\n"
+                                "sheet 备用\n"         // undone: the notes parts made for it go again
+                                "select A1\n"
+                                "paste\n"
+                                "undo\n"
                                 "save \"" + out + "\"\n",
                                 installFolder("notes-copy"));
     EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
@@ -518,9 +526,10 @@ for ws in wb:
                                                {out});
     ASSERT_EQ(read.status, 0) << read.err.toStdString();
     EXPECT_EQ(read.out.trimmed().toStdString(),
-              "下料单 [('A3', '第一樘', 'fx'), ('B4', '压线 <2> & 角码', '质检'), ('F3', '第一樘', 'fx'), ('G4', '压线 <2> & 角码', '质检')]\n"
+              "下料单 [('A3', '第一樘', 'fx'), ('B4', '压线 <2> & 角码', '质检'), ('G4', '压线 <2> & 角码', '质检')]\n"
               "另一页 [('C10', '第一樘', 'fx'), ('D1', '原有', 'fx'), ('D11', '压线 <2> & 角码', '质检'), ('E20', '第二樘', 'fx')]\n"
-              "空白 []");
+              "空白 [('B2', '第一樘', 'fx')]\n"
+              "备用 []");
 }
 
 namespace {

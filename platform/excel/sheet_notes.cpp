@@ -54,6 +54,91 @@ void notePartNames(const Worksheet *sheet, QString &comments, QString &vml, QStr
         vml.clear();
 }
 
+// The sheet part's relationships part ("xl/worksheets/_rels/sheet1.xml.rels").
+QString relsPartOf(const QString &part)
+{
+    const int slash = int(part.lastIndexOf('/'));
+    return (slash < 0 ? QString() : part.left(slash + 1)) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+// The comments part and legacy drawing a sheet without notes is given, named
+// after its part ("xl/worksheets/sheet3.xml": "xl/comments/sheet3-notes.xml").
+QPair<QString, QString> newNotePartNames(const Worksheet *sheet)
+{
+    const QString part = sheet->fileData ? sheet->fileData->partName : QString();
+    QString base = part.mid(part.lastIndexOf('/') + 1);
+    base.chop(base.endsWith(QLatin1String(".xml")) ? 4 : 0);
+    return {QStringLiteral("xl/comments/%1-notes.xml").arg(base), QStringLiteral("xl/drawings/%1-notes.vml").arg(base)};
+}
+
+// Gives the sheet an empty comments part and legacy drawing: the parts, their
+// content types, the sheet's relationships and its <legacyDrawing>. False when
+// the sheet is not one of the file's (a sheet added since has no part yet).
+bool makeNoteParts(Worksheet *sheet)
+{
+    Workbook *book = sheet->workbook();
+    if (!book || !book->fileData || !sheet->fileData || sheet->fileData->partName.isEmpty() || sheet->fileData->fromCopy)
+        return false;
+    for (const auto &f : sheet->fileData->fragments)
+        if (f.first == u"legacyDrawing")
+            return false;                       // a drawing of notes the engine could not follow
+    WorkbookFileData &fd = *book->fileData;
+    const auto [comments, vml] = newNotePartNames(sheet);
+    if (fd.parts.contains(comments) || fd.parts.contains(vml))
+        return false;
+    const QString rels = relsPartOf(sheet->fileData->partName);
+    QList<PackageRelationship> list;
+    if (fd.parts.contains(rels)) {
+        try {
+            list = readRelationships(fd.parts.value(rels), book->name(), rels);
+        } catch (...) {
+            return false;
+        }
+    }
+    QSet<QString> ids;
+    for (const PackageRelationship &r : list)
+        ids.insert(r.id);
+    auto newId = [&] {
+        for (int n = 1;; ++n) {
+            const QString id = QStringLiteral("rId%1").arg(n);
+            if (!ids.contains(id)) {
+                ids.insert(id);
+                return id;
+            }
+        }
+    };
+    const QString commentsId = newId(), vmlId = newId();
+    list.append({commentsId, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments"),
+                 QLatin1Char('/') + comments, QString()});
+    list.append({vmlId, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing"),
+                 QLatin1Char('/') + vml, QString()});
+    QString r = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+    for (const PackageRelationship &x : list)
+        r += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"%4/>")
+                 .arg(x.id.toHtmlEscaped(), x.type.toHtmlEscaped(), x.target.toHtmlEscaped(),
+                      x.targetMode.isEmpty() ? QString() : QStringLiteral(" TargetMode=\"%1\"").arg(x.targetMode.toHtmlEscaped()));
+    r += QStringLiteral("</Relationships>");
+    fd.parts.insert(rels, r.toUtf8());
+    fd.parts.insert(comments, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                              "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                              "<authors></authors><commentList></commentList></comments>");
+    fd.parts.insert(vml, "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                         "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                         "<o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"1\"/></o:shapelayout>"
+                         "<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\">"
+                         "<v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype></xml>");
+    fd.overrideTypes.insert(comments, QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"));
+    if (!fd.defaultTypes.contains(QStringLiteral("vml")))
+        fd.defaultTypes.insert(QStringLiteral("vml"), QStringLiteral("application/vnd.openxmlformats-officedocument.vmlDrawing"));
+    auto data = std::make_shared<SheetFileData>(*sheet->fileData);
+    data->fragments.append({QStringLiteral("legacyDrawing"),
+                            QStringLiteral("<legacyDrawing xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                                           "r:id=\"%1\"/>").arg(vmlId)});
+    sheet->fileData = data;
+    return true;
+}
+
 QString unescaped(QString t)
 {
     t.replace(QLatin1String("&lt;"), QLatin1String("<"));
@@ -109,6 +194,15 @@ QStringList sheetNoteParts(const Worksheet *sheet)
     for (const QString &part : {comments, vml, threaded})
         if (!part.isEmpty())
             out << part;
+    // The sheet's relationships, and the parts a paste of notes would give a
+    // sheet without them (absent until then), so that undo takes them back.
+    if (sheet->fileData && !sheet->fileData->partName.isEmpty()) {
+        out << relsPartOf(sheet->fileData->partName);
+        if (comments.isEmpty()) {
+            const auto made = newNotePartNames(sheet);
+            out << made.first << made.second;
+        }
+    }
     return out;
 }
 
@@ -204,6 +298,8 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
     }
     QString toComments, toVml;
     notePartNames(to, toComments, toVml);
+    if (!copied.isEmpty() && toComments.isEmpty() && toVml.isEmpty() && makeNoteParts(to))
+        notePartNames(to, toComments, toVml);
     static const QRegularExpression listEndRe(QStringLiteral("</((?:[\\w.-]+:)?)commentList>"));
     if (!copied.isEmpty()
         && (toComments.isEmpty() || toVml.isEmpty() || !listEndRe.match(QString::fromUtf8(to->workbook()->fileData->parts.value(toComments))).hasMatch()
@@ -223,6 +319,14 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
         authors << m.captured(2);
         authorPrefix = m.captured(1);
         authorsEnd = m.capturedEnd();
+    }
+    if (authorsEnd < 0) {
+        static const QRegularExpression authorsEndRe(QStringLiteral("</((?:[\\w.-]+:)?)authors>"));
+        const auto m = authorsEndRe.match(xml);
+        if (m.hasMatch()) {
+            authorPrefix = m.captured(1);
+            authorsEnd = m.capturedStart();
+        }
     }
     const auto listEnd = listEndRe.match(xml);
     if (!listEnd.hasMatch())
