@@ -380,6 +380,10 @@ void Editing::paste()
                         cutShapes.append(shape);
             }
             dest->paste(Range(dest, Area{at.top, at.left, at.top, at.left}));
+            // The notes of the copied cells are copied with them (a cut within
+            // the sheet moves them below); false when the target sheet has no
+            // notes part to take them: they stay where they were.
+            const bool notesCopied = cutFrom != dest && excel::copySheetNotes(clip.source.data(), source, dest, target);
             if (cutFrom) {
                 // Cut: the cells move; what stays of the source is emptied.
                 for (const Area &rest : cutFrom == dest ? minus(source, target) : QList<Area>{source})
@@ -399,6 +403,10 @@ void Editing::paste()
                             return true;
                         }
                         return !inside(target);
+                    });
+                else if (notesCopied)
+                    excel::moveSheetNotes(cutFrom, [&](excel::formula::RefSpec &ref) {
+                        return !(ref.r1 >= source.top && ref.r1 <= source.bottom && ref.c1 >= source.left && ref.c1 <= source.right);
                     });
                 if (cutFrom->workbook() == dest->workbook())
                     repointMovedReferences(cutFrom, source, dest, target, movedFormulas);

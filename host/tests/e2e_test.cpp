@@ -461,6 +461,77 @@ for ws in wb:
               "另一页 None None [] []");
 }
 
+TEST(ShellScript, NotesAreCopiedWithTheirCellsAndCutToAnotherSheet)
+{
+    const QString in = tmpDir() + "/notes-in.xlsx", out = tmpDir() + "/notes-out.xlsx";
+    QFile::remove(out);
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "下料单"
+ws["A3"] = "C1515"
+ws["A3"].comment = Comment("第一樘", "fx")
+ws["B4"].comment = Comment("压线 <2> & 角码", "质检")
+ws["A50"] = "下一樘"
+ws["A50"].comment = Comment("第二樘", "fx")
+other = wb.create_sheet("另一页")
+other["D1"].comment = Comment("原有", "fx")
+other["C11"].comment = Comment("被覆盖", "fx")
+blank = wb.create_sheet("空白")
+blank["A1"] = "x"
+wb.create_sheet("备用")["A1"] = "y"
+wb.save(sys.argv[1])
+)"),
+                                                  {in});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const ShellRun r = runShell("notes-copy",
+                                "open \"" + in + "\"\n"
+                                "select A3:B4\n"
+                                "copy\n"
+                                "select F3\n"          // a copy within the sheet
+                                "paste\n"
+                                "sheet 另一页\n"
+                                "select C10\n"         // to another sheet: C10 and D11, over C11's note
+                                "paste\n"
+                                "sheet 下料单\n"
+                                "select A50\n"
+                                "cut\n"
+                                "sheet 另一页\n"
+                                "select E20\n"
+                                "paste\n"
+                                "sheet 下料单\n"
+                                "select F3\n"
+                                "cut\n"
+                                "sheet 空白\n"         // a sheet without notes yet takes it
+                                "select B2\n"
+                                "paste\n"
+                                "sheet 下料单\n"
+                                "select A3\n"
+                                "copy\n"
+                                "sheet 备用\n"         // undone: the notes parts made for it go again
+                                "select A1\n"
+                                "paste\n"
+                                "undo\n"
+                                "save \"" + out + "\"\n",
+                                installFolder("notes-copy"));
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb:
+    print(ws.title, sorted((c.coordinate, c.comment.text, c.comment.author) for row in ws.iter_rows() for c in row if c.comment))
+)"),
+                                               {out});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().toStdString(),
+              "下料单 [('A3', '第一樘', 'fx'), ('B4', '压线 <2> & 角码', '质检'), ('G4', '压线 <2> & 角码', '质检')]\n"
+              "另一页 [('C10', '第一樘', 'fx'), ('D1', '原有', 'fx'), ('D11', '压线 <2> & 角码', '质检'), ('E20', '第二樘', 'fx')]\n"
+              "空白 [('B2', '第一樘', 'fx')]\n"
+              "备用 []");
+}
+
 namespace {
 
 // The one-sheet workbook another program wrote, A1 holding the text.

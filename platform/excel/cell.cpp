@@ -190,7 +190,7 @@ const formula::Expr *SharedFormula::expr() const
 // ---------------------------------------------------------------- cells
 
 Cell::Cell(const Cell &o)
-    : col(o.col), style(o.style), m_calcGen(o.m_calcGen), m_calculating(false), m_formula(o.m_formula), m_dRow(o.m_dRow),
+    : col(o.col), style(o.style), m_calcGen(o.m_calcGen), m_calculating(false), m_array(o.m_array), m_formula(o.m_formula), m_dRow(o.m_dRow),
       m_dCol(o.m_dCol)
 {
     copyValue(o);
@@ -200,7 +200,7 @@ Cell::Cell(const Cell &o)
 
 Cell::Cell(Cell &&o) noexcept
     : col(o.col), style(o.style), m_payload(o.m_payload), m_calcGen(o.m_calcGen), m_kind(o.m_kind), m_calculating(o.m_calculating),
-      m_formula(o.m_formula), m_dRow(o.m_dRow), m_dCol(o.m_dCol)
+      m_array(o.m_array), m_formula(o.m_formula), m_dRow(o.m_dRow), m_dCol(o.m_dCol)
 {
     o.m_kind = Kind::Empty;
     o.m_formula = nullptr;
@@ -227,6 +227,7 @@ Cell &Cell::operator=(Cell &&o) noexcept
     m_calcGen = o.m_calcGen;
     m_kind = o.m_kind;
     m_calculating = o.m_calculating;
+    m_array = o.m_array;
     m_formula = o.m_formula;
     m_dRow = o.m_dRow;
     m_dCol = o.m_dCol;
@@ -363,6 +364,7 @@ void Cell::clearFormula()
     if (m_formula)
         m_formula->release();
     m_formula = nullptr;
+    m_array = false;
     m_dRow = m_dCol = 0;
     m_calcGen = 0;
 }

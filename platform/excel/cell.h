@@ -125,6 +125,11 @@ public:
     int formulaColumnOffset() const { return m_dCol; }
     // The shared formula moved by (dRow, dColumn) (it fits there); takes a reference of its own.
     void setSharedFormula(SharedFormula *f, int dRow, int dColumn);
+    // An array formula (a file's <f t="array">): it goes back to the file so,
+    // and stays so while its references are rewritten; clearing the formula
+    // or typing another one makes it a normal formula again.
+    bool isArrayFormula() const { return m_array; }
+    void setArrayFormula(bool on) { m_array = on && m_formula; }
 
     // Calculation state of the formula: current in the workbook generation
     // it was calculated in, or stale.
@@ -147,6 +152,7 @@ private:
     mutable quint32 m_calcGen = 0;
     mutable Kind m_kind = Kind::Empty;
     mutable bool m_calculating = false;
+    bool m_array = false;
     SharedFormula *m_formula = nullptr;
     int m_dRow = 0, m_dCol = 0;
 };

@@ -83,8 +83,12 @@ public:
                     zoom = a.second;
         s->fileData = p.fileData ? std::make_shared<SheetFileData>(*p.fileData) : nullptr;
         if (s->workbook() && s->workbook()->fileData)
-            for (auto it = p.noteParts.begin(); it != p.noteParts.end(); ++it)
-                s->workbook()->fileData->parts.insert(it.key(), it.value());
+            for (auto it = p.noteParts.begin(); it != p.noteParts.end(); ++it) {
+                if (it.value().isNull())        // made since
+                    s->workbook()->fileData->parts.remove(it.key());
+                else
+                    s->workbook()->fileData->parts.insert(it.key(), it.value());
+            }
         if (!zoom.isEmpty() || (s->fileData && !s->fileData->viewAttributes.isEmpty())) {
             if (!s->fileData)
                 s->fileData = std::make_shared<SheetFileData>();

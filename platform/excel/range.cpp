@@ -662,6 +662,7 @@ void Range::setFormula(const QString &f) const
             cell.setSharedFormula(shared, sharedRow + dr, sharedColumn + dc);
         else
             cell.setFormula(formula::offsetFormula(norm, dr, dc));
+        cell.setArrayFormula(false);            // a formula typed now is a normal one
         cell.clearValue();
     });
     if (shared)

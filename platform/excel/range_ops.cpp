@@ -510,6 +510,7 @@ void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int 
                 int dr = r - (snap.area.top + it.dr);
                 int dc = c - (snap.area.left + it.dc);
                 dst->setFormulaAt(r, cell, formula::offsetFormula(it.formula, dr, dc));
+                cell.setArrayFormula(false);
                 cell.clearValue();
             } else {
                 cell.clearFormula();

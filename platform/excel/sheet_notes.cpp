@@ -5,6 +5,7 @@
 #include "platform/excel/xlsx.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace fx::excel {
 
@@ -51,6 +52,91 @@ void notePartNames(const Worksheet *sheet, QString &comments, QString &vml, QStr
         comments.clear();
     if (!book->fileData->parts.contains(vml))
         vml.clear();
+}
+
+// The sheet part's relationships part ("xl/worksheets/_rels/sheet1.xml.rels").
+QString relsPartOf(const QString &part)
+{
+    const int slash = int(part.lastIndexOf('/'));
+    return (slash < 0 ? QString() : part.left(slash + 1)) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+// The comments part and legacy drawing a sheet without notes is given, named
+// after its part ("xl/worksheets/sheet3.xml": "xl/comments/sheet3-notes.xml").
+QPair<QString, QString> newNotePartNames(const Worksheet *sheet)
+{
+    const QString part = sheet->fileData ? sheet->fileData->partName : QString();
+    QString base = part.mid(part.lastIndexOf('/') + 1);
+    base.chop(base.endsWith(QLatin1String(".xml")) ? 4 : 0);
+    return {QStringLiteral("xl/comments/%1-notes.xml").arg(base), QStringLiteral("xl/drawings/%1-notes.vml").arg(base)};
+}
+
+// Gives the sheet an empty comments part and legacy drawing: the parts, their
+// content types, the sheet's relationships and its <legacyDrawing>. False when
+// the sheet is not one of the file's (a sheet added since has no part yet).
+bool makeNoteParts(Worksheet *sheet)
+{
+    Workbook *book = sheet->workbook();
+    if (!book || !book->fileData || !sheet->fileData || sheet->fileData->partName.isEmpty() || sheet->fileData->fromCopy)
+        return false;
+    for (const auto &f : sheet->fileData->fragments)
+        if (f.first == u"legacyDrawing")
+            return false;                       // a drawing of notes the engine could not follow
+    WorkbookFileData &fd = *book->fileData;
+    const auto [comments, vml] = newNotePartNames(sheet);
+    if (fd.parts.contains(comments) || fd.parts.contains(vml))
+        return false;
+    const QString rels = relsPartOf(sheet->fileData->partName);
+    QList<PackageRelationship> list;
+    if (fd.parts.contains(rels)) {
+        try {
+            list = readRelationships(fd.parts.value(rels), book->name(), rels);
+        } catch (...) {
+            return false;
+        }
+    }
+    QSet<QString> ids;
+    for (const PackageRelationship &r : list)
+        ids.insert(r.id);
+    auto newId = [&] {
+        for (int n = 1;; ++n) {
+            const QString id = QStringLiteral("rId%1").arg(n);
+            if (!ids.contains(id)) {
+                ids.insert(id);
+                return id;
+            }
+        }
+    };
+    const QString commentsId = newId(), vmlId = newId();
+    list.append({commentsId, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments"),
+                 QLatin1Char('/') + comments, QString()});
+    list.append({vmlId, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing"),
+                 QLatin1Char('/') + vml, QString()});
+    QString r = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+    for (const PackageRelationship &x : list)
+        r += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"%4/>")
+                 .arg(x.id.toHtmlEscaped(), x.type.toHtmlEscaped(), x.target.toHtmlEscaped(),
+                      x.targetMode.isEmpty() ? QString() : QStringLiteral(" TargetMode=\"%1\"").arg(x.targetMode.toHtmlEscaped()));
+    r += QStringLiteral("</Relationships>");
+    fd.parts.insert(rels, r.toUtf8());
+    fd.parts.insert(comments, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                              "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                              "<authors></authors><commentList></commentList></comments>");
+    fd.parts.insert(vml, "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                         "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                         "<o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"1\"/></o:shapelayout>"
+                         "<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\">"
+                         "<v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype></xml>");
+    fd.overrideTypes.insert(comments, QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"));
+    if (!fd.defaultTypes.contains(QStringLiteral("vml")))
+        fd.defaultTypes.insert(QStringLiteral("vml"), QStringLiteral("application/vnd.openxmlformats-officedocument.vmlDrawing"));
+    auto data = std::make_shared<SheetFileData>(*sheet->fileData);
+    data->fragments.append({QStringLiteral("legacyDrawing"),
+                            QStringLiteral("<legacyDrawing xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                                           "r:id=\"%1\"/>").arg(vmlId)});
+    sheet->fileData = data;
+    return true;
 }
 
 QString unescaped(QString t)
@@ -108,6 +194,15 @@ QStringList sheetNoteParts(const Worksheet *sheet)
     for (const QString &part : {comments, vml, threaded})
         if (!part.isEmpty())
             out << part;
+    // The sheet's relationships, and the parts a paste of notes would give a
+    // sheet without them (absent until then), so that undo takes them back.
+    if (sheet->fileData && !sheet->fileData->partName.isEmpty()) {
+        out << relsPartOf(sheet->fileData->partName);
+        if (comments.isEmpty()) {
+            const auto made = newNotePartNames(sheet);
+            out << made.first << made.second;
+        }
+    }
     return out;
 }
 
@@ -131,6 +226,152 @@ QMap<QString, QString> sheetNotes(const Worksheet *sheet)
         out.insert(ref, text);
     }
     return out;
+}
+
+bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, const Area &target)
+{
+    const auto inside = [](const Area &a, int r, int c) { return r >= a.top && r <= a.bottom && c >= a.left && c <= a.right; };
+    const int dr = target.top - source.top, dc = target.left - source.left;
+    QString fromComments, fromVml;
+    notePartNames(from, fromComments, fromVml);
+    // The notes to copy: their comment elements moved, author by name, and their boxes.
+    struct Copied {
+        QString comment, author;
+    };
+    QList<Copied> copied;
+    QStringList boxes;
+    static const QRegularExpression authorRe(QStringLiteral("<((?:[\\w.-]+:)?)author\\b[^>]*>([^<]*)</\\1author>"));
+    static const QRegularExpression authorIdRe(QStringLiteral("\\bauthorId=\"(\\d+)\""));
+    if (!fromComments.isEmpty()) {
+        const auto &parts = from->workbook()->fileData->parts;
+        const QString xml = QString::fromUtf8(parts.value(fromComments));
+        QStringList authors;
+        for (auto a = authorRe.globalMatch(xml); a.hasNext();)
+            authors << a.next().captured(2);
+        QSet<QPair<int, int>> cells;
+        for (auto it = commentRe().globalMatch(xml); it.hasNext();) {
+            const auto m = it.next();
+            const auto ref = refRe().match(m.captured(2));
+            Area a;
+            if (!ref.hasMatch() || !cellOf(ref.captured(1), a) || !inside(source, a.top, a.left)
+                || !inside(target, a.top + dr, a.left + dc))
+                continue;
+            QString attrs = m.captured(2);
+            attrs.replace(ref.capturedStart(1), ref.capturedLength(1), columnLetters(a.left + dc) + QString::number(a.top + dr));
+            const int authorId = authorIdRe.match(attrs).captured(1).toInt();
+            copied.append({QLatin1Char('<') + m.captured(1) + QLatin1String("comment") + attrs + m.captured(3),
+                           authorId < authors.size() ? authors.at(authorId) : QString()});
+            cells.insert({a.top, a.left});
+        }
+        if (!fromVml.isEmpty() && !cells.isEmpty()) {
+            static const QRegularExpression rowRe = childRe("Row");
+            static const QRegularExpression columnRe = childRe("Column");
+            static const QRegularExpression anchorRe = childRe("Anchor");
+            const QString drawing = QString::fromUtf8(parts.value(fromVml));
+            for (auto sit = shapeRe().globalMatch(drawing); sit.hasNext();) {
+                QString shape = sit.next().captured();
+                const auto row = rowRe.match(shape), column = columnRe.match(shape);
+                if (!row.hasMatch() || !column.hasMatch() || !cells.contains({row.captured(3).toInt() + 1, column.captured(3).toInt() + 1}))
+                    continue;
+                auto number = [&](const QRegularExpression &re, const std::function<QString(const QString &)> &f) {
+                    const auto n = re.match(shape);
+                    if (n.hasMatch())
+                        shape = shape.left(n.capturedStart(3)) + f(n.captured(3)) + shape.mid(n.capturedEnd(3));
+                };
+                number(rowRe, [&](const QString &v) { return QString::number(v.toInt() + dr); });
+                number(columnRe, [&](const QString &v) { return QString::number(v.toInt() + dc); });
+                number(anchorRe, [&](const QString &v) {
+                    QStringList f = v.split(',');
+                    if (f.size() != 8)
+                        return v;
+                    for (int i : {0, 4})
+                        f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dc));
+                    for (int i : {2, 6})
+                        f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dr));
+                    for (int i : {1, 3, 5, 7})
+                        f[i] = f[i].trimmed();
+                    return f.join(QLatin1String(", "));
+                });
+                boxes << shape;
+            }
+        }
+    }
+    QString toComments, toVml;
+    notePartNames(to, toComments, toVml);
+    if (!copied.isEmpty() && toComments.isEmpty() && toVml.isEmpty() && makeNoteParts(to))
+        notePartNames(to, toComments, toVml);
+    static const QRegularExpression listEndRe(QStringLiteral("</((?:[\\w.-]+:)?)commentList>"));
+    if (!copied.isEmpty()
+        && (toComments.isEmpty() || toVml.isEmpty() || !listEndRe.match(QString::fromUtf8(to->workbook()->fileData->parts.value(toComments))).hasMatch()
+            || !to->workbook()->fileData->parts.value(toVml).contains("</")))
+        return false;
+    // The cells pasted over lose their notes.
+    moveSheetNotes(to, [&](formula::RefSpec &ref) { return !inside(target, ref.r1, ref.c1); });
+    if (copied.isEmpty())
+        return true;
+    auto &parts = to->workbook()->fileData->parts;
+    QString xml = QString::fromUtf8(parts.value(toComments));
+    QStringList authors;
+    QString authorPrefix;
+    qsizetype authorsEnd = -1;
+    for (auto a = authorRe.globalMatch(xml); a.hasNext();) {
+        const auto m = a.next();
+        authors << m.captured(2);
+        authorPrefix = m.captured(1);
+        authorsEnd = m.capturedEnd();
+    }
+    if (authorsEnd < 0) {
+        static const QRegularExpression authorsEndRe(QStringLiteral("</((?:[\\w.-]+:)?)authors>"));
+        const auto m = authorsEndRe.match(xml);
+        if (m.hasMatch()) {
+            authorPrefix = m.captured(1);
+            authorsEnd = m.capturedStart();
+        }
+    }
+    const auto listEnd = listEndRe.match(xml);
+    if (!listEnd.hasMatch())
+        return false;
+    QString added;
+    QStringList newAuthors;
+    for (Copied &c : copied) {
+        qsizetype id = authors.indexOf(c.author);
+        if (id < 0 && authorsEnd >= 0) {
+            id = authors.size();
+            authors << c.author;
+            newAuthors << c.author;
+        }
+        const auto m = authorIdRe.match(c.comment);
+        if (m.hasMatch())
+            c.comment.replace(m.capturedStart(1), m.capturedLength(1), QString::number(std::max<qsizetype>(0, id)));
+        added += c.comment;
+    }
+    xml.insert(listEnd.capturedStart(), added);
+    if (!newAuthors.isEmpty()) {
+        QString more;
+        for (const QString &a : newAuthors)
+            more += QLatin1Char('<') + authorPrefix + QLatin1String("author>") + a + QLatin1String("</") + authorPrefix + QLatin1String("author>");
+        xml.insert(authorsEnd, more);
+    }
+    parts[toComments] = xml.toUtf8();
+    // The boxes, each with an id of its own in the drawing.
+    QString drawing = QString::fromUtf8(parts.value(toVml));
+    static const QRegularExpression shapeIdRe(QStringLiteral("\\bid=\"_x0000_s(\\d+)\""));
+    int next = 1024;
+    for (auto i = shapeIdRe.globalMatch(drawing); i.hasNext();)
+        next = std::max(next, i.next().captured(1).toInt());
+    QString more;
+    for (QString box : boxes) {
+        const auto m = shapeIdRe.match(box);
+        if (m.hasMatch())
+            box.replace(m.capturedStart(1), m.capturedLength(1), QString::number(++next));
+        more += box;
+    }
+    const qsizetype end = drawing.lastIndexOf(QLatin1String("</"));
+    if (end < 0)
+        return false;
+    drawing.insert(end, more);
+    parts[toVml] = drawing.toUtf8();
+    return true;
 }
 
 void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn)

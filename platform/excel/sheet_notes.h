@@ -4,6 +4,7 @@
 // note's cell, and its legacy drawing, which places each note's box by row
 // and column. When cells move, the notes go with them.
 #include "platform/excel/formula.h"
+#include "platform/excel/range.h"
 
 #include <QMap>
 #include <QString>
@@ -22,6 +23,13 @@ QMap<QString, QString> sheetNotes(const Worksheet *sheet);
 // reference and changes it; a note for which fn returns false is deleted
 // (its cell was deleted or overwritten).
 void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn);
+
+// Copies the notes of the cells of `source` on `from` to the cells as far
+// moved on `to`, `source`'s top-left cell landing on `target`'s (notes that
+// land outside `target` are left out); the notes of `target`'s cells go
+// first. The sheets may be one. `to` takes them into the notes it holds:
+// false (nothing changed) when it has none yet while there are notes to copy.
+bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, const Area &target);
 
 // The package parts that hold the sheet's notes (for undo to keep them with the sheet).
 QStringList sheetNoteParts(const Worksheet *sheet);

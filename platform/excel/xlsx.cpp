@@ -957,6 +957,8 @@ void SheetCells::readRow(int rr, RowData &rd)
         value.clear();
         QString sharedText;                      // "=...", a formula of the file's shared ones given by its text
         bool formulaRead = false;
+        bool arrayFormula = false;               // <f t="array" ref="...">
+        QString arrayRef;
         while (x.readNextStartElement()) {
             const QByteArrayView en = x.name();
             if (en == "v") {
@@ -966,6 +968,9 @@ void SheetCells::readRow(int rr, RowData &rd)
             } else if (en == "f") {
                 const bool sharedFormula = attributeValue(x, "t", scratch) == "shared";
                 const bool dataTable = !sharedFormula && attributeValue(x, "t", scratch) == "dataTable";
+                arrayFormula = !sharedFormula && attributeValue(x, "t", scratch) == "array";
+                if (arrayFormula)
+                    arrayRef = QString::fromUtf8(attributeValue(x, "ref", scratch));
                 const int si = x.hasAttribute("si") ? x.intAttribute("si", -1) : -1;
                 formulaUtf8 = "=";
                 if (!x.readElementUtf8(formulaUtf8))
@@ -1038,6 +1043,13 @@ void SheetCells::readRow(int rr, RowData &rd)
                     damaged(file, QStringLiteral("工作簿中各不相同的公式多于 %1 个（读到 %2 时）").arg(kMaxDistinctFormulas).arg(fd.partName));
                 if ((formulaBudget.chars -= f.size()) < 0)
                     damaged(file, QStringLiteral("工作簿中各不相同的公式共多于 %1 个字符（读到 %2 时）").arg(kMaxDistinctFormulaChars).arg(fd.partName));
+            }
+            if (arrayFormula) {
+                cell.setArrayFormula(true);
+                // An array over more cells than its own keeps its extent for the save.
+                const QString own = columnLetters(cc) + QString::number(rr);
+                if (!arrayRef.isEmpty() && arrayRef != own && arrayRef != own + ':' + own)
+                    ws->fileData->arrayRefs.insert(own, arrayRef);
             }
         }
         if (texts.madeCount() > kMaxCellTexts)
@@ -2403,7 +2415,19 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
                     continue;
                 }
                 d.raw(">");
-                if (c.hasFormula()) {
+                if (c.hasFormula() && c.isArrayFormula()) {
+                    // An array formula stays one, over the cells it covered when
+                    // it has not moved since (else over its own cell).
+                    const QString own = QString::fromLatin1(letter(c.col)) + QString::fromLatin1(rn);
+                    QString ref = ws->fileData ? ws->fileData->arrayRefs.value(own) : QString();
+                    if (!ref.startsWith(own + ':'))
+                        ref = own;
+                    d.raw("<f t=\"array\"");
+                    d.attr("ref", ref);
+                    d.raw(">");
+                    d.text(c.formula().mid(1));
+                    d.raw("</f>");
+                } else if (c.hasFormula()) {
                     d.raw("<f>");
                     d.text(c.formula().mid(1));
                     d.raw("</f>");

@@ -11,6 +11,7 @@
 #include "platform/excel/style.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -47,6 +48,9 @@ struct SheetFileData {
     QString drawingRelId;                       // the drawing's r:id in the sheet's relationships as read
     QStringList drawingRawAnchors;
     QList<PackageRelationship> drawingKeptRels;
+    // The extent of each array formula over more than its own cell, by the
+    // address of its first cell as read ("E11" -> "E11:E13").
+    QHash<QString, QString> arrayRefs;
 };
 
 // A format of the file's named styles (cellStyleXfs): what its ids named as

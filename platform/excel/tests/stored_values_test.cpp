@@ -91,7 +91,81 @@ print(" ".join(rows[r][4] for r in (0, 2, 3, 10)))
 )py"),
                                                {out}, 180000);
     ASSERT_EQ(read.status, 0) << read.err.toStdString();
-    EXPECT_EQ(read.out.trimmed().toStdString(), "5 900 51 5000 20 1203 1600 900 False\n5 51 5000 900");
+    // LibreOffice calculates the array formula E11 again: the least width over 800, now B1's 1000.
+    EXPECT_EQ(read.out.trimmed().toStdString(), "5 900 51 5000 20 1203 1600 900 False\n5 51 5000 1000");
+}
+
+TEST_F(StoredValues, AnArrayFormulaStaysOneThroughAnEditAndASave)
+{
+    // E11 is MIN(IF(B1:B5>800,B1:B5)) entered as an array formula. Saved as a
+    // normal formula, a program that calculates it again gets #VALUE! (as E6).
+    data->range("G1").setValue(1);
+    EXPECT_EQ(text("E11"), "900");
+    const QString out = tmp.filePath("array.xlsx");
+    book->saveAs(out);
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, re, zipfile, subprocess, tempfile, os, csv
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+print(re.search(r'<c r="E11"[^>]*>(<f[^>]*>)', xml).group(1), re.search(r'<c r="E6"[^>]*>(<f[^>]*>)', xml).group(1))
+with tempfile.TemporaryDirectory() as tmp:
+    # LibreOffice told to calculate every formula of the file again on opening.
+    os.makedirs(tmp + "/profile/user")
+    open(tmp + "/profile/user/registrymodifications.xcu", "w").write(
+        '<?xml version="1.0" encoding="UTF-8"?><oor:items xmlns:oor="http://openoffice.org/2001/registry">'
+        '<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse">'
+        '<value>0</value></prop></item></oor:items>')
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless",
+                    "--convert-to", "csv", "--outdir", tmp, sys.argv[1]], check=True, capture_output=True)
+    rows = list(csv.reader(open(os.path.join(tmp, "array.csv"), encoding="utf-8")))
+print(rows[10][4], rows[5][4])
+)py"),
+                                               {out}, 180000);
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().toStdString(), "<f t=\"array\" ref=\"E11\"> <f>\n900 #VALUE!");
+
+    // Typed over, the cell holds a normal formula.
+    data->range("E11").setFormula("=MIN(B1:B5)");
+    book->save();
+    const auto again = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, re, zipfile
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+print(re.search(r'<c r="E11"[^>]*>(<f[^>]*>)', xml).group(1))
+)py"),
+                                                {out});
+    ASSERT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out.trimmed().toStdString(), "<f>");
+}
+
+TEST(ArrayFormulas, AnArrayOverSeveralCellsKeepsItsExtent)
+{
+    QTemporaryDir tmp;
+    const QString in = tmp.filePath("array-in.xlsx"), out = tmp.filePath("array-out.xlsx");
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+for r in range(1, 4):
+    ws.cell(r, 2, r * 10)
+ws["C1"] = "=B1:B3*2"
+ws.formula_attributes["C1"] = {"t": "array", "ref": "C1:C3"}
+wb.save(sys.argv[1])
+)py"),
+                                                  {in});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Workbook *book = app.workbooks()->open(in);
+    book->sheets().first()->range("E5").setValue(1);
+    book->saveAs(out);
+    book->close(false);
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, re, zipfile
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+print(re.search(r'<c r="C1"[^>]*>(<f[^<]*</f>)', xml).group(1))
+)py"),
+                                               {out});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().toStdString(), "<f t=\"array\" ref=\"C1:C3\">B1:B3*2</f>");
 }
 
 TEST_F(StoredValues, NumbersCompareEqualToFifteenSignificantDigits)
