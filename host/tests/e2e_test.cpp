@@ -532,6 +532,61 @@ for ws in wb:
               "备用 []");
 }
 
+// A note box from a drawing that declares its prefixes once at its root (as a
+// spreadsheet program writes it) pasted into one that declares them on each
+// box (as openpyxl writes it): the pasted box declares what it uses, so the
+// drawing stays well-formed XML.
+TEST(ShellScript, APastedNoteBoxKeepsTheNamespacesOfItsDrawing)
+{
+    const QString in = tmpDir() + "/notes-ns-in.xlsx", out = tmpDir() + "/notes-ns-out.xlsx";
+    QFile::remove(out);
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, zipfile, openpyxl
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "甲"
+ws["A1"].comment = Comment("来自甲", "fx")
+wb.create_sheet("乙")["A1"].comment = Comment("乙的", "fx")
+wb.save(sys.argv[1] + ".tmp")
+root = ('<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" '
+        'xmlns:x="urn:schemas-microsoft-com:office:excel">'
+        '<v:shape id="_x0000_s1025" type="#_x0000_t202" style="position:absolute;visibility:hidden" o:insetmode="auto">'
+        '<x:ClientData ObjectType="Note"><x:Anchor>1, 15, 0, 2, 3, 15, 4, 2</x:Anchor>'
+        '<x:Row>0</x:Row><x:Column>0</x:Column></x:ClientData></v:shape></xml>')
+with zipfile.ZipFile(sys.argv[1] + ".tmp") as src, zipfile.ZipFile(sys.argv[1], "w") as dst:
+    drawings = sorted(n for n in src.namelist() if n.endswith(".vml"))
+    for n in src.namelist():
+        dst.writestr(n, root if n == drawings[0] else src.read(n))
+)"),
+                                                  {in});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const ShellRun r = runShell("notes-ns",
+                                "open \"" + in + "\"\n"
+                                "sheet 甲\nselect A1\ncopy\n"
+                                "sheet 乙\nselect C3\npaste\n"
+                                "save \"" + out + "\"\n",
+                                installFolder("notes-ns"));
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, zipfile, openpyxl
+import xml.etree.ElementTree as ET
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for n in sorted(z.namelist()):
+        if n.endswith(".vml"):
+            rows = ET.fromstring(z.read(n)).iter("{urn:schemas-microsoft-com:office:excel}Row")
+            print(n.rsplit("/", 1)[1], sorted(int(e.text) for e in rows))
+ws = openpyxl.load_workbook(sys.argv[1])["乙"]
+print(sorted((c.coordinate, c.comment.text) for row in ws.iter_rows() for c in row if c.comment))
+)"),
+                                               {out});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    const QStringList lines = read.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << read.out.toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" [0, 2]")) << read.out.toStdString(); // 乙's drawing: its own box and the pasted one
+    EXPECT_EQ(lines[2].toStdString(), "[('A1', '乙的'), ('C3', '来自甲')]");
+}
+
 namespace {
 
 // The one-sheet workbook another program wrote, A1 holding the text.

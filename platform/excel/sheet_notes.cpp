@@ -173,6 +173,36 @@ QRegularExpression childRe(const char *name)
     return QRegularExpression(QStringLiteral("(<((?:[\\w.-]+:)?)%1>)\\s*([^<]*?)\\s*(</\\2%1>)").arg(QLatin1String(name)));
 }
 
+// The namespace declarations of a part's root element (`xmlns:v="…"` …).
+QStringList rootNamespaces(const QString &xml)
+{
+    static const QRegularExpression rootRe(QStringLiteral("<(?![?!])[^>]*>"));
+    static const QRegularExpression declRe(QStringLiteral("\\sxmlns(?::[\\w.-]+)?=\"[^\"]*\""));
+    QStringList out;
+    for (auto it = declRe.globalMatch(rootRe.match(xml).captured()); it.hasNext();)
+        out << it.next().captured().trimmed();
+    return out;
+}
+
+// An element taken out of one part for another: its start tag declares the
+// namespaces its part's root declared and the other part's root does not, so
+// its prefixes keep their meaning wherever the two parts declare them.
+QString carryingNamespaces(QString element, const QStringList &fromRoot, const QStringList &toRoot)
+{
+    const qsizetype tagEnd = element.indexOf(QLatin1Char('>'));
+    if (tagEnd <= 0)
+        return element;
+    const QString tag = element.left(tagEnd);
+    QString add;
+    for (const QString &decl : fromRoot) {
+        const QString name = decl.left(decl.indexOf(QLatin1Char('=')));
+        if (!toRoot.contains(decl) && !tag.contains(QRegularExpression(QStringLiteral("\\s%1\\s*=").arg(QRegularExpression::escape(name)))))
+            add += QLatin1Char(' ') + decl;
+    }
+    element.insert(element.at(tagEnd - 1) == QLatin1Char('/') ? tagEnd - 1 : tagEnd, add);
+    return element;
+}
+
 // The cell a note names ("B3").
 bool cellOf(const QString &ref, Area &a)
 {
@@ -240,11 +270,13 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
     };
     QList<Copied> copied;
     QStringList boxes;
+    QStringList commentsNamespaces, drawingNamespaces; // of the source parts' roots
     static const QRegularExpression authorRe(QStringLiteral("<((?:[\\w.-]+:)?)author\\b[^>]*>([^<]*)</\\1author>"));
     static const QRegularExpression authorIdRe(QStringLiteral("\\bauthorId=\"(\\d+)\""));
     if (!fromComments.isEmpty()) {
         const auto &parts = from->workbook()->fileData->parts;
         const QString xml = QString::fromUtf8(parts.value(fromComments));
+        commentsNamespaces = rootNamespaces(xml);
         QStringList authors;
         for (auto a = authorRe.globalMatch(xml); a.hasNext();)
             authors << a.next().captured(2);
@@ -268,6 +300,7 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
             static const QRegularExpression columnRe = childRe("Column");
             static const QRegularExpression anchorRe = childRe("Anchor");
             const QString drawing = QString::fromUtf8(parts.value(fromVml));
+            drawingNamespaces = rootNamespaces(drawing);
             for (auto sit = shapeRe().globalMatch(drawing); sit.hasNext();) {
                 QString shape = sit.next().captured();
                 const auto row = rowRe.match(shape), column = columnRe.match(shape);
@@ -333,6 +366,7 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
         return false;
     QString added;
     QStringList newAuthors;
+    const QStringList toCommentsNamespaces = rootNamespaces(xml);
     for (Copied &c : copied) {
         qsizetype id = authors.indexOf(c.author);
         if (id < 0 && authorsEnd >= 0) {
@@ -343,7 +377,7 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
         const auto m = authorIdRe.match(c.comment);
         if (m.hasMatch())
             c.comment.replace(m.capturedStart(1), m.capturedLength(1), QString::number(std::max<qsizetype>(0, id)));
-        added += c.comment;
+        added += carryingNamespaces(c.comment, commentsNamespaces, toCommentsNamespaces);
     }
     xml.insert(listEnd.capturedStart(), added);
     if (!newAuthors.isEmpty()) {
@@ -360,11 +394,12 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
     for (auto i = shapeIdRe.globalMatch(drawing); i.hasNext();)
         next = std::max(next, i.next().captured(1).toInt());
     QString more;
+    const QStringList toNamespaces = rootNamespaces(drawing);
     for (QString box : boxes) {
         const auto m = shapeIdRe.match(box);
         if (m.hasMatch())
             box.replace(m.capturedStart(1), m.capturedLength(1), QString::number(++next));
-        more += box;
+        more += carryingNamespaces(box, drawingNamespaces, toNamespaces);
     }
     const qsizetype end = drawing.lastIndexOf(QLatin1String("</"));
     if (end < 0)
