@@ -203,6 +203,35 @@ QString carryingNamespaces(QString element, const QStringList &fromRoot, const Q
     return element;
 }
 
+// A note's box moved by dr rows and dc columns: its cell (x:Row, x:Column,
+// counted from 0) and its anchor's columns and rows.
+QString shiftedBox(QString box, int dr, int dc)
+{
+    static const QRegularExpression rowRe = childRe("Row");
+    static const QRegularExpression columnRe = childRe("Column");
+    static const QRegularExpression anchorRe = childRe("Anchor");
+    auto number = [&](const QRegularExpression &re, const std::function<QString(const QString &)> &f) {
+        const auto n = re.match(box);
+        if (n.hasMatch())
+            box = box.left(n.capturedStart(3)) + f(n.captured(3)) + box.mid(n.capturedEnd(3));
+    };
+    number(rowRe, [&](const QString &v) { return QString::number(v.toInt() + dr); });
+    number(columnRe, [&](const QString &v) { return QString::number(v.toInt() + dc); });
+    number(anchorRe, [&](const QString &v) {
+        QStringList f = v.split(',');
+        if (f.size() != 8)
+            return v;
+        for (int i : {0, 4})
+            f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dc));
+        for (int i : {2, 6})
+            f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dr));
+        for (int i : {1, 3, 5, 7})
+            f[i] = f[i].trimmed();
+        return f.join(QLatin1String(", "));
+    });
+    return box;
+}
+
 // The cell a note names ("B3").
 bool cellOf(const QString &ref, Area &a)
 {
@@ -298,7 +327,6 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
         if (!fromVml.isEmpty() && !cells.isEmpty()) {
             static const QRegularExpression rowRe = childRe("Row");
             static const QRegularExpression columnRe = childRe("Column");
-            static const QRegularExpression anchorRe = childRe("Anchor");
             const QString drawing = QString::fromUtf8(parts.value(fromVml));
             drawingNamespaces = rootNamespaces(drawing);
             for (auto sit = shapeRe().globalMatch(drawing); sit.hasNext();) {
@@ -306,26 +334,7 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
                 const auto row = rowRe.match(shape), column = columnRe.match(shape);
                 if (!row.hasMatch() || !column.hasMatch() || !cells.contains({row.captured(3).toInt() + 1, column.captured(3).toInt() + 1}))
                     continue;
-                auto number = [&](const QRegularExpression &re, const std::function<QString(const QString &)> &f) {
-                    const auto n = re.match(shape);
-                    if (n.hasMatch())
-                        shape = shape.left(n.capturedStart(3)) + f(n.captured(3)) + shape.mid(n.capturedEnd(3));
-                };
-                number(rowRe, [&](const QString &v) { return QString::number(v.toInt() + dr); });
-                number(columnRe, [&](const QString &v) { return QString::number(v.toInt() + dc); });
-                number(anchorRe, [&](const QString &v) {
-                    QStringList f = v.split(',');
-                    if (f.size() != 8)
-                        return v;
-                    for (int i : {0, 4})
-                        f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dc));
-                    for (int i : {2, 6})
-                        f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dr));
-                    for (int i : {1, 3, 5, 7})
-                        f[i] = f[i].trimmed();
-                    return f.join(QLatin1String(", "));
-                });
-                boxes << shape;
+                boxes << shiftedBox(shape, dr, dc);
             }
         }
     }
@@ -484,7 +493,6 @@ void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec 
     // bottom row, offset) moves by as much.
     static const QRegularExpression rowRe = childRe("Row");
     static const QRegularExpression columnRe = childRe("Column");
-    static const QRegularExpression anchorRe = childRe("Anchor");
     const QString drawing = QString::fromUtf8(parts.value(vml));
     QString vout;
     last = 0;
@@ -504,27 +512,7 @@ void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec 
         if (to->first == 0)
             continue; // the note went with its cell
         const int dr = to->first - from.first, dc = to->second - from.second;
-        QString moved = shape;
-        auto number = [&](const QRegularExpression &re, const std::function<QString(const QString &)> &f) {
-            const auto n = re.match(moved);
-            if (n.hasMatch())
-                moved = moved.left(n.capturedStart(3)) + f(n.captured(3)) + moved.mid(n.capturedEnd(3));
-        };
-        number(rowRe, [&](const QString &v) { return QString::number(v.toInt() + dr); });
-        number(columnRe, [&](const QString &v) { return QString::number(v.toInt() + dc); });
-        number(anchorRe, [&](const QString &v) {
-            QStringList f = v.split(',');
-            if (f.size() != 8)
-                return v;
-            for (int i : {0, 4})
-                f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dc));
-            for (int i : {2, 6})
-                f[i] = QString::number(std::max(0, f[i].trimmed().toInt() + dr));
-            for (int i : {1, 3, 5, 7})
-                f[i] = f[i].trimmed();
-            return f.join(QLatin1String(", "));
-        });
-        vout += moved;
+        vout += shiftedBox(shape, dr, dc);
     }
     vout += drawing.mid(last);
     parts[vml] = vout.toUtf8();
