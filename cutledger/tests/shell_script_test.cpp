@@ -600,6 +600,29 @@ for top in (1, 35):
 
 namespace {
 
+// The job's sheet 1#楼 with the active cell E80 (inside its third page): a new
+// page C7777 for 4 windows from the starter template 90系列推拉窗 applied through
+// 料单信息 and the template browser, and the workbook saved.
+fx::shelltest::ShellRun insertTemplateInsideThirdPage(const QString &install, const QString &job)
+{
+    return fx::shelltest::runShellScript(install + "/script.txt",
+                                         "open \"" + job + "\"\n"
+                                         "sheet 1#楼\n"
+                                         "select E80\n"
+                                         "answer No\n"
+                                         "answer Yes\n"
+                                         "form xlForm Text1 C7777\n"
+                                         "form xlForm Text2 4\n"
+                                         "form xlForm click Command1\n"
+                                         "form OutForm TreeView1 90系列推拉窗\n"
+                                         "form OutForm click Tu1\n"
+                                         "form OutForm click Command3\n"
+                                         "form OutForm click Command5\n"
+                                         "macro xldRead\n"
+                                         "save\n",
+                                         install);
+}
+
 // A starter template applied inside the third page of the sample job, above
 // the fourth page's elevation picture put there by another program: the
 // picture goes down with its page and stays in the cell it was anchored to.
@@ -614,23 +637,7 @@ Picture.new('RGB', (60, 40), 'red').save(sys.argv[2] + '.png')
 wb['1#楼'].add_image(Image(sys.argv[2] + '.png'), 'B110')
 )"));
     ASSERT_EQ(written.status, 0) << written.err.toStdString();
-    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
-        install + "/script.txt",
-        "open \"" + job + "\"\n"
-        "sheet 1#楼\n"
-        "select E80\n"
-        "answer No\n"
-        "answer Yes\n"
-        "form xlForm Text1 C7777\n"
-        "form xlForm Text2 4\n"
-        "form xlForm click Command1\n"
-        "form OutForm TreeView1 90系列推拉窗\n"
-        "form OutForm click Tu1\n"
-        "form OutForm click Command3\n"
-        "form OutForm click Command5\n"
-        "macro xldRead\n"
-        "save\n",
-        install);
+    const fx::shelltest::ShellRun r = insertTemplateInsideThirdPage(install, job);
     ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(r.lines.contains("msgbox 运行提示 | 即将在第103行插入新的下料图,是否继续? -> Yes")) << r.lines.join('\n').toStdString();
 
@@ -660,23 +667,7 @@ ws['Z100'] = '备注'
 ws['G110'].comment = Comment('下一樘的批注', 'fx')
 )"));
     ASSERT_EQ(written.status, 0) << written.err.toStdString();
-    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
-        install + "/script.txt",
-        "open \"" + job + "\"\n"
-        "sheet 1#楼\n"
-        "select E80\n"
-        "answer No\n"
-        "answer Yes\n"
-        "form xlForm Text1 C7777\n"
-        "form xlForm Text2 4\n"
-        "form xlForm click Command1\n"
-        "form OutForm TreeView1 90系列推拉窗\n"
-        "form OutForm click Tu1\n"
-        "form OutForm click Command3\n"
-        "form OutForm click Command5\n"
-        "macro xldRead\n"
-        "save\n",
-        install);
+    const fx::shelltest::ShellRun r = insertTemplateInsideThirdPage(install, job);
     ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
     const auto read = fx::shelltest::runPython(QStringLiteral(R"(
 import sys, openpyxl
