@@ -45,6 +45,16 @@ QString panelSwitches(const QList<int> &ticked)
     return s + "form MainForm Option1 True\n";
 }
 
+// The panel run with only the given jobs ticked: OK on its question, the
+// run, and the panel shown again.
+QString panelRun(const QList<int> &ticked)
+{
+    return panelSwitches(ticked) + "form MainForm click Command1\n"
+                                   "answer OK\n"
+                                   "form MainForm click Command2\n"
+                                   "macro MainShow\n";
+}
+
 } // namespace
 
 TEST(ShellRun, ScheduleFormatAndCheckOnTheSampleJob)
@@ -56,11 +66,7 @@ TEST(ShellRun, ScheduleFormatAndCheckOnTheSampleJob)
                                 "# a quantity typed over its formula in the first window, the series of the second left out\n"
                                 "set Q3 24\n"
                                 "set F35 \"\"\n"
-                                + panelSwitches({4, 7, 12}) +
-                                "form MainForm click Command1\n"
-                                "answer OK\n"
-                                "form MainForm click Command2\n"
-                                "macro MainShow\n"
+                                + panelRun({4, 7, 12}) +
                                 "# the check walked the schedule workbook last\n"
                                 "sheet 门窗表\n"
                                 "print A1:C3\n"
@@ -87,11 +93,7 @@ TEST(ShellRun, WeightFormulasOnTheSampleJobFindTheShippedPriceList)
     const ShellRun r = runShell(install,
                                 "open \"" + fx::shelltest::sampleJob() + "\"\n"
                                 "sheet 1#楼\n"
-                                + panelSwitches({14}) +
-                                "form MainForm click Command1\n"
-                                "answer OK\n"
-                                "form MainForm click Command2\n"
-                                "macro MainShow\n"
+                                + panelRun({14}) +
                                 "sheet 1#楼\n"
                                 "print O3:T3\n");
     EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
@@ -118,11 +120,7 @@ TEST(ShellRun, AProfileWithoutAWeightLosesItsEarlierWeightAndIsNamed)
     const QString saved = install + "/saved.xlsx";
     const ShellRun r = runShell(install, "open \"" + job + "\"\n"
                                          "sheet 1#楼\n"
-                                         + panelSwitches({14}) +
-                                         "form MainForm click Command1\n"
-                                         "answer OK\n"
-                                         "form MainForm click Command2\n"
-                                         "macro MainShow\n"
+                                         + panelRun({14}) +
                                          "save \"" + saved + "\"\n");
     const std::string transcript = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << transcript;
@@ -156,11 +154,7 @@ TEST(ShellRun, QuantityEntryFromATwoColumnTableLeavesTheCellsBesideIt)
     const ShellRun r = runShell(install, "open \"" + job + "\"\n"
                                          "sheet 数量表\n"
                                          "select A1:B2\n"
-                                         + panelSwitches({5}) +
-                                         "form MainForm click Command1\n"
-                                         "answer OK\n"
-                                         "form MainForm click Command2\n"
-                                         "macro MainShow\n"
+                                         + panelRun({5}) +
                                          "save \"" + saved + "\"\n");
     ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
     // The other windows of the job have no row in the table.
@@ -196,11 +190,7 @@ TEST(ShellRun, QuantityEntryGivesEachListOfASharedNumberItsOwnRow)
     const ShellRun r = runShell(install, "open \"" + job + "\"\n"
                                          "sheet 数量表\n"
                                          "select A1:D2\n"
-                                         + panelSwitches({5}) +
-                                         "form MainForm click Command1\n"
-                                         "answer OK\n"
-                                         "form MainForm click Command2\n"
-                                         "macro MainShow\n"
+                                         + panelRun({5}) +
                                          "save \"" + saved + "\"\n"
                                          "# a one-column table is refused, and the run says so\n"
                                          "sheet 数量表\n"
@@ -251,11 +241,7 @@ with tempfile.TemporaryDirectory() as tmp:
                                 "open \"" + job + "\"\n"
                                 "sheet 1#楼\n"
                                 "set Z1 edited\n"
-                                + panelSwitches({4}) +
-                                "form MainForm click Command1\n"
-                                "answer OK\n"
-                                "form MainForm click Command2\n"
-                                "macro MainShow\n"
+                                + panelRun({4}) +
                                 "sheet 门窗表\n"
                                 "print A1:F2\n");
     EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
