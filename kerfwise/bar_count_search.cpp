@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
+#include <tuple>
+#include <utility>
 
 namespace kerfwise {
 
@@ -71,7 +74,7 @@ bool validInputs(const BarPieceList &sorted, double stockLength, double kerf, do
 } // namespace
 
 bool CountBarSearch::prepareExact(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                                  double threshold, std::size_t maxTableBytes)
+                                  double threshold, std::size_t maxTableBytes, Layout layout)
 {
     if (!validInputs(sorted, stockLength, kerf, wasteLimit, threshold))
         return false;
@@ -89,13 +92,14 @@ bool CountBarSearch::prepareExact(const BarPieceList &sorted, double stockLength
         m_len.resize(sorted.size());
         for (std::size_t i = 0; i < sorted.size(); ++i)
             m_len[i] = std::llround(sorted[i].length * s);
-        return prepareUnits(sorted, maxTableBytes);
+        return prepareUnits(sorted, maxTableBytes, layout);
     }
     return false;
 }
 
 bool CountBarSearch::prepareRounded(const BarPieceList &sorted, double stockLength, double kerf,
-                                    double wasteLimit, double threshold, double scale, std::size_t maxTableBytes)
+                                    double wasteLimit, double threshold, double scale, std::size_t maxTableBytes,
+                                    Layout layout)
 {
     if (!validInputs(sorted, stockLength, kerf, wasteLimit, threshold) || stockLength * scale > kMaxUnits)
         return false;
@@ -115,19 +119,30 @@ bool CountBarSearch::prepareRounded(const BarPieceList &sorted, double stockLeng
     m_len.resize(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i)
         m_len[i] = piece(sorted[i].length);
-    return prepareUnits(sorted, maxTableBytes);
+    return prepareUnits(sorted, maxTableBytes, layout);
 }
 
-// The tables of the model in m_L, m_K and m_len: one bit per multiple of the
-// greatest common divisor of the pieces with their kerfs, up to the longest
-// sum a bar can take (the stock, or all the pieces when they are less).
-bool CountBarSearch::prepareUnits(const BarPieceList &sorted, std::size_t maxTableBytes)
+// The tables of the model in m_L, m_K and m_len, in the smaller of two
+// layouts, each of them up to the longest sum a bar can take (the stock, or
+// all the pieces when they are less):
+//   - by sum: one bit per multiple of the greatest common divisor of the
+//     pieces with their kerfs;
+//   - by length and count: a sum of pieces is their length A (a multiple of
+//     the lengths' common divisor U) plus one kerf per piece N; bit
+//     (A / U) x P + N, with P above the most pieces any length can hold, so
+//     adding c pieces of a type is one shift by c x (length / U x P + 1) and
+//     never carries into the next length. Where the kerf is much finer than
+//     the lengths (2.345 mm on whole millimetres) the sums are far apart and
+//     this layout is several times smaller. A sum is found again from its
+//     count: K x N = sum modulo U fixes N modulo U / gcd(K, U).
+bool CountBarSearch::prepareUnits(const BarPieceList &sorted, std::size_t maxTableBytes, Layout layout)
 {
     m_maxTableBytes = maxTableBytes;
     m_m = int(sorted.size());
     m_w.resize(m_m);
+    m_step.resize(m_m);
     m_G = 0;
-    std::int64_t all = 0;
+    std::int64_t all = 0, allLength = 0, U = 0, shortest = kNone;
     for (int i = 0; i < m_m; ++i) {
         m_w[i] = m_len[i] + m_K;
         if (m_w[i] <= 0)
@@ -135,10 +150,53 @@ bool CountBarSearch::prepareUnits(const BarPieceList &sorted, std::size_t maxTab
         m_G = std::gcd(m_G, m_w[i]);
         const double most = std::min(sorted[i].quantity, double(m_L / m_w[i] + 1));
         all = std::min(m_L, all + std::int64_t(most) * m_w[i]);
+        allLength = std::min(m_L, allLength + std::int64_t(most) * std::max<std::int64_t>(m_len[i], 0));
+        U = std::gcd(U, m_len[i]);
+        shortest = std::min(shortest, m_len[i]);
     }
     if (m_G == 0)
         m_G = 1;
-    m_bits = all / m_G + 1;
+    const double bySum = double(all / m_G + 1);
+    m_pairs = false;
+    if (m_K > 0 && m_m > 0 && shortest > 0 && layout != Layout::BySum) {
+        const std::int64_t lengths = allLength / U;
+        const std::int64_t period = lengths / (shortest / U) + 1;
+        const std::int64_t g = std::gcd(m_K, U);
+        const double byPair = double(lengths + 1) * double(period);
+        // The counts a sum can have, tried one by one when it is looked up.
+        const std::int64_t counts = (period - 1) / (U / g) + 1;
+        // Sums and kerfs of the layout stay far from overflow.
+        const bool fits = byPair <= 64.0 * double(kMaxTableBytes) && double(m_K) * double(period) < 0x1p62;
+        if (fits && (layout == Layout::ByLengthAndCount || (byPair * 2 <= bySum && counts <= 8))) {
+            m_pairs = true;
+            m_U = U;
+            m_P = period;
+            m_lengths = lengths;
+            m_kg = g;
+            m_M = U / g;
+            // (K / g)^-1 modulo M, by the extended Euclidean algorithm.
+            std::int64_t a = (m_K / g) % m_M, b = m_M, x = 1, y = 0;
+            while (b != 0) {
+                const std::int64_t q = a / b;
+                std::tie(a, b) = std::make_pair(b, a - q * b);
+                std::tie(x, y) = std::make_pair(y, x - q * y);
+            }
+            m_kInverse = m_M == 1 ? 0 : ((x % m_M) + m_M) % m_M;
+        }
+    }
+    if (layout == Layout::ByLengthAndCount && !m_pairs)
+        return false;
+    if (m_pairs) {
+        m_bits = (m_lengths + 1) * m_P;
+        for (int i = 0; i < m_m; ++i)
+            m_step[i] = m_len[i] / m_U * m_P + 1;
+    } else {
+        m_bits = all / m_G + 1;
+        for (int i = 0; i < m_m; ++i)
+            m_step[i] = m_w[i] / m_G;
+    }
+    if (double(m_bits) > 64 * double(kMaxTableBytes))
+        return false;
     m_words = std::size_t((m_bits + 63) / 64);
     // Tables are built as the walks ask for them, mostly far fewer than one
     // per type and end; the bound on what they hold is checked as they are
@@ -149,23 +207,26 @@ bool CountBarSearch::prepareUnits(const BarPieceList &sorted, std::size_t maxTab
 
 void CountBarSearch::release()
 {
-    std::vector<Bits>().swap(m_prefix);
-    std::vector<Bits>().swap(m_suffix);
-    Bits().swap(m_scratch);
-    m_lastWords = 0;
+    m_prefix.clear();
+    m_suffix.clear();
+    m_scratch = {};
+    m_slots = 0;
+    m_ownArena.release();
 }
 
-// A table about to be given its words: the tables of one search may hold
-// at most m_maxTableBytes (the bound of prepare is the case of every table).
+// A table about to be written is given its words: the tables of one search
+// may hold at most m_maxTableBytes (the bound of prepare is the case of
+// every table).
 void CountBarSearch::reserveTable(Bits &b) const
 {
-    if (b.capacity() >= m_words)
+    if (b.w)
         return;
-    m_heldBytes += (m_words - b.capacity()) * sizeof(std::uint64_t);
-    if (m_heldBytes > m_maxTableBytes) {
+    if ((m_slots + 1) * m_words * sizeof(std::uint64_t) > m_maxTableBytes) {
         m_outOfTables = true;
         throw WorkBudgetExceeded();
     }
+    b.w = m_base + m_slots * m_words;
+    ++m_slots;
 }
 
 void CountBarSearch::spend(std::uint64_t n) const
@@ -176,13 +237,13 @@ void CountBarSearch::spend(std::uint64_t n) const
 }
 
 // ---------------------------------------------------------------------------
-// Bit sets of reachable sums, in units of m_G.
+// Bit sets of reachable sums, in either layout.
 
 void CountBarSearch::clear(Bits &b) const
 {
     spend(m_words);
     reserveTable(b);
-    b.assign(m_words, 0);
+    std::memset(b.w, 0, m_words * sizeof(std::uint64_t));
 }
 
 namespace {
@@ -224,16 +285,12 @@ FX_VECTORIZE void shiftOr(std::uint64_t *__restrict out, const std::uint64_t *__
 void CountBarSearch::addType(Bits &b, const Bits &from, int type) const
 {
     std::int64_t q = m_q[type];
-    const std::int64_t w = m_w[type] / m_G;
+    const std::int64_t w = m_step[type];
     const Bits *src = &from;
-    if (&b != &from) {
+    // Every step writes every word of its table, so neither needs clearing.
+    if (&b != &from)
         reserveTable(b);
-        b.resize(m_words);
-    }
-    if (m_scratch.size() != m_words) {
-        reserveTable(m_scratch);
-        m_scratch.resize(m_words);
-    }
+    reserveTable(m_scratch);
     std::int64_t chunk = 1;
     while (q > 0) {
         const std::int64_t c = std::min(chunk, q);
@@ -248,10 +305,10 @@ void CountBarSearch::addType(Bits &b, const Bits &from, int type) const
         chunk *= 2;
     }
     if (src == &m_scratch) {
-        b.swap(m_scratch);
+        std::swap(b.w, m_scratch.w);
     } else if (src != &b) {
         spend(m_words);
-        b = *src;
+        std::memcpy(b.w, src->w, m_words * sizeof(std::uint64_t));
     }
     if (m_bits % 64 != 0)
         b[m_words - 1] &= (std::uint64_t(1) << (m_bits % 64)) - 1;
@@ -297,6 +354,120 @@ std::int64_t CountBarSearch::lastAtMost(const Bits &b, std::int64_t s) const
     }
     return -1;
 }
+
+// The highest bit set in [lo, hi], or -1.
+std::int64_t CountBarSearch::lastIn(const Bits &b, std::int64_t lo, std::int64_t hi) const
+{
+    lo = std::max<std::int64_t>(lo, 0);
+    hi = std::min<std::int64_t>(hi, m_bits - 1);
+    for (std::int64_t i = hi / 64; lo <= hi && i >= lo / 64; --i) {
+        spend(1);
+        std::uint64_t v = b[std::size_t(i)];
+        if (i == hi / 64 && hi % 64 != 63)
+            v &= (std::uint64_t(1) << (hi % 64 + 1)) - 1;
+        if (i == lo / 64)
+            v &= ~std::uint64_t(0) << (lo % 64);
+        if (v != 0)
+            return i * 64 + 63 - std::countl_zero(v);
+    }
+    return -1;
+}
+
+// Whether some count vector of the table's types sums to s (units).
+bool CountBarSearch::hasSum(const Bits &b, std::int64_t s) const
+{
+    if (s < 0)
+        return false;
+    if (!m_pairs)
+        return s % m_G == 0 && has(b, s / m_G);
+    if (s % m_kg != 0)
+        return false;
+    // The least count N with K x N = s modulo U, then every M-th.
+    const std::int64_t first = std::int64_t((__int128((s / m_kg) % m_M) * m_kInverse) % m_M);
+    for (std::int64_t n = first; n < m_P; n += m_M) {
+        spend(1);
+        const std::int64_t a = s - m_K * n;
+        if (a < 0)
+            break;
+        if (a / m_U <= m_lengths && has(b, a / m_U * m_P + n))
+            return true;
+    }
+    return false;
+}
+
+// Whether some sum of the table lies in [lo, hi] (units).
+bool CountBarSearch::anySum(const Bits &b, std::int64_t lo, std::int64_t hi) const
+{
+    lo = std::max<std::int64_t>(lo, 0);
+    if (lo > hi)
+        return false;
+    if (!m_pairs)
+        return anyIn(b, ceilDiv(lo, m_G), floorDiv(hi, m_G));
+    // A narrow range: its few possible sums one by one.
+    const std::int64_t first = ceilDiv(lo, m_kg) * m_kg;
+    if ((hi - first) / m_kg < 4) {
+        for (std::int64_t v = first; v <= hi; v += m_kg)
+            if (hasSum(b, v))
+                return true;
+        return false;
+    }
+    // Else length by length (the counts whose kerfs bring it into the
+    // range), or count by count (the lengths that do), whichever is fewer.
+    const std::int64_t top = std::min(m_lengths, floorDiv(hi, m_U));
+    const std::int64_t bottom = std::max<std::int64_t>(0, ceilDiv(lo - m_K * (m_P - 1), m_U));
+    const double byLength = double(top - bottom + 1);
+    const double byCount = double(m_P) * double((hi - lo) / m_U + 1);
+    if (byLength <= byCount) {
+        for (std::int64_t a = top; a >= bottom; --a) {
+            spend(1);
+            const std::int64_t length = a * m_U;
+            const std::int64_t nlo = std::max<std::int64_t>(0, ceilDiv(lo - length, m_K));
+            const std::int64_t nhi = std::min(m_P - 1, floorDiv(hi - length, m_K));
+            if (nlo <= nhi && anyIn(b, a * m_P + nlo, a * m_P + nhi))
+                return true;
+        }
+        return false;
+    }
+    for (std::int64_t n = 0; n < m_P; ++n) {
+        const std::int64_t alo = std::max<std::int64_t>(0, ceilDiv(lo - m_K * n, m_U));
+        const std::int64_t ahi = std::min(m_lengths, floorDiv(hi - m_K * n, m_U));
+        if (ahi < 0)
+            break;
+        for (std::int64_t a = alo; a <= ahi; ++a) {
+            spend(1);
+            if (has(b, a * m_P + n))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The greatest sum of the table at most s (units), or -1.
+std::int64_t CountBarSearch::lastSumAtMost(const Bits &b, std::int64_t s) const
+{
+    if (s < 0)
+        return -1;
+    if (!m_pairs) {
+        const std::int64_t i = lastAtMost(b, floorDiv(s, m_G));
+        return i < 0 ? -1 : i * m_G;
+    }
+    // From the longest length down, until no count can reach the best sum.
+    std::int64_t best = -1;
+    for (std::int64_t a = std::min(m_lengths, s / m_U); a >= 0; --a) {
+        spend(1);
+        const std::int64_t length = a * m_U;
+        if (length + m_K * (m_P - 1) <= best)
+            break;
+        const std::int64_t nhi = std::min(m_P - 1, (s - length) / m_K);
+        const std::int64_t i = lastIn(b, a * m_P, a * m_P + nhi);
+        if (i >= 0)
+            best = std::max(best, length + m_K * (i - a * m_P));
+    }
+    return best;
+}
+
+// Whether s can be a sum of pieces at all (a quick test before the tables).
+bool CountBarSearch::maySum(std::int64_t s) const { return s >= 0 && s % (m_pairs ? m_kg : m_G) == 0; }
 
 // ---------------------------------------------------------------------------
 // The tree of type f, as the tree search would build it.
@@ -357,7 +528,7 @@ void CountBarSearch::suffixTables(int p, bool lastNonZero)
     m_suffixLast = lastNonZero;
     Bits &b = m_suffix[p - 1 - m_f];
     clear(b);
-    const std::int64_t w = m_w[p] / m_G;
+    const std::int64_t w = m_step[p];
     if (!lastNonZero) {
         b[0] = 1;
         addType(b, b, p);
@@ -380,10 +551,9 @@ bool CountBarSearch::findTake(Leaf &leaf)
         const std::int64_t r0 = firstRemainder(l);
         if (firstIsLeaf(r0))
             continue;
-        const std::int64_t lo = ceilDiv(r0 - m_lim, m_G), hi = floorDiv(r0, m_G);
         int level = -1;
         for (int i = m_f + 1; i < m_m && level < 0; ++i)
-            if (anyIn(prefix(i), lo, hi))
+            if (anySum(prefix(i), r0 - m_lim, r0))
                 level = i;
         if (level < 0)
             continue;
@@ -415,7 +585,7 @@ bool CountBarSearch::takeWalk(int j, std::int64_t r, int level)
         const std::int64_t r1 = r - n * m_w[t];
         if (r1 <= m_lim || r1 < m_thr + m_K)
             continue; // a finished bar: nothing below it
-        if (!anyIn(m_suffix[t - m_f], ceilDiv(r1 - m_lim, m_G), floorDiv(r1, m_G)))
+        if (!anySum(m_suffix[t - m_f], r1 - m_lim, r1))
             continue;
         if (takeWalk(t, r1, level)) {
             m_counts[t] = n;
@@ -425,16 +595,16 @@ bool CountBarSearch::takeWalk(int j, std::int64_t r, int level)
     return false;
 }
 
-// Some count vector of the types f+1 .. p summing to s (units of m_G), with
-// at least one piece of type p when lastNonZero.
+// Some count vector of the types f+1 .. p summing to s (units), with at
+// least one piece of type p when lastNonZero.
 bool CountBarSearch::leafExists(std::int64_t s, int p, bool lastNonZero) const
 {
     if (!lastNonZero)
-        return has(prefix(p), s);
-    const std::int64_t w = m_w[p] / m_G;
+        return hasSum(prefix(p), s);
+    const std::int64_t w = m_w[p];
     for (std::int64_t n = 1; n <= m_q[p] && n * w <= s; ++n) {
         spend(1);
-        if (has(prefix(p - 1), s - n * w))
+        if (hasSum(prefix(p - 1), s - n * w))
             return true;
     }
     return false;
@@ -455,9 +625,9 @@ std::int64_t CountBarSearch::nextRemainderAbove(std::int64_t R) const
         // Every count vector below an open first-level bar ends in a
         // finished bar with its remainder.
         const std::int64_t room = R == std::numeric_limits<std::int64_t>::min() ? r0 : r0 - R - 1;
-        const std::int64_t s = lastAtMost(all, floorDiv(room, m_G));
+        const std::int64_t s = lastSumAtMost(all, room);
         if (s >= 0)
-            best = std::min(best, r0 - s * m_G);
+            best = std::min(best, r0 - s);
     }
     return best;
 }
@@ -491,7 +661,7 @@ bool CountBarSearch::nextLeaf(Leaf &leaf)
             if (m_p == m_f)
                 m_p = m_f + 1;
             const std::int64_t S = r0 - m_R;
-            if (S < 0 || S % m_G != 0)
+            if (!maySum(S))
                 continue;
             for (; m_p <= m_m - 1; ++m_p, m_havePrev = false) {
                 spend(1);
@@ -505,7 +675,7 @@ bool CountBarSearch::nextLeaf(Leaf &leaf)
                     lastNonZero = false; // no piece of the last type fits
                 else
                     continue;
-                if (!m_havePrev && !leafExists(S / m_G, m_p, lastNonZero))
+                if (!m_havePrev && !leafExists(S, m_p, lastNonZero))
                     continue;
                 suffixTables(m_p, lastNonZero);
                 m_counts[m_f] = m_l;
@@ -547,7 +717,7 @@ bool CountBarSearch::leafWalk(int j, std::int64_t r, bool tight)
         if (r1 <= m_lim || r1 < m_thr + m_K)
             continue; // finished before type p
         const std::int64_t d = r1 - m_R;
-        if (d < 0 || d % m_G != 0 || !has(m_suffix[t - m_f], d / m_G))
+        if (!hasSum(m_suffix[t - m_f], d))
             continue;
         if (leafWalk(t, r1, tight && n == start)) {
             m_counts[t] = n;
@@ -594,33 +764,21 @@ BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double st
     m_kerf = kerf;
     m_q.assign(m_m, 0);
     m_counts.assign(m_m, 0);
-    // Tables of the same size are reused from the last search; others are
-    // given back first.
-    if (m_words != m_lastWords) {
-        m_prefix.clear();
-        m_suffix.clear();
-        Bits().swap(m_scratch);
-        m_lastWords = m_words;
-    }
-    m_prefix.resize(m_m);
-    m_suffix.resize(m_m);
-    m_heldBytes = m_scratch.capacity() * sizeof(std::uint64_t);
-    for (const Bits &b : m_prefix)
-        m_heldBytes += b.capacity() * sizeof(std::uint64_t);
-    for (const Bits &b : m_suffix)
-        m_heldBytes += b.capacity() * sizeof(std::uint64_t);
+    // The tables start again in the arena; its pages written by earlier
+    // searches are written again without faulting.
+    SearchArena &arena = m_arena ? *m_arena : m_ownArena;
+    m_base = static_cast<std::uint64_t *>(arena.take(m_maxTableBytes));
+    m_slots = 0;
+    m_prefix.assign(m_m, Bits{});
+    m_suffix.assign(m_m, Bits{});
+    m_scratch = {};
     const int e = progress ? progress->value() : 0;
     // The tables' size is known also when the budget ends the search.
     struct Finish {
         CountBarSearch &s;
         ~Finish()
         {
-            std::size_t bytes = s.m_scratch.capacity() * sizeof(std::uint64_t);
-            for (const Bits &b : s.m_prefix)
-                bytes += b.capacity() * sizeof(std::uint64_t);
-            for (const Bits &b : s.m_suffix)
-                bytes += b.capacity() * sizeof(std::uint64_t);
-            s.m_tableBytes = bytes;
+            s.m_tableBytes = s.m_slots * s.m_words * sizeof(std::uint64_t);
             s.m_pieces = nullptr;
             s.m_patterns = nullptr;
         }

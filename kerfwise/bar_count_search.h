@@ -38,16 +38,21 @@ public:
 
 class CountBarSearch {
 public:
+    // How the tables are laid out: the smaller of the two (Auto), or one of
+    // them (tests compare them).
+    enum class Layout { Auto, BySum, ByLengthAndCount };
+
     // The exact model; false when the inputs are not whole multiples of a
     // unit, or its tables could pass kMaxTableBytes. The tables one search
     // builds may hold at most maxTableBytes: beyond, WorkBudgetExceeded.
     bool prepareExact(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                      double threshold, std::size_t maxTableBytes = kMaxTableBytes);
+                      double threshold, std::size_t maxTableBytes = kMaxTableBytes, Layout layout = Layout::Auto);
     // The rounded model in units of 1/scale mm; false when its tables could
     // pass kMaxTableBytes or the stock is below one unit; maxTableBytes as
     // for the exact model.
     bool prepareRounded(const BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
-                        double threshold, double scale, std::size_t maxTableBytes = kMaxTableBytes);
+                        double threshold, double scale, std::size_t maxTableBytes = kMaxTableBytes,
+                        Layout layout = Layout::Auto);
 
     // Same contract as TreeBarSearch::SearchBarPatterns; call a prepare
     // first. A budget above 0 bounds the work (words of the tables and steps
@@ -67,15 +72,25 @@ public:
     // Whether the last search ended because its tables passed their bound
     // (more work would not have helped).
     bool outOfTables() const { return m_outOfTables; }
+    // Whether the tables are laid out by length and count.
+    bool byLengthAndCount() const { return m_pairs; }
 
     // Gives the tables' memory back.
     void release();
+    // Keeps the tables in `arena` (taken when a search starts) instead of
+    // storage of the search's own.
+    void useArena(SearchArena *arena) { m_arena = arena; }
 
     // Memory bound of the tables.
     static constexpr std::size_t kMaxTableBytes = std::size_t(48) << 20;
 
 private:
-    using Bits = std::vector<std::uint64_t>;
+    // A table: m_words words in the arena, given when first written.
+    struct Bits {
+        std::uint64_t *w = nullptr;
+        std::uint64_t &operator[](std::size_t i) const { return w[i]; }
+        std::uint64_t *data() const { return w; }
+    };
 
     // One leaf or take of the tree: first-level count, the type of its last
     // level, and the counts of the types f+1 .. depth.
@@ -84,7 +99,7 @@ private:
         int depth = 0;
     };
 
-    bool prepareUnits(const BarPieceList &sorted, std::size_t maxTableBytes);
+    bool prepareUnits(const BarPieceList &sorted, std::size_t maxTableBytes, Layout layout);
     void reserveTable(Bits &b) const;
     void spend(std::uint64_t n) const;
     std::int64_t fits(std::int64_t r, int type) const;
@@ -96,6 +111,11 @@ private:
     bool anyIn(const Bits &b, std::int64_t lo, std::int64_t hi) const;
     bool has(const Bits &b, std::int64_t s) const;
     std::int64_t lastAtMost(const Bits &b, std::int64_t s) const;
+    std::int64_t lastIn(const Bits &b, std::int64_t lo, std::int64_t hi) const;
+    bool hasSum(const Bits &b, std::int64_t s) const;
+    bool anySum(const Bits &b, std::int64_t lo, std::int64_t hi) const;
+    std::int64_t lastSumAtMost(const Bits &b, std::int64_t s) const;
+    bool maySum(std::int64_t s) const;
 
     void startTree(int f, qint32 g);
     const Bits &prefix(int i) const;
@@ -113,11 +133,21 @@ private:
     double m_scale = 1;
     std::int64_t m_L = 0, m_K = 0, m_lim = 0, m_thr = 0, m_G = 1;
     std::vector<std::int64_t> m_len, m_w; // piece length, piece + kerf
-    std::size_t m_words = 0, m_lastWords = 0;
+    std::vector<std::int64_t> m_step;     // bits one piece moves a sum
+    // The layout by length and count: length unit, bits per length, the
+    // longest length (in U), gcd(K, U), U / gcd(K, U) and (K / gcd)^-1 mod M.
+    bool m_pairs = false;
+    std::int64_t m_U = 1, m_P = 1, m_lengths = 0, m_kg = 1, m_M = 1, m_kInverse = 0;
+    std::size_t m_words = 0;
     std::int64_t m_bits = 0;
     std::size_t m_tableBytes = 0;
     std::size_t m_maxTableBytes = kMaxTableBytes;
-    mutable std::size_t m_heldBytes = 0;
+    // Where the tables lie: the arena given, or one of the search's own;
+    // tables handed out so far (each m_words words).
+    SearchArena *m_arena = nullptr;
+    SearchArena m_ownArena;
+    std::uint64_t *m_base = nullptr;
+    mutable std::size_t m_slots = 0;
     mutable bool m_outOfTables = false;
     mutable std::uint64_t m_work = 0;
     std::uint64_t m_budget = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kerfwise {
 
@@ -96,10 +97,63 @@ void TreeBarSearch::ExpandBarNode(qint32 node, double remainder, qint16 type)
     }
 }
 
+void *SearchArena::take(std::size_t bytes)
+{
+    if (bytes > m_bytes || !m_data) {
+        m_data.reset();
+        const std::size_t words = std::max<std::size_t>(1, (bytes + 7) / 8);
+        // Left uninitialised: a large block is mapped lazily, page by page.
+        m_data.reset(new std::uint64_t[words]);
+        m_bytes = words * 8;
+    }
+    return m_data.get();
+}
+
+void SearchArena::release()
+{
+    m_data.reset();
+    m_bytes = 0;
+}
+
+void TreeBarSearch::NodeList::reserve(std::size_t n)
+{
+    if (n <= m_capacity)
+        return;
+    std::unique_ptr<Node[]> more(new Node[n]);
+    if (m_size != 0)
+        std::memcpy(static_cast<void *>(more.get()), m_data, m_size * sizeof(Node));
+    m_own = std::move(more);
+    m_data = m_own.get();
+    m_capacity = n;
+}
+
+void TreeBarSearch::NodeList::grow()
+{
+    if (!m_own && m_data)
+        throw SearchLimitError("bar search tree exceeds its storage");
+    reserve(std::max<std::size_t>(1024, m_capacity * 2));
+}
+
+void TreeBarSearch::NodeList::attach(Node *data, std::size_t capacity)
+{
+    m_own.reset();
+    m_data = data;
+    m_capacity = capacity;
+    m_size = 0;
+}
+
+void TreeBarSearch::NodeList::release()
+{
+    m_own.reset();
+    m_data = nullptr;
+    m_capacity = 0;
+    m_size = 0;
+}
+
 void TreeBarSearch::release()
 {
+    m_nodes.release();
     // Assigning {} would keep the capacity.
-    std::vector<Node>().swap(m_nodes);
     std::vector<qint32>().swap(m_leafOrder);
 }
 
@@ -186,22 +240,27 @@ bool TreeBarSearch::cutBestLeaves(qint16 f)
     const double stock = m_stockLength;
     // A heap of the leaves by (remainder, index): most trees are left after
     // a few cuts, so the leaves are not sorted in full.
-    m_leafOrder.clear();
+    // The heap lies in the arena behind the nodes, else in storage of its own.
+    qint32 *order = m_leafSpace;
+    if (!order) {
+        m_leafOrder.resize(m_nodes.size());
+        order = m_leafOrder.data();
+    }
+    std::size_t leaves = 0;
     for (std::size_t i = 0; i < m_nodes.size(); ++i)
         if (m_nodes[i].closed() && m_nodes[i].remainder <= stock)
-            m_leafOrder.push_back(qint32(i));
+            order[leaves++] = qint32(i);
     const auto later = [this](qint32 a, qint32 b) {
         return m_nodes[a].remainder > m_nodes[b].remainder
             || (m_nodes[a].remainder == m_nodes[b].remainder && a > b);
     };
-    std::make_heap(m_leafOrder.begin(), m_leafOrder.end(), later);
+    std::make_heap(order, order + leaves, later);
     double previous = 0;
     while (pieces[f].quantity != 0) {
         qint32 choice = -1;
-        if (!m_leafOrder.empty()) {
-            std::pop_heap(m_leafOrder.begin(), m_leafOrder.end(), later);
-            choice = m_leafOrder.back();
-            m_leafOrder.pop_back();
+        if (leaves != 0) {
+            std::pop_heap(order, order + leaves, later);
+            choice = order[--leaves];
         }
         if (previous == pieces[f].quantity)
             return true;
@@ -227,6 +286,13 @@ BarPatternList TreeBarSearch::SearchBarPatterns(BarPieceList &sorted, double sto
     m_total = 0;
     m_totalBefore = 0;
     m_nodes.clear();
+    m_leafSpace = nullptr;
+    if (m_arena) {
+        // The nodes, then room for the heap of their leaves.
+        Node *nodes = static_cast<Node *>(m_arena->take(m_maxNodes * kArenaBytesPerNode));
+        m_nodes.attach(nodes, m_maxNodes);
+        m_leafSpace = reinterpret_cast<qint32 *>(nodes + m_maxNodes);
+    }
     const int m = int(sorted.size());
     m_last = qint16(m - 1);
     const int e = progress ? progress->value() : 0;
@@ -285,6 +351,8 @@ BarSearch::BarSearch(std::size_t maxNodes, Method method, const BarSearchBudgets
     : m_tree(maxNodes), m_boundedTree(std::min(maxNodes, budgets.treeNodes), budgets.treeTotal),
       m_count(new CountBarSearch), m_method(method), m_budgets(budgets)
 {
+    m_boundedTree.useArena(&m_arena);
+    m_count->useArena(&m_arena);
 }
 
 BarSearch::~BarSearch() { delete m_count; }
@@ -337,6 +405,10 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
     // starts from the same list and the same place of the search's own
     // count of steps, while the window's bar stands where the attempt given
     // up had taken it until the next one passes that place.
+    // The arena at the size of the largest attempt at once: taken larger
+    // later, the pages written so far would be given up.
+    m_arena.take(std::max({m_budgets.exactTableBytes, m_budgets.roundedTableBytes,
+                           m_budgets.treeNodes * TreeBarSearch::kArenaBytesPerNode}));
     const BarPieceList start = sorted;
     ForwardProgress forward(progress);
     if (progress)
@@ -374,8 +446,10 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
             return plan;
         exactAgain = slice && !m_count->outOfTables();
     }
-    // The tree itself, while it stays small.
+    // The tree itself, while it stays small; its nodes lie in the arena
+    // where the tables lay.
     if (m_budgets.treeNodes != 0) {
+        m_count->release();
         try {
             m_usedTree = true;
             m_lastTree = &m_boundedTree;
@@ -405,8 +479,10 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
     m_usedTree = true;
     m_lastTree = &m_tree;
     m_proven = true;
+    m_count->release();
     plan = m_tree.SearchBarPatterns(sorted, stockLength, kerf, wasteLimit, threshold, progress);
     m_peakBytes = std::max(m_peakBytes, m_tree.peakNodes() * TreeBarSearch::kNodeBytes);
+    m_tree.release();
     return plan;
 }
 

@@ -19,6 +19,8 @@
 #include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -75,6 +77,27 @@ SortedBarList SortBarTypes(const BarPieceList &source, double stockLength, qint3
 // the quantities are decreased by repeat × count.
 void AppendBarPattern(BarPieceList &pieces, BarPatternList &patterns, BarPattern pat);
 
+// Memory the attempts of a bar search take in turn (the tree's nodes, or a
+// count's tables; never two at once): pages once written stay with the
+// arena for the next attempt and search, since touching fresh pages again
+// costs more than many a search. Its contents belong to whoever took it
+// last.
+class SearchArena {
+public:
+    SearchArena() = default;
+    SearchArena(const SearchArena &) = delete;
+    SearchArena &operator=(const SearchArena &) = delete;
+    // At least `bytes`, 64-bit aligned; a larger request replaces the
+    // storage. Pages are touched only as they are written.
+    void *take(std::size_t bytes);
+    std::size_t bytes() const { return m_bytes; }
+    void release();
+
+private:
+    std::unique_ptr<std::uint64_t[]> m_data;
+    std::size_t m_bytes = 0;
+};
+
 // The tree of partial bars, built node by node.
 class TreeBarSearch {
 public:
@@ -94,10 +117,16 @@ public:
     std::size_t totalNodes() const { return m_total; }
     // Gives the node list's memory back.
     void release();
+    // Keeps the nodes in `arena` (at most maxNodes of them, taken when a
+    // search starts) instead of storage of the tree's own.
+    void useArena(SearchArena *arena) { m_arena = arena; }
 
     static constexpr std::size_t kDefaultMaxNodes = std::size_t(1) << 22;
     // Bytes of one node as the tree keeps it.
     static constexpr std::size_t kNodeBytes = 16;
+    // Bytes of the arena a node takes: itself and its place in the heap of
+    // leaves.
+    static constexpr std::size_t kArenaBytesPerNode = kNodeBytes + sizeof(qint32);
 
 private:
     // A BarNode as kept: the level and type follow from the node's place
@@ -128,11 +157,39 @@ private:
     }
     void checkAppend();
     std::size_t nextCheck(std::size_t from) const;
+
+    // The node list: in storage of its own that grows, or in an arena, fixed
+    // at the node limit (the limit is checked before every append).
+    class NodeList {
+    public:
+        std::size_t size() const { return m_size; }
+        std::size_t capacity() const { return m_capacity; }
+        void clear() { m_size = 0; }
+        Node &operator[](std::size_t i) { return m_data[i]; }
+        const Node &operator[](std::size_t i) const { return m_data[i]; }
+        void push_back(const Node &n)
+        {
+            if (m_size == m_capacity)
+                grow();
+            m_data[m_size++] = n;
+        }
+        void reserve(std::size_t n);
+        void attach(Node *data, std::size_t capacity);
+        void release();
+
+    private:
+        void grow();
+        Node *m_data = nullptr;
+        std::size_t m_size = 0, m_capacity = 0;
+        std::unique_ptr<Node[]> m_own;
+    };
     void settle();
     bool expandLevels(qint16 f);
     bool cutBestLeaves(qint16 f);
 
-    std::vector<Node> m_nodes;
+    NodeList m_nodes;
+    SearchArena *m_arena = nullptr;
+    qint32 *m_leafSpace = nullptr; // behind the nodes in the arena
     std::vector<qint32> m_leafOrder;
     BarPieceList *m_pieces = nullptr;
     BarPatternList *m_patterns = nullptr;
@@ -157,15 +214,17 @@ class CountBarSearch;
 // up to four searches stays within about 0.3 s and 32 MB. Work of a count:
 // words of the tables and steps of the walks, about one nanosecond each;
 // tables: the most their bit sets could take. The tree: nodes of one tree
-// (16 bytes each, kept from search to search) and of all trees of one
+// (16 bytes each; the storage is given back when the attempt ends, so that
+// tree and tables never hold memory at once) and of all trees of one
 // search; 0 skips the tree.
 struct BarSearchBudgets {
     std::uint64_t exactWork = 250'000'000;
     // The exact count's first try before the tree (the rest after a tree
     // given up); 0: all of its budget at once.
-    std::uint64_t exactFirstWork = 24'000'000;
+    std::uint64_t exactFirstWork = 8'000'000;
     std::size_t exactTableBytes = std::size_t(16) << 20;
-    std::size_t treeNodes = std::size_t(1) << 19;
+    // 16 MiB of nodes with their leaves' places (20 bytes each).
+    std::size_t treeNodes = (std::size_t(16) << 20) / TreeBarSearch::kArenaBytesPerNode;
     std::size_t treeTotal = 3'000'000;
     std::uint64_t roundedWork = 120'000'000;
     std::size_t roundedTableBytes = std::size_t(4) << 20;
@@ -210,6 +269,7 @@ public:
     static constexpr std::size_t kUnbudgetedWords = 128;
 
 private:
+    SearchArena m_arena;
     TreeBarSearch m_tree, m_boundedTree;
     const TreeBarSearch *m_lastTree = nullptr;
     CountBarSearch *m_count;

@@ -1,4 +1,5 @@
 #include "kerfwise/bar_runs.h"
+#include "kerfwise/bar_count_search.h"
 #include "kerfwise/bar_search.h"
 #include "kerfwise/plan_reports.h"
 #include "kerfwise/tests/qt_print.h"
@@ -607,6 +608,103 @@ TEST(BarSearch, ValuesWithoutAUnitGoToTheTreeOrARoundedCount)
             if (search.proven()) {
                 EXPECT_EQ(describe(a), literal) << c.length << " " << c.kerf;
             }
+        }
+    }
+}
+
+// The two layouts of the counting tables (one bit per sum, or per length
+// and count of pieces) are separate encodings of the same sets: on lists
+// with fine kerfs, where the second is the smaller, both give the same plan,
+// for every kind of limit.
+TEST(BarSearch, BothTableLayoutsGiveTheSamePlan)
+{
+    std::mt19937 rng(46);
+    const double kerfs[] = {2.3333, 2.345, 0.001, 2.33, 0.05, 3};
+    int compared = 0, byPairs = 0;
+    for (int round = 0; round < 36; ++round) {
+        const int types = 2 + int(rng() % 24);
+        const bool tenths = round % 4 == 3;
+        const bool shortPieces = round % 2 == 0;
+        BarPieceList list;
+        for (int i = 0; i < types; ++i) {
+            const double length = shortPieces ? 30 + int(rng() % 200) : 300 + int(rng() % 2700);
+            list.push_back({length + (tenths ? double(rng() % 10) / 10 : 0), double(1 + rng() % 4)});
+        }
+        const double kerf = kerfs[round % 6];
+        const SortedBarList s = SortBarTypes(list, 6000, total(list));
+        for (double limit : {0.0, 10.0, 50.0, 200.0}) {
+            const std::string what = "round " + std::to_string(round) + " limit " + std::to_string(limit);
+            BarPieceList a = s.pieces, b = s.pieces;
+            CountBarSearch bySum, byPair;
+            const std::size_t bound = std::size_t(48) << 20;
+            if (!bySum.prepareExact(a, 6000, kerf, limit, s.threshold, bound, CountBarSearch::Layout::BySum)
+                || !byPair.prepareExact(b, 6000, kerf, limit, s.threshold, bound,
+                                        CountBarSearch::Layout::ByLengthAndCount))
+                continue;
+            ASSERT_TRUE(byPair.byLengthAndCount());
+            BarPatternList pa, pb;
+            try {
+                pa = bySum.SearchBarPatterns(a, 6000, kerf, limit, s.threshold, nullptr, 100'000'000);
+                pb = byPair.SearchBarPatterns(b, 6000, kerf, limit, s.threshold, nullptr, 100'000'000);
+            } catch (const WorkBudgetExceeded &) {
+                continue;
+            }
+            expectSamePatterns(pa, pb, what);
+            expectCompletePlan(s.pieces, pb, 6000, kerf, what);
+            ++compared;
+            // Auto takes the by-length layout where it is at most half the size.
+            CountBarSearch chosen;
+            ASSERT_TRUE(chosen.prepareExact(s.pieces, 6000, kerf, limit, s.threshold));
+            byPairs += chosen.byLengthAndCount();
+        }
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_GT(byPairs, 45);
+}
+
+// Searches whose exact plan once needed a tree of 700K nodes or exact
+// tables of 28 MB (pieces of 150-600 mm with kerfs of 1/3 and 2.345 mm): the
+// tree now lies in the memory the tables use, and the tables are laid out by
+// length and count, so both end with the exact plan within 16 MiB.
+TEST(BarSearch, LargeTreesAndTablesStillGiveTheExactPlan)
+{
+    std::mt19937 rng(7);
+    const auto draw = [&](int rows) {
+        BarPieceList list;
+        for (int i = 0; i < rows; ++i)
+            list.push_back({double(150 + int(rng() % 451)), double(1 + i % 4)});
+        return list;
+    };
+    rng.discard(40 + 100 + 199 + 40);
+    const BarPieceList hundred = draw(100);
+    rng.discard(199 + (40 + 100 + 199) + 40 + 100);
+    const BarPieceList long199 = draw(199);
+    struct Case {
+        const char *name;
+        const BarPieceList &list;
+        double kerf, limit;
+        bool tree;
+    };
+    const Case cases[] = {{"100 rows, kerf 2.345, limit 0", hundred, 2.345, 0, false},
+                          {"199 rows, kerf 1/3, limit 50", long199, 1.0 / 3, 50, true}};
+    for (const Case &c : cases) {
+        const SortedBarList s = SortBarTypes(c.list, 6000, total(c.list));
+        BarPieceList mine = s.pieces, reference = s.pieces;
+        BarSearch search;
+        const BarPatternList plan = search.SearchBarPatterns(mine, 6000, c.kerf, c.limit, s.threshold);
+        EXPECT_TRUE(search.proven()) << c.name;
+        EXPECT_EQ(search.usedTree(), c.tree) << c.name;
+        EXPECT_LE(search.workingBytes(), std::size_t(16) << 20) << c.name;
+        if (c.tree) {
+            EXPECT_GT(search.peakNodes(), std::size_t(600'000)) << c.name;
+            TreeBarSearch tree;
+            expectSamePatterns(plan, tree.SearchBarPatterns(reference, 6000, c.kerf, c.limit, s.threshold), c.name);
+        } else {
+            CountBarSearch bySum;
+            ASSERT_TRUE(bySum.prepareExact(reference, 6000, c.kerf, c.limit, s.threshold, std::size_t(48) << 20,
+                                           CountBarSearch::Layout::BySum));
+            expectSamePatterns(plan, bySum.SearchBarPatterns(reference, 6000, c.kerf, c.limit, s.threshold), c.name);
+            EXPECT_GT(bySum.tableBytes(), std::size_t(24) << 20) << c.name;
         }
     }
 }
