@@ -315,4 +315,29 @@ void BM_SheetSmallPieces(benchmark::State &state)
 }
 BENCHMARK(BM_SheetSmallPieces)->Arg(400)->Arg(200)->Arg(120)->Arg(80)->ArgName("side")->Unit(benchmark::kMillisecond);
 
+// Tiny pieces in the tens of thousands: ten rows of 33 x 27 mm, 3,000 each,
+// turning allowed as the dialog starts, range(0) the slider. A sheet holds
+// about 2,500 of them, so every pass fills a long list of candidates. The
+// peak memory is the process's: run one slider a process.
+void BM_SheetTinyPieces(benchmark::State &state)
+{
+    SheetPieceList job(10, SheetPiece{33, 27, 3000});
+    const SheetSliderTargets targets = SheetTargetsForSlider(int(state.range(0)));
+    double ratioSum = 0;
+    qint32 sheets = 0;
+    for (auto _ : state) {
+        SheetPieceList sorted = SortSheetTypes(job, 2440, 1220, 30000);
+        SheetPatternList plan;
+        ratioSum = 0;
+        sheets = 0;
+        SearchSheetPatterns(sorted, plan, 2440, 1220, 4, true, targets.targetRatio, targets.allowance, ratioSum,
+                            sheets);
+        benchmark::DoNotOptimize(plan.data());
+    }
+    state.counters["sheets"] = sheets;
+    state.counters["ratio"] = sheets ? ratioSum / sheets : 0;
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
+}
+BENCHMARK(BM_SheetTinyPieces)->Arg(200)->Arg(100)->ArgName("slider")->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
