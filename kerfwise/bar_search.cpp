@@ -440,8 +440,12 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
     if (m_count->prepareExact(sorted, stockLength, kerf, wasteLimit, threshold, m_budgets.exactTableBytes)) {
         finest = 1 / m_count->unit();
         const std::uint64_t budget = m_count->tableWords() <= kUnbudgetedWords ? 0 : m_budgets.exactWork;
+        // Tables that stay small whatever the walks ask for are cheap to
+        // count through (and its plan is exact, where the tree's doubles
+        // carry rounding noise): the slice is for larger ones.
+        const double allTables = double(2 * sorted.size() + 2) * double(m_count->tableWords()) * 8;
         const bool slice = budget != 0 && m_budgets.treeNodes != 0 && m_budgets.exactFirstWork != 0
-            && m_budgets.exactFirstWork < budget;
+            && m_budgets.exactFirstWork < budget && allTables > double(kSmallTableBytes);
         if (count(slice ? m_budgets.exactFirstWork : budget, plan))
             return plan;
         exactAgain = slice && !m_count->outOfTables();

@@ -214,9 +214,8 @@ class CountBarSearch;
 // up to four searches stays within about 0.3 s and 32 MB. Work of a count:
 // words of the tables and steps of the walks, about one nanosecond each;
 // tables: the most their bit sets could take. The tree: nodes of one tree
-// (16 bytes each; the storage is given back when the attempt ends, so that
-// tree and tables never hold memory at once) and of all trees of one
-// search; 0 skips the tree.
+// and of all trees of one search; 0 skips the tree. Tables and nodes take
+// the search's arena in turn, so it holds the largest of them.
 struct BarSearchBudgets {
     std::uint64_t exactWork = 250'000'000;
     // The exact count's first try before the tree (the rest after a tree
@@ -237,7 +236,9 @@ struct BarSearchBudgets {
 // 1/100 ... mm) until one finishes; the last of these runs without a budget
 // on tables of at most a few thousand bits. The tree without a budget is only
 // the last resort for inputs no unit can hold (not finite, lengths of 0), and
-// raises SearchLimitError beyond its node limit.
+// raises SearchLimitError beyond its node limit. The attempts' tables and
+// nodes lie in one arena kept for the object's life: a dialog run's searches
+// touch its pages once.
 class BarSearch {
 public:
     // Tree: always build the tree (the reference the counting search is
@@ -267,6 +268,9 @@ public:
 
     // Tables of at most this many 64-bit words are counted without a budget.
     static constexpr std::size_t kUnbudgetedWords = 128;
+    // An exact count whose tables could take at most this much in all gets
+    // its whole budget before the tree, not only the first slice.
+    static constexpr std::size_t kSmallTableBytes = std::size_t(4) << 20;
 
 private:
     SearchArena m_arena;
