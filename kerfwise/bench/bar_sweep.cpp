@@ -4,13 +4,17 @@
 // tree's), whether the tree gave it, a hash of the plan, the wall time, the
 // working memory and the tree's largest node count; then a summary line.
 // Two builds' outputs compared line by line show which plans changed.
+// Then every list as three whole dialog runs (sliders 0, 100 and 200, one
+// BarSearch a run) and the CPU time of the slowest run.
 //
 // Built with -DKERFWISE_SWEEP_BEFORE_BOUNDS the searches run with the
 // bounds of the version before the shared arena (exact count alone with
 // 48 MB of tables, trees of 1M nodes).
+#include "kerfwise/bar_runs.h"
 #include "kerfwise/bar_search.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -55,8 +59,8 @@ int main()
     budgets.treeNodes = std::size_t(1) << 20;
     budgets.roundedTableBytes = std::size_t(48) << 20;
 #endif
-    int searches = 0, proven = 0;
-    double slowest = 0, largest = 0;
+    int searches = 0, proven = 0, runs = 0;
+    double slowest = 0, largest = 0, slowestRun = 0;
     for (int kind = 0; kind < 7; ++kind)
         for (double kerf : kerfs)
             for (int rows : {40, 100, 199}) {
@@ -73,6 +77,13 @@ int main()
                     default: length = 30 + int(rng() % 2000) + (rng() % 10) / 10.0; break;
                     }
                     list.push_back({length, double(1 + i % 4)});
+                }
+                for (int slider : {0, 100, 200}) {
+                    BarSearch search(TreeBarSearch::kDefaultMaxNodes, BarSearch::Method::Auto, budgets);
+                    const std::clock_t start = std::clock();
+                    RunBarSliderMode(list, totalQuantity(list), 6000, kerf, slider, nullptr, &search);
+                    slowestRun = std::max(slowestRun, double(std::clock() - start) * 1e3 / CLOCKS_PER_SEC);
+                    ++runs;
                 }
                 for (double limit : {0.0, 10.0, 50.0, 100.0, 200.0}) {
                     const SortedBarList s = SortBarTypes(list, 6000, totalQuantity(list));
@@ -93,5 +104,6 @@ int main()
                 }
             }
     std::printf("searches %d proven %d slowest %.1f ms largest %.1f MiB\n", searches, proven, slowest, largest);
+    std::printf("runs %d slowest %.1f ms CPU\n", runs, slowestRun);
     return 0;
 }
