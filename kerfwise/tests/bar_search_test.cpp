@@ -708,3 +708,38 @@ TEST(BarSearch, LargeTreesAndTablesStillGiveTheExactPlan)
         }
     }
 }
+
+// One BarSearch lends its arena to the tree, the exact count and the
+// rounded counts in turn: a search gives the same plan whatever the
+// searches before it left there.
+TEST(BarSearch, ASearchDoesNotDependOnTheOnesBefore)
+{
+    const auto job = [](int kind) {
+        BarPieceList list;
+        for (int i = 0; i < 199; ++i)
+            list.push_back({kind == 0 ? 30.0 + i : kind == 1 ? 1500 + i / 10.0 : 150.0 + (37 * i) % 451,
+                            double(1 + i % 4)});
+        return list;
+    };
+    // The rounded count, the tree and the exact count, then again the other
+    // way round.
+    struct Search {
+        int kind;
+        double kerf, limit;
+    };
+    const Search order[] = {{0, 2.3333, 10}, {1, 2.345, 0}, {2, 2.5, 0}, {1, 2.345, 50}, {0, 0.001, 0}};
+    BarSearch shared;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 5; ++i) {
+            const Search &c = order[pass == 0 ? i : 4 - i];
+            const std::string what = "kind " + std::to_string(c.kind) + " limit " + std::to_string(c.limit);
+            const BarPieceList list = job(c.kind);
+            const SortedBarList s = SortBarTypes(list, 6000, total(list));
+            BarPieceList a = s.pieces, b = s.pieces;
+            BarSearch fresh;
+            const BarPatternList expected = fresh.SearchBarPatterns(a, 6000, c.kerf, c.limit, s.threshold);
+            expectSamePatterns(shared.SearchBarPatterns(b, 6000, c.kerf, c.limit, s.threshold), expected, what);
+            EXPECT_EQ(shared.usedTree(), fresh.usedTree()) << what;
+            EXPECT_EQ(shared.proven(), fresh.proven()) << what;
+        }
+}
