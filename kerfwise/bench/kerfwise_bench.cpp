@@ -291,6 +291,25 @@ BENCHMARK(BM_SheetSearch)
     ->ArgNames({"rows", "slider", "turn"})
     ->Unit(benchmark::kMillisecond);
 
+// One sheet run per measurement on a 2440 x 1220 sheet, kerf 4, turning
+// allowed; counters: the sheets and their mean utilisation.
+void runSheetJob(benchmark::State &state, const SheetPieceList &job, qint32 totalQuantity, double targetRatio,
+                 double allowance)
+{
+    double ratioSum = 0;
+    qint32 sheets = 0;
+    for (auto _ : state) {
+        SheetPieceList sorted = SortSheetTypes(job, 2440, 1220, totalQuantity);
+        SheetPatternList plan;
+        ratioSum = 0;
+        sheets = 0;
+        SearchSheetPatterns(sorted, plan, 2440, 1220, 4, true, targetRatio, allowance, ratioSum, sheets);
+        benchmark::DoNotOptimize(plan.data());
+    }
+    state.counters["sheets"] = sheets;
+    state.counters["ratio"] = sheets ? ratioSum / sheets : 0;
+}
+
 // Where the sheet search grows: small pieces in large numbers at the ratio
 // end (target 1.0 is never reached, so all u × v trials run, each filling
 // every candidate of the earlier trials again).
@@ -300,18 +319,7 @@ void BM_SheetSmallPieces(benchmark::State &state)
     SheetPieceList job;
     for (int i = 0; i < 3; ++i)
         job.push_back({side + 7 * i, side * 0.8 + 3 * i, 2000});
-    double ratioSum = 0;
-    qint32 sheets = 0;
-    for (auto _ : state) {
-        SheetPieceList sorted = SortSheetTypes(job, 2440, 1220, 6000);
-        SheetPatternList plan;
-        ratioSum = 0;
-        sheets = 0;
-        SearchSheetPatterns(sorted, plan, 2440, 1220, 4, true, 1.0, 20, ratioSum, sheets);
-        benchmark::DoNotOptimize(plan.data());
-    }
-    state.counters["sheets"] = sheets;
-    state.counters["ratio"] = sheets ? ratioSum / sheets : 0;
+    runSheetJob(state, job, 6000, 1.0, 20);
 }
 BENCHMARK(BM_SheetSmallPieces)->Arg(400)->Arg(200)->Arg(120)->Arg(80)->ArgName("side")->Unit(benchmark::kMillisecond);
 
@@ -321,21 +329,8 @@ BENCHMARK(BM_SheetSmallPieces)->Arg(400)->Arg(200)->Arg(120)->Arg(80)->ArgName("
 // peak memory is the process's: run one slider a process.
 void BM_SheetTinyPieces(benchmark::State &state)
 {
-    SheetPieceList job(10, SheetPiece{33, 27, 3000});
     const SheetSliderTargets targets = SheetTargetsForSlider(int(state.range(0)));
-    double ratioSum = 0;
-    qint32 sheets = 0;
-    for (auto _ : state) {
-        SheetPieceList sorted = SortSheetTypes(job, 2440, 1220, 30000);
-        SheetPatternList plan;
-        ratioSum = 0;
-        sheets = 0;
-        SearchSheetPatterns(sorted, plan, 2440, 1220, 4, true, targets.targetRatio, targets.allowance, ratioSum,
-                            sheets);
-        benchmark::DoNotOptimize(plan.data());
-    }
-    state.counters["sheets"] = sheets;
-    state.counters["ratio"] = sheets ? ratioSum / sheets : 0;
+    runSheetJob(state, SheetPieceList(10, SheetPiece{33, 27, 3000}), 30000, targets.targetRatio, targets.allowance);
     state.counters["peak_rss_MiB"] = peakResidentMiB();
 }
 BENCHMARK(BM_SheetTinyPieces)->Arg(200)->Arg(100)->ArgName("slider")->Unit(benchmark::kMillisecond)->Iterations(1);
