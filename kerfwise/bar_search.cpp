@@ -401,14 +401,14 @@ BarPatternList BarSearch::SearchBarPatterns(BarPieceList &sorted, double stockLe
         m_peakBytes = m_tree.peakNodes() * TreeBarSearch::kNodeBytes;
         return plan;
     }
-    // An attempt that runs out of budget gives its memory back; the next
-    // starts from the same list and the same place of the search's own
-    // count of steps, while the window's bar stands where the attempt given
-    // up had taken it until the next one passes that place.
     // The arena at the size of the largest attempt at once: taken larger
     // later, the pages written so far would be given up.
     m_arena.take(std::max({m_budgets.exactTableBytes, m_budgets.roundedTableBytes,
                            m_budgets.treeNodes * TreeBarSearch::kArenaBytesPerNode}));
+    // An attempt that runs out of budget leaves the arena to the next; that
+    // one starts from the same list and the same place of the search's own
+    // count of steps, while the window's bar stands where the attempt given
+    // up had taken it until the next one passes that place.
     const BarPieceList start = sorted;
     ForwardProgress forward(progress);
     if (progress)

@@ -20,7 +20,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
