@@ -230,18 +230,42 @@ inline std::vector<GeneratedPart> sheetsOfTinyCells(int count, qint64 cellsAShee
     return parts;
 }
 
+constexpr const char *kSstHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+
+// A shared strings part of `count` distinct strings (their numbers in hex).
+inline GeneratedPart distinctSharedStrings(const QByteArray &head, qint64 count)
+{
+    return GeneratedPart{"xl/sharedStrings.xml", head,
+                         [](qint64 i, QByteArray &out) {
+                             char buf[32];
+                             out.append(buf, std::snprintf(buf, sizeof buf, "<si><t>%llx</t></si>", static_cast<unsigned long long>(i)));
+                         },
+                         count, "</sst>", {}};
+}
+
+// A sheet part of `rows` rows of ten distinct formulas ("=N*2").
+inline GeneratedPart distinctFormulaRows(qint64 rows)
+{
+    return GeneratedPart{"xl/worksheets/sheet1.xml",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                         "<sheetData>",
+                         [](qint64 i, QByteArray &out) {
+                             char buf[48];
+                             out += "<row>";
+                             for (int k = 0; k < 10; ++k)
+                                 out.append(buf, std::snprintf(buf, sizeof buf, "<c><f>%lld*2</f></c>", i * 10 + k));
+                             out += "</row>";
+                         },
+                         rows, "</sheetData></worksheet>", {}};
+}
+
 // Distinct shared strings and a sheet whose cells hold each of them once, sixteen a row.
 inline std::vector<GeneratedPart> distinctStringsInCells(qint64 count)
 {
     const qint64 rows = count / 16;
     return {
-        GeneratedPart{"xl/sharedStrings.xml",
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">",
-                      [](qint64 i, QByteArray &out) {
-                          char buf[32];
-                          out.append(buf, std::snprintf(buf, sizeof buf, "<si><t>%llx</t></si>", static_cast<unsigned long long>(i)));
-                      },
-                      rows * 16, "</sst>", {}},
+        distinctSharedStrings(kSstHead, rows * 16),
         GeneratedPart{"xl/worksheets/sheet1.xml",
                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                       "<sheetData>",
@@ -265,13 +289,7 @@ inline std::vector<GeneratedPart> everyLimitAtOnce()
 {
     const qint64 rows = fx::excel::kMaxWorkbookRows - 1;
     return {
-        GeneratedPart{"xl/sharedStrings.xml",
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">",
-                      [](qint64 i, QByteArray &out) {
-                          char buf[32];
-                          out.append(buf, std::snprintf(buf, sizeof buf, "<si><t>%llx</t></si>", static_cast<unsigned long long>(i)));
-                      },
-                      fx::excel::kMaxStrings - 1, "</sst>", {}},
+        distinctSharedStrings(kSstHead, fx::excel::kMaxStrings - 1),
         GeneratedPart{"xl/worksheets/sheet1.xml",
                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                       "<sheetData>",
@@ -305,12 +323,7 @@ inline std::vector<HostilePackage> hostilePackages()
     return {
         // Three million distinct shared strings (opens: under the strings' limit).
         {"3m-distinct-strings",
-         {GeneratedPart{"xl/sharedStrings.xml", sstHead,
-                        [](qint64 i, QByteArray &out) {
-                            char buf[32];
-                            out.append(buf, std::snprintf(buf, sizeof buf, "<si><t>%llx</t></si>", static_cast<unsigned long long>(i)));
-                        },
-                        3000000, "</sst>", {}}}},
+         {distinctSharedStrings(sstHead, 3000000)}},
         // Fifteen million strings, all the same (refused: more XML than the reader parses).
         {"15m-strings", {repeatedPart("xl/sharedStrings.xml", sstHead, "<si><t>a</t></si>", 15000000, "</sst>")}},
         // Six million strings, all the same (refused at the strings' limit).
@@ -330,15 +343,7 @@ inline std::vector<HostilePackage> hostilePackages()
                        "<row>" + QByteArray("<c s=\"0\"><v>1</v></c>").repeated(10) + "</row>", 600000, "</sheetData></worksheet>")}},
         // 600,000 distinct formulas, ten a row (refused at the workbook's limit).
         {"600k-distinct-formulas",
-         {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
-                        [](qint64 i, QByteArray &out) {
-                            char buf[48];
-                            out += "<row>";
-                            for (int k = 0; k < 10; ++k)
-                                out.append(buf, std::snprintf(buf, sizeof buf, "<c><f>%lld*2</f></c>", i * 10 + k));
-                            out += "</row>";
-                        },
-                        60000, "</sheetData></worksheet>", {}}}},
+         {distinctFormulaRows(60000)}},
         // Formulas of 4,000 characters, each its own (refused when their texts pass the limit).
         {"long-distinct-formulas",
          {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
@@ -403,15 +408,7 @@ inline std::vector<HostilePackage> hostilePackages()
         {"kept-part-of-zeros", {repeatedPart("xl/media/image1.bin", {}, QByteArray(1 << 20, '\0'), 200, {})}},
         // Distinct formulas just under the workbook's limit, ten a row (opens).
         {"distinct-formulas-at-the-limit",
-         {GeneratedPart{"xl/worksheets/sheet1.xml", sheetHead + "<sheetData>",
-                        [](qint64 i, QByteArray &out) {
-                            char buf[48];
-                            out += "<row>";
-                            for (int k = 0; k < 10; ++k)
-                                out.append(buf, std::snprintf(buf, sizeof buf, "<c><f>%lld*2</f></c>", i * 10 + k));
-                            out += "</row>";
-                        },
-                        kDistinctFormulasAtTheLimit / 10, "</sheetData></worksheet>", {}}}},
+         {distinctFormulaRows(kDistinctFormulasAtTheLimit / 10)}},
         // Distinct shared strings, each held by a cell, as many as the cells may hold (opens).
         {"distinct-texts-in-cells-at-the-limit", distinctStringsInCells(fx::excel::kMaxCellTexts - 16)},
         // Rows, cells, distinct texts and formulas and shared strings all at their limits (opens).
