@@ -815,6 +815,29 @@ doc.saveas(sys.argv[2])
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
 }
 
+// A calculation document read back with Python's zip and XML readers: its
+// paragraphs' texts, then "picture <md5>" for each picture it holds.
+QStringList documentLines(const QString &document)
+{
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, zipfile, hashlib, xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+w = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+body = ET.fromstring(z.read("word/document.xml"))
+for p in body.iter(w + "p"):
+    print("".join(t.text or "" for t in p.iter(w + "t")))
+for name in sorted(n for n in z.namelist() if n.startswith("word/media/")):
+    print("picture", hashlib.md5(z.read(name)).hexdigest())
+)PY"), {document});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return run.out.split(QLatin1Char('\n'));
+}
+
+QString md5Line(const QByteArray &bytes)
+{
+    return QStringLiteral("picture ") + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
 // "结果输出" writes the document of the section that was checked: any change
 // of section, profile or input after a check takes the button away until
 // the check runs again, and the document's picture is the checked section's
@@ -875,44 +898,9 @@ TEST_F(FormsTest, TheDocumentShowsTheSectionThatWasChecked)
     ASSERT_EQ(opened.size(), 1) << u.transcript().join(QLatin1Char('\n')).toStdString();
     const QString document = opened[0].mid(QStringLiteral("open-document ").size());
 
-    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
-import sys, zipfile, hashlib, xml.etree.ElementTree as ET
-z = zipfile.ZipFile(sys.argv[1])
-w = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
-body = ET.fromstring(z.read("word/document.xml"))
-for p in body.iter(w + "p"):
-    print("".join(t.text or "" for t in p.iter(w + "t")))
-for name in sorted(n for n in z.namelist() if n.startswith("word/media/")):
-    print("picture", hashlib.md5(z.read(name)).hexdigest())
-)PY"), {document});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QStringList lines = run.out.split(QLatin1Char('\n'));
-    EXPECT_TRUE(lines.contains(QStringLiteral("   X轴惯性矩:Ix=416.667cm^4"))) << run.out.toStdString();
-    EXPECT_EQ(lines.filter(QStringLiteral("picture ")),
-              QStringList{QStringLiteral("picture ") + QString::fromLatin1(QCryptographicHash::hash(checked, QCryptographicHash::Md5).toHex())});
-}
-
-// A calculation document read back with Python's zip and XML readers: its
-// paragraphs' texts, then "picture <md5>" for each picture it holds.
-QStringList documentLines(const QString &document)
-{
-    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
-import sys, zipfile, hashlib, xml.etree.ElementTree as ET
-z = zipfile.ZipFile(sys.argv[1])
-w = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
-body = ET.fromstring(z.read("word/document.xml"))
-for p in body.iter(w + "p"):
-    print("".join(t.text or "" for t in p.iter(w + "t")))
-for name in sorted(n for n in z.namelist() if n.startswith("word/media/")):
-    print("picture", hashlib.md5(z.read(name)).hexdigest())
-)PY"), {document});
-    EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    return run.out.split(QLatin1Char('\n'));
-}
-
-QString md5Line(const QByteArray &bytes)
-{
-    return QStringLiteral("picture ") + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    const QStringList lines = documentLines(document);
+    EXPECT_TRUE(lines.contains(QStringLiteral("   X轴惯性矩:Ix=416.667cm^4"))) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("picture ")), QStringList{md5Line(checked)});
 }
 
 // A member checked under one wind load, then the wind load calculated anew
