@@ -178,13 +178,7 @@ void GjForm::resultsOutdated()
 
 void GjForm::showSectionPicture()
 {
-    QFile f(sectionPicturePath());
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        throw fx::VbError(481, QStringLiteral("无效图片"));
-    m_image1->setPixmap(QPixmap::fromImage(image));
-    m_shownPicture = bytes;
+    m_shownPicture = showPicture(m_image1, sectionPicturePath());
 }
 
 // "关 闭" is the form's cancel button: an Esc that no control of the form

@@ -4,6 +4,7 @@
 #include "platform/db/db.h"
 #include "sashmill/core/pub_function.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -21,12 +22,15 @@ void writeSectionPicture(const QSqlRecord &row)
     fx::db::ReadBlobToFile(field, sectionPicturePath(), field.value().toByteArray().size());
 }
 
-void showPicture(QLabel *box, const QString &path)
+QByteArray showPicture(QLabel *box, const QString &path)
 {
-    const QImage image(path);
+    QFile f(path);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const QImage image = QImage::fromData(bytes);
     if (image.isNull())
         throw fx::VbError(481, QStringLiteral("无效图片"));
     box->setPixmap(QPixmap::fromImage(image));
+    return bytes;
 }
 
 } // namespace sashmill

@@ -186,13 +186,7 @@ void XcForm::numberPicked()
 
 void XcForm::showSectionPicture()
 {
-    QFile f(sectionPicturePath());
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        throw fx::VbError(481, QStringLiteral("无效图片"));
-    m_image->setPixmap(QPixmap::fromImage(image));
-    m_shownPicture = bytes;
+    m_shownPicture = showPicture(m_image, sectionPicturePath());
 }
 
 void XcForm::measureSection()
