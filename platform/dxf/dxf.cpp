@@ -1374,104 +1374,53 @@ bool outlinesCross(const std::vector<Vertex> &a, const std::vector<const std::ve
 
 } // namespace
 
-std::vector<Region> regions(const std::vector<Loop> &input, double tolerance)
-{
-    struct Node {
-        Loop loop;
-        double area;
-        QRectF box;
-        int parent = -1;
-        int depth = 0;
-    };
-    std::vector<Node> nodes;
-    for (const Loop &l : input)
-        nodes.push_back({l, std::abs(l.signedArea()), l.bounds()});
-    if (tolerance < 0) {
-        QRectF all;
-        for (const Node &n : nodes)
-            all = all.isNull() ? n.box : all.united(n.box);
-        tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
-    }
-    // Smallest enclosing outline first: sort by area, then look among larger ones.
-    std::vector<size_t> order(nodes.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nodes[a].area < nodes[b].area; });
-    for (size_t oi = 0; oi < order.size(); ++oi) {
-        Node &n = nodes[order[oi]];
-        // A point inside the outline decides, since the outlines of one
-        // section do not cross; one off its edges, as an outline may touch
-        // the one around it or lie beside another along an edge.
-        const Vertex p = pointInside(n.loop);
-        const QRectF &nb = n.box;
-        for (size_t oj = oi + 1; oj < order.size(); ++oj) {
-            const Node &m = nodes[order[oj]];
-            if (m.area <= n.area)
-                continue;
-            const QRectF &mb = m.box;
-            if (nb.left() < mb.left() || nb.right() > mb.right() || nb.top() < mb.top() || nb.bottom() > mb.bottom())
-                continue;
-            if (m.loop.contains(p.x, p.y)) {
-                n.parent = int(order[oj]);
-                break;
-            }
-        }
-    }
-    // Depths, parents being larger, so process from the largest down. An
-    // outer outline whose inner outlines lie free of it while one of them
-    // encloses outlines of its own (a sheet border around a tube) is a frame
-    // drawn around sections, not a section: it is left out and what it
-    // encloses stands at its depth.
-    std::vector<std::vector<size_t>> children(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].parent >= 0)
-            children[size_t(nodes[i].parent)].push_back(i);
-    std::vector<char> frame(nodes.size(), 0);
-    long long frameBudget = 20'000'000; // comparisons; beyond it an outline is no frame
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        Node &n = nodes[*it];
-        n.depth = n.parent < 0 ? 0 : nodes[size_t(n.parent)].depth + (frame[size_t(n.parent)] ? 0 : 1);
-        if (n.depth % 2 != 0 || children[*it].empty())
-            continue;
-        if (std::none_of(children[*it].begin(), children[*it].end(), [&](size_t c) { return !children[c].empty(); }))
-            continue;
-        bool apart = true;
-        const std::vector<Vertex> outline = flattened(n.loop);
-        for (size_t c : children[*it]) {
-            const double d = outlineDistance(outline, flattened(nodes[c].loop), frameBudget);
-            if (d < 0 || d <= tolerance) {
-                apart = false;
-                break;
-            }
-        }
-        frame[*it] = apart;
-    }
-    for (Node &n : nodes)
-        if ((n.depth % 2 == 0) != (n.loop.signedArea() > 0))
-            n.loop.reverse(); // outer outlines counter-clockwise, holes clockwise
+namespace {
 
-    // Outer outlines with one parent that lie side by side along an edge
-    // become one section: sets of them found by comparing the outlines
-    // whose boxes touch, in order of their left edges.
+// An outline and where it lies: its parent is the smallest outline around it.
+struct Outline {
+    Loop loop;
+    double area;
+    QRectF box;
+    int parent = -1;
+};
+
+// A section built from outlines: the region and the outer outlines it was
+// built from (several when outlines side by side were joined).
+struct Built {
+    Region region;
     std::vector<size_t> outers;
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].depth % 2 == 0 && !frame[i])
+};
+
+// The sections one reading makes of some outlines: members are indexes into
+// outlines, depth their depths in this reading (even: an outer outline, odd:
+// a hole of its parent, which is a member). The outlines are turned in place,
+// outer ones counter-clockwise and holes clockwise. Outer outlines with one
+// parent that lie side by side along an edge become one section: sets of them
+// found by comparing the outlines whose boxes touch, in order of their left edges.
+std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_t> &members, const std::vector<int> &depth,
+                            double tolerance, long long &budget)
+{
+    for (size_t i : members)
+        if ((depth[i] % 2 == 0) != (nodes[i].loop.signedArea() > 0))
+            nodes[i].loop.reverse();
+    std::vector<size_t> outers;
+    for (size_t i : members)
+        if (depth[i] % 2 == 0)
             outers.push_back(i);
     std::stable_sort(outers.begin(), outers.end(), [&](size_t a, size_t b) { return nodes[a].box.left() < nodes[b].box.left(); });
     std::vector<size_t> set(nodes.size());
-    for (size_t i = 0; i < set.size(); ++i)
+    for (size_t i : outers)
         set[i] = i;
     auto find = [&](size_t i) {
         while (set[i] != i)
             i = set[i] = set[set[i]];
         return i;
     };
-    long long budget = 50'000'000; // comparisons; beyond it outlines stay apart
     bool joined = false;
     for (size_t a = 0; a < outers.size(); ++a) {
-        const Node &na = nodes[outers[a]];
+        const Outline &na = nodes[outers[a]];
         for (size_t b = a + 1; b < outers.size(); ++b) {
-            const Node &nb = nodes[outers[b]];
+            const Outline &nb = nodes[outers[b]];
             if (nb.box.left() > na.box.right() + tolerance)
                 break;
             if (nb.parent != na.parent || nb.box.top() > na.box.bottom() + tolerance || nb.box.bottom() < na.box.top() - tolerance)
@@ -1484,47 +1433,179 @@ std::vector<Region> regions(const std::vector<Loop> &input, double tolerance)
     }
     // Each set of outlines joined into one outer outline (and the holes the
     // join makes); a set that does not join cleanly stays as it was.
-    std::map<size_t, std::vector<size_t>> members;
+    std::map<size_t, std::vector<size_t>> sets;
     if (joined)
         for (size_t i : outers)
-            members[find(i)].push_back(i);
-    std::vector<Region> out;
-    std::map<size_t, size_t> regionOf;
+            sets[find(i)].push_back(i);
+    std::vector<Built> out;
+    constexpr size_t kNone = size_t(-1);
+    std::vector<size_t> builtOf(nodes.size(), kNone);
     for (size_t i : outers) {
-        if (regionOf.count(i))
+        if (builtOf[i] != kNone)
             continue;
-        const std::vector<size_t> *group = nullptr;
-        if (auto it = members.find(find(i)); it != members.end() && it->second.size() > 1)
-            group = &it->second;
-        if (group) {
+        if (auto it = sets.find(find(i)); it != sets.end() && it->second.size() > 1) {
             std::vector<const Loop *> parts;
-            for (size_t k : *group)
+            for (size_t k : it->second)
                 parts.push_back(&nodes[k].loop);
             std::vector<Loop> joinedLoops = joinOutlines(parts, tolerance, budget);
             if (!joinedLoops.empty()) {
-                Region r;
-                r.outer = std::move(joinedLoops.front());
-                r.holes.assign(std::make_move_iterator(joinedLoops.begin() + 1), std::make_move_iterator(joinedLoops.end()));
-                for (size_t k : *group)
-                    regionOf[k] = out.size();
-                out.push_back(std::move(r));
+                Built b;
+                b.region.outer = std::move(joinedLoops.front());
+                b.region.holes.assign(std::make_move_iterator(joinedLoops.begin() + 1), std::make_move_iterator(joinedLoops.end()));
+                b.outers = it->second;
+                for (size_t k : it->second)
+                    builtOf[k] = out.size();
+                out.push_back(std::move(b));
                 continue;
             }
         }
-        Region r;
-        r.outer = nodes[i].loop;
-        regionOf[i] = out.size();
-        out.push_back(std::move(r));
+        Built b;
+        b.region.outer = nodes[i].loop;
+        b.outers = {i};
+        builtOf[i] = out.size();
+        out.push_back(std::move(b));
     }
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].depth % 2 != 0)
-            out[regionOf[size_t(nodes[i].parent)]].holes.push_back(nodes[i].loop);
-    std::stable_sort(out.begin(), out.end(), [](const Region &a, const Region &b) {
-        const QRectF ba = a.bounds(), bb = b.bounds();
+    for (size_t i : members)
+        if (depth[i] % 2 != 0)
+            out[builtOf[size_t(nodes[i].parent)]].region.holes.push_back(nodes[i].loop);
+    std::stable_sort(out.begin(), out.end(), [](const Built &a, const Built &b) {
+        const QRectF ba = a.region.bounds(), bb = b.region.bounds();
         if (ba.left() != bb.left())
             return ba.left() < bb.left();
         return ba.top() < bb.top();
     });
+    return out;
+}
+
+// The sections as drawn and, when withBorders, those read with a border line
+// left out (see sectionChoices).
+SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bool withBorders)
+{
+    std::vector<Outline> nodes;
+    nodes.reserve(input.size());
+    for (const Loop &l : input)
+        nodes.push_back({l, std::abs(l.signedArea()), l.bounds()});
+    if (tolerance < 0) {
+        QRectF all;
+        for (const Outline &n : nodes)
+            all = all.isNull() ? n.box : all.united(n.box);
+        tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
+    }
+    // Smallest enclosing outline first: sort by area, then look among larger ones.
+    std::vector<size_t> order(nodes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nodes[a].area < nodes[b].area; });
+    for (size_t oi = 0; oi < order.size(); ++oi) {
+        Outline &n = nodes[order[oi]];
+        // A point inside the outline decides, since the outlines of one
+        // section do not cross; one off its edges, as an outline may touch
+        // the one around it or lie beside another along an edge.
+        const Vertex p = pointInside(n.loop);
+        const QRectF &nb = n.box;
+        for (size_t oj = oi + 1; oj < order.size(); ++oj) {
+            const Outline &m = nodes[order[oj]];
+            if (m.area <= n.area)
+                continue;
+            const QRectF &mb = m.box;
+            if (nb.left() < mb.left() || nb.right() > mb.right() || nb.top() < mb.top() || nb.bottom() > mb.bottom())
+                continue;
+            if (m.loop.contains(p.x, p.y)) {
+                n.parent = int(order[oj]);
+                break;
+            }
+        }
+    }
+    // Depths and the outermost outline around each, parents being larger,
+    // so from the largest down.
+    std::vector<int> depth(nodes.size(), 0);
+    std::vector<size_t> root(nodes.size());
+    std::vector<std::vector<size_t>> children(nodes.size());
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const int parent = nodes[*it].parent;
+        depth[*it] = parent < 0 ? 0 : depth[size_t(parent)] + 1;
+        root[*it] = parent < 0 ? *it : root[size_t(parent)];
+        if (parent >= 0)
+            children[size_t(parent)].push_back(*it);
+    }
+    // An outermost outline whose inner outlines all lie free of it while one
+    // of them encloses outlines of its own reads two ways: a profile's outer
+    // wall with islands in its chamber (a tube with a bar, a liner, a screw
+    // port), or a sheet border drawn around sections (one line; or two, the
+    // sections inside the inner one). Nothing in the outlines tells which.
+    std::vector<int> twoWayOf(nodes.size(), -1);
+    SectionChoices out;
+    if (withBorders) {
+        std::vector<size_t> twoWay;
+        long long distanceBudget = 20'000'000; // comparisons; beyond it an outline reads one way
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (nodes[i].parent >= 0 || children[i].empty())
+                continue;
+            if (std::none_of(children[i].begin(), children[i].end(), [&](size_t c) { return !children[c].empty(); }))
+                continue;
+            bool apart = true;
+            const std::vector<Vertex> outline = flattened(nodes[i].loop);
+            for (size_t c : children[i]) {
+                const double d = outlineDistance(outline, flattened(nodes[c].loop), distanceBudget);
+                if (d < 0 || d <= tolerance) {
+                    apart = false;
+                    break;
+                }
+            }
+            if (apart)
+                twoWay.push_back(i);
+        }
+        std::stable_sort(twoWay.begin(), twoWay.end(), [&](size_t a, size_t b) { return nodes[a].box.left() < nodes[b].box.left(); });
+        for (size_t k = 0; k < twoWay.size(); ++k) {
+            twoWayOf[twoWay[k]] = int(k);
+            out.twoWay.push_back(nodes[twoWay[k]].box);
+        }
+    }
+
+    // As drawn: every outline at its depth.
+    long long budget = 50'000'000; // comparisons; beyond it outlines stay apart
+    std::vector<size_t> members(nodes.size());
+    for (size_t i = 0; i < members.size(); ++i)
+        members[i] = i;
+    for (Built &b : assemble(nodes, members, depth, tolerance, budget)) {
+        SectionChoice c{std::move(b.region)};
+        const size_t r = root[b.outers.front()];
+        if (twoWayOf[r] >= 0) {
+            c.outline = twoWayOf[r];
+            const bool ownWall = std::find(b.outers.begin(), b.outers.end(), r) != b.outers.end();
+            c.reading = !ownWall && children[r].size() == 1 ? Reading::WallOrTwoLines : Reading::Wall;
+        }
+        out.sections.push_back(std::move(c));
+    }
+    // The outlines that read two ways as one border line each: left out,
+    // what they enclose one level up.
+    if (!out.twoWay.empty()) {
+        members.clear();
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].parent >= 0 && twoWayOf[root[i]] >= 0) {
+                members.push_back(i);
+                --depth[i];
+            }
+        for (Built &b : assemble(nodes, members, depth, tolerance, budget))
+            out.sections.push_back({std::move(b.region), Reading::OneLine, twoWayOf[root[b.outers.front()]]});
+    }
+    return out;
+}
+
+} // namespace
+
+SectionChoices sectionChoices(const std::vector<Loop> &loops, double tolerance)
+{
+    return readSections(loops, tolerance, true);
+}
+
+std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance)
+{
+    SectionChoices choices = readSections(loops, tolerance, false);
+    std::vector<Region> out;
+    out.reserve(choices.sections.size());
+    for (SectionChoice &c : choices.sections)
+        out.push_back(std::move(c.region));
     return out;
 }
 

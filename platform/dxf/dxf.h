@@ -117,12 +117,45 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tolerances 
 
 // Nests the outlines: each outline lies inside the outlines that enclose it;
 // one at even depth is a section's outer outline, one at odd depth a hole of
-// the outline around it. Outer outlines that share a piece of an edge (drawn
-// touching, side by side) are joined into one section. Sections are ordered
-// by their bounds' left edge, then bottom edge. tolerance: how close edges
-// must lie to count as shared (by default a millionth of the outlines' size).
+// the outline around it, and an outline inside a hole is an island: a section
+// of its own. Outer outlines that share a piece of an edge (drawn touching,
+// side by side) are joined into one section. Sections are ordered by their
+// bounds' left edge, then bottom edge. tolerance: how close edges must lie to
+// count as shared (by default a millionth of the outlines' size).
 std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance = -1);
 inline std::vector<Region> regions(const Drawing &drawing) { return regions(closedLoops(drawing)); }
+
+// How a section was read, where an outermost outline reads two ways: as a
+// profile's outer wall with islands in its chamber (a tube with a bar, a
+// liner or a screw port inside), or as a sheet border drawn around sections,
+// of one line or of two (the sections inside the inner one). Such an outline
+// lies free of the outlines inside it, and one of those holds outlines of its
+// own; nothing in the drawing tells the two apart.
+enum class Reading {
+    AsDrawn,        // no outline around it reads two ways
+    Wall,           // as drawn: the outline is a profile's outer wall
+    WallOrTwoLines, // as drawn, which is also the reading of the outline and
+                    // the one inside it as two border lines (left out)
+    OneLine,        // the outline is one border line, left out: what it
+                    // encloses stands one level up
+};
+
+struct SectionChoice {
+    Region region;
+    Reading reading = Reading::AsDrawn;
+    int outline = -1; // the outline that reads two ways (index into SectionChoices::twoWay)
+};
+
+// The sections of every reading: first those as drawn (the sections of
+// regions(), in its order), then those with a border line left out, ordered
+// the same way. Sections of different readings do not overlap: each lies
+// between an outline and the outlines inside it.
+struct SectionChoices {
+    std::vector<SectionChoice> sections;
+    std::vector<QRectF> twoWay; // the bounds of the outlines that read two ways, by left edge
+};
+SectionChoices sectionChoices(const std::vector<Loop> &loops, double tolerance = -1);
+inline SectionChoices sectionChoices(const Drawing &drawing) { return sectionChoices(closedLoops(drawing)); }
 
 // Pairs of sections (indexes, first < second) whose outlines cross or whose
 // areas overlap, and (i, i) for a section with a hole reaching out of its

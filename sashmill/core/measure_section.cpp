@@ -3,6 +3,8 @@
 #include "common/vb.h"
 #include "platform/dxf/render.h"
 
+#include <QPainter>
+
 #include <cmath>
 
 namespace sashmill {
@@ -104,12 +106,52 @@ QString MeasureNotice(int insUnits, const fx::dxf::Region &section)
     return lines.join(QLatin1Char('\n'));
 }
 
-QImage SectionPicture(const fx::dxf::Drawing &drawing, const SectionMeasure &m, const QSize &size)
+ReadingTexts DescribeReadings(const fx::dxf::SectionChoices &choices)
+{
+    auto size = [](const QRectF &b) { return BoxText(b.width()) + QStringLiteral("×") + BoxText(b.height()); };
+    ReadingTexts t;
+    for (const QRectF &b : choices.twoWay)
+        t.notes << QStringLiteral("%1 的外轮廓有两种读法:型材外壁(孔内的轮廓各为截面),或图框线(单线或双线,不算截面)。"
+                                  "两种读法的截面都已列出,浅绿色的是按单线图框读出的,请看清再选。")
+                       .arg(size(b));
+    for (const fx::dxf::SectionChoice &c : choices.sections) {
+        if (c.outline < 0 || c.reading == fx::dxf::Reading::AsDrawn) {
+            t.sections << QString();
+            continue;
+        }
+        const QString outline = size(choices.twoWay[size_t(c.outline)]);
+        switch (c.reading) {
+        case fx::dxf::Reading::Wall:
+            t.sections << QStringLiteral("按 %1 为型材外壁").arg(outline);
+            break;
+        case fx::dxf::Reading::WallOrTwoLines:
+            t.sections << QStringLiteral("按 %1 为型材外壁或双线图框").arg(outline);
+            break;
+        default:
+            t.sections << QStringLiteral("按 %1 为单线图框").arg(outline);
+            break;
+        }
+    }
+    return t;
+}
+
+QImage SectionPicture(const fx::dxf::Drawing &drawing, const SectionMeasure &m, const QSize &size, const fx::dxf::Region *shade)
 {
     fx::dxf::RenderStyle style;
     style.selectionWindow = m.window;
     style.lineWidth = std::max(1.0, size.width() / 296.0);
-    return fx::dxf::renderImage(drawing, m.window, size, style);
+    QImage image = fx::dxf::renderImage(drawing, m.window, size, style);
+    if (shade) {
+        // Multiplied into the picture, so the lines stay black over it.
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 200, 200));
+        p.setTransform(fx::dxf::fitTransform(m.window, QRectF(QPointF(0, 0), QSizeF(size))));
+        p.drawPath(fx::dxf::regionPath(*shade));
+    }
+    return image;
 }
 
 } // namespace sashmill

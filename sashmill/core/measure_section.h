@@ -57,8 +57,21 @@ QString UnitNote(int insUnits);
 // unit, whose outlines closed by themselves.
 QString MeasureNotice(int insUnits, const fx::dxf::Region &section);
 
+// How the pick dialog names the readings of a drawing whose outermost
+// outlines read two ways (fx::dxf::sectionChoices): a note for each such
+// outline, and for each section the reading it belongs to (empty when no
+// outline around it reads two ways).
+struct ReadingTexts {
+    QStringList notes;
+    QStringList sections;
+};
+ReadingTexts DescribeReadings(const fx::dxf::SectionChoices &choices);
+
 // The picture of the section: the entities of the drawing lying wholly inside
-// the picture window, drawn in black on white in size pixels.
-QImage SectionPicture(const fx::dxf::Drawing &drawing, const SectionMeasure &m, const QSize &size = QSize(592, 432));
+// the picture window, drawn in black on white in size pixels. With shade, that
+// region is filled in light grey under the lines: the area measured, where the
+// lines alone do not tell it (a profile with outlines in its chamber).
+QImage SectionPicture(const fx::dxf::Drawing &drawing, const SectionMeasure &m, const QSize &size = QSize(592, 432),
+                      const fx::dxf::Region *shade = nullptr);
 
 } // namespace sashmill

@@ -746,10 +746,11 @@ TEST_F(FormsTest, TheLibraryStoresThePictureItShows)
 }
 
 // Drawings as they come from a drawing office, through "型材计算" of the
-// member form: a tube inside the sheet's border is measured as the tube
-// (no pick, the border being a frame); two outlines drawn over each other
-// are named in the pick dialog; a file over 64 MiB is refused unread with
-// the message of 插入大样.
+// member form: a tube inside one border line reads two ways (the border a
+// profile's wall with the tube in its chamber, or a border), so the pick
+// dialog offers both, saying which is which, and the tube picked is
+// measured; two outlines drawn over each other are named in the pick
+// dialog; a file over 64 MiB is refused unread with the message of 插入大样.
 TEST_F(FormsTest, SectionInASheetBorderOverlapsAndHugeFiles)
 {
     const QString border = path(QStringLiteral("border.dxf")), crossed = path(QStringLiteral("crossed.dxf"));
@@ -773,11 +774,31 @@ doc.saveas(sys.argv[2])
     auto &u = s.ui;
     const QString gj = QStringLiteral("gjForm");
 
-    // The tube 60 × 40 × 2: A = 2400 − 56 × 36 = 384 mm², Ix = (60·40³ − 56·36³) / 12 = 102272 mm⁴.
-    u.answer(border);
-    u.formClick(gj, QStringLiteral("Button1"));
-    main->showGjForm();
-    EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty()) << u.transcript().join(QLatin1Char('\n')).toStdString();
+    // As drawn: the border less the tube (124740 − 2400 = 122340 mm²) and the
+    // tube's chamber solid (2016); with the border left out: the tube 60 × 40
+    // × 2, A = 2400 − 56 × 36 = 384 mm², Ix = (60·40³ − 56·36³) / 12 = 102272 mm⁴.
+    QStringList items;
+    QString note;
+    {
+        OnDialogShown look([&](QDialog *d) {
+            auto *c = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+            for (int i = 0; c && i < c->count(); ++i)
+                items << c->itemText(i);
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label3")))
+                note = l->text();
+            if (c)
+                c->setCurrentIndex(2);
+            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_border.png"));
+        });
+        u.answer(border);
+        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+        u.formClick(gj, QStringLiteral("Button1"));
+        main->showGjForm();
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  420×297  面积 122340  (按 420×297 为型材外壁)"),
+                                  QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁或双线图框)"),
+                                  QStringLiteral("截面 3  60×40  面积 384  (按 420×297 为单线图框)")}));
+    EXPECT_TRUE(note.startsWith(QStringLiteral("420×297 的外轮廓有两种读法:"))) << note.toStdString();
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
 
@@ -1118,3 +1139,110 @@ TEST_F(FormsTest, WindowsShowTheirTextsWhole)
 }
 
 } // namespace
+
+// A 60 × 40 × 2 tube with a 20 × 10 bar in its chamber, drawn with ezdxf,
+// through "型材计算" → "杆件校核" → "结果输出": the pick dialog offers the tube,
+// the bar and (the outer outline read as a border) the chamber less the bar;
+// the tube picked is measured and checked, and the document fails it.
+// By hand: tube A = 384 mm², Ix = 102272 mm⁴, Wx = Ix / 20 mm = 5.114 cm³.
+// Wk 1.704, Wsk1 = Wsk2 = 1 m, Hsk = 1.5 m: qsk = 1.704 × 1 / 2 = 0.852,
+// Mw1 = 0.852 × 1.5² × (3 − 4 × 0.5² / 1.5²) / 24 = 0.204125 → 0.204, Mw =
+// 0.408 kN·m, σ = 1.4 × 0.408 × 10³ / 5.114 = 111.693 > 85.4. The chamber
+// less the bar (Ix 216061.333 mm⁴, Wx 12.003 cm³) would give 47.588 and pass.
+TEST_F(FormsTest, ATubeWithABarInItsChamberIsCheckedAsTheTube)
+{
+    const QString drawing = path(QStringLiteral("tube_bar.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+def rect(x0, y0, x1, y1):
+    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+rect(100, 100, 160, 140); rect(102, 102, 158, 138); rect(120, 115, 140, 125)
+doc.saveas(sys.argv[1])
+)PY"), {drawing});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    openMemberForm();
+    auto &u = s.ui;
+    const QString gj = QStringLiteral("gjForm");
+    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1000"));
+    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1000"));
+    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
+    main->showGjForm();
+
+    QStringList items;
+    int shown = 0;
+    OnDialogShown look([&](QDialog *d) {
+        auto *dlg = qobject_cast<PickSectionDialog *>(d);
+        if (!dlg)
+            return;
+        ++shown;
+        auto *c = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+        for (int i = 0; i < c->count(); ++i)
+            items << c->itemText(i);
+        EXPECT_EQ(c->currentIndex(), -1); // nothing chosen for the user
+        EXPECT_FALSE(d->findChild<QPushButton *>(QStringLiteral("btnOK"))->isEnabled());
+        // A click on the tube's wall picks the tube, one in the chamber the
+        // chamber, one on the bar the bar.
+        SectionPreview *p = dlg->preview();
+        int wall = -1, chamber = -1, bar = -1;
+        for (int x = 0; x < p->width(); ++x) {
+            const int at = p->sectionAt(QPointF(x, p->height() / 2.0));
+            if (at == 0 && wall < 0)
+                wall = x;
+            if (at == 2 && chamber < 0)
+                chamber = x;
+            if (at == 1 && bar < 0)
+                bar = x;
+        }
+        EXPECT_GE(wall, 0);
+        EXPECT_GT(chamber, wall);
+        EXPECT_GT(bar, chamber);
+        d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_tube_bar.png"));
+        c->setCurrentIndex(0);
+    });
+    u.answer(drawing);
+    u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+    u.formClick(gj, QStringLiteral("Button1"));
+    main->showGjForm();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"),
+                                  QStringLiteral("截面 2  20×10  面积 200  (按 60×40 为型材外壁或双线图框)"),
+                                  QStringLiteral("截面 3  56×36  面积 1816  (按 60×40 为单线图框)")}));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QStringLiteral("5.114"));
+
+    // The picture shades the area measured: the wall, not the chamber or the bar.
+    QFile pictureFile(path(QStringLiteral("temp/xc.wmf")));
+    ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
+    const QByteArray pictureBytes = pictureFile.readAll();
+    const QImage picture = QImage::fromData(pictureBytes);
+    ASSERT_EQ(picture.size(), QSize(592, 432));
+    picture.save(QStringLiteral(FX_TEST_TMP "/sashmill_tube_bar_picture.png"));
+    // The window: 60 × 60 high (40 + 2 × 10), scale 432 / 60 = 7.2 px/mm,
+    // centred on (130, 120): the wall at x = 101 mm, the chamber at 110, the bar at 130.
+    auto pixel = [&](double x, double y) { return QColor(picture.pixel(int(296 + (x - 130) * 7.2), int(216 - (y - 120) * 7.2))); };
+    EXPECT_LT(pixel(101, 120).lightness(), 240);
+    EXPECT_EQ(pixel(110, 120), QColor(Qt::white));
+    EXPECT_EQ(pixel(130, 120), QColor(Qt::white));
+
+    pub().Wk = 1.704;
+    u.clearTranscript();
+    u.formClick(gj, QStringLiteral("Button2"));
+    u.formClick(gj, QStringLiteral("Button3"));
+    main->showGjForm();
+    const QStringList opened = u.transcript().filter(QStringLiteral("open-document "));
+    ASSERT_EQ(opened.size(), 1) << u.transcript().join(QLatin1Char('\n')).toStdString();
+    const QStringList doc = documentLines(opened[0].mid(QStringLiteral("open-document ").size()));
+    const QString all = doc.join(QLatin1Char('\n'));
+    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 tube_bar.dxf 截面 1"))) << all.toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   型材截面积:A=3.84cm^2"))) << all.toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.408×10^3/5.114"))) << all.toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   σ=111.693＞fa=85.400"))) << all.toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+    EXPECT_TRUE(doc.filter(QStringLiteral("杆件强度满足!")).isEmpty());
+    EXPECT_EQ(doc.filter(QStringLiteral("picture ")), QStringList{md5Line(pictureBytes)});
+}

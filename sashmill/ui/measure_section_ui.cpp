@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,7 +95,8 @@ void SectionPreview::paintEvent(QPaintEvent *)
     for (int i = 0; i < int(m_sections.size()); ++i) {
         p.setTransform(t);
         p.setPen(Qt::NoPen);
-        p.setBrush(i == m_selected ? QColor(255, 200, 120) : QColor(225, 232, 240));
+        const bool bordered = size_t(i) < m_bordered.size() && m_bordered[size_t(i)];
+        p.setBrush(i == m_selected ? QColor(255, 200, 120) : bordered ? QColor(214, 240, 214) : QColor(225, 232, 240));
         p.drawPath(fx::dxf::regionPath(m_sections[size_t(i)]));
     }
     p.resetTransform();
@@ -103,10 +105,25 @@ void SectionPreview::paintEvent(QPaintEvent *)
     QFont f = font();
     f.setBold(true);
     p.setFont(f);
+    // Nested sections share corners: a number that would cover another goes
+    // to the right of it.
+    std::vector<QRectF> placed;
+    const QFontMetricsF metrics(f);
     for (int i = 0; i < int(m_sections.size()); ++i) {
         const QRectF b = t.mapRect(m_sections[size_t(i)].bounds());
+        const QString number = QString::number(i + 1);
+        QRectF box = metrics.boundingRect(number).translated(b.topLeft() + QPointF(2, -4));
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const QRectF &other : placed)
+                if (box.intersects(other)) {
+                    box.moveLeft(other.right() + 4);
+                    moved = true;
+                }
+        }
+        placed.push_back(box);
         p.setPen(i == m_selected ? QColor(190, 80, 0) : QColor(40, 80, 160));
-        p.drawText(b.topLeft() + QPointF(2, -4), QString::number(i + 1));
+        p.drawText(box.bottomLeft() - QPointF(0, metrics.descent()), number);
     }
 }
 
@@ -129,13 +146,16 @@ void SectionPreview::mouseDoubleClickEvent(QMouseEvent *e)
 // ---- dialog -----------------------------------------------------------------
 
 PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent,
-                                     const QString &unit, const std::vector<std::pair<int, int>> &overlaps)
+                                     const QString &unit, const std::vector<std::pair<int, int>> &overlaps,
+                                     const fx::dxf::SectionChoices *choices)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPickSection"));
     setWindowTitle(QStringLiteral("选择截面"));
     auto *layout = new QVBoxLayout(this);
-    QString text = QStringLiteral("图中有 %1 个封闭截面,请单击要计算的截面:").arg(sections.size());
+    const bool twoWay = choices && !choices->twoWay.empty();
+    QString text = twoWay ? QStringLiteral("图中的轮廓按两种读法共有 %1 个截面,请单击要计算的截面:").arg(sections.size())
+                          : QStringLiteral("图中有 %1 个封闭截面,请单击要计算的截面:").arg(sections.size());
     if (!unit.isEmpty())
         text = unit + QLatin1Char('\n') + text;
     auto *prompt = new QLabel(text, this);
@@ -143,8 +163,26 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     layout->addWidget(prompt);
     // Outlines drawn over each other: the sections are named, since a
     // section measured from them is not the one drawn.
-    QStringList warnings;
+    // An outline that reads two ways: both readings are listed, each section
+    // naming its own.
     std::vector<QStringList> marks(sections.size());
+    std::vector<bool> bordered(sections.size(), false);
+    if (twoWay) {
+        const ReadingTexts readings = DescribeReadings(*choices);
+        auto *note = new QLabel(readings.notes.join(QLatin1Char('\n')), this);
+        note->setObjectName(QStringLiteral("Label3"));
+        note->setWordWrap(true);
+        QPalette pal = note->palette();
+        pal.setColor(QPalette::WindowText, QColor(0, 0, 160));
+        note->setPalette(pal);
+        layout->addWidget(note);
+        for (size_t i = 0; i < sections.size() && i < size_t(readings.sections.size()); ++i) {
+            if (!readings.sections[qsizetype(i)].isEmpty())
+                marks[i] << readings.sections[qsizetype(i)];
+            bordered[i] = choices->sections[i].reading == fx::dxf::Reading::OneLine;
+        }
+    }
+    QStringList warnings;
     for (const auto &[a, b] : overlaps) {
         if (a == b) {
             warnings << QStringLiteral("截面 %1 的孔超出了它的外轮廓,请检查图形。").arg(a + 1);
@@ -164,6 +202,7 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
         layout->addWidget(warning);
     }
     m_preview = new SectionPreview(drawing, sections, this);
+    m_preview->setBorderReadings(bordered);
     layout->addWidget(m_preview);
     auto *row = new QHBoxLayout;
     m_list = new QComboBox(this);
@@ -230,7 +269,13 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     const double millimetres = fx::dxf::millimetresPerUnit(drawing.insUnits);
     if (millimetres > 0 && millimetres != 1)
         fx::dxf::scale(drawing, millimetres);
-    const std::vector<fx::dxf::Region> sections = fx::dxf::regions(drawing);
+    // Every reading of the drawing is offered: where an outline may be a
+    // profile's wall or a border drawn around sections, the dialog shows.
+    const fx::dxf::SectionChoices choices = fx::dxf::sectionChoices(drawing);
+    std::vector<fx::dxf::Region> sections;
+    sections.reserve(choices.sections.size());
+    for (const fx::dxf::SectionChoice &c : choices.sections)
+        sections.push_back(c.region);
     if (sections.empty()) {
         warn(QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。"));
         return false;
@@ -238,7 +283,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     size_t index = 0;
     const std::vector<std::pair<int, int>> overlaps = fx::dxf::overlappingSections(sections);
     if (sections.size() > 1 || !overlaps.empty()) {
-        PickSectionDialog dlg(drawing, sections, form, UnitNote(drawing.insUnits), overlaps);
+        PickSectionDialog dlg(drawing, sections, form, UnitNote(drawing.insUnits), overlaps, &choices);
         if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
             return false;
         index = size_t(dlg.selected());
@@ -261,7 +306,11 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     // The picture: written to the section picture file, then shown from it.
     const QString picture = sectionPicturePath();
     QByteArray shown;
-    if (SectionPicture(drawing, m).save(picture, "PNG")) {
+    // Where the drawing reads two ways, the area measured is shaded in the
+    // picture: the lines alone show a tube with a bar in it as well as the
+    // tube, the bar or the chamber.
+    const bool twoWay = choices.sections[index].reading != fx::dxf::Reading::AsDrawn;
+    if (SectionPicture(drawing, m, QSize(592, 432), twoWay ? &sections[index] : nullptr).save(picture, "PNG")) {
         try {
             showPicture(t.image, picture);
             QFile f(picture);

@@ -52,6 +52,8 @@ public:
     SectionPreview(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent = nullptr);
     int selected() const { return m_selected; }
     void select(int index);
+    // The sections read with a border line left out, filled in another colour.
+    void setBorderReadings(std::vector<bool> bordered) { m_bordered = std::move(bordered); update(); }
     // The section under a point of the widget, -1 when none.
     int sectionAt(const QPointF &pos) const;
 
@@ -69,6 +71,7 @@ private:
     const fx::dxf::Drawing &m_drawing;
     const std::vector<fx::dxf::Region> &m_sections;
     QRectF m_window;
+    std::vector<bool> m_bordered;
     int m_selected = -1;
 };
 
@@ -79,9 +82,12 @@ class PickSectionDialog : public QDialog {
 public:
     // unit: a line on the drawing's unit shown above the prompt (see unitNote);
     // overlaps: sections whose outlines cross (fx::dxf::overlappingSections),
-    // named under the prompt and in the list.
+    // named under the prompt and in the list; choices: the readings the
+    // sections come from (fx::dxf::sectionChoices, sections being its
+    // regions), explained under the prompt and named in the list.
     PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent = nullptr,
-                      const QString &unit = QString(), const std::vector<std::pair<int, int>> &overlaps = {});
+                      const QString &unit = QString(), const std::vector<std::pair<int, int>> &overlaps = {},
+                      const fx::dxf::SectionChoices *choices = nullptr);
     int selected() const { return m_preview->selected(); }
     SectionPreview *preview() const { return m_preview; }
 

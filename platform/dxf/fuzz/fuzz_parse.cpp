@@ -13,11 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         const Drawing d = parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
         d.bounds();
-        const std::vector<Region> rs = regions(d);
-        for (size_t i = 0; i < rs.size() && i < 8; ++i) {
-            const MassProperties m = massProperties(rs[i]);
-            partBeyond(rs[i], true, m.cy, true);
-            partBeyond(rs[i], false, m.cx, false);
+        const SectionChoices choices = sectionChoices(d);
+        for (size_t i = 0; i < choices.sections.size() && i < 8; ++i) {
+            const Region &r = choices.sections[i].region;
+            const MassProperties m = massProperties(r);
+            partBeyond(r, true, m.cy, true);
+            partBeyond(r, false, m.cx, false);
         }
     } catch (const DxfError &) {
     }

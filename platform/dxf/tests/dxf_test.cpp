@@ -267,44 +267,164 @@ TEST(DxfSection, OutlinesNestIntoSectionsWithHoles)
     EXPECT_FALSE(rs[0].contains(53, 11));
 }
 
-// A sheet border (or two border lines) drawn around sections is a frame, not
-// a section: the tube inside keeps its hole and the solid bar beside it is
-// solid. An outline around a hole that holds an island is a frame too, at
-// every level, so of a tube in a tube in a box only the innermost tube is a
-// section (one profile is one piece: an island in a hole is another piece).
-TEST(DxfSection, AFrameAroundSectionsIsNoSection)
+// A hollow profile keeps its wall whatever lies in its chamber, and a sheet
+// border is never silently a section: an outermost outline free of the
+// outlines inside it, one of which holds outlines of its own, reads two ways
+// (a profile's wall with islands in its chamber, or a border of one or two
+// lines), and every reading's sections are offered, each saying which it is.
+// The tube 60 × 40 × 2 at (100, 100) with a bar, a steel liner or a screw
+// port in its chamber, alone and inside a sheet border of one line and of two.
+//
+// Worked by hand (mm, mm⁴; centroidal axes):
+//   tube 60 × 40 less its chamber 56 × 36:  A = 2400 − 2016 = 384,
+//     Ix = (60·40³ − 56·36³)/12 = 320000 − 217728 = 102272,
+//     Iy = (40·60³ − 36·56³)/12 = 720000 − 526848 = 193152, centroid (130, 120);
+//   bar 20 × 10 in the middle: A = 200, Ix = 20·10³/12 = 1666.667,
+//     Iy = 10·20³/12 = 6666.667, centroid (130, 120);
+//   liner 52 × 32 × 2 in the middle: A = 1664 − 1344 = 320,
+//     Ix = (52·32³ − 48·28³)/12 = 141994.667 − 87808 = 54186.667,
+//     Iy = (32·52³ − 28·48³)/12 = 374954.667 − 258048 = 116906.667;
+//   screw port ⌀5 at (110, 110): A = π·2.5² = 19.635, Ix = Iy = π·2.5⁴/4 = 30.680;
+//   chamber less bar 2016 − 200 = 1816 (Ix 217728 − 1666.667 = 216061.333,
+//     the figures that were measured for the tube with a bar); chamber less
+//     liner 2016 − 1664 = 352; the liner's own chamber 48 × 28 = 1344;
+//     chamber less port 2016 − 6.25π;
+//   one border line 420 × 297 less the tube: 124740 − 2400 = 122340;
+//   two border lines 420 × 297 and 400 × 277: 124740 − 110800 = 13940;
+//     the inner one less the tube: 110800 − 2400 = 108400.
+TEST(DxfSection, ProfilesKeepTheirWallAndBordersReadBothWays)
 {
-    const Drawing d = writeWithEzdxf(QStringLiteral("border.dxf"), QStringLiteral(R"PY(
-doc = ezdxf.new("R2000")
-msp = doc.modelspace()
-def rect(x0, y0, x1, y1):
-    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
-rect(0, 0, 420, 297); rect(10, 10, 410, 287)        # the sheet's two border lines
-rect(100, 100, 160, 140); rect(102, 102, 158, 138)  # a tube 60 x 40 x 2
-rect(250, 100, 300, 200)                            # a bar 50 x 100
-msp.add_text("截面图", dxfattribs={"height": 5}).set_placement((300, 20))
-doc.saveas(path)
-)PY"));
-    const std::vector<Region> rs = regions(d);
-    ASSERT_EQ(rs.size(), 2u);
-    EXPECT_EQ(rs[0].bounds(), QRectF(100, 100, 60, 40));
-    ASSERT_EQ(rs[0].holes.size(), 1u);
-    expectProperties(massProperties(rs[0]), composite({{100, 100, 160, 102}, {100, 138, 160, 140}, {100, 102, 102, 138}, {158, 102, 160, 138}}),
-                     "tube", false);
-    EXPECT_EQ(rs[1].bounds(), QRectF(250, 100, 50, 100));
-    EXPECT_TRUE(rs[1].holes.empty());
-    EXPECT_TRUE(overlappingSections(rs).empty());
+    const QString dir = scratch(QStringLiteral("chambers"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+for inside in ("bar", "liner", "port"):
+    for border in (0, 1, 2):
+        doc = ezdxf.new("R2000", units=4)
+        msp = doc.modelspace()
+        def rect(x0, y0, x1, y1):
+            msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+        if border >= 1:
+            rect(0, 0, 420, 297)
+            msp.add_text("截面图", dxfattribs={"height": 5}).set_placement((300, 20))
+        if border == 2:
+            rect(10, 10, 410, 287)
+        rect(100, 100, 160, 140); rect(102, 102, 158, 138)
+        if inside == "bar":
+            rect(120, 115, 140, 125)
+        elif inside == "liner":
+            rect(104, 104, 156, 136); rect(106, 106, 154, 134)
+        else:
+            msp.add_circle((110, 110), 2.5)
+        doc.saveas("%s/%s%d.dxf" % (sys.argv[1], inside, border))
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
 
+    constexpr double port = kPi * 2.5 * 2.5;
+    using R = Reading;
+    struct Choice {
+        R reading;
+        QRectF bounds;
+        double area;
+    };
+    const QRectF tube(100, 100, 60, 40), chamber(102, 102, 56, 36), bar(120, 115, 20, 10), liner(104, 104, 52, 32),
+        linerChamber(106, 106, 48, 28), circle(107.5, 107.5, 5, 5), sheet(0, 0, 420, 297), inner(10, 10, 400, 277);
+    const struct {
+        const char *file;
+        QRectF twoWay;
+        std::vector<Choice> choices; // as drawn, then with the border line left out
+    } cases[] = {
+        {"bar0", tube, {{R::Wall, tube, 384}, {R::WallOrTwoLines, bar, 200}, {R::OneLine, chamber, 1816}}},
+        {"liner0", tube, {{R::Wall, tube, 384}, {R::WallOrTwoLines, liner, 320}, {R::OneLine, chamber, 352}, {R::OneLine, linerChamber, 1344}}},
+        {"port0", tube, {{R::Wall, tube, 384}, {R::WallOrTwoLines, circle, port}, {R::OneLine, chamber, 2016 - port}}},
+        {"bar1", sheet, {{R::Wall, sheet, 122340}, {R::WallOrTwoLines, chamber, 1816}, {R::OneLine, tube, 384}, {R::OneLine, bar, 200}}},
+        {"liner1", sheet,
+         {{R::Wall, sheet, 122340}, {R::WallOrTwoLines, chamber, 352}, {R::WallOrTwoLines, linerChamber, 1344}, {R::OneLine, tube, 384},
+          {R::OneLine, liner, 320}}},
+        {"port1", sheet, {{R::Wall, sheet, 122340}, {R::WallOrTwoLines, chamber, 2016 - port}, {R::OneLine, tube, 384}, {R::OneLine, circle, port}}},
+        {"bar2", sheet,
+         {{R::Wall, sheet, 13940}, {R::WallOrTwoLines, tube, 384}, {R::WallOrTwoLines, bar, 200}, {R::OneLine, inner, 108400},
+          {R::OneLine, chamber, 1816}}},
+        {"liner2", sheet,
+         {{R::Wall, sheet, 13940}, {R::WallOrTwoLines, tube, 384}, {R::WallOrTwoLines, liner, 320}, {R::OneLine, inner, 108400},
+          {R::OneLine, chamber, 352}, {R::OneLine, linerChamber, 1344}}},
+        {"port2", sheet,
+         {{R::Wall, sheet, 13940}, {R::WallOrTwoLines, tube, 384}, {R::WallOrTwoLines, circle, port}, {R::OneLine, inner, 108400},
+          {R::OneLine, chamber, 2016 - port}}},
+    };
+    const Expected tubeFigures{384, 130, 120, 102272, 193152, 0};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Drawing d = readFile(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+        const SectionChoices got = sectionChoices(d);
+        ASSERT_EQ(got.twoWay, std::vector<QRectF>{c.twoWay});
+        ASSERT_EQ(got.sections.size(), c.choices.size());
+        size_t asDrawn = 0;
+        for (size_t i = 0; i < c.choices.size(); ++i) {
+            const SectionChoice &s = got.sections[i];
+            EXPECT_EQ(s.reading, c.choices[i].reading) << i;
+            EXPECT_EQ(s.outline, 0) << i;
+            EXPECT_LT(std::abs(s.region.bounds().left() - c.choices[i].bounds.left()) + std::abs(s.region.bounds().width() - c.choices[i].bounds.width())
+                          + std::abs(s.region.bounds().top() - c.choices[i].bounds.top()) + std::abs(s.region.bounds().height() - c.choices[i].bounds.height()),
+                      1e-9)
+                << i;
+            EXPECT_NEAR(s.region.area(), c.choices[i].area, 1e-6 * c.choices[i].area) << i;
+            asDrawn += s.reading != R::OneLine;
+            if (s.region.bounds() == tube)
+                expectProperties(massProperties(s.region), tubeFigures, std::string(c.file) + " tube");
+        }
+        // regions() is the drawing as drawn: the first choices.
+        const std::vector<Region> plain = regions(d);
+        ASSERT_EQ(plain.size(), asDrawn);
+        for (size_t i = 0; i < asDrawn; ++i)
+            EXPECT_EQ(plain[i].area(), got.sections[i].region.area());
+        // The readings never overlap.
+        std::vector<Region> all;
+        for (const SectionChoice &s : got.sections)
+            all.push_back(s.region);
+        EXPECT_TRUE(overlappingSections(all).empty());
+    }
+    // The islands' own figures.
+    const Drawing d0 = readFile(dir + QStringLiteral("/bar0.dxf")), d1 = readFile(dir + QStringLiteral("/liner0.dxf")),
+                  d2 = readFile(dir + QStringLiteral("/port0.dxf"));
+    expectProperties(massProperties(sectionChoices(d0).sections[1].region), {200, 130, 120, 20000.0 / 12, 80000.0 / 12, 0}, "bar");
+    expectProperties(massProperties(sectionChoices(d1).sections[1].region), {320, 130, 120, 650240.0 / 12, 1402880.0 / 12, 0}, "liner");
+    const MassProperties p = massProperties(sectionChoices(d2).sections[1].region);
+    EXPECT_NEAR(p.area, port, 1e-9);
+    EXPECT_NEAR(p.ixx, kPi * std::pow(2.5, 4) / 4, 1e-9);
+    EXPECT_NEAR(p.cx, 110, 1e-9);
+
+    // A tube alone, and a tube beside a solid bar, read one way. Tubes
+    // nested in tubes are each a section as drawn (not the innermost alone),
+    // the outermost reading two ways.
     std::vector<Loop> loops;
     auto square = [&](double x, double y, double s) {
         loops.push_back(Loop{{{x, y, 0}, {x + s, y, 0}, {x + s, y + s, 0}, {x, y + s, 0}}});
     };
+    square(0, 0, 60);
+    square(2, 2, 56);
+    square(100, 0, 20);
+    SectionChoices plain = sectionChoices(loops);
+    EXPECT_TRUE(plain.twoWay.empty());
+    ASSERT_EQ(plain.sections.size(), 2u);
+    EXPECT_EQ(plain.sections[0].reading, R::AsDrawn);
+    EXPECT_EQ(plain.sections[0].region.holes.size(), 1u);
+    loops.clear();
     for (int i = 0; i < 4; ++i)
         square(10.0 * i, 10.0 * i, 100 - 20.0 * i); // 100, 80, 60, 40 wide
     const std::vector<Region> nested = regions(loops);
-    ASSERT_EQ(nested.size(), 1u);
-    EXPECT_EQ(nested[0].bounds(), QRectF(20, 20, 60, 60));
-    EXPECT_EQ(nested[0].holes.size(), 1u);
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_EQ(nested[0].bounds(), QRectF(0, 0, 100, 100));
+    EXPECT_DOUBLE_EQ(nested[0].area(), 10000 - 6400);
+    EXPECT_EQ(nested[1].bounds(), QRectF(20, 20, 60, 60));
+    EXPECT_DOUBLE_EQ(nested[1].area(), 3600 - 1600);
+    const SectionChoices rings = sectionChoices(loops);
+    ASSERT_EQ(rings.sections.size(), 4u);
+    EXPECT_EQ(rings.sections[1].reading, R::WallOrTwoLines);
+    EXPECT_EQ(rings.sections[2].reading, R::OneLine);
+    EXPECT_DOUBLE_EQ(rings.sections[2].region.area(), 6400 - 3600);
+    EXPECT_EQ(rings.sections[3].reading, R::OneLine);
+    EXPECT_DOUBLE_EQ(rings.sections[3].region.area(), 1600);
 }
 
 // Outlines drawn over each other are named: two that cross, two that share
