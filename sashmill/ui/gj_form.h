@@ -42,6 +42,11 @@ private:
     // Shows the section picture file in Image1 and keeps its bytes as the
     // picture the form shows; error 481 when it is no picture.
     void showSectionPicture();
+    // No section: the eleven section boxes, the picture and the measured
+    // section's name are emptied.
+    void clearSection();
+    // Shows the message refusing the member's dimensions; true when refused.
+    bool dimensionsRefused();
 
     StrengthDb m_db;
     QComboBox *m_combo[4] = {};
