@@ -106,6 +106,16 @@ protected:
         s.ui.formClick(gj, QStringLiteral("Button2"));
     }
 
+    // The member form closed by "关 闭" and opened again.
+    void reopenMemberForm()
+    {
+        s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button4"));
+        main->showGjForm();
+        settle();
+        ASSERT_FALSE(form("gjForm"));
+        main->showGjForm();
+    }
+
     // "杆件校核", then "结果输出" on the member form: the document's lines read
     // back, none when no document was written.
     QStringList checkAndPrint()
@@ -874,9 +884,14 @@ TEST_F(FormsTest, TheDocumentShowsTheSectionThatWasChecked)
         const char *change;
         std::function<void()> make;
     } changes[] = {
-        {"another number", [&] { u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("7001")); }},
-        {"another series", [&] { u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("60系列")); }},
-        {"a typed number", [&] { control<QComboBox>("gjForm", "ComboBox3")->setEditText(QStringLiteral("6002")); }},
+        {"another profile", [&] {
+             u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
+             u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
+         }},
+        {"another series", [&] {
+             u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("60系列"));
+             u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("6002"));
+         }},
         {"the member length", [&] { control<QLineEdit>("gjForm", "TextBox4")->setText(QStringLiteral("1000")); }},
         // A transom 1200 wide in a window 1200 high, its first unit 1000 high.
         {"the member form", [&] { u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("横向杆件")); }},
@@ -1051,13 +1066,6 @@ TEST_F(FormsTest, AReopenedMemberFormHasItsSectionWholeOrNone)
     openMemberForm();
     auto &u = s.ui;
     const QString gj = QStringLiteral("gjForm");
-    const auto reopen = [&] {
-        u.formClick(gj, QStringLiteral("Button4"));
-        main->showGjForm();
-        settle();
-        ASSERT_FALSE(form("gjForm"));
-        main->showGjForm();
-    };
     const auto measure = [&] {
         u.answer(QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"));
         u.formClick(gj, QStringLiteral("Button1"));
@@ -1075,7 +1083,7 @@ TEST_F(FormsTest, AReopenedMemberFormHasItsSectionWholeOrNone)
 
     // Measured but not checked: the profile checked last comes back whole.
     measure();
-    reopen();
+    reopenMemberForm();
     EXPECT_EQ(control<QComboBox>("gjForm", "ComboBox3")->currentText(), QStringLiteral("5001"));
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("12.85"));
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox2")->text(), QStringLiteral("1000"));
@@ -1090,7 +1098,7 @@ TEST_F(FormsTest, AReopenedMemberFormHasItsSectionWholeOrNone)
     measure();
     doc = checkAndPrint();
     ASSERT_TRUE(doc.contains(QStringLiteral("   X轴惯性矩:Ix=416.667cm^4"))) << doc.join(QLatin1Char('\n')).toStdString();
-    reopen();
+    reopenMemberForm();
     main->toolbarClick(2);
     main->showGjForm();
     EXPECT_TRUE(control<QComboBox>("gjForm", "ComboBox2")->currentText().isEmpty());
@@ -1121,6 +1129,47 @@ TEST_F(FormsTest, AReopenedMemberFormHasItsSectionWholeOrNone)
     EXPECT_TRUE(control<QLineEdit>("gjForm", "TextBox8")->text().isEmpty());
     EXPECT_TRUE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
     EXPECT_TRUE(checkAndPrint().isEmpty());
+}
+
+// The series and number name the profile the boxes hold, or the boxes hold
+// none: after a pick, picking another series or typing another series or
+// number (typing loads nothing) empties the section, so nothing is checked
+// or printed under a name that is not the section's.
+TEST_F(FormsTest, TheListsNameTheProfileShownOrNone)
+{
+    openMemberForm();
+    auto &u = s.ui;
+    const QString gj = QStringLiteral("gjForm");
+    const struct {
+        const char *change;
+        std::function<void()> make;
+    } changes[] = {
+        {"another series", [&] { u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("60系列")); }},
+        {"a typed number", [&] { control<QComboBox>("gjForm", "ComboBox3")->setEditText(QStringLiteral("5002")); }},
+        {"a typed series", [&] { control<QComboBox>("gjForm", "ComboBox2")->setEditText(QStringLiteral("70系列")); }},
+    };
+    for (const auto &c : changes) {
+        reopenMemberForm();
+        u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+        u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
+        u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
+        u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1000"));
+        u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1000"));
+        u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1200"));
+        main->showGjForm();
+        ASSERT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("12.85")) << c.change;
+        // The member as it stands can be checked.
+        u.formClick(gj, QStringLiteral("Button5"));
+        main->showGjForm();
+        ASSERT_TRUE(control<QPlainTextEdit>("gjForm", "TextBox15")->toPlainText().startsWith(QStringLiteral("型材预选"))) << c.change;
+        c.make();
+        main->showGjForm();
+        EXPECT_TRUE(control<QLineEdit>("gjForm", "TextBox8")->text().isEmpty()) << c.change;
+        EXPECT_TRUE(control<QLineEdit>("gjForm", "TextBox1")->text().isEmpty()) << c.change;
+        EXPECT_TRUE(control<QLabel>("gjForm", "Image1")->pixmap().isNull()) << c.change;
+        EXPECT_TRUE(checkAndPrint().isEmpty()) << c.change;
+        EXPECT_FALSE(control<QPushButton>("gjForm", "Button3")->isEnabled()) << c.change;
+    }
 }
 
 // A library profile stored without a picture, shown after one with a

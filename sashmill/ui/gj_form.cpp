@@ -160,6 +160,13 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
     // member form, the profile or a box takes it away until the next check.
     for (int i = 1; i <= 3; ++i)
         connect(m_combo[i], &QComboBox::currentTextChanged, this, [this] { resultsOutdated(); });
+    // The series and number name the library profile the boxes hold: when
+    // another series is picked or another text typed, the profile goes.
+    for (int i = 2; i <= 3; ++i)
+        connect(m_combo[i], &QComboBox::currentTextChanged, this, [this] {
+            if (!m_filling && !m_shownProfile.isEmpty() && profileName() != m_shownProfile)
+                clearSection();
+        });
     for (int i = 1; i <= 14; ++i)
         connect(m_text[i], &QLineEdit::textChanged, this, [this] { resultsOutdated(); });
 
@@ -239,7 +246,10 @@ void GjForm::clearSection()
     m_image1->clear();
     m_shownPicture.clear();
     m_measuredName.clear();
+    m_shownProfile.clear();
 }
+
+QString GjForm::profileName() const { return m_combo[2]->currentText() + QLatin1Char('\\') + m_combo[3]->currentText(); }
 
 bool GjForm::dimensionsRefused()
 {
@@ -293,6 +303,8 @@ void GjForm::numberPicked()
             m_text[rb.box]->setText(fx::vb::CStr(v));
         });
     }
+    if (found)
+        m_shownProfile = profileName();
     // The picture file is shown only when this row wrote it.
     if (steps.run([&] {
             if (!found)
@@ -333,6 +345,7 @@ void GjForm::measureSection()
     m_combo[3]->setEditText(QString());
     m_filling = false;
     m_measuredName = measured.name();
+    m_shownProfile.clear();
     m_shownPicture = measured.picture;
     if (m_shownPicture.isEmpty())
         m_image1->clear(); // no picture of this section: none of another
