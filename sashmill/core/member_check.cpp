@@ -279,6 +279,45 @@ void CheckHorizontal(const MemberInputs &in, double wk, bool insulatingGlass, co
     check(false, in, wk, insulatingGlass, reportPath, result);
 }
 
+QStringList DimensionCaptions(bool vertical)
+{
+    if (vertical)
+        return {QStringLiteral("第一受荷单元宽Wsk1"), QStringLiteral("第二受荷单元宽Wsk2"), QStringLiteral("受荷单元高Hsk")};
+    return {QStringLiteral("受荷单元宽Wsk"), QStringLiteral("受荷单元高Hsk"), QStringLiteral("第一受荷单元高Hsk1")};
+}
+
+QString RefusedDimensions(bool vertical, const MemberInputs &in)
+{
+    // caption[i] names TextBox(i + 2), size[i] is its number in mm.
+    const QStringList caption = DimensionCaptions(vertical);
+    const double size[3] = {num(in.box[2]), num(in.box[3]), num(in.box[4])};
+    QStringList faults;
+    const auto positive = [&](int i) {
+        if (!(size[i] > 0))
+            faults << caption[i] + QStringLiteral("必须大于0");
+    };
+    const auto notNegative = [&](int i) {
+        if (!(size[i] >= 0))
+            faults << caption[i] + QStringLiteral("不能小于0");
+    };
+    if (vertical) {
+        positive(2); // Hsk, the member's length
+        notNegative(0);
+        notNegative(1);
+        if (size[0] == 0 && size[1] == 0)
+            faults << caption[0] + QStringLiteral("和") + caption[1] + QStringLiteral("不能都为0");
+    } else {
+        positive(0); // Wsk, the member's length
+        positive(1); // Hsk, both units together
+        notNegative(2);
+        if (size[1] > 0 && size[2] > size[1])
+            faults << caption[2] + QStringLiteral("不能大于") + caption[1];
+    }
+    if (faults.isEmpty())
+        return QString();
+    return faults.join(QStringLiteral(",")) + QStringLiteral(",请重新输入!");
+}
+
 float PreselectModulus(bool vertical, const MemberInputs &in, double wk)
 {
     const Geometry g = geometryOf(vertical, in);

@@ -27,6 +27,19 @@ struct MemberInputs {
 void CheckVertical(const MemberInputs &in, double wk, bool insulatingGlass, const QString &reportPath, QString &result);
 void CheckHorizontal(const MemberInputs &in, double wk, bool insulatingGlass, const QString &reportPath, QString &result);
 
+// The captions of the three dimension boxes TextBox2, TextBox3 and TextBox4
+// for a vertical or a horizontal member.
+QStringList DimensionCaptions(bool vertical);
+
+// The message that refuses a member's dimensions before a check or a
+// pre-selection, or "" when they fit: the member's length and the window's
+// height (horizontal member) must be above 0, no load unit may be negative
+// (a unit of 0 loads the member from one side only), a vertical member needs
+// a loaded unit on at least one side, and a horizontal member's first unit
+// cannot be higher than both units together (Hsk2 = Hsk - Hsk1 would be
+// negative). The message names the boxes by their captions.
+QString RefusedDimensions(bool vertical, const MemberInputs &in);
+
 // The smallest section modulus (cm³) the member needs, and the text the
 // form shows for it ("型材预选抵抗矩不能低于:" …).
 float PreselectModulus(bool vertical, const MemberInputs &in, double wk);

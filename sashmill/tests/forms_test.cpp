@@ -29,6 +29,8 @@ using namespace sashmill;
 
 namespace {
 
+QStringList documentLines(const QString &document);
+
 // One application for the process, never destroyed: its destructor would run
 // after the database layer's own statics are gone.
 QApplication &app()
@@ -102,6 +104,29 @@ protected:
         s.ui.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1200"));
         s.ui.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
         s.ui.formClick(gj, QStringLiteral("Button2"));
+    }
+
+    // The member form closed by "关 闭" and opened again.
+    void reopenMemberForm()
+    {
+        s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button4"));
+        main->showGjForm();
+        settle();
+        ASSERT_FALSE(form("gjForm"));
+        main->showGjForm();
+    }
+
+    // "杆件校核", then "结果输出" on the member form: the document's lines read
+    // back, none when no document was written.
+    QStringList checkAndPrint()
+    {
+        s.ui.clearTranscript();
+        s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button2"));
+        s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button3"));
+        main->showGjForm();
+        const QStringList opened = s.ui.transcript().filter(QStringLiteral("open-document "));
+        EXPECT_LE(opened.size(), 1);
+        return opened.isEmpty() ? QStringList() : documentLines(opened[0].mid(QStringLiteral("open-document ").size()));
     }
 
     // Fills the form for a single pane in 南京 (400 Pa), class B at 10 m.
@@ -401,7 +426,10 @@ TEST_F(FormsTest, MemberCheckFailureSavesNothing)
     main->showGjForm();
     // A stored number no longer in the library ends in the error box.
     ASSERT_EQ(s.ui.transcript().filter(QStringLiteral("当前错误:")).size(), 1);
-    s.ui.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox4"), QStringLiteral("1200"));
+    // A transom 1000 wide in a window 1200 high: the empty section stops the check.
+    s.ui.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox2"), QStringLiteral("1000"));
+    s.ui.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox3"), QStringLiteral("1200"));
+    s.ui.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox4"), QStringLiteral("600"));
     s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button2"));
     main->showGjForm();
     EXPECT_EQ(s.ui.transcript().filter(QStringLiteral("当前错误:")).size(), 2);
@@ -877,9 +905,16 @@ TEST_F(FormsTest, TheDocumentShowsTheSectionThatWasChecked)
         const char *change;
         std::function<void()> make;
     } changes[] = {
-        {"another number", [&] { u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("7001")); }},
-        {"another series", [&] { u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("60系列")); }},
-        {"a typed number", [&] { control<QComboBox>("gjForm", "ComboBox3")->setEditText(QStringLiteral("6002")); }},
+        {"another profile", [&] {
+             u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
+             u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
+         }},
+        {"another series", [&] {
+             u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("60系列"));
+             u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("6002"));
+         }},
+        {"the member length", [&] { control<QLineEdit>("gjForm", "TextBox4")->setText(QStringLiteral("1000")); }},
+        // A transom 1200 wide in a window 1200 high, its first unit 1000 high.
         {"the member form", [&] { u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("横向杆件")); }},
         {"a load dimension", [&] { control<QLineEdit>("gjForm", "TextBox2")->setText(QStringLiteral("1300")); }},
         {"a section value", [&] { control<QLineEdit>("gjForm", "TextBox8")->setText(QStringLiteral("99")); }},
@@ -984,15 +1019,6 @@ TEST_F(FormsTest, TheDocumentNamesTheSectionThatWasChecked)
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
     };
-    const auto checkAndWrite = [&] {
-        u.clearTranscript();
-        u.formClick(gj, QStringLiteral("Button2"));
-        u.formClick(gj, QStringLiteral("Button3"));
-        main->showGjForm();
-        const QStringList opened = u.transcript().filter(QStringLiteral("open-document "));
-        EXPECT_EQ(opened.size(), 1) << u.transcript().join(QLatin1Char('\n')).toStdString();
-        return opened.isEmpty() ? QStringList() : documentLines(opened[0].mid(QStringLiteral("open-document ").size()));
-    };
     u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
     u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
     u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
@@ -1013,7 +1039,7 @@ TEST_F(FormsTest, TheDocumentNamesTheSectionThatWasChecked)
     EXPECT_TRUE(control<QComboBox>("gjForm", "ComboBox3")->currentText().isEmpty());
     const QString tubeIx = control<QLineEdit>("gjForm", "TextBox8")->text();
     EXPECT_NEAR(tubeIx.toDouble(), 10.227, 0.5);
-    QStringList doc = checkAndWrite();
+    QStringList doc = checkAndPrint();
     EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 tube_60x40x2.dxf"))) << doc.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(doc.contains(QStringLiteral("   X轴惯性矩:Ix=") + tubeIx + QStringLiteral("cm^4")));
     EXPECT_EQ(doc.filter(QStringLiteral("picture ")), QStringList{md5Line(tubePicture)});
@@ -1023,17 +1049,242 @@ TEST_F(FormsTest, TheDocumentNamesTheSectionThatWasChecked)
     main->toolbarClick(2);
     ASSERT_EQ(pictureFile(), libraryPicture);
     main->showGjForm();
-    doc = checkAndWrite();
+    doc = checkAndPrint();
     EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 tube_60x40x2.dxf")));
     EXPECT_EQ(doc.filter(QStringLiteral("picture ")), QStringList{md5Line(tubePicture)});
 
     // A library pick again: named by series and number, with its picture.
     u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
     u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
-    doc = checkAndWrite();
+    doc = checkAndPrint();
     EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:50系列\\5001"))) << doc.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(doc.contains(QStringLiteral("   X轴惯性矩:Ix=12.85cm^4")));
     EXPECT_EQ(doc.filter(QStringLiteral("picture ")), QStringList{md5Line(libraryPicture)});
+}
+
+QByteArray storedPicture(const QString &folder, const QString &series, const QString &number)
+{
+    fx::db::Connection c = fx::db::Connection::open(folder + QStringLiteral("/mdb"), QStringLiteral("jscs.mdb"));
+    QSqlQuery q = c.query(QStringLiteral("select pic from xc where xl=? and mc=?"), {series, number});
+    return q.next() ? q.value(0).toByteArray() : QByteArray();
+}
+
+bool showsPicture(QLabel *box, const QByteArray &bytes)
+{
+    return !box->pixmap().isNull()
+        && box->pixmap().toImage().convertToFormat(QImage::Format_RGB32) == QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+}
+
+// The member form closed and opened again comes back with the section it
+// had, name, values and picture together, or with none: a library profile
+// comes back from the library; a measured section, whose name and picture
+// are not kept, does not come back, also when the profile library has
+// written its own picture into the picture file in between; a profile
+// deleted from the library in between leaves no section. Each document is
+// read back.
+TEST_F(FormsTest, AReopenedMemberFormHasItsSectionWholeOrNone)
+{
+    openMemberForm();
+    auto &u = s.ui;
+    const QString gj = QStringLiteral("gjForm");
+    const auto measure = [&] {
+        u.answer(QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"));
+        u.formClick(gj, QStringLiteral("Button1"));
+        main->showGjForm();
+    };
+    const QByteArray picture5001 = storedPicture(folder, QStringLiteral("50系列"), QStringLiteral("5001"));
+    ASSERT_FALSE(picture5001.isEmpty());
+    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+    u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
+    u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
+    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1000"));
+    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1000"));
+    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1200"));
+    ASSERT_TRUE(checkAndPrint().contains(QStringLiteral("   选用型材号:50系列\\5001")));
+
+    // Measured but not checked: the profile checked last comes back whole.
+    measure();
+    reopenMemberForm();
+    EXPECT_EQ(control<QComboBox>("gjForm", "ComboBox3")->currentText(), QStringLiteral("5001"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("12.85"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox2")->text(), QStringLiteral("1000"));
+    EXPECT_TRUE(showsPicture(control<QLabel>("gjForm", "Image1"), picture5001));
+    QStringList doc = checkAndPrint();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:50系列\\5001"))) << doc.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   X轴惯性矩:Ix=12.85cm^4")));
+    EXPECT_EQ(doc.filter(QStringLiteral("picture ")), QStringList{md5Line(picture5001)});
+
+    // Measured and checked, the profile library opened, the form opened
+    // again: no section, and nothing to print.
+    measure();
+    doc = checkAndPrint();
+    ASSERT_TRUE(doc.contains(QStringLiteral("   X轴惯性矩:Ix=416.667cm^4"))) << doc.join(QLatin1Char('\n')).toStdString();
+    reopenMemberForm();
+    main->toolbarClick(2);
+    main->showGjForm();
+    EXPECT_TRUE(control<QComboBox>("gjForm", "ComboBox2")->currentText().isEmpty());
+    EXPECT_TRUE(control<QComboBox>("gjForm", "ComboBox3")->currentText().isEmpty());
+    for (int box : {1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
+        EXPECT_TRUE(form("gjForm")->findChild<QLineEdit *>(QStringLiteral("TextBox%1").arg(box))->text().isEmpty()) << box;
+    EXPECT_TRUE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox4")->text(), QStringLiteral("1200"));
+    form("gjForm")->window()->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_gjform_reopened.png"));
+    EXPECT_TRUE(checkAndPrint().isEmpty());
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("当前错误:")).size(), 1) << u.transcript().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(control<QPushButton>("gjForm", "Button3")->isEnabled());
+
+    // A profile checked, then deleted in the profile library (which shows
+    // 50系列 5001 first): the form opens with the error and no section.
+    u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
+    u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
+    ASSERT_FALSE(checkAndPrint().isEmpty());
+    u.formClick(gj, QStringLiteral("Button4"));
+    main->showGjForm();
+    settle();
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button4"));
+    main->toolbarClick(2);
+    ASSERT_TRUE(storedPicture(folder, QStringLiteral("50系列"), QStringLiteral("5001")).isEmpty());
+    u.clearTranscript();
+    main->showGjForm();
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("当前错误:")).size(), 1) << u.transcript().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(control<QLineEdit>("gjForm", "TextBox8")->text().isEmpty());
+    EXPECT_TRUE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
+    EXPECT_TRUE(checkAndPrint().isEmpty());
+}
+
+// The series and number name the profile the boxes hold, or the boxes hold
+// none: after a pick, picking another series or typing another series or
+// number (typing loads nothing) empties the section, so nothing is checked
+// or printed under a name that is not the section's.
+TEST_F(FormsTest, TheListsNameTheProfileShownOrNone)
+{
+    openMemberForm();
+    auto &u = s.ui;
+    const QString gj = QStringLiteral("gjForm");
+    const struct {
+        const char *change;
+        std::function<void()> make;
+    } changes[] = {
+        {"another series", [&] { u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("60系列")); }},
+        {"a typed number", [&] { control<QComboBox>("gjForm", "ComboBox3")->setEditText(QStringLiteral("5002")); }},
+        {"a typed series", [&] { control<QComboBox>("gjForm", "ComboBox2")->setEditText(QStringLiteral("70系列")); }},
+    };
+    for (const auto &c : changes) {
+        reopenMemberForm();
+        u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+        u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
+        u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
+        u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1000"));
+        u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1000"));
+        u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1200"));
+        main->showGjForm();
+        ASSERT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("12.85")) << c.change;
+        // The member as it stands can be checked.
+        u.formClick(gj, QStringLiteral("Button5"));
+        main->showGjForm();
+        ASSERT_TRUE(control<QPlainTextEdit>("gjForm", "TextBox15")->toPlainText().startsWith(QStringLiteral("型材预选"))) << c.change;
+        c.make();
+        main->showGjForm();
+        EXPECT_TRUE(control<QLineEdit>("gjForm", "TextBox8")->text().isEmpty()) << c.change;
+        EXPECT_TRUE(control<QLineEdit>("gjForm", "TextBox1")->text().isEmpty()) << c.change;
+        EXPECT_TRUE(control<QLabel>("gjForm", "Image1")->pixmap().isNull()) << c.change;
+        EXPECT_TRUE(checkAndPrint().isEmpty()) << c.change;
+        EXPECT_FALSE(control<QPushButton>("gjForm", "Button3")->isEnabled()) << c.change;
+    }
+}
+
+// A library profile stored without a picture, shown after one with a
+// picture: neither form keeps the other profile's picture; the member form
+// checks it but writes no document without its picture, and the profile
+// library stores no picture with it.
+TEST_F(FormsTest, AProfileWithoutPictureShowsNone)
+{
+    {
+        fx::db::Connection c = fx::db::Connection::open(folder + QStringLiteral("/mdb"), QStringLiteral("jscs.mdb"));
+        c.query(QStringLiteral("insert into xc select xl, '5009', fa, fv, t, A, E, Ix, Iy, Wx1, Wx2, Wy1, Wy2, Sx1, Sx2, Sy1, Sy2, ? "
+                               "from xc where xl='50系列' and mc='5001'"),
+                {QByteArray("")});
+    }
+    ASSERT_TRUE(storedNumbers(folder, QStringLiteral("50系列")).contains(QStringLiteral("5009")));
+    openMemberForm();
+    auto &u = s.ui;
+    const QString gj = QStringLiteral("gjForm");
+    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+    u.formSet(gj, QStringLiteral("ComboBox2"), QStringLiteral("50系列"));
+    u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5001"));
+    main->showGjForm();
+    ASSERT_FALSE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
+    u.formSet(gj, QStringLiteral("ComboBox3"), QStringLiteral("5009"));
+    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1000"));
+    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1000"));
+    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1200"));
+    main->showGjForm();
+    EXPECT_TRUE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("12.85"));
+    EXPECT_TRUE(checkAndPrint().isEmpty());
+    EXPECT_TRUE(u.transcript().contains(QStringLiteral("msgbox 系统提示 | 计算完毕! -> OK")));
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("当前错误:")).size(), 1) << u.transcript().join(QLatin1Char('\n')).toStdString();
+
+    // The library shows 5001, then 5009, which is stored again as 5010.
+    main->toolbarClick(2);
+    ASSERT_FALSE(control<QLabel>("xcForm", "Image1")->pixmap().isNull());
+    u.formSet(QStringLiteral("xcForm"), QStringLiteral("ComboBox2"), QStringLiteral("5009"));
+    main->toolbarClick(2);
+    EXPECT_TRUE(control<QLabel>("xcForm", "Image1")->pixmap().isNull());
+    control<QComboBox>("xcForm", "ComboBox2")->setEditText(QStringLiteral("5010"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button3"));
+    main->toolbarClick(2);
+    ASSERT_TRUE(storedNumbers(folder, QStringLiteral("50系列")).contains(QStringLiteral("5010")));
+    EXPECT_TRUE(storedPicture(folder, QStringLiteral("50系列"), QStringLiteral("5010")).isEmpty());
+}
+
+// Windows whose dimensions do not fit are refused before the pre-selection
+// or the check runs, with a message naming the boxes: the document of an
+// earlier check goes, nothing is saved and no document certifies them. A
+// transom whose unit fills the whole height is checked and printed.
+TEST_F(FormsTest, ImpossibleWindowsAreRefused)
+{
+    checkMember(QStringLiteral("50系列"), QStringLiteral("5001"));
+    auto &u = s.ui;
+    const QString gj = QStringLiteral("gjForm");
+    main->showGjForm();
+    auto *output = control<QPushButton>("gjForm", "Button3");
+    ASSERT_TRUE(output->isEnabled());
+    const QString ini = path(QStringLiteral("info.ini"));
+    const struct {
+        const char *member, *w2, *w3, *w4, *message;
+    } cases[] = {
+        {"横向杆件", "1200", "1000", "1500", "第一受荷单元高Hsk1不能大于受荷单元高Hsk,请重新输入!"},
+        {"横向杆件", "0", "1000", "500", "受荷单元宽Wsk必须大于0,请重新输入!"},
+        {"横向杆件", "1200", "", "", "受荷单元高Hsk必须大于0,请重新输入!"},
+        {"竖向杆件", "1200", "-300", "1500", "第二受荷单元宽Wsk2不能小于0,请重新输入!"},
+        {"竖向杆件", "1200", "1200", "0", "受荷单元高Hsk必须大于0,请重新输入!"},
+    };
+    for (const auto &c : cases) {
+        u.formSet(gj, QStringLiteral("ComboBox1"), QString::fromUtf8(c.member));
+        u.formSet(gj, QStringLiteral("TextBox2"), QString::fromUtf8(c.w2));
+        u.formSet(gj, QStringLiteral("TextBox3"), QString::fromUtf8(c.w3));
+        u.formSet(gj, QStringLiteral("TextBox4"), QString::fromUtf8(c.w4));
+        u.formClick(gj, QStringLiteral("Button5"));
+        main->showGjForm();
+        EXPECT_TRUE(control<QPlainTextEdit>("gjForm", "TextBox15")->toPlainText().isEmpty()) << c.message;
+        EXPECT_TRUE(checkAndPrint().isEmpty()) << c.message;
+        const QString refusal = QStringLiteral("msgbox 系统提示 | ") + QString::fromUtf8(c.message) + QStringLiteral(" -> OK");
+        EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")), QStringList{refusal}) << u.transcript().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(output->isEnabled()) << c.message;
+        // Neither the pre-selection nor the check saved the refused dimensions.
+        EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("gj"), QStringLiteral("te4")), QStringLiteral("1500")) << c.message;
+    }
+
+    // At the edge: the first unit as high as the window (Hsk2 = 0).
+    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("横向杆件"));
+    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1200"));
+    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1000"));
+    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1000"));
+    const QStringList doc = checkAndPrint();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   Hsk2:受力构件第二受荷单元高:0.000(m)"))) << doc.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   杆件抗剪强度可以满足!")));
+    EXPECT_TRUE(doc.filter(QStringLiteral("=-")).isEmpty()) << doc.filter(QStringLiteral("=-")).join(QLatin1Char('\n')).toStdString();
 }
 
 // The working windows at their first showing and at rest: the toolbar has

@@ -110,6 +110,74 @@ TEST_F(MemberCheckTest, UnitShapesAtTheMemberLength)
     EXPECT_TRUE(l.contains(QStringLiteral("    =3.125")));
 }
 
+// Dimensions that do not fit the window, refused with the boxes named; those
+// at the edge (a unit of 0, a unit as high as the window, a unit wider than
+// the member is long) fit.
+TEST_F(MemberCheckTest, DimensionsThatDoNotFitAreRefused)
+{
+    const struct {
+        bool vertical;
+        const char *w2, *w3, *w4, *message;
+    } cases[] = {
+        // The transom of a window 1000 high whose first unit is 1500 high.
+        {false, "1200", "1000", "1500", "第一受荷单元高Hsk1不能大于受荷单元高Hsk,请重新输入!"},
+        {false, "1200", "1000", "1000.5", "第一受荷单元高Hsk1不能大于受荷单元高Hsk,请重新输入!"},
+        {false, "1200", "1000", "-200", "第一受荷单元高Hsk1不能小于0,请重新输入!"},
+        {false, "0", "1000", "500", "受荷单元宽Wsk必须大于0,请重新输入!"},
+        {false, "-1200", "1000", "500", "受荷单元宽Wsk必须大于0,请重新输入!"},
+        {false, "1200", "0", "0", "受荷单元高Hsk必须大于0,请重新输入!"},
+        {false, "1200", "-1000", "500", "受荷单元高Hsk必须大于0,请重新输入!"},
+        {false, "", "", "", "受荷单元宽Wsk必须大于0,受荷单元高Hsk必须大于0,请重新输入!"},
+        {true, "1000", "1500", "0", "受荷单元高Hsk必须大于0,请重新输入!"},
+        {true, "1000", "1500", "-1200", "受荷单元高Hsk必须大于0,请重新输入!"},
+        {true, "-300", "1500", "1200", "第一受荷单元宽Wsk1不能小于0,请重新输入!"},
+        {true, "1000", "-0.1", "1200", "第二受荷单元宽Wsk2不能小于0,请重新输入!"},
+        {true, "0", "0", "1200", "第一受荷单元宽Wsk1和第二受荷单元宽Wsk2不能都为0,请重新输入!"},
+        {true, "", "", "", "受荷单元高Hsk必须大于0,第一受荷单元宽Wsk1和第二受荷单元宽Wsk2不能都为0,请重新输入!"},
+        // They fit.
+        {false, "1200", "1000", "1000", ""},
+        {false, "1200", "1000", "0", ""},
+        {false, "1200", "2000", "800", ""},
+        {true, "0", "1500", "1200", ""},
+        {true, "2000", "2000", "1500", ""},
+    };
+    for (const auto &c : cases) {
+        MemberInputs in = vertical();
+        in.box[2] = QString::fromUtf8(c.w2);
+        in.box[3] = QString::fromUtf8(c.w3);
+        in.box[4] = QString::fromUtf8(c.w4);
+        EXPECT_EQ(RefusedDimensions(c.vertical, in), QString::fromUtf8(c.message)) << c.w2 << " " << c.w3 << " " << c.w4;
+    }
+}
+
+// The transom at the edge: span 1200, window 1000 high, first unit 1000
+// high (Hsk2 = 0), Wk 1.0, profile 5001 (Ix 12.85, Wx 4.37, Ss 2.72, t 1.4).
+// By hand: qsk1 = 1.0 × 1.0 / 2 = 0.5, Ba = 0.5,
+// Mw1 = 0.5 × 1.2² × (3 − 4 × 0.5² / 1.2²) / 24 = 0.069, unit 2 carries nothing;
+// σ = 1.4 × 0.069 × 1000 / 4.37 = 22.105;
+// Qw1 = 0.5 × (1.2 + (1.2 − 1.0)) / 4 = 0.175 (1.2 as a float is a little
+// more: 0.18); Q = 1.4 × 0.18 = 0.252, τ = 0.252 × 2.72 × 100 / 12.85 / 1.4 = 3.810;
+// C = 25/8 − 5 × 0.5²/1.2² + 2 × 0.5⁴/1.2⁴ = 2.317,
+// U1 = 0.5 × 1.2⁴ × 10⁸ × 2.317 / (240 × 70000 × 12.85) = 1.113, Du = 1.113 / 1200 = 0.0009.
+TEST_F(MemberCheckTest, TransomWithItsUnitAsHighAsTheWindow)
+{
+    MemberInputs in;
+    const char *texts[] = {"", "85.5", "1200", "1000", "1000", "49.6", "70000", "1.4", "12.85", "5.96",
+                           "4.37", "4.55", "2.72", "2.68", "3.42"};
+    for (int i = 1; i <= 14; ++i)
+        in.box[i] = QString::fromLatin1(texts[i]);
+    ASSERT_TRUE(RefusedDimensions(false, in).isEmpty());
+    QString result;
+    CheckHorizontal(in, 1.0, false, report(), result);
+    EXPECT_EQ(result, QStringLiteral("σ=22.105≤fa=85.500杆件强度满足!\r\n"
+                                     "τ=3.810≤49.600N/mm^2杆件抗剪强度可以满足!\r\n"
+                                     "相对挠度Du=0.0009≤1/120=0.0083且绝对挠度Umax=1.113≤[U]=15mm挠度满足要求!"));
+    const QStringList l = lines(QStringLiteral("temp/gj.txt"));
+    for (const char *expected : {"   Hsk2:受力构件第二受荷单元高:0.000(m)", "      =0.069kN·m", "     =0.069+0.000", "      =0.180kN",
+                                 "     =1.4×0.069×10^3/4.370", "    =2.317", "     =1.113mm"})
+        EXPECT_TRUE(l.contains(QString::fromUtf8(expected))) << expected;
+}
+
 TEST_F(MemberCheckTest, DeflectionVerdicts)
 {
     struct Case {

@@ -109,9 +109,9 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
     m_image2->setScaledContents(true);
     place(m_image2, 240, 840, 3000, 2760);
     const char *dimNames[] = {"Label15", "Label16", "Label17"};
-    const char *dimCaptions[] = {"第一受荷单元宽Wsk1", "第二受荷单元宽Wsk2", "受荷单元高Hsk"};
+    const QStringList dimCaptions = DimensionCaptions(true);
     for (int i = 0; i < 3; ++i) {
-        m_dimLabel[i] = addLabel(frame2, QString::fromLatin1(dimNames[i]), QString::fromUtf8(dimCaptions[i]), 3360, 840 + 960 * i, 1800);
+        m_dimLabel[i] = addLabel(frame2, QString::fromLatin1(dimNames[i]), dimCaptions[i], 3360, 840 + 960 * i, 1800);
         auto *e = new SelectAllLineEdit(frame2);
         e->setObjectName(QStringLiteral("TextBox%1").arg(i + 2));
         place(e, 3360, 1140 + 960 * i, 1560, 300);
@@ -160,6 +160,13 @@ GjForm::GjForm(QWidget *parent) : QWidget(parent)
     // member form, the profile or a box takes it away until the next check.
     for (int i = 1; i <= 3; ++i)
         connect(m_combo[i], &QComboBox::currentTextChanged, this, [this] { resultsOutdated(); });
+    // The series and number name the library profile the boxes hold: when
+    // another series is picked or another text typed, the profile goes.
+    for (int i = 2; i <= 3; ++i)
+        connect(m_combo[i], &QComboBox::currentTextChanged, this, [this] {
+            if (!m_filling && !m_shownProfile.isEmpty() && profileName() != m_shownProfile)
+                clearSection();
+        });
     for (int i = 1; i <= 14; ++i)
         connect(m_text[i], &QLineEdit::textChanged, this, [this] { resultsOutdated(); });
 
@@ -219,23 +226,45 @@ void GjForm::load()
     if (!m_combo[2]->currentText().isEmpty())
         trapErrors([&] { seriesPicked(); });
     m_combo[3]->setEditText(fx::ReadIni(ini, kSection, QStringLiteral("co3")));
-    for (int i = 1; i <= 14; ++i)
+    // Only the member's dimensions come back as stored. The section comes
+    // back whole or not at all: a stored number shows its library row and
+    // picture; the values stored for a section measured or typed come back
+    // without its name or picture (the picture file is whatever either form
+    // wrote last), so they are not restored and the form shows no section.
+    for (int i = 2; i <= 4; ++i)
         m_text[i]->setText(fx::ReadIni(ini, kSection, QStringLiteral("te%1").arg(i)));
-    if (QFile::exists(sectionPicturePath()))
-        trapErrors([&] { showSectionPicture(); });
     if (!m_combo[1]->currentText().isEmpty())
         memberFormPicked();
     if (!m_combo[3]->currentText().isEmpty())
         numberPicked();
 }
 
+void GjForm::clearSection()
+{
+    for (const auto &rb : kRowBoxes)
+        m_text[rb.box]->clear();
+    m_image1->clear();
+    m_shownPicture.clear();
+    m_measuredName.clear();
+    m_shownProfile.clear();
+}
+
+QString GjForm::profileName() const { return m_combo[2]->currentText() + QLatin1Char('\\') + m_combo[3]->currentText(); }
+
+bool GjForm::dimensionsRefused()
+{
+    const QString refusal = RefusedDimensions(m_combo[1]->currentText() == kVertical, memberInputs());
+    if (refusal.isEmpty())
+        return false;
+    fx::ui().messageBox(refusal, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+    return true;
+}
+
 void GjForm::memberFormPicked() { showMemberForm(m_combo[1]->currentText() == kVertical); }
 
 void GjForm::showMemberForm(bool vertical)
 {
-    const QStringList captions = vertical
-        ? QStringList{QStringLiteral("第一受荷单元宽Wsk1"), QStringLiteral("第二受荷单元宽Wsk2"), QStringLiteral("受荷单元高Hsk")}
-        : QStringList{QStringLiteral("受荷单元宽Wsk"), QStringLiteral("受荷单元高Hsk"), QStringLiteral("第一受荷单元高Hsk1")};
+    const QStringList captions = DimensionCaptions(vertical);
     // A missing diagram leaves the picture box empty.
     const QImage diagram(programPath(vertical ? QStringLiteral("\\image\\2.jpg") : QStringLiteral("\\image\\1.jpg")));
     m_image2->setPixmap(QPixmap::fromImage(diagram));
@@ -256,6 +285,10 @@ void GjForm::seriesPicked()
 void GjForm::numberPicked()
 {
     resultsOutdated(); // the picture changes even when the boxes' texts do not
+    // The row replaces the section the form showed: what the row cannot fill
+    // (a profile no longer stored, a field without a value, no picture) stays
+    // empty rather than keeping a value or picture of another section.
+    clearSection();
     StepRunner steps;
     QSqlRecord row;
     bool found = false;
@@ -270,15 +303,15 @@ void GjForm::numberPicked()
             m_text[rb.box]->setText(fx::vb::CStr(v));
         });
     }
-    // The boxes now hold the library profile's values: the report names it.
     if (found)
-        m_measuredName.clear();
-    steps.run([&] {
-        if (!found)
-            throw noCurrentRecord();
-        writeSectionPicture(row);
-    });
-    steps.run([&] { showSectionPicture(); });
+        m_shownProfile = profileName();
+    // The picture file is shown only when this row wrote it.
+    if (steps.run([&] {
+            if (!found)
+                throw noCurrentRecord();
+            writeSectionPicture(row);
+        }))
+        steps.run([&] { showSectionPicture(); });
     steps.report();
 }
 
@@ -312,6 +345,7 @@ void GjForm::measureSection()
     m_combo[3]->setEditText(QString());
     m_filling = false;
     m_measuredName = measured.name();
+    m_shownProfile.clear();
     m_shownPicture = measured.picture;
     if (m_shownPicture.isEmpty())
         m_image1->clear(); // no picture of this section: none of another
@@ -331,6 +365,10 @@ MemberInputs GjForm::memberInputs() const
 void GjForm::preselect()
 {
     m_verdictShown = false;
+    if (dimensionsRefused()) {
+        m_result->clear();
+        return;
+    }
     const bool vertical = m_combo[1]->currentText() == kVertical;
     m_result->setPlainText(PreselectText(PreselectModulus(vertical, memberInputs(), pub().Wk)));
     for (int i = 2; i <= 4; ++i)
@@ -341,6 +379,9 @@ void GjForm::checkMember()
 {
     // The document of an earlier check no longer stands for these inputs.
     resultsOutdated();
+    // Dimensions that do not fit the window are refused before anything runs.
+    if (dimensionsRefused())
+        return;
     QString lastError;
     if (QFile::exists(reportPath()) && !QFile::remove(reportPath()))
         lastError = fx::VbError::standardDescription(75);

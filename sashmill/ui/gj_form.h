@@ -42,6 +42,11 @@ private:
     // Shows the section picture file in Image1 and keeps its bytes as the
     // picture the form shows; error 481 when it is no picture.
     void showSectionPicture();
+    // No section: the eleven section boxes, the picture and the section's
+    // name are emptied.
+    void clearSection();
+    // Shows the message refusing the member's dimensions; true when refused.
+    bool dimensionsRefused();
 
     StrengthDb m_db;
     QComboBox *m_combo[4] = {};
@@ -60,6 +65,10 @@ private:
     QByteArray m_checkedPicture;
     // How the report names a measured section (empty after a library pick).
     QString m_measuredName;
+    // "series\number" of the library profile the boxes hold, empty when they
+    // hold none; profileName() is what the two lists name now.
+    QString m_shownProfile;
+    QString profileName() const;
     bool m_verdictShown = false; // the result box holds a check's lines
 };
 

@@ -9,7 +9,6 @@
 #include "sashmill/ui/profile_picture.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -158,6 +157,12 @@ void XcForm::seriesPicked()
 
 void XcForm::numberPicked()
 {
+    // The row replaces the profile shown: what it cannot fill stays empty,
+    // so that "修 改" never stores another profile's values or picture.
+    for (int i = 1; i <= 15; ++i)
+        m_text[i]->clear();
+    m_image->clear();
+    m_shownPicture.clear();
     StepRunner steps;
     QSqlRecord row;
     bool found = false;
@@ -172,14 +177,15 @@ void XcForm::numberPicked()
             m_text[kBoxOfPosition[pos]]->setText(fx::vb::CStr(v));
         });
     }
-    steps.run([&] {
+    const bool written = steps.run([&] {
         if (!found)
             throw noCurrentRecord();
         writeSectionPicture(row);
     });
     m_loadedSeries = m_combo[1]->currentText();
     m_loadedNumber = m_combo[2]->currentText();
-    if (QFile::exists(sectionPicturePath()))
+    // The picture file is shown only when this row wrote it.
+    if (written)
         steps.run([&] { showSectionPicture(); });
     steps.report();
 }
