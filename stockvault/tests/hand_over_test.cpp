@@ -32,6 +32,9 @@ protected:
         ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path1"),
                                  path(QStringLiteral("mdb"))));
         ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/Stockvault"), path(QStringLiteral("Stockvault"))));
+        // A newdb.mdb made before the mark: the programs add its tables.
+        conn.execute(QStringLiteral("DROP TABLE HandOver"));
+        conn.execute(QStringLiteral("DROP TABLE HandOverHolder"));
         writeBytes(QStringLiteral("job1.xdt"), kJob1);
         writeBytes(QStringLiteral("job2.xdt"), kJob2);
     }
