@@ -328,6 +328,78 @@ TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
     EXPECT_TRUE(hasLine({QStringLiteral("共2页,第2页")})) << qPrintable(all);
 }
 
+// Two Stockvaults on one newdb.mdb, as the user has them: A has job1 open,
+// B opens job2 (asked first, since A holds job1) and quits. A's 保存 then
+// says the tables were replaced and writes nothing; Yes reopens job1, and
+// the next 保存 writes job1 as it was.
+TEST_F(StockvaultScript, AStockvaultNeverSavesTheJobAnotherOneOpened)
+{
+    // Both jobs in the order a save writes them, so a save of job1's rows
+    // gives job1's bytes.
+    const QString job1 = folder + QStringLiteral("/job1.xdt");
+    const QString job2 = folder + QStringLiteral("/job2.xdt");
+    {
+        QFile f(job1);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fx::toGbk(QStringLiteral("1|1|PK5001|900\r\n1|2|PK5002|1200\r\n2|1|5mm白玻|1.2\r\n3|2|执手|ZS-01||1\r\n"
+                                         "4|1|50平开窗|C1|1.5|1.8\r\n4|2|50平开窗|C2|2|2.4\r\n")));
+    }
+    {
+        QFile f(job2);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fx::toGbk(QStringLiteral("4|1|推拉窗|T2|2|2.4\r\n1|1|TL90-01|1500\r\n2|1|5mm白玻|1.2\r\n")));
+    }
+    auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray job1Bytes = bytes(job1), job2Bytes = bytes(job2);
+    auto scriptFile = [&](const QString &name, const QString &text) {
+        QFile f(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        return f.fileName();
+    };
+    const QString turn = folder + QStringLiteral("/b-done");
+    QProcess a;
+    a.start(folder + QStringLiteral("/Stockvault"),
+            {job1, QStringLiteral("--script"),
+             scriptFile(QStringLiteral("a.txt"), QStringLiteral("waitfile %1\nanswer No\ntoolbar MainForm 3\nanswer Yes\n"
+                                                               "toolbar MainForm 3\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
+                                                    .arg(turn))});
+    // A has loaded job1 before B starts.
+    QByteArray aOut;
+    while (!aOut.contains("window dataForm shown") && a.waitForReadyRead(30000))
+        aOut += a.readAllStandardOutput();
+    ASSERT_TRUE(aOut.contains("window dataForm shown")) << aOut.constData();
+
+    const ProgramRun b = run({}, QStringLiteral("answer %1\nanswer Yes\ntoolbar MainForm 2\ntoolbar MainForm 21\n").arg(job2));
+    ASSERT_EQ(b.status, 0) << qPrintable(b.lines.join('\n'));
+    EXPECT_TRUE(b.lines.contains(QStringLiteral("msgbox 系统提示 | 报价数据表中的数据正由另一个报价程序打开着:\\n进程 %1:文件“%2”\\n"
+                                                "打开“%3”将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\\n"
+                                                "是否继续打开? -> Yes")
+                                     .arg(a.processId())
+                                     .arg(job1, job2)))
+        << qPrintable(b.lines.join('\n'));
+    QFile(turn).open(QIODevice::WriteOnly);
+
+    ASSERT_TRUE(a.waitForFinished(60000));
+    EXPECT_EQ(a.exitCode(), 0);
+    const QStringList aLines =
+        QString::fromUtf8(aOut + a.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList messages;
+    for (const QString &l : aLines)
+        if (l.startsWith(QStringLiteral("msgbox")))
+            messages << l.section(QStringLiteral(" -> "), 0, 0).section(QLatin1Char('('), 0, 0) + QStringLiteral(" -> ")
+                            + l.section(QStringLiteral(" -> "), 1);
+    const QString replaced = QStringLiteral("msgbox 系统提示 | “保存”没有进行:报价数据表已被另一个程序换成了文件“%1”的数据 -> %2");
+    EXPECT_EQ(messages, (QStringList{replaced.arg(job2, QStringLiteral("No")), replaced.arg(job2, QStringLiteral("Yes")),
+                                     QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")}))
+        << qPrintable(aLines.join('\n'));
+    EXPECT_EQ(bytes(job1), job1Bytes);
+    EXPECT_EQ(bytes(job2), job2Bytes);
+}
+
 // A save killed before its rename leaves its temporary file (the job's
 // whole content) beside the job; the program's next save of that job clears
 // it once no save holds it and it is older than a minute.
