@@ -15,6 +15,8 @@
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/db/db.h"
+#include "platform/db/hand_over.h"
+#include "platform/ui/ui_services.h"
 
 #include <optional>
 
@@ -132,6 +134,29 @@ private:
     QString m_messages;
 };
 
+// A quotation workspace that has the tables' content loaded is asked about
+// before the export replaces it: No leaves the tables as they are, and the
+// run's final message says the export did not run.
+bool replacingHeldTablesAllowed(fx::db::Connection &db)
+{
+    const QList<fx::db::HandOverHolder> holders = fx::db::otherHandOverHolders(db);
+    if (holders.isEmpty())
+        return true;
+    const QString held = fx::db::handOverHoldersText(holders);
+    if (fx::ui().messageBox(QStringLiteral("报价数据表中的数据正由报价程序打开着:\n%1\n"
+                                           "报价数据导出将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\n"
+                                           "是否继续导出?")
+                                .arg(held),
+                            kSystemTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+        == fx::MsgAnswer::Yes)
+        return true;
+    noteRolledBack(state().errors.ysErr,
+                   QStringLiteral("报价数据导出没有进行:报价数据表中的数据正由报价程序打开着(%1),按您的选择没有替换,"
+                                  "报价数据表保持原来的内容。")
+                       .arg(held.split(QLatin1Char('\n')).join(QStringLiteral(";"))));
+    return false;
+}
+
 } // namespace
 
 void ExportQuotationData(qint16 scope)
@@ -143,11 +168,20 @@ void ExportQuotationData(qint16 scope)
         const WalkStart start = WalkStart::remember(app);
         db = fx::db::Connection::open(fx::joinPath(state().pt, QStringLiteral("\\mdb")), QStringLiteral("newdb.mdb"));
         state().errors.ysErr.clear();
+        fx::db::createHandOverTables(*db);
+        if (!replacingHeldTablesAllowed(*db)) {
+            db->close();
+            return;
+        }
         // One transaction for the job: one write to disk at the end, and an
         // error leaves the hand-over tables as they were before the run.
         db->begin();
         for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
             db->execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        // The tables now hold this export: a quotation workspace that had
+        // loaded their earlier content finds that out before it saves or prices.
+        fx::db::markHandOverReplaced(*db, start.book ? QStringLiteral("报价数据导出(工作簿“%1”)").arg(start.book->name())
+                                                     : QStringLiteral("报价数据导出"));
         job.emplace(*db);
         if (scope == 3) {
             if (selectStartSheet(start))

@@ -2,6 +2,7 @@
 // order is part of the format: readers take "SELECT *" columns by position.
 // Text columns compare without regard to letter case, as codes always did.
 #include "db.h"
+#include "hand_over.h"
 
 namespace fx::db {
 
@@ -19,7 +20,7 @@ QString cols(std::initializer_list<std::pair<const char *, const char *>> list)
 
 QList<TableSchema> quotationTables()
 {
-    return {
+    QList<TableSchema> tables{
         // Hand-over tables, filled by the quotation export, one row a window
         // (MjTemp) or an item linked to its window by ID.
         {QStringLiteral("MjTemp"),
@@ -58,6 +59,9 @@ QList<TableSchema> quotationTables()
         {QStringLiteral("FyTable"),
          cols({{"费用名称", kText}, {"平米单价", "REAL DEFAULT 0"}, {"百分比", "REAL DEFAULT 0"}})},
     };
+    // The mark of who has the hand-over tables' content (hand_over.h).
+    tables << handOverTables();
+    return tables;
 }
 
 QList<ViewSchema> quotationViews()

@@ -29,6 +29,9 @@ QString saveAndShowWorkbook(Workbook *book, const QString &folder, const QString
     book->saveAs(path); // raises on failure; the file is written whole or not at all
     if (!QFileInfo(path).isFile())
         throw VbError(75, QStringLiteral("文件 %1 没有写成").arg(fx::shownPath(path)));
+    // The workbook is handed over: closed here, so its lock is gone before
+    // the program that opens it looks, and the user edits and saves it there.
+    book->close(false);
     const QString shell = QDir(programFolder).filePath(QStringLiteral("fenestrix-shell"));
     const QFileInfo shellInfo(shell);
     if (!(shellInfo.isFile() && shellInfo.isExecutable() && fx::ui().startProgram(shell, {path})))

@@ -9,8 +9,8 @@
 //   book->sheet(1)->range("A1:C2").setValue(rows);
 //   QString path = fx::excel::saveAndShowWorkbook(book, programFolder + "/temp", programFolder);
 //
-// A failed save raises fx::VbError (nothing is opened then); the caller tells
-// the user the path it returns.
+// A failed save raises fx::VbError (nothing is opened then, the workbook
+// stays open); the caller tells the user the path it returns.
 #include "platform/excel/workbook.h"
 
 namespace fx::excel {
@@ -19,9 +19,10 @@ namespace fx::excel {
 QString firstFreeWorkbookPath(const QString &folder);
 
 // Creates the folder when missing, saves the workbook there under the first
-// free name and opens the file: `programFolder/fenestrix-shell PATH` when that
-// program exists, else (or when it cannot start) the desktop's program for
-// .xlsx files. Returns the saved file's path.
+// free name, closes it (so this program holds no lock on the file) and opens
+// the file: `programFolder/fenestrix-shell PATH` when that program exists,
+// else (or when it cannot start) the desktop's program for .xlsx files.
+// Returns the saved file's path; `book` is gone once it was saved.
 QString saveAndShowWorkbook(Workbook *book, const QString &folder, const QString &programFolder);
 
 } // namespace fx::excel

@@ -1,9 +1,12 @@
 #include "stockvault/core/xdt_file.h"
 
 #include "common/gbk.h"
+#include "common/paths.h"
 #include "common/vb.h"
+#include "platform/db/hand_over.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <QSqlRecord>
 
@@ -114,10 +117,31 @@ template <class Line> void forEachLine(const char *data, qsizetype size, Line li
         line(++number, QByteArrayView(data + start, size - start));
 }
 
-// The failure of one line, its number in front of the description.
-[[noreturn]] void lineError(int line, const fx::VbError &e)
+// The kinds' contents in words, for the load's messages.
+QString kindWords(int number)
 {
-    throw fx::VbError(e.number(), QStringLiteral("第%1行: %2").arg(line).arg(e.description()));
+    static const char *const words[] = {"", "主材", "玻璃", "配件", "门窗"};
+    return QString::fromUtf8(words[number]);
+}
+
+// True for bytes that are UTF-8 text with characters beyond ASCII (or open
+// with its byte-order mark): such a file was not written in code page 936.
+bool isUtf8Text(const char *data, qsizetype size)
+{
+    const QByteArrayView bytes(data, size);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return true;
+    bool beyondAscii = false;
+    for (char c : bytes)
+        if (uchar(c) >= 0x80) {
+            beyondAscii = true;
+            break;
+        }
+    if (!beyondAscii)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return !utf8.hasError();
 }
 
 } // namespace
@@ -148,11 +172,13 @@ void saveXdtFile(fx::db::Connection &conn, const QString &path)
     fx::writeFileOrThrow(path, out); // error 75 naming the file and why; the old file stays
 }
 
-void loadXdtFile(fx::db::Connection &conn, const QString &path)
+qint64 loadXdtFile(fx::db::Connection &conn, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw fx::VbError::standard(53);
+        throw fx::VbError(53, QStringLiteral("无法打开文件“%1”:%2")
+                                  .arg(fx::shownPath(path), file.exists() ? QStringLiteral("没有读取权限")
+                                                                          : QStringLiteral("文件未找到")));
     // The file is mapped, not copied, and read line by line: each line is
     // decoded, split and stored on its own, so the load takes time in step
     // with the file and memory near its size.
@@ -171,6 +197,9 @@ void loadXdtFile(fx::db::Connection &conn, const QString &path)
     fx::db::Transaction tx(conn);
     for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
         conn.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+    // The tables' content is the file's from now on (a new generation of the mark).
+    fx::db::createHandOverTables(conn);
+    const qint64 generation = fx::db::markHandOverReplaced(conn, fx::db::handOverFileSource(path));
     {
         // One statement per kind, parsed once for every line.
         std::vector<std::unique_ptr<fx::db::Statement>> inserts;
@@ -179,15 +208,27 @@ void loadXdtFile(fx::db::Connection &conn, const QString &path)
                 conn, QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)")
                           .arg(QString::fromLatin1(k.table), k.columns.join(QLatin1Char(',')),
                                QStringList(k.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')))));
+        // A failing line is named with the file and what is wrong with it in
+        // words; a file in UTF-8 is said to be one (its texts read in code
+        // page 936 swallow separators, so its lines seem to lack fields).
+        auto lineError = [&](int lineNo, int number, const QString &what) {
+            QString text = QStringLiteral("文件“%1”第%2行:%3").arg(fx::shownPath(path)).arg(lineNo).arg(what);
+            if (isUtf8Text(data, qsizetype(size)))
+                text += QStringLiteral("。这个文件是UTF-8编码的文本,不是报价数据文件所用的简体中文(代码页936)编码,"
+                                       "请用代码页936(GBK)编码保存后再打开");
+            throw fx::VbError(number, text);
+        };
         fx::GbkDecoder decode;
         QVariantList values;
         forEachLine(data, qsizetype(size), [&](int lineNo, QByteArrayView bytes) {
             const QStringList f = decode(bytes).split(QLatin1Char('|'));
             double kindNumber = 0;
+            if (bytes.isEmpty())
+                lineError(lineNo, 13, QStringLiteral("空行"));
             try {
                 kindNumber = fx::vb::CDbl(QVariant(f[0]));
             } catch (const fx::VbError &e) {
-                lineError(lineNo, e);
+                lineError(lineNo, e.number(), QStringLiteral("开头的记录类别“%1”不是数字").arg(f[0]));
             }
             qsizetype kind = -1;
             for (qsizetype k = 0; k < kinds().size(); ++k)
@@ -197,7 +238,12 @@ void loadXdtFile(fx::db::Connection &conn, const QString &path)
                 return;
             const Kind &k = kinds()[kind];
             if (f.size() < k.columns.size() + 1)
-                lineError(lineNo, fx::VbError::standard(9));
+                lineError(lineNo, 9,
+                          QStringLiteral("%1记录(类别%2)应有%3个值,这一行只有%4个")
+                              .arg(kindWords(k.number))
+                              .arg(k.number)
+                              .arg(k.columns.size())
+                              .arg(f.size() - 1));
             values.clear();
             for (int c = 0; c < k.columns.size(); ++c) {
                 const QString &field = f[c + 1];
@@ -209,18 +255,19 @@ void loadXdtFile(fx::db::Connection &conn, const QString &path)
                     try {
                         values << fx::vb::CDbl(QVariant(field));
                     } catch (const fx::VbError &e) {
-                        lineError(lineNo, e);
+                        lineError(lineNo, e.number(), QStringLiteral("“%1”的值“%2”不是数字").arg(k.columns[c], field));
                     }
                 }
             }
             try {
                 inserts[size_t(kind)]->execute(values);
             } catch (const fx::VbError &e) {
-                lineError(lineNo, e);
+                lineError(lineNo, e.number(), e.description());
             }
         });
     }
     tx.commit();
+    return generation;
 }
 
 QString withXdtExtension(const QString &name)

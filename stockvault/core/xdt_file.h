@@ -23,8 +23,10 @@ void saveXdtFile(fx::db::Connection &conn, const QString &path);
 // Lines end at CR LF or at a CR alone. Kinds other than 1 to 4 are skipped,
 // fields behind the last one a kind uses are ignored, an empty number field
 // loads as Null. Any failure raises fx::VbError (description naming the line)
-// and leaves the tables as they were before the load.
-void loadXdtFile(fx::db::Connection &conn, const QString &path);
+// and leaves the tables as they were before the load. The load raises the
+// generation of the tables' mark (platform/db/hand_over.h) in the same
+// transaction and returns the new generation.
+qint64 loadXdtFile(fx::db::Connection &conn, const QString &path);
 
 // The file name a file dialog returned, with ".xdt" appended unless its last
 // three characters are "xdt" in any letter case.

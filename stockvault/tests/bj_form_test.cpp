@@ -1,6 +1,7 @@
 // The quotation dialog: its remembered options, the countersign boxes, and
 // the computation from the dialog into the preview window.
 #include "common/ini.h"
+#include "host/testing/shell_run.h"
 #include "fixture.h"
 #include "platform/preview/measure.h"
 #include "platform/preview/preview.h"
@@ -246,6 +247,44 @@ TEST_F(BjDialog, WideNumbersKeepToTheirColumnsAndThePdfGoesToTheOutputFolder)
     png.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
                                            QStringLiteral("-singlefile"), pdf, pdf.chopped(4)});
     EXPECT_TRUE(png.waitForFinished(30000));
+}
+
+// 输出Excel hands the workbook to the shell that lies beside the program:
+// the shell, a process of its own started on it, opens it for editing (no
+// other program holds it) and saves the user's change in place.
+TEST_F(BjDialog, TheShellStartedOnTheExportEditsAndSavesIt)
+{
+    addWindow();
+    addPiece();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), path(QStringLiteral("fenestrix-shell"))));
+    const QString script = path(QStringLiteral("edit.txt"));
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("set A1 改过的主材名\nsave\n");
+    f.close();
+    QStringList shell;
+    int status = -1;
+    s.ui.programStarts = [&](const QString &program, const QStringList &arguments) {
+        QProcess p;
+        p.start(program, arguments + QStringList{QStringLiteral("--script"), script});
+        p.waitForFinished(60000);
+        status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        shell = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return true;
+    };
+    BjForm d(ini());
+    fill(d);
+    s.ui.answer(QStringLiteral("20"));
+    d.exportClick();
+    const QString book = path(QStringLiteral("temp/工作簿1.xlsx"));
+    EXPECT_TRUE(s.ui.transcript().contains(QStringLiteral("msgbox 系统提示 | 报价数据输出完成!\\n文件:") + book + QStringLiteral(" -> OK")))
+        << qPrintable(s.ui.transcript().join('\n'));
+    EXPECT_EQ(status, 0) << qPrintable(shell.join('\n'));
+    EXPECT_EQ(shell, QStringList()) << "the shell asked or failed";
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(book);
+    EXPECT_TRUE(cells.contains(QStringLiteral("材料明细表!A1\t'改过的主材名'"))) << qPrintable(cells.join('\n'));
+    EXPECT_TRUE(cells.contains(QStringLiteral("材料明细表!C2\t20"))) << qPrintable(cells.join('\n'));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("temp/.~工作簿1.xlsx.lock"))));
 }
 
 } // namespace

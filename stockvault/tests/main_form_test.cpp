@@ -251,7 +251,8 @@ TEST_F(MainWindow, OpenReplacesTheChildWindowAndReportsADamagedFile)
     s.ui.answer(path(QStringLiteral("bad.xdt")));
     form->toolbarClick(2);
     ASSERT_EQ(s.ui.transcript().size(), 2);
-    EXPECT_TRUE(s.ui.transcript()[1].startsWith(QStringLiteral("msgbox 系统提示 | 打开文件出错:第3行:")))
+    EXPECT_EQ(s.ui.transcript()[1], QStringLiteral("msgbox 系统提示 | 打开文件出错:文件“%1”第3行:开头的记录类别“”不是数字 -> OK")
+                                        .arg(path(QStringLiteral("bad.xdt"))))
         << qPrintable(s.ui.transcript()[1]);
     EXPECT_EQ(rows(QStringLiteral("BlTemp")), QStringList{QStringLiteral("1|glass|1.5")});
     EXPECT_EQ(shared().XdtFileName, path(QStringLiteral("bad.xdt")));

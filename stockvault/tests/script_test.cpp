@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <utime.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -323,6 +326,152 @@ TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
     EXPECT_TRUE(hasLine({QStringLiteral("制作安装费"), QStringLiteral("120.000"), QStringLiteral("120.000")}))
         << qPrintable(all);
     EXPECT_TRUE(hasLine({QStringLiteral("共2页,第2页")})) << qPrintable(all);
+}
+
+// Two Stockvaults on one newdb.mdb, as the user has them: A has job1 open,
+// B opens job2 (asked first, since A holds job1) and quits. A's 保存 then
+// says the tables were replaced and writes nothing; Yes reopens job1, and
+// the next 保存 writes job1 as it was.
+TEST_F(StockvaultScript, AStockvaultNeverSavesTheJobAnotherOneOpened)
+{
+    // Both jobs in the order a save writes them, so a save of job1's rows
+    // gives job1's bytes.
+    const QString job1 = folder + QStringLiteral("/job1.xdt");
+    const QString job2 = folder + QStringLiteral("/job2.xdt");
+    {
+        QFile f(job1);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fx::toGbk(QStringLiteral("1|1|PK5001|900\r\n1|2|PK5002|1200\r\n2|1|5mm白玻|1.2\r\n3|2|执手|ZS-01||1\r\n"
+                                         "4|1|50平开窗|C1|1.5|1.8\r\n4|2|50平开窗|C2|2|2.4\r\n")));
+    }
+    {
+        QFile f(job2);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fx::toGbk(QStringLiteral("4|1|推拉窗|T2|2|2.4\r\n1|1|TL90-01|1500\r\n2|1|5mm白玻|1.2\r\n")));
+    }
+    auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray job1Bytes = bytes(job1), job2Bytes = bytes(job2);
+    auto scriptFile = [&](const QString &name, const QString &text) {
+        QFile f(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        return f.fileName();
+    };
+    const QString turn = folder + QStringLiteral("/b-done");
+    QProcess a;
+    a.start(folder + QStringLiteral("/Stockvault"),
+            {job1, QStringLiteral("--script"),
+             scriptFile(QStringLiteral("a.txt"), QStringLiteral("waitfile %1\nanswer No\ntoolbar MainForm 3\nanswer Yes\n"
+                                                               "toolbar MainForm 3\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
+                                                    .arg(turn))});
+    // A has loaded job1 before B starts.
+    QByteArray aOut;
+    while (!aOut.contains("window dataForm shown") && a.waitForReadyRead(30000))
+        aOut += a.readAllStandardOutput();
+    ASSERT_TRUE(aOut.contains("window dataForm shown")) << aOut.constData();
+
+    const ProgramRun b = run({}, QStringLiteral("answer %1\nanswer Yes\ntoolbar MainForm 2\ntoolbar MainForm 21\n").arg(job2));
+    ASSERT_EQ(b.status, 0) << qPrintable(b.lines.join('\n'));
+    EXPECT_TRUE(b.lines.contains(QStringLiteral("msgbox 系统提示 | 报价数据表中的数据正由另一个报价程序打开着:\\n进程 %1:文件“%2”\\n"
+                                                "打开“%3”将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\\n"
+                                                "是否继续打开? -> Yes")
+                                     .arg(a.processId())
+                                     .arg(job1, job2)))
+        << qPrintable(b.lines.join('\n'));
+    QFile(turn).open(QIODevice::WriteOnly);
+
+    ASSERT_TRUE(a.waitForFinished(60000));
+    EXPECT_EQ(a.exitCode(), 0);
+    const QStringList aLines =
+        QString::fromUtf8(aOut + a.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList messages;
+    for (const QString &l : aLines)
+        if (l.startsWith(QStringLiteral("msgbox")))
+            messages << l.section(QStringLiteral(" -> "), 0, 0).section(QLatin1Char('('), 0, 0) + QStringLiteral(" -> ")
+                            + l.section(QStringLiteral(" -> "), 1);
+    const QString replaced = QStringLiteral("msgbox 系统提示 | “保存”没有进行:报价数据表已被另一个程序换成了文件“%1”的数据 -> %2");
+    EXPECT_EQ(messages, (QStringList{replaced.arg(job2, QStringLiteral("No")), replaced.arg(job2, QStringLiteral("Yes")),
+                                     QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")}))
+        << qPrintable(aLines.join('\n'));
+    EXPECT_EQ(bytes(job1), job1Bytes);
+    EXPECT_EQ(bytes(job2), job2Bytes);
+}
+
+// A save killed before its rename leaves its temporary file (the job's
+// whole content) beside the job; the program's next save of that job clears
+// it once no save holds it and it is older than a minute.
+TEST_F(StockvaultScript, ASaveClearsTheLeftoverOfAKilledSave)
+{
+    const QString job = folder + QStringLiteral("/big.xdt");
+    {
+        QByteArray lines;
+        for (int i = 1; i <= 100000; ++i)
+            lines += "1|" + QByteArray::number(i % 500 + 1) + "|PK5001|" + QByteArray::number(i % 3000 + 1) + "\r\n";
+        lines += fx::toGbk(QStringLiteral("4|1|50平开窗|C1|1.5|1.8\r\n"));
+        QFile f(job);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines);
+    }
+    const QByteArray before = [&] {
+        QFile f(job);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString scriptPath = folder + QStringLiteral("/save.txt");
+    {
+        QFile f(scriptPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("toolbar MainForm 3\ntoolbar MainForm 21\n");
+    }
+    const QStringList pattern{QStringLiteral(".~big.xdt.*.tmp")};
+    const auto hidden = QDir::Files | QDir::Hidden;
+    // The program is killed as soon as its save's temporary file shows.
+    QStringList left;
+    for (int attempt = 0; attempt < 5 && left.isEmpty(); ++attempt) {
+        QProcess p;
+        p.start(folder + QStringLiteral("/Stockvault"), {job, QStringLiteral("--script"), scriptPath});
+        ASSERT_TRUE(p.waitForStarted());
+        while (p.state() == QProcess::Running && QDir(folder).entryList(pattern, hidden).isEmpty())
+            QThread::usleep(200);
+        if (p.state() == QProcess::Running)
+            ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        left = QDir(folder).entryList(pattern, hidden);
+    }
+    ASSERT_EQ(left.size(), 1) << "no save was caught before its rename";
+    // No wider access than the job it was to replace.
+    EXPECT_EQ(QFile::permissions(folder + QLatin1Char('/') + left[0]) & ~QFile::permissions(job), 0);
+
+    // A minute later, the next save of the job clears it.
+    const QByteArray leftover = QFile::encodeName(folder + QLatin1Char('/') + left[0]);
+    struct utimbuf old = {::time(nullptr) - 3600, ::time(nullptr) - 3600};
+    ASSERT_EQ(::utime(leftover.constData(), &old), 0);
+    const ProgramRun r = run({job}, QStringLiteral("toolbar MainForm 3\ntoolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"))) << qPrintable(r.lines.join('\n'));
+    EXPECT_TRUE(QDir(folder).entryList(pattern, hidden).isEmpty());
+    QFile saved(job);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+}
+
+// A job saved as UTF-8 by an editor, given on the command line: the message
+// names the file, the line and why.
+TEST_F(StockvaultScript, AUtf8JobIsNamedAndSaidToBeUtf8)
+{
+    const QString job = folder + QStringLiteral("/utf8.xdt");
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("4|1|50平开窗|C1|1.5|1.8\r\n1|1|PK5001|900\r\n").toUtf8());
+    f.close();
+    const ProgramRun r = run({job}, QStringLiteral("toolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    EXPECT_EQ(r.lines.value(0), QStringLiteral("msgbox 系统提示 | 打开文件出错:文件“%1”第1行:门窗记录(类别4)应有5个值,这一行只有4个。"
+                                               "这个文件是UTF-8编码的文本,不是报价数据文件所用的简体中文(代码页936)编码,"
+                                               "请用代码页936(GBK)编码保存后再打开 -> OK")
+                                    .arg(job));
 }
 
 TEST_F(StockvaultScript, FailingCommandsEndTheScriptWithTheirLine)

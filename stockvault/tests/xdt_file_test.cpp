@@ -115,28 +115,51 @@ TEST_F(XdtFile, ReaderAcceptsAnyOrderCrAloneExtraFieldsAndOtherKinds)
 TEST_F(XdtFile, DamagedLineStopsTheLoadAndLeavesTheTablesAsTheyWere)
 {
     conn.execute(QStringLiteral("INSERT INTO LcTemp VALUES (1,'KEEP',100)"));
+    // The message names the file, the line and what is wrong in words.
+    const QString utf8 = QStringLiteral("。这个文件是UTF-8编码的文本,不是报价数据文件所用的简体中文(代码页936)编码,"
+                                        "请用代码页936(GBK)编码保存后再打开");
     const struct {
-        const char *content;
-        const char *where;
+        QByteArray content;
+        QString what;
     } cases[] = {
-        {"1|2|A|100\r\n\r\n1|2|B|5\r\n", "第2行"},        // empty line
-        {"1|2|A|100\r\nx|2|B|5\r\n", "第2行"},            // kind not a number
-        {"1|2|A|100\r\n3|2|执手|规格\r\n", "第2行"},      // field missing
-        {"1|2|A|100\r\n1|2|B|abc\r\n", "第2行"},          // number field holds text
-        {"2|1|玻璃|\r\n4|x|a|b|1|1\r\n", "第2行"},         // ID not a number
+        {fx::toGbk(QStringLiteral("1|2|A|100\r\n\r\n1|2|B|5\r\n")), QStringLiteral("第2行:空行")},
+        {fx::toGbk(QStringLiteral("1|2|A|100\r\nx|2|B|5\r\n")), QStringLiteral("第2行:开头的记录类别“x”不是数字")},
+        {fx::toGbk(QStringLiteral("1|2|A|100\r\n3|2|执手|规格\r\n")),
+         QStringLiteral("第2行:配件记录(类别3)应有5个值,这一行只有3个")},
+        {fx::toGbk(QStringLiteral("1|2|A|100\r\n1|2|B|abc\r\n")), QStringLiteral("第2行:“长度”的值“abc”不是数字")},
+        {fx::toGbk(QStringLiteral("2|1|玻璃|\r\n4|x|a|b|1|1\r\n")), QStringLiteral("第2行:“ID”的值“x”不是数字")},
+        // A job saved as UTF-8 by an editor: read in code page 936, the
+        // characters before a "|" swallow it, so the line seems short.
+        {QStringLiteral("4|1|50平开窗|C1|1.5|1.8\r\n1|1|PK5001|900\r\n").toUtf8(),
+         QStringLiteral("第1行:门窗记录(类别4)应有5个值,这一行只有4个") + utf8},
     };
     for (const auto &c : cases) {
-        writeBytes(QStringLiteral("bad.xdt"), fx::toGbk(QString::fromUtf8(c.content)));
+        writeBytes(QStringLiteral("bad.xdt"), c.content);
         try {
             loadXdtFile(conn, path(QStringLiteral("bad.xdt")));
-            ADD_FAILURE() << c.content;
+            ADD_FAILURE() << c.content.constData() << "";
         } catch (const fx::VbError &e) {
-            EXPECT_TRUE(e.description().startsWith(QString::fromUtf8(c.where))) << qPrintable(e.description());
+            EXPECT_EQ(e.description(), QStringLiteral("文件“%1”").arg(path(QStringLiteral("bad.xdt"))) + c.what);
         }
-        EXPECT_EQ(rows(QStringLiteral("LcTemp")), QStringList{QStringLiteral("1|KEEP|100")}) << c.content;
+        EXPECT_EQ(rows(QStringLiteral("LcTemp")), QStringList{QStringLiteral("1|KEEP|100")}) << c.content.constData();
         EXPECT_TRUE(rows(QStringLiteral("BlTemp")).isEmpty());
     }
-    EXPECT_THROW(loadXdtFile(conn, path(QStringLiteral("missing.xdt"))), fx::VbError);
+    // With its byte-order mark a UTF-8 file's first kind is no number.
+    writeBytes(QStringLiteral("bom.xdt"), QByteArray("\xEF\xBB\xBF") + "1|1|PK5001|900\r\n");
+    try {
+        loadXdtFile(conn, path(QStringLiteral("bom.xdt")));
+        ADD_FAILURE() << "bom.xdt";
+    } catch (const fx::VbError &e) {
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("文件“%1”第1行:开头的记录类别“").arg(path(QStringLiteral("bom.xdt")))))
+            << qPrintable(e.description());
+        EXPECT_TRUE(e.description().endsWith(QStringLiteral("不是数字") + utf8)) << qPrintable(e.description());
+    }
+    try {
+        loadXdtFile(conn, path(QStringLiteral("missing.xdt")));
+        ADD_FAILURE() << "missing.xdt";
+    } catch (const fx::VbError &e) {
+        EXPECT_EQ(e.description(), QStringLiteral("无法打开文件“%1”:文件未找到").arg(path(QStringLiteral("missing.xdt"))));
+    }
     EXPECT_EQ(rows(QStringLiteral("LcTemp")), QStringList{QStringLiteral("1|KEEP|100")});
 }
 

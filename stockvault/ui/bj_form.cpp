@@ -252,8 +252,17 @@ void BjForm::setBusy(bool busy, int maximum)
         m_command[i]->setVisible(!busy);
 }
 
-std::optional<CategoryPrices> BjForm::checkAndAsk(bool questionsForMissingPrices)
+std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool questionsForMissingPrices)
 {
+    if (MainForm *main = mainForm()) {
+        const MainForm::HandOverCheck held = main->checkHandOver(command);
+        if (held == MainForm::HandOverCheck::ReloadWanted) {
+            m_reloadWanted = true; // the main window reloads once the dialog is closed
+            reject();
+        }
+        if (held != MainForm::HandOverCheck::Current)
+            return std::nullopt;
+    }
     if (!lossesAreNumbers(options())) {
         warnMessage(lossMessage());
         return std::nullopt;
@@ -278,7 +287,7 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(bool questionsForMissingPrices
 void BjForm::computeClick()
 {
     try {
-        const std::optional<CategoryPrices> prices = checkAndAsk(false);
+        const std::optional<CategoryPrices> prices = checkAndAsk(QStringLiteral("计算报价"), false);
         if (!prices)
             return;
         const QuoteOptions o = options();
@@ -317,7 +326,7 @@ void BjForm::computeClick()
 void BjForm::exportClick()
 {
     try {
-        const std::optional<CategoryPrices> prices = checkAndAsk(true);
+        const std::optional<CategoryPrices> prices = checkAndAsk(QStringLiteral("输出Excel"), true);
         if (!prices)
             return;
         const QuoteOptions o = options();

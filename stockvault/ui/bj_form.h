@@ -55,12 +55,18 @@ public:
 
     void done(int result) override;
 
+    // The user asked to reload the job after being told that another
+    // program replaced the hand-over tables; the dialog has closed.
+    bool reloadWanted() const { return m_reloadWanted; }
+
 private:
     void restoreOptions();
     void applySignRule();
     // Runs the price check and the price prompts; nothing when the user
     // stopped (a message has been shown where one is due).
-    std::optional<CategoryPrices> checkAndAsk(bool questionsForMissingPrices);
+    // First of all the hand-over tables must still hold the job this program
+    // loaded (`command` names the button in the message when they do not).
+    std::optional<CategoryPrices> checkAndAsk(const QString &command, bool questionsForMissingPrices);
     void setBusy(bool busy, int maximum);
 
     QString m_ini;
@@ -69,6 +75,7 @@ private:
     QCheckBox *m_check[5] = {};
     QProgressBar *m_bar = nullptr;
     QPushButton *m_command[4] = {};
+    bool m_reloadWanted = false;
 };
 
 } // namespace stockvault

@@ -3,6 +3,7 @@
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/vb.h"
+#include "platform/db/hand_over.h"
 #include "platform/ui/ui_services.h"
 #include "stockvault/core/xdt_file.h"
 #include "stockvault/ui/bj_form.h"
@@ -134,6 +135,13 @@ MainForm::MainForm(const QString &programFolder, const QString &commandLine, QWi
 MainForm::~MainForm()
 {
     CloseChildForms();
+    // The tables' content is no longer held by this program.
+    if (shared().MyConn && shared().MyConn->isOpen()) {
+        try {
+            fx::db::releaseHandOver(*shared().MyConn);
+        } catch (const fx::VbError &) {
+        }
+    }
 }
 
 void MainForm::startUp(const QString &commandLine)
@@ -175,10 +183,16 @@ void MainForm::startUp(const QString &commandLine)
             shared().MyConn->createMissingIndexes(fx::db::quotationIndexes());
         } catch (const fx::VbError &) {
         }
+        // And the mark of who has the hand-over tables' content.
+        try {
+            fx::db::createHandOverTables(*shared().MyConn);
+        } catch (const fx::VbError &) {
+        }
 
         shared().XdtFileName = commandLinePath(commandLine);
-        if (!shared().XdtFileName.isEmpty() && QFileInfo(shared().XdtFileName).isFile())
-            OpenFile(shared().XdtFileName);
+        if (!shared().XdtFileName.isEmpty() && QFileInfo(shared().XdtFileName).isFile()
+            && loadJob(shared().XdtFileName) == LoadResult::Declined)
+            shared().XdtFileName.clear(); // not loaded: a later save must not write the tables' content there
     } catch (const fx::VbError &e) {
         message(QStringLiteral("当前错误:") + e.description(), fx::MsgIcon::Exclamation);
     }
@@ -299,13 +313,12 @@ void MainForm::showCentred(QWidget *form)
 void MainForm::toolbarClick(int index)
 {
     switch (index) {
-    case 1: {
-        CloseChildForms();
-        auto *form = new DataForm;
-        form->setWindowTitle(QStringLiteral("报价原始数据编辑"));
-        showFill(form);
+    case 1:
+        // The tables' content becomes this program's when it has no job of
+        // its own yet; a job loaded from a file stays that file's, so a save
+        // after another program replaced the tables still finds that out.
+        retrieveData(shared().XdtFileName.isEmpty() || shared().handOverGeneration == 0);
         break;
-    }
     case 2: openCommand(); break;
     case 3: SaveFile(); break;
     case 4: SaveasFile(); break;
@@ -320,8 +333,16 @@ void MainForm::toolbarClick(int index)
         break;
     }
     case 11: {
-        BjForm form(QDir(m_folder).filePath(QStringLiteral("cs.ini")), this);
-        fx::ui().execDialog(&form);
+        if (!handOverCurrent(QStringLiteral("成本计算")))
+            break;
+        bool reload = false;
+        {
+            BjForm form(QDir(m_folder).filePath(QStringLiteral("cs.ini")), this);
+            fx::ui().execDialog(&form);
+            reload = form.reloadWanted();
+        }
+        if (reload)
+            reloadJob();
         break;
     }
     case 13: {
@@ -386,8 +407,77 @@ void MainForm::openCommand()
     const QString name = chooseFileName(true, QStringLiteral("打开"), QStringLiteral("请选择要打开的文件名后重试!"));
     if (name.isEmpty())
         return;
+    const QString before = shared().XdtFileName;
     shared().XdtFileName = name;
-    OpenFile(shared().XdtFileName);
+    if (loadJob(shared().XdtFileName) == LoadResult::Declined)
+        shared().XdtFileName = before; // nothing was opened: the job open before stays the current one
+}
+
+void MainForm::retrieveData(bool hold)
+{
+    if (hold)
+        holdPresentTables();
+    CloseChildForms();
+    auto *form = new DataForm;
+    form->setWindowTitle(QStringLiteral("报价原始数据编辑"));
+    showFill(form);
+}
+
+void MainForm::holdPresentTables()
+{
+    if (!shared().MyConn)
+        return;
+    try {
+        const qint64 generation = fx::db::handOverMark(*shared().MyConn).generation;
+        shared().handOverGeneration = generation;
+        fx::db::holdHandOver(*shared().MyConn, generation, shared().XdtFileName);
+    } catch (const fx::VbError &) {
+        // A database without the mark (read-only): nothing can be told apart.
+    }
+}
+
+MainForm::HandOverCheck MainForm::checkHandOver(const QString &command)
+{
+    if (!shared().MyConn)
+        return HandOverCheck::Current;
+    fx::db::HandOverMark mark;
+    try {
+        mark = fx::db::handOverMark(*shared().MyConn);
+    } catch (const fx::VbError &) {
+        return HandOverCheck::Current;
+    }
+    if (mark.generation == shared().handOverGeneration)
+        return HandOverCheck::Current;
+    const QString file = shared().XdtFileName;
+    const bool fromFile = !file.isEmpty() && QFileInfo(file).isFile();
+    const QString source = mark.source.isEmpty() ? QStringLiteral("别的") : mark.source;
+    QString text = QStringLiteral("“%1”没有进行:报价数据表已被另一个程序换成了%2的数据%3,不再是本程序%4的数据。\n")
+                       .arg(command, source,
+                            mark.time.isEmpty() ? QString() : QStringLiteral("(%1)").arg(mark.time),
+                            fromFile ? QStringLiteral("打开的“%1”").arg(fx::shownPath(file)) : QStringLiteral("检索"));
+    text += fromFile ? QStringLiteral("是否重新打开“%1”?").arg(fx::shownPath(file)) : QStringLiteral("是否重新检索数据?");
+    return fx::ui().messageBox(text, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation) == fx::MsgAnswer::Yes
+               ? HandOverCheck::ReloadWanted
+               : HandOverCheck::Replaced;
+}
+
+bool MainForm::handOverCurrent(const QString &command)
+{
+    switch (checkHandOver(command)) {
+    case HandOverCheck::Current: return true;
+    case HandOverCheck::ReloadWanted: reloadJob(); return false;
+    case HandOverCheck::Replaced: return false;
+    }
+    return false;
+}
+
+void MainForm::reloadJob()
+{
+    const QString file = shared().XdtFileName;
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        loadJob(file);
+    else
+        retrieveData(true);
 }
 
 void MainForm::SaveFile()
@@ -402,6 +492,8 @@ void MainForm::SaveasFile()
 
 void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
 {
+    if (!handOverCurrent(title))
+        return;
     if (shared().XdtFileName.isEmpty()) {
         const QString name = chooseFileName(false, title, emptyMessage);
         if (name.isEmpty())
@@ -421,6 +513,13 @@ void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
         message(QStringLiteral("保存文件出错:") + e.description(), fx::MsgIcon::Exclamation);
         return;
     }
+    // The tables' content is now this file's.
+    try {
+        const qint64 generation = shared().handOverGeneration;
+        fx::db::holdHandOver(*shared().MyConn, generation, shared().XdtFileName);
+        fx::db::setHandOverSource(*shared().MyConn, generation, fx::db::handOverFileSource(shared().XdtFileName));
+    } catch (const fx::VbError &) {
+    }
     if (QWidget *data = loadedForm(QStringLiteral("dataForm"))) {
         if (!data->windowTitle().contains(QLatin1Char('-')))
             data->setWindowTitle(data->windowTitle() + QStringLiteral("-") + shared().XdtFileName);
@@ -430,18 +529,44 @@ void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
 
 void MainForm::OpenFile(const QString &MyFileName)
 {
+    loadJob(MyFileName);
+}
+
+MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
+{
     try {
         if (!shared().MyConn)
             throw fx::VbError::standard(91);
-        loadXdtFile(*shared().MyConn, MyFileName);
+        // Another running quotation program has the tables' present content
+        // loaded: it is asked before that content is replaced.
+        QList<fx::db::HandOverHolder> holders;
+        try {
+            holders = fx::db::otherHandOverHolders(*shared().MyConn);
+        } catch (const fx::VbError &) {
+        }
+        if (!holders.isEmpty()
+            && fx::ui().messageBox(QStringLiteral("报价数据表中的数据正由另一个报价程序打开着:\n%1\n"
+                                                  "打开“%2”将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\n"
+                                                  "是否继续打开?")
+                                       .arg(fx::db::handOverHoldersText(holders), fx::shownPath(MyFileName)),
+                                   kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+                   == fx::MsgAnswer::No)
+            return LoadResult::Declined;
+        const qint64 generation = loadXdtFile(*shared().MyConn, MyFileName);
+        shared().handOverGeneration = generation;
+        try {
+            fx::db::holdHandOver(*shared().MyConn, generation, MyFileName);
+        } catch (const fx::VbError &) {
+        }
     } catch (const fx::VbError &e) {
         message(QStringLiteral("打开文件出错:") + e.description(), fx::MsgIcon::Exclamation);
-        return;
+        return LoadResult::Failed;
     }
     CloseChildForms();
     auto *form = new DataForm;
     form->setWindowTitle(QStringLiteral("报价原始数据编辑-") + MyFileName);
     showFill(form);
+    return LoadResult::Loaded;
 }
 
 void MainForm::closeEvent(QCloseEvent *event)

@@ -31,6 +31,9 @@ struct SharedState {
     qint16 MyMode = 0;     // 1 add, 2 modify
     qint16 MyTableNo = 0;  // 1 lcName, 2 pjName, 3 blName, 4 FyTable
     qint16 MyEditMode = 0; // raw row editor: 1 add, 2 modify the current row
+    // The generation of the hand-over tables' content this program loaded or
+    // retrieved (platform/db/hand_over.h); 0 before it has any.
+    qint64 handOverGeneration = 0;
 };
 SharedState &shared();
 
@@ -55,6 +58,15 @@ public:
     void SaveasFile();
     void OpenFile(const QString &MyFileName);
 
+    // Whether the hand-over tables still hold the content this program
+    // loaded. When another program has replaced it, the user is told that
+    // the command did not run and asked whether to reload the job.
+    enum class HandOverCheck { Current, Replaced, ReloadWanted };
+    HandOverCheck checkHandOver(const QString &command);
+    // Loads the job again: its quotation data file, or, without one, the
+    // tables' present content into the data editor.
+    void reloadJob();
+
     // Places a form in the inner area and shows it: covering the whole area,
     // or centred keeping its size.
     void showFill(QWidget *form);
@@ -74,6 +86,13 @@ private:
     void fitBackground();
     void startUp(const QString &commandLine);
     void saveCommand(const QString &title, const QString &emptyMessage);
+    // checkHandOver, reloading when the user asks: true when the command may run.
+    bool handOverCurrent(const QString &command);
+    // Shows the tables in the data editor; `hold` makes their present content this program's.
+    void retrieveData(bool hold);
+    void holdPresentTables();
+    enum class LoadResult { Loaded, Declined, Failed };
+    LoadResult loadJob(const QString &file);
     QString chooseFileName(bool forOpen, const QString &title, const QString &emptyMessage);
     QWidget *placeChild(QWidget *form);
     enum class Placement { Fill, Centred };

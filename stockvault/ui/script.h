@@ -13,6 +13,8 @@
 //   print FORM GRID                    writes the grid's rows, heading first, cells
 //                                      separated by tabs
 //   preview pdf FILE                   saves the quotation preview being shown as PDF
+//   waitfile FILE                      waits until FILE exists (another program's
+//                                      turn; at most two minutes)
 #include <QString>
 #include <QStringList>
 

@@ -1,0 +1,130 @@
+#include "platform/db/hand_over.h"
+
+#include "common/paths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSysInfo>
+
+#include <unistd.h>
+
+namespace fx::db {
+
+namespace {
+
+// The start time of a process (clock ticks after boot, /proc/PID/stat field
+// 22), or -1 when no such process runs.
+qint64 processStart(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = f.readAll();
+    const qsizetype close = text.lastIndexOf(')'); // the name may hold blanks
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    return fields.size() > 19 ? fields[19].toLongLong() : -1;
+}
+
+qint64 ownPid() { return qint64(::getpid()); }
+
+QString host() { return QSysInfo::machineHostName(); }
+
+QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+} // namespace
+
+QList<TableSchema> handOverTables()
+{
+    return {
+        {QStringLiteral("HandOver"), QStringLiteral("\"代次\" INTEGER, \"来源\" TEXT, \"时间\" TEXT")},
+        {QStringLiteral("HandOverHolder"),
+         QStringLiteral("\"进程\" INTEGER, \"启动\" INTEGER, \"电脑\" TEXT, \"代次\" INTEGER, \"文件\" TEXT")},
+    };
+}
+
+void createHandOverTables(Connection &c) { c.createMissingTables(handOverTables()); }
+
+HandOverMark handOverMark(Connection &c)
+{
+    HandOverMark m;
+    QSqlQuery q = c.query(QStringLiteral("SELECT 代次, 来源, 时间 FROM HandOver ORDER BY rowid LIMIT 1"));
+    if (q.next()) {
+        m.generation = q.value(0).toLongLong();
+        m.source = q.value(1).toString();
+        m.time = q.value(2).toString();
+    }
+    return m;
+}
+
+qint64 markHandOverReplaced(Connection &c, const QString &source)
+{
+    if (c.execute(QStringLiteral("UPDATE HandOver SET 代次 = IFNULL(代次, 0) + 1, 来源 = ?, 时间 = ?"), {source, now()}) == 0)
+        c.execute(QStringLiteral("INSERT INTO HandOver (代次, 来源, 时间) VALUES (1, ?, ?)"), {source, now()});
+    return handOverMark(c).generation;
+}
+
+void setHandOverSource(Connection &c, qint64 generation, const QString &source)
+{
+    c.execute(QStringLiteral("UPDATE HandOver SET 来源 = ? WHERE 代次 = ?"), {source, generation});
+}
+
+void holdHandOver(Connection &c, qint64 generation, const QString &file)
+{
+    Transaction tx(c);
+    releaseHandOver(c);
+    c.execute(QStringLiteral("INSERT INTO HandOverHolder (进程, 启动, 电脑, 代次, 文件) VALUES (?, ?, ?, ?, ?)"),
+              {ownPid(), processStart(ownPid()), host(), generation, file});
+    tx.commit();
+}
+
+void releaseHandOver(Connection &c)
+{
+    c.execute(QStringLiteral("DELETE FROM HandOverHolder WHERE 进程 = ? AND 电脑 = ?"), {ownPid(), host()});
+}
+
+QList<HandOverHolder> otherHandOverHolders(Connection &c)
+{
+    const qint64 generation = handOverMark(c).generation;
+    QList<HandOverHolder> out;
+    QList<qint64> ended;
+    QSqlQuery q = c.query(QStringLiteral("SELECT rowid, 进程, 启动, 电脑, 代次, 文件 FROM HandOverHolder ORDER BY rowid"));
+    while (q.next()) {
+        const qint64 pid = q.value(1).toLongLong();
+        const QString computer = q.value(3).toString();
+        // A process of this computer is looked up; one of another computer
+        // sharing the database cannot be, and is taken as running.
+        if (computer == host()) {
+            if (pid == ownPid())
+                continue;
+            if (processStart(pid) != q.value(2).toLongLong()) {
+                ended << q.value(0).toLongLong();
+                continue;
+            }
+        }
+        if (q.value(4).toLongLong() == generation)
+            out.append({pid, computer, q.value(5).toString()});
+    }
+    q.finish();
+    for (qint64 rowid : std::as_const(ended))
+        c.execute(QStringLiteral("DELETE FROM HandOverHolder WHERE rowid = ?"), {rowid});
+    return out;
+}
+
+QString handOverHoldersText(const QList<HandOverHolder> &holders)
+{
+    QStringList lines;
+    for (const HandOverHolder &h : holders) {
+        QString who = QStringLiteral("进程 %1").arg(h.pid);
+        if (h.host != host())
+            who += QStringLiteral("(电脑 %1)").arg(h.host);
+        lines << who + QStringLiteral(":")
+                     + (h.file.isEmpty() ? QStringLiteral("检索的数据,尚未保存为文件") : handOverFileSource(h.file));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString handOverFileSource(const QString &file) { return QStringLiteral("文件“%1”").arg(fx::shownPath(file)); }
+
+} // namespace fx::db

@@ -1,0 +1,62 @@
+#pragma once
+// Who has the hand-over tables of newdb.mdb (MjTemp, LcTemp, BlTemp, PjTemp).
+// They are one set shared by every program on the database: the quotation
+// export of the add-ins fills them, each running quotation workspace loads a
+// quotation data file into them. So that a workspace never saves or prices
+// another job's rows under its own file's name, the database keeps a mark:
+//
+// - HandOver: one row, the generation of the tables' content (raised by each
+//   program that replaces them, in the transaction that replaces them) and
+//   what that content came from ("文件“/jobs/a.xdt”", "报价数据导出 …").
+// - HandOverHolder: one row a running workspace that has the tables' content
+//   loaded: its process (id and start time, so a reused id is not taken for
+//   it), computer, the generation it loaded and its file.
+//
+// A workspace keeps the generation it loaded and compares it before it writes
+// or prices the tables; a program about to replace them asks first when
+// another running workspace holds the current content. Rows of programs that
+// ended without a word (killed) are dropped when found.
+#include "platform/db/db.h"
+
+#include <QList>
+#include <QString>
+
+namespace fx::db {
+
+// The two tables (also part of quotationTables()).
+QList<TableSchema> handOverTables();
+// Adds the tables to a database made before they existed.
+void createHandOverTables(Connection &c);
+
+struct HandOverMark {
+    qint64 generation = 0; // 0: never replaced since the mark was added
+    QString source;        // what the content came from, in words
+    QString time;          // when it was replaced, "2026-12-13 10:40"
+};
+HandOverMark handOverMark(Connection &c);
+
+// Raises the generation and records the source; run inside the transaction
+// that replaces the tables. Returns the new generation.
+qint64 markHandOverReplaced(Connection &c, const QString &source);
+// Records the content's source without a new generation (the content was
+// saved under a new name).
+void setHandOverSource(Connection &c, qint64 generation, const QString &source);
+
+struct HandOverHolder {
+    qint64 pid = 0;
+    QString host;
+    QString file; // the holder's quotation data file, empty when it has none
+};
+// This process holds the generation, with its file.
+void holdHandOver(Connection &c, qint64 generation, const QString &file);
+// This process holds nothing any more.
+void releaseHandOver(Connection &c);
+// The running programs other than this one that hold the current generation.
+QList<HandOverHolder> otherHandOverHolders(Connection &c);
+
+// The holders in words, one line each: "进程 1234(电脑 shop-pc):文件“/jobs/a.xdt”".
+QString handOverHoldersText(const QList<HandOverHolder> &holders);
+// The source of a file's content: "文件“/jobs/a.xdt”".
+QString handOverFileSource(const QString &file);
+
+} // namespace fx::db
