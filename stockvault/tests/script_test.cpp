@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <utime.h>
 #include <gtest/gtest.h>
@@ -472,6 +473,41 @@ TEST_F(StockvaultScript, AUtf8JobIsNamedAndSaidToBeUtf8)
                                                "这个文件是UTF-8编码的文本,不是报价数据文件所用的简体中文(代码页936)编码,"
                                                "请用代码页936(GBK)编码保存后再打开 -> OK")
                                     .arg(job));
+}
+
+// A file that fails to open leaves the job open before as the current one:
+// the save that follows writes that job back into its own file and never
+// into the file that could not be read.
+TEST_F(StockvaultScript, AFileThatFailsToOpenIsNotSavedOver)
+{
+    const QString job = quotationJob();
+    const QByteArray jobBytes = [&] {
+        QFile f(job);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString bad = folder + QStringLiteral("/utf8.xdt");
+    const QByteArray badBytes = QStringLiteral("4|1|50平开窗|C1|1.5|1.8\r\n1|1|PK5001|900\r\n").toUtf8();
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(badBytes);
+    }
+    const ProgramRun r = run({job}, QStringLiteral("answer %1\ntoolbar MainForm 2\ntoolbar MainForm 3\ntoolbar MainForm 21\n").arg(bad));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QString transcript = r.lines.join('\n');
+    EXPECT_TRUE(transcript.contains(QStringLiteral("打开文件出错:文件“%1”").arg(bad))) << qPrintable(transcript);
+    EXPECT_TRUE(transcript.contains(QStringLiteral("保存文件成功!"))) << qPrintable(transcript);
+    QFile b(bad), j(job);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), badBytes);
+    // The save writes the job's records in its own order.
+    auto sortedLines = [](const QByteArray &bytes) {
+        QList<QByteArray> lines = bytes.split('\n');
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_EQ(sortedLines(j.readAll()), sortedLines(jobBytes));
 }
 
 TEST_F(StockvaultScript, FailingCommandsEndTheScriptWithTheirLine)

@@ -191,7 +191,7 @@ void MainForm::startUp(const QString &commandLine)
 
         shared().XdtFileName = commandLinePath(commandLine);
         if (!shared().XdtFileName.isEmpty() && QFileInfo(shared().XdtFileName).isFile()
-            && loadJob(shared().XdtFileName) == LoadResult::Declined)
+            && loadJob(shared().XdtFileName) != LoadResult::Loaded)
             shared().XdtFileName.clear(); // not loaded: a later save must not write the tables' content there
     } catch (const fx::VbError &e) {
         message(QStringLiteral("当前错误:") + e.description(), fx::MsgIcon::Exclamation);
@@ -409,8 +409,11 @@ void MainForm::openCommand()
         return;
     const QString before = shared().XdtFileName;
     shared().XdtFileName = name;
-    if (loadJob(shared().XdtFileName) == LoadResult::Declined)
-        shared().XdtFileName = before; // nothing was opened: the job open before stays the current one
+    // Declined, or the file could not be read (the tables keep the job open
+    // before): that job stays the current one, so a save never writes it
+    // into the file that failed to open.
+    if (loadJob(shared().XdtFileName) != LoadResult::Loaded)
+        shared().XdtFileName = before;
 }
 
 void MainForm::retrieveData(bool hold)
