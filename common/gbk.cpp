@@ -61,9 +61,9 @@ void writeFileOrThrow(const QString &path, const QByteArray &bytes)
         throw VbError(75, error);
 }
 
-bool writeGbkFile(const QString &path, const QString &text)
+bool writeGbkFile(const QString &path, const QString &text, QString *error)
 {
-    return writeFileAtomic(path, toGbk(text));
+    return writeFileAtomic(path, toGbk(text), error);
 }
 
 bool readGbkLines(const QString &path, QStringList &lines)
@@ -81,14 +81,14 @@ bool readGbkLines(const QString &path, QStringList &lines)
     return true;
 }
 
-bool writeGbkLines(const QString &path, const QStringList &lines)
+bool writeGbkLines(const QString &path, const QStringList &lines, QString *error)
 {
     QString text;
     for (const QString &l : lines) {
         text += l;
         text += QLatin1String("\r\n");
     }
-    return writeGbkFile(path, text);
+    return writeGbkFile(path, text, error);
 }
 
 } // namespace fx

@@ -25,12 +25,13 @@ private:
 // Whole-file read; false when the file cannot be opened (text left empty).
 bool readGbkFile(const QString &path, QString &text);
 // Whole-file write, atomic (temporary file in the same folder, then rename).
-bool writeGbkFile(const QString &path, const QString &text);
+// *error (when given) names the file and the reason of a failure.
+bool writeGbkFile(const QString &path, const QString &text, QString *error = nullptr);
 
 // Lines split at CR LF, LF or CR; a final line break does not add an empty line.
 bool readGbkLines(const QString &path, QStringList &lines);
 // Every line is followed by CR LF.
-bool writeGbkLines(const QString &path, const QStringList &lines);
+bool writeGbkLines(const QString &path, const QStringList &lines, QString *error = nullptr);
 
 // Writes raw bytes atomically (temporary file beside the target, then rename;
 // see save_file.h). False when the file could not be written whole: the old

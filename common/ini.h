@@ -14,6 +14,7 @@ QString ReadIni(const QString &file, const QString &section, const QString &key)
 
 // The message for a setting whose value cannot be used: names the file, the
 // section, the key and the value, then the problem (a conversion's error text).
+// A missing file or key is said to be missing.
 QString IniValueError(const QString &file, const QString &section, const QString &key, const QString &value,
                       const QString &problem);
 // A write that fails (full disk, no permission, a file that cannot be read)

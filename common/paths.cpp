@@ -59,4 +59,9 @@ QString shownPath(const QString &path) { return QDir::toNativeSeparators(normalF
 
 QString shownPath(const QString &folder, const QString &name) { return shownPath(joinPath(folder, name)); }
 
+QString missingFolderText(const QString &folder)
+{
+    return QStringLiteral("路径未找到:文件夹“%1”不存在").arg(shownPath(folder));
+}
+
 } // namespace fx

@@ -31,6 +31,10 @@ QString shownPath(const QString &path);
 // The shown path of a file in a folder: shownPath(joinPath(folder, name)).
 QString shownPath(const QString &folder, const QString &name);
 
+// Error 76's description naming the folder that is not there:
+// "路径未找到:文件夹“D:\数据\mdb”不存在".
+QString missingFolderText(const QString &folder);
+
 // True when the name is a plain file name (no separator, not "." or "..").
 bool isPlainFileName(const QString &name);
 

@@ -81,9 +81,9 @@ QStringList BarPlanReportLines(const BarPieceList &pieces, const BarPatternList 
 }
 
 bool WriteBarPlan(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
-                  const QString &material, const QString &path, const QStringList &notes)
+                  const QString &material, const QString &path, const QStringList &notes, QString *error)
 {
-    return fx::writeGbkLines(path, BarPlanReportLines(pieces, plan, kerf, stockLength, material, notes));
+    return fx::writeGbkLines(path, BarPlanReportLines(pieces, plan, kerf, stockLength, material, notes), error);
 }
 
 namespace {
@@ -277,10 +277,13 @@ QStringList SheetPlanReportLines(const QString &material, const QString &sheetLe
 
 bool WriteSheetPlan(const QString &material, const QString &sheetLengthText, const QString &sheetWidthText,
                     const SheetPieceList &pieces, const SheetPatternList &patterns, double kerf,
-                    qint32 totalQuantity, const QString &path, double averageRatio, qint32 totalSheets)
+                    qint32 totalQuantity, const QString &path, double averageRatio, qint32 totalSheets,
+                    QString *error)
 {
-    return fx::writeGbkLines(path, SheetPlanReportLines(material, sheetLengthText, sheetWidthText, pieces, patterns,
-                                                        kerf, totalQuantity, averageRatio, totalSheets));
+    return fx::writeGbkLines(path,
+                             SheetPlanReportLines(material, sheetLengthText, sheetWidthText, pieces, patterns, kerf,
+                                                  totalQuantity, averageRatio, totalSheets),
+                             error);
 }
 
 } // namespace kerfwise

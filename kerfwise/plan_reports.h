@@ -16,9 +16,11 @@ namespace kerfwise {
 // patterns under a heading of their own.
 QStringList BarPlanReportLines(const BarPieceList &pieces, const BarPatternList &plan, double kerf,
                                double stockLength, const QString &material, const QStringList &notes = {});
-// Writes the bar plan file; false when it could not be written.
+// Writes the bar plan file; false when it could not be written (*error,
+// when given, names the file and the reason).
 bool WriteBarPlan(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
-                  const QString &material, const QString &path, const QStringList &notes = {});
+                  const QString &material, const QString &path, const QStringList &notes = {},
+                  QString *error = nullptr);
 
 // What the user is told about the searches of a bar run that did not give
 // the tree's plan: one line per search dropped or counted on rounded values,
@@ -38,6 +40,7 @@ QStringList SheetPlanReportLines(const QString &material, const QString &sheetLe
                                  double averageRatio, qint32 totalSheets);
 bool WriteSheetPlan(const QString &material, const QString &sheetLengthText, const QString &sheetWidthText,
                     const SheetPieceList &pieces, const SheetPatternList &patterns, double kerf,
-                    qint32 totalQuantity, const QString &path, double averageRatio, qint32 totalSheets);
+                    qint32 totalQuantity, const QString &path, double averageRatio, qint32 totalSheets,
+                    QString *error = nullptr);
 
 } // namespace kerfwise

@@ -3,11 +3,13 @@
 #include "cutledger/modules/page_insert.h"
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
+#include "common/gbk.h"
 #include "common/paths.h"
 #include "common/vb.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/ui/ui_services.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -228,21 +230,31 @@ void InForm::Command1_Click()
         }
         app.setScreenUpdating(true);
     };
+    // The scratch files go when the command ends, whether stored or not.
+    struct ScratchFiles {
+        QStringList paths;
+        ~ScratchFiles()
+        {
+            for (const QString &p : paths)
+                QFile::remove(p);
+        }
+    } scratch{{xlsFile, bmpFile}};
     try {
         book = app.workbooks()->add();
         insertCopiedRows(*sheet, m_first, m_last, *book->activeSheet(), 1);
         if (QFile::exists(xlsFile))
             QFile::remove(xlsFile);
         book->saveAs(xlsFile);
-        if (QFile::exists(bmpFile))
-            QFile::remove(bmpFile);
         QImage image = m_picture;
         if (image.isNull()) {
             image = QImage(px(kBoxWidth), px(kBoxHeight), QImage::Format_RGB32);
             image.fill(Qt::white);
         }
-        if (!image.save(bmpFile, "BMP"))
-            throw fx::VbError(75, QStringLiteral("无法写入文件 %1").arg(bmpFile));
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        fx::writeFileOrThrow(bmpFile, bmp);
         backToUser();
     } catch (...) {
         backToUser();
@@ -263,8 +275,6 @@ void InForm::Command1_Click()
     rec.description = Text1->toPlainText();
     m_lib->add(rec);
     showMessage(QStringLiteral("模板导出成功!"));
-    QFile::remove(bmpFile);
-    QFile::remove(xlsFile);
 }
 
 void InForm::Command2_Click()

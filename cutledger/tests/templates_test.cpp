@@ -202,6 +202,24 @@ TEST_F(Templates, ExportDialogListsAndRefusals)
     EXPECT_EQ(lib().entries().size(), 1);
 }
 
+TEST_F(Templates, AnExportThatFailsLeavesNoScratchFiles)
+{
+    page(1, "C1");
+    // The picture's scratch name is taken by a folder: its write really fails
+    // after the workbook's scratch file has been saved.
+    ASSERT_TRUE(QDir().mkpath(pt + "/temp/temp.bmp"));
+    exportAt(1, "90推拉", "C1");
+    const QString said = transcript().join('\n');
+    EXPECT_TRUE(said.contains("无法写入文件“" + QDir::toNativeSeparators(pt + "/temp/temp.bmp") + "”：同名的是一个文件夹"))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("模板导出成功")) << said.toStdString();
+    EXPECT_FALSE(lib().find("90推拉", "C1"));
+    EXPECT_FALSE(QFile::exists(pt + "/temp/temp.xls"));
+    EXPECT_EQ(QDir(pt + "/temp").entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(excel.workbooks()->count(), 1);  // the scratch workbook is closed again
+    EXPECT_TRUE(excel.screenUpdating());
+}
+
 class Browser : public Templates {
 protected:
     // count templates of a series, each a one-page workbook with its name in N3.

@@ -161,12 +161,9 @@ QString checkScope(const LinkChoices &choices)
 
 void writeLinkageLog(const QString &installFolder, const QString &log)
 {
-    const QString path = errorLogPath(installFolder);
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw fx::VbError::standard(75);
+    // Replaced whole; a failure (full disk …) is error 75 naming the file and why.
     const QString text = log.isEmpty() ? QString() : QStringLiteral("数量关联操作日志:") + kCrLf + log + kCrLf;
-    if (!fx::writeGbkFile(path, text))
-        throw fx::VbError::standard(75);
+    fx::writeFileOrThrow(errorLogPath(installFolder), fx::toGbk(text));
 }
 
 } // namespace fenwright::browser

@@ -155,21 +155,15 @@ RunOutcome runControlPanel(const PanelChoices &c)
         {ticked(10), PanelJob::BuildWindowHardwareStats, QStringLiteral("窗号配件统计")},
         {ticked(11), PanelJob::BuildWindowDrawingSheet, QStringLiteral("窗号大样统计")},
     };
-    QList<SaveDecision> decisions;
-    QStringList taken;
+    RunOutputs outputFiles;
     for (const auto &[wanted, job, name] : outputs) {
         if (!wanted || !panelJob(job))
             continue;
-        SaveDecision d = askSaveXls(app, folder, name, taken);
-        if (d.stop)
+        if (!outputFiles.ask(app, folder, name))
             return RunOutcome::Stopped;
-        if (d.action == SaveDecision::Rename)
-            taken << d.renamedPath;
-        decisions << d;
     }
-    for (const SaveDecision &d : decisions)
-        if (!applySaveDecision(d))
-            return RunOutcome::Stopped;
+    if (!outputFiles.apply())
+        return RunOutcome::Stopped;
 
     JobCall call;
     call.scope = scope;
@@ -189,51 +183,71 @@ RunOutcome runControlPanel(const PanelChoices &c)
     for (const auto &[check, job] : switched)
         if (ticked(check) && panelJob(job))
             ++jobs;
-    JobCaller caller(jobs);
-    if (summary)
-        caller.call(PanelJob::CollectMaterials, call);
-    // The jobs take their scope from what is active, and a job that adds an
-    // output workbook leaves that workbook active. Each job is therefore
-    // handed the workbook, sheet and cell that were active when the run began,
-    // so the format check after the schedule still checks the user's pages.
-    QPointer<fx::excel::Workbook> startBook = app.activeWorkbook();
-    QPointer<fx::excel::Worksheet> startSheet = app.activeSheet();
-    const fx::excel::Range startCell = startSheet ? app.activeCell() : fx::excel::Range();
-    auto restoreStart = [&] {
-        if (!startBook || app.activeWorkbook() == startBook.data())
-            return;
-        startBook->activate();
-        if (startSheet)
-            startSheet->activate();
-        if (!startCell.isNull())
-            startCell.activate();
-    };
-    for (const auto &[check, job] : switched)
-        if (ticked(check)) {
-            restoreStart();
-            caller.call(job, call);
-        }
+    auto runJobs = [&] {
+        JobCaller caller(jobs);
+        if (summary)
+            caller.call(PanelJob::CollectMaterials, call);
+        // The jobs take their scope from what is active, and a job that adds an
+        // output workbook leaves that workbook active. Each job is therefore
+        // handed the workbook, sheet and cell that were active when the run began,
+        // so the format check after the schedule still checks the user's pages.
+        QPointer<fx::excel::Workbook> startBook = app.activeWorkbook();
+        QPointer<fx::excel::Worksheet> startSheet = app.activeSheet();
+        const fx::excel::Range startCell = startSheet ? app.activeCell() : fx::excel::Range();
+        auto restoreStart = [&] {
+            if (!startBook || app.activeWorkbook() == startBook.data())
+                return;
+            startBook->activate();
+            if (startSheet)
+                startSheet->activate();
+            if (!startCell.isNull())
+                startCell.activate();
+        };
+        for (const auto &[check, job] : switched)
+            if (ticked(check)) {
+                restoreStart();
+                caller.call(job, call);
+            }
 
-    // A collection rolled back leaves the scratch tables with an earlier
-    // run's rows: no summary is built from them (its note says so).
-    if (summary && !s.errors.collectionRolledBack) {
-        call.workbook = app.workbooks()->add();
-        call.workbook->saveAs(fx::joinPath(folder, QStringLiteral("\\材料统计.xls")), -4143);
-        caller.call(PanelJob::BuildSummaries, call);
+        // A collection rolled back leaves the scratch tables with an earlier
+        // run's rows: no summary is built from them (its note says so).
+        if (summary && !s.errors.collectionRolledBack) {
+            call.workbook = app.workbooks()->add();
+            call.workbook->saveAs(fx::joinPath(folder, QStringLiteral("\\材料统计.xls")), -4143);
+            caller.call(PanelJob::BuildSummaries, call);
+        }
+    };
+    QStringList putBack;
+    try {
+        runJobs();
+    } catch (const fx::VbError &e) {
+        // An error that ends the run: the earlier outputs it did not replace
+        // are put back first, and its message says so.
+        putBack = outputFiles.settle();
+        if (putBack.isEmpty())
+            throw;
+        throw fx::VbError(e.number(), e.description() + QLatin1Char('\n') + putBack.join(QLatin1Char('\n')));
     }
+    // An output the run did not write keeps its earlier file: the run is not
+    // taken for a complete one.
+    putBack = outputFiles.settle();
     if (RunProgress *progress = runProgress())
         progress->finished();
 
-    writeErrorLog(s.pt, s.errors);
+    // A log that cannot be written does not end the run unreported: the
+    // closing message says which file and why.
+    const QString logError = writeErrorLog(s.pt, s.errors);
     app.setScreenUpdating(true);
 
-    if (s.errors.any()) {
+    if (s.errors.any() || !putBack.isEmpty() || !logError.isEmpty()) {
         // A job whose tables were put back after an error is named, so the
         // run is not taken for a complete one.
         QStringList lines{QStringLiteral("当前任务完成,但存在错误!")};
-        lines << s.errors.rolledBack << s.errors.notes;
+        lines << s.errors.rolledBack << s.errors.notes << putBack;
+        if (!logError.isEmpty())
+            lines << QStringLiteral("错误日志没有更新:") + logError;
         fx::ui().messageBox(lines.join(QLatin1Char('\n')), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
-        return RunOutcome::CompletedErrors;
+        return logError.isEmpty() ? RunOutcome::CompletedErrors : RunOutcome::CompletedErrorsUnlogged;
     }
     fx::ui().messageBox(QStringLiteral("当前任务完成!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
     return RunOutcome::Completed;

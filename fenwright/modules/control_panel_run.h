@@ -16,6 +16,7 @@ enum class RunOutcome {
     Stopped,          // refused or cancelled before the jobs; no log, no final message
     Completed,        // "当前任务完成!"
     CompletedErrors,  // "当前任务完成,但存在错误!"
+    CompletedErrorsUnlogged, // the same, and log.txt could not be written (the message says why)
 };
 
 // Runs with the shared state's application, install folder and error texts.

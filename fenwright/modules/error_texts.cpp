@@ -57,10 +57,11 @@ QString statisticsFaultLine(const QString &workbook, const QString &sheet, long 
 
 QString errorLogPath(const QString &installFolder) { return fx::joinPath(installFolder, QStringLiteral("\\log.txt")); }
 
-void writeErrorLog(const QString &installFolder, const JobErrorTexts &texts)
+QString writeErrorLog(const QString &installFolder, const JobErrorTexts &texts)
 {
-    if (!fx::writeGbkFile(errorLogPath(installFolder), texts.logText()))
-        throw fx::VbError::standard(75);
+    QString error;
+    fx::writeFileAtomic(errorLogPath(installFolder), fx::toGbk(texts.logText()), &error);
+    return error;
 }
 
 } // namespace fenwright

@@ -50,8 +50,9 @@ QStringList errorLogHeadings();
 
 // installFolder's "log.txt".
 QString errorLogPath(const QString &installFolder);
-// Rewrites the log from nothing (code page 936). A file that cannot be
-// written raises VbError 75.
-void writeErrorLog(const QString &installFolder, const JobErrorTexts &texts);
+// Rewrites the log from nothing (code page 936). An empty text when it is
+// written, else which file and why not ("无法写入文件“…”：磁盘已满。…"); the
+// earlier log then stays whole.
+QString writeErrorLog(const QString &installFolder, const JobErrorTexts &texts);
 
 } // namespace fenwright

@@ -12,6 +12,7 @@
 #include "fenwright/modules/panel_jobs.h"
 #include "fenwright/modules/shared_state.h"
 #include "platform/com/com.h"
+#include "host/testing/test_files.h"
 
 #include "platform/help/help.h"
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSet>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +70,9 @@ protected:
                 if (excel.screenUpdating())
                     line += QStringLiteral(" screen-on");
                 calls << line;
+                // A job with an output workbook writes it, as the real one saves it.
+                if (const QString file = outputOf(job); !file.isEmpty() && !unwritten.contains(job))
+                    fwtest::writeFileGbk(c.folder + "/" + file, "new " + file);
                 if (auto it = faults.find(job); it != faults.end())
                     it.value()(state().errors);
             });
@@ -94,13 +99,31 @@ protected:
         for (int i = 1; i <= 14; ++i)
             setSetting("cs1", QStringLiteral("Check%1").arg(i), "0");
     }
+    static QString outputOf(PanelJob job)
+    {
+        switch (job) {
+        case PanelJob::BuildWindowSchedule: return QStringLiteral("门窗表.xls");
+        case PanelJob::BuildWindowProfileStats: return QStringLiteral("窗号主材统计.xls");
+        case PanelJob::BuildWindowGlassStats: return QStringLiteral("窗号玻璃统计.xls");
+        case PanelJob::BuildWindowHardwareStats: return QStringLiteral("窗号配件统计.xls");
+        case PanelJob::BuildWindowDrawingSheet: return QStringLiteral("窗号大样统计.xls");
+        default: return QString();
+        }
+    }
     QString logText() const { return readFileGbk(errorLogPath(pt)); }
+    QString text(const QString &name) const { return readFileGbk(out + "/" + name); }
+    // The files of the output folder, hidden ones included.
+    QStringList outputFolder() const
+    {
+        return QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
     void touch(const QString &name) { fwtest::writeFileGbk(out + "/" + name, "old " + name); }
     bool has(const QString &name) const { return QFileInfo::exists(out + "/" + name); }
 
     QString out;
     QStringList calls;
     QMap<PanelJob, std::function<void(JobErrorTexts &)>> faults;
+    QSet<PanelJob> unwritten; // jobs that end without writing their output
 };
 
 TEST_F(ControlPanel, RunsTheChosenJobsInOrderWritesTheLogAndReports)
@@ -194,9 +217,9 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
         QString message;           // a refusal shown, if any
     };
     const QList<Case> cases = {
-        {"overwrite both", {"Yes", "Yes"}, true, {"材料统计.xls"}, {"窗号主材统计.xls"}, {}},
+        {"overwrite both", {"Yes", "Yes"}, true, {"材料统计.xls", "窗号主材统计.xls"}, {}, {}},
         {"cancel at the second keeps the first", {"Yes", "Cancel"}, false, {"材料统计.xls", "窗号主材统计.xls"}, {}, {}},
-        {"rename then overwrite", {"No", "旧表", "Yes"}, true, {"旧表.XLS", "材料统计.xls"}, {"窗号主材统计.xls"}, {}},
+        {"rename then overwrite", {"No", "旧表", "Yes"}, true, {"旧表.XLS", "材料统计.xls", "窗号主材统计.xls"}, {}, {}},
         {"rename cancelled", {"No", "<cancel>"}, false, {"材料统计.xls", "窗号主材统计.xls"}, {"材料统计1.XLS"}, {}},
         {"rename to the same name", {"No", "材料统计"}, false, {"材料统计.xls", "窗号主材统计.xls"}, {},
          "msgbox 系统提示 | 名字相同！ -> OK"},
@@ -236,6 +259,10 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
                   "msgbox 系统提示 | " + QDir::toNativeSeparators(out + "/材料统计.xls") + "已经存在!\\n覆盖请选“是”，改名请选“否”，退出请选“取消”"
                       + " -> " + c.answers.first());
         if (c.runs) {
+            // Replaced by the new output, nothing kept aside (the summary
+            // workbook stays open, so its lock file is there).
+            EXPECT_EQ(text("窗号主材统计.xls"), "new 窗号主材统计.xls");
+            EXPECT_FALSE(outputFolder().join(' ').contains(".old")) << outputFolder().join(' ').toStdString();
             EXPECT_EQ(calls.first(), "CollectMaterials s=0 100");
             EXPECT_EQ(linesStarting("msgbox").last(), "msgbox 系统提示 | 当前任务完成! -> OK");
             EXPECT_EQ(logText(), QString());
@@ -263,6 +290,71 @@ TEST_F(ControlPanel, AnOpenOutputWorkbookRefusesTheRun)
     EXPECT_TRUE(transcript().contains("msgbox 系统提示 | 请关闭当前已打开的门窗表表格文件后再试！ -> OK"));
     EXPECT_EQ(logText(), "old log");
     EXPECT_TRUE(excel.screenUpdating());
+}
+
+TEST_F(ControlPanel, AnEarlierOutputStaysUntilItsReplacementIsWritten)
+{
+    // 门窗表 and 窗号主材统计 are there from an earlier run; the user overwrites both.
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString message;   // the run's last message
+    };
+    const QString putBack = "\\n“" + QDir::toNativeSeparators(out + "/门窗表.xls") + "”没有重新生成，原有的文件已放回。 -> OK";
+    const QList<Case> cases = {
+        {"the schedule is not written", [&] { unwritten << PanelJob::BuildWindowSchedule; },
+         "msgbox 系统提示 | 当前任务完成,但存在错误!" + putBack},
+        {"a later job ends the run with an error",
+         [&] {
+             unwritten << PanelJob::BuildWindowSchedule;
+             registerPanelJob(PanelJob::CheckCuttingLists, [](const JobCall &) { throw fx::VbError::standard(1004); });
+         },
+         "msgbox 系统提示 | 运行时错误 '1004':\\n\\n应用程序定义或对象定义错误" + putBack},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        touch("门窗表.xls");
+        touch("窗号主材统计.xls");
+        s.ui.clearTranscript();
+        c.arrange();
+        queueRun({4, 8, 12}, 1);
+        s.ui.answer("Yes");
+        s.ui.answer("Yes");
+        mainShow();
+        EXPECT_EQ(linesStarting("msgbox").last(), c.message);
+        // Put back byte for byte; the output that was written replaced its earlier file.
+        EXPECT_EQ(text("门窗表.xls"), "old 门窗表.xls");
+        EXPECT_EQ(text("窗号主材统计.xls"), "new 窗号主材统计.xls");
+        EXPECT_EQ(outputFolder(), QStringList({"窗号主材统计.xls", "门窗表.xls"}));
+        unwritten.clear();
+    }
+}
+
+TEST_F(ControlPanel, ALogThatCannotBeWrittenIsNamedInTheClosingMessage)
+{
+    // A disk that fills up between the settings and the log: this run's
+    // log is far longer than the settings file the run rewrites first.
+    faults[PanelJob::CheckCuttingLists] = [](JobErrorTexts &e) { e.gsErr = QString(200000, QChar(0x9519)); };
+    fwtest::writeFileGbk(errorLogPath(pt), "old log");
+    queueRun({12, 13}, 1);
+    const qint64 limit = QFileInfo(ini()).size() + 4096;
+    const fx::shelltest::ChildRun r = fx::shelltest::runWithFileSizeLimit(limit, [&] {
+        mainShow();
+        return transcript().join('\n');
+    });
+    ASSERT_EQ(r.status, 0) << r.text.toStdString();
+    const QStringList lines = r.text.split('\n');
+    EXPECT_EQ(lines.filter("msgbox").value(0),
+              "msgbox 系统提示 | 当前任务完成,但存在错误!\\n错误日志没有更新:无法写入文件“"
+                  + QDir::toNativeSeparators(errorLogPath(pt))
+                  + "”：文件超过了系统允许的大小（磁盘已满或达到了文件大小的限制）。原来的文件保持不变。 -> OK")
+        << r.text.toStdString();
+    // The viewer is not opened on the earlier log, which is kept whole.
+    EXPECT_TRUE(lines.filter("RportForm").isEmpty()) << r.text.toStdString();
+    EXPECT_EQ(logText(), "old log");
+    EXPECT_EQ(setting("cs1", "Check12"), "1");
 }
 
 TEST_F(ControlPanel, ARunWithoutScopeRefuses)

@@ -24,7 +24,7 @@ TEST_F(ErrorLog, OnlyNonEmptyTextsAreWrittenUnderTheirHeadingsInLogOrder)
     appendErrorLine(t.pjErr, statisticsFaultLine("a.xls", "S", 3), kCrLf);
     appendErrorLine(t.chlcErr, statisticsFaultLine("b.xls", "表1", 40), kCr);
     t.slsrErr = "数量";
-    writeErrorLog(pt, t);
+    EXPECT_EQ(writeErrorLog(pt, t), QString());
     QFile f(errorLogPath(pt));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -41,15 +41,11 @@ TEST_F(ErrorLog, OnlyNonEmptyTextsAreWrittenUnderTheirHeadingsInLogOrder)
     EXPECT_EQ(errorLogHeadings().last(), "主材线重检索错误:");
 }
 
-TEST_F(ErrorLog, AnUnwritableLogIsARunTimeError)
+TEST_F(ErrorLog, AnUnwritableLogSaysWhichFileAndWhy)
 {
     JobErrorTexts t;
-    try {
-        writeErrorLog(pt + "/no such folder", t);
-        ADD_FAILURE();
-    } catch (const fx::VbError &e) {
-        EXPECT_EQ(e.number(), 75);
-    }
+    EXPECT_EQ(writeErrorLog(pt + "/no such folder", t),
+              "无法写入文件“" + QDir::toNativeSeparators(pt + "/no such folder/log.txt") + "”：找不到文件夹。文件没有写成。");
 }
 
 } // namespace

@@ -311,7 +311,7 @@ TEST_F(Settings, AKeyThatDoesNotFitItsControlFailsTheLoad)
         if (c.error) {
             // The message names the file, the section and the key.
             EXPECT_TRUE(text.contains(QDir::toNativeSeparators(ini()))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("[%1] 的 %2 的值").arg(c.section, c.key))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("[%1] 的 %2").arg(c.section, c.key))) << text.toStdString();
         }
         EXPECT_EQ(transcript().isEmpty(), c.error != 0);
         EXPECT_FALSE(state().SetForm);

@@ -3,11 +3,13 @@
 #include "common/gbk.h"
 #include "common/ini.h"
 #include "host/testing/shell_run.h"
+#include "platform/excel/file_lock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +88,51 @@ TEST_F(ShellScript, TheWindowScheduleRenamesTheOldWorkbookWhenAsked)
     QString log = "x";
     fx::readGbkFile(install + "/log.txt", log);
     EXPECT_EQ(log, QString());
+}
+
+TEST_F(ShellScript, AScheduleAnotherProgramHoldsOpenIsNeitherAskedAboutNorReplaced)
+{
+    // This test process holds the schedule's lock file as a second shell
+    // editing it does; the shell running the panel is another process.
+    QDir().mkpath(out);
+    const QString schedule = out + "/门窗表.xls";
+    QFile old(schedule);
+    old.open(QIODevice::WriteOnly);
+    old.write("schedule being edited");
+    old.close();
+    ASSERT_EQ(fx::excel::takeWorkbookLock(schedule), fx::excel::LockResult::Taken);
+    const QByteArray oldLog = "earlier log\r\n";
+    QFile earlier(install + "/log.txt");
+    earlier.open(QIODevice::WriteOnly);
+    earlier.write(oldLog);
+    earlier.close();
+
+    ShellRun r = run(switches({4, 12}, 1) + "macro FormShow\n");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.lines.size(), 3) << r.lines.join("\n").toStdString();
+    const QString refusal = r.lines[1];
+    EXPECT_TRUE(refusal.startsWith("msgbox 系统提示 | 请关闭当前已打开的门窗表表格文件后再试！\\n“"
+                                   + QDir::toNativeSeparators(schedule) + "”正由另一个程序打开编辑（用户 "))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("，进程 %1，").arg(::getpid()))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.endsWith("本次运行没有写入它，也没有运行任何任务。 -> OK")) << refusal.toStdString();
+    QFile kept(schedule);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "schedule being edited");
+    kept.close();
+    // No job ran: the log is the earlier one, and the other program's lock stands.
+    QFile log(install + "/log.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), oldLog);
+    EXPECT_TRUE(QFileInfo::exists(fx::excel::lockFileOf(schedule)));
+
+    // Once the other program has closed it, the ordinary question comes back.
+    fx::excel::releaseWorkbookLock(schedule);
+    r = run(switches({4}, 1) + "answer Yes\nmacro FormShow\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines.value(2), "msgbox 系统提示 | 当前任务完成! -> OK") << r.lines.join("\n").toStdString();
+    EXPECT_GT(QFileInfo(schedule).size(), 100);
+    EXPECT_FALSE(QFileInfo::exists(fx::excel::lockFileOf(schedule)));
 }
 
 TEST_F(ShellScript, TheDrawingSheetJobAsksAboutItsOldOutputAndOverwritesIt)

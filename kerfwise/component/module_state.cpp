@@ -47,6 +47,11 @@ bool readTruthSetting(const QString &section, const QString &key)
     }
 }
 
+QString planFileError(const QString &path, const QString &error)
+{
+    return QStringLiteral("无法写入优化结果文件:") + fx::shownPath(path) + QLatin1Char('\n') + error;
+}
+
 void systemMessage(const QString &text)
 {
     fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Exclamation);

@@ -44,5 +44,8 @@ bool readTruthSetting(const QString &section, const QString &key);
 
 // Message box titled "系统提示" with the exclamation icon.
 void systemMessage(const QString &text);
+// The message for a plan file that could not be written: the file, then the
+// write's own words on why ("…：磁盘已满。…").
+QString planFileError(const QString &path, const QString &error);
 
 } // namespace kerfwise

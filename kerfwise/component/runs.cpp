@@ -40,8 +40,9 @@ bool writeBarResult(const BarPieceList &pieces, const BarPatternList &plan, doub
                     const QString &material, const fx::excel::Range &selection, int n, const QStringList &notes)
 {
     const QString path = barReportFile();
-    if (!WriteBarPlan(pieces, plan, kerf, stockLength, material, path, notes)) {
-        systemMessage(QStringLiteral("无法写入优化结果文件:") + path);
+    QString error;
+    if (!WriteBarPlan(pieces, plan, kerf, stockLength, material, path, notes, &error)) {
+        systemMessage(planFileError(path, error));
         return false;
     }
     const BarPlanTotals t = BarPlanSums(plan, kerf, stockLength);

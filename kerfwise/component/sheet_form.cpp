@@ -135,9 +135,10 @@ void SheetForm::Command1_Click()
         SearchSheetPatterns(sorted, plan, SL, SW, kerf, turning, e, f, ratioSum, sheets, progress);
         const double average = sheets > 0 ? ratioSum / sheets : 0;
         const QString path = sheetReportFile();
+        QString error;
         if (!WriteSheetPlan(Text1->text(), Text2->text(), Text3->text(), reportList, plan, kerf,
-                            m_input.totalQuantity, path, average, sheets)) {
-            systemMessage(QStringLiteral("无法写入优化结果文件:") + path);
+                            m_input.totalQuantity, path, average, sheets, &error)) {
+            systemMessage(planFileError(path, error));
             return;
         }
         startSheetPrograms();

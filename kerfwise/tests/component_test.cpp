@@ -393,6 +393,36 @@ TEST_F(KerfwiseComponent, BadTruthSettingNamesTheFileSectionAndKey)
     // The sheet dialog's direction box reads blYh5 as it loads.
     set("Option2", "blYh5", "maybe");
     EXPECT_THROW(call("bcyh", {}), fx::VbError);
+
+    // Without the settings file the message says the file is missing.
+    ASSERT_TRUE(QFile::remove(ini()));
+    try {
+        call("xcyh1", {5000.0, 3.0, QStringLiteral("LC-01")});
+        ADD_FAILURE();
+    } catch (const fx::VbError &e) {
+        EXPECT_EQ(e.number(), 13);
+        EXPECT_EQ(e.description(), QStringLiteral("找不到设置文件“%1”，读不到 [Option1] 的 lcYh3：类型不匹配")
+                                       .arg(QDir::toNativeSeparators(ini())));
+    }
+}
+
+TEST_F(KerfwiseComponent, APlanFileOnAFullDiskSaysWhichFileAndWhy)
+{
+    fill(1, 1, {2000, 3});
+    fill(2, 1, {1000, 2});
+    sheet->range(QStringLiteral("A1:B2")).select();
+    set("Option1", "lcYh3", "1");
+    set("Option1", "lcYh4", "1");
+    const fx::shelltest::ChildRun r = fx::shelltest::runWithFileSizeLimit(16, [&] {
+        call("xcyh1", {5000.0, 3.0, QStringLiteral("LC-01")});
+        return scripted.ui.transcript().join('\n');
+    });
+    ASSERT_EQ(r.status, 0);
+    const QString plan = QDir::toNativeSeparators(pt + QStringLiteral("/temp/temp.xxt"));
+    EXPECT_EQ(r.text, QStringLiteral("window barForm shown\nmsgbox 系统提示 | 无法写入优化结果文件:%1\\n无法写入文件“%1”："
+                                     "文件超过了系统允许的大小（磁盘已满或达到了文件大小的限制）。文件没有写成。 -> OK")
+                          .arg(plan));
+    EXPECT_FALSE(QFile::exists(plan));
 }
 
 TEST_F(KerfwiseComponent, SheetDialogRunWritesPlanStartsProgramsAndTotals)

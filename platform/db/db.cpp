@@ -192,9 +192,10 @@ bool isLongField(const QSqlField &field)
 // File errors as VB reports them: a missing folder is 76, other failures 75.
 [[noreturn]] void fileError(const QString &path)
 {
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
-        throw VbError::standard(76);
-    throw VbError::standard(75);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw VbError(76, missingFolderText(folder));
+    throw VbError(75, QStringLiteral("路径/文件访问错误:“%1”").arg(shownPath(path)));
 }
 
 } // namespace
@@ -225,8 +226,10 @@ Connection Connection::open(const QString &folder, const QString &fileName, Open
     if (!isPlainFileName(fileName))
         throw VbError::standard(5);
     const QString dir = normalFolder(folder);
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
-        throw VbError::standard(76);
+    if (dir.isEmpty())
+        throw VbError(76, QStringLiteral("路径未找到:数据库“%1”所在的文件夹没有给出").arg(fileName));
+    if (!QFileInfo(dir).isDir())
+        throw VbError(76, missingFolderText(dir));
     const QString path = joinPath(dir, fileName);
     if (mode == OpenMode::MustExist && !QFileInfo(path).isFile())
         fail(QStringLiteral("找不到数据库“%1”。").arg(fx::shownPath(path)));

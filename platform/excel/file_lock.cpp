@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QStringList>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -63,6 +64,20 @@ LockOwner readOwner(int fd)
 }
 
 } // namespace
+
+QString lockOwnerText(const LockOwner &who)
+{
+    QStringList owner;
+    if (!who.user.isEmpty())
+        owner << QStringLiteral("用户 %1").arg(who.user);
+    if (!who.host.isEmpty())
+        owner << QStringLiteral("计算机 %1").arg(who.host);
+    if (who.pid > 0)
+        owner << QStringLiteral("进程 %1").arg(who.pid);
+    if (!who.since.isEmpty())
+        owner << QStringLiteral("%1 起").arg(who.since);
+    return owner.join(QStringLiteral("，"));
+}
 
 QString lockFileOf(const QString &workbookPath)
 {

@@ -16,6 +16,10 @@ struct LockOwner {
     QString since;   // "2026-12-13 06:00"
 };
 
+// Who holds a lock, in words: "用户 u，计算机 h，进程 12，2026-12-13 06:00 起"
+// (the parts the lock file gives; empty when it gives none).
+QString lockOwnerText(const LockOwner &owner);
+
 // The lock file of a workbook.
 QString lockFileOf(const QString &workbookPath);
 

@@ -428,19 +428,11 @@ Workbook *Workbooks::open(const QString &fileName, bool readOnly)
             inUseElsewhere = readOnly = true;
             if (!m_app->displayAlerts())
                 break;
-            QStringList owner;
-            if (!who.user.isEmpty())
-                owner << QStringLiteral("用户 %1").arg(who.user);
-            if (!who.host.isEmpty())
-                owner << QStringLiteral("计算机 %1").arg(who.host);
-            if (who.pid > 0)
-                owner << QStringLiteral("进程 %1").arg(who.pid);
-            if (!who.since.isEmpty())
-                owner << QStringLiteral("%1 起").arg(who.since);
+            const QString owner = lockOwnerText(who);
             const MsgAnswer a = ui().messageBox(
                 QStringLiteral("“%1”正由另一个程序打开编辑%2。\n\n两个程序都修改并保存时，先保存的修改会丢失。"
                                "是否以只读方式打开？\n（选“是”以只读方式打开，修改后可用“另存为”换一个名称保存；选“否”不打开。）")
-                    .arg(name, owner.isEmpty() ? QString() : QStringLiteral("（%1）").arg(owner.join(QStringLiteral("，")))),
+                    .arg(name, owner.isEmpty() ? QString() : QStringLiteral("（%1）").arg(owner)),
                 QStringLiteral("Microsoft Excel"), MsgButtons::YesNo, MsgIcon::Exclamation);
             if (a != MsgAnswer::Yes)
                 throw VbError(1004, QStringLiteral("没有打开“%1”：它正由另一个程序编辑。").arg(name));

@@ -1,6 +1,7 @@
 #include "plan_common.h"
 
 #include "common/gbk.h"
+#include "common/paths.h"
 #include "common/vb.h"
 #include "platform/preview/preview_widget.h"
 #include "platform/ui/ui_services.h"
@@ -90,7 +91,7 @@ bool savePlanCopy(const QString &planFile, const QString &target)
     const QByteArray bytes = in.readAll();
     in.close();
     if (!dest.absoluteDir().exists()) {
-        errorMessage(76); // 路径未找到
+        systemMessage(QStringLiteral("当前错误:") + fx::missingFolderText(dest.absolutePath()));
         return false;
     }
     if (dest.isDir()) {

@@ -1,6 +1,7 @@
 #include "sashmill/core/report_file.h"
 
 #include "common/gbk.h"
+#include "common/paths.h"
 #include "common/vb.h"
 
 #include <QFileInfo>
@@ -10,9 +11,10 @@ namespace sashmill {
 ReportFile::ReportFile(const QString &path) : m_path(path)
 {
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
-        throw fx::VbError::standard(76);
-    if (!save())
-        throw fx::VbError::standard(75);
+        throw fx::VbError(76, fx::missingFolderText(QFileInfo(path).absolutePath()));
+    QString error;
+    if (!save(&error))
+        throw fx::VbError(75, error);
 }
 
 ReportFile::~ReportFile()
@@ -26,10 +28,11 @@ void ReportFile::line(const QString &text) { m_lines << text; }
 void ReportFile::close()
 {
     m_closed = true;
-    if (!save())
-        throw fx::VbError::standard(75);
+    QString error;
+    if (!save(&error))
+        throw fx::VbError(75, error);
 }
 
-bool ReportFile::save() const { return fx::writeGbkLines(m_path, m_lines); }
+bool ReportFile::save(QString *error) const { return fx::writeGbkLines(m_path, m_lines, error); }
 
 } // namespace sashmill

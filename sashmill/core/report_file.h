@@ -22,7 +22,7 @@ public:
     const QStringList &lines() const { return m_lines; }
 
 private:
-    bool save() const;
+    bool save(QString *error = nullptr) const;
     QString m_path;
     QStringList m_lines;
     bool m_closed = false;

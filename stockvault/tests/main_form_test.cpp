@@ -78,7 +78,7 @@ TEST_F(MainWindow, MissingFolderSettingStopsTheStartWithTheMessage)
     EXPECT_EQ(form->windowTitle(), kCaption); // the steps before the connection ran
     EXPECT_FALSE(form->button(3)->isEnabled());
     EXPECT_FALSE(shared().MyConn);
-    EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("cs.ini”中 [sysPath] 的 path1 的值“”不能使用："))) << s.ui.transcript()[0].toStdString();
+    EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("找不到设置文件“") + QDir::toNativeSeparators(path(QStringLiteral("cs.ini"))))) << s.ui.transcript()[0].toStdString();
 
     // A folder that does not exist fails the same way.
     form.reset();

@@ -189,6 +189,16 @@ TEST_F(LinkTest, DialogLoadsCs3AndARunWritesItBack)
     EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前任务完成! -> OK"});
 }
 
+TEST_F(LinkTest, ALogThatCannotBeWrittenSaysWhichFileAndWhy)
+{
+    writePages(*sheet, {page("C1")});
+    // The log's name is taken by a folder: the write really fails.
+    ASSERT_TRUE(QDir().mkpath(pt + "/log.txt"));
+    runDialog({{"Option1", "True"}});
+    EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前错误:无法写入文件“" + QDir::toNativeSeparators(pt + "/log.txt")
+                                      + "”：同名的是一个文件夹。原来的文件保持不变。 -> OK"});
+}
+
 TEST_F(LinkTest, AMissingKeyKeepsTheDialogFromShowing)
 {
     QString ini;

@@ -7,6 +7,8 @@
 #include "host/testing/test_files.h"
 #include "platform/db/db.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -210,20 +212,34 @@ TEST(SummariesShell, ACollectionRolledBackBuildsNoSummaryFromTheEarlierRows)
         db.execute("INSERT INTO lcTemp VALUES ('旧型材', 'OLD-1', '1000', -1, '90')");
         db.close();
     }
+    // The summary of an earlier run, saved by another program, is in the
+    // output folder; the user answers Yes to overwriting it.
+    const QString summary = install + "/output/材料统计.xls";
+    QDir().mkpath(install + "/output");
+    ASSERT_EQ(fx::shelltest::writeXlsxWithOpenpyxl(summary, R"([("统计表_主材", [["旧汇总", 1200]])])").status, 0);
+    QFile earlier(summary);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray earlierBytes = earlier.readAll();
+    earlier.close();
     const ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
         "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 1#楼\n" + panelChecks({1})
-            + "form MainForm Option1 True\nform MainForm click Command1\nanswer OK\nform MainForm click Command2\n"
-              "macro MainShow\n",
+            + "form MainForm Option1 True\nform MainForm click Command1\nanswer Yes\nanswer OK\n"
+              "form MainForm click Command2\nmacro MainShow\n",
         install, 120000);
     const std::string transcript = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << transcript;
     const QStringList finals = r.lines.filter("msgbox 系统提示 | 当前任务完成");
     ASSERT_EQ(finals.size(), 1) << transcript;
     EXPECT_TRUE(finals[0].startsWith("msgbox 系统提示 | 当前任务完成,但存在错误!\\n材料统计因错误中止(当前错误:")) << transcript;
-    EXPECT_TRUE(finals[0].endsWith("材料统计汇总表没有生成。 -> OK")) << transcript;
-    // No summary workbook, and no optimisation of the earlier rows.
-    EXPECT_FALSE(QFileInfo::exists(install + "/output/材料统计.xls")) << transcript;
+    EXPECT_TRUE(finals[0].endsWith("材料统计汇总表没有生成。\\n“" + QDir::toNativeSeparators(summary)
+                                   + "”没有重新生成，原有的文件已放回。 -> OK"))
+        << transcript;
+    // The earlier summary is there byte for byte, nothing is left beside it,
+    // and no optimisation of the earlier rows ran.
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), earlierBytes);
+    EXPECT_EQ(QDir(install + "/output").entryList(QDir::Files | QDir::Hidden), QStringList{"材料统计.xls"});
     EXPECT_TRUE(r.lines.filter("start ").isEmpty()) << transcript;
     fx::db::Connection db = fx::db::Connection::open(install + "/mdb", "temp.mdb");
     EXPECT_EQ(column(db, "SELECT lcdh FROM lcTemp"), QStringList{"OLD-1"});

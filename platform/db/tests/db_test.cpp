@@ -71,6 +71,12 @@ TEST(Db, OpensByFolderAndPlainFileNameOnly)
     const QString dir = freshFolder("open");
     EXPECT_EQ(errorNumber([&] { Connection::open(dir + "/missing", "newdb.mdb"); }), 76);
     EXPECT_EQ(errorNumber([&] { Connection::open("", "newdb.mdb"); }), 76);
+    // The message names the folder that is not there.
+    try {
+        Connection::open(dir + "/missing", "newdb.mdb");
+    } catch (const VbError &e) {
+        EXPECT_EQ(e.description(), "路径未找到:文件夹“" + QDir::toNativeSeparators(dir + "/missing") + "”不存在");
+    }
     EXPECT_EQ(errorNumber([&] { Connection::open(dir, "../newdb.mdb"); }), 5);
     EXPECT_EQ(errorNumber([&] { Connection::open(dir, "sub/newdb.mdb"); }), 5);
     // A database that must ship is not silently created empty.

@@ -82,7 +82,7 @@ TEST(SaveCopy, CopiesAsksBeforeReplacingAndRefusesTheShownFile)
         QStringLiteral("msgbox 系统提示 | 不能另存为正在显示的文件!请选择其他文件名后重试! -> OK"),
         QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到 -> OK"),
         QStringLiteral("msgbox 系统提示 | 当前错误:文件未找到 -> OK"),
-        QStringLiteral("msgbox 系统提示 | 当前错误:路径未找到 -> OK"),
+        QStringLiteral("msgbox 系统提示 | 当前错误:路径未找到:文件夹“%1”不存在 -> OK").arg(tmp(QStringLiteral("no/such/dir"))),
     };
     EXPECT_EQ(s.ui.transcript(), expected);
 }
