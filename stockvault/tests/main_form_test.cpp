@@ -255,7 +255,9 @@ TEST_F(MainWindow, OpenReplacesTheChildWindowAndReportsADamagedFile)
                                         .arg(path(QStringLiteral("bad.xdt"))))
         << qPrintable(s.ui.transcript()[1]);
     EXPECT_EQ(rows(QStringLiteral("BlTemp")), QStringList{QStringLiteral("1|glass|1.5")});
-    EXPECT_EQ(shared().XdtFileName, path(QStringLiteral("bad.xdt")));
+    // The tables still hold good.xdt's job, and so does the current file name:
+    // a save must not write that job into the file that failed.
+    EXPECT_EQ(shared().XdtFileName, path(QStringLiteral("good.xdt")));
 
     s.ui.clearTranscript();
     s.ui.answerCancel();
