@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -110,10 +111,15 @@ struct JoinTolerances {
     double gap = -1;
 };
 
+// Long work on a large drawing reports how far it has come (0 to 1) now and
+// then; the report may throw (the user cancelled) to end the work there.
+using Progress = std::function<void(double done)>;
+
 // The closed outlines of a drawing: closed polylines, circles, and chains of
 // lines, arcs and open polylines whose ends meet, or that close when the
-// gaps between the ends left open are bridged. Open chains are left out.
-std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tolerances = {});
+// gaps between the ends left open are bridged (only where the two ends of a
+// gap have no other end near them). Open chains are left out.
+std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tolerances = {}, const Progress &progress = {});
 
 // Nests the outlines: each outline lies inside the outlines that enclose it;
 // one at even depth is a section's outer outline, one at odd depth a hole of

@@ -3,6 +3,7 @@
 
 #include "common/vb.h"
 #include "platform/dxf/render.h"
+#include "platform/ui/progress_window.h"
 #include "platform/ui/ui_services.h"
 #include "sashmill/core/measure_section.h"
 #include "sashmill/core/pub_function.h"
@@ -230,7 +231,15 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     const double millimetres = fx::dxf::millimetresPerUnit(drawing.insUnits);
     if (millimetres > 0 && millimetres != 1)
         fx::dxf::scale(drawing, millimetres);
-    const std::vector<fx::dxf::Region> sections = fx::dxf::regions(drawing);
+    // Joining a large drawing's lines into outlines takes a while: a window
+    // shows how far it is and lets the user cancel, the form left as it was.
+    std::vector<fx::dxf::Region> sections;
+    try {
+        fx::ProgressWindow progress(QStringLiteral("型材计算"));
+        sections = fx::dxf::regions(fx::dxf::closedLoops(drawing, {}, [&](double done) { progress.report(done); }));
+    } catch (const fx::WorkCancelled &) {
+        return false;
+    }
     if (sections.empty()) {
         warn(QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。"));
         return false;
