@@ -932,8 +932,8 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
             c = next / 2;
             entry = next;
         }
-        // Gaps are hairs in an outline's lines: an outline that is much gap
-        // (strokes lying near each other in a ring) is no drawn outline.
+        // Gaps are hairs in an outline's lines: an outline whose gaps add up to
+        // more than a fiftieth of it (strokes lying near each other) is no drawn outline.
         double perimeter = 0, bridged = 0;
         for (size_t i = 0; i < loop.vertices.size(); ++i) {
             const Vertex &p = loop.vertices[i], &q = loop.vertices[(i + 1) % loop.vertices.size()];
@@ -941,7 +941,7 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
         }
         for (const ClosedGap &g : loop.gaps)
             bridged += g.width;
-        if (closed && bridged <= perimeter / 20) {
+        if (closed && bridged <= perimeter / 50) {
             loop.vertices.back().bulge = 0; // the last gap's bridge is straight
             loops.push_back(std::move(loop));
         }

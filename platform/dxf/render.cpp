@@ -129,6 +129,11 @@ QPainterPath entityPath(const Entity &e)
 void render(QPainter &painter, const Drawing &drawing, const QTransform &transform, const RenderStyle &style)
 {
     painter.save();
+    // The painter's state comes back also when a progress report throws.
+    struct Restore {
+        QPainter &p;
+        ~Restore() { p.restore(); }
+    } restore{painter};
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPen pen(style.line);
     pen.setWidthF(style.lineWidth);
@@ -171,7 +176,6 @@ void render(QPainter &painter, const Drawing &drawing, const QTransform &transfo
             painter.drawText(QPointF(x, top + px + lineStep * i), lines[i]);
         }
     }
-    painter.restore();
 }
 
 QImage renderImage(const Drawing &drawing, const QRectF &window, const QSize &size, const RenderStyle &style)
