@@ -444,6 +444,8 @@ Drawing parse(const QByteArray &bytes)
         return *it;
     };
 
+    // At most one entity each: no second copy of a million entities as the list grows.
+    d.entities.reserve(raw.size());
     for (size_t k = 0; k < raw.size(); ++k) {
         const RawEntity &r = raw[k];
         Entity e;
@@ -963,6 +965,15 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol, const 
     // other; the copies are dropped, or they would close a chain back on
     // itself or nest an outline inside its twin.
     auto q = [&](double v) { return cellOf(v, tolerance); };
+    // Joining takes time and memory with the number of loose pieces: more
+    // than a section drawing ever has is refused before any is looked at.
+    const size_t loose = size_t(std::count_if(drawing.entities.begin(), drawing.entities.end(), [](const Entity &e) {
+        return e.kind == EntityKind::Line || e.kind == EntityKind::Arc || (e.kind == EntityKind::Polyline && !e.closed);
+    }));
+    if (loose > kMaxLoosePieces)
+        fail(QStringLiteral("图形中有 %1 条散开的直线、圆弧和多段线,多于截面图形可有的 %2 条,不能从中找出截面。")
+                 .arg(loose)
+                 .arg(kMaxLoosePieces));
     std::set<std::vector<long long>> seenLoops, seenPieces;
     auto addLoop = [&](Loop l) {
         dropRepeats(l.vertices, tolerance);

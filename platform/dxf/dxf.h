@@ -119,7 +119,11 @@ using Progress = std::function<void(double done)>;
 // lines, arcs and open polylines whose ends meet, or that close when the
 // gaps between the ends left open are bridged (only where the two ends of a
 // gap have no other end near them). Open chains are left out.
+// A drawing with more than kMaxLoosePieces lines, arcs and open polylines to
+// join is no section drawing (a section has thousands at most; a scanned
+// sketch or an exploded hatch has millions): it is refused with DxfError.
 std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tolerances = {}, const Progress &progress = {});
+constexpr size_t kMaxLoosePieces = 100000;
 
 // Nests the outlines: each outline lies inside the outlines that enclose it;
 // one at even depth is a section's outer outline, one at odd depth a hole of

@@ -239,6 +239,9 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         sections = fx::dxf::regions(fx::dxf::closedLoops(drawing, {}, [&](double done) { progress.report(done); }));
     } catch (const fx::WorkCancelled &) {
         return false;
+    } catch (const fx::dxf::DxfError &e) {
+        warn(e.message()); // too many loose lines to be a section drawing
+        return false;
     }
     if (sections.empty()) {
         warn(QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。"));

@@ -649,6 +649,22 @@ doc.saveas(path)
     EXPECT_LE(reports.back(), 1);
     struct Stop {};
     EXPECT_THROW(closedLoops(d, {}, [](double done) { if (done >= 0.5) throw Stop{}; }), Stop);
+
+    // More loose pieces than a section drawing has: refused, saying how many.
+    Drawing many;
+    for (size_t i = 0; i <= kMaxLoosePieces; ++i) {
+        Entity e;
+        e.vertices = {{double(i % 1000), double(i / 1000), 0}, {i % 1000 + 0.5, double(i / 1000), 0}};
+        many.entities.push_back(e);
+    }
+    try {
+        closedLoops(many);
+        ADD_FAILURE() << "not refused";
+    } catch (const DxfError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("图形中有 100001 条散开的直线、圆弧和多段线,多于截面图形可有的 100000 条,不能从中找出截面。"));
+    }
+    many.entities.pop_back();
+    EXPECT_TRUE(closedLoops(many).empty());
 }
 
 // Outlines drawn side by side, sharing a piece of an edge, are one section
