@@ -259,15 +259,19 @@ QByteArray pictureOfSource(const QByteArray &bytes, const QString &fileName, QSt
         *extension = pictureFormatOf(bytes);
         return bytes;
     }
+    // Reading is the first half of the work, drawing the second.
+    auto part = [&](double from) {
+        return progress ? fx::dxf::Progress([&progress, from](double done) { progress(from + done / 2); }) : fx::dxf::Progress();
+    };
     fx::dxf::Drawing drawing;
     try {
-        drawing = fx::dxf::parse(bytes);
+        drawing = fx::dxf::parse(bytes, part(0));
     } catch (const fx::dxf::DxfError &e) {
         if (QFileInfo(fileName).suffix().compare(QLatin1String("dxf"), Qt::CaseInsensitive) != 0)
             throw fx::VbError(1004, QStringLiteral("文件“%1”不是可识别的图片或 DXF 图形。").arg(name));
         throw fx::VbError(1004, QStringLiteral("DXF 图形“%1”无法读取：%2").arg(name, e.message()));
     }
-    const QImage image = renderForPage(drawing, name, progress);
+    const QImage image = renderForPage(drawing, name, part(0.5));
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

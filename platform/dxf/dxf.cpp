@@ -55,7 +55,7 @@ template <class T> bool readNumber(QByteArrayView text, T &out)
 
 // The file's lines taken two by two as group code and value. The values are
 // views into bytes, which must outlive the pairs.
-std::vector<Pair> splitPairs(const QByteArray &bytes)
+std::vector<Pair> splitPairs(const QByteArray &bytes, const Progress &progress)
 {
     std::vector<Pair> pairs;
     pairs.reserve(size_t(bytes.size() / 16)); // lines of eight bytes on average
@@ -78,6 +78,8 @@ std::vector<Pair> splitPairs(const QByteArray &bytes)
     QByteArrayView codeText, value;
     while (nextLine(codeText)) {
         const int codeLine = lineNo;
+        if (progress && codeLine % (1 << 20) == 1)
+            progress(double(pos - bytes.constData()) / double(std::max<qsizetype>(bytes.size(), 1)));
         if (codeText.trimmed().isEmpty() && pos >= end)
             break; // blank last line
         int code = 0;
@@ -368,11 +370,13 @@ QRectF Drawing::bounds() const
 
 // ---- parsing ----------------------------------------------------------------
 
-Drawing parse(const QByteArray &bytes)
+Drawing parse(const QByteArray &bytes, const Progress &progress)
 {
+    // Splitting into pairs is the first half of the work, the entities the second.
+    const Progress half = progress ? Progress([&](double done) { progress(done / 2); }) : Progress();
     if (bytes.startsWith("AutoCAD Binary DXF"))
         throw DxfError(QStringLiteral("不支持二进制 DXF 文件,请另存为文本(ASCII)DXF").toUtf8().toStdString());
-    const std::vector<Pair> pairs = splitPairs(bytes);
+    const std::vector<Pair> pairs = splitPairs(bytes, half);
 
     Drawing d;
     QByteArray codePage;
@@ -447,6 +451,8 @@ Drawing parse(const QByteArray &bytes)
     // At most one entity each: no second copy of a million entities as the list grows.
     d.entities.reserve(raw.size());
     for (size_t k = 0; k < raw.size(); ++k) {
+        if (progress && k % 65536 == 0)
+            progress(0.5 + 0.5 * double(k) / double(raw.size()));
         const RawEntity &r = raw[k];
         Entity e;
         e.layer = layerName(layerOf(r.pairs));
@@ -583,12 +589,12 @@ QString tooLargeMessage(const QString &path, qint64 size)
         .arg(kMaxFileBytes / (1024 * 1024));
 }
 
-Drawing readFile(const QString &path)
+Drawing readFile(const QString &path, const Progress &progress)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         fail(QStringLiteral("无法打开文件 %1").arg(path));
-    return parse(f.readAll());
+    return parse(f.readAll(), progress);
 }
 
 // ---- loops ------------------------------------------------------------------

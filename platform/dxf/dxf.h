@@ -68,11 +68,15 @@ struct Drawing {
     QRectF bounds() const; // of all entities; empty rectangle when there are none
 };
 
+// Long work on a large drawing reports how far it has come (0 to 1) now and
+// then; the report may throw (the user cancelled) to end the work there.
+using Progress = std::function<void(double done)>;
+
 // Parses DXF text. Throws DxfError for a binary DXF, a broken group code
 // pair or a file without an ENTITIES section.
-Drawing parse(const QByteArray &bytes);
+Drawing parse(const QByteArray &bytes, const Progress &progress = {});
 // Reads and parses a file; DxfError also when it cannot be opened.
-Drawing readFile(const QString &path);
+Drawing readFile(const QString &path, const Progress &progress = {});
 
 // A gap between two ends of an outline that was bridged with a straight
 // segment to close it: the middle of the gap and its width, in drawing units.
@@ -110,10 +114,6 @@ struct JoinTolerances {
     double rounding = -1;
     double gap = -1;
 };
-
-// Long work on a large drawing reports how far it has come (0 to 1) now and
-// then; the report may throw (the user cancelled) to end the work there.
-using Progress = std::function<void(double done)>;
 
 // The closed outlines of a drawing: closed polylines, circles, and chains of
 // lines, arcs and open polylines whose ends meet, or that close when the

@@ -219,11 +219,18 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         warn(fx::dxf::tooLargeMessage(path, size));
         return false;
     }
+    // Reading and joining a large drawing's lines into outlines take a
+    // while: a window shows how far they are (reading the first half, joining
+    // the second) and lets the user cancel, the form left as it was.
+    fx::ProgressWindow progress(QStringLiteral("型材计算"));
     fx::dxf::Drawing drawing;
     try {
-        drawing = fx::dxf::readFile(path);
+        drawing = fx::dxf::readFile(path, [&](double done) { progress.report(done / 2); });
     } catch (const fx::dxf::DxfError &e) {
+        progress.hide();
         warn(QStringLiteral("图形文件读取失败:") + e.message());
+        return false;
+    } catch (const fx::WorkCancelled &) {
         return false;
     }
     // The properties are in millimetres: a drawing in other units is taken
@@ -231,15 +238,14 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     const double millimetres = fx::dxf::millimetresPerUnit(drawing.insUnits);
     if (millimetres > 0 && millimetres != 1)
         fx::dxf::scale(drawing, millimetres);
-    // Joining a large drawing's lines into outlines takes a while: a window
-    // shows how far it is and lets the user cancel, the form left as it was.
     std::vector<fx::dxf::Region> sections;
     try {
-        fx::ProgressWindow progress(QStringLiteral("型材计算"));
-        sections = fx::dxf::regions(fx::dxf::closedLoops(drawing, {}, [&](double done) { progress.report(done); }));
+        sections = fx::dxf::regions(fx::dxf::closedLoops(drawing, {}, [&](double done) { progress.report(0.5 + done / 2); }));
+        progress.hide();
     } catch (const fx::WorkCancelled &) {
         return false;
     } catch (const fx::dxf::DxfError &e) {
+        progress.hide();
         warn(e.message()); // too many loose lines to be a section drawing
         return false;
     }
