@@ -10,6 +10,7 @@
 #include "platform/dxf/render.h"
 #include "platform/excel/excel.h"
 #include "platform/ui/drawing_program.h"
+#include "platform/ui/progress_window.h"
 #include "platform/ui/ui_services.h"
 
 #include <QBuffer>
@@ -96,7 +97,10 @@ Shape *insertFile(Worksheet &sheet, const Range &at)
     if (!ok)
         throw fx::VbError(1004, QStringLiteral("无法读取图形文件“%1”。").arg(QDir::toNativeSeparators(file)));
     QString ext;
-    const QByteArray picture = drawings::pictureOfSource(bytes, file, &ext);
+    // A large drawing takes a while: a window shows how far it is and lets
+    // the user cancel (fx::WorkCancelled), the page left as it was.
+    fx::ProgressWindow progress(QStringLiteral("插入大样"));
+    const QByteArray picture = drawings::pictureOfSource(bytes, file, &ext, [&](double done) { progress.report(done); });
     Shape *pic = sheet.shapes().addPicture(picture, ext, at.left(), at.top());
     pic->setSource(bytes, QFileInfo(file).absoluteFilePath());
     pic->select();
@@ -210,7 +214,7 @@ void openForEditing(Shape &shape)
 
 namespace drawings {
 
-QImage renderForPage(const fx::dxf::Drawing &drawing)
+QImage renderForPage(const fx::dxf::Drawing &drawing, const QString &name, const std::function<void(double)> &progress)
 {
     QRectF b = drawing.bounds();
     if (drawing.entities.empty() || (b.width() <= 0 && b.height() <= 0))
@@ -226,33 +230,48 @@ QImage renderForPage(const fx::dxf::Drawing &drawing)
     const double h = std::max(40.0, b.height() * scale);
     const double w = std::max(40.0, b.width() * scale);
     const double pad = kCropSide / kDrawingHeight * h;
+    const QTransform transform = fx::dxf::fitTransform(b, QRectF(pad, 0, w, h));
+    // The time a picture takes grows with the length of line in it; a drawing
+    // of millions of crossing lines would take minutes to come out black.
+    if (const double drawn = fx::dxf::drawnLength(drawing, transform); drawn > kMaxDrawnPixels)
+        throw fx::VbError(1004, QStringLiteral("DXF 图形“%1”的线条太密(画成大样图片共 %2 万像素长的线，最多 %3 万像素)，"
+                                               "图片只会是一片黑，不能插入。请删去图中的填充线等多余的线条后再插入。")
+                                    .arg(name)
+                                    .arg(std::ceil(drawn / 1e4), 0, 'f', 0)
+                                    .arg(kMaxDrawnPixels / 1e4, 0, 'f', 0));
     QImage image(int(std::ceil(w + 2 * pad)), int(std::ceil(h)), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     fx::dxf::RenderStyle style;
     style.lineWidth = 2;
-    fx::dxf::render(painter, drawing, fx::dxf::fitTransform(b, QRectF(pad, 0, w, h)), style);
+    style.progress = progress;
+    fx::dxf::render(painter, drawing, transform, style);
     painter.end();
     return image;
 }
 
-QByteArray pictureOfSource(const QByteArray &bytes, const QString &fileName, QString *extension)
+QByteArray pictureOfSource(const QByteArray &bytes, const QString &fileName, QString *extension,
+                           const std::function<void(double)> &progress)
 {
     const QString name = QFileInfo(fileName).fileName();
     if (!looksLikeDxf(fileName, bytes)) {
         *extension = pictureFormatOf(bytes);
         return bytes;
     }
+    // Reading is the first half of the work, drawing the second.
+    auto part = [&](double from) {
+        return progress ? fx::dxf::Progress([&progress, from](double done) { progress(from + done / 2); }) : fx::dxf::Progress();
+    };
     fx::dxf::Drawing drawing;
     try {
-        drawing = fx::dxf::parse(bytes);
+        drawing = fx::dxf::parse(bytes, part(0));
     } catch (const fx::dxf::DxfError &e) {
         if (QFileInfo(fileName).suffix().compare(QLatin1String("dxf"), Qt::CaseInsensitive) != 0)
             throw fx::VbError(1004, QStringLiteral("文件“%1”不是可识别的图片或 DXF 图形。").arg(name));
         throw fx::VbError(1004, QStringLiteral("DXF 图形“%1”无法读取：%2").arg(name, e.message()));
     }
-    const QImage image = renderForPage(drawing);
+    const QImage image = renderForPage(drawing, name, part(0.5));
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -386,6 +405,8 @@ void InsertDrawing(const QVariant &appArg)
         } catch (const fx::VbError &e) {
             warn(e.description());
             return;
+        } catch (const fx::WorkCancelled &) {
+            return; // cancelled in the progress window: nothing inserted
         }
         if (!picture) {
             warn(QStringLiteral("您未把所需要插入的图片拷贝到粘贴板！"));

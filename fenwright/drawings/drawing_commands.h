@@ -15,6 +15,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace fx::dxf {
 struct Drawing;
 }
@@ -37,15 +39,24 @@ namespace drawings {
 inline constexpr double kCropSide = 96;
 inline constexpr double kDrawingHeight = 220;
 
+// The most line a page's picture of a drawing may hold, in pixels as drawn
+// (about forty times the picture's area: a drawing with more is a black patch).
+inline constexpr double kMaxDrawnPixels = 50e6;
+
 // A DXF drawing as a picture for a page: black on white, the drawing centred
 // with a small margin, and a white band on the left and on the right that the
 // insertion's crops take off again, so that the whole drawing stays in view.
-QImage renderForPage(const fx::dxf::Drawing &drawing);
+// Throws fx::VbError 1004 for a drawing with nothing to show or more line
+// than kMaxDrawnPixels (name: the file's name in the message). progress: as
+// fx::dxf::RenderStyle's.
+QImage renderForPage(const fx::dxf::Drawing &drawing, const QString &name = QString(),
+                     const std::function<void(double)> &progress = {});
 
 // The picture (PNG bytes) of a source file: a DXF drawing rendered, a picture
 // file as it is. Throws fx::VbError 1004 with a message for the user when the
-// file cannot be read or is neither.
-QByteArray pictureOfSource(const QByteArray &bytes, const QString &fileName, QString *extension);
+// file cannot be read or is neither; what progress throws passes through.
+QByteArray pictureOfSource(const QByteArray &bytes, const QString &fileName, QString *extension,
+                           const std::function<void(double)> &progress = {});
 
 // The file the drawing of shape is edited in: its source path when that file
 // still holds the kept source, else a copy of the kept source in the working

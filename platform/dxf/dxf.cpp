@@ -55,7 +55,7 @@ template <class T> bool readNumber(QByteArrayView text, T &out)
 
 // The file's lines taken two by two as group code and value. The values are
 // views into bytes, which must outlive the pairs.
-std::vector<Pair> splitPairs(const QByteArray &bytes)
+std::vector<Pair> splitPairs(const QByteArray &bytes, const Progress &progress)
 {
     std::vector<Pair> pairs;
     pairs.reserve(size_t(bytes.size() / 16)); // lines of eight bytes on average
@@ -78,6 +78,8 @@ std::vector<Pair> splitPairs(const QByteArray &bytes)
     QByteArrayView codeText, value;
     while (nextLine(codeText)) {
         const int codeLine = lineNo;
+        if (progress && codeLine % (1 << 20) == 1)
+            progress(double(pos - bytes.constData()) / double(std::max<qsizetype>(bytes.size(), 1)));
         if (codeText.trimmed().isEmpty() && pos >= end)
             break; // blank last line
         int code = 0;
@@ -368,11 +370,13 @@ QRectF Drawing::bounds() const
 
 // ---- parsing ----------------------------------------------------------------
 
-Drawing parse(const QByteArray &bytes)
+Drawing parse(const QByteArray &bytes, const Progress &progress)
 {
+    // Splitting into pairs is the first half of the work, the entities the second.
+    const Progress half = progress ? Progress([&](double done) { progress(done / 2); }) : Progress();
     if (bytes.startsWith("AutoCAD Binary DXF"))
         throw DxfError(QStringLiteral("不支持二进制 DXF 文件,请另存为文本(ASCII)DXF").toUtf8().toStdString());
-    const std::vector<Pair> pairs = splitPairs(bytes);
+    const std::vector<Pair> pairs = splitPairs(bytes, half);
 
     Drawing d;
     QByteArray codePage;
@@ -444,7 +448,11 @@ Drawing parse(const QByteArray &bytes)
         return *it;
     };
 
+    // At most one entity each: no second copy of a million entities as the list grows.
+    d.entities.reserve(raw.size());
     for (size_t k = 0; k < raw.size(); ++k) {
+        if (progress && k % 65536 == 0)
+            progress(0.5 + 0.5 * double(k) / double(raw.size()));
         const RawEntity &r = raw[k];
         Entity e;
         e.layer = layerName(layerOf(r.pairs));
@@ -581,12 +589,12 @@ QString tooLargeMessage(const QString &path, qint64 size)
         .arg(kMaxFileBytes / (1024 * 1024));
 }
 
-Drawing readFile(const QString &path)
+Drawing readFile(const QString &path, const Progress &progress)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         fail(QStringLiteral("无法打开文件 %1").arg(path));
-    return parse(f.readAll());
+    return parse(f.readAll(), progress);
 }
 
 // ---- loops ------------------------------------------------------------------
@@ -793,7 +801,12 @@ using Cell = std::pair<long long, long long>;
 struct CellHash {
     size_t operator()(const Cell &c) const noexcept
     {
-        return std::hash<unsigned long long>()((unsigned long long)c.first * 0x9E3779B97F4A7C15ULL ^ (unsigned long long)c.second);
+        // Both numbers mixed into every bit (splitmix64's finaliser): neighbouring
+        // cells must not fall into neighbouring buckets of the prime-sized table.
+        unsigned long long h = (unsigned long long)c.first * 0x9E3779B97F4A7C15ULL + (unsigned long long)c.second;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
+        return size_t(h ^ (h >> 31));
     }
 };
 
@@ -802,7 +815,8 @@ struct CellHash {
 // they are met, so that each is passed over at most once.
 class EndGrid {
 public:
-    explicit EndGrid(double cell) : m_cell(cell) {}
+    // expected: how many points will be added (the table is sized for them at once).
+    explicit EndGrid(double cell, size_t expected = 0) : m_cell(cell) { m_cells.reserve(expected); }
     void add(const Vertex &at, size_t id) { m_cells[cellAt(at)].push_back(id); }
     // Calls visit(id) for the entries in the cells around at; visit returns
     // 0 to go on, 1 to stop, 2 to drop the entry and go on.
@@ -848,51 +862,55 @@ double extent(const std::vector<Vertex> &v)
     return std::max(x1 - x0, y1 - y0);
 }
 
-// Closes the chains left open by bridging the gaps between their ends, the
-// narrowest gaps first, each end used once. A chain whose two ends face
-// each other across a gap closes on itself. Returns the closed outlines,
-// each with its bridged gaps wider than rounding.
-std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, double gap, double rounding)
+// Closes the chains left open by bridging the gaps between their ends. A gap
+// is bridged only where its two ends are the only ones within the gap of
+// each other: an outline drawn with small gaps has two ends at each gap,
+// while in a field of loose strokes (a sketch, an exploded hatch) every end
+// has several others near it, and any outline stitched from them would be
+// one guess among many. A chain whose two ends face each other across a gap
+// closes on itself. Returns the closed outlines, each with its bridged gaps
+// wider than rounding.
+std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, double gap, double rounding, const Progress &progress)
 {
     // End 2c is the front of chain c, end 2c + 1 its back.
     auto endPoint = [&](size_t end) -> const Vertex & { return end % 2 ? open[end / 2].back() : open[end / 2].front(); };
-    EndGrid grid(gap);
+    EndGrid grid(gap, 2 * open.size());
     for (size_t e = 0; e < 2 * open.size(); ++e)
         grid.add(endPoint(e), e);
-    struct Candidate {
-        double width;
-        size_t a, b;
-    };
-    std::vector<Candidate> candidates;
+    // The one end within the gap of each end, kNone when there are none or several.
+    constexpr size_t kNone = size_t(-1);
+    std::vector<size_t> only(2 * open.size(), kNone);
+    std::vector<double> width(2 * open.size(), 0);
     for (size_t e = 0; e < 2 * open.size(); ++e) {
+        if (progress && e % 65536 == 0)
+            progress(0.5 + 0.5 * double(e) / double(2 * open.size()));
         const Vertex &p = endPoint(e);
-        size_t looked = 0;
+        size_t looked = 0, found = 0;
         grid.around(p, [&](size_t f) {
-            if (++looked > 64) // a tangle of ends: the narrowest are among the first anyway
+            if (++looked > 64) { // a tangle of ends: no single one faces this end
+                found = 2;
                 return 1;
-            if (f <= e)
+            }
+            if (f == e)
                 return 0;
             // A chain closes on itself only when it is more than the gap.
             if (f / 2 == e / 2 && extent(open[e / 2]) <= 4 * gap)
                 return 0;
             const Vertex &q = endPoint(f);
             const double w = std::hypot(p.x - q.x, p.y - q.y);
-            if (w <= gap)
-                candidates.push_back({w, e, f});
-            return 0;
+            if (w > gap)
+                return 0;
+            only[e] = f;
+            width[e] = w;
+            return ++found > 1 ? 1 : 0;
         });
+        if (found != 1)
+            only[e] = kNone;
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) { return a.width < b.width; });
-    constexpr size_t kNone = size_t(-1);
     std::vector<size_t> partner(2 * open.size(), kNone);
-    std::vector<double> width(2 * open.size(), 0);
-    for (const Candidate &c : candidates) {
-        if (partner[c.a] != kNone || partner[c.b] != kNone)
-            continue;
-        partner[c.a] = c.b;
-        partner[c.b] = c.a;
-        width[c.a] = width[c.b] = c.width;
-    }
+    for (size_t e = 0; e < partner.size(); ++e)
+        if (only[e] != kNone && only[only[e]] == e)
+            partner[e] = only[e];
     std::vector<Loop> loops;
     std::vector<bool> visited(open.size(), false);
     for (size_t c0 = 0; c0 < open.size(); ++c0) {
@@ -922,7 +940,16 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
             c = next / 2;
             entry = next;
         }
-        if (closed) {
+        // Gaps are hairs in an outline's lines: an outline whose gaps add up to
+        // more than a fiftieth of it (strokes lying near each other) is no drawn outline.
+        double perimeter = 0, bridged = 0;
+        for (size_t i = 0; i < loop.vertices.size(); ++i) {
+            const Vertex &p = loop.vertices[i], &q = loop.vertices[(i + 1) % loop.vertices.size()];
+            perimeter += std::hypot(q.x - p.x, q.y - p.y);
+        }
+        for (const ClosedGap &g : loop.gaps)
+            bridged += g.width;
+        if (closed && bridged <= perimeter / 50) {
             loop.vertices.back().bulge = 0; // the last gap's bridge is straight
             loops.push_back(std::move(loop));
         }
@@ -932,7 +959,7 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
 
 } // namespace
 
-std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol)
+std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol, const Progress &progress)
 {
     const QRectF b = drawing.bounds();
     const double size = std::max(b.width(), b.height());
@@ -944,6 +971,15 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol)
     // other; the copies are dropped, or they would close a chain back on
     // itself or nest an outline inside its twin.
     auto q = [&](double v) { return cellOf(v, tolerance); };
+    // Joining takes time and memory with the number of loose pieces: more
+    // than a section drawing ever has is refused before any is looked at.
+    const size_t loose = size_t(std::count_if(drawing.entities.begin(), drawing.entities.end(), [](const Entity &e) {
+        return e.kind == EntityKind::Line || e.kind == EntityKind::Arc || (e.kind == EntityKind::Polyline && !e.closed);
+    }));
+    if (loose > kMaxLoosePieces)
+        fail(QStringLiteral("图形中有 %1 条散开的直线、圆弧和多段线,多于截面图形可有的 %2 条,不能从中找出截面。")
+                 .arg(loose)
+                 .arg(kMaxLoosePieces));
     std::set<std::vector<long long>> seenLoops, seenPieces;
     auto addLoop = [&](Loop l) {
         dropRepeats(l.vertices, tolerance);
@@ -993,7 +1029,7 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol)
     // Joins pieces whose ends meet. Ends are found through a grid of cells
     // a few tolerances wide, each end passed over once it is used, so that
     // large drawings join in linear time.
-    EndGrid ends(tolerance * 4);
+    EndGrid ends(tolerance * 4, 2 * pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i) {
         ends.add(pieces[i].v.front(), 2 * i);
         ends.add(pieces[i].v.back(), 2 * i + 1);
@@ -1028,6 +1064,8 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol)
     };
     std::vector<std::vector<Vertex>> open;
     for (size_t i = 0; i < pieces.size(); ++i) {
+        if (progress && i % 65536 == 0)
+            progress(0.5 * double(i) / double(pieces.size()));
         if (pieces[i].used)
             continue;
         pieces[i].used = true;
@@ -1057,7 +1095,7 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol)
     }
     // What is left open closes across gaps a little wider than rounding.
     if (gap > tolerance)
-        for (Loop &l : bridgeGaps(open, gap, tolerance))
+        for (Loop &l : bridgeGaps(open, gap, tolerance, progress))
             addLoop(std::move(l));
     return loops;
 }

@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -67,11 +68,15 @@ struct Drawing {
     QRectF bounds() const; // of all entities; empty rectangle when there are none
 };
 
+// Long work on a large drawing reports how far it has come (0 to 1) now and
+// then; the report may throw (the user cancelled) to end the work there.
+using Progress = std::function<void(double done)>;
+
 // Parses DXF text. Throws DxfError for a binary DXF, a broken group code
 // pair or a file without an ENTITIES section.
-Drawing parse(const QByteArray &bytes);
+Drawing parse(const QByteArray &bytes, const Progress &progress = {});
 // Reads and parses a file; DxfError also when it cannot be opened.
-Drawing readFile(const QString &path);
+Drawing readFile(const QString &path, const Progress &progress = {});
 
 // A gap between two ends of an outline that was bridged with a straight
 // segment to close it: the middle of the gap and its width, in drawing units.
@@ -112,8 +117,13 @@ struct JoinTolerances {
 
 // The closed outlines of a drawing: closed polylines, circles, and chains of
 // lines, arcs and open polylines whose ends meet, or that close when the
-// gaps between the ends left open are bridged. Open chains are left out.
-std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tolerances = {});
+// gaps between the ends left open are bridged (only where the two ends of a
+// gap have no other end near them). Open chains are left out.
+// A drawing with more than kMaxLoosePieces lines, arcs and open polylines to
+// join is no section drawing (a section has thousands at most; a scanned
+// sketch or an exploded hatch has millions): it is refused with DxfError.
+std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tolerances = {}, const Progress &progress = {});
+constexpr size_t kMaxLoosePieces = 100000;
 
 // Nests the outlines: each outline lies inside the outlines that enclose it;
 // one at even depth is a section's outer outline, one at odd depth a hole of

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace fx::dxf {
@@ -18,10 +19,14 @@ bool inside(const QRectF &outer, const QRectF &inner)
         inner.bottom() <= outer.bottom();
 }
 
-// Draws a chain of vertices as device-coordinate polylines of at most a
-// thousand points each: one path of a million points makes the stroker
-// fill a polygon of millions of edges at once, which takes seconds.
-void drawChain(QPainter &painter, const QTransform &transform, const std::vector<Vertex> &v, bool closed)
+// Draws a chain of vertices as separate device-coordinate lines, a thousand
+// at a time. A polyline goes through the stroker, which fills one polygon of
+// all its pieces: a polyline that crosses itself many times (random zigzags,
+// hatching drawn as one polyline) took it minutes, where lines are drawn one
+// by one in time linear in their length. drawn: the device length so far,
+// told to done after each thousand lines.
+void drawChain(QPainter &painter, const QTransform &transform, const std::vector<Vertex> &v, bool closed, double &drawn,
+               const std::function<void()> &done)
 {
     if (v.empty())
         return;
@@ -31,19 +36,47 @@ void drawChain(QPainter &painter, const QTransform &transform, const std::vector
         appendArcPoints(flat, v[i], v[i + 1], v[i].bulge, kStep);
     if (closed && n > 1)
         appendArcPoints(flat, v.back(), v.front(), v.back().bulge, kStep);
-    std::vector<QPointF> points;
-    points.reserve(flat.size());
-    for (const Vertex &p : flat)
-        points.push_back(transform.map(QPointF(p.x, p.y)));
-    if (points.size() == 1) {
-        painter.drawPoint(points.front());
+    if (flat.size() == 1) {
+        painter.drawPoint(transform.map(QPointF(flat.front().x, flat.front().y)));
         return;
     }
     constexpr size_t kChunk = 1000;
-    for (size_t k = 0; k + 1 < points.size(); k += kChunk)
-        painter.drawPolyline(points.data() + k, int(std::min(kChunk + 1, points.size() - k)));
+    std::vector<QLineF> lines;
+    lines.reserve(std::min(kChunk, flat.size()));
+    QPointF from = transform.map(QPointF(flat.front().x, flat.front().y));
+    for (size_t i = 1; i < flat.size(); ++i) {
+        const QPointF to = transform.map(QPointF(flat[i].x, flat[i].y));
+        lines.emplace_back(from, to);
+        drawn += lines.back().length();
+        from = to;
+        if (lines.size() == kChunk || i + 1 == flat.size()) {
+            painter.drawLines(lines.data(), int(lines.size()));
+            lines.clear();
+            if (done)
+                done();
+        }
+    }
 }
 } // namespace
+
+double drawnLength(const Drawing &drawing, const QTransform &transform)
+{
+    const double scale = std::sqrt(std::abs(transform.determinant()));
+    double length = 0;
+    for (const Entity &e : drawing.entities) {
+        if (e.kind == EntityKind::Text)
+            continue;
+        const std::vector<Vertex> v = e.path();
+        const bool closed = e.closed || e.kind == EntityKind::Circle;
+        for (size_t i = 0; i < v.size() && (i + 1 < v.size() || (closed && v.size() > 1)); ++i) {
+            const Vertex &p = v[i], &q = v[(i + 1) % v.size()];
+            const double chord = std::hypot(q.x - p.x, q.y - p.y);
+            const double angle = 4 * std::atan(std::abs(p.bulge)); // the arc's included angle
+            length += angle > 1e-9 ? chord * angle / (2 * std::sin(angle / 2)) : chord;
+        }
+    }
+    return length * scale;
+}
 
 QTransform fitTransform(const QRectF &window, const QRectF &target)
 {
@@ -96,11 +129,21 @@ QPainterPath entityPath(const Entity &e)
 void render(QPainter &painter, const Drawing &drawing, const QTransform &transform, const RenderStyle &style)
 {
     painter.save();
+    // The painter's state comes back also when a progress report throws.
+    struct Restore {
+        QPainter &p;
+        ~Restore() { p.restore(); }
+    } restore{painter};
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPen pen(style.line);
     pen.setWidthF(style.lineWidth);
     pen.setCosmetic(true);
     const double scale = std::sqrt(std::abs(transform.determinant()));
+    const double total = style.progress ? std::max(drawnLength(drawing, transform), 1e-9) : 0;
+    double drawn = 0;
+    std::function<void()> done;
+    if (style.progress)
+        done = [&] { style.progress(std::min(1.0, drawn / total)); };
     for (const Entity &e : drawing.entities) {
         if (!style.selectionWindow.isNull() && !inside(style.selectionWindow, e.bounds()))
             continue;
@@ -108,7 +151,7 @@ void render(QPainter &painter, const Drawing &drawing, const QTransform &transfo
             painter.setTransform(QTransform());
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
-            drawChain(painter, transform, e.path(), e.closed || e.kind == EntityKind::Circle);
+            drawChain(painter, transform, e.path(), e.closed || e.kind == EntityKind::Circle, drawn, done);
             continue;
         }
         // Texts upright in device coordinates, placed at their mapped point.
@@ -133,7 +176,6 @@ void render(QPainter &painter, const Drawing &drawing, const QTransform &transfo
             painter.drawText(QPointF(x, top + px + lineStep * i), lines[i]);
         }
     }
-    painter.restore();
 }
 
 QImage renderImage(const Drawing &drawing, const QRectF &window, const QSize &size, const RenderStyle &style)

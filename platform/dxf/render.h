@@ -30,7 +30,14 @@ struct RenderStyle {
     // Draws only the entities lying wholly inside this rectangle (drawing
     // coordinates), as a window selection picks them; empty: all.
     QRectF selectionWindow;
+    // Told how far the drawing has come (0 to 1) as it goes; may throw to stop it.
+    Progress progress;
 };
+
+// The length of the lines and curves of the drawing as the transform draws
+// them, in device pixels (arcs by their length): the work a picture of it
+// takes grows with it.
+double drawnLength(const Drawing &drawing, const QTransform &transform);
 
 // Draws the entities with the transform (see fitTransform).
 void render(QPainter &painter, const Drawing &drawing, const QTransform &transform, const RenderStyle &style = {});

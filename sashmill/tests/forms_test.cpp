@@ -1,5 +1,6 @@
 #include "common/ini.h"
 #include "platform/db/db.h"
+#include "platform/ui/progress_window.h"
 #include "platform/ui/scripted_ui.h"
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/main_form.h"
@@ -737,6 +738,50 @@ doc.saveas(sys.argv[2])
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("50"));
     EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")), // the transcript writes a new line as \n
               QStringList{QStringLiteral("msgbox 系统提示 | 截面轮廓有 1 处缺口,已按闭合计算:\\n    (0, 50) 处,宽 0.001 毫米 -> OK")});
+}
+
+// A section drawn with small gaps among loose strokes (a sketch beside it):
+// the section is measured alone, the strokes give no sections to pick.
+// Cancelled in its progress window, the measurement leaves the form as it was.
+TEST_F(FormsTest, SectionAmongStrokesAndACancelledMeasurement)
+{
+    const QString strokes = path(QStringLiteral("strokes.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, math, random, ezdxf
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+rng = random.Random(3)
+for i in range(3000):
+    x, y, a, l = rng.uniform(-300, -100), rng.uniform(0, 200), rng.uniform(0, 2 * math.pi), rng.uniform(1, 6)
+    msp.add_line((x, y), (x + l * math.cos(a), y + l * math.sin(a)))
+msp.add_line((0.2, 0), (100, 0)); msp.add_line((100, 0.1), (100, 50))
+msp.add_line((100, 50), (0, 50)); msp.add_line((0, 49.8), (0, 0))
+doc.saveas(sys.argv[1])
+)PY"), {strokes});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    u.answer(strokes);
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("50"));
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty()) << u.transcript().join('\n').toStdString();
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).value(0).startsWith(QStringLiteral("msgbox 系统提示 | 截面轮廓有 3 处缺口,已按闭合计算:")))
+        << u.transcript().join('\n').toStdString();
+
+    // Measured again, cancelled as soon as its progress window shows.
+    control<QLineEdit>("xcForm", "TextBox3")->setText(QStringLiteral("1"));
+    const int showAfter = fx::ProgressWindow::showAfterMs;
+    fx::ProgressWindow::showAfterMs = 0;
+    u.clearTranscript();
+    u.answer(strokes);
+    u.formClick(QStringLiteral("frmProgress"), QStringLiteral("Command1"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    fx::ProgressWindow::showAfterMs = showAfter;
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("1"));
+    EXPECT_TRUE(u.transcript().contains(QStringLiteral("window frmProgress shown"))) << u.transcript().join('\n').toStdString();
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << u.transcript().join('\n').toStdString();
 }
 
 // A section measured on the profile library is stored with its own picture

@@ -3,6 +3,7 @@
 
 #include "common/vb.h"
 #include "platform/dxf/render.h"
+#include "platform/ui/progress_window.h"
 #include "platform/ui/ui_services.h"
 #include "sashmill/core/measure_section.h"
 #include "sashmill/core/pub_function.h"
@@ -257,11 +258,18 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         warn(fx::dxf::tooLargeMessage(path, size));
         return false;
     }
+    // Reading and joining a large drawing's lines into outlines take a
+    // while: a window shows how far they are (reading the first half, joining
+    // the second) and lets the user cancel, the form left as it was.
+    fx::ProgressWindow progress(QStringLiteral("型材计算"));
     fx::dxf::Drawing drawing;
     try {
-        drawing = fx::dxf::readFile(path);
+        drawing = fx::dxf::readFile(path, [&](double done) { progress.report(done / 2); });
     } catch (const fx::dxf::DxfError &e) {
+        progress.hide();
         warn(QStringLiteral("图形文件读取失败:") + e.message());
+        return false;
+    } catch (const fx::WorkCancelled &) {
         return false;
     }
     // The properties are in millimetres: a drawing in other units is taken
@@ -271,7 +279,18 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         fx::dxf::scale(drawing, millimetres);
     // Every reading of the drawing is offered: where an outline may be a
     // profile's wall or a border drawn around sections, the dialog shows.
-    const fx::dxf::SectionChoices choices = fx::dxf::sectionChoices(drawing);
+    fx::dxf::SectionChoices choices;
+    try {
+        choices = fx::dxf::sectionChoices(
+            fx::dxf::closedLoops(drawing, {}, [&](double done) { progress.report(0.5 + done / 2); }));
+        progress.hide();
+    } catch (const fx::WorkCancelled &) {
+        return false;
+    } catch (const fx::dxf::DxfError &e) {
+        progress.hide();
+        warn(e.message()); // too many loose lines to be a section drawing
+        return false;
+    }
     std::vector<fx::dxf::Region> sections;
     sections.reserve(choices.sections.size());
     for (const fx::dxf::SectionChoice &c : choices.sections)

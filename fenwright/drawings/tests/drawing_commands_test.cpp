@@ -7,6 +7,7 @@
 #include "fenwright/workbook_tools/tests/page_fixture.h"
 #include "platform/dxf/dxf.h"
 #include "platform/ui/drawing_program.h"
+#include "platform/ui/progress_window.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -38,6 +39,18 @@ QByteArray dxfText(double width, double height)
     pair(0, "TEXT"); pair(8, "0"); num(10, width * 0.6); num(20, height * 0.1); num(40, height * 0.06); pair(1, "C1515");
     t += "0\nENDSEC\n0\nEOF\n";
     return t;
+}
+
+// An open polyline of n random vertices over a 1000 x 1000 field: its
+// pieces cross each other everywhere.
+QByteArray crossingPolyline(int n)
+{
+    QByteArray t = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n" + QByteArray::number(n) + "\n70\n0\n";
+    unsigned seed = 50;
+    auto next = [&] { return QByteArray::number((seed = seed * 1103515245u + 12345u) / 65536u % 100000u / 100.0, 'f', 2); };
+    for (int i = 0; i < n; ++i)
+        t += "10\n" + next() + "\n20\n" + next() + "\n";
+    return t + "0\nENDSEC\n0\nEOF\n";
 }
 
 QImage image(int w, int h)
@@ -239,6 +252,47 @@ TEST_F(DrawingCommands, ADxfFileIsDrawnAndKeptWithTheWorkbook)
     EXPECT_EQ(insertAt(40), nullptr);
     EXPECT_EQ(transcript().value(1), QStringLiteral("msgbox 系统提示 | 图形文件“%1”太大(64.0 MB),不能插入:插入的文件最大为 64 MB。 -> OK")
                                          .arg(QDir::toNativeSeparators(big)));
+}
+
+// A polyline of 10,000 random vertices crossing each other is drawn and
+// inserted; a drawing whose lines would only blacken the picture is refused
+// with a message; a drawing cancelled in its progress window leaves the page
+// as it was, without a message.
+TEST_F(DrawingCommands, CrossingPolylinesAreDrawnDenseOnesRefusedAndCancelled)
+{
+    ui.ui.answer(file("zigzag.dxf", crossingPolyline(10000)));
+    Shape *p = insertAt(5);
+    ASSERT_TRUE(p) << transcript().join('\n').toStdString();
+    EXPECT_NEAR(p->height(), 220, 1e-6);
+    QImage shown;
+    ASSERT_TRUE(shown.loadFromData(p->imageData()));
+    const int pad = int(96.0 / 220 * shown.height());
+    int ink = 0, all = 0;
+    for (int x = pad + 40; x < shown.width() - pad - 40; x += 3)
+        for (int y = 40; y < shown.height() - 40; y += 3, ++all)
+            ink += qGray(shown.pixel(x, y)) < 128;
+    EXPECT_GT(ink, all / 2);
+    EXPECT_EQ(transcript().filter("msgbox"), QStringList());
+
+    // 150,000 vertices: some 60 million pixels of line in a picture of 1.5 million.
+    ui.ui.clearTranscript();
+    ui.ui.answer(file("dense.dxf", crossingPolyline(150000)));
+    EXPECT_EQ(insertAt(40), nullptr);
+    EXPECT_TRUE(transcript().value(1).startsWith(QStringLiteral("msgbox 系统提示 | DXF 图形“dense.dxf”的线条太密(画成大样图片共 ")))
+        << transcript().join('\n').toStdString();
+
+    // The progress window shows at once here, and its "取消" is clicked.
+    const int before = sheet->shapes().count();
+    const int showAfter = fx::ProgressWindow::showAfterMs;
+    fx::ProgressWindow::showAfterMs = 0;
+    ui.ui.clearTranscript();
+    ui.ui.answer(file("zigzag2.dxf", crossingPolyline(10000)));
+    ui.ui.formClick("frmProgress", "Command1");
+    EXPECT_EQ(insertAt(40), nullptr);
+    fx::ProgressWindow::showAfterMs = showAfter;
+    EXPECT_EQ(sheet->shapes().count(), before);
+    EXPECT_EQ(transcript(), QStringList({transcript().value(0), "window frmProgress shown"}))
+        << transcript().join('\n').toStdString();
 }
 
 TEST_F(DrawingCommands, EditFindsThePagesDrawing)

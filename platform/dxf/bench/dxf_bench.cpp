@@ -4,10 +4,14 @@
 #include "platform/dxf/render.h"
 #include "platform/dxf/section.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
 
 using namespace fx::dxf;
 
@@ -59,18 +63,126 @@ QByteArray millionVertices(int kind)
     return out;
 }
 
-} // namespace
+// An open polyline of n random vertices over a 1000 x 1000 field: every
+// piece crosses hundreds of others.
+QByteArray crossingPolyline(int n)
+{
+    QByteArray out = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n" + QByteArray::number(n) + "\n70\n0\n";
+    std::mt19937 rng(50);
+    std::uniform_real_distribution<double> u(0, 1000);
+    for (int i = 0; i < n; ++i)
+        out += "10\n" + QByteArray::number(u(rng), 'f', 3) + "\n20\n" + QByteArray::number(u(rng), 'f', 3) + "\n";
+    return out + "0\nENDSEC\n0\nEOF\n";
+}
 
-// Inserting a drawing into a page: parsing it and drawing it into a picture
-// 880 pixels high (at most 6000 wide) with lines two pixels wide, as the
-// page's drawing command does.
-static void BM_MillionVerticesToPicture(benchmark::State &state)
+// A hatch exploded into loose LINEs: 45° lines 10 apart over a 1000 x 1000
+// square, each in dashes 8 long with gaps of 0.5 (some 20,000 LINEs).
+QByteArray explodedHatch()
+{
+    QByteArray out("0\nSECTION\n2\nENTITIES\n");
+    const double r = std::sqrt(0.5);
+    for (double c = -1000; c <= 1000; c += 10) // the line x - y = c
+        for (double t = 0; t < 1500; t += 8.5) {
+            const double x0 = c + t * r, y0 = t * r, x1 = x0 + 8 * r, y1 = y0 + 8 * r;
+            if (x0 < 0 || y0 < 0 || x1 > 1000 || y1 > 1000)
+                continue;
+            out += "0\nLINE\n8\n0\n10\n" + QByteArray::number(x0, 'f', 3) + "\n20\n" + QByteArray::number(y0, 'f', 3) + "\n11\n" +
+                QByteArray::number(x1, 'f', 3) + "\n21\n" + QByteArray::number(y1, 'f', 3) + "\n";
+        }
+    return out + "0\nENDSEC\n0\nEOF\n";
+}
+
+// The drawing just under the 64 MiB a drawing file may have (a million loose
+// strokes), written once by platform/dxf/bench/make_near_limit_drawing.py.
+QString nearLimitDrawing()
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/fx_dxf_bench_near_limit.dxf");
+    if (!QFile::exists(path))
+        QProcess::execute(QStringLiteral("python3"), {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/bench/make_near_limit_drawing.py"), path});
+    return path;
+}
+
+void ensureApp()
 {
     static int argc = 1;
     static char arg0[] = "dxf_bench";
     static char *argv[] = {arg0, nullptr};
     static QGuiApplication *app = new QGuiApplication(argc, argv); // fonts for the painter
     (void)app;
+}
+
+// What 插入大样 does with a drawing: parse it, measure the line it would
+// draw, and (under the limit the page's picture allows) draw it 880 pixels
+// high, at most 6000 wide, with lines two pixels wide.
+void insertDrawing(benchmark::State &state, const QByteArray &bytes)
+{
+    ensureApp();
+    for (auto _ : state) {
+        const Drawing d = parse(bytes);
+        const QRectF b = d.bounds();
+        const double scale = std::min(880 / b.height(), 6000 / b.width());
+        const QSize size(int(b.width() * scale) + 1, int(b.height() * scale) + 1);
+        RenderStyle style;
+        style.lineWidth = 2;
+        const double drawn = drawnLength(d, fitTransform(b, QRectF(QPointF(0, 0), QSizeF(size))));
+        state.counters["drawn_Mpx"] = drawn / 1e6;
+        if (drawn <= 50e6) // refused above (fenwright's kMaxDrawnPixels)
+            benchmark::DoNotOptimize(renderImage(d, b, size, style).width());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// What 型材计算 does with a drawing: parse it, join its outlines (or refuse
+// it), nest them into sections and look for overlaps.
+void measureDrawing(benchmark::State &state, const QByteArray &bytes)
+{
+    for (auto _ : state) {
+        const Drawing d = parse(bytes);
+        try {
+            const std::vector<Region> rs = regions(closedLoops(d));
+            state.counters["sections"] = double(rs.size());
+            benchmark::DoNotOptimize(overlappingSections(rs).size());
+        } catch (const DxfError &) {
+            state.counters["sections"] = -1; // refused
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+} // namespace
+
+// Inserting a polyline of 10,000 or 100,000 random vertices crossing each other.
+static void BM_InsertCrossingPolyline(benchmark::State &state) { insertDrawing(state, crossingPolyline(int(state.range(0)))); }
+BENCHMARK(BM_InsertCrossingPolyline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_InsertExplodedHatch(benchmark::State &state) { insertDrawing(state, explodedHatch()); }
+BENCHMARK(BM_InsertExplodedHatch)->Unit(benchmark::kMillisecond);
+
+static void BM_MeasureExplodedHatch(benchmark::State &state) { measureDrawing(state, explodedHatch()); }
+BENCHMARK(BM_MeasureExplodedHatch)->Unit(benchmark::kMillisecond);
+
+static void BM_InsertNearLimitDrawing(benchmark::State &state)
+{
+    QFile f(nearLimitDrawing());
+    f.open(QIODevice::ReadOnly);
+    insertDrawing(state, f.readAll());
+}
+BENCHMARK(BM_InsertNearLimitDrawing)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_MeasureNearLimitDrawing(benchmark::State &state)
+{
+    QFile f(nearLimitDrawing());
+    f.open(QIODevice::ReadOnly);
+    measureDrawing(state, f.readAll());
+}
+BENCHMARK(BM_MeasureNearLimitDrawing)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Inserting a drawing into a page: parsing it and drawing it into a picture
+// 880 pixels high (at most 6000 wide) with lines two pixels wide, as the
+// page's drawing command does.
+static void BM_MillionVerticesToPicture(benchmark::State &state)
+{
+    ensureApp();
     const QByteArray bytes = millionVertices(int(state.range(0)));
     for (auto _ : state) {
         const Drawing d = parse(bytes);

@@ -585,7 +585,7 @@ TEST(DxfRender, DrawsTheOutlineInItsWindow)
                                "0\nCIRCLE\n10\n300\n20\n25\n40\n10\n"
                                "0\nENDSEC\n0\nEOF\n");
     const QImage all = renderImage(d, d.bounds(), QSize(320, 100));
-    const QImage part = renderImage(d, QRectF(-10, -10, 120, 70), QSize(240, 140), {Qt::black, Qt::black, 1, QRectF(-10, -10, 120, 70)});
+    const QImage part = renderImage(d, QRectF(-10, -10, 120, 70), QSize(240, 140), {Qt::black, Qt::black, 1, QRectF(-10, -10, 120, 70), {}});
     auto dark = [](const QImage &img, int x, int y) { return qGray(img.pixel(x, y)) < 160; };
     // 320 px for 310 units across: the rectangle's left edge at x≈0, bottom at y≈99.
     EXPECT_TRUE(dark(all, 0, 60) || dark(all, 1, 60));
@@ -600,6 +600,49 @@ TEST(DxfRender, DrawsTheOutlineInItsWindow)
             darkRight += dark(part, x, y);
     EXPECT_EQ(darkRight, 0);
     all.save(scratch(QStringLiteral("render_all.png")));
+}
+
+// The length a picture draws, worked by hand: a 30-40-50 line, a circle of
+// radius 10, a quarter arc of radius 4 and a polyline's half circle of
+// radius 1, at a scale of 2 (texts draw no line).
+TEST(DxfRender, LengthDrawnAndCrossingPolylines)
+{
+    const Drawing d = fromText("0\nSECTION\n2\nENTITIES\n"
+                               "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n30\n21\n40\n"
+                               "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n10\n"
+                               "0\nARC\n8\n0\n10\n0\n20\n0\n40\n4\n50\n0\n51\n90\n"
+                               "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n42\n1\n10\n2\n20\n0\n"
+                               "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n5\n1\nA\n"
+                               "0\nENDSEC\n0\nEOF\n");
+    QTransform t;
+    t.scale(2, -2);
+    EXPECT_NEAR(drawnLength(d, t), 2 * (50 + 2 * kPi * 10 + 2 * kPi + kPi), 1e-9);
+
+    // An open polyline of 3000 random vertices crossing itself everywhere is
+    // drawn (black and white, not one patch), telling its progress on the way.
+    QByteArray text = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n3000\n70\n0\n";
+    unsigned seed = 1;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) / 65536u % 1000u; };
+    for (int i = 0; i < 3000; ++i)
+        text += "10\n" + QByteArray::number(next()) + "\n20\n" + QByteArray::number(next()) + "\n";
+    text += "0\nENDSEC\n0\nEOF\n";
+    const Drawing crossing = parse(text);
+    std::vector<double> reports;
+    RenderStyle style;
+    style.progress = [&](double done) { reports.push_back(done); };
+    const QImage image = renderImage(crossing, crossing.bounds(), QSize(400, 400), style);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(ink, image.width() * image.height() / 4);
+    EXPECT_LT(ink, image.width() * image.height());
+    ASSERT_EQ(reports.size(), 3u); // after each thousand lines
+    EXPECT_NEAR(reports.back(), 1, 1e-9);
+    // A report that throws stops the drawing there.
+    struct Stop {};
+    style.progress = [](double done) { if (done > 0.5) throw Stop{}; };
+    EXPECT_THROW(renderImage(crossing, crossing.bounds(), QSize(400, 400), style), Stop);
 }
 
 // Outlines as shops draw them: ends that miss each other by a hair close,
@@ -669,6 +712,79 @@ doc.saveas(path)
             EXPECT_NEAR(widths[k], c.gaps[k], 1e-9) << c.what;
         EXPECT_NEAR(std::abs(loops[0].signedArea()), 10000, 1) << c.what;
     }
+}
+
+// Gaps are bridged where an outline's two ends face each other alone: a
+// rectangle with every corner missed is still measured, while loose strokes
+// lying near each other (a sketch, an exploded hatch), a ring of strokes that
+// is more gap than line and a gap with a third end beside it close nothing.
+TEST(DxfSection, StrayStrokesAreNoSectionsWhileGappedOutlinesClose)
+{
+    const Drawing d = writeWithEzdxf(QStringLiteral("strokes.dxf"), QStringLiteral(R"PY(
+import random
+doc = ezdxf.new("R2000")
+msp = doc.modelspace()
+rng = random.Random(7)
+for i in range(6000):  # strokes 1 to 6 long over 200 x 200
+    x, y, a, l = rng.uniform(0, 200), rng.uniform(0, 200), rng.uniform(0, 2 * math.pi), rng.uniform(1, 6)
+    msp.add_line((x, y), (x + l * math.cos(a), y + l * math.sin(a)))
+# 100 x 50 with each corner missed (the drawing is 1000 wide: gaps up to 1 close)
+msp.add_line((850.3, 0), (950, 0))
+msp.add_line((950, 0.2), (950, 50))
+msp.add_line((949.6, 50), (850, 50))
+msp.add_line((850, 49.75), (850, 0))
+# a ring of six strokes 2 long with gaps of 0.78 between them
+for k in range(6):
+    a0, a1 = k * math.pi / 3, (k + 1) * math.pi / 3
+    mid = (a0 + a1) / 2
+    cx, cy = 900 + 2.51 * math.cos(mid), 300 + 2.51 * math.sin(mid)
+    dx, dy = -math.sin(mid), math.cos(mid)
+    msp.add_line((cx - dx, cy - dy), (cx + dx, cy + dy))
+# a square whose one gap has a stray stroke's end beside it
+msp.add_lwpolyline([(800.5, 500), (850, 500), (850, 550), (800, 550), (800, 500)])
+msp.add_line((800.2, 500.6), (790, 510))
+msp.add_line((0, 1000), (1000, 1000))  # the drawing's extent
+doc.saveas(path)
+)PY"));
+    ASSERT_EQ(d.entities.size(), 6000u + 4 + 6 + 3);
+    const std::vector<Region> rs = regions(d);
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_NEAR(rs[0].area(), 5000, 1);
+    EXPECT_NEAR(rs[0].bounds().left(), 850, 1e-9);
+    std::vector<double> widths;
+    for (const ClosedGap &g : rs[0].gaps())
+        widths.push_back(g.width);
+    std::sort(widths.begin(), widths.end());
+    ASSERT_EQ(widths.size(), 4u);
+    const double expected[] = {0.2, 0.25, 0.3, 0.4};
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(widths[k], expected[k], 1e-9);
+
+    // The joining reports its progress, and a report that throws ends it.
+    std::vector<double> reports;
+    closedLoops(d, {}, [&](double done) { reports.push_back(done); });
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_GE(reports.front(), 0);
+    EXPECT_LE(reports.back(), 1);
+    struct Stop {};
+    EXPECT_THROW(closedLoops(d, {}, [](double done) { if (done >= 0.5) throw Stop{}; }), Stop);
+
+    // More loose pieces than a section drawing has: refused, saying how many.
+    Drawing many;
+    for (size_t i = 0; i <= kMaxLoosePieces; ++i) {
+        Entity e;
+        e.vertices = {{double(i % 1000), double(i / 1000), 0}, {i % 1000 + 0.5, double(i / 1000), 0}};
+        many.entities.push_back(e);
+    }
+    try {
+        closedLoops(many);
+        ADD_FAILURE() << "not refused";
+    } catch (const DxfError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("图形中有 100001 条散开的直线、圆弧和多段线,多于截面图形可有的 100000 条,不能从中找出截面。"));
+    }
+    many.entities.pop_back();
+    EXPECT_TRUE(closedLoops(many).empty());
 }
 
 // Outlines drawn side by side, sharing a piece of an edge, are one section
