@@ -67,7 +67,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     // The background picture scaled to the inner area.
@@ -88,7 +87,6 @@ private:
     QHash<QObject *, Placement> m_pendingHow;
     bool m_placing = false;
     QImage m_background;
-    bool m_placedOnScreen = false;
 };
 
 // The main window of the running program (the last one made), or nullptr.
