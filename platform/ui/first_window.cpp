@@ -17,6 +17,7 @@ namespace {
 // How long after the first showing a frame told by the window manager still
 // makes the window fit again.
 constexpr int kWatchMilliseconds = 5000;
+constexpr int kPollMilliseconds = 100;
 
 bool hasFrame(const QWidget *window)
 {
@@ -61,22 +62,35 @@ protected:
         if (event->type() == QEvent::Show && !m_shown) {
             m_shown = true;
             m_estimated = fit();
-            if (!m_estimated)
+            if (!m_estimated) {
                 finish();
-            else
-                QTimer::singleShot(kWatchMilliseconds, this, [this] { finish(); });
-        } else if (m_shown && m_estimated && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-                   && !(m_window->frameGeometry().size() - m_window->size()).isNull()) {
-            // The window manager has framed the window: fitted again with
-            // the frame it drew, which the estimate may have fallen short of.
-            m_estimated = false;
-            fit();
-            finish();
+                return false;
+            }
+            // The frame is told after the window is mapped, by no event of
+            // the window's own where the window manager keeps the inner
+            // area in place: looked for until it is known.
+            auto *poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this] { fitOnceFramed(); });
+            poll->start(kPollMilliseconds);
+            QTimer::singleShot(kWatchMilliseconds, this, [this] { finish(); });
+        } else if (m_shown && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            fitOnceFramed();
         }
         return false;
     }
 
 private:
+    // Once the window manager has framed the window: fitted again with the
+    // frame it drew, which the estimate may have fallen short of.
+    void fitOnceFramed()
+    {
+        if (!m_estimated || (m_window->frameGeometry().size() - m_window->size()).isNull())
+            return;
+        m_estimated = false;
+        fit();
+        finish();
+    }
+
     bool fit()
     {
         QScreen *screen = m_window->screen();
@@ -87,6 +101,7 @@ private:
 
     void finish()
     {
+        m_estimated = false;
         m_window->removeEventFilter(this);
         deleteLater();
     }
