@@ -12,6 +12,7 @@
 #include "platform/com/com.h"
 #include "platform/help/help.h"
 #include "platform/excel/application.h"
+#include "platform/ui/first_window.h"
 #include "platform/ui/ui_services.h"
 
 #include <QAction>
@@ -83,13 +84,19 @@ MacrosDialog::MacrosDialog(QWidget *parent) : QDialog(parent)
             ui().messageBox(QStringLiteral("没有宏 %1").arg(m_name->text()), kTitle, MsgButtons::OK, MsgIcon::Exclamation);
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_list, &QListWidget::currentTextChanged, m_name, &QLineEdit::setText);
+    // The name box offers the chosen macro selected, so typing a name
+    // replaces it ("bj" runs bj, not Aboutbj).
+    connect(m_list, &QListWidget::currentTextChanged, m_name, [this](const QString &name) {
+        m_name->setText(name);
+        m_name->selectAll();
+    });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         m_name->setText(item->text());
         accept();
     });
     if (m_list->count())
         m_list->setCurrentRow(0);
+    m_name->setFocus();
     resize(360, 420);
 }
 
@@ -680,6 +687,7 @@ int runWindow(const QString &installFolder, const QStringList &files)
         if (!shell.application()->activeWorkbook())
             shell.newWorkbook(); // a spreadsheet program starts with an empty workbook
         window.resize(1280, 820);
+        fx::fitFirstWindow(&window);
         window.refresh();
         window.show();
         shell.startUp();

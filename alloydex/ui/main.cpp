@@ -2,6 +2,7 @@
 #include "alloydex/ui/main_window.h"
 #include "alloydex/ui/texts.h"
 
+#include "platform/ui/first_window.h"
 #include "platform/ui/ui_services.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     fx::installChineseTranslations();
     QApplication::setApplicationName(alloydex::kProgramTitle);
     alloydex::TfrmMetalManual window(QApplication::applicationFilePath());
+    fx::fitFirstWindow(&window);
     window.show();
     return app.exec();
 }

@@ -2,7 +2,6 @@
 
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
-#include "common/vb.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/ui/ui_services.h"
 
@@ -12,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace cutledger {
 
@@ -34,6 +34,19 @@ xlForm *loadForm()
     }
     loadedForm() = form;
     return form;
+}
+
+// A window count as a shop types it: decimal digits, thousands in groups of
+// three ("1,200"), a point only before zeros ("3.0"), blanks around it. Signs
+// other than "+", fractions, exponents and VB's "&H" and "&O" forms are
+// refused: I2 would get a negative or fractional count, a thousand windows
+// from "1e3", or the text "&H10", on which the page's quantity formulas give
+// #VALUE!.
+bool isWindowCount(const QString &text)
+{
+    static const QRegularExpression count(QStringLiteral("^\\+?([0-9]+|[0-9]{1,3}(,[0-9]{3})+)(\\.0*)?$"));
+    const QString t = text.trimmed();
+    return t.isEmpty() || count.match(t).hasMatch();
 }
 
 } // namespace
@@ -65,11 +78,11 @@ xlForm::xlForm(QWidget *parent) : QDialog(parent)
     auto *Command1 = new QPushButton(QStringLiteral("确 定"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     layout->addRow(Command1);
-    // Hides the dialog, which stays loaded; a window count must be a number
-    // (or left empty), as the page's count cell I2 is counted and multiplied.
+    // Hides the dialog, which stays loaded; a window count must be a whole
+    // number of zero or more (or left empty), as the page's count cell I2 is
+    // counted and multiplied.
     connect(Command1, &QPushButton::clicked, this, [this] {
-        const QString count = Text2->text().trimmed();
-        if (!count.isEmpty() && !fx::vb::IsNumeric(count)) {
+        if (!isWindowCount(Text2->text())) {
             showMessage(QStringLiteral("数量“%1”不是数字,请输入门窗数量!").arg(Text2->text()), fx::MsgIcon::Exclamation);
             Text2->setFocus();
             Text2->selectAll();

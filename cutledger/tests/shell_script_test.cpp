@@ -770,3 +770,60 @@ print(sqlite3.connect(sys.argv[2]).execute("SELECT COUNT(*) FROM data WHERE mc =
 }
 
 } // namespace
+
+namespace {
+
+// A window count is a whole number of zero or more typed in decimal: on the
+// panel's template tab, a starter template (its quantities and areas are
+// formulas over its count cell) applied to the sample job three times, after
+// refusals of counts that are no such number; the page's figures read back
+// from the shell and the saved workbook.
+TEST(CutledgerShell, TheWindowCountOfANewPageIsAWholeNumberTypedInDecimal)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-window-count"));
+    const QString book = copyOfSampleJob(install);
+    ASSERT_FALSE(book.isEmpty());
+    const QStringList refused = {"-3", "&H10", "1e3", "2.5", "３", "3,5"};
+    const QStringList accepted = {" 4 ", "0", "1,200"};
+    QString script = "open \"" + book + "\"\nsheet 2#楼\nmacro scmenu\n";
+    for (int i = 0; i < accepted.size(); ++i) {
+        script += "select A171\n"
+                  "form screenForm TreeView1 \"90系列推拉窗\\C1515 TC1 卧室推拉窗\"\n"
+                  "answer No\nanswer Yes\n"
+                  "form xlForm Text1 C90" + QString::number(i) + "\n";
+        if (i == 0)
+            for (const QString &count : refused)
+                script += "form xlForm Text2 \"" + count + "\"\nform xlForm click Command1\n";
+        script += "form xlForm Text2 \"" + accepted[i] + "\"\nform xlForm click Command1\n"
+                  "form screenForm click ComOk\n"
+                  "macro scmenu\n";
+        script += "print I172:I172\nprint Q173:Q175\nprint S172:T172\n";
+    }
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(install + "/script.txt", script + "save\n", install);
+    const QString all = r.lines.join('\n');
+    ASSERT_EQ(r.status, 0) << all.toStdString();
+    for (const QString &count : refused)
+        EXPECT_EQ(r.lines.count("msgbox 系统提示 | 数量“" + count + "”不是数字,请输入门窗数量! -> OK"), 1) << count.toStdString();
+    EXPECT_EQ(r.lines.count("msgbox 运行提示 | 引用成功! -> OK"), 3) << all.toStdString();
+    // The count, three quantities (=$I$172*1, *1, *2) and the two areas.
+    const QStringList shown = {"4", "4", "4", "8", "9\t8.76", "0", "0", "0", "0", "0\t0",
+                               "1,200", "1200", "1200", "2400", "2700\t2628.48"};
+    QStringList printed;
+    for (const QString &line : r.lines)
+        if (!line.contains(' ') || line.contains('\t'))
+            printed << line;
+    EXPECT_EQ(printed, shown) << all.toStdString();
+
+    // Saved and read back by another program: each page's count is a number.
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['2#楼']
+for top in (171, 205, 239):
+    print(ws.cell(top + 1, 7).value, repr(ws.cell(top + 1, 9).value), ws.cell(top + 2, 17).value)
+)"), {book});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().split('\n'),
+              (QStringList{"C902 1200 =$I$172*1", "C901 0 =$I$206*1", "C900 4 =$I$240*1"}));
+}
+
+} // namespace

@@ -192,6 +192,59 @@ TEST_F(ShellScript, CommandsThatAddASheetBeforeTheActiveOneKeepEverySheetThrough
     }
 }
 
+// The weight run on a workbook and a weight list both written by other
+// programs: a code whose weight in the list is empty, a word or 0 gets no
+// weight and no total (an earlier total is emptied), and is named in the
+// run's message and the log; a row without a code is logged by its row only.
+TEST_F(ShellScript, TheWeightRunTreatsAWeightThatIsNoUsableNumberAsMissing)
+{
+    const QString job = install + "/job.xlsx";
+    const QString saved = install + "/saved.xlsx";
+    const auto made = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, sqlite3, openpyxl
+db = sqlite3.connect(sys.argv[3])
+for code, weight in (('TL90-04', None), ('TL90-05', ''), ('TL90-06', '待定'), ('TL90-07', 0)):
+    db.execute('UPDATE lcName SET 线重 = ? WHERE 代号 = ?', (weight, code))
+db.commit()
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb['1#楼']
+ws['S8'] = 0.5; ws['T8'] = '=S8*P8*Q8/1000'   # an earlier weight and total
+ws['O37'] = None                               # a row without a code
+wb.save(sys.argv[2])
+)"), {fx::shelltest::sampleJob(), job, install + "/mdb/newdb.mdb"});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+
+    const ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + job + "\"\nsheet \"1#楼\"\n" + switches({14}, 2) + "macro FormShow\nsave \"" + saved + "\"\n", install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines.mid(0, 3),
+              (QStringList{"dialog MainForm shown",
+                           "msgbox 系统提示 | 当前任务完成,但存在错误!\\n主材线重检索:报价数据库中没有以下代号的线重,"
+                           "其线重和重量单元格已清空:TL90-04、TL90-05、TL90-06、TL90-07 -> OK",
+                           "dialog MainForm closed"}));
+
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['1#楼']
+for r in (5, 6, 7, 8, 9, 37, 38):
+    print(r, ws.cell(r, 15).value, ws.cell(r, 19).value, ws.cell(r, 20).value)
+)"), {saved});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed().split('\n'), (QStringList{"5 TL90-03 0.884 =S5*P5*Q5/1000",
+                                                           "6 TL90-04 None None", "7 TL90-05 None None",
+                                                           "8 TL90-06 None None", "9 TL90-07 None None",
+                                                           "37 None None None", "38 TL90-02 1.196 =S38*P38*Q38/1000"}));
+    QString log;
+    ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
+    const QStringList lines = log.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 6) << log.toStdString();
+    EXPECT_EQ(lines[0], "主材线重检索错误:");
+    EXPECT_TRUE(lines[1].endsWith("第6行主材代号TL90-04在报价数据库中没有线重,线重和重量已清空!")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[4].endsWith("第9行主材代号TL90-07在报价数据库中没有线重,线重和重量已清空!")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].endsWith("第37行没有主材代号,线重和重量已清空!")) << lines[5].toStdString();
+}
+
 TEST_F(ShellScript, SettingsOkStoresTheChangesOfEveryPage)
 {
     // A change on the optimisation page, then one on the last page, OK while

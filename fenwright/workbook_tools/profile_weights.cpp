@@ -1,8 +1,9 @@
 // Profile weight formulas: for the first ten profile rows of every page in
 // scope, the code's linear weight (kg/m) from lcName of the quotation
 // database goes into column S and a total-weight formula into column T. A
-// code without a weight empties both and is named in wtErr and the run's
-// final message.
+// code without a usable weight (none, empty, not a number, 0) empties both
+// and is named in wtErr and the run's final message; a row without a code
+// is a line of wtErr only.
 #include "cutting_list_page.h"
 #include "workbook_tools.h"
 
@@ -13,6 +14,9 @@
 #include "platform/db/db.h"
 
 #include <QSqlQuery>
+
+#include <cmath>
+#include <optional>
 
 namespace fenwright {
 
@@ -31,6 +35,25 @@ QString weightFormula(Worksheet &sheet, int row)
     auto address = [&](int column) { return sheet.cells(row, column).address(false, false); };
     return QStringLiteral("=") + address(colS) + QStringLiteral("*") + address(colP) + QStringLiteral("*")
         + address(colQ) + QStringLiteral("/1000");
+}
+
+// The weight a total can be computed from, rounded to three decimals (halves
+// to even): a number, or a text that is one, above 0 once rounded. An empty
+// weight, a text such as "待定" and 0 weigh nothing, so the row is treated as
+// one whose code the list lacks rather than given a total of 0 kg.
+std::optional<double> usableWeight(const QVariant &value)
+{
+    if (value.isNull() || !fx::vb::IsNumeric(value))
+        return std::nullopt;
+    double weight = 0;
+    try {
+        weight = fx::vb::Round(fx::vb::CDbl(value), 3);
+    } catch (const fx::VbError &) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(weight) || !(weight > 0))
+        return std::nullopt;
+    return weight;
 }
 
 class WeightLookup {
@@ -52,28 +75,25 @@ public:
             QSqlQuery q = m_db.query(QStringLiteral("SELECT 线重 FROM lcName WHERE ") + fx::db::sameText(QStringLiteral("代号"))
                                          + QStringLiteral(" ORDER BY rowid"),
                                      {code});
-            if (q.next()) {
-                const QVariant weight = q.value(0);
-                // An empty weight leaves the weight cell empty; the formula still follows.
-                if (weight.isNull())
-                    sheet.cells(row, colS).setValue(QString());
-                else
-                    sheet.cells(row, colS).setValue(fx::vb::Round(weight.toDouble(), 3));
+            const std::optional<double> weight = q.next() ? usableWeight(q.value(0)) : std::nullopt;
+            if (weight) {
+                sheet.cells(row, colS).setValue(*weight);
                 sheet.cells(row, colT).setFormula(weightFormula(sheet, row));
-            } else {
-                // No weight: both cells are emptied, so no earlier weight or
-                // formula stands for a code the price list does not know.
-                sheet.cells(row, colS).setValue(QString());
-                sheet.cells(row, colT).setValue(QString());
-                appendErrorLine(state().errors.wtErr,
-                                QStringLiteral("文件:") + sheet.workbook()->name() + QStringLiteral("中,工作表:")
-                                    + sheet.name() + QStringLiteral("中,第") + QString::number(row)
-                                    + QStringLiteral("行主材代号") + code
-                                    + QStringLiteral("在报价数据库中没有线重,线重和重量已清空!"),
-                                kCrLf);
-                if (!m_missing.contains(code))
-                    m_missing << code;
+                continue;
             }
+            // No usable weight: both cells are emptied, so no earlier weight
+            // or formula stands for a code the price list does not weigh.
+            sheet.cells(row, colS).setValue(QString());
+            sheet.cells(row, colT).setValue(QString());
+            const QString where = QStringLiteral("文件:") + sheet.workbook()->name() + QStringLiteral("中,工作表:")
+                + sheet.name() + QStringLiteral("中,第") + QString::number(row) + QStringLiteral("行");
+            appendErrorLine(state().errors.wtErr,
+                            code.isEmpty() ? where + QStringLiteral("没有主材代号,线重和重量已清空!")
+                                           : where + QStringLiteral("主材代号") + code
+                                                 + QStringLiteral("在报价数据库中没有线重,线重和重量已清空!"),
+                            kCrLf);
+            if (!code.isEmpty() && !m_missing.contains(code, Qt::CaseInsensitive))
+                m_missing << code;
         }
     }
 

@@ -617,7 +617,7 @@ TEST(ShellScript, AWorkbookAnotherProgramHasOpenIsOfferedReadOnlyAndNeverSavedOv
     ShellRun r = runShell("in-use-no", "answer No\nopen \"" + job + "\"\n", folder);
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.lines.size(), 2) << r.lines.join('\n').toStdString();
-    EXPECT_TRUE(r.lines[0].startsWith("msgbox Microsoft Excel | “job.xlsx”正由另一个程序打开编辑（")) << r.lines[0].toStdString();
+    EXPECT_TRUE(r.lines[0].startsWith("msgbox Fenestrix | “job.xlsx”正由另一个程序打开编辑（")) << r.lines[0].toStdString();
     EXPECT_TRUE(r.lines[0].contains(owner)) << r.lines[0].toStdString();
     EXPECT_TRUE(r.lines[0].endsWith("是否以只读方式打开？\\n（选“是”以只读方式打开，修改后可用“另存为”换一个名称保存；选“否”不打开。） -> No"))
         << r.lines[0].toStdString();
@@ -691,7 +691,7 @@ TEST(ShellScript, ASaveAsksBeforeReplacingAWorkbookAnotherProgramSavedMeanwhile)
     EXPECT_FALSE(book->saved());
     EXPECT_EQ(cellA1(job), "Sheet1!A1\t'他的'");
     EXPECT_EQ(scripted.ui.transcript(),
-              QStringList{"msgbox Microsoft Excel | “job.xlsx”在您打开或上次保存之后已被另一个程序修改并保存。\\n\\n"
+              QStringList{"msgbox Fenestrix | “job.xlsx”在您打开或上次保存之后已被另一个程序修改并保存。\\n\\n"
                           "若保存，您的版本将替换它，另一个程序保存的修改将丢失。是否替换？\\n"
                           "（选“否”不保存，可以用“另存为”换一个名称保存您的修改。） -> No"});
 

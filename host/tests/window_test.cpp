@@ -7,6 +7,7 @@
 #include "host/shell_ui.h"
 #include "host/shell_window.h"
 #include "host/editing.h"
+#include "host/macros.h"
 
 #include "platform/com/com.h"
 #include "platform/excel/application.h"
@@ -27,6 +28,9 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QTest>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -566,4 +570,59 @@ TEST(ShellWindow, ADraggedSheetTabMovesTheSheetPastHiddenOnes)
         order << sheet->name();
     EXPECT_EQ(order, (QStringList{"Sheet1", "Sheet2", "Sheet3"}));
     EXPECT_EQ(tabs->tabText(0), "Sheet1");
+}
+
+// Tools ▸ 宏 (Alt+F8) offers the first macro's name selected in the name box,
+// which has the focus: a name typed replaces it ("bj", not "Aboutbj"), and so
+// it does after another macro was picked in the list.
+TEST(ShellWindow, TheMacrosDialogOffersANameThatTypingReplaces)
+{
+    app();
+    Shell shell(QStringLiteral("/tmp/nowhere"));
+    ShellWindow window(shell);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<MacrosDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            seen << "no dialog";
+            return;
+        }
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("MacroName"));
+        seen << name->text() << name->selectedText() << QString::number(dialog->focusWidget() == name);
+        QTest::keyClicks(dialog->focusWidget(), QStringLiteral("bj"));
+        seen << dialog->chosenMacro();
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("MacroList"));
+        list->setCurrentRow(2);
+        name->setFocus();
+        seen << name->selectedText();
+        QTest::keyClicks(name, QStringLiteral("FormShow"));
+        seen << dialog->chosenMacro();
+        dialog->reject();
+    });
+    QTest::keyClick(&window, Qt::Key_F8, Qt::AltModifier);
+    EXPECT_EQ(seen, (QStringList{"About", "About", "1", "bj", macroNames().value(2), "FormShow"}));
+}
+
+// The shell's first window, at its design size of 1280 × 820, fits the free
+// area of a smaller screen (this offscreen screen's 800 × 800), frame included.
+TEST(ShellWindow, TheFirstWindowFitsTheScreen)
+{
+    app();
+    const QString settings = QStringLiteral(FX_TEST_TMP "/shell-first-window");
+    QDir(settings).removeRecursively();
+    qputenv("XDG_CONFIG_HOME", settings.toUtf8()); // a process of its own under ctest
+    QRect frame, free;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *w = topLevel(QStringLiteral("ShellWindow"))) {
+            frame = w->frameGeometry();
+            free = w->screen()->availableGeometry();
+        }
+        QApplication::quit();
+    });
+    EXPECT_EQ(runWindow(QStringLiteral("/tmp/nowhere"), {}), 0);
+    ASSERT_FALSE(free.isEmpty());
+    EXPECT_LT(free.height(), 820);
+    EXPECT_TRUE(free.contains(frame)) << frame.width() << "x" << frame.height() << " at " << frame.x() << "," << frame.y();
 }

@@ -115,6 +115,23 @@ TEST_F(KerfwiseComponent, ProgressWindowRunsFromZeroToBarLenPlusOne)
     EXPECT_EQ(form.value(), 40);
 }
 
+// A list's values are read to 0.1 mm, a near-half taken as the exact half
+// and rounded to even (worked by hand: 778.45 is held above the half,
+// 1232.55 below it), whether typed into the cell or written as a number.
+TEST_F(KerfwiseComponent, ListValuesAreReadToTenthsWithNearHalvesRoundedToEven)
+{
+    fill(1, 1, {6000.05, 1});
+    fill(2, 1, {1232.55, 2});
+    fill(3, 1, {QStringLiteral("778.45"), 3});
+    fill(4, 1, {778.45, 4.05});
+    fill(5, 1, {778.46, 0.05});
+    const PieceRows read = readPieceRows(sheet->range(QStringLiteral("A1:B5")), 2);
+    ASSERT_TRUE(read.error.isEmpty());
+    const std::vector<std::vector<double>> expected = {
+        {778.5, 0.0}, {778.4, 4.0}, {778.4, 3.0}, {1232.6, 2.0}, {6000.0, 1.0}};
+    EXPECT_EQ(read.rows, expected);
+}
+
 TEST_F(KerfwiseComponent, BarDialogRunWritesPlanTotalsAndStartsBarprint)
 {
     fill(1, 1, {2350, 4});

@@ -1,4 +1,5 @@
 #include "platform/excel/application.h"
+#include "platform/excel/alert_title.h"
 #include "platform/excel/sheet_print.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/shape.h"
@@ -53,7 +54,7 @@ bool Application::dialogSaveAs(Workbook *book)
     const QFileInfo chosen(name);
     if (chosen.exists() && chosen != QFileInfo(book->fullName())
         && ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(chosen.fileName()),
-                           QStringLiteral("Microsoft Excel"), MsgButtons::YesNo, MsgIcon::Exclamation)
+                           alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation)
                != MsgAnswer::Yes)
         return false;
     // Asked once: the save itself does not ask again.
@@ -148,14 +149,14 @@ QVariant Application::inputBox(const QString &prompt, const QString &title, cons
             }
             if (!picked.isNull())
                 return QVariant::fromValue(picked);
-            ui().messageBox(QStringLiteral("输入的引用无效。"), QStringLiteral("Microsoft Excel"), MsgButtons::OK, MsgIcon::Exclamation);
+            ui().messageBox(QStringLiteral("输入的引用无效。"), alertTitle(), MsgButtons::OK, MsgIcon::Exclamation);
             continue;
         }
         if (type & 1) {
             double d;
             if (formula::textToNumber(text, d))
                 return d;
-            ui().messageBox(QStringLiteral("数字无效。"), QStringLiteral("Microsoft Excel"), MsgButtons::OK, MsgIcon::Exclamation);
+            ui().messageBox(QStringLiteral("数字无效。"), alertTitle(), MsgButtons::OK, MsgIcon::Exclamation);
             continue;
         }
         return r.text;

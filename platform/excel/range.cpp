@@ -1,4 +1,5 @@
 #include "platform/excel/range.h"
+#include "platform/excel/alert_title.h"
 #include "platform/excel/sheet_print.h"
 #include "platform/excel/application.h"
 #include "platform/excel/formula.h"
@@ -982,7 +983,7 @@ void Range::setMergeCells(bool on) const
             Application *app = application();
             if (app && app->displayAlerts()) {
                 MsgAnswer ans = ui().messageBox(QStringLiteral("选定区域包含多重数值。合并到一个单元格后只能保留最左上角的数据。"),
-                                                QStringLiteral("Microsoft Excel"), MsgButtons::OKCancel, MsgIcon::Exclamation);
+                                                alertTitle(), MsgButtons::OKCancel, MsgIcon::Exclamation);
                 if (ans != MsgAnswer::OK)
                     continue;
             }

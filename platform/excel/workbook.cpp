@@ -1,4 +1,5 @@
 #include "platform/excel/workbook.h"
+#include "platform/excel/alert_title.h"
 #include "platform/excel/sheet_print.h"
 #include "platform/excel/application.h"
 #include "platform/excel/file_lock.h"
@@ -54,7 +55,7 @@ void Workbook::confirmReplacingChangedFile()
                                           "若保存，您的版本将替换它，另一个程序保存的修改将丢失。是否替换？\n"
                                           "（选“否”不保存，可以用“另存为”换一个名称保存您的修改。）")
                                .arg(name()),
-                           QStringLiteral("Microsoft Excel"), MsgButtons::YesNo, MsgIcon::Exclamation)
+                           alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation)
                == MsgAnswer::Yes)
         return;
     throw VbError(1004, QStringLiteral("没有保存“%1”：磁盘上的文件在您打开或上次保存之后已被另一个程序修改。"
@@ -259,7 +260,7 @@ void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
         confirmReplacingChangedFile();
     if (fi.exists() && !sameFile && m_app && m_app->displayAlerts()) {
         MsgAnswer a = ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(fi.fileName()),
-                                      QStringLiteral("Microsoft Excel"), MsgButtons::YesNo, MsgIcon::Exclamation);
+                                      alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation);
         if (a != MsgAnswer::Yes)
             throw VbError(1004, QStringLiteral("方法“SaveAs”作用于对象“_Workbook”时失败"));
     }
@@ -282,7 +283,7 @@ void Workbook::close(const QVariant &saveChanges)
         if (saveChanges.toBool())
             save();
     } else if (!m_saved && m_app && m_app->displayAlerts()) {
-        MsgAnswer a = ui().messageBox(QStringLiteral("是否保存对“%1”的更改？").arg(name()), QStringLiteral("Microsoft Excel"),
+        MsgAnswer a = ui().messageBox(QStringLiteral("是否保存对“%1”的更改？").arg(name()), alertTitle(),
                                       MsgButtons::YesNoCancel, MsgIcon::Exclamation);
         if (a == MsgAnswer::Cancel)
             throw VbError(1004, QStringLiteral("方法“Close”作用于对象“_Workbook”时失败"));
@@ -324,7 +325,7 @@ void Workbook::reportCircularReference(const Worksheet *sheet, int row, int colu
     m_reportedCycles.insert(where);
     ui().messageBox(QStringLiteral("循环引用：单元格 %1 的公式直接或间接地引用了它自己的结果，循环中的单元格按 0 计算。请检查并改正这个公式。")
                         .arg(where),
-                    QStringLiteral("Microsoft Excel"), MsgButtons::OK, MsgIcon::Exclamation);
+                    alertTitle(), MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 void Workbook::renameSheetReferences(const QString &oldName, const QString &newName)
@@ -433,7 +434,7 @@ Workbook *Workbooks::open(const QString &fileName, bool readOnly)
                 QStringLiteral("“%1”正由另一个程序打开编辑%2。\n\n两个程序都修改并保存时，先保存的修改会丢失。"
                                "是否以只读方式打开？\n（选“是”以只读方式打开，修改后可用“另存为”换一个名称保存；选“否”不打开。）")
                     .arg(name, owner.isEmpty() ? QString() : QStringLiteral("（%1）").arg(owner)),
-                QStringLiteral("Microsoft Excel"), MsgButtons::YesNo, MsgIcon::Exclamation);
+                alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation);
             if (a != MsgAnswer::Yes)
                 throw VbError(1004, QStringLiteral("没有打开“%1”：它正由另一个程序编辑。").arg(name));
             break;

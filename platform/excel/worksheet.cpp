@@ -1,4 +1,5 @@
 #include "platform/excel/worksheet.h"
+#include "platform/excel/alert_title.h"
 #include "platform/excel/shape.h"
 #include "platform/excel/sheet_print.h"
 #include "platform/excel/application.h"
@@ -177,7 +178,7 @@ void Worksheet::deleteSheet()
         bool hasData = !m_rows.empty();
         if (hasData) {
             MsgAnswer a = ui().messageBox(QStringLiteral("选定的工作表将被永久删除。\n• 若要删除选定的工作表，请单击“删除”。\n• 若要取消删除，请单击“取消”。"),
-                                          QStringLiteral("Microsoft Excel"), MsgButtons::OKCancel, MsgIcon::Exclamation);
+                                          alertTitle(), MsgButtons::OKCancel, MsgIcon::Exclamation);
             if (a != MsgAnswer::OK)
                 return;
         }

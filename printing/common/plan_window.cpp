@@ -1,6 +1,7 @@
 #include "plan_window.h"
 
 #include "common/paths.h"
+#include "platform/ui/first_window.h"
 #include "platform/ui/ui_services.h"
 #include "printing/common/plan_common.h"
 
@@ -12,11 +13,8 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
-#include <QShowEvent>
-#include <QStyle>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace printing {
 
@@ -101,50 +99,25 @@ PlanWindow::PlanWindow(const PlanWindowConfig &config, const QString &programFol
         if (QScreen *s = QGuiApplication::primaryScreen())
             move(s->availableGeometry().center() - rect().center());
     }
+    fx::fitFirstWindow(this, [this](const QSize &by) { shrinkBy(by); });
 }
 
 PlanWindow::~PlanWindow() = default;
 
-void PlanWindow::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (m_placedOnScreen)
-        return;
-    m_placedOnScreen = true;
-    if (QScreen *screen = this->screen())
-        placeWithin(screen->availableGeometry());
-}
+void PlanWindow::placeWithin(const QRect &free) { fx::fitWindowInto(this, free, [this](const QSize &by) { shrinkBy(by); }); }
 
-void PlanWindow::placeWithin(const QRect &free)
+void PlanWindow::shrinkBy(const QSize &by)
 {
-    // The title bar and borders: as the system has told them, or, before a
-    // window manager has (the first showing on X11), as large as the style's
-    // title bar with thin borders, so the bottom edge still stays on screen.
-    QSize frameExtra = frameGeometry().size() - size();
-    const QString platform = QGuiApplication::platformName();
-    if (frameExtra.isNull() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-        frameExtra = QSize(8, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 8);
-    const int tooWide = std::max(0, width() + frameExtra.width() - free.width());
-    const int tooHigh = std::max(0, height() + frameExtra.height() - free.height());
-    if (tooWide > 0 || tooHigh > 0) {
-        if (m_config.fixedSize) {
-            // The window keeps a fixed size, only a smaller one: the picture
-            // box and the preview in it lose what the screen cannot show.
-            QWidget *central = centralWidget();
-            central->setFixedSize(central->width() - tooWide, central->height() - tooHigh);
-            m_pi1->resize(m_pi1->width() - tooWide, m_pi1->height() - tooHigh);
-            setFixedSize(width() - tooWide, height() - tooHigh);
-        } else {
-            resize(width() - tooWide, height() - tooHigh);
-        }
+    if (!m_config.fixedSize) {
+        resize(size() - by);
+        return;
     }
-    QRect frame(frameGeometry().topLeft(), size() + frameExtra);
-    if (m_config.fixedSize)
-        frame.moveCenter(free.center());
-    frame.moveLeft(std::clamp(frame.left(), free.left(), std::max(free.left(), free.right() - frame.width() + 1)));
-    frame.moveTop(std::clamp(frame.top(), free.top(), std::max(free.top(), free.bottom() - frame.height() + 1)));
-    if (frame.topLeft() != frameGeometry().topLeft())
-        move(frame.topLeft());
+    // The window keeps a fixed size, only a smaller one: the picture box and
+    // the preview in it lose what the screen cannot show.
+    QWidget *central = centralWidget();
+    central->setFixedSize(central->size() - by);
+    m_pi1->resize(m_pi1->size() - by);
+    setFixedSize(size() - by);
 }
 
 QAction *PlanWindow::action(const QString &name) const { return findChild<QAction *>(name); }

@@ -55,10 +55,9 @@ public:
     // onto it.
     void placeWithin(const QRect &free);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
+    // Makes the window smaller by `by` (a fixed-size window keeps a fixed size).
+    void shrinkBy(const QSize &by);
     void enableFileEntries(bool on);
     void onOpen();
     void onSave();
@@ -69,7 +68,6 @@ private:
     QString m_planFile;
     QWidget *m_pi1 = nullptr;
     std::unique_ptr<fx::preview::Preview> m_preview;
-    bool m_placedOnScreen = false;
 };
 
 } // namespace printing

@@ -330,10 +330,17 @@ TEST_F(MainWindow, ToolbarButtonsHavePicturesAndAllShow)
 {
     writeSettings();
     start();
-    form->show();
-    QApplication::processEvents();
     auto *bar = form->findChild<QToolBar *>(QStringLiteral("Toolbar1"));
     ASSERT_TRUE(bar);
+    // The frame is designed as wide as its toolbar; it opens so where the
+    // screen has the room (this offscreen screen, 800 pixels wide, has not:
+    // there the frame fits the screen and the last buttons go to the » menu).
+    const int designed = form->width();
+    EXPECT_GE(designed, bar->sizeHint().width());
+    form->show();
+    EXPECT_LE(form->frameGeometry().width(), form->screen()->availableGeometry().width());
+    form->resize(designed, form->height());
+    QApplication::processEvents();
     int captioned = 0;
     for (int b = 1; b <= 21; ++b) {
         QAction *a = form->button(b);
@@ -473,9 +480,7 @@ TEST_F(MainWindow, WindowsOpenOnTheScreenWithTheProgramsPictureAndASeamlessBackg
     form->show();
     QApplication::processEvents();
     const QRect free = form->screen()->availableGeometry();
-    EXPECT_GE(form->frameGeometry().top(), free.top());
-    EXPECT_LE(form->frameGeometry().bottom(), free.bottom());
-    EXPECT_GE(form->frameGeometry().left(), free.left());
+    EXPECT_TRUE(free.contains(form->frameGeometry())) << form->frameGeometry().width();
 
     form->toolbarClick(6);
     QWidget *prices = loadedForm(QStringLiteral("DisForm"));

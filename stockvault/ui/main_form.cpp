@@ -5,6 +5,7 @@
 #include "common/vb.h"
 #include "platform/db/hand_over.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/first_window.h"
 #include "stockvault/core/xdt_file.h"
 #include "stockvault/ui/bj_form.h"
 #include "stockvault/ui/data_form.h"
@@ -26,8 +27,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
-#include <QScreen>
-#include <QShowEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStatusBar>
@@ -127,6 +126,9 @@ MainForm::MainForm(const QString &programFolder, const QString &commandLine, QWi
     // The inner area starts at 10410 × 7410 twips; the frame is made wider
     // where the toolbar needs it, so that all of its buttons show.
     resize(qMax(twips(10410), bar->sizeHint().width()), twips(7410));
+    // The first showing fits the screen's free area, frame included; on a
+    // screen narrower than the toolbar its last buttons go to its » menu.
+    fx::fitFirstWindow(this);
     m_area->viewport()->installEventFilter(this);
     endProgram = [] { QApplication::exit(0); };
     startUp(commandLine);
@@ -206,29 +208,6 @@ void MainForm::fitBackground()
     if (m_background.isNull() || inner.isEmpty())
         return;
     m_area->setBackground(QBrush(m_background.scaled(inner, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-}
-
-void MainForm::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (m_placedOnScreen)
-        return;
-    m_placedOnScreen = true;
-    // The first showing starts on the screen's free area and does not reach
-    // below it: a frame taller than that area is made to fit it. (A frame
-    // wider than the screen keeps its width, which its toolbar needs.)
-    QScreen *screen = this->screen();
-    if (!screen)
-        return;
-    const QRect free = screen->availableGeometry();
-    const int frameExtra = frameGeometry().height() - height();
-    if (height() + frameExtra > free.height())
-        resize(width(), std::max(minimumHeight(), free.height() - frameExtra));
-    QRect frame = frameGeometry();
-    frame.moveLeft(std::clamp(frame.left(), free.left(), std::max(free.left(), free.right() - frame.width() + 1)));
-    frame.moveTop(std::clamp(frame.top(), free.top(), std::max(free.top(), free.bottom() - frame.height() + 1)));
-    if (frame.topLeft() != frameGeometry().topLeft())
-        move(frame.topLeft());
 }
 
 void MainForm::setPanelText(int panel, const QString &text)

@@ -79,7 +79,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     // The background picture scaled to the inner area.
@@ -107,7 +106,6 @@ private:
     QHash<QObject *, Placement> m_pendingHow;
     bool m_placing = false;
     QImage m_background;
-    bool m_placedOnScreen = false;
 };
 
 // The main window of the running program (the last one made), or nullptr.

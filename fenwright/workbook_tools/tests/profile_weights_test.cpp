@@ -25,8 +25,11 @@ protected:
         QDir().mkpath(folder);
         fx::db::Connection db = fx::db::Connection::open(folder, QStringLiteral("newdb.mdb"), fx::db::OpenMode::CreateIfMissing);
         db.createMissingTables(fx::db::quotationTables());
+        // Weights a list made by hand may hold besides numbers: none, an
+        // empty text, a word, 0, and one that rounds to 0.
         const QList<std::pair<QString, QVariant>> rows = {
-            {"KC-01", 1.2345678}, {"O'Neil-7", 0.5}, {"DUP", 1.1}, {"DUP", 2.2}, {"NUL", QVariant()}, {"KC-02", 0.75}};
+            {"KC-01", 1.2345678}, {"O'Neil-7", 0.5}, {"DUP", 1.1},   {"DUP", 2.2},    {"NUL", QVariant()},
+            {"KC-02", 0.75},      {"EMPTY", ""},     {"WORD", "待定"}, {"ZERO", 0.0}, {"TINY", 0.0004}};
         int id = 0;
         for (const auto &[code, weight] : rows)
             db.execute(QStringLiteral("INSERT INTO lcName (编号, 代号, 线重) VALUES (?, ?, ?)"),
@@ -54,7 +57,7 @@ TEST_F(ProfileWeights, WeightsAndFormulasOfTheFirstTenRows)
     Workbook *book = newBook();
     Worksheet &s = *book->sheet(1);
     writePages(s, {page("C1", 0)});   // the count test does not apply
-    rows(s, 1, {{"KC-01", 1200, 4}, {" o'neil-7 ", 1000, 2}, {"dup", 1000, 1}, {"MISSING", 1000, 1}, {"NUL", 1000, 1},
+    rows(s, 1, {{"KC-01", 1200, 4}, {" o'neil-7 ", 1000, 2}, {"dup", 1000, 1}, {"MISSING", 1000, 1}, {"kc-02", 100, 1},
                 {"kc-02", 100, 1}, {"kc-02", 100, 1}, {"kc-02", 100, 1}, {"kc-02", 100, 1}, {"kc-02", 100, 1},
                 {"kc-02", 100, 1}});
     s.cells(6, colT).setFormula(QStringLiteral("=1+1"));
@@ -64,9 +67,8 @@ TEST_F(ProfileWeights, WeightsAndFormulasOfTheFirstTenRows)
 
     struct Row { int row; QVariant weight; QString formula; };
     const QList<Row> expected = {
-        {3, 1.235, "=S3*P3*Q3/1000"}, {4, 0.5, "=S4*P4*Q4/1000"},  {5, 1.1, "=S5*P5*Q5/1000"},
-        {6, QVariant(), ""},          {7, QVariant(), "=S7*P7*Q7/1000"}, {12, 0.75, "=S12*P12*Q12/1000"},
-        {13, QVariant(), ""},
+        {3, 1.235, "=S3*P3*Q3/1000"}, {4, 0.5, "=S4*P4*Q4/1000"},     {5, 1.1, "=S5*P5*Q5/1000"},
+        {6, QVariant(), ""},          {12, 0.75, "=S12*P12*Q12/1000"}, {13, QVariant(), ""},
     };
     for (const Row &e : expected) {
         EXPECT_EQ(s.cellValue(e.row, colS), e.weight) << e.row;
@@ -79,6 +81,42 @@ TEST_F(ProfileWeights, WeightsAndFormulasOfTheFirstTenRows)
         << fenwright::state().errors.wtErr.toStdString();
     EXPECT_EQ(fenwright::state().errors.notes,
               QStringList{"主材线重检索:报价数据库中没有以下代号的线重,其线重和重量单元格已清空:MISSING"});
+}
+
+// A weight no total can be computed from (none, an empty text, a word, 0 or
+// one that rounds to 0) is no weight: both cells are emptied, a total
+// written earlier included, and the code is named once; a row without a code
+// is logged by its row and named nowhere else.
+TEST_F(ProfileWeights, AWeightThatIsNoUsableNumberCountsAsMissing)
+{
+    Workbook *book = newBook();
+    Worksheet &s = *book->sheet(1);
+    writePages(s, {page("C1")});
+    rows(s, 1, {{"NUL", 1000, 1}, {"EMPTY", 1000, 1}, {"WORD", 1000, 1}, {"ZERO", 1000, 1}, {"TINY", 1000, 1},
+                {"", 1000, 1}, {"zero", 1000, 2}, {"KC-02", 1000, 2}});
+    for (int r = 3; r <= 10; ++r) {
+        s.cells(r, colS).setValue(9.9);
+        s.cells(r, colT).setFormula(QStringLiteral("=S%1*P%1*Q%1/1000").arg(r));
+    }
+
+    fenwright::state().errors.clear();
+    fenwright::LookupProfileWeights(2);
+
+    for (int r = 3; r <= 9; ++r) {
+        EXPECT_FALSE(s.cellValue(r, colS).isValid()) << r;
+        EXPECT_FALSE(s.cells(r, colT).hasFormula()) << r;
+        EXPECT_FALSE(s.cellValue(r, colT).isValid()) << r;
+    }
+    EXPECT_EQ(s.cellValue(10, colS), QVariant(0.75));
+    EXPECT_DOUBLE_EQ(s.cellValue(10, colT).toDouble(), 1.5);
+    const QStringList log = fenwright::state().errors.wtErr.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(log.size(), 7) << fenwright::state().errors.wtErr.toStdString();
+    EXPECT_TRUE(log[0].endsWith("中,第3行主材代号NUL在报价数据库中没有线重,线重和重量已清空!")) << log[0].toStdString();
+    EXPECT_TRUE(log[5].endsWith("中,第8行没有主材代号,线重和重量已清空!")) << log[5].toStdString();
+    EXPECT_TRUE(log[6].endsWith("中,第9行主材代号zero在报价数据库中没有线重,线重和重量已清空!")) << log[6].toStdString();
+    // Each code once, as the rows wrote it; no empty item for the row without a code.
+    EXPECT_EQ(fenwright::state().errors.notes,
+              QStringList{"主材线重检索:报价数据库中没有以下代号的线重,其线重和重量单元格已清空:NUL、EMPTY、WORD、ZERO、TINY"});
 }
 
 TEST_F(ProfileWeights, ABlankLengthEndsThePage)

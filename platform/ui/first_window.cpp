@@ -1,0 +1,149 @@
+#include "first_window.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace fx {
+
+namespace {
+
+// How long after the first showing a frame told by the window manager still
+// makes the window fit again.
+constexpr int kWatchMilliseconds = 5000;
+constexpr int kPollMilliseconds = 100;
+
+bool hasFrame(const QWidget *window)
+{
+    const Qt::WindowFlags flags = window->windowFlags();
+    const Qt::WindowType type = window->windowType();
+    return !(flags & Qt::FramelessWindowHint) && type != Qt::SplashScreen && type != Qt::ToolTip
+        && type != Qt::Popup;
+}
+
+// Title bar and borders as the window system has told them; before it has
+// (X11 before the window manager framed the window), the style's title bar
+// with thin borders. The offscreen and minimal platforms tell theirs at once.
+QSize frameExtra(const QWidget *window, bool *estimated)
+{
+    const QSize told = window->frameGeometry().size() - window->size();
+    const QString platform = QGuiApplication::platformName();
+    *estimated = told.isNull() && hasFrame(window) && platform != QLatin1String("offscreen")
+        && platform != QLatin1String("minimal");
+    if (!*estimated)
+        return told;
+    return QSize(8, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + 8);
+}
+
+bool maximisedOrFullScreen(const QWidget *window)
+{
+    return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+class FirstWindowFit : public QObject {
+public:
+    FirstWindowFit(QWidget *window, ShrinkWindow shrink)
+        : QObject(window), m_window(window), m_shrink(std::move(shrink))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
+            m_estimated = fit();
+            if (!m_estimated) {
+                finish();
+                return false;
+            }
+            // The frame is told after the window is mapped, by no event of
+            // the window's own where the window manager keeps the inner
+            // area in place: looked for until it is known.
+            auto *poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this] { fitOnceFramed(); });
+            poll->start(kPollMilliseconds);
+            QTimer::singleShot(kWatchMilliseconds, this, [this] { finish(); });
+        } else if (m_shown && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            fitOnceFramed();
+        }
+        return false;
+    }
+
+private:
+    // Once the window manager has framed the window: fitted again with the
+    // frame it drew, which the estimate may have fallen short of.
+    void fitOnceFramed()
+    {
+        if (!m_estimated || (m_window->frameGeometry().size() - m_window->size()).isNull())
+            return;
+        m_estimated = false;
+        fit();
+        finish();
+    }
+
+    bool fit()
+    {
+        QScreen *screen = m_window->screen();
+        if (!screen || maximisedOrFullScreen(m_window))
+            return false;
+        return fitWindowInto(m_window, screen->availableGeometry(), m_shrink);
+    }
+
+    void finish()
+    {
+        m_estimated = false;
+        m_window->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget *m_window;
+    ShrinkWindow m_shrink;
+    bool m_shown = false;
+    bool m_estimated = false;
+};
+
+} // namespace
+
+bool fitWindowInto(QWidget *window, const QRect &free, const ShrinkWindow &shrink)
+{
+    bool estimated = false;
+    const QSize frame = frameExtra(window, &estimated);
+    const QSize room = free.size() - frame;
+    const QSize over(std::max(0, window->width() - room.width()), std::max(0, window->height() - room.height()));
+    if (!over.isNull()) {
+        if (shrink)
+            shrink(over);
+        else
+            window->resize(window->size() - over);
+        if (window->width() > room.width() || window->height() > room.height()) {
+            // Its minimum size is larger than the screen: the window system
+            // makes the most of the screen.
+            window->setWindowState(window->windowState() | Qt::WindowMaximized);
+            return estimated;
+        }
+    }
+    QRect outer(window->frameGeometry().topLeft(), window->size() + frame);
+    outer.moveLeft(std::clamp(outer.left(), free.left(), std::max(free.left(), free.right() - outer.width() + 1)));
+    outer.moveTop(std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() - outer.height() + 1)));
+    if (outer.topLeft() != window->frameGeometry().topLeft())
+        window->move(outer.topLeft());
+    return estimated;
+}
+
+void fitFirstWindow(QWidget *window, ShrinkWindow shrink)
+{
+    if (window)
+        new FirstWindowFit(window, std::move(shrink));
+}
+
+} // namespace fx

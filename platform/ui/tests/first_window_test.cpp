@@ -1,0 +1,102 @@
+// A program's first window on a small screen (offscreen, 1024 x 768, with
+// the frames the platform draws): made to fit the free area, frame included,
+// moved onto it, maximised when its minimum size is larger.
+#include "platform/ui/first_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication &app()
+{
+    static QApplication *a = [] {
+        const QString folder = QStringLiteral(FX_TEST_TMP "/first-window");
+        QDir().mkpath(folder);
+        QFile config(folder + QStringLiteral("/small-screen.json"));
+        config.open(QIODevice::WriteOnly);
+        config.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024, "height": 768,)"
+                     R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        config.close();
+        static QByteArray platform = "offscreen:configfile=" + config.fileName().toUtf8();
+        static int argc = 3;
+        static char arg0[] = "first_window_tests", arg1[] = "-platform";
+        static char *argv[] = {arg0, arg1, platform.data(), nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+QRect freeArea(const QWidget &w) { return w.screen()->availableGeometry(); }
+
+} // namespace
+
+TEST(FirstWindow, ALargerDesignSizeIsMadeToFitTheScreenFrameIncluded)
+{
+    app();
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1024, 768));
+    struct Case {
+        QSize design;
+        QPoint at;
+        QSize expected; // the inner size after the first showing
+    };
+    // The platform's frame is 2 pixels each side.
+    const Case cases[] = {
+        {{1280, 820}, {0, 0}, {1020, 764}},   // the shell's design size
+        {{1032, 494}, {0, 0}, {1020, 494}},   // Stockvault: only too wide
+        {{680, 462}, {0, 0}, {680, 462}},     // fits: kept
+        {{680, 462}, {600, 500}, {680, 462}}, // fits, but placed past the edges: moved
+        {{1024, 768}, {0, 0}, {1020, 764}},   // the screen's own size: the frame must fit too
+    };
+    for (const Case &c : cases) {
+        QMainWindow w;
+        w.statusBar()->showMessage(QStringLiteral("就绪"));
+        w.resize(c.design);
+        w.move(c.at);
+        fx::fitFirstWindow(&w);
+        w.show();
+        QApplication::processEvents();
+        SCOPED_TRACE(testing::Message() << c.design.width() << "x" << c.design.height());
+        EXPECT_EQ(w.size(), c.expected);
+        EXPECT_TRUE(freeArea(w).contains(w.frameGeometry())) << w.frameGeometry().bottom();
+        EXPECT_FALSE(w.isMaximized());
+        // Only the first showing: the user may make it larger afterwards.
+        w.hide();
+        w.resize(c.design);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.size(), c.design);
+    }
+}
+
+TEST(FirstWindow, AMinimumSizeLargerThanTheScreenMaximisesAndAShrinkOfItsOwnIsUsed)
+{
+    app();
+    QMainWindow big;
+    big.setMinimumSize(1100, 500);
+    big.resize(1100, 600);
+    fx::fitFirstWindow(&big);
+    big.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(big.isMaximized());
+
+    // A window that shrinks in its own way (a fixed size made smaller) is
+    // told how much it must lose.
+    QMainWindow fixed;
+    fixed.setFixedSize(1016, 800);
+    QSize told;
+    fx::fitFirstWindow(&fixed, [&](const QSize &by) {
+        told = by;
+        fixed.setFixedSize(fixed.size() - by);
+    });
+    fixed.show();
+    QApplication::processEvents();
+    EXPECT_EQ(told, QSize(0, 36));
+    EXPECT_EQ(fixed.size(), QSize(1016, 764));
+    EXPECT_TRUE(freeArea(fixed).contains(fixed.frameGeometry()));
+}
