@@ -81,6 +81,10 @@ std::shared_ptr<const Expr> parse(const QString &formula);
 // function …) keeps the value its file stored.
 bool evaluable(const Expr &expr);
 
+// Whether a formula text calls a function that reads the clock (TODAY, NOW),
+// whose value changes from one day to the next whatever the cells hold.
+bool readsClock(QStringView formula);
+
 // Evaluates the formula of a cell at (row, column) of sheet; the relative
 // parts of its references are moved by (dRows, dColumns) (a formula shared
 // by cells, see SharedFormula). Defined names of the workbook (the sheet's

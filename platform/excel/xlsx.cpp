@@ -827,6 +827,9 @@ private:
 struct FormulaBudget {
     qint64 count = kMaxDistinctFormulas;
     qint64 chars = kMaxDistinctFormulaChars;
+    // A formula reading the clock (TODAY, NOW) was read: its stored value is
+    // the day the file was saved, so no stored value is taken as current.
+    bool readsClock = false;
 };
 
 // The formula read last in each column of a sheet part. The next one down is
@@ -1043,6 +1046,8 @@ void SheetCells::readRow(int rr, RowData &rd)
                     damaged(file, QStringLiteral("工作簿中各不相同的公式多于 %1 个（读到 %2 时）").arg(kMaxDistinctFormulas).arg(fd.partName));
                 if ((formulaBudget.chars -= f.size()) < 0)
                     damaged(file, QStringLiteral("工作簿中各不相同的公式共多于 %1 个字符（读到 %2 时）").arg(kMaxDistinctFormulaChars).arg(fd.partName));
+                if (!formulaBudget.readsClock && formula::readsClock(f))
+                    formulaBudget.readsClock = true;
             }
             if (arrayFormula) {
                 cell.setArrayFormula(true);
@@ -1705,6 +1710,10 @@ void readXlsx(Workbook *book, const QString &fileName)
         readPageSetup(ws);
     }
     readPrintAreas(book);
+    // Every formula is calculated when first read, as a spreadsheet
+    // recalculates a book whose formulas read the clock on opening.
+    if (formulaBudget.readsClock)
+        book->touch();
     // Media of the modelled pictures are written again with them; media that kept
     // parts still name stay.
     for (const QString &media : usedMedia) {
