@@ -109,6 +109,12 @@ QStringList casesTable()
         "=WEEKDAY(45000)", "=WEEKDAY(45000,2)", "=WEEKDAY(45000,3)", "=WEEKDAY(45001)", "=WEEKDAY(45000,4)",
         "=EDATE(DATE(2024,1,31),1)", "=EOMONTH(DATE(2024,1,15),1)", "=EOMONTH(45000,-1)", "=EDATE(45000,-12)",
         "=NOW()-TODAY()<1", "=YEAR(TODAY())",
+        // Functions the engine evaluated before, over the same cells.
+        "=COUNTA(数据!A1:A11)", "=COUNTBLANK(数据!A1:A11)", "=AVERAGE(数据!B1:B11)", "=MAX(数据!C1:C5)",
+        "=ROUNDUP(2.341,2)", "=ROUNDDOWN(-2.349,1)", "=INT(-2.5)", "=MOD(-7,3)", "=INDEX(数据!G1:H4,3,2)",
+        "=MATCH(500,数据!G1:G4,0)", R"(=MATCH("e",数据!M1:M4,0))", "=VLOOKUP(450,数据!G1:H4,2)",
+        R"(=IFERROR(1/0,"x"))", "=AND(TRUE,1)", R"(=TEXT(45000,"yyyy-mm-dd"))", R"(=LEFT("门窗",1))",
+        "=LEN(数据!A5)", "=ABS(-3)", "=OR(数据!B1>800,FALSE)", "=NOT(0)", R"(=COUNTIF(数据!M1:M4,"<e"))",
     };
     for (int code = 1; code <= 11; ++code) {
         f << QStringLiteral("=SUBTOTAL(%1,数据!F1:F11)").arg(code);
