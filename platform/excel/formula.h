@@ -77,7 +77,7 @@ struct Expr;
 std::shared_ptr<const Expr> parse(const QString &formula);
 
 // Whether every function the formula calls is one the engine evaluates. A
-// formula that calls another (SUMIFS, MEDIAN, OFFSET, a program's _xlfn.
+// formula that calls another (OFFSET, INDIRECT, a program's _xlfn.
 // function …) keeps the value its file stored.
 bool evaluable(const Expr &expr);
 
