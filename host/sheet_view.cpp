@@ -387,12 +387,9 @@ SheetView::CellText SheetView::cellText(const QModelIndex &index) const
     if (const std::optional<double> number = style.wrapText ? std::nullopt : m_model->numberAt(row, col)) {
         // A number is never cut: it shows in the form that fits its cell, or
         // as "#", by the rule the printed page follows (columnNumberText).
-        excel::Worksheet *sheet = m_model->sheet();
-        const double base = sheet && sheet->workbook() ? sheet->workbook()->styles().at(0).fontSize : 0;
-        // The cell's width as a column width: the grid line's pixel is the column's too.
-        const double chars = (own.width() + 1 - 5 * m_model->zoom()) / pixelsPerCharacter();
-        t.text = excel::columnNumberText(*number, style.numberFormat, chars,
-                                         base > 0 && style.fontSize > 0 ? style.fontSize / base : 1);
+        if (excel::Worksheet *sheet = m_model->sheet())
+            t.text = excel::cellNumberText(sheet, col + 1, col + columnSpan(row, col), *number, style.numberFormat,
+                                           style.fontSize);
         return t;
     }
     const int needed = fm.horizontalAdvance(t.text) + 5;

@@ -358,10 +358,13 @@ TEST(SheetView, TheScreenAndThePrintedPageShowAColumnsNumbersAlike)
         printed << t.text;
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(view.cellText(view.sheetModel()->index(0, i)).text, QString::fromLatin1(columns[i].shown)) << i;
-    // The page's font is wider than the column's digits: where the screen's
-    // form does not fit the printed cell, the page takes a shorter one rather
-    // than cutting it.
-    EXPECT_EQ(printed, (QStringList{"161", "1.5E-07", "160.9", "1E+10"}));
+    // The page shows the screen's forms. Its font is wider than the column's
+    // digits: where a form is wider than its printed cell, it is set in a
+    // smaller type rather than cut or given up for a shorter one.
+    EXPECT_EQ(printed, (QStringList{"161", "1.5E-07", "160.9", "1.23E+10"}));
+    const auto texts = doc.pages().item(1).texts();
+    EXPECT_EQ(texts[1].font.size, 12);
+    EXPECT_LT(texts[3].font.size, 12);
     view.grab().save(QStringLiteral(FX_TEST_TMP "/shell_grid_general.png"));
     // The page as printed, to look at beside the screen.
     shell.application()->setPrintTarget(std::make_shared<fx::excel::PdfPrintTarget>(QStringLiteral(FX_TEST_TMP "/shell_grid_general.pdf")));

@@ -1,4 +1,5 @@
 #include "platform/excel/formula.h"
+#include "platform/excel/formula_functions.h"
 #include "platform/excel/number_format.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
@@ -781,13 +782,13 @@ bool knownFunction(const QString &name)
 {
     static const QSet<QString> known = {
         "ABS", "ACOS", "AND", "ASIN", "ATAN", "ATAN2", "AVERAGE", "CEILING", "COLUMN", "COLUMNS", "CONCATENATE",
-        "COS", "COUNT", "COUNTA", "COUNTBLANK", "COUNTIF", "DEGREES", "EVEN", "EXP", "FALSE", "FIND", "FLOOR",
+        "COS", "COUNT", "COUNTA", "COUNTBLANK", "DEGREES", "EVEN", "EXP", "FALSE", "FIND", "FLOOR",
         "HLOOKUP", "IF", "IFERROR", "INDEX", "INT", "ISBLANK", "ISERR", "ISERROR", "ISLOGICAL", "ISNA",
         "ISNONTEXT", "ISNUMBER", "ISTEXT", "LEFT", "LEN", "LN", "LOG", "LOG10", "LOWER", "MATCH", "MAX", "MID",
         "MIN", "MOD", "NA", "NOT", "ODD", "OR", "PI", "POWER", "PRODUCT", "RADIANS", "REPT", "RIGHT", "ROUND",
-        "ROUNDDOWN", "ROUNDUP", "ROW", "ROWS", "SEARCH", "SIGN", "SIN", "SQRT", "SUBSTITUTE", "SUM", "SUMIF",
+        "ROUNDDOWN", "ROUNDUP", "ROW", "ROWS", "SEARCH", "SIGN", "SIN", "SQRT", "SUBSTITUTE", "SUM",
         "SUMPRODUCT", "TAN", "TEXT", "TRIM", "TRUE", "TRUNC", "UPPER", "VALUE", "VLOOKUP"};
-    return known.contains(name);
+    return known.contains(name) || functions::known(name);
 }
 
 bool callsKnownFunctionsOnly(const Expr &e)
@@ -888,8 +889,6 @@ bool textToNumber(const QString &text, double &out)
     return true;
 }
 
-namespace {
-
 int compareNumbers(double x, double y)
 {
     if (x == y)
@@ -906,6 +905,8 @@ int compareNumbers(double x, double y)
     }
     return x < y ? -1 : 1;
 }
+
+namespace {
 
 // Thrown inside the evaluator when a formula needs what the engine does not evaluate.
 struct NotEvaluated {
@@ -1511,7 +1512,7 @@ private:
         return r / f;
     }
 
-    // Criteria of COUNTIF/SUMIF: ">5", "abc", "<>x", 5.
+    // A lookup value matched as COUNTIF's criteria match: ">5", "abc", "<>x", 5.
     bool matches(const Val &v, const Val &crit)
     {
         QString c = crit.k == Val::Str ? crit.s : QString();
@@ -1555,6 +1556,7 @@ private:
     }
 
     Val call(const Expr &e);
+    Val callFunctions(const Expr &e); // the functions of formula_functions.cpp
 
     const Worksheet *m_sheet;
     int m_row, m_col;
@@ -1569,6 +1571,8 @@ Val Evaluator::call(const Expr &e)
     Val err;
     auto need = [&](int lo, int hi) { return n >= lo && n <= hi; };
 
+    if (functions::known(f))
+        return callFunctions(e);
     if (f == "SUM" || f == "AVERAGE" || f == "MIN" || f == "MAX" || f == "PRODUCT" || f == "COUNT") {
         std::vector<double> xs;
         if (!collectNumbers(e, xs, err, f == "COUNT"))
@@ -1626,32 +1630,6 @@ Val Evaluator::call(const Expr &e)
                 return Val::error(xlErrValue);
         }
         return Val::num(count);
-    }
-    if (f == "COUNTIF" || f == "SUMIF") {
-        if (!need(2, 3))
-            return Val::error(xlErrValue);
-        Val range = arg(e, 0);
-        Val crit = sarg(e, 1);
-        if (range.k != Val::Ref)
-            return Val::error(xlErrValue);
-        Val sumRange = n == 3 ? arg(e, 2) : range;
-        if (sumRange.k != Val::Ref)
-            return Val::error(xlErrValue);
-        double acc = 0;
-        bool withBlanks = crit.k == Val::Str && (crit.s.isEmpty() || crit.s.startsWith(QLatin1String("<>")));
-        forCells(range, withBlanks, [&](const Val &v, int r, int c) {
-            if (!matches(v, crit))
-                return;
-            if (f == "COUNTIF")
-                acc += 1;
-            else {
-                Val s = cell(sumRange.sheet, sumRange.area.top + (r - range.area.top),
-                             sumRange.area.left + (c - range.area.left));
-                if (s.k == Val::Num)
-                    acc += s.n;
-            }
-        });
-        return Val::num(acc);
     }
     if (f == "SUMPRODUCT") {
         std::vector<Val> refs;
@@ -2085,6 +2063,115 @@ Val Evaluator::call(const Expr &e)
         return vertical ? lookupCell(table, found, int(idx)) : lookupCell(table, int(idx), found);
     }
     return Val::error(xlErrName);
+}
+
+functions::Value toFunctionValue(const Val &v)
+{
+    functions::Value x;
+    switch (v.k) {
+    case Val::Num:
+        x.kind = functions::Value::Number;
+        break;
+    case Val::Str:
+        x.kind = functions::Value::Text;
+        break;
+    case Val::Bool:
+        x.kind = functions::Value::Boolean;
+        break;
+    case Val::Err:
+        x.kind = functions::Value::Error;
+        break;
+    case Val::Missing:
+        x.kind = functions::Value::Missing;
+        break;
+    default:
+        break;
+    }
+    x.number = v.n;
+    x.text = v.s;
+    x.error = v.err;
+    return x;
+}
+
+Val fromFunctionValue(const functions::Value &x)
+{
+    switch (x.kind) {
+    case functions::Value::Number:
+        return Val::num(x.number);
+    case functions::Value::Text:
+        return Val::str(x.text);
+    case functions::Value::Boolean:
+        return Val::boolean(x.number != 0);
+    case functions::Value::Error:
+        return Val::error(x.error);
+    case functions::Value::Missing: {
+        Val m;
+        m.k = Val::Missing;
+        return m;
+    }
+    default:
+        return Val();
+    }
+}
+
+Val Evaluator::callFunctions(const Expr &e)
+{
+    // The call as formula_functions.cpp sees it: arguments evaluated when asked for.
+    class EvaluatorCall : public functions::Call {
+    public:
+        EvaluatorCall(Evaluator &ev, const Expr &e) : m_ev(ev), m_e(e) {}
+        int count() const override { return int(m_e.args.size()); }
+        functions::Value value(int i) override { return toFunctionValue(m_ev.sarg(m_e, i)); }
+        bool cells(int i, functions::Cells &out, functions::Value &v) override
+        {
+            const Val a = m_ev.arg(m_e, i);
+            if (a.k != Val::Ref) {
+                v = toFunctionValue(a);
+                return false;
+            }
+            out.sheet = a.sheet;
+            out.area = a.area;
+            return true;
+        }
+        bool numbers(int i, std::vector<double> &out, functions::Value &err) override
+        {
+            Expr one;
+            one.kind = Expr::Func;
+            one.args.push_back(m_e.args[i]);
+            Val e;
+            if (m_ev.collectNumbers(one, out, e))
+                return true;
+            err = toFunctionValue(e);
+            return false;
+        }
+        void forCells(const functions::Cells &c, bool withBlanks,
+                      const std::function<void(const functions::Value &, int, int)> &f) override
+        {
+            Val ref;
+            ref.k = Val::Ref;
+            ref.sheet = c.sheet;
+            ref.area = c.area;
+            m_ev.forCells(ref, withBlanks, [&](const Val &v, int r, int col) { f(toFunctionValue(v), r, col); });
+        }
+        functions::Value cell(const Worksheet *sheet, int row, int column) override
+        {
+            return toFunctionValue(m_ev.cell(sheet, row, column));
+        }
+        int compare(const functions::Value &a, const functions::Value &b) override
+        {
+            return compareVals(fromFunctionValue(a), fromFunctionValue(b));
+        }
+
+    private:
+        Evaluator &m_ev;
+        const Expr &m_e;
+    } c(*this, e);
+    const functions::Result r = functions::call(e.text, c);
+    if (r.argument >= 0) {
+        const Val v = eval(*e.args[r.argument]);
+        return v.k == Val::Missing ? Val::num(0) : v;
+    }
+    return fromFunctionValue(r.value);
 }
 
 } // namespace

@@ -77,9 +77,13 @@ struct Expr;
 std::shared_ptr<const Expr> parse(const QString &formula);
 
 // Whether every function the formula calls is one the engine evaluates. A
-// formula that calls another (SUMIFS, MEDIAN, OFFSET, a program's _xlfn.
+// formula that calls another (OFFSET, INDIRECT, a program's _xlfn.
 // function …) keeps the value its file stored.
 bool evaluable(const Expr &expr);
+
+// Whether a formula text calls a function that reads the clock (TODAY, NOW),
+// whose value changes from one day to the next whatever the cells hold.
+bool readsClock(QStringView formula);
 
 // Evaluates the formula of a cell at (row, column) of sheet; the relative
 // parts of its references are moved by (dRows, dColumns) (a formula shared

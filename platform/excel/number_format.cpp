@@ -1,5 +1,7 @@
 #include "platform/excel/number_format.h"
 #include "platform/excel/formula.h"
+#include "platform/excel/workbook.h"
+#include "platform/excel/worksheet.h"
 #include "platform/excel/xl_types.h"
 
 #include <QDateTime>
@@ -542,14 +544,30 @@ double textWidthInDigits(const QString &text)
     return w;
 }
 
-QString columnNumberText(double v, const QString &numberFormat, double columnChars, double fontScale,
-                         const std::function<bool(const QString &)> &alsoFits)
+QString columnNumberText(double v, const QString &numberFormat, double columnChars, double fontScale)
 {
     // A whole character of the width is needed for each character of the
     // text; a tenth is allowed for widths carried through pixels or points.
     return fittedNumberText(v, numberFormat, [&](const QString &text) {
-        return textWidthInDigits(text) * fontScale <= columnChars + 0.1 && (!alsoFits || alsoFits(text));
+        return textWidthInDigits(text) * fontScale <= columnChars + 0.1;
     });
+}
+
+QString cellNumberText(const Worksheet *sheet, int firstColumn, int lastColumn, double v, const QString &numberFormat,
+                       double fontSize)
+{
+    double chars = 0;
+    bool any = false;
+    for (int c = firstColumn; c <= lastColumn; ++c) {
+        const auto it = sheet->columnMap().find(c);
+        const double width = sheet->columnWidthAt(c);
+        if ((it != sheet->columnMap().end() && it->second.hidden) || width <= 0)
+            continue;
+        chars += width + (any ? 5.0 / 7 : 0);
+        any = true;
+    }
+    const double standard = sheet->workbook() ? sheet->workbook()->styles().at(0).fontSize : 0;
+    return columnNumberText(v, numberFormat, chars, standard > 0 && fontSize > 0 ? fontSize / standard : 1);
 }
 
 } // namespace fx::excel

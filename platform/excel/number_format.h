@@ -9,6 +9,8 @@
 
 namespace fx::excel {
 
+class Worksheet;
+
 QString formatValue(const QVariant &value, const QString &numberFormat);
 // The General format of a number in a standard-width cell (at most 11
 // characters; the exponent form from 1E+11 and below 1E-05).
@@ -25,11 +27,16 @@ QString fittedNumberText(double v, const QString &numberFormat, const std::funct
 // screen and the printed page both follow, so a column shows the same digits
 // on both. Each character of the text takes one digit's width (two for a
 // Chinese character), times fontScale, the cell's font size over the
-// default's. alsoFits, when given, must hold too: the printed page passes
-// the test that the text fits its printed cell, so a form the page's font
-// cannot hold is not cut but gives way to a shorter one.
-QString columnNumberText(double v, const QString &numberFormat, double columnChars, double fontScale = 1,
-                         const std::function<bool(const QString &)> &alsoFits = nullptr);
+// default's.
+QString columnNumberText(double v, const QString &numberFormat, double columnChars, double fontScale = 1);
+// The same for a cell of a sheet over the columns first..last (more than one
+// when merged) in a font of fontSize points: their width in characters is
+// the column widths as the sheet holds them (a file's widths without their
+// padding) and the padding between two columns (5 of the 7 pixels of a
+// digit); hidden columns count nothing. The screen and the printed page both
+// take this, whatever the pixels or points the columns come to.
+QString cellNumberText(const Worksheet *sheet, int firstColumn, int lastColumn, double v, const QString &numberFormat,
+                       double fontSize);
 // The width of a text in the default font's digits, as columnNumberText counts it.
 double textWidthInDigits(const QString &text);
 // True when the format shows dates or times.

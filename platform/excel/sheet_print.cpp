@@ -321,18 +321,6 @@ bool wholeOnScreen(const Worksheet *s, const QString &text, const preview::Font 
     return QFontMetrics(f).horizontalAdvance(text) + 2 <= room;
 }
 
-// The text a number prints with in a cell `cellWidth` points wide: the
-// screen's rule (columnNumberText) in the cell's width as a column width, in
-// a form that the printed font holds in the cell.
-QString cellNumberText(double v, const QString &numberFormat, const preview::Font &font, bool italic, double defaultFontSize,
-                       double cellWidth)
-{
-    const double chars = (cellWidth / 0.75 - 5) / 7;     // columnPoints the other way round
-    return columnNumberText(v, numberFormat, chars, defaultFontSize > 0 && font.size > 0 ? font.size / defaultFontSize : 1,
-                            [&](const QString &text) { return textWidth(text, font, italic) + 2 * kTextInset <= cellWidth; });
-}
-
-
 int firstOnPage(const std::vector<Slot> &list, int lo, int hi)
 {
     for (const Slot &t : list)
@@ -509,8 +497,8 @@ void drawCells(preview::Page &page, const PageLayout &p, double originX, double 
                 continue;
             const preview::Font font{st.fontName.isEmpty() ? QStringLiteral("宋体") : st.fontName, st.fontSize, st.bold, 0};
             if (isNumber(value) && !st.wrapText)
-                text = cellNumberText(value.toDouble(), st.numberFormat, font, st.italic, s->workbook()->styles().at(0).fontSize,
-                                      box.width());
+                text = cellNumberText(s, merge ? merge->left : c, merge ? merge->right : c, value.toDouble(),
+                                      st.numberFormat, st.fontSize);
             int align = preview::AlignLeft;
             if (st.hAlign == QLatin1String("center") || st.hAlign == QLatin1String("centerContinuous"))
                 align = preview::AlignCentre;
@@ -537,12 +525,15 @@ void drawCells(preview::Page &page, const PageLayout &p, double originX, double 
             t.width = std::max(0.0, area.width() - 2 * kTextInset) * k;
             t.height = area.height() * k;
             t.font = font;
-            if (!st.wrapText && !isNumber(value)) {
-                // A text the screen shows whole prints whole: where it is wider
-                // than its printed cells, its type is made smaller to fit them.
+            if (!st.wrapText) {
+                // A text the screen shows whole prints whole, and a number in
+                // the form the screen shows: where it is wider than its printed
+                // cells (the printed font's digits are wider than the column's),
+                // its type is made smaller to fit them.
                 const double room = area.width() - 2 * kTextInset;
                 const double printed = textWidth(text, font, st.italic);
-                if (room > 0 && printed > room && wholeOnScreen(s, text, font, st.italic, firstColumn, lastColumn))
+                if (room > 0 && printed > room
+                    && (isNumber(value) || wholeOnScreen(s, text, font, st.italic, firstColumn, lastColumn)))
                     t.font.size *= room / printed * 0.98;   // a little less, for type sizes rounded to the printer's pixels
             }
             t.font.size *= p.scale;

@@ -54,6 +54,14 @@ const QString kCtStrings = QStringLiteral("application/vnd.openxmlformats-office
     throw VbError(1004, text + QStringLiteral("。"));
 }
 
+// A workbook past one of the reader's limits (cells, rows, texts, formulas,
+// formats, sizes): not damaged, only larger than the engine opens.
+[[noreturn]] void beyondLimits(const QString &file, const QString &limit)
+{
+    throw VbError(1004, QStringLiteral("无法打开“%1”：工作簿大于本程序能打开的上限（%2）。可在电子表格程序中把它分成几个较小的工作簿再打开。")
+                            .arg(QFileInfo(file).fileName(), limit));
+}
+
 // ---------------------------------------------------------------- package reading
 
 struct ZipReader {
@@ -164,7 +172,7 @@ QString keptElement(XmlScanner &x, qint64 &kept, const QString &file, const QStr
     ++kept;
     while (x.readNext() != XmlScanner::EndDocument && !x.hasError() && x.depth() >= depth)
         if (x.isStartElement() && ++kept > kMaxKeptElements)
-            damaged(file, QStringLiteral("%1：保留的元素多于 %2 个").arg(part).arg(kMaxKeptElements));
+            beyondLimits(file, QStringLiteral("%1：保留的元素多于 %2 个").arg(part).arg(kMaxKeptElements));
     return QString::fromUtf8(viewMid(x.data(), start, x.tokenEnd() - start));
 }
 
@@ -187,7 +195,7 @@ QList<PackageRelationship> readRels(const QByteArray &data, const QString &file,
         if (x.depth() == 2 && x.name() == "Relationship") {
             out.append({x.attribute("Id"), x.attribute("Type"), x.attribute("Target"), x.attribute("TargetMode")});
             if (out.size() > kMaxRelationships)
-                damaged(file, QStringLiteral("%1：关系多于 %2 个").arg(part).arg(kMaxRelationships));
+                beyondLimits(file, QStringLiteral("%1：关系多于 %2 个").arg(part).arg(kMaxRelationships));
         }
     }
     checkScanner(x, file, part);
@@ -393,7 +401,7 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
                     numFmts.insert(x.intAttribute("numFmtId"), x.attribute("formatCode"));
                 x.skipCurrentElement();
                 if (numFmts.size() > kMaxStyles)
-                    damaged(file, tooMany);
+                    beyondLimits(file, tooMany);
             }
         } else if (n == "fonts") {
             while (x.readNextStartElement()) {
@@ -426,7 +434,7 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
                 }
                 fonts.push_back(f);
                 if (fonts.size() > size_t(kMaxStyles))
-                    damaged(file, tooMany);
+                    beyondLimits(file, tooMany);
             }
         } else if (n == "fills") {
             while (x.readNextStartElement()) {
@@ -448,7 +456,7 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
                 }
                 fills.push_back(f);
                 if (fills.size() > size_t(kMaxStyles))
-                    damaged(file, tooMany);
+                    beyondLimits(file, tooMany);
             }
         } else if (n == "borders") {
             while (x.readNextStartElement()) {
@@ -477,7 +485,7 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
                 }
                 borders.push_back(b);
                 if (borders.size() > size_t(kMaxStyles))
-                    damaged(file, tooMany);
+                    beyondLimits(file, tooMany);
             }
         } else if (n == "cellStyleXfs") {
             // The named styles' formats: what their ids stand for is kept, so
@@ -501,7 +509,7 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
                     f.children = QString::fromUtf8(viewMid(x.data(), inner, x.tokenStart() - inner));
                 fd.namedStyleFormats.push_back(f);
                 if (fd.namedStyleFormats.size() > size_t(kMaxStyles))
-                    damaged(file, tooMany);
+                    beyondLimits(file, tooMany);
             }
             fd.stylesFragments.append({QString::fromUtf8(n), QString::fromUtf8(data.mid(start, x.tokenEnd() - start))});
         } else if (n == "cellXfs") {
@@ -530,7 +538,7 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
                 xfs.push_back(s);
                 xfStyleIds.push_back(xfId);
                 if (xfs.size() > size_t(kMaxStyles))
-                    damaged(file, tooMany);
+                    beyondLimits(file, tooMany);
             }
         } else {
             // Kept as read (cellStyleXfs, cellStyles, dxfs ...); lists as long
@@ -540,7 +548,7 @@ std::vector<quint32> readStyles(Workbook *book, WorkbookFileData &fd, const QByt
             qint64 children = 0;
             while (x.readNext() != XmlScanner::EndDocument && !x.hasError() && x.depth() >= depth) {
                 if (x.isStartElement() && x.depth() == depth + 1 && ++children > kMaxStyles)
-                    damaged(file, tooMany);
+                    beyondLimits(file, tooMany);
             }
             fd.stylesFragments.append({QString::fromUtf8(n), QString::fromUtf8(data.mid(start, x.tokenEnd() - start))});
         }
@@ -632,7 +640,7 @@ SharedStringTable readSharedStrings(WorkbookFileData &fd, const QByteArray &data
         if (!x.isStartElement() || x.name() != "si")
             continue;
         if (qint64(out.ends.size()) >= kMaxStrings)
-            damaged(file, QStringLiteral("%1：字符串多于 %2 个").arg(part).arg(kMaxStrings));
+            beyondLimits(file, QStringLiteral("%1：字符串多于 %2 个").arg(part).arg(kMaxStrings));
         const qsizetype start = x.tokenStart();
         const qsizetype textStart = out.utf8.size(); // the string's text goes straight after the one before
         bool rich = false;
@@ -827,6 +835,9 @@ private:
 struct FormulaBudget {
     qint64 count = kMaxDistinctFormulas;
     qint64 chars = kMaxDistinctFormulaChars;
+    // A formula reading the clock (TODAY, NOW) was read: its stored value is
+    // the day the file was saved, so no stored value is taken as current.
+    bool readsClock = false;
 };
 
 // The formula read last in each column of a sheet part. The next one down is
@@ -928,7 +939,7 @@ void SheetCells::readRow(int rr, RowData &rd)
             continue;
         }
         if (--cellBudget < 0)
-            damaged(file, QStringLiteral("工作簿的单元格多于 %1 个（读到 %2 时）").arg(kMaxCells).arg(fd.partName));
+            beyondLimits(file, QStringLiteral("工作簿的单元格多于 %1 个（读到 %2 时）").arg(kMaxCells).arg(fd.partName));
         // A cell without its reference takes the next column: no further than
         // the last column, which the save could not write for the reader again.
         int cr = rr, cc = colNo + 1;
@@ -1040,9 +1051,11 @@ void SheetCells::readRow(int rr, RowData &rd)
                 damaged(file, QStringLiteral("工作表“%1”单元格 %2：%3").arg(ws->name(), columnLetters(cc) + QString::number(rr), tooBig));
             if (columnFormulas.set(cell, rr, f)) {
                 if (--formulaBudget.count < 0)
-                    damaged(file, QStringLiteral("工作簿中各不相同的公式多于 %1 个（读到 %2 时）").arg(kMaxDistinctFormulas).arg(fd.partName));
+                    beyondLimits(file, QStringLiteral("工作簿中各不相同的公式多于 %1 个（读到 %2 时）").arg(kMaxDistinctFormulas).arg(fd.partName));
                 if ((formulaBudget.chars -= f.size()) < 0)
-                    damaged(file, QStringLiteral("工作簿中各不相同的公式共多于 %1 个字符（读到 %2 时）").arg(kMaxDistinctFormulaChars).arg(fd.partName));
+                    beyondLimits(file, QStringLiteral("工作簿中各不相同的公式共多于 %1 个字符（读到 %2 时）").arg(kMaxDistinctFormulaChars).arg(fd.partName));
+                if (!formulaBudget.readsClock && formula::readsClock(f))
+                    formulaBudget.readsClock = true;
             }
             if (arrayFormula) {
                 cell.setArrayFormula(true);
@@ -1053,7 +1066,7 @@ void SheetCells::readRow(int rr, RowData &rd)
             }
         }
         if (texts.madeCount() > kMaxCellTexts)
-            damaged(file, QStringLiteral("工作簿的单元格中各不相同的文字多于 %1 段（读到 %2 时）").arg(kMaxCellTexts).arg(fd.partName));
+            beyondLimits(file, QStringLiteral("工作簿的单元格中各不相同的文字多于 %1 段（读到 %2 时）").arg(kMaxCellTexts).arg(fd.partName));
         if (cell.hasFormula() && hasV && cell.hasValue())
             cell.markCurrent(gen);
         if (cell.isEmpty() && cell.style == 0)
@@ -1214,7 +1227,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
                     if (a.rows() * qint64(a.columns()) > 1)
                         ws->merges().append(a);
                     if (ws->merges().size() > kMaxMerges)
-                        damaged(file, QStringLiteral("%1：合并区域多于 %2 个").arg(fd->partName).arg(kMaxMerges));
+                        beyondLimits(file, QStringLiteral("%1：合并区域多于 %2 个").arg(fd->partName).arg(kMaxMerges));
                 }
                 x.skipCurrentElement();
             }
@@ -1449,7 +1462,7 @@ void readXlsx(Workbook *book, const QString &fileName)
         damaged(fileName, QStringLiteral("zip"));
     zip_int64_t n = zip_get_num_entries(zr.za, 0);
     if (n < 0 || n > kMaxPackageEntries)
-        damaged(fileName, QStringLiteral("压缩包的条目多于 %1 个").arg(kMaxPackageEntries));
+        beyondLimits(fileName, QStringLiteral("压缩包的条目多于 %1 个").arg(kMaxPackageEntries));
     auto fd = std::make_shared<WorkbookFileData>();
     // Every part's size is checked before anything is inflated. The parts the
     // engine reads itself (the workbook, styles, strings, sheets) are inflated
@@ -1469,12 +1482,12 @@ void readXlsx(Workbook *book, const QString &fileName)
         if (climbsOut(name))
             continue; // not a part of the package: never kept, never written back
         if (!(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(kMaxPartBytes))
-            damaged(fileName, QStringLiteral("%1 解压后超过 %2 MB").arg(name).arg(kMaxPartBytes >> 20));
+            beyondLimits(fileName, QStringLiteral("%1 解压后超过 %2 MB").arg(name).arg(kMaxPartBytes >> 20));
         total += qint64(st.size);
         if (total > kMaxPackageBytes)
-            damaged(fileName, QStringLiteral("解压后的内容超过 %1 MB（读到 %2 时）").arg(kMaxPackageBytes >> 20).arg(name));
+            beyondLimits(fileName, QStringLiteral("解压后的内容超过 %1 MB（读到 %2 时）").arg(kMaxPackageBytes >> 20).arg(name));
         if (isXmlPartName(name) && (xmlTotal += qint64(st.size)) > kMaxXmlBytes)
-            damaged(fileName, QStringLiteral("解压后的 XML 内容超过 %1 MB（读到 %2 时）").arg(kMaxXmlBytes >> 20).arg(name));
+            beyondLimits(fileName, QStringLiteral("解压后的 XML 内容超过 %1 MB（读到 %2 时）").arg(kMaxXmlBytes >> 20).arg(name));
         package.insert(name, Entry{zip_uint64_t(i), st.size});
     }
     auto has = [&](const QString &name) { return package.contains(name); };
@@ -1512,7 +1525,7 @@ void readXlsx(Workbook *book, const QString &fileName)
                 case XmlPartCheck::Run:
                     damaged(fileName, QStringLiteral("%1 中有一段文字超过单元格的上限 %2 个字符").arg(name).arg(kMaxCellChars));
                 default:
-                    damaged(fileName, check->failedLimit()->message);
+                    beyondLimits(fileName, check->failedLimit()->message);
                 }
             }
         }
@@ -1556,7 +1569,7 @@ void readXlsx(Workbook *book, const QString &fileName)
                 fd->overrideTypes.insert(x.attribute("PartName").mid(1), x.attribute("ContentType"));
             // A type for each entry of the package and a few defaults at most.
             if (fd->defaultTypes.size() + fd->overrideTypes.size() > 2 * kMaxPackageEntries)
-                damaged(fileName, QStringLiteral("%1：内容类型多于 %2 个").arg(part).arg(2 * kMaxPackageEntries));
+                beyondLimits(fileName, QStringLiteral("%1：内容类型多于 %2 个").arg(part).arg(2 * kMaxPackageEntries));
         }
         checkScanner(x, fileName, part);
     }
@@ -1602,7 +1615,7 @@ void readXlsx(Workbook *book, const QString &fileName)
                         entries.append({x.attribute("name"), x.attribute("state"), x.attribute("id"), x.intAttribute("sheetId")});
                     x.skipCurrentElement();
                     if (entries.size() > kMaxSheets)
-                        damaged(fileName, QStringLiteral("工作表多于 %1 个").arg(kMaxSheets));
+                        beyondLimits(fileName, QStringLiteral("工作表多于 %1 个").arg(kMaxSheets));
                 }
             } else if (x.name() == "bookViews") {
                 bool first = true;
@@ -1645,7 +1658,7 @@ void readXlsx(Workbook *book, const QString &fileName)
             kept += qint64(it->size);
     const qint64 keptLimit = std::min(kMaxPackageBytes, kKeptBytesBase + kKeptBytesPerByte * QFileInfo(fileName).size());
     if (kept > keptLimit)
-        damaged(fileName, QStringLiteral("图片等保留的部件解压后共 %1 MB，超过这个文件的上限 %2 MB（%3 MB 加文件大小的 %4 倍）")
+        beyondLimits(fileName, QStringLiteral("图片等保留的部件解压后共 %1 MB，超过这个文件的上限 %2 MB（%3 MB 加文件大小的 %4 倍）")
                               .arg(kept >> 20)
                               .arg(keptLimit >> 20)
                               .arg(kKeptBytesBase >> 20)
@@ -1705,6 +1718,10 @@ void readXlsx(Workbook *book, const QString &fileName)
         readPageSetup(ws);
     }
     readPrintAreas(book);
+    // Every formula is calculated when first read, as a spreadsheet
+    // recalculates a book whose formulas read the clock on opening.
+    if (formulaBudget.readsClock)
+        book->touch();
     // Media of the modelled pictures are written again with them; media that kept
     // parts still name stay.
     for (const QString &media : usedMedia) {

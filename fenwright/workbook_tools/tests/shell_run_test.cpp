@@ -225,7 +225,7 @@ TEST(ShellRun, AJobReadsTheStoredValueOfAFormulaTheEngineDoesNotEvaluate)
     // does not evaluate, computed and saved by LibreOffice (24).
     const QString install = makeInstallFolder();
     const QString job = QFileInfo(install).path() + "/job.xlsx";
-    const auto written = fx::shelltest::changedSampleJob(job, QStringLiteral("wb['1#楼']['I2'] = '=MEDIAN(12,24,36)'\n"));
+    const auto written = fx::shelltest::changedSampleJob(job, QStringLiteral("wb['1#楼']['I2'] = '=GCD(48,72)'\n"));
     ASSERT_EQ(written.status, 0) << written.err.toStdString();
     const auto computed = fx::shelltest::runPython(QStringLiteral(R"py(
 import sys, os, subprocess, tempfile, shutil

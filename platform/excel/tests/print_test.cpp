@@ -317,33 +317,46 @@ TEST(NumberFormat, NumbersTakeTheFormThatFitsTheirCell)
     }
 }
 
-// On paper a number takes the form that fits its column's printed width, as
-// on the screen. Worked by hand for the new workbook's font, 宋体 (Noto Serif
-// CJK SC) at 12 points: digits 6.68 points, the point 3.92, "#" 6.89; a column
-// of w characters prints (7w + 5) × 0.75 points wide, 2 points of it kept free
-// on each side (w = 10: 52.25 points for "160.9026", 50.7 points wide).
+// On paper a number takes the form the screen shows, by the column's width
+// in characters (a column w wide holds w characters); where the printed font
+// makes it wider than its cell it is set in a smaller type. Worked by hand
+// for the new workbook's font, 宋体 (Noto Serif CJK SC) at 12 points: digits
+// 6.68 points, the point 3.92; a column of w characters prints (7w + 5) ×
+// 0.75 points wide, 2 points of it kept free on each side (w = 9: 51 points
+// for "160.90256", 47 points wide, so it is set smaller).
 TEST_F(PrintTest, NumbersPrintInTheFormThatFitsTheirColumn)
 {
-    // The screen's rule (a column w wide holds w characters), in forms the
-    // printed font holds in the cell: its digits are wider than the column's.
     Workbook *book = app.workbooks()->add();
     Worksheet *s = book->sheet(1);
     const struct {
         double width;
         const char *shown;
-    } columns[] = {{11, "160.90256"}, {9, "160.903"}, {8, "160.9"}, {6, "160.9"}, {4, "161"}, {3, "##"}, {2, "#"}};
+        bool smaller;
+    } columns[] = {{11, "160.90256", false}, {9, "160.90256", true}, {8, "160.9026", true}, {6, "160.9", false},
+                   {4, "161", false}, {3, "161", true}, {2, "##", true}};
     int c = 1;
     for (const auto &col : columns) {
         s->cells(1, c).setValue(160.90256);
         s->cells(1, c).setColumnWidth(col.width);
         ++c;
     }
+    // A merged cell counts its columns and the padding between them: 2 + 2.5
+    // + 5/7 characters hold "1E+06".
+    s->cells(2, 7).setValue(1234567.0);
+    s->cells(2, 8).setColumnWidth(2.5);
+    s->range("G2:H2").merge();
     preview::Document doc;
     ASSERT_EQ(layoutSheets({s}, doc), 1);
     QStringList shown;
     for (const auto &col : columns)
         shown << QString::fromLatin1(col.shown);
-    EXPECT_EQ(textsOf(doc.pages().item(1)), shown);
+    const auto texts = doc.pages().item(1).texts();
+    ASSERT_EQ(int(texts.size()), 8);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(texts[i].text, shown[i]) << columns[i].width;
+        EXPECT_EQ(texts[i].font.size < 12, columns[i].smaller) << columns[i].width;
+    }
+    EXPECT_EQ(texts[7].text, "1E+06");
 }
 
 TEST_F(PrintTest, PdfPrinterWritesOneFilePerJob)

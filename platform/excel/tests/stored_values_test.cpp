@@ -39,13 +39,13 @@ TEST_F(StoredValues, AnEditKeepsTheStoredValuesOfWhatTheEngineDoesNotEvaluate)
 {
     data->range("G1").setValue(1); // an edit elsewhere: every formula is evaluated again
     const QList<QPair<const char *, const char *>> expected = {
-        {"E1", "5"},        // SUMIFS: stored
-        {"E2", "900"},      // MEDIAN: stored
-        {"E3", "51"},       // =E1*10+1 reads the stored 5
+        {"E1", "5"},        // SUMIFS
+        {"E2", "900"},      // MEDIAN
+        {"E3", "51"},       // =E1*10+1
         {"E4", "4900"},     // SUM of the workbook's name 总长
         {"E5", "15"},       // SUM of the sheet's own name 件数
         {"E6", "#VALUE!"},  // what LibreOffice stored for the array formula typed as a normal one
-        {"E7", "1203"},     // LARGE + COUNTIFS: stored
+        {"E7", "1203"},     // LARGE + COUNTIFS
         {"E8", "TRUE"},     // 0.1+0.2=0.3
         {"E9", "1600"},     // OFFSET: stored
         {"E10", "6"},
@@ -63,9 +63,11 @@ TEST_F(StoredValues, AnEditKeepsTheStoredValuesOfWhatTheEngineDoesNotEvaluate)
     EXPECT_EQ(text("E4"), "5000");
     EXPECT_EQ(text("E5"), "20");
     EXPECT_EQ(text("E10"), "11");
-    EXPECT_EQ(text("E1"), "5");
+    EXPECT_EQ(text("E1"), "10");        // SUMIFS follows C1
+    EXPECT_EQ(text("E2"), "1000");      // MEDIAN follows B1
+    EXPECT_EQ(text("E9"), "1600");      // OFFSET: stored
     // A formula typed now has no stored value: what the engine cannot evaluate shows so.
-    data->range("G2").setFormula("=MEDIAN(B1:B5)");
+    data->range("G2").setFormula("=SUM(OFFSET(B1,0,0,2,1))");
     data->range("G3").setFormula("=SUM(无此名)");
     data->range("G7").setFormula("=B1:B5");
     data->range("G8").setFormula("=IFERROR(B1:B5*2,0)");
@@ -92,7 +94,7 @@ print(" ".join(rows[r][4] for r in (0, 2, 3, 10)))
                                                {out}, 180000);
     ASSERT_EQ(read.status, 0) << read.err.toStdString();
     // LibreOffice calculates the array formula E11 again: the least width over 800, now B1's 1000.
-    EXPECT_EQ(read.out.trimmed().toStdString(), "5 900 51 5000 20 1203 1600 900 False\n5 51 5000 1000");
+    EXPECT_EQ(read.out.trimmed().toStdString(), "10 1000 101 5000 20 1203 1600 900 False\n10 101 5000 1000");
 }
 
 TEST_F(StoredValues, AnArrayFormulaStaysOneThroughAnEditAndASave)

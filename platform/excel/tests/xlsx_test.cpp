@@ -724,9 +724,15 @@ TEST_F(Xlsx, SmallPackagesHoldingFarTooMuchAreOpenedOrRefusedWithinTheirMemory)
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << all[i].name << " ended with status " << status;
         const QString got = QString::fromUtf8(outcome);
-        if (*expected[i].refusal)
+        if (*expected[i].refusal) {
             EXPECT_TRUE(got.contains(QString::fromUtf8(expected[i].refusal))) << all[i].name << ": " << got.toStdString();
-        else
+            // A package past a limit is a workbook larger than the engine opens;
+            // one that breaks the file format is damaged.
+            const bool broken = QByteArray(all[i].name).startsWith("deep-") || QByteArray(all[i].name) == "row-99999999"
+                                || QByteArray(all[i].name) == "cells-past-xfd" || QByteArray(all[i].name) == "overlapping-cols";
+            EXPECT_EQ(got.contains(QStringLiteral("已损坏")), broken) << all[i].name << ": " << got.toStdString();
+            EXPECT_EQ(got.contains(QStringLiteral("工作簿大于本程序能打开的上限")), !broken) << all[i].name;
+        } else
             EXPECT_EQ(got, "opened") << all[i].name;
         QFile::remove(file);
     }

@@ -1,0 +1,79 @@
+#pragma once
+// Functions of the formula language kept apart from the evaluator's core
+// (formula.cpp): conditional counts, sums and averages (COUNTIF … AVERAGEIFS),
+// order statistics (MEDIAN, LARGE, SMALL, RANK, STDEV, VAR), SUBTOTAL, LOOKUP,
+// CHOOSE and the date functions. The evaluator hands a call over through
+// `Call`, which evaluates the arguments on demand.
+#include "platform/excel/range.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace fx::excel {
+class Worksheet;
+}
+
+namespace fx::excel::formula {
+
+// Numbers compare equal when they agree to 15 significant digits; -1, 0, 1.
+int compareNumbers(double x, double y);
+
+namespace functions {
+
+// One value as a function sees it.
+struct Value {
+    enum Kind { Empty, Number, Text, Boolean, Error, Missing } kind = Empty;
+    double number = 0;      // also a Boolean's 0/1
+    QString text;
+    int error = 0;
+
+    static Value num(double v);     // #NUM! when not finite
+    static Value boolean(bool b);
+    static Value err(int code);
+};
+
+// A reference argument: cells of one sheet.
+struct Cells {
+    const Worksheet *sheet = nullptr;
+    Area area;
+};
+
+// A function's call as the evaluator hands it over.
+class Call {
+public:
+    virtual ~Call() = default;
+    virtual int count() const = 0;
+    // The argument as one value (a range meets the formula's row or column); Missing when omitted.
+    virtual Value value(int i) = 0;
+    // The argument as a reference; false, with its value in v, when it is none.
+    virtual bool cells(int i, Cells &out, Value &v) = 0;
+    // The numbers of an argument as SUM takes them; false with the error met.
+    virtual bool numbers(int i, std::vector<double> &out, Value &err) = 0;
+    // Every cell of a reference that holds something (all of them with blanks), rows first.
+    virtual void forCells(const Cells &cells, bool withBlanks, const std::function<void(const Value &, int, int)> &f) = 0;
+    virtual Value cell(const Worksheet *sheet, int row, int column) = 0;
+    // The spreadsheet's order of values: numbers, texts, logicals; -1, 0, 1.
+    virtual int compare(const Value &a, const Value &b) = 0;
+};
+
+// What a function gives: a value, or one of its arguments as it stands
+// (CHOOSE gives its chosen argument, a reference stays one).
+struct Result {
+    Value value;
+    int argument = -1;
+    Result(const Value &v) : value(v) {}
+    static Result passArgument(int i)
+    {
+        Result r(Value{});
+        r.argument = i;
+        return r;
+    }
+};
+
+// Whether `name` (upper case) is one of these functions.
+bool known(const QString &name);
+Result call(const QString &name, Call &call);
+
+} // namespace functions
+} // namespace fx::excel::formula

@@ -1,0 +1,238 @@
+// The functions job sheets use, each against LibreOffice on a table of
+// cases: a book written by openpyxl holds the inputs and the formulas (no
+// stored values), LibreOffice calculates it once, and the engine opening
+// the same book must give the same value in every cell.
+#include "platform/excel/excel.h"
+
+#include "platform/ui/scripted_ui.h"
+#include "host/testing/shell_run.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace fx::excel;
+
+namespace {
+
+// The inputs on sheet 数据, and each formula in column A of sheet 公式; the
+// values LibreOffice gives them come back as a JSON list.
+const char *kWriteAndCalculate = R"py(
+import sys, json, os, subprocess, tempfile, openpyxl
+path, formulas = sys.argv[1], json.loads(sys.argv[2])
+wb = openpyxl.Workbook()
+d = wb.active
+d.title = "数据"
+rows = [
+    # A category   B width   C with an error  D date   E rank  F subtotals            G key H result  I..L across  M text key N
+    ["门",         750,      10,              45000,   10,     100,                   0,    "小",     0,  100, 500, 1000, "a", 1],
+    ["窗",         900,      "=1/0",          45351,   20,     200,                   100,  "中",     "小", "中", "大", "特大", "c", 2],
+    ["门",         820,      30,              None,    20,     300,                   500,  "大",     None, None, None, None, "e", 3],
+    [None,         1200,     40,              None,    30,     "=SUBTOTAL(9,F1:F3)",  1000, "特大",   None, None, None, None, "g", 4],
+    ["apple",      640,      5,               None,    None,   5,                     None, None,     None, None, None, None, None, None],
+    ["Apricot",    "text",   "5",             None,    "x",    6,                     None, None,     None, None, None, None, None, None],
+    ["b",          None,     None,            None,    5,      "=SUBTOTAL(109,F5:F6)", None, None,    None, None, None, None, None, None],
+    ['=""',        5,        7,               None,    None,   1000,                  None, None,     None, None, None, None, None, None],
+    ["ab",         450,      8,               None,    None,   2000,                  None, None,     None, None, None, None, None, None],
+    ["a*",         300,      9,               None,    None,   4000,                  None, None,     None, None, None, None, None, None],
+    ["5",          5,        11,              None,    None,   "=SUBTOTAL(9,F8:F10)", None, None,     None, None, None, None, None, None],
+]
+for r, row in enumerate(rows, 1):
+    for c, v in enumerate(row, 1):
+        if v is not None:
+            d.cell(r, c, v)
+d.row_dimensions[9].hidden = True
+f = wb.create_sheet("公式")
+for i, text in enumerate(formulas, 1):
+    f.cell(i, 1, text)
+wb.save(path)
+with tempfile.TemporaryDirectory() as tmp:
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless",
+                    "--convert-to", "xlsx", "--outdir", tmp, path], check=True, capture_output=True)
+    out = openpyxl.load_workbook(os.path.join(tmp, os.path.basename(path)), data_only=True)["公式"]
+    print(json.dumps([out.cell(i, 1).value for i in range(1, len(formulas) + 1)], ensure_ascii=False))
+)py";
+
+QStringList casesTable()
+{
+    QStringList f = {
+        // Criteria: equal (any case), "=x", "<>", "=", "", wildcards, numbers written as text, order.
+        R"(=COUNTIF(数据!A1:A11,"门"))", R"(=COUNTIF(数据!A1:A11,"=门"))", R"(=COUNTIF(数据!A1:A11,"<>门"))",
+        R"(=COUNTIF(数据!A1:A11,"<>"))", R"(=COUNTIF(数据!A1:A11,"="))", R"(=COUNTIF(数据!A1:A11,""))",
+        R"(=COUNTIF(数据!A1:A11,"a*"))", R"(=COUNTIF(数据!A1:A11,"A*"))", R"(=COUNTIF(数据!A1:A11,"?"))",
+        R"(=COUNTIF(数据!A1:A11,"??"))", R"(=COUNTIF(数据!A1:A11,"*"))", R"(=COUNTIF(数据!A1:A11,"a~*"))",
+        R"(=COUNTIF(数据!A1:A11,"<>a*"))", R"(=COUNTIF(数据!A1:A11,5))", R"(=COUNTIF(数据!A1:A11,"5"))",
+        R"(=COUNTIF(数据!A1:A11,">b"))", R"(=COUNTIF(数据!B1:B11,">5"))", R"(=COUNTIF(数据!B1:B11,">=750"))",
+        R"(=COUNTIF(数据!B1:B11,"<800"))", R"(=COUNTIF(数据!B1:B11,5))", R"(=COUNTIF(数据!B1:B11,TRUE))",
+        R"(=COUNTIF(数据!B1:B11,"<>750"))", R"(=COUNTIF(数据!C1:C11,">0"))", R"(=COUNTIF(数据!B1:B11,数据!Z1))",
+        R"(=COUNTIF(数据!C1:C11,"5"))", R"(=COUNTIF(数据!B1:B11,"t*"))",
+        // Conditional sums and averages; errors in the summed cells, ranges of other sizes.
+        R"(=SUMIF(数据!A1:A11,"门",数据!B1:B11))", R"(=SUMIF(数据!B1:B11,">800"))",
+        R"(=SUMIF(数据!A1:A11,"a*",数据!C1:C11))", R"(=SUMIF(数据!A1:A11,"窗",数据!C1:C11))",
+        R"(=SUMIF(数据!A1:A11,"门",数据!C1))", R"(=SUMIF(数据!A1:A11,"<>",数据!B1:B11))",
+        R"(=SUMIFS(数据!B1:B11,数据!A1:A11,"门",数据!C1:C11,">5"))",
+        R"(=SUMIFS(数据!B1:B11,数据!A1:A11,"<>门",数据!B1:B11,">=640"))",
+        R"(=SUMIFS(数据!B1:B11,数据!A1:A11,"门",数据!C1:C5,">5"))",
+        R"(=SUMIFS(数据!C1:C11,数据!A1:A11,"窗"))", R"(=SUMIFS(数据!C1:C11,数据!A1:A11,"门"))",
+        R"(=COUNTIFS(数据!A1:A11,"门",数据!B1:B11,">800"))", R"(=COUNTIFS(数据!A1:A11,"",数据!B1:B11,"<>"))",
+        R"(=COUNTIFS(数据!A1:A11,"?*",数据!C1:C11,"<10"))",
+        R"(=AVERAGEIF(数据!A1:A11,"门",数据!B1:B11))", R"(=AVERAGEIF(数据!A1:A11,"无",数据!B1:B11))",
+        R"(=AVERAGEIF(数据!B1:B11,">700"))", R"(=AVERAGEIFS(数据!B1:B11,数据!A1:A11,"?",数据!C1:C11,"<40"))",
+        R"(=AVERAGEIFS(数据!C1:C11,数据!B1:B11,">=800"))",
+        // Order statistics over numbers among texts, blanks, logicals and errors.
+        "=MEDIAN(数据!B1:B11)", "=MEDIAN(数据!B1:B5)", "=MEDIAN(数据!C1:C5)", "=MEDIAN(1,3,数据!B6,10)",
+        "=MEDIAN(数据!Z1:Z3)", "=LARGE(数据!B1:B11,1)", "=LARGE(数据!B1:B11,3)", "=LARGE(数据!B1:B11,20)",
+        "=LARGE(数据!B1:B11,0)", "=SMALL(数据!B1:B11,2)", "=SMALL(数据!B1:B11,2.5)", "=LARGE(数据!C1:C5,1)",
+        "=SMALL(数据!E1:E7,1)", "=STDEV(数据!B1:B5)", "=STDEVP(数据!B1:B5)", "=VAR(数据!B1:B5)", "=VARP(数据!B1:B5)",
+        "=STDEV(5)",
+        // RANK: descending by default, ties share a rank, a number not in the list.
+        "=RANK(20,数据!E1:E7)", "=RANK(20,数据!E1:E7,1)", "=RANK(30,数据!E1:E7)", "=RANK(5,数据!E1:E7,1)",
+        "=RANK(数据!E2,数据!E1:E7)", "=RANK(10,数据!C1:C5)",
+        // SUBTOTAL over a list holding subtotals and a hidden row.
+        "=SUBTOTAL(12,数据!F1:F6)", "=SUBTOTAL(9,数据!F1:F3,数据!F8:F10)", "=SUBTOTAL(9,数据!C1:C5)",
+        "=SUBTOTAL(2,数据!C1:C5)", "=SUBTOTAL(3,数据!C1:C11)", "=SUBTOTAL(103,数据!C1:C11)",
+        // LOOKUP: vector form, table form across and down, texts, results in a row.
+        "=LOOKUP(450,数据!G1:G4,数据!H1:H4)", "=LOOKUP(1000,数据!G1:G4,数据!H1:H4)",
+        "=LOOKUP(-1,数据!G1:G4,数据!H1:H4)", "=LOOKUP(5000,数据!G1:G4,数据!H1:H4)", "=LOOKUP(600,数据!I1:L2)",
+        "=LOOKUP(600,数据!G1:H4)", R"(=LOOKUP("d",数据!M1:M4,数据!N1:N4))", R"(=LOOKUP("A",数据!M1:M4,数据!N1:N4))",
+        "=LOOKUP(450,数据!G1:G4,数据!I2:L2)", "=LOOKUP(100,数据!G1:G4)",
+        // CHOOSE: values and references.
+        R"(=CHOOSE(2,"a","b","c"))", R"(=CHOOSE(4,"a","b","c"))", "=SUM(CHOOSE(2,数据!B1:B3,数据!C3:C5))",
+        R"(=CHOOSE(1.9,"a","b"))", R"(=CHOOSE(0,"a"))",
+        // Dates: serials, months and days that run on, two-digit years, parts, weekdays.
+        "=DATE(2024,2,29)", "=DATE(2023,2,29)", "=DATE(2024,13,1)", "=DATE(2024,0,1)", "=DATE(99,1,1)",
+        "=DATE(2024,1,-1)", "=DATE(1900,3,1)", "=DATE(2024.9,2.9,1.9)", "=YEAR(45000)",
+        "=MONTH(45000)", "=DAY(45000)", "=YEAR(数据!D2)", "=DAY(45000.75)", "=MONTH(数据!A1)",
+        "=WEEKDAY(45000)", "=WEEKDAY(45000,2)", "=WEEKDAY(45000,3)", "=WEEKDAY(45001)", "=WEEKDAY(45000,4)",
+        "=EDATE(DATE(2024,1,31),1)", "=EOMONTH(DATE(2024,1,15),1)", "=EOMONTH(45000,-1)", "=EDATE(45000,-12)",
+        "=NOW()-TODAY()<1", "=YEAR(TODAY())",
+        // Functions the engine evaluated before, over the same cells.
+        "=COUNTA(数据!A1:A11)", "=COUNTBLANK(数据!A1:A11)", "=AVERAGE(数据!B1:B11)", "=MAX(数据!C1:C5)",
+        "=ROUNDUP(2.341,2)", "=ROUNDDOWN(-2.349,1)", "=INT(-2.5)", "=MOD(-7,3)", "=INDEX(数据!G1:H4,3,2)",
+        "=MATCH(500,数据!G1:G4,0)", R"(=MATCH("e",数据!M1:M4,0))", "=VLOOKUP(450,数据!G1:H4,2)",
+        R"(=IFERROR(1/0,"x"))", "=AND(TRUE,1)", R"(=TEXT(45000,"yyyy-mm-dd"))", R"(=LEFT("门窗",1))",
+        "=LEN(数据!A5)", "=ABS(-3)", "=OR(数据!B1>800,FALSE)", "=NOT(0)", R"(=COUNTIF(数据!M1:M4,"<e"))",
+    };
+    for (int code = 1; code <= 11; ++code) {
+        f << QStringLiteral("=SUBTOTAL(%1,数据!F1:F11)").arg(code);
+        f << QStringLiteral("=SUBTOTAL(%1,数据!F1:F11)").arg(code + 100);
+    }
+    return f;
+}
+
+// A cell's value as LibreOffice's file gives it (openpyxl: errors as their text).
+QString shown(const QVariant &v)
+{
+    if (isError(v))
+        return v.value<CellError>().text();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? "TRUE" : "FALSE";
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    if (!v.isValid())
+        return "(blank)";
+    return QString::number(v.toDouble(), 'g', 12);
+}
+
+QString shown(const QJsonValue &v)
+{
+    if (v.isBool())
+        return v.toBool() ? "TRUE" : "FALSE";
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 12);
+    if (v.isNull())
+        return "(blank)";
+    return v.toString();
+}
+
+TEST(Functions, EachGivesWhatLibreOfficeGivesOnATableOfCases)
+{
+    const QStringList formulas = casesTable();
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("functions.xlsx");
+    const auto run = fx::shelltest::runPython(
+        QString::fromUtf8(kWriteAndCalculate),
+        {path, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(formulas)).toJson(QJsonDocument::Compact))},
+        180000);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonArray expected = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    ASSERT_EQ(expected.size(), formulas.size()) << run.out.toStdString();
+
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Workbook *book = app.workbooks()->open(path);
+    Worksheet *sheet = book->sheet(QStringLiteral("公式"));
+    for (int i = 0; i < formulas.size(); ++i)
+        EXPECT_EQ(shown(sheet->cells(i + 1, 1).value()).toStdString(), shown(expected[i]).toStdString()) << formulas[i].toStdString();
+    book->close(false);
+}
+
+TEST(Functions, DatesOfTheFileFormatAndARankOutsideItsList)
+{
+    // The 1900 date system counts a 29 February 1900 (serial 60); dates from
+    // 1 March 1900 on agree with LibreOffice, the ones before are one less
+    // there, as LibreOffice counts from 1899-12-30 throughout, and before 1900
+    // and after 9999, where the file format's serials stop.
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Worksheet *s = app.workbooks()->add()->sheet(1);
+    const QList<QPair<const char *, QVariant>> cases = {
+        {"=DATE(1900,1,1)", 1.0},   {"=DATE(1900,2,28)", 59.0}, {"=DATE(1900,2,29)", 60.0},
+        {"=DATE(1900,3,1)", 61.0},  {"=DATE(1900,1,0)", 0.0},   {"=DATE(1900,3,0)", 60.0},
+        {"=YEAR(60)", 1900.0},      {"=MONTH(60)", 2.0},        {"=DAY(60)", 29.0},
+        {"=DAY(59)", 28.0},         {"=MONTH(61)", 3.0},        {"=DAY(0)", 0.0},
+        {"=MONTH(0)", 1.0},         {"=WEEKDAY(1)", 1.0},       {"=WEEKDAY(61)", 5.0},
+        {"=DATE(1899,12,31)", 693962.0} /* the year 3799 */,
+        {"=DATE(-1,1,1)", errorValue(xlErrNum)},   {"=DATE(10000,1,1)", errorValue(xlErrNum)},
+        {"=DATE(9999,12,31)", 2958465.0},           {"=YEAR(-1)", errorValue(xlErrNum)},
+        {"=YEAR(2958466)", errorValue(xlErrNum)},
+        // A number that is not in the list has no rank (LibreOffice gives the
+        // place it would take).
+        {"=RANK(15,B1:B4)", errorValue(xlErrNA)},   {"=RANK(30,B1:B4)", 2.0},
+    };
+    for (int r = 1; r <= 4; ++r)
+        s->cells(r, 2).setValue(r * 10);
+    for (const auto &[formula, value] : cases) {
+        s->range("A1").setFormula(QString::fromUtf8(formula));
+        EXPECT_EQ(shown(s->range("A1").value()).toStdString(), shown(value).toStdString()) << formula;
+    }
+}
+
+TEST(Functions, TodayIsTheDayItIsReadNotTheDayItWasStored)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("today.xlsx");
+    // A book saved on another day: TODAY's stored value is that day's.
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, zipfile, re, openpyxl
+wb = openpyxl.Workbook()
+wb.active["A1"] = "=TODAY()"
+wb.active["A2"] = "=A1-DATE(2020,1,1)"
+wb.save(sys.argv[1])
+z = zipfile.ZipFile(sys.argv[1])
+items = {n: z.read(n) for n in z.namelist()}
+z.close()
+xml = items["xl/worksheets/sheet1.xml"].decode()
+xml = re.sub(r"(<f>TODAY\(\)</f>)(<v\s*/>|<v>[^<]*</v>)?", r"\1<v>40000</v>", xml)
+assert "<v>40000</v>" in xml
+items["xl/worksheets/sheet1.xml"] = xml.encode()
+with zipfile.ZipFile(sys.argv[1], "w") as out:
+    for n, data in items.items():
+        out.writestr(n, data)
+)py"),
+                                              {path});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Workbook *book = app.workbooks()->open(path);
+    Worksheet *s = book->sheet(1);
+    const double today = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+    EXPECT_EQ(s->range("A1").value().toDouble(), today);
+    EXPECT_EQ(s->range("A2").value().toDouble(), today - 43831);
+    book->close(false);
+}
+
+} // namespace
