@@ -505,7 +505,6 @@ bool readsChangedCells(const Worksheet *sheet, const formula::Expr &expr, int dR
 {
     QList<formula::RefSpec> refs;
     formula::collectReferences(expr, refs, dRows, dColumns, sheet);
-    bool changed = false;
     for (const formula::RefSpec &ref : refs) {
         const Worksheet *s = sheet;
         if (ref.hasSheet)
@@ -523,12 +522,12 @@ bool readsChangedCells(const Worksheet *sheet, const formula::Expr &expr, int dR
                 if (c.col < a.left || c.col > a.right)
                     continue;
                 if (c.hasFormula())
-                    s->cellValue(rit->first, c.col); // notes its mark in g_readChanged
+                    s->cellValue(rit->first, c.col); // calculates it, which sets its mark
                 if (c.changedSinceRead())
-                    changed = true;
+                    return true;
             }
     }
-    return changed;
+    return false;
 }
 
 // Caches a calculated value; the cell's mark is what its calculation found, not the write's.
