@@ -223,6 +223,24 @@ TEST_F(FormulaInputs, AFormulaTheEngineCannotEvaluateSaysSoOnceAnEditReachesWhat
         book->close(false);
     }
 
+    // An edit undone (as the shell undoes one) takes the mark back with it.
+    {
+        Workbook *book = app.workbooks()->open(computed);
+        Worksheet *s = book->sheet(QStringLiteral("S"));
+        for (const char *edit : {"typed", "cleared"}) {
+            const auto before = WorkbookState::ofSheet(s);
+            if (QByteArray(edit) == "typed")
+                s->range("B5").setValue(1300);
+            else
+                s->range("B4:B6").clearContents();
+            EXPECT_EQ(shown(s->range("D2").value()), "#NAME?") << edit;
+            ASSERT_TRUE(before->restore());
+            EXPECT_EQ(shown(s->range("D2").value()), stored[0]) << edit;
+            EXPECT_EQ(shown(s->range("D5").value()), stored[3]) << edit;
+        }
+        book->close(false);
+    }
+
     // The road of the issue: B5 edited, the book saved. What the engine shows
     // is LibreOffice's figure or an error, never the old figure; the saved book
     // asks to be calculated on load, so LibreOffice shows the figures as it opens it.
