@@ -2405,13 +2405,21 @@ Val Evaluator::callFunctions(const Expr &e)
         bool cells(int i, functions::Cells &out, functions::Value &v) override
         {
             const Val a = m_ev.arg(m_e, i);
-            if (a.k != Val::Ref) {
-                v = toFunctionValue(a);
-                return false;
+            if (a.k == Val::Ref) {
+                out.sheet = a.sheet;
+                out.area = a.area;
+                out.array = -1;
+                return true;
             }
-            out.sheet = a.sheet;
-            out.area = a.area;
-            return true;
+            if (a.k == Val::Arr) {
+                out.sheet = nullptr;
+                out.area = Area{0, 0, a.arr->rows - 1, a.arr->cols - 1};
+                out.array = int(m_arrays.size());
+                m_arrays.push_back(a);
+                return true;
+            }
+            v = toFunctionValue(a);
+            return false;
         }
         bool numbers(int i, std::vector<double> &out, functions::Value &err) override
         {
@@ -2427,15 +2435,24 @@ Val Evaluator::callFunctions(const Expr &e)
         void forCells(const functions::Cells &c, bool withBlanks,
                       const std::function<void(const functions::Value &, int, int)> &f) override
         {
+            if (c.array >= 0) {
+                m_ev.forEachValue(m_arrays[size_t(c.array)], true, [&](const Val &v, int r, int col) {
+                    if (c.area.contains(r, col) && (withBlanks || v.k != Val::Empty))
+                        f(toFunctionValue(v), r, col);
+                });
+                return;
+            }
             Val ref;
             ref.k = Val::Ref;
             ref.sheet = c.sheet;
             ref.area = c.area;
             m_ev.forCells(ref, withBlanks, [&](const Val &v, int r, int col) { f(toFunctionValue(v), r, col); });
         }
-        functions::Value cell(const Worksheet *sheet, int row, int column) override
+        functions::Value cell(const functions::Cells &c, int row, int column) override
         {
-            return toFunctionValue(m_ev.cell(sheet, row, column));
+            if (c.array >= 0)
+                return toFunctionValue(m_ev.valueAt(m_arrays[size_t(c.array)], row, column));
+            return toFunctionValue(m_ev.cell(c.sheet, row, column));
         }
         int compare(const functions::Value &a, const functions::Value &b) override
         {
@@ -2445,6 +2462,7 @@ Val Evaluator::callFunctions(const Expr &e)
     private:
         Evaluator &m_ev;
         const Expr &m_e;
+        std::vector<Val> m_arrays;  // the array arguments taken whole, for Cells::array
     } c(*this, e);
     const functions::Result r = functions::call(e.text, c);
     if (r.argument >= 0) {

@@ -116,6 +116,13 @@ arrays = {
     "F6": "=AVERAGE(IF(B1:B5>800,B1:B5-800))", "F7": "=SUM(IFERROR(1/(B1:B5-900),0))",
     "F8": "=COUNT(IF(ISNUMBER(B1:B7),B1:B7))", "F10": "=B1:B5*2", "F11": "=SUM(LEN(A1:A5))",
     "F12": "=MIN(IF(A1:A5=\"TL90-01\",B1:B5))", "F13": "=SUM(-B1:B5%)", "F14": "=SUM(ABS(B1:B5-900))",
+    "H1": "=MEDIAN(IF(B1:B5>800,B1:B5))", "H2": "=SUM(LARGE(IF(B1:B5>800,B1:B5),ROW(B1:B2)))",
+    "H3": "=LARGE(IF(A1:A5=\"TL90-01\",B1:B5),1)", "H4": "=SMALL(IF(B1:B5>700,B1:B5),2)",
+    "H6": "=SUM(SUMIFS(B1:B5,A1:A5,A1:A5))", "H7": "=SUM(COUNTIF(B1:B5,\">\"&B1:B5))",
+    "H8": "=STDEV(IF(B1:B5>800,B1:B5))", "H9": "=LOOKUP(2,1/(A1:A5=\"TL90-01\"),B1:B5)",
+    "H10": "=COUNTIFS(IF(B1:B5>700,B1:B5),\">800\")", "H11": "=SUM(MONTH(DATE(2024,ROW(B1:B5)*2,1)))",
+    "H12": "=SUMIFS(B1:B5,IF(B1:B5>700,B1:B5),\">800\")", "H15": "=RANK(B3,IF(B1:B5>700,B1:B5))",
+    "H16": "=SUBTOTAL(9,IF(B1:B5>700,B1:B5))", "H17": "=LOOKUP(1000,IF(B1:B5>0,B1:B5))",
 }
 for cell, f in arrays.items():
     ws[cell] = f
@@ -126,12 +133,17 @@ for cell, f in {
     "G1": "=SUMPRODUCT(--(B1:B5>800))", "G2": "=SUMPRODUCT((A1:A5=\"TL90-01\")*B1:B5)",
     "G3": "=SUMPRODUCT(B1:B5,B1:B5)", "G4": "=B1:B5*2", "G5": "=SUM(B1:B5*2)", "G9": "=SUMPRODUCT((B1:B5>800)*1)",
     "G10": "=SUMPRODUCT(IF(B1:B5>800,1,0))", "G11": "=IFERROR(B1:B5*2,-1)", "G12": "=SUMPRODUCT(A1:A5,B1:B5)",
+    "H5": "=SUMIFS(B1:B5,A1:A5,\"TL90-01\",B1:B5,\">700\")", "H13": "=AVERAGEIFS(B1:B5,A1:A5,\"TL90-01\")",
+    "H14": "=SUMPRODUCT(COUNTIF(A1:A5,A1:A5)*B1:B5)",
 }.items():
     ws[cell] = f
 )py";
 
 const QStringList kArrayCells = {"C1", "C3", "C9", "D1", "D3", "D9", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8",
-                                 "F10", "F11", "F12", "F13", "F14", "G1", "G2", "G3", "G4", "G5", "G9", "G10", "G11", "G12"};
+                                 "F10", "F11", "F12", "F13", "F14", "G1", "G2", "G3", "G4", "G5", "G9", "G10", "G11", "G12",
+                                 // The functions of formula_functions.cpp in array formulas and beside the list.
+                                 "H1", "H2", "H3", "H4", "H5", "H6", "H7", "H8", "H9", "H10", "H11", "H12", "H13", "H14", "H15",
+                                 "H16", "H17"};
 
 TEST_F(FormulaInputs, ArrayFormulasAndSumproductGiveWhatLibreOfficeGivesInEveryRow)
 {
@@ -141,11 +153,14 @@ TEST_F(FormulaInputs, ArrayFormulasAndSumproductGiveWhatLibreOfficeGivesInEveryR
     ASSERT_EQ(stored.size(), kArrayCells.size());
     // The issue's figures, worked by hand: the least width over 800 and the sum of those over 800.
     EXPECT_EQ(stored.mid(0, 6), QStringList({"820", "820", "820", "2920", "2920", "2920"}));
+    // By hand: the median of 900, 820, 1200; the two largest over 800; the TL90-01 widths over 700.
+    EXPECT_EQ(stored.mid(kArrayCells.indexOf("H1"), 2), QStringList({"900", "2100"}));
+    EXPECT_EQ(stored[kArrayCells.indexOf("H5")], "1570");
 
     Workbook *book = app.workbooks()->open(computed);
     Worksheet *s = book->sheet(QStringLiteral("S"));
     s->range("H20").setValue(1); // an edit of an unrelated cell: every formula is evaluated again
-    EXPECT_EQ(valuesOf(s, kArrayCells), stored);
+    EXPECT_EQ(valuesOf(s, kArrayCells).join(' ').toStdString(), stored.join(' ').toStdString());
 
     // Inputs edited: the engine's figures are LibreOffice's from the same inputs.
     s->range("B2").setValue(950);
@@ -156,7 +171,7 @@ TEST_F(FormulaInputs, ArrayFormulasAndSumproductGiveWhatLibreOfficeGivesInEveryR
     EXPECT_EQ(engine.mid(0, 6), QStringList({"820", "820", "820", "4610", "4610", "4610"}));
     const QString saved = tmp.filePath("arrays-saved.xlsx");
     book->saveAs(saved);
-    EXPECT_EQ(libreOfficeValues(saved, kArrayCells, "recalc"), engine);
+    EXPECT_EQ(libreOfficeValues(saved, kArrayCells, "recalc").join(' ').toStdString(), engine.join(' ').toStdString());
 
     // Saved, the array formulas are array formulas still, over their own cells.
     const auto xml = fx::shelltest::runPython(QStringLiteral(R"py(
