@@ -190,7 +190,7 @@ const formula::Expr *SharedFormula::expr() const
 // ---------------------------------------------------------------- cells
 
 Cell::Cell(const Cell &o)
-    : col(o.col), style(o.style), m_calcGen(o.m_calcGen), m_calculating(false), m_array(o.m_array), m_formula(o.m_formula), m_dRow(o.m_dRow),
+    : col(o.col), style(o.style), m_calcGen(o.m_calcGen), m_calculating(false), m_array(o.m_array), m_flags(o.m_flags), m_formula(o.m_formula), m_dRow(o.m_dRow),
       m_dCol(o.m_dCol)
 {
     copyValue(o);
@@ -200,7 +200,7 @@ Cell::Cell(const Cell &o)
 
 Cell::Cell(Cell &&o) noexcept
     : col(o.col), style(o.style), m_payload(o.m_payload), m_calcGen(o.m_calcGen), m_kind(o.m_kind), m_calculating(o.m_calculating),
-      m_array(o.m_array), m_formula(o.m_formula), m_dRow(o.m_dRow), m_dCol(o.m_dCol)
+      m_array(o.m_array), m_flags(o.m_flags), m_formula(o.m_formula), m_dRow(o.m_dRow), m_dCol(o.m_dCol)
 {
     o.m_kind = Kind::Empty;
     o.m_formula = nullptr;
@@ -228,6 +228,7 @@ Cell &Cell::operator=(Cell &&o) noexcept
     m_kind = o.m_kind;
     m_calculating = o.m_calculating;
     m_array = o.m_array;
+    m_flags = o.m_flags;
     m_formula = o.m_formula;
     m_dRow = o.m_dRow;
     m_dCol = o.m_dCol;
@@ -245,6 +246,7 @@ Cell::~Cell()
 
 void Cell::releaseValue() const
 {
+    m_flags |= kChanged; // every value setter comes here: the value is no longer the file's
     if (m_kind == Kind::Text)
         m_payload.text->release();
     m_kind = Kind::Empty;

@@ -139,8 +139,23 @@ public:
     bool calculating() const { return m_calculating; }
     void setCalculating(bool on) const { m_calculating = on; }
 
+    // Whether the cell's value may differ from the one its file gave it: a
+    // value written since the file was read, or a formula that read such a
+    // cell when it was last calculated (directly or through other formulas).
+    // The value setters mark the cell; the file reader and the calculation
+    // set the mark as it is. Moves and copies of a cell keep it.
+    bool changedSinceRead() const { return m_flags & kChanged; }
+    void setChangedSinceRead(bool on) const { setFlag(kChanged, on); }
+    // A formula the engine cannot evaluate whose inputs changed since its
+    // value was stored: it shows an error, and the save asks the next
+    // program to calculate the workbook again.
+    bool isOutdated() const { return m_flags & kOutdated; }
+    void setOutdated(bool on) const { setFlag(kOutdated, on); }
+
 private:
     enum class Kind : quint8 { Empty, Number, Text, Bool, Error };
+    enum : quint8 { kChanged = 1, kOutdated = 2 };
+    void setFlag(quint8 flag, bool on) const { m_flags = on ? quint8(m_flags | flag) : quint8(m_flags & ~flag); }
     void releaseValue() const;
     void copyValue(const Cell &o) const;
     union Payload {
@@ -153,6 +168,7 @@ private:
     mutable Kind m_kind = Kind::Empty;
     mutable bool m_calculating = false;
     bool m_array = false;
+    mutable quint8 m_flags = 0;
     SharedFormula *m_formula = nullptr;
     int m_dRow = 0, m_dCol = 0;
 };

@@ -791,6 +791,60 @@ bool knownFunction(const QString &name)
     return known.contains(name) || functions::known(name);
 }
 
+// Functions the engine does not evaluate whose result does not follow from the
+// cells their text refers to.
+bool computedReferenceFunction(const QString &name)
+{
+    static const QSet<QString> names = {"OFFSET", "INDIRECT", "CELL", "INFO", "RAND", "RANDBETWEEN", "NOW", "TODAY"};
+    return names.contains(name) && !knownFunction(name);
+}
+
+bool callsComputedReferences(const Expr &e)
+{
+    if (e.kind == Expr::Func && computedReferenceFunction(e.text))
+        return true;
+    for (const auto &a : e.args)
+        if (callsComputedReferences(*a))
+            return true;
+    return false;
+}
+
+// The arguments a function takes as ranges or arrays of values, whole; its
+// other arguments take one value each, and in an array formula a function
+// given an array there is evaluated once for each of its values (the results
+// an array of the same shape). Keep beside Evaluator::call with knownFunction.
+bool takesArrays(const QString &name, int argIndex)
+{
+    static const QSet<QString> allArgs = {"SUM", "AVERAGE", "MIN", "MAX", "PRODUCT", "COUNT", "COUNTA", "COUNTBLANK",
+                                          "AND", "OR", "SUMPRODUCT", "MEDIAN", "STDEV", "STDEVP", "VAR", "VARP"};
+    if (allArgs.contains(name))
+        return true;
+    if (name == "COUNTIF" || name == "SUMIF" || name == "AVERAGEIF")
+        return argIndex == 0 || argIndex == 2;
+    if (name == "COUNTIFS")
+        return argIndex % 2 == 0;           // the criteria ranges
+    if (name == "SUMIFS" || name == "AVERAGEIFS")
+        return argIndex == 0 || argIndex % 2 == 1;  // the sum range, the criteria ranges
+    if (name == "LARGE" || name == "SMALL")
+        return argIndex == 0;
+    if (name == "RANK")
+        return argIndex == 1;
+    if (name == "LOOKUP" || name == "SUBTOTAL")
+        return argIndex >= 1;               // the vectors, the references
+    if (name == "MATCH" || name == "VLOOKUP" || name == "HLOOKUP")
+        return argIndex == 1;
+    if (name == "INDEX" || name == "ROWS" || name == "COLUMNS" || name == "ROW" || name == "COLUMN")
+        return argIndex == 0;
+    return false;
+}
+
+// The functions whose array arguments are evaluated element by element in
+// every formula, not only in array formulas (SUMPRODUCT((B1:B5>800)*B1:B5)).
+bool forcesArrays(const QString &name)
+{
+    return name == "SUMPRODUCT";
+}
+
 bool callsKnownFunctionsOnly(const Expr &e)
 {
     if (e.kind == Expr::Func && !knownFunction(e.text))
@@ -823,6 +877,11 @@ std::shared_ptr<const Expr> parse(const QString &formula)
 bool evaluable(const Expr &expr)
 {
     return expr.evaluable;
+}
+
+bool computesReferences(const Expr &expr)
+{
+    return callsComputedReferences(expr);
 }
 
 void collectReferences(const Expr &e, QList<RefSpec> &out, int dRows, int dColumns)
@@ -1050,13 +1109,16 @@ void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows, int dCo
 
 namespace {
 
+struct Matrix;
+
 struct Val {
-    enum K { Empty, Num, Str, Bool, Err, Ref, Missing } k = Empty;
+    enum K { Empty, Num, Str, Bool, Err, Ref, Missing, Arr } k = Empty;
     double n = 0;
     QString s;
     int err = 0;
     const Worksheet *sheet = nullptr;
     Area area;
+    std::shared_ptr<const Matrix> arr;  // Arr: the values, row by row
     static Val num(double v)
     {
         Val x;
@@ -1091,6 +1153,21 @@ struct Val {
         return x;
     }
 };
+
+// An array of values (the result of an operator or a function on arrays).
+struct Matrix {
+    int rows = 0, cols = 0;
+    std::vector<Val> v;
+    const Val &at(int r, int c) const { return v[size_t(r) * size_t(cols) + size_t(c)]; }
+};
+
+Val arrayVal(Matrix m)
+{
+    Val x;
+    x.k = Val::Arr;
+    x.arr = std::make_shared<const Matrix>(std::move(m));
+    return x;
+}
 
 Val fromVariant(const QVariant &v)
 {
@@ -1136,6 +1213,9 @@ public:
 
     Val eval(const Expr &e)
     {
+        for (const auto &[arg, value] : m_given)
+            if (arg == &e)
+                return value;
         switch (e.kind) {
         case Expr::Num:
             return Val::num(e.number);
@@ -1154,22 +1234,21 @@ public:
             return nameVal(e.text);
         case Expr::Ref:
             return refVal(e.ref);
-        case Expr::Neg: {
-            Val a = scalar(eval(*e.args[0]));
-            double d;
-            if (!toNumber(a, d))
-                return a.k == Val::Err ? a : Val::error(xlErrValue);
-            return Val::num(-d);
+        case Expr::Neg:
+        case Expr::Percent: {
+            Val a = eval(*e.args[0]);
+            auto apply = [&](const Val &x) {
+                double d;
+                if (!toNumber(x, d))
+                    return x.k == Val::Err ? x : Val::error(xlErrValue);
+                return Val::num(e.kind == Expr::Neg ? -d : d / 100);
+            };
+            if (m_arrayMode && isMulti(a))
+                return elementwise({a}, [&](const std::vector<Val> &x) { return apply(x[0]); });
+            return apply(scalar(a));
         }
         case Expr::Plus:
             return eval(*e.args[0]);
-        case Expr::Percent: {
-            Val a = scalar(eval(*e.args[0]));
-            double d;
-            if (!toNumber(a, d))
-                return a.k == Val::Err ? a : Val::error(xlErrValue);
-            return Val::num(d / 100);
-        }
         case Expr::Bin:
             return binary(e);
         case Expr::Func:
@@ -1180,6 +1259,8 @@ public:
 
     Val scalar(const Val &v)
     {
+        if (v.k == Val::Arr)
+            return v.arr->v.empty() ? Val::error(xlErrValue) : v.arr->at(0, 0);
         if (v.k != Val::Ref)
             return v;
         const Area &a = v.area;
@@ -1206,6 +1287,113 @@ public:
     // one value is wanted is #VALUE!, as the spreadsheet gives it outside an
     // array formula (IFERROR can catch it).
     bool arrayAsError = false;
+
+    // The first value of what an array formula gives: an array's first
+    // element, a range's first cell (a formula of one cell shows that).
+    Val firstValue(const Val &v)
+    {
+        if (v.k == Val::Ref)
+            return cell(v.sheet, v.area.top, v.area.left);
+        return scalar(v);
+    }
+
+    // Evaluating element by element: the whole formula (an array formula) or
+    // the arguments of a function that takes arrays (ArrayMode).
+    bool m_arrayMode = false;
+    struct ArrayMode {
+        ArrayMode(Evaluator &ev, bool on) : ev(ev), was(ev.m_arrayMode) { ev.m_arrayMode = was || on; }
+        ~ArrayMode() { ev.m_arrayMode = was; }
+        Evaluator &ev;
+        bool was;
+    };
+
+    // ---- arrays of values, as functions take them
+    //
+    // A function's argument is one value, a range (Val::Ref) or an array
+    // (Val::Arr, what operators and functions give on arrays). A function
+    // that takes an argument as a whole (takesArrays) reads it with
+    // forEachValue or valueAt, whichever of the two it is; other arguments
+    // come one value at a time (sarg, numArg, textArg), the evaluator
+    // repeating the call for each value of an array there (callElementwise).
+
+    // More than one value: an array or a range of several cells.
+    static bool isMulti(const Val &v)
+    {
+        return v.k == Val::Arr || (v.k == Val::Ref && (v.area.rows() > 1 || v.area.columns() > 1));
+    }
+    // Rows and columns of a range or an array; 1 by 1 for one value.
+    static void extent(const Val &v, int &rows, int &cols)
+    {
+        rows = cols = 1;
+        if (v.k == Val::Ref) {
+            rows = v.area.rows();
+            cols = v.area.columns();
+        } else if (v.k == Val::Arr) {
+            rows = v.arr->rows;
+            cols = v.arr->cols;
+        }
+    }
+    // The value at (r, c), 0-based, of a range or an array; one value stands
+    // for every position, a single row (column) for every row (column), and a
+    // position past the array's end is #N/A, as arrays of different sizes meet.
+    Val valueAt(const Val &v, int r, int c)
+    {
+        int rows, cols;
+        extent(v, rows, cols);
+        if (rows == 1)
+            r = 0;
+        if (cols == 1)
+            c = 0;
+        if (r >= rows || c >= cols)
+            return Val::error(xlErrNA);
+        if (v.k == Val::Ref)
+            return cell(v.sheet, v.area.top + r, v.area.left + c);
+        if (v.k == Val::Arr)
+            return v.arr->at(r, c);
+        return v.k == Val::Missing ? Val() : v;
+    }
+    // Visits the values of a range (its filled cells, or every cell with
+    // withBlanks), of an array (every value) or one value, with their 0-based
+    // row and column.
+    template <typename F>
+    void forEachValue(const Val &v, bool withBlanks, F f)
+    {
+        if (v.k == Val::Ref) {
+            forCells(v, withBlanks, [&](const Val &x, int r, int c) { f(x, r - v.area.top, c - v.area.left); });
+        } else if (v.k == Val::Arr) {
+            for (int r = 0; r < v.arr->rows; ++r)
+                for (int c = 0; c < v.arr->cols; ++c)
+                    f(v.arr->at(r, c), r, c);
+        } else
+            f(v, 0, 0);
+    }
+    // fn applied to the values at each position of the arguments: an array as
+    // large as the largest of them (#NUM! past five million values).
+    template <typename F>
+    Val elementwise(const std::vector<Val> &args, F fn)
+    {
+        int rows = 1, cols = 1;
+        for (const Val &a : args) {
+            int r, c;
+            extent(a, r, c);
+            rows = std::max(rows, r);
+            cols = std::max(cols, c);
+        }
+        if (qint64(rows) * cols > 5000000)
+            return Val::error(xlErrNum);
+        Matrix m;
+        m.rows = rows;
+        m.cols = cols;
+        m.v.reserve(size_t(rows) * size_t(cols));
+        std::vector<Val> at(args.size());
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                for (size_t i = 0; i < args.size(); ++i)
+                    at[i] = valueAt(args[i], r, c);
+                m.v.push_back(fn(at));
+            }
+        return arrayVal(std::move(m));
+    }
 
 private:
     Val cell(const Worksheet *sheet, int r, int c) { return fromVariant(sheet->cellValue(r, c)); }
@@ -1321,9 +1509,10 @@ private:
     {
         for (const auto &argE : call.args) {
             Val a = eval(*argE);
-            if (a.k == Val::Ref) {
+            if (a.k == Val::Ref || a.k == Val::Arr) {
+                // Of a range or an array only the numbers count (no texts, no truth values).
                 bool bad = false;
-                forCells(a, false, [&](const Val &v, int, int) {
+                forEachValue(a, false, [&](const Val &v, int, int) {
                     if (bad)
                         return;
                     if (v.k == Val::Err && !countOnly) {
@@ -1399,9 +1588,19 @@ private:
 
     Val binary(const Expr &e)
     {
-        Val a = scalar(eval(*e.args[0]));
-        Val b = scalar(eval(*e.args[1]));
-        const QString &op = e.text;
+        Val a = eval(*e.args[0]);
+        Val b = eval(*e.args[1]);
+        if (m_arrayMode && (isMulti(a) || isMulti(b)))
+            return elementwise({a, b}, [&](const std::vector<Val> &x) { return binaryValues(e.text, x[0], x[1]); });
+        return binaryValues(e.text, scalar(a), scalar(b));
+    }
+
+    Val binaryValues(const QString &op, Val a, Val b)
+    {
+        if (a.k == Val::Missing)
+            a = Val();
+        if (b.k == Val::Missing)
+            b = Val();
         if (a.k == Val::Err)
             return a;
         if (b.k == Val::Err)
@@ -1548,23 +1747,72 @@ private:
                                                               : op == "<=" ? cmp <= 0 : cmp >= 0;
     }
 
+    // The value at (r, c), 1-based, of a range or an array; #REF! outside it.
     Val lookupCell(const Val &ref, int r, int c)
     {
-        if (r < 1 || c < 1 || r > ref.area.rows() || c > ref.area.columns())
+        int rows, cols;
+        extent(ref, rows, cols);
+        if (r < 1 || c < 1 || r > rows || c > cols)
             return Val::error(xlErrRef);
-        return cell(ref.sheet, ref.area.top + r - 1, ref.area.left + c - 1);
+        return valueAt(ref, r - 1, c - 1);
     }
 
     Val call(const Expr &e);
     Val callFunctions(const Expr &e); // the functions of formula_functions.cpp
+    Val callElementwise(const Expr &e);
+    Val callFunction(const Expr &e);
 
     const Worksheet *m_sheet;
     int m_row, m_col;
     int m_dRows, m_dColumns;    // how far the references of a shared formula are moved
     int m_nameDepth = 0;        // defined names being evaluated, one inside the other
+    // Arguments evaluated already, given to the function being called (one
+    // value of an array at a time): eval returns these for their expressions.
+    std::vector<std::pair<const Expr *, Val>> m_given;
 };
 
 Val Evaluator::call(const Expr &e)
+{
+    if (m_arrayMode)
+        return callElementwise(e);
+    ArrayMode arrays(*this, forcesArrays(e.text));
+    return callFunction(e);
+}
+
+// In an array formula: a function given an array where it takes one value is
+// evaluated for each value (positions as in elementwise); the arguments are
+// evaluated once, first.
+Val Evaluator::callElementwise(const Expr &e)
+{
+    const int n = int(e.args.size());
+    std::vector<Val> values;
+    std::vector<int> which;
+    bool multi = false;
+    for (int i = 0; i < n; ++i) {
+        if (takesArrays(e.text, i))
+            continue;
+        values.push_back(eval(*e.args[i]));
+        which.push_back(i);
+        multi = multi || isMulti(values.back());
+    }
+    const size_t base = m_given.size();
+    struct Restore {
+        std::vector<std::pair<const Expr *, Val>> &given;
+        size_t size;
+        ~Restore() { given.resize(size); }
+    } restore{m_given, base};
+    for (size_t k = 0; k < which.size(); ++k)
+        m_given.emplace_back(e.args[which[k]].get(), values[k]);
+    if (!multi)
+        return callFunction(e);
+    return elementwise(values, [&](const std::vector<Val> &at) {
+        for (size_t k = 0; k < at.size(); ++k)
+            m_given[base + k].second = at[k];
+        return firstValue(callFunction(e));
+    });
+}
+
+Val Evaluator::callFunction(const Expr &e)
 {
     const QString &f = e.text;
     const int n = int(e.args.size());
@@ -1610,7 +1858,13 @@ Val Evaluator::call(const Expr &e)
         double count = 0;
         for (const auto &a : e.args) {
             Val v = eval(*a);
-            if (v.k == Val::Ref) {
+            if (v.k == Val::Arr) {
+                forEachValue(v, true, [&](const Val &x, int, int) {
+                    const bool blank = x.k == Val::Empty || (f == "COUNTBLANK" && x.k == Val::Str && x.s.isEmpty());
+                    if (blank == (f == "COUNTBLANK"))
+                        count += 1;
+                });
+            } else if (v.k == Val::Ref) {
                 if (f == "COUNTA")
                     forCells(v, false, [&](const Val &x, int, int) {
                         if (x.k != Val::Empty)
@@ -1632,27 +1886,35 @@ Val Evaluator::call(const Expr &e)
         return Val::num(count);
     }
     if (f == "SUMPRODUCT") {
-        std::vector<Val> refs;
+        // Arrays of one size, multiplied position by position and added;
+        // what is not a number counts 0, an error is the result.
+        std::vector<Val> arrays;
         for (const auto &a : e.args) {
             Val v = eval(*a);
-            if (v.k != Val::Ref)
+            if (v.k == Val::Err)
+                return v;
+            if (v.k == Val::Missing)
                 return Val::error(xlErrValue);
-            refs.push_back(v);
+            arrays.push_back(v);
         }
-        if (refs.empty())
+        if (arrays.empty())
             return Val::error(xlErrValue);
-        int rows = refs[0].area.rows(), cols = refs[0].area.columns();
-        for (const Val &r : refs)
-            if (r.area.rows() != rows || r.area.columns() != cols)
+        int rows, cols;
+        extent(arrays[0], rows, cols);
+        for (const Val &v : arrays) {
+            int r, c;
+            extent(v, r, c);
+            if (r != rows || c != cols)
                 return Val::error(xlErrValue);
+        }
         if (qint64(rows) * cols > 5000000)
             return Val::error(xlErrNum);
         double s = 0;
-        for (int i = 1; i <= rows; ++i)
-            for (int j = 1; j <= cols; ++j) {
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j) {
                 double p = 1;
-                for (const Val &r : refs) {
-                    Val v = lookupCell(r, i, j);
+                for (const Val &a : arrays) {
+                    Val v = valueAt(a, i, j);
                     if (v.k == Val::Err)
                         return v;
                     p *= v.k == Val::Num ? v.n : 0;
@@ -1728,9 +1990,9 @@ Val Evaluator::call(const Expr &e)
                 acc = f == "AND" ? (acc && b) : (acc || b);
                 return true;
             };
-            if (v.k == Val::Ref) {
+            if (v.k == Val::Ref || v.k == Val::Arr) {
                 bool ok = true;
-                forCells(v, false, [&](const Val &x, int, int) {
+                forEachValue(v, false, [&](const Val &x, int, int) {
                     if (ok)
                         ok = take(x);
                 });
@@ -1972,22 +2234,36 @@ Val Evaluator::call(const Expr &e)
         Val v = arg(e, 0);
         if (v.k != Val::Ref)
             return Val::error(xlErrValue);
+        if (m_arrayMode && isMulti(v)) {
+            // The numbers of the range's rows (columns), as a column (row).
+            const bool rows = f == "ROW";
+            Matrix m;
+            m.rows = rows ? std::min(v.area.rows(), 5000000) : 1;
+            m.cols = rows ? 1 : v.area.columns();
+            for (int i = 0; i < std::max(m.rows, m.cols); ++i)
+                m.v.push_back(Val::num((rows ? v.area.top : v.area.left) + i));
+            return arrayVal(std::move(m));
+        }
         return Val::num(f == "ROW" ? v.area.top : v.area.left);
     }
     if (f == "ROWS" || f == "COLUMNS") {
         Val v = arg(e, 0);
-        if (v.k != Val::Ref)
-            return Val::num(1);
-        return Val::num(f == "ROWS" ? v.area.rows() : v.area.columns());
+        if (v.k == Val::Err)
+            return v;
+        int rows, cols;
+        extent(v, rows, cols);
+        return Val::num(f == "ROWS" ? rows : cols);
     }
     if (f == "INDEX") {
         Val ref = arg(e, 0);
         double r, c;
-        if (ref.k != Val::Ref)
+        if (ref.k != Val::Ref && ref.k != Val::Arr)
             return Val::error(xlErrValue);
         if (!numArg(e, 1, r, err, 0) || !numArg(e, 2, c, err, 0))
             return err;
-        if (ref.area.rows() == 1 && n == 2) {
+        int refRows, refCols;
+        extent(ref, refRows, refCols);
+        if (refRows == 1 && n == 2) {
             c = r;
             r = 1;
         }
@@ -2002,8 +2278,10 @@ Val Evaluator::call(const Expr &e)
         if (what.k == Val::Err)
             return what;
         Val table = arg(e, 1);
-        if (table.k != Val::Ref)
+        if (table.k != Val::Ref && table.k != Val::Arr)
             return Val::error(xlErrNA);
+        int tableRows, tableCols;
+        extent(table, tableRows, tableCols);
         double idx = 1, typeOrApprox = 1;
         bool approx = true;
         if (f == "MATCH") {
@@ -2021,17 +2299,19 @@ Val Evaluator::call(const Expr &e)
                 approx = b;
             }
         }
-        bool vertical = f == "VLOOKUP" || (f == "MATCH" && table.area.columns() == 1);
-        int len = vertical ? table.area.rows() : table.area.columns();
-        // Past the last filled row (column) every cell is blank: no need to look there.
-        const auto &rowMap = table.sheet->rowMap();
-        if (vertical) {
-            int lastRow = rowMap.empty() ? 0 : rowMap.rbegin()->first;
-            len = std::max(0, std::min(len, lastRow - table.area.top + 1));
-        } else {
-            auto it = rowMap.find(table.area.top);
-            int lastCol = it == rowMap.end() || it->second.cells.empty() ? 0 : it->second.cells.back().col;
-            len = std::max(0, std::min(len, lastCol - table.area.left + 1));
+        bool vertical = f == "VLOOKUP" || (f == "MATCH" && tableCols == 1);
+        int len = vertical ? tableRows : tableCols;
+        // Past the last filled row (column) of a range every cell is blank: no need to look there.
+        if (table.k == Val::Ref) {
+            const auto &rowMap = table.sheet->rowMap();
+            if (vertical) {
+                int lastRow = rowMap.empty() ? 0 : rowMap.rbegin()->first;
+                len = std::max(0, std::min(len, lastRow - table.area.top + 1));
+            } else {
+                auto it = rowMap.find(table.area.top);
+                int lastCol = it == rowMap.end() || it->second.cells.empty() ? 0 : it->second.cells.back().col;
+                len = std::max(0, std::min(len, lastCol - table.area.left + 1));
+            }
         }
         int found = -1;
         for (int i = 1; i <= len; ++i) {
@@ -2125,13 +2405,21 @@ Val Evaluator::callFunctions(const Expr &e)
         bool cells(int i, functions::Cells &out, functions::Value &v) override
         {
             const Val a = m_ev.arg(m_e, i);
-            if (a.k != Val::Ref) {
-                v = toFunctionValue(a);
-                return false;
+            if (a.k == Val::Ref) {
+                out.sheet = a.sheet;
+                out.area = a.area;
+                out.array = -1;
+                return true;
             }
-            out.sheet = a.sheet;
-            out.area = a.area;
-            return true;
+            if (a.k == Val::Arr) {
+                out.sheet = nullptr;
+                out.area = Area{0, 0, a.arr->rows - 1, a.arr->cols - 1};
+                out.array = int(m_arrays.size());
+                m_arrays.push_back(a);
+                return true;
+            }
+            v = toFunctionValue(a);
+            return false;
         }
         bool numbers(int i, std::vector<double> &out, functions::Value &err) override
         {
@@ -2147,15 +2435,24 @@ Val Evaluator::callFunctions(const Expr &e)
         void forCells(const functions::Cells &c, bool withBlanks,
                       const std::function<void(const functions::Value &, int, int)> &f) override
         {
+            if (c.array >= 0) {
+                m_ev.forEachValue(m_arrays[size_t(c.array)], true, [&](const Val &v, int r, int col) {
+                    if (c.area.contains(r, col) && (withBlanks || v.k != Val::Empty))
+                        f(toFunctionValue(v), r, col);
+                });
+                return;
+            }
             Val ref;
             ref.k = Val::Ref;
             ref.sheet = c.sheet;
             ref.area = c.area;
             m_ev.forCells(ref, withBlanks, [&](const Val &v, int r, int col) { f(toFunctionValue(v), r, col); });
         }
-        functions::Value cell(const Worksheet *sheet, int row, int column) override
+        functions::Value cell(const functions::Cells &c, int row, int column) override
         {
-            return toFunctionValue(m_ev.cell(sheet, row, column));
+            if (c.array >= 0)
+                return toFunctionValue(m_ev.valueAt(m_arrays[size_t(c.array)], row, column));
+            return toFunctionValue(m_ev.cell(c.sheet, row, column));
         }
         int compare(const functions::Value &a, const functions::Value &b) override
         {
@@ -2165,6 +2462,7 @@ Val Evaluator::callFunctions(const Expr &e)
     private:
         Evaluator &m_ev;
         const Expr &m_e;
+        std::vector<Val> m_arrays;  // the array arguments taken whole, for Cells::array
     } c(*this, e);
     const functions::Result r = functions::call(e.text, c);
     if (r.argument >= 0) {
@@ -2177,7 +2475,7 @@ Val Evaluator::callFunctions(const Expr &e)
 } // namespace
 
 QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column, int dRows, int dColumns,
-                  bool *evaluated)
+                  bool *evaluated, bool arrayFormula)
 {
     if (evaluated)
         *evaluated = true;
@@ -2185,7 +2483,8 @@ QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column,
         if (!expr.evaluable)
             throw NotEvaluated{xlErrName};
         Evaluator ev(sheet, row, column, dRows, dColumns);
-        Val v = ev.scalar(ev.eval(expr));
+        ev.m_arrayMode = arrayFormula;
+        Val v = arrayFormula ? ev.firstValue(ev.eval(expr)) : ev.scalar(ev.eval(expr));
         if (v.k == Val::Empty)
             return QVariant(0.0);
         return toVariant(v);

@@ -85,6 +85,11 @@ bool evaluable(const Expr &expr);
 // whose value changes from one day to the next whatever the cells hold.
 bool readsClock(QStringView formula);
 
+// Whether the formula calls a function the engine does not evaluate whose
+// references are computed (OFFSET, INDIRECT) or that changes without its
+// inputs changing (RAND …): what it reads is not known from its text.
+bool computesReferences(const Expr &expr);
+
 // Evaluates the formula of a cell at (row, column) of sheet; the relative
 // parts of its references are moved by (dRows, dColumns) (a formula shared
 // by cells, see SharedFormula). Defined names of the workbook (the sheet's
@@ -93,9 +98,13 @@ bool readsClock(QStringView formula);
 // know inside a defined name, an array of values where one value is wanted,
 // as in a formula meant to be entered as an array formula), *evaluated is
 // set false and the error the engine would show is returned: the cell then
-// keeps the value its file stored.
+// keeps the value its file stored while its inputs are as the file gave them.
+// An array formula (arrayFormula) is evaluated element by element throughout,
+// as are the arguments of the functions that take arrays (SUMPRODUCT) in any
+// formula; elsewhere a range where one value is wanted meets the formula's
+// row or column (implicit intersection).
 QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column, int dRows = 0, int dColumns = 0,
-                  bool *evaluated = nullptr);
+                  bool *evaluated = nullptr, bool arrayFormula = false);
 
 // The formula text of the defined name `name` as seen from `sheet` (a name of
 // that sheet's scope first, then one of the workbook's); empty when there is none.

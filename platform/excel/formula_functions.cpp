@@ -211,10 +211,10 @@ Value conditional(const QString &f, Call &call)
             return;
         const int dr = r - a0.top, dc = c - a0.left;
         for (size_t k = 1; k < ranges.size(); ++k)
-            if (!criteria[k].matches(call.cell(ranges[k].sheet, ranges[k].area.top + dr, ranges[k].area.left + dc)))
+            if (!criteria[k].matches(call.cell(ranges[k], ranges[k].area.top + dr, ranges[k].area.left + dc)))
                 return;
         if (hasSum) {
-            const Value s = call.cell(sum.sheet, sum.area.top + dr, sum.area.left + dc);
+            const Value s = call.cell(sum, sum.area.top + dr, sum.area.left + dc);
             if (s.kind == Value::Error) {
                 error = s;
                 return;
@@ -390,7 +390,10 @@ Value subtotal(Call &call)
         if (!call.cells(i, ref, v))
             return v.kind == Value::Error ? v : Value::err(xlErrValue);
         call.forCells(ref, false, [&](const Value &x, int r, int c) {
-            if (error.kind == Value::Error || (skipHidden && rowHidden(ref.sheet, r)) || holdsSubtotal(ref.sheet, r, c))
+            if (error.kind == Value::Error)
+                return;
+            // An array's values are all taken: it has no hidden rows nor cells holding SUBTOTALs.
+            if (ref.sheet && ((skipHidden && rowHidden(ref.sheet, r)) || holdsSubtotal(ref.sheet, r, c)))
                 return;
             if (x.kind != Value::Empty)
                 filled += 1;
@@ -468,25 +471,26 @@ Value lookup(Call &call)
     int found = -1;
     bool past = false;     // met an entry above the value: the sorted vector goes no lower
     // Only the cells that hold something: a blank entry is passed over.
-    call.forCells(Cells{table.sheet, across ? Area{t.top, t.left, t.top, t.right} : Area{t.top, t.left, t.bottom, t.left}},
-                  false, [&](const Value &v, int r, int c) {
-                      if (past || v.kind == Value::Empty || v.kind == Value::Error
-                          || (v.kind == Value::Text) != (target.kind == Value::Text)
-                          || (v.kind == Value::Boolean) != (target.kind == Value::Boolean))
-                          return;
-                      if (call.compare(v, target) <= 0)
-                          found = across ? c - t.left : r - t.top;
-                      else
-                          past = true;
-                  });
+    Cells vector = table;
+    vector.area = across ? Area{t.top, t.left, t.top, t.right} : Area{t.top, t.left, t.bottom, t.left};
+    call.forCells(vector, false, [&](const Value &v, int r, int c) {
+        if (past || v.kind == Value::Empty || v.kind == Value::Error
+            || (v.kind == Value::Text) != (target.kind == Value::Text)
+            || (v.kind == Value::Boolean) != (target.kind == Value::Boolean))
+            return;
+        if (call.compare(v, target) <= 0)
+            found = across ? c - t.left : r - t.top;
+        else
+            past = true;
+    });
     if (found < 0 || found >= len)
         return Value::err(xlErrNA);
     const Area &ra = result.area;
     if (n == 2)
-        return across ? call.cell(result.sheet, ra.bottom, ra.left + found) : call.cell(result.sheet, ra.top + found, ra.right);
+        return across ? call.cell(result, ra.bottom, ra.left + found) : call.cell(result, ra.top + found, ra.right);
     if (ra.rows() > 1 && ra.columns() > 1)
         return Value::err(xlErrNA);
-    return ra.rows() == 1 ? call.cell(result.sheet, ra.top, ra.left + found) : call.cell(result.sheet, ra.top + found, ra.left);
+    return ra.rows() == 1 ? call.cell(result, ra.top, ra.left + found) : call.cell(result, ra.top + found, ra.left);
 }
 
 Result choose(Call &call)

@@ -33,10 +33,13 @@ struct Value {
     static Value err(int code);
 };
 
-// A reference argument: cells of one sheet.
+// An argument taken whole: cells of one sheet, or an array of values the
+// evaluator holds for the call (sheet null, `array` its place, `area` rows and
+// columns from 0). Read either through Call::forCells and Call::cell.
 struct Cells {
     const Worksheet *sheet = nullptr;
     Area area;
+    int array = -1;
 };
 
 // A function's call as the evaluator hands it over.
@@ -46,13 +49,13 @@ public:
     virtual int count() const = 0;
     // The argument as one value (a range meets the formula's row or column); Missing when omitted.
     virtual Value value(int i) = 0;
-    // The argument as a reference; false, with its value in v, when it is none.
+    // The argument as a range or an array; false, with its value in v, when it is neither.
     virtual bool cells(int i, Cells &out, Value &v) = 0;
     // The numbers of an argument as SUM takes them; false with the error met.
     virtual bool numbers(int i, std::vector<double> &out, Value &err) = 0;
-    // Every cell of a reference that holds something (all of them with blanks), rows first.
+    // Every cell of an argument that holds something (all of them with blanks), rows first.
     virtual void forCells(const Cells &cells, bool withBlanks, const std::function<void(const Value &, int, int)> &f) = 0;
-    virtual Value cell(const Worksheet *sheet, int row, int column) = 0;
+    virtual Value cell(const Cells &cells, int row, int column) = 0;
     // The spreadsheet's order of values: numbers, texts, logicals; -1, 0, 1.
     virtual int compare(const Value &a, const Value &b) = 0;
 };

@@ -1178,12 +1178,14 @@ void Range::clearContents() const
     s->workbook()->touch();
     for (const Area &a : m_areas) {
         auto &rows = s->rowMap();
+        bool cleared = false;   // a cell with contents left the store
         for (auto it = rows.lower_bound(a.top); it != rows.end() && it->first <= a.bottom;) {
             auto &cells = it->second.cells;
             cells.erase(std::remove_if(cells.begin(), cells.end(),
                                        [&](Cell &c) {
                                            if (c.col < a.left || c.col > a.right)
                                                return false;
+                                           cleared = cleared || (!c.isEmpty() && c.style == 0);
                                            c.clearValue();
                                            c.clearFormula();
                                            return c.style == 0;
@@ -1194,6 +1196,8 @@ void Range::clearContents() const
             else
                 ++it;
         }
+        if (cleared)
+            s->noteCleared(a);
     }
 }
 
@@ -1219,6 +1223,7 @@ void Range::clearFormats() const
                 }
             }
         auto &rows = s->rowMap();
+        bool cleared = false;   // a cell whose contents were cleared leaves the store
         for (auto it = rows.lower_bound(a.top); it != rows.end() && it->first <= a.bottom;) {
             auto &cells = it->second.cells;
             cells.erase(std::remove_if(cells.begin(), cells.end(),
@@ -1226,6 +1231,7 @@ void Range::clearFormats() const
                                            if (c.col < a.left || c.col > a.right)
                                                return false;
                                            c.style = 0;
+                                           cleared = cleared || (c.isEmpty() && c.changedSinceRead());
                                            return c.isEmpty();
                                        }),
                         cells.end());
@@ -1234,6 +1240,8 @@ void Range::clearFormats() const
             else
                 ++it;
         }
+        if (cleared)
+            s->noteCleared(a);
         // Merges inside the range go too.
         auto &merges = s->merges();
         merges.erase(std::remove_if(merges.begin(), merges.end(),

@@ -46,14 +46,20 @@ void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSp
                 if (!own && !formula::mayReferToSheet(c.sharedFormula()->text(), target->name()))
                     continue;
                 const QString old = c.formula();
+                bool resized = false;  // cells went out of or came into a range it reads
                 QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) {
                     bool intoTarget = ref.hasSheet ? ref.sheet.compare(target->name(), Qt::CaseInsensitive) == 0 : own;
                     if (!intoTarget)
                         return true;
-                    return fn(ref);
+                    const int rows = ref.r2 - ref.r1, cols = ref.c2 - ref.c1;
+                    const bool kept = fn(ref);
+                    resized = resized || !kept || ref.r2 - ref.r1 != rows || ref.c2 - ref.c1 != cols;
+                    return kept;
                 });
                 if (f != old)
                     s->setFormulaAt(r, c, f);
+                if (resized)
+                    c.setChangedSinceRead(true);
                 c.markStale();
             }
         }

@@ -305,6 +305,14 @@ void Workbook::calculate()
                     s->cellValue(r, c.col);
 }
 
+bool Workbook::anyCellsCleared() const
+{
+    for (const Worksheet *s : m_sheets)
+        if (s->m_clearedMany || !s->m_cleared.empty())
+            return true;
+    return false;
+}
+
 void Workbook::startGenerationRound()
 {
     // The low 32 bits of the generation came round to 0, the mark of a stale

@@ -81,6 +81,8 @@ public:
     std::shared_ptr<WorkbookFileData> fileData;  // parts of the file the engine does not model
     // Renames references in every formula after a sheet rename or delete (newName "" gives #REF!).
     void renameSheetReferences(const QString &oldName, const QString &newName);
+    // Whether a cell of any sheet lost its contents since the file was read (Worksheet::clearedSinceRead).
+    bool anyCellsCleared() const;
     // Tells the user once per cell that its formula closes a circular reference (the cycle's cells read 0).
     void reportCircularReference(const Worksheet *sheet, int row, int column) const;
 

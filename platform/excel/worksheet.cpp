@@ -20,6 +20,10 @@ namespace fx::excel {
 namespace {
 thread_local int g_depth = 0;
 thread_local bool g_ordered = false; // inside evaluateInOrder: cells read are calculated already
+// Set when the cells read since the formula being calculated began include one
+// changed since the file was read (Cell::changedSinceRead).
+thread_local bool g_readChanged = false;
+constexpr size_t kMaxClearedAreas = 4096;
 constexpr int kMaxDepth = 250;
 } // namespace
 
@@ -439,8 +443,11 @@ void Worksheet::removeCell(int row, int column)
         return;
     auto &v = rit->second.cells;
     auto it = lowerCol(v, column);
-    if (it != v.end() && it->col == column)
+    if (it != v.end() && it->col == column) {
+        if (!it->isEmpty())
+            noteCleared(Area{row, column, row, column});
         v.erase(it);
+    }
     if (rit->second.empty())
         m_rows.erase(rit);
 }
@@ -462,16 +469,92 @@ quint32 Worksheet::styleAt(int row, int column) const
     return 0;
 }
 
+void Worksheet::noteCleared(const Area &area)
+{
+    if (m_clearedMany)
+        return;
+    m_cleared.push_back(area);
+    m_clearedMany = m_cleared.size() > kMaxClearedAreas;
+}
+
+bool Worksheet::clearedSinceRead(const Area &a) const
+{
+    if (m_clearedMany)
+        return true;
+    for (const Area &c : m_cleared) {
+        const Area both{std::max(a.top, c.top), std::max(a.left, c.left), std::min(a.bottom, c.bottom), std::min(a.right, c.right)};
+        if (both.top > both.bottom || both.left > both.right)
+            continue;
+        // Cleared where no cell stands now.
+        qint64 cells = 0;
+        for (auto rit = m_rows.lower_bound(both.top); rit != m_rows.end() && rit->first <= both.bottom; ++rit)
+            for (const Cell &cell : rit->second.cells)
+                if (cell.col >= both.left && cell.col <= both.right)
+                    ++cells;
+        if (cells < qint64(both.rows()) * both.columns())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Whether the cells a formula refers to (through defined names too) hold a
+// value changed since the file was read: reads them (calculating stale
+// formulas among them, which note their own marks) and looks for cells cleared.
+bool readsChangedCells(const Worksheet *sheet, const formula::Expr &expr, int dRows, int dColumns, bool readAll)
+{
+    QList<formula::RefSpec> refs;
+    formula::collectReferences(expr, refs, dRows, dColumns, sheet);
+    for (const formula::RefSpec &ref : refs) {
+        const Worksheet *s = sheet;
+        if (ref.hasSheet)
+            s = sheet->workbook() ? sheet->workbook()->findSheet(ref.sheet) : nullptr;
+        if (!s)
+            continue;
+        const Area a{std::min(ref.r1, ref.r2), std::min(ref.c1, ref.c2), std::max(ref.r1, ref.r2), std::max(ref.c1, ref.c2)};
+        if (s->clearedSinceRead(a))
+            return true;
+        if (!readAll)
+            continue;
+        const auto &rows = s->rowMap();
+        for (auto rit = rows.lower_bound(a.top); rit != rows.end() && rit->first <= a.bottom; ++rit)
+            for (const Cell &c : rit->second.cells) {
+                if (c.col < a.left || c.col > a.right)
+                    continue;
+                if (c.hasFormula())
+                    s->cellValue(rit->first, c.col); // calculates it, which sets its mark
+                if (c.changedSinceRead())
+                    return true;
+            }
+    }
+    return false;
+}
+
+// Caches a calculated value; the cell's mark is what its calculation found, not the write's.
+void storeCalculated(const Cell *cell, const QVariant &v, bool changed, quint64 gen)
+{
+    cell->setValue(v);
+    cell->setChangedSinceRead(changed);
+    cell->markCurrent(gen);
+}
+
+} // namespace
+
 QVariant Worksheet::cellValue(int row, int column) const
 {
     const Cell *cell = findCell(row, column);
     if (!cell)
         return QVariant();
-    if (!cell->hasFormula())
+    if (!cell->hasFormula()) {
+        g_readChanged = g_readChanged || cell->changedSinceRead();
         return cell->value();
+    }
     quint64 gen = m_workbook ? m_workbook->generation() : 0;
-    if (cell->isCurrent(gen))
+    if (cell->isCurrent(gen)) {
+        g_readChanged = g_readChanged || cell->changedSinceRead();
         return cell->value();
+    }
     if (cell->calculating()) {
         // A circular reference met while evaluating by recursion: the ordered
         // evaluation finds the whole cycle and gives its cells 0.
@@ -483,8 +566,11 @@ QVariant Worksheet::cellValue(int row, int column) const
     if (!expr) {
         // A formula the engine cannot read keeps the value the file gave it.
         cell->markCurrent(gen);
-        if (!cell->hasValue())
-            cell->setValue(errorValue(xlErrName));
+        if (!cell->hasValue()) {
+            storeCalculated(cell, errorValue(xlErrName), true, gen);
+            cell->setOutdated(true);
+        }
+        g_readChanged = g_readChanged || cell->changedSinceRead();
         return cell->value();
     }
     if (g_depth >= kMaxDepth) {
@@ -492,35 +578,55 @@ QVariant Worksheet::cellValue(int row, int column) const
             return QVariant(0.0); // cannot happen: ordered evaluation reads calculated cells only
         throw formula::DeepChain{};
     }
+    const bool outerChanged = g_readChanged;
+    g_readChanged = false;
     cell->setCalculating(true);
     ++g_depth;
     try {
         bool evaluated = true;
         QVariant v = formula::evaluate(*expr, this, row, column, cell->formulaRowOffset(), cell->formulaColumnOffset(),
-                                       &evaluated);
+                                       &evaluated, cell->isArrayFormula());
+        // Cells the formula reads that were cleared, or, for a formula the
+        // engine does not evaluate, every cell it refers to: an edit that
+        // reaches any of them (directly or through other formulas) changes
+        // what the formula gives. A formula whose references are computed
+        // (OFFSET, INDIRECT …) may read any cell: once calculated again
+        // after an edit, its stored value is no longer known to hold.
+        bool changed = cell->changedSinceRead() || g_readChanged;
+        if (!changed && (!evaluated || (m_workbook && m_workbook->anyCellsCleared())))
+            changed = readsChangedCells(this, *expr, cell->formulaRowOffset(), cell->formulaColumnOffset(), !evaluated)
+                      || g_readChanged;
+        if (!evaluated && formula::computesReferences(*expr))
+            changed = true;
         --g_depth;
         cell->setCalculating(false);
-        // A formula that needs what the engine does not evaluate (SUMIFS,
-        // an array formula …) keeps the value the file stored; without one
-        // it shows the error.
-        if (!evaluated && cell->hasValue())
+        // A formula that needs what the engine does not evaluate (a function
+        // it does not know, a range where one value is wanted) keeps the
+        // value the file stored while nothing it reads has changed; after
+        // that, or without one, it shows the error and is outdated.
+        const bool keep = !evaluated && cell->hasValue() && !changed && !cell->isOutdated();
+        if (keep)
             v = cell->value();
-        cell->setValue(v);
-        cell->markCurrent(gen);
+        storeCalculated(cell, v, changed, gen);
+        cell->setOutdated(!evaluated && !keep);
+        g_readChanged = outerChanged || changed;
         return v;
     } catch (const formula::DeepChain &) {
         --g_depth;
         cell->setCalculating(false);
+        g_readChanged = outerChanged;
         if (g_depth > 0 || g_ordered)
             throw;
     } catch (...) {
         --g_depth;
         cell->setCalculating(false);
+        g_readChanged = outerChanged;
         throw;
     }
     // A long chain of formulas or a circular reference: evaluate the cells it
     // depends on in order, without recursion, then read the calculated value.
     evaluateInOrder(row, column);
+    g_readChanged = outerChanged || cell->changedSinceRead();
     return cell->isCurrent(gen) ? cell->value() : QVariant(0.0);
 }
 
@@ -660,8 +766,7 @@ void Worksheet::evaluateInOrder(int row, int column) const
                 for (size_t k = from; k < tarjan.size(); ++k) {
                     CalcNode &c = nodes[tarjan[k]];
                     c.onStack = false;
-                    c.cell->setNumber(0.0);
-                    c.cell->markCurrent(gen);
+                    storeCalculated(c.cell, QVariant(0.0), c.cell->changedSinceRead(), gen);
                 }
             } else {
                 nodes[id].onStack = false;

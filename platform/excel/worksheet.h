@@ -140,6 +140,12 @@ public:
     // Data read from a file that the engine does not model, written back on save.
     std::shared_ptr<SheetFileData> fileData;
 
+    // Whether a cell of the area lost its contents since the file was read (a
+    // cleared cell leaves the store, so it cannot carry the mark of
+    // Cell::changedSinceRead); a cell there again carries its own mark.
+    bool clearedSinceRead(const Area &area) const;
+    // Notes that cells of the area left the store with their contents.
+    void noteCleared(const Area &area);
     // Evaluates the stale formulas a cell depends on from the far end of the chain (no deep recursion).
     void evaluateInOrder(int row, int column) const;
     void setVisibleState(int state) { m_visible = state; } // without the checks of setVisible (file reading)
@@ -159,6 +165,8 @@ private:
     QList<Shape *> m_shapes;
     PageSetupData m_pageSetup;
     QPointer<Shape> m_selectedShape;
+    std::vector<Area> m_cleared;                // cells whose contents left the store since the file was read
+    bool m_clearedMany = false;                 // more than m_cleared keeps: every area counts as cleared
     int m_lastShapeId = 0;
     int m_activeRow = 1;
     int m_activeColumn = 1;

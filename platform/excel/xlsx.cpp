@@ -1069,6 +1069,7 @@ void SheetCells::readRow(int rr, RowData &rd)
             beyondLimits(file, QStringLiteral("工作簿的单元格中各不相同的文字多于 %1 段（读到 %2 时）").arg(kMaxCellTexts).arg(fd.partName));
         if (cell.hasFormula() && hasV && cell.hasValue())
             cell.markCurrent(gen);
+        cell.setChangedSinceRead(false);         // the file's own value
         if (cell.isEmpty() && cell.style == 0)
             continue;
         cells.push_back(std::move(cell));
@@ -2242,6 +2243,31 @@ QString withFitToPage(const QString &raw, bool fit)
     return at < 0 ? raw : out.insert(at, QLatin1String("<pageSetUpPr fitToPage=\"1\"/>"));
 }
 
+// Whether a formula of the book shows an error because the engine cannot
+// evaluate it from the values in view (Cell::isOutdated; the sheets are written
+// first, which calculates them).
+bool holdsOutdatedFormulas(const Workbook *book)
+{
+    for (const Worksheet *s : book->sheets())
+        for (const auto &[r, row] : s->rowMap())
+            for (const Cell &c : row.cells)
+                if (c.hasFormula() && c.isOutdated())
+                    return true;
+    return false;
+}
+
+// The workbook's <calcPr> asking the next program to calculate every formula when it opens the file.
+QString fullCalcOnLoad(QString calcPr)
+{
+    static const QRegularExpression attr(QStringLiteral("\\bfullCalcOnLoad=(\"[^\"]*\"|'[^']*')"));
+    if (calcPr.contains(attr))
+        return calcPr.replace(attr, QStringLiteral("fullCalcOnLoad=\"1\""));
+    const qsizetype at = calcPr.indexOf(QLatin1String("calcPr"));
+    if (at < 0)
+        return QStringLiteral("<calcPr fullCalcOnLoad=\"1\"/>");
+    return calcPr.insert(at + 6, QLatin1String(" fullCalcOnLoad=\"1\""));
+}
+
 QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std::vector<quint32> &remap, const QString &drawingRelId)
 {
     const SheetFileData *fd = ws->fileData.get();
@@ -2803,8 +2829,17 @@ void writeXlsx(Workbook *book, const QString &fileName)
                           xmlEscape(refs.join(',')) + QStringLiteral("</definedName>");
         }
         bool namesWritten = false;
+        // Formulas that show an error because the engine cannot evaluate them
+        // (their inputs changed): the next program calculates the book on opening it.
+        const bool recalculate = holdsOutdatedFormulas(book);
+        bool calcPrWritten = false;
         if (fd)
             for (const auto &[n, raw] : fd->workbookFragments) {
+                if (n == u"calcPr") {
+                    calcPrWritten = true;
+                    pieces.append({rank(n), (recalculate ? fullCalcOnLoad(raw) : raw).toUtf8()});
+                    continue;
+                }
                 if (n == u"definedNames") {
                     namesWritten = true;
                     QString names = raw;
@@ -2818,6 +2853,8 @@ void writeXlsx(Workbook *book, const QString &fileName)
                 } else
                     pieces.append({rank(n), raw.toUtf8()});
             }
+        if (recalculate && !calcPrWritten)
+            pieces.append({rank("calcPr"), fullCalcOnLoad(QString()).toUtf8()});
         if (!namesWritten && !printAreas.isEmpty())
             pieces.append({rank("definedNames"), (QStringLiteral("<definedNames>") + printAreas + QStringLiteral("</definedNames>")).toUtf8()});
         std::stable_sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) { return a.first < b.first; });

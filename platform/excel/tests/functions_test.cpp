@@ -232,6 +232,12 @@ with zipfile.ZipFile(sys.argv[1], "w") as out:
     const double today = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
     EXPECT_EQ(s->range("A1").value().toDouble(), today);
     EXPECT_EQ(s->range("A2").value().toDouble(), today - 43831);
+    // TODAY is evaluated, so not among the formulas whose inputs are not
+    // known (OFFSET, RAND …) that an edit anywhere outdates: it stays the day.
+    s->range("C1").setValue(1);
+    EXPECT_EQ(s->range("A1").value().toDouble(), today);
+    ASSERT_NE(s->findCell(1, 1), nullptr);
+    EXPECT_FALSE(s->findCell(1, 1)->isOutdated());
     book->close(false);
 }
 

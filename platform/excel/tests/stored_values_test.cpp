@@ -35,7 +35,7 @@ struct StoredValues : ::testing::Test {
     QString text(const QString &address) { return data->range(address).text(); }
 };
 
-TEST_F(StoredValues, AnEditKeepsTheStoredValuesOfWhatTheEngineDoesNotEvaluate)
+TEST_F(StoredValues, AnEditKeepsTheStoredValuesOfWhatTheEngineDoesNotEvaluateUntilItReachesThem)
 {
     data->range("G1").setValue(1); // an edit elsewhere: every formula is evaluated again
     const QList<QPair<const char *, const char *>> expected = {
@@ -47,7 +47,7 @@ TEST_F(StoredValues, AnEditKeepsTheStoredValuesOfWhatTheEngineDoesNotEvaluate)
         {"E6", "#VALUE!"},  // what LibreOffice stored for the array formula typed as a normal one
         {"E7", "1203"},     // LARGE + COUNTIFS
         {"E8", "TRUE"},     // 0.1+0.2=0.3
-        {"E9", "1600"},     // OFFSET: stored
+        {"E9", "#NAME?"},   // OFFSET may read any cell: after an edit its stored value is not known to hold
         {"E10", "6"},
         {"E11", "900"},     // the array formula: stored
     };
@@ -57,7 +57,8 @@ TEST_F(StoredValues, AnEditKeepsTheStoredValuesOfWhatTheEngineDoesNotEvaluate)
     // The cells a name stands for are among the formula's precedents.
     EXPECT_EQ(data->range("E4").precedents().address(false, false), "B1:B5");
 
-    // Names follow their cells' values; what the engine cannot evaluate stays as stored.
+    // Names follow their cells' values; what the engine cannot evaluate says
+    // so once an edit reaches what it reads, also through another formula (E3).
     data->range("B1").setValue(1000);
     data->range("C1").setValue(7);
     EXPECT_EQ(text("E4"), "5000");
@@ -65,7 +66,9 @@ TEST_F(StoredValues, AnEditKeepsTheStoredValuesOfWhatTheEngineDoesNotEvaluate)
     EXPECT_EQ(text("E10"), "11");
     EXPECT_EQ(text("E1"), "10");        // SUMIFS follows C1
     EXPECT_EQ(text("E2"), "1000");      // MEDIAN follows B1
-    EXPECT_EQ(text("E9"), "1600");      // OFFSET: stored
+    EXPECT_EQ(text("E3"), "101");       // and the formula reading it
+    EXPECT_EQ(text("E11"), "1000");     // the array formula, evaluated
+    EXPECT_EQ(text("E9"), "#NAME?");    // OFFSET: not evaluated, and reached by any edit
     // A formula typed now has no stored value: what the engine cannot evaluate shows so.
     data->range("G2").setFormula("=SUM(OFFSET(B1,0,0,2,1))");
     data->range("G3").setFormula("=SUM(无此名)");
@@ -76,15 +79,16 @@ TEST_F(StoredValues, AnEditKeepsTheStoredValuesOfWhatTheEngineDoesNotEvaluate)
     EXPECT_EQ(text("G7"), "#VALUE!");
     EXPECT_EQ(text("G8"), "0");
 
-    // Saved, the stored values go back into the file (no #NAME?): the values
-    // as written, and LibreOffice opening the file shows them.
+    // Saved, the values as shown go into the file, which asks the next
+    // program to calculate it again: LibreOffice opening it shows the figures.
     const QString out = tmp.filePath("saved.xlsx");
     book->saveAs(out);
     const auto read = fx::shelltest::runPython(QStringLiteral(R"py(
 import sys, re, zipfile, subprocess, tempfile, os, csv
 xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
 values = dict(re.findall(r'<c r="(E\d+)"[^>]*>.*?<v>([^<]*)</v>', xml))
-print(" ".join(values[a] for a in ("E1", "E2", "E3", "E4", "E5", "E7", "E9", "E11")), "#NAME?" in values.values())
+print(" ".join(values[a] for a in ("E1", "E2", "E3", "E4", "E5", "E7", "E9", "E11")),
+      re.search(r'<calcPr[^>]*>', zipfile.ZipFile(sys.argv[1]).read("xl/workbook.xml").decode()).group(0))
 with tempfile.TemporaryDirectory() as tmp:
     subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless",
                     "--convert-to", "csv", "--outdir", tmp, sys.argv[1]], check=True, capture_output=True)
@@ -93,8 +97,12 @@ print(" ".join(rows[r][4] for r in (0, 2, 3, 10)))
 )py"),
                                                {out}, 180000);
     ASSERT_EQ(read.status, 0) << read.err.toStdString();
-    // LibreOffice calculates the array formula E11 again: the least width over 800, now B1's 1000.
-    EXPECT_EQ(read.out.trimmed().toStdString(), "10 1000 101 5000 20 1203 1600 900 False\n10 101 5000 1000");
+    // LibreOffice calculates the book again: SUMIFS gives 10 with B1's 1000, E3 101.
+    const QStringList lines = read.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << read.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("10 1000 101 5000 20 1203 #NAME? 1000 <calcPr")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("fullCalcOnLoad=\"1\"")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "10 101 5000 1000");
 }
 
 TEST_F(StoredValues, AnArrayFormulaStaysOneThroughAnEditAndASave)

@@ -1,0 +1,295 @@
+// Formulas give the figures their inputs give: array formulas and SUMPRODUCT
+// evaluated element by element beside the lists they read, and formulas the
+// engine cannot evaluate that say so once an edit reaches what they read.
+// LibreOffice is the oracle: openpyxl writes a book, LibreOffice computes and
+// saves it, the engine opens, edits and saves it, and LibreOffice calculates
+// the saved book again from the same inputs.
+#include "platform/excel/excel.h"
+#include "platform/excel/edit_state.h"
+
+#include "platform/ui/scripted_ui.h"
+#include "host/testing/shell_run.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace fx::excel;
+
+namespace {
+
+// Python that prints the values of the cells named in argv[2] (comma-separated)
+// of the sheet "S" of the book argv[1] as LibreOffice calculates them, one per
+// line: numbers to ten digits, TRUE/FALSE, texts and error values as written.
+// argv[3] "recalc" makes LibreOffice calculate every formula again; "asis"
+// leaves it to the file (its calcPr).
+const char *kLibreOfficeValues = R"py(
+import sys, os, subprocess, tempfile
+from openpyxl import load_workbook
+path, cells, mode = sys.argv[1], sys.argv[2].split(","), sys.argv[3]
+with tempfile.TemporaryDirectory() as tmp:
+    os.makedirs(tmp + "/profile/user")
+    if mode == "recalc":
+        open(tmp + "/profile/user/registrymodifications.xcu", "w").write(
+            '<?xml version="1.0" encoding="UTF-8"?><oor:items xmlns:oor="http://openoffice.org/2001/registry">'
+            '<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse">'
+            '<value>0</value></prop></item></oor:items>')
+    out = os.path.join(tmp, "out")
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
+                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, path], check=True, capture_output=True)
+    ws = load_workbook(os.path.join(out, os.path.basename(path)), data_only=True)["S"]
+    for c in cells:
+        v = ws[c].value
+        if isinstance(v, bool):
+            print("TRUE" if v else "FALSE")
+        elif isinstance(v, (int, float)):
+            print("%.10g" % v)
+        else:
+            print(v)
+)py";
+
+// Writes the book of `fill` (Python statements on the sheet `ws`, named "S")
+// with openpyxl and saves it as LibreOffice computes it, at `path`.
+void writeComputedBook(const QString &path, const QString &fill)
+{
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, os, shutil, subprocess, tempfile
+from openpyxl import Workbook
+wb = Workbook()
+ws = wb.active
+ws.title = "S"
+exec(sys.argv[2])
+with tempfile.TemporaryDirectory() as tmp:
+    src = os.path.join(tmp, "book.xlsx")
+    wb.save(src)
+    out = os.path.join(tmp, "out")
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
+                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, src], check=True, capture_output=True)
+    shutil.copy(os.path.join(out, "book.xlsx"), sys.argv[1])
+)py"),
+                                              {path, fill}, 180000);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+}
+
+QStringList libreOfficeValues(const QString &path, const QStringList &cells, const char *mode)
+{
+    const auto run = fx::shelltest::runPython(QString::fromUtf8(kLibreOfficeValues), {path, cells.join(','), QString::fromLatin1(mode)}, 180000);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return run.out.trimmed().split('\n');
+}
+
+// A cell's value as kLibreOfficeValues prints one.
+QString shown(const QVariant &v)
+{
+    if (isError(v))
+        return v.value<CellError>().text();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return QString::number(v.toDouble(), 'g', 10);
+}
+
+struct FormulaInputs : ::testing::Test {
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    QTemporaryDir tmp;
+    QStringList valuesOf(Worksheet *s, const QStringList &cells)
+    {
+        QStringList out;
+        for (const QString &c : cells)
+            out.append(shown(s->range(c).value()));
+        return out;
+    }
+};
+
+// The lists of the issue's example, B1:B5, with codes in A; formulas in the
+// rows of the list and below it.
+const char *kArrayBook = R"py(
+for r, (code, width) in enumerate([("TL90-01", 750), ("TL90-02", 900), ("TL90-01", 820), ("TL90-03", 1200), ("TL90-01", 640)], 1):
+    ws.cell(r, 1, code)
+    ws.cell(r, 2, width)
+arrays = {
+    "C1": "=MIN(IF($B$1:$B$5>800,$B$1:$B$5))", "C3": "=MIN(IF($B$1:$B$5>800,$B$1:$B$5))",
+    "C9": "=MIN(IF($B$1:$B$5>800,$B$1:$B$5))",
+    "F1": "=SUM(IF(B1:B5>800,1,0))", "F2": "=MAX(IF(B1:B5<800,B1:B5))", "F3": "=SUM((B1:B5>800)*(B1:B5<1000))",
+    "F4": "=INDEX(B1:B5,MATCH(1,(B1:B5>1000)*1,0))", "F5": "=SUM(ROW(B1:B5)*B1:B5)",
+    "F6": "=AVERAGE(IF(B1:B5>800,B1:B5-800))", "F7": "=SUM(IFERROR(1/(B1:B5-900),0))",
+    "F8": "=COUNT(IF(ISNUMBER(B1:B7),B1:B7))", "F10": "=B1:B5*2", "F11": "=SUM(LEN(A1:A5))",
+    "F12": "=MIN(IF(A1:A5=\"TL90-01\",B1:B5))", "F13": "=SUM(-B1:B5%)", "F14": "=SUM(ABS(B1:B5-900))",
+    "H1": "=MEDIAN(IF(B1:B5>800,B1:B5))", "H2": "=SUM(LARGE(IF(B1:B5>800,B1:B5),ROW(B1:B2)))",
+    "H3": "=LARGE(IF(A1:A5=\"TL90-01\",B1:B5),1)", "H4": "=SMALL(IF(B1:B5>700,B1:B5),2)",
+    "H6": "=SUM(SUMIFS(B1:B5,A1:A5,A1:A5))", "H7": "=SUM(COUNTIF(B1:B5,\">\"&B1:B5))",
+    "H8": "=STDEV(IF(B1:B5>800,B1:B5))", "H9": "=LOOKUP(2,1/(A1:A5=\"TL90-01\"),B1:B5)",
+    "H10": "=COUNTIFS(IF(B1:B5>700,B1:B5),\">800\")", "H11": "=SUM(MONTH(DATE(2024,ROW(B1:B5)*2,1)))",
+    "H12": "=SUMIFS(B1:B5,IF(B1:B5>700,B1:B5),\">800\")", "H15": "=RANK(B3,IF(B1:B5>700,B1:B5))",
+    "H16": "=SUBTOTAL(9,IF(B1:B5>700,B1:B5))", "H17": "=LOOKUP(1000,IF(B1:B5>0,B1:B5))",
+}
+for cell, f in arrays.items():
+    ws[cell] = f
+    ws.formula_attributes[cell] = {"t": "array", "ref": cell}
+for cell, f in {
+    "D1": "=SUMPRODUCT(($B$1:$B$5>800)*$B$1:$B$5)", "D3": "=SUMPRODUCT(($B$1:$B$5>800)*$B$1:$B$5)",
+    "D9": "=SUMPRODUCT(($B$1:$B$5>800)*$B$1:$B$5)",
+    "G1": "=SUMPRODUCT(--(B1:B5>800))", "G2": "=SUMPRODUCT((A1:A5=\"TL90-01\")*B1:B5)",
+    "G3": "=SUMPRODUCT(B1:B5,B1:B5)", "G4": "=B1:B5*2", "G5": "=SUM(B1:B5*2)", "G9": "=SUMPRODUCT((B1:B5>800)*1)",
+    "G10": "=SUMPRODUCT(IF(B1:B5>800,1,0))", "G11": "=IFERROR(B1:B5*2,-1)", "G12": "=SUMPRODUCT(A1:A5,B1:B5)",
+    "H5": "=SUMIFS(B1:B5,A1:A5,\"TL90-01\",B1:B5,\">700\")", "H13": "=AVERAGEIFS(B1:B5,A1:A5,\"TL90-01\")",
+    "H14": "=SUMPRODUCT(COUNTIF(A1:A5,A1:A5)*B1:B5)",
+}.items():
+    ws[cell] = f
+)py";
+
+const QStringList kArrayCells = {"C1", "C3", "C9", "D1", "D3", "D9", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8",
+                                 "F10", "F11", "F12", "F13", "F14", "G1", "G2", "G3", "G4", "G5", "G9", "G10", "G11", "G12",
+                                 // The functions of formula_functions.cpp in array formulas and beside the list.
+                                 "H1", "H2", "H3", "H4", "H5", "H6", "H7", "H8", "H9", "H10", "H11", "H12", "H13", "H14", "H15",
+                                 "H16", "H17"};
+
+TEST_F(FormulaInputs, ArrayFormulasAndSumproductGiveWhatLibreOfficeGivesInEveryRow)
+{
+    const QString computed = tmp.filePath("arrays.xlsx");
+    writeComputedBook(computed, QString::fromUtf8(kArrayBook));
+    const QStringList stored = libreOfficeValues(computed, kArrayCells, "asis");
+    ASSERT_EQ(stored.size(), kArrayCells.size());
+    // The issue's figures, worked by hand: the least width over 800 and the sum of those over 800.
+    EXPECT_EQ(stored.mid(0, 6), QStringList({"820", "820", "820", "2920", "2920", "2920"}));
+    // By hand: the median of 900, 820, 1200; the two largest over 800; the TL90-01 widths over 700.
+    EXPECT_EQ(stored.mid(kArrayCells.indexOf("H1"), 2), QStringList({"900", "2100"}));
+    EXPECT_EQ(stored[kArrayCells.indexOf("H5")], "1570");
+
+    Workbook *book = app.workbooks()->open(computed);
+    Worksheet *s = book->sheet(QStringLiteral("S"));
+    s->range("H20").setValue(1); // an edit of an unrelated cell: every formula is evaluated again
+    EXPECT_EQ(valuesOf(s, kArrayCells).join(' ').toStdString(), stored.join(' ').toStdString());
+
+    // Inputs edited: the engine's figures are LibreOffice's from the same inputs.
+    s->range("B2").setValue(950);
+    s->range("B5").setValue(1640);
+    s->range("A3").setValue(QStringLiteral("TL90-02"));
+    const QStringList engine = valuesOf(s, kArrayCells);
+    // Over 800 now: 950, 820, 1200 and 1640.
+    EXPECT_EQ(engine.mid(0, 6), QStringList({"820", "820", "820", "4610", "4610", "4610"}));
+    const QString saved = tmp.filePath("arrays-saved.xlsx");
+    book->saveAs(saved);
+    EXPECT_EQ(libreOfficeValues(saved, kArrayCells, "recalc").join(' ').toStdString(), engine.join(' ').toStdString());
+
+    // Saved, the array formulas are array formulas still, over their own cells.
+    const auto xml = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, re, zipfile
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+print(" ".join(re.search(r'<c r="%s"[^>]*><f([^>]*)>' % c, xml).group(1).strip() for c in ("C9", "F4", "D9")))
+)py"),
+                                              {saved});
+    ASSERT_EQ(xml.status, 0) << xml.err.toStdString();
+    EXPECT_EQ(xml.out.trimmed(), "t=\"array\" ref=\"C9\" t=\"array\" ref=\"F4\""); // D9 a normal formula
+}
+
+// Inputs in B2:B6 and C2:C6; formulas of functions the engine does not
+// evaluate (GEOMEAN, KURT, DEVSQ), one reading another formula, and the
+// issue's MEDIAN, SUMIFS, LARGE and RANK, which it evaluates.
+const char *kOutdatedBook = R"py(
+for r, (width, count) in enumerate([(800, 2), (900, 4), (1200, 1), (600, 3), (1100, 5)], 2):
+    ws.cell(r, 2, width)
+    ws.cell(r, 3, count)
+ws["E2"] = "=B5*1"
+for cell, f in {"D2": "=GEOMEAN(B2:B6)", "D3": "=D2*2", "D4": "=KURT(C2:C6)", "D5": "=DEVSQ(E2:E3)",
+                "D6": "=MEDIAN(B2:B6)", "D7": "=SUMIFS(C2:C6,B2:B6,\">850\")", "D8": "=LARGE(B2:B6,2)",
+                "D9": "=RANK(B5,B2:B6)", "D10": "=SUM(OFFSET(C2,0,0,2,1))", "D11": "=C2+C3"}.items():
+    ws[cell] = f
+)py";
+
+TEST_F(FormulaInputs, AFormulaTheEngineCannotEvaluateSaysSoOnceAnEditReachesWhatItReads)
+{
+    const QString computed = tmp.filePath("outdated.xlsx");
+    writeComputedBook(computed, QString::fromUtf8(kOutdatedBook));
+    const QStringList cells = {"D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9", "D10", "D11"};
+    const QStringList stored = libreOfficeValues(computed, cells, "asis");
+    ASSERT_EQ(stored.size(), cells.size());
+    ASSERT_EQ(stored.mid(4, 4), QStringList({"900", "10", "1100", "5"})); // MEDIAN, SUMIFS, LARGE, RANK by hand
+
+    // Each edit, on a fresh copy: which of the formulas GEOMEAN(B2:B6) D2,
+    // =D2*2 D3, KURT(C2:C6) D4 and DEVSQ(E2:E3) D5 (E2 =B5*1) it reaches.
+    struct Case {
+        const char *what;
+        std::function<void(Worksheet *)> edit;
+        bool d2, d4, d5;
+        int shift;      // how far the rows from 7 down moved
+        int shiftAll;   // how far every row moved
+    };
+    const std::vector<Case> cases = {
+        {"an unrelated cell", [](Worksheet *s) { s->range("H1").setValue(1); }, false, false, false, 0, 0},
+        {"B5 typed", [](Worksheet *s) { s->range("B5").setValue(1300); }, true, false, true, 0, 0},
+        {"B5 cleared", [](Worksheet *s) { s->range("B5").clearContents(); }, true, false, true, 0, 0},
+        {"B5 pasted from B2", [](Worksheet *s) { s->range("B2").copy(s->range("B5")); }, true, false, true, 0, 0},
+        {"C3 typed", [](Worksheet *s) { s->range("C3").setValue(7); }, false, true, false, 0, 0},
+        {"row 6 deleted", [](Worksheet *s) { s->range("6:6").deleteCells(); }, true, true, false, -1, 0},
+        {"rows inserted above", [](Worksheet *s) { s->range("1:2").insert(); }, false, false, false, 0, 2},
+    };
+    for (const Case &c : cases) {
+        Workbook *book = app.workbooks()->open(computed);
+        Worksheet *s = book->sheet(QStringLiteral("S"));
+        c.edit(s);
+        auto at = [&](int row) { return shown(s->cells(row + c.shiftAll + (row >= 7 ? c.shift : 0), 4).value()); };
+        EXPECT_EQ(at(2), c.d2 ? "#NAME?" : stored[0]) << c.what;
+        EXPECT_EQ(at(3), c.d2 ? "#NAME?" : stored[1]) << c.what;
+        EXPECT_EQ(at(4), c.d4 ? "#NAME?" : stored[2]) << c.what;
+        EXPECT_EQ(at(5), c.d5 ? "#NAME?" : stored[3]) << c.what;
+        EXPECT_EQ(at(10), "#NAME?") << c.what; // OFFSET may read any cell: after any edit its value is not known
+        book->close(false);
+    }
+
+    // An edit undone (as the shell undoes one) takes the mark back with it.
+    {
+        Workbook *book = app.workbooks()->open(computed);
+        Worksheet *s = book->sheet(QStringLiteral("S"));
+        for (const char *edit : {"typed", "cleared"}) {
+            const auto before = WorkbookState::ofSheet(s);
+            if (QByteArray(edit) == "typed")
+                s->range("B5").setValue(1300);
+            else
+                s->range("B4:B6").clearContents();
+            EXPECT_EQ(shown(s->range("D2").value()), "#NAME?") << edit;
+            ASSERT_TRUE(before->restore());
+            EXPECT_EQ(shown(s->range("D2").value()), stored[0]) << edit;
+            EXPECT_EQ(shown(s->range("D5").value()), stored[3]) << edit;
+        }
+        book->close(false);
+    }
+
+    // The road of the issue: B5 edited, the book saved. What the engine shows
+    // is LibreOffice's figure (MEDIAN, SUMIFS, LARGE, RANK, =C2+C3) or an
+    // error, never the old figure; the saved book
+    // asks to be calculated on load, so LibreOffice shows the figures as it opens it.
+    Workbook *book = app.workbooks()->open(computed);
+    Worksheet *s = book->sheet(QStringLiteral("S"));
+    s->range("B5").setValue(1300);
+    const QStringList engine = valuesOf(s, cells);
+    const QString saved = tmp.filePath("outdated-saved.xlsx");
+    book->saveAs(saved);
+    const QStringList recalculated = libreOfficeValues(saved, cells, "recalc");
+    ASSERT_EQ(recalculated.size(), cells.size());
+    EXPECT_EQ(recalculated.mid(4, 4), QStringList({"1100", "13", "1200", "1"})); // MEDIAN, SUMIFS, LARGE, RANK by hand
+    for (int i = 0; i < cells.size(); ++i)
+        EXPECT_TRUE(engine[i] == recalculated[i] || engine[i] == "#NAME?")
+            << cells[i].toStdString() << ": " << engine[i].toStdString() << " vs " << recalculated[i].toStdString();
+    EXPECT_EQ(engine[0], "#NAME?");
+    EXPECT_EQ(engine.mid(4, 4), recalculated.mid(4, 4));
+    EXPECT_EQ(engine[2], stored[2]); // KURT of C2:C6: its inputs did not change
+    EXPECT_EQ(engine[9], "6");
+    EXPECT_EQ(libreOfficeValues(saved, cells, "asis"), recalculated);
+
+    // A book none of whose such formulas an edit reached is saved as before, not marked.
+    Workbook *other = app.workbooks()->open(computed);
+    other->sheet(QStringLiteral("S"))->range("H1").setValue(2);
+    other->sheet(QStringLiteral("S"))->range("D10").setValue(0); // OFFSET's formula typed over
+    const QString plain = tmp.filePath("plain.xlsx");
+    other->saveAs(plain);
+    const auto xml = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, zipfile
+print("fullCalcOnLoad" in zipfile.ZipFile(sys.argv[1]).read("xl/workbook.xml").decode())
+)py"),
+                                              {plain});
+    EXPECT_EQ(xml.out.trimmed(), "False");
+}
+
+} // namespace
