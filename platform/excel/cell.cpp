@@ -246,7 +246,9 @@ Cell::~Cell()
 
 void Cell::releaseValue() const
 {
-    m_flags |= kChanged; // every value setter comes here: the value is no longer the file's
+    // Every value setter comes here: the value is no longer the file's, nor
+    // an element of an array formula (the calculation marks those again).
+    m_flags = quint8((m_flags | kChanged) & ~kArrayMember);
     if (m_kind == Kind::Text)
         m_payload.text->release();
     m_kind = Kind::Empty;
@@ -359,6 +361,7 @@ void Cell::setSharedFormula(SharedFormula *f, int dRow, int dColumn)
     m_dRow = dRow;
     m_dCol = dColumn;
     m_calcGen = 0;
+    setFlag(kArrayMember, false);
 }
 
 void Cell::clearFormula()
@@ -369,6 +372,7 @@ void Cell::clearFormula()
     m_array = false;
     m_dRow = m_dCol = 0;
     m_calcGen = 0;
+    setFlag(kArrayMember, false);
 }
 
 } // namespace fx::excel

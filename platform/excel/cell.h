@@ -151,10 +151,16 @@ public:
     // program to calculate the workbook again.
     bool isOutdated() const { return m_flags & kOutdated; }
     void setOutdated(bool on) const { setFlag(kOutdated, on); }
+    // A cell of a multi-cell array formula's extent other than its first: it
+    // holds no formula and shows its element of the formula's result, written
+    // when the formula is calculated. Writing a value to it or giving it a
+    // formula of its own makes it a plain cell.
+    bool isArrayMember() const { return m_flags & kArrayMember; }
+    void setArrayMember(bool on) const { setFlag(kArrayMember, on); }
 
 private:
     enum class Kind : quint8 { Empty, Number, Text, Bool, Error };
-    enum : quint8 { kChanged = 1, kOutdated = 2 };
+    enum : quint8 { kChanged = 1, kOutdated = 2, kArrayMember = 4 };
     void setFlag(quint8 flag, bool on) const { m_flags = on ? quint8(m_flags | flag) : quint8(m_flags & ~flag); }
     void releaseValue() const;
     void copyValue(const Cell &o) const;

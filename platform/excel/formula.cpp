@@ -2475,19 +2475,26 @@ Val Evaluator::callFunctions(const Expr &e)
 } // namespace
 
 QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column, int dRows, int dColumns,
-                  bool *evaluated, bool arrayFormula)
+                  bool *evaluated, bool arrayFormula, ArraySpread *spread)
 {
     if (evaluated)
         *evaluated = true;
+    // An empty result shows as 0, as a formula's cell does.
+    auto shown = [](const Val &v) { return v.k == Val::Empty ? QVariant(0.0) : toVariant(v); };
     try {
         if (!expr.evaluable)
             throw NotEvaluated{xlErrName};
         Evaluator ev(sheet, row, column, dRows, dColumns);
         ev.m_arrayMode = arrayFormula;
-        Val v = arrayFormula ? ev.firstValue(ev.eval(expr)) : ev.scalar(ev.eval(expr));
-        if (v.k == Val::Empty)
-            return QVariant(0.0);
-        return toVariant(v);
+        const Val whole = ev.eval(expr);
+        if (arrayFormula && spread) {
+            spread->values.clear();
+            spread->values.reserve(size_t(spread->rows) * size_t(spread->columns));
+            for (int r = 0; r < spread->rows; ++r)
+                for (int c = 0; c < spread->columns; ++c)
+                    spread->values.push_back(shown(ev.valueAt(whole, r, c)));
+        }
+        return shown(arrayFormula ? ev.firstValue(whole) : ev.scalar(whole));
     } catch (const NotEvaluated &n) {
         if (evaluated)
             *evaluated = false;

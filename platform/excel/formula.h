@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace fx::excel {
 class Worksheet;
@@ -103,8 +104,17 @@ bool computesReferences(const Expr &expr);
 // as are the arguments of the functions that take arrays (SUMPRODUCT) in any
 // formula; elsewhere a range where one value is wanted meets the formula's
 // row or column (implicit intersection).
+// An array formula over more cells than its own (spread, rows by columns
+// from its cell) also gives spread->values, row by row, the element of its
+// result at each cell's offset: a single value fills them all, a single row
+// (column) repeats down (across), and past the result's end they are #N/A.
+// They are filled only when the formula is evaluated (*evaluated stays true).
+struct ArraySpread {
+    int rows = 1, columns = 1;
+    std::vector<QVariant> values;
+};
 QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column, int dRows = 0, int dColumns = 0,
-                  bool *evaluated = nullptr, bool arrayFormula = false);
+                  bool *evaluated = nullptr, bool arrayFormula = false, ArraySpread *spread = nullptr);
 
 // The formula text of the defined name `name` as seen from `sheet` (a name of
 // that sheet's scope first, then one of the workbook's); empty when there is none.

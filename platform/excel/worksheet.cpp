@@ -522,7 +522,7 @@ bool readsChangedCells(const Worksheet *sheet, const formula::Expr &expr, int dR
             for (const Cell &c : rit->second.cells) {
                 if (c.col < a.left || c.col > a.right)
                     continue;
-                if (c.hasFormula())
+                if (c.hasFormula() || c.isArrayMember())
                     s->cellValue(rit->first, c.col); // calculates it, which sets its mark
                 if (c.changedSinceRead())
                     return true;
@@ -539,7 +539,39 @@ void storeCalculated(const Cell *cell, const QVariant &v, bool changed, quint64 
     cell->markCurrent(gen);
 }
 
+// Writes the elements of an array formula's result (row by row over area,
+// its first cell left out) to the cells of its extent that still belong to
+// it; without elements every such cell shows whole (the formula's error).
+void storeArrayElements(const Worksheet *sheet, const Area &area, const std::vector<QVariant> &elements,
+                        const QVariant &whole, bool changed)
+{
+    const auto &rows = sheet->rowMap();
+    for (auto rit = rows.lower_bound(area.top); rit != rows.end() && rit->first <= area.bottom; ++rit)
+        for (const Cell &c : rit->second.cells) {
+            if (c.col < area.left || c.col > area.right || !c.isArrayMember())
+                continue;
+            const size_t i = size_t(rit->first - area.top) * size_t(area.columns()) + size_t(c.col - area.left);
+            c.setValue(i < elements.size() ? elements[i] : whole);
+            c.setChangedSinceRead(changed);
+            c.setArrayMember(true);
+        }
+}
+
 } // namespace
+
+const Area *Worksheet::arrayAreaOf(int row, int column) const
+{
+    if (!fileData)
+        return nullptr;
+    for (const Area &a : std::as_const(fileData->arrayAreas)) {
+        if (!a.contains(row, column))
+            continue;
+        const Cell *first = findCell(a.top, a.left);
+        if (first && first->hasFormula() && first->isArrayFormula())
+            return &a;
+    }
+    return nullptr;
+}
 
 QVariant Worksheet::cellValue(int row, int column) const
 {
@@ -547,6 +579,12 @@ QVariant Worksheet::cellValue(int row, int column) const
     if (!cell)
         return QVariant();
     if (!cell->hasFormula()) {
+        // An element of an array formula's result: calculating the formula
+        // (when stale) writes it.
+        if (cell->isArrayMember()) {
+            if (const Area *a = arrayAreaOf(row, column))
+                cellValue(a->top, a->left);
+        }
         g_readChanged = g_readChanged || cell->changedSinceRead();
         return cell->value();
     }
@@ -584,8 +622,14 @@ QVariant Worksheet::cellValue(int row, int column) const
     ++g_depth;
     try {
         bool evaluated = true;
+        const Area *spreadArea = cell->isArrayFormula() ? arrayAreaOf(row, column) : nullptr;
+        formula::ArraySpread spread;
+        if (spreadArea) {
+            spread.rows = spreadArea->rows();
+            spread.columns = spreadArea->columns();
+        }
         QVariant v = formula::evaluate(*expr, this, row, column, cell->formulaRowOffset(), cell->formulaColumnOffset(),
-                                       &evaluated, cell->isArrayFormula());
+                                       &evaluated, cell->isArrayFormula(), spreadArea ? &spread : nullptr);
         // Cells the formula reads that were cleared, or, for a formula the
         // engine does not evaluate, every cell it refers to: an edit that
         // reaches any of them (directly or through other formulas) changes
@@ -609,6 +653,10 @@ QVariant Worksheet::cellValue(int row, int column) const
             v = cell->value();
         storeCalculated(cell, v, changed, gen);
         cell->setOutdated(!evaluated && !keep);
+        // The other cells of its extent show their elements of the result (the
+        // error when the formula is not evaluated; the stored values while kept).
+        if (spreadArea && !keep)
+            storeArrayElements(this, *spreadArea, evaluated ? spread.values : std::vector<QVariant>(), v, changed);
         g_readChanged = outerChanged || changed;
         return v;
     } catch (const formula::DeepChain &) {

@@ -146,6 +146,10 @@ public:
     bool clearedSinceRead(const Area &area) const;
     // Notes that cells of the area left the store with their contents.
     void noteCleared(const Area &area);
+    // The extent of the multi-cell array formula a cell belongs to (as read
+    // from the file), while its formula still stands in the extent's first
+    // cell; nullptr when it belongs to none.
+    const Area *arrayAreaOf(int row, int column) const;
     // Evaluates the stale formulas a cell depends on from the far end of the chain (no deep recursion).
     void evaluateInOrder(int row, int column) const;
     void setVisibleState(int state) { m_visible = state; } // without the checks of setVisible (file reading)

@@ -1061,8 +1061,12 @@ void SheetCells::readRow(int rr, RowData &rd)
                 cell.setArrayFormula(true);
                 // An array over more cells than its own keeps its extent for the save.
                 const QString own = columnLetters(cc) + QString::number(rr);
-                if (!arrayRef.isEmpty() && arrayRef != own && arrayRef != own + ':' + own)
+                if (!arrayRef.isEmpty() && arrayRef != own && arrayRef != own + ':' + own) {
                     ws->fileData->arrayRefs.insert(own, arrayRef);
+                    Area a;
+                    if (arrayRef.startsWith(own + ':') && parseArea(arrayRef, a) && a.top == rr && a.left == cc)
+                        ws->fileData->arrayAreas.append(a);
+                }
             }
         }
         if (texts.madeCount() > kMaxCellTexts)
@@ -1077,6 +1081,28 @@ void SheetCells::readRow(int rr, RowData &rd)
     // The row's cells in a vector of their own size.
     rd.cells.reserve(cells.size());
     std::move(cells.begin(), cells.end(), std::back_inserter(rd.cells));
+}
+
+// The cells of each multi-cell array formula's extent but its first hold the
+// elements of its result (Cell::isArrayMember); a cell the file left out is
+// made. An extent of more than kMaxArrayMembers cells keeps its other cells
+// as the constants the file gave them rather than fill the store.
+void markArrayMembers(Worksheet *ws)
+{
+    constexpr qint64 kMaxArrayMembers = 65536;
+    for (const Area &a : std::as_const(ws->fileData->arrayAreas)) {
+        if (qint64(a.rows()) * a.columns() > kMaxArrayMembers)
+            continue;
+        for (int r = a.top; r <= a.bottom; ++r)
+            for (int c = a.left; c <= a.right; ++c) {
+                if (r == a.top && c == a.left)
+                    continue;
+                if (const Cell *cell = ws->findCell(r, c); cell && cell->hasFormula())
+                    continue;
+                const Cell &cell = ws->cellAt(r, c);
+                cell.setArrayMember(true);
+            }
+    }
 }
 
 void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std::vector<quint32> &styleMap,
@@ -1238,6 +1264,7 @@ void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std
         }
     }
     checkScanner(x, file, fd->partName);
+    markArrayMembers(ws);
 }
 
 QString xmlUnescape(const QString &t);
@@ -2428,7 +2455,7 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
                 d.raw("\"");
                 if (remap[c.style])
                     d.attr("s", qint64(remap[c.style]));
-                const QVariant v = c.hasFormula() ? ws->cellValue(r, c.col) : c.value();
+                const QVariant v = c.hasFormula() || c.isArrayMember() ? ws->cellValue(r, c.col) : c.value();
                 QByteArray type, val;
                 bool hasVal = v.isValid() && !v.isNull();
                 if (hasVal) {

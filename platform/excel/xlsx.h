@@ -51,6 +51,9 @@ struct SheetFileData {
     // The extent of each array formula over more than its own cell, by the
     // address of its first cell as read ("E11" -> "E11:E13").
     QHash<QString, QString> arrayRefs;
+    // The same extents, those that begin at their formula's cell, for the
+    // calculation: their other cells show the elements of its result.
+    QList<Area> arrayAreas;
 };
 
 // A format of the file's named styles (cellStyleXfs): what its ids named as

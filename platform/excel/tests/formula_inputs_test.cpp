@@ -293,3 +293,69 @@ print("fullCalcOnLoad" in zipfile.ZipFile(sys.argv[1]).read("xl/workbook.xml").d
 }
 
 } // namespace
+
+// Array formulas over more cells than their own, with B1:B5 as in the issue:
+// a result the size of its extent (C), one shorter (D: #N/A past its end), a
+// single value (E), a column over two columns (G:H, repeated across), and
+// ordinary formulas reading cells inside those extents (F).
+const char *kSpreadBook = R"py(
+for r, width in enumerate([750, 900, 820, 1200, 640], 1):
+    ws.cell(r, 2, width)
+for first, ref, f in [("C1", "C1:C5", "=B1:B5*2"), ("D1", "D1:D5", "=B1:B3+1"), ("E1", "E1:E5", "=SUM(B1:B5)"),
+                      ("G1", "G1:H3", "=B1:B3*10")]:
+    ws[first] = f
+    ws.formula_attributes[first] = {"t": "array", "ref": ref}
+ws["F1"] = "=C3+1"
+ws["F2"] = "=SUM(C1:C5)"
+ws["F3"] = "=ISNA(D5)"
+ws["F4"] = "=E4+H2"
+)py";
+
+TEST_F(FormulaInputs, EveryCellOfAnArrayFormulasExtentShowsItsElementAndFollowsEdits)
+{
+    const QStringList cells = {"C1", "C2", "C3", "C4", "C5", "D1", "D2", "D3", "D4", "D5", "E1", "E2", "E5",
+                               "G1", "G3", "H1", "H2", "H3", "F1", "F2", "F3", "F4"};
+    const QString computed = tmp.filePath("spread.xlsx");
+    writeComputedBook(computed, QString::fromUtf8(kSpreadBook));
+    const QStringList stored = libreOfficeValues(computed, cells, "asis");
+    ASSERT_EQ(stored.size(), cells.size());
+    // By hand: twice each width; 751, 901, 821 then #N/A; the sum 4310 in every cell.
+    EXPECT_EQ(stored.mid(0, 13).join(' '), "1500 1800 1640 2400 1280 751 901 821 #N/A #N/A 4310 4310 4310");
+
+    Workbook *book = app.workbooks()->open(computed);
+    Worksheet *s = book->sheet(QStringLiteral("S"));
+    EXPECT_EQ(valuesOf(s, cells).join(' ').toStdString(), stored.join(' ').toStdString());
+
+    // The issue's edit: B3 changed, and B1 too; every cell of each extent follows.
+    s->range("B3").setValue(1000);
+    s->range("B1").setValue(700);
+    const QStringList engine = valuesOf(s, cells);
+    EXPECT_EQ(engine.mid(0, 5).join(' '), "1400 1800 2000 2400 1280"); // by hand
+    EXPECT_EQ(engine[cells.indexOf("F1")], "2001");
+    const QString saved = tmp.filePath("spread-saved.xlsx");
+    book->saveAs(saved);
+    EXPECT_EQ(libreOfficeValues(saved, cells, "recalc").join(' ').toStdString(), engine.join(' ').toStdString());
+
+    // Saved as read: the formula with its extent in the first cell, values in the others.
+    const auto xml = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, re, zipfile
+from openpyxl import load_workbook
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+print(" ".join(re.search(r'<c r="%s"[^>]*>(.*?)</c>' % c, xml).group(1) for c in ("C1", "C3", "G1", "H3")))
+ws = load_workbook(sys.argv[1])["S"]
+print(ws.formula_attributes.get("D1") or ws["D1"].value.ref)
+)py"),
+                                              {saved});
+    ASSERT_EQ(xml.status, 0) << xml.err.toStdString();
+    const QStringList lines = xml.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "<f t=\"array\" ref=\"C1:C5\">B1:B5*2</f><v>1400</v> <v>2000</v> "
+                        "<f t=\"array\" ref=\"G1:H3\">B1:B3*10</f><v>7000</v> <v>10000</v>");
+    EXPECT_TRUE(lines[1].contains("D1:D5")) << lines[1].toStdString();
+
+    // A cell of an extent given a value of its own becomes a plain cell; the others still follow.
+    s->range("C4").setValue(5);
+    s->range("B4").setValue(100);
+    s->range("B5").setValue(200);
+    EXPECT_EQ(valuesOf(s, {"C3", "C4", "C5"}).join(' '), "2000 5 400");
+}
