@@ -27,10 +27,7 @@ protected:
     void SetUp() override
     {
         ProgramFolder::SetUp();
-        shared().MyConn.reset();
-        shared() = SharedState{};
-        ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path1"),
-                                 path(QStringLiteral("mdb"))));
+        freshProgramState();
         writeBytes(QStringLiteral("cllb.txt"), fx::toGbk(QStringLiteral("普通铝材\r\n\r\n断桥铝材\r\n")));
         for (const char *sql : {
                  "INSERT INTO MjTemp VALUES (1,'平开窗','C1',1.5,1.8),(2,'推拉窗','T''1',2.0,2.4)",

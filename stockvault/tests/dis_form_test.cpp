@@ -21,10 +21,7 @@ protected:
     void SetUp() override
     {
         ProgramFolder::SetUp();
-        shared().MyConn.reset();
-        shared() = SharedState{};
-        ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path1"),
-                                 path(QStringLiteral("mdb"))));
+        freshProgramState();
         const char *rows[][5] = {{"3", "推拉窗", "边框", "A-1", "1.2"},
                                  {"1", "推拉窗", "扇料", "A-2", "1.5"},
                                  {"2", "平开窗", "框'料", "B-1", "1.2"},

@@ -2,7 +2,9 @@
 // A program folder of its own for each test: cs.ini pointing at mdb/, the
 // background picture, and an empty quotation database in mdb/.
 #include "common/gbk.h"
+#include "common/ini.h"
 #include "platform/db/db.h"
+#include "stockvault/ui/main_form.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +40,16 @@ protected:
         conn.createMissingViews(fx::db::quotationViews());
     }
     void TearDown() override { conn.close(); }
+
+    // The program's state as at its start, with cs.ini pointing its database
+    // at this folder's mdb/.
+    void freshProgramState()
+    {
+        shared().MyConn.reset();
+        shared() = SharedState{};
+        ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path1"),
+                                 path(QStringLiteral("mdb"))));
+    }
 
     QString path(const QString &relative) const { return folder + QLatin1Char('/') + relative; }
 

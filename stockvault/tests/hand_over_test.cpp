@@ -27,10 +27,7 @@ protected:
     void SetUp() override
     {
         ProgramFolder::SetUp();
-        shared().MyConn.reset();
-        shared() = SharedState{};
-        ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path1"),
-                                 path(QStringLiteral("mdb"))));
+        freshProgramState();
         ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/Stockvault"), path(QStringLiteral("Stockvault"))));
         // A newdb.mdb made before the mark: the programs add its tables.
         conn.execute(QStringLiteral("DROP TABLE HandOver"));

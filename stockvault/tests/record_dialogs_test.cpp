@@ -24,10 +24,7 @@ protected:
     void SetUp() override
     {
         ProgramFolder::SetUp();
-        shared().MyConn.reset();
-        shared() = SharedState{};
-        ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("sysPath"), QStringLiteral("path1"),
-                                 path(QStringLiteral("mdb"))));
+        freshProgramState();
         writeBytes(QStringLiteral("cllb.txt"), fx::toGbk(QStringLiteral("普通铝材\r\n断桥铝材\r\n")));
         for (const char *sql : {
                  "INSERT INTO lcName VALUES (0,'50平开窗','外框','PK5001',0.862,0,'普通铝材','1.2mm'),"
