@@ -1,7 +1,7 @@
 #include "xl_form.h"
 
-#include "cutledger/modules/shared_state.h"
 #include "common/typed_number.h"
+#include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/ui/ui_services.h"

@@ -24,11 +24,10 @@ struct WindInputs {
 // two summary lines (joined by CR LF) for the result box. A negative Wk (a
 // suction coefficient) keeps its sign: the minimum rules apply to its
 // magnitude, and the report says that the glass and the members are checked
-// with the magnitude. Errors are
-// fx::VbError: 13 for a pressure or shape coefficient that is not a number
-// (BoxNumber; empty included) or a height that is not,
-// 5 for a height of 0 or below with a known ground class, 76 for a missing
-// report folder; the lines written before stay in the report.
+// with the magnitude. Errors are fx::VbError: 13 for a pressure or shape
+// coefficient that is empty or not a number (BoxNumber) and for a height that
+// is not a number, 5 for a height of 0 or below with a known ground class, 76
+// for a missing report folder; the lines written before stay in the report.
 QString WindLoad(const WindInputs &in, const QString &reportPath);
 
 // The message that refuses the inputs of a calculation before it runs, or ""
