@@ -1,5 +1,6 @@
 #include "xl_form.h"
 
+#include "common/typed_number.h"
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace cutledger {
 
@@ -44,9 +44,10 @@ xlForm *loadForm()
 // #VALUE!.
 bool isWindowCount(const QString &text)
 {
-    static const QRegularExpression count(QStringLiteral("^\\+?([0-9]+|[0-9]{1,3}(,[0-9]{3})+)(\\.0*)?$"));
-    const QString t = text.trimmed();
-    return t.isEmpty() || count.match(t).hasMatch();
+    if (text.trimmed().isEmpty())
+        return true;
+    const std::optional<fx::TypedNumber> n = fx::readTypedNumber(text);
+    return n && !n->negative && !n->whole.isEmpty() && n->fraction.count(QLatin1Char('0')) == n->fraction.size();
 }
 
 } // namespace

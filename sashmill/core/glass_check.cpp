@@ -215,11 +215,13 @@ float strengthOf(const QString &kind) { return kind == QStringLiteral("普通玻
 
 } // namespace
 
-void GlassCheck(const GlassInputs &in, double wk, const QString &reportPath, QString &box)
+void GlassCheck(const GlassInputs &in, double standardLoad, const QString &reportPath, QString &box)
 {
+    // Suction (a negative Wk) loads the pane as pressure does.
+    const double wk = std::abs(standardLoad);
     ReportFile f(reportPath);
-    const double width = fx::vb::Val(in.width);
-    const double height = fx::vb::Val(in.height);
+    const double width = BoxNumber(in.width);
+    const double height = BoxNumber(in.height);
     const double B = width / 1000, H = height / 1000;
     const double area = Round(height * width / 1000000, 3);
 
@@ -251,8 +253,8 @@ void GlassCheck(const GlassInputs &in, double wk, const QString &reportPath, QSt
         a = height;
         b = float(width);
     }
-    const double t1 = fx::vb::Val(in.outerThick);
-    const double t2 = fx::vb::Val(in.innerThick);
+    const double t1 = BoxNumber(in.outerThick);
+    const double t2 = BoxNumber(in.innerThick);
     Check c{f, box, wk, a, b, t1, t2, fg1};
 
     auto share = [&](double factor, double t) { return Round(checkedDiv(factor * wk * t * t * t, t1 * t1 * t1 + t2 * t2 * t2), 3); };

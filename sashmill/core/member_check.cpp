@@ -15,7 +15,7 @@ using fx::vb::Round;
 
 QString f3(double v) { return Format(v, QStringLiteral("0.000")); }
 QString f4(double v) { return Format(v, QStringLiteral("0.0000")); }
-double num(const QString &text) { return fx::vb::Val(text); }
+double num(const QString &text) { return BoxNumber(text); }
 
 struct Geometry {
     QString length;       // "Hsk" or "Wsk"
@@ -49,8 +49,10 @@ Geometry geometryOf(bool vertical, const MemberInputs &in)
 // other with a triangle (the size as a double against the length as a float).
 bool trapezoid(const Geometry &g, int i) { return g.d[i] < double(g.L); }
 
-void check(bool vertical, const MemberInputs &in, double wk, bool insulating, const QString &reportPath, QString &result)
+void check(bool vertical, const MemberInputs &in, double standardLoad, bool insulating, const QString &reportPath, QString &result)
 {
+    // Suction (a negative Wk) loads the member as pressure does.
+    const double wk = std::abs(standardLoad);
     const Geometry g = geometryOf(vertical, in);
     ReportFile f(reportPath);
     const double L = g.L;
@@ -286,40 +288,83 @@ QStringList DimensionCaptions(bool vertical)
     return {QStringLiteral("受荷单元宽Wsk"), QStringLiteral("受荷单元高Hsk"), QStringLiteral("第一受荷单元高Hsk1")};
 }
 
-QString RefusedDimensions(bool vertical, const MemberInputs &in)
+namespace {
+
+// The faults of the member's dimensions (see RefusedDimensions).
+void dimensionFaults(bool vertical, const MemberInputs &in, BoxFaults &f)
 {
-    // caption[i] names TextBox(i + 2), size[i] is its number in mm.
+    // caption[i] names TextBox(i + 2), size[i] is its number in mm (an empty
+    // box is 0), none when it is no number.
     const QStringList caption = DimensionCaptions(vertical);
-    const double size[3] = {num(in.box[2]), num(in.box[3]), num(in.box[4])};
-    QStringList faults;
+    std::optional<double> size[3];
+    for (int i = 0; i < 3; ++i)
+        size[i] = f.number(caption[i], in.box[i + 2]);
     const auto positive = [&](int i) {
-        if (!(size[i] > 0))
-            faults << caption[i] + QStringLiteral("必须大于0");
+        if (size[i] && !(*size[i] > 0))
+            f.faults << caption[i] + QStringLiteral("必须大于0");
     };
     const auto notNegative = [&](int i) {
-        if (!(size[i] >= 0))
-            faults << caption[i] + QStringLiteral("不能小于0");
+        if (size[i] && !(*size[i] >= 0))
+            f.faults << caption[i] + QStringLiteral("不能小于0");
     };
     if (vertical) {
         positive(2); // Hsk, the member's length
         notNegative(0);
         notNegative(1);
-        if (size[0] == 0 && size[1] == 0)
-            faults << caption[0] + QStringLiteral("和") + caption[1] + QStringLiteral("不能都为0");
+        if (size[0] == 0.0 && size[1] == 0.0)
+            f.faults << caption[0] + QStringLiteral("和") + caption[1] + QStringLiteral("不能都为0");
     } else {
         positive(0); // Wsk, the member's length
         positive(1); // Hsk, both units together
         notNegative(2);
-        if (size[1] > 0 && size[2] > size[1])
-            faults << caption[2] + QStringLiteral("不能大于") + caption[1];
+        if (size[1] && size[2] && *size[1] > 0 && *size[2] > *size[1])
+            f.faults << caption[2] + QStringLiteral("不能大于") + caption[1];
     }
-    if (faults.isEmpty())
-        return QString();
-    return faults.join(QStringLiteral(",")) + QStringLiteral(",请重新输入!");
 }
 
-float PreselectModulus(bool vertical, const MemberInputs &in, double wk)
+} // namespace
+
+QString RefusedDimensions(bool vertical, const MemberInputs &in)
 {
+    BoxFaults f;
+    dimensionFaults(vertical, in, f);
+    return f.message();
+}
+
+QString RefusedMemberCheck(bool vertical, const MemberInputs &in)
+{
+    BoxFaults f;
+    dimensionFaults(vertical, in, f);
+    // The section values the check computes with: every one is needed and
+    // none can be 0 or below (a negative modulus gave a negative stress, which
+    // passed). Those only printed may be empty, but not another text.
+    const struct {
+        int box;
+        const char *caption;
+    } used[] = {{1, "强度设计值"}, {5, "剪力设计值"}, {6, "弹性模量"},   {7, "校核处壁厚"},
+                {8, "X轴惯性矩"},  {10, "X轴抵抗矩一"}, {11, "X轴抵抗矩二"}, {12, "X轴面积矩一"}},
+      printed[] = {{9, "Y轴惯性矩"}, {13, "X轴面积矩二"}, {14, "型材截面积"}};
+    QStringList empty;
+    for (const auto &b : used) {
+        const QString caption = QString::fromUtf8(b.caption);
+        if (in.box[b.box].trimmed().isEmpty())
+            empty << caption;
+        else
+            f.positive(caption, in.box[b.box]);
+    }
+    for (const auto &b : printed)
+        f.number(QString::fromUtf8(b.caption), in.box[b.box]);
+    if (empty.isEmpty())
+        return f.message();
+    // A form without a section (opened again after a measured one, or a
+    // profile no longer stored): the boxes are to be filled by a pick.
+    f.faults << empty.join(QStringLiteral("、")) + QStringLiteral("为空");
+    return f.message(f.faults.size() == 1 ? QStringLiteral("请选择型材或进行型材计算!") : QStringLiteral("请重新输入!"));
+}
+
+float PreselectModulus(bool vertical, const MemberInputs &in, double standardLoad)
+{
+    const double wk = std::abs(standardLoad);
     const Geometry g = geometryOf(vertical, in);
     const double L = g.L;
     double Mw[3] = {0, 0, 0};

@@ -20,10 +20,12 @@ struct MemberInputs {
 // CheckVertical: TextBox4 is the member length, TextBox2 and TextBox3 the
 // widths of the two load units. CheckHorizontal: TextBox2 is the span,
 // TextBox4 the first unit's height and TextBox3 the total height.
+// The boxes are read as BoxNumber does. The member is checked with the
+// magnitude of wk (suction loads it as pressure does).
 // Writes the report to reportPath; result is replaced at the strength check and
 // extended by the shear and deflection checks. Errors are fx::VbError (11 or 6
-// for a zero divisor, 76 for a missing report folder); the lines written
-// before stay.
+// for a zero divisor, 13 for a box that is not a number, 76 for a missing
+// report folder); the lines written before stay.
 void CheckVertical(const MemberInputs &in, double wk, bool insulatingGlass, const QString &reportPath, QString &result);
 void CheckHorizontal(const MemberInputs &in, double wk, bool insulatingGlass, const QString &reportPath, QString &result);
 
@@ -37,11 +39,19 @@ QStringList DimensionCaptions(bool vertical);
 // (a unit of 0 loads the member from one side only), a vertical member needs
 // a loaded unit on at least one side, and a horizontal member's first unit
 // cannot be higher than both units together (Hsk2 = Hsk - Hsk1 would be
-// negative). The message names the boxes by their captions.
+// negative). A box whose text is not a number (BoxNumber) is named as such.
+// The message names the boxes by their captions.
 QString RefusedDimensions(bool vertical, const MemberInputs &in);
 
-// The smallest section modulus (cm³) the member needs, and the text the
-// form shows for it ("型材预选抵抗矩不能低于:" …).
+// The message that refuses a member check, or "": the dimensions as
+// RefusedDimensions, and the section values the check computes with
+// (strength, shear strength, modulus, wall thickness, Ix, both moduli, Ss1),
+// each needed, a number and above 0; the values only printed (Iy, Ss2, A)
+// may be empty but no other text. A form without a section is told to pick one.
+QString RefusedMemberCheck(bool vertical, const MemberInputs &in);
+
+// The smallest section modulus (cm³) the member needs under the magnitude of
+// wk, and the text the form shows for it ("型材预选抵抗矩不能低于:" …).
 float PreselectModulus(bool vertical, const MemberInputs &in, double wk);
 QString PreselectText(float wmin);
 

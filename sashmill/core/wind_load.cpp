@@ -4,7 +4,6 @@
 #include "sashmill/core/pub_function.h"
 #include "sashmill/core/report_file.h"
 
-#include <QVariant>
 #include <cmath>
 
 namespace sashmill {
@@ -30,7 +29,13 @@ const GroundClass kClasses[] = {
     {"D类", 1.2248, -0.3, 0.8, 0.318, 0.6, "1.2248", "-0.3", "0.8", "0.318×", "0.6"},
 };
 
-double strictNumber(const QString &text) { return fx::vb::CDbl(QVariant(text)); }
+// A number the box must hold: an empty box is error 13 as well.
+double strictNumber(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        throw fx::VbError::standard(13);
+    return BoxNumber(text);
+}
 
 // (z/10)^e; a height of 0 or below has no finite or real power.
 double heightPower(float z, double e)
@@ -43,16 +48,29 @@ double heightPower(float z, double e)
 
 } // namespace
 
-QString RefusedInputs(const WindInputs &wind, const QString &glassWidth, const QString &glassHeight)
+QString RefusedInputs(const WindInputs &wind, const GlassInputs &glass)
 {
     bool known = false;
     for (const GroundClass &g : kClasses)
         known = known || wind.groundClass == QString::fromUtf8(g.text);
     if (!known)
         return QStringLiteral("请选择地面粗糙度类别(A类、B类、C类或D类)!");
-    if (!(fx::vb::Val(glassWidth) > 0) || !(fx::vb::Val(glassHeight) > 0))
-        return QStringLiteral("玻璃的宽度和高度必须大于0,请重新输入!");
-    return QString();
+    BoxFaults f;
+    f.filled(QStringLiteral("基本风压"), wind.pressure);
+    f.filled(QStringLiteral("体型系数"), wind.shape);
+    f.positive(QStringLiteral("计算处标高"), wind.height);
+    const std::optional<double> width = f.number(QStringLiteral("玻璃分格宽"), glass.width);
+    const std::optional<double> height = f.number(QStringLiteral("玻璃分格高"), glass.height);
+    if (width && height && !(*width > 0 && *height > 0))
+        f.faults << QStringLiteral("玻璃的宽度和高度必须大于0");
+    // The thicknesses the glass class uses; the inner pane's box is disabled
+    // for single glass and may hold anything.
+    const bool twoPanes = glass.glassClass == QStringLiteral("中空玻璃") || glass.glassClass == QStringLiteral("夹层玻璃");
+    if (twoPanes || glass.glassClass == QStringLiteral("单层玻璃"))
+        f.positive(QStringLiteral("外片厚度"), glass.outerThick);
+    if (twoPanes)
+        f.positive(QStringLiteral("内片厚度"), glass.innerThick);
+    return f.message();
 }
 
 QString WindLoad(const WindInputs &in, const QString &reportPath)
@@ -77,7 +95,7 @@ QString WindLoad(const WindInputs &in, const QString &reportPath)
 
     const float mus = float(strictNumber(in.shape));
     const float wo = float(strictNumber(in.pressure) / 1000);
-    const float z = float(fx::vb::Val(in.height));
+    const float z = float(BoxNumber(in.height));
     const QString x = CStrSingle(z);
     f.line(QStringLiteral("   高度") + x + QStringLiteral("m处风压计算:"));
 
@@ -117,15 +135,24 @@ QString WindLoad(const WindInputs &in, const QString &reportPath)
            + CStrSingle(wo));
     f.line(QStringLiteral("          =") + Format(wk, QStringLiteral("0.000")) + QStringLiteral("kN/m^2"));
 
-    if (in.minimum1 && wk < 1.0) {
-        wk = 1.0;
+    // A negative Wk is suction: the minimum is one of its magnitude, and
+    // raising it keeps the direction (a suction of 1.704 is not raised to a
+    // pressure of 1.0).
+    const double direction = std::signbit(wk) ? -1.0 : 1.0;
+    if (in.minimum1 && std::abs(wk) < 1.0) {
+        wk = direction * 1.0;
         f.line(QStringLiteral("       根据《玻璃幕墙工程技术规范》JGJ102-2003中第5.3.2条规定取Wk=1.0kN/m^2"));
     }
-    if (in.minimum075 && wk < 0.75) {
-        wk = 0.75;
+    if (in.minimum075 && std::abs(wk) < 0.75) {
+        wk = direction * 0.75;
         f.line(QStringLiteral("       根据《建筑玻璃应用技术规程》JGJ113-2003中第4.1.2条规定取Wk=0.75kN/m^2"));
     }
     pub().Wk = wk;
+    // Suction loads a pane and a member as pressure does: the checks take
+    // the magnitude, and the document says so.
+    if (wk < 0)
+        f.line(QStringLiteral("       Wk为负值(风吸力),玻璃和杆件按其绝对值") + Format(-wk, QStringLiteral("0.000"))
+               + QStringLiteral("kN/m^2校核"));
 
     f.line(QString());
     f.line(QStringLiteral("(2).风荷载设计值计算:"));

@@ -2,6 +2,8 @@
 // The wind load on the window at a given height after GB 50009-2001 for the
 // ground roughness classes A to D: the standard value Wk and the design value
 // W (kN/m², stored in pub()), the report wind.txt and the two summary lines.
+#include "sashmill/core/glass_check.h"
+
 #include <QString>
 
 namespace sashmill {
@@ -19,16 +21,22 @@ struct WindInputs {
 };
 
 // Writes the report to reportPath, sets pub().Wk and pub().W and returns the
-// two summary lines (joined by CR LF) for the result box. Errors are
-// fx::VbError: 13 for a pressure or shape coefficient that is not a number,
-// 5 for a height of 0 or below with a known ground class, 76 for a missing
-// report folder; the lines written before stay in the report.
+// two summary lines (joined by CR LF) for the result box. A negative Wk (a
+// suction coefficient) keeps its sign: the minimum rules apply to its
+// magnitude, and the report says that the glass and the members are checked
+// with the magnitude. Errors are fx::VbError: 13 for a pressure or shape
+// coefficient that is empty or not a number (BoxNumber) and for a height that
+// is not a number, 5 for a height of 0 or below with a known ground class, 76
+// for a missing report folder; the lines written before stay in the report.
 QString WindLoad(const WindInputs &in, const QString &reportPath);
 
 // The message that refuses the inputs of a calculation before it runs, or ""
 // when they may be calculated: a ground class other than "A类" … "D类" (its
-// wind load would be 0 and every check would pass), a glass width or height
-// of 0 or below.
-QString RefusedInputs(const WindInputs &wind, const QString &glassWidth, const QString &glassHeight);
+// wind load would be 0 and every check would pass); a pressure, shape
+// coefficient, height, glass size or thickness that is not a number as typed
+// (BoxNumber), an empty pressure or shape coefficient; a height, a glass width
+// or height or a thickness of the glass class of 0 or below. The message names
+// the boxes by their labels.
+QString RefusedInputs(const WindInputs &wind, const GlassInputs &glass);
 
 } // namespace sashmill

@@ -254,20 +254,24 @@ TEST_F(FormsTest, CalculateSavesRunsAndEnablesNextStep)
 
 TEST_F(FormsTest, FailedCalculationReportsAndKeepsNextStepDisabled)
 {
-    queueInputs(QStringLiteral("abc"));
+    queueInputs(QStringLiteral("1.25"));
+    // No scratch folder: the report cannot be written.
+    ASSERT_TRUE(QDir(path(QStringLiteral("temp"))).removeRecursively());
     s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command1"));
     main->toolbarClick(1);
     const QStringList boxes = s.ui.transcript().filter(QStringLiteral("msgbox"));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("msgbox 系统提示 | 当前错误:"))) << boxes[0].toStdString();
     EXPECT_FALSE(control<QPushButton>("winForm", "Command2")->isEnabled());
-    EXPECT_EQ(lines(QStringLiteral("temp/wind.txt")).size(), 12);
     // The inputs were saved before the calculation failed.
-    EXPECT_EQ(fx::ReadIni(path(QStringLiteral("info.ini")), QStringLiteral("glass"), QStringLiteral("te2")), QStringLiteral("abc"));
+    EXPECT_EQ(fx::ReadIni(path(QStringLiteral("info.ini")), QStringLiteral("glass"), QStringLiteral("te2")), QStringLiteral("1.25"));
 }
 
-// Inputs the calculation cannot stand for are refused with a message, and a
-// failed or refused run leaves 下一步 disabled after an earlier good run.
+// Inputs the calculation cannot stand for are refused with a message naming
+// the boxes, and a refused run leaves 下一步 disabled after an earlier good
+// run. Boxes are read as typed: "1,500" is 1500, "15m" no number (Val read
+// 15, and "1,500" as 1); a thickness of the glass class must be above 0 (-4
+// gave a negative deflection, which passed).
 TEST_F(FormsTest, RefusedInputsDisableTheNextStepOfAnEarlierRun)
 {
     const struct {
@@ -277,7 +281,13 @@ TEST_F(FormsTest, RefusedInputsDisableTheNextStepOfAnEarlierRun)
         {"ComboBox3", "", "请选择地面粗糙度类别(A类、B类、C类或D类)!"},
         {"TextBox4", "0", "玻璃的宽度和高度必须大于0,请重新输入!"},
         {"TextBox5", "0", "玻璃的宽度和高度必须大于0,请重新输入!"},
-        {"TextBox2", "abc", nullptr}, // a calculation that fails on the way
+        {"TextBox5", "1,5", "玻璃分格高“1,5”不是数字,请重新输入!"},
+        {"TextBox2", "abc", "体型系数“abc”不是数字,请重新输入!"},
+        {"TextBox1", "", "基本风压不能为空,请重新输入!"},
+        {"TextBox3", "15m", "计算处标高“15m”不是数字,请重新输入!"},
+        {"TextBox3", "0", "计算处标高必须大于0,请重新输入!"},
+        {"ComboBox6", "-4", "外片厚度必须大于0,请重新输入!"},
+        {"ComboBox6", "６", "外片厚度“６”不是数字,请重新输入!"},
     };
     for (const auto &c : cases) {
         s.ui.clearTranscript();
@@ -288,10 +298,7 @@ TEST_F(FormsTest, RefusedInputsDisableTheNextStepOfAnEarlierRun)
         main->toolbarClick(1);
         const QStringList boxes = s.ui.transcript().filter(QStringLiteral("msgbox"));
         ASSERT_EQ(boxes.size(), 1) << c.control << " " << c.value;
-        if (c.message)
-            EXPECT_EQ(boxes[0], QStringLiteral("msgbox 系统提示 | ") + QString::fromUtf8(c.message) + QStringLiteral(" -> OK"));
-        else
-            EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("msgbox 系统提示 | 当前错误:"))) << boxes[0].toStdString();
+        EXPECT_EQ(boxes[0], QStringLiteral("msgbox 系统提示 | ") + QString::fromUtf8(c.message) + QStringLiteral(" -> OK"));
         EXPECT_FALSE(control<QPushButton>("winForm", "Command2")->isEnabled()) << c.control << " " << c.value;
         s.ui.formClick(QStringLiteral("winForm"), QStringLiteral("Command3"));
         main->toolbarClick(1);
@@ -433,7 +440,8 @@ TEST_F(FormsTest, MemberCheckFailureSavesNothing)
     s.ui.formSet(QStringLiteral("gjForm"), QStringLiteral("TextBox4"), QStringLiteral("600"));
     s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button2"));
     main->showGjForm();
-    EXPECT_EQ(s.ui.transcript().filter(QStringLiteral("当前错误:")).size(), 2);
+    EXPECT_EQ(s.ui.transcript().filter(QStringLiteral("当前错误:")).size(), 1);
+    EXPECT_EQ(s.ui.transcript().filter(QStringLiteral("为空,请选择型材或进行型材计算!")).size(), 1);
     EXPECT_FALSE(control<QPushButton>("gjForm", "Button3")->isEnabled());
     EXPECT_TRUE(fx::ReadIni(path(QStringLiteral("info.ini")), QStringLiteral("gj"), QStringLiteral("te4")).isEmpty());
 }
@@ -1174,8 +1182,12 @@ TEST_F(FormsTest, AReopenedMemberFormHasItsSectionWholeOrNone)
     EXPECT_TRUE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox4")->text(), QStringLiteral("1200"));
     form("gjForm")->window()->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_gjform_reopened.png"));
+    // 杆件校核 names the empty section boxes (it gave "当前错误:除数为零").
     EXPECT_TRUE(checkAndPrint().isEmpty());
-    EXPECT_EQ(u.transcript().filter(QStringLiteral("当前错误:")).size(), 1) << u.transcript().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")),
+              QStringList{QStringLiteral("msgbox 系统提示 | 强度设计值、剪力设计值、弹性模量、校核处壁厚、X轴惯性矩、X轴抵抗矩一、"
+                                         "X轴抵抗矩二、X轴面积矩一为空,请选择型材或进行型材计算! -> OK")})
+        << u.transcript().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(control<QPushButton>("gjForm", "Button3")->isEnabled());
 
     // A profile checked, then deleted in the profile library (which shows
@@ -1541,4 +1553,90 @@ doc.saveas(sys.argv[1])
     EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
     EXPECT_TRUE(doc.filter(QStringLiteral("杆件强度满足!")).isEmpty());
     EXPECT_EQ(doc.filter(QStringLiteral("picture ")), QStringList{md5Line(pictureBytes)});
+}
+
+// The road with a suction coefficient on a first use (neither minimum option
+// set): 南京 (400 Pa), class A at 34 m, a single 6 mm 普通玻璃 pane 1200 × 1500,
+// a 60×40×2 tube drawn by ezdxf measured on the member form, a mullion 1400 long between units 1000 and 1200 wide. μs -1.5
+// and +1.5 give the same glass and member chapters, both failing; the wind
+// chapter keeps the sign and says the checks take the magnitude. By hand:
+// μf = 0.387 × 3.4^-0.12 = 0.334, βgz = 0.92 × 1.668 = 1.535, μz = 1.379 ×
+// 3.4^0.24 = 1.850, Wk = 1.535 × 1.850 × 1.5 × 0.4 = 1.704, W = 2.386.
+// Glass: θ = 1.704e-3 × 1200⁴ / (72000 × 6⁴) = 37.8667, η = 0.92 − 0.08 ×
+// 17.8667 / 20 = 0.85, σwk = 6 × 0.0628 × 1704 × 1200² × 0.85 / 6² / 10⁶ =
+// 21.830, σ = 30.562 > 28; df = 0.00603 × 1704 × 1200⁴ × 0.85 / 1350000.002
+// / 10⁶ = 13.42 ≤ 20. Member (Wx = 5.114 cm³): qsk1 = 0.852, Mw1 = 0.852 ×
+// 1.4² × (3 − 4 × 0.5² / 1.4²) / 24 = 0.173; qsk2 = 1.022, Mw2 = 1.022 × 1.4²
+// × (3 − 4 × 0.6² / 1.4²) / 24 = 0.189; σ = 1.4 × 0.362 × 10³ / 5.114 =
+// 99.101 > 85.4. Then Hsk typed "1,800" (read as 1 mm before, σ 0.000):
+// Mw1 = 0.852 × 3.24 × (3 − 1 / 3.24) / 24 = 0.310, Mw2 = 1.022 × 3.24 ×
+// (3 − 1.44 / 3.24) / 24 = 0.353, σ = 1.4 × 0.663 × 10³ / 5.114 = 181.502.
+TEST_F(FormsTest, SuctionIsCheckedAsPressureAndBoxesAsTyped)
+{
+    auto &u = s.ui;
+    const QString win = QStringLiteral("winForm"), gj = QStringLiteral("gjForm");
+    const auto calculate = [&](const QString &shape) {
+        main->toolbarClick(1);
+        for (const auto &[control, value] : std::initializer_list<std::pair<const char *, const char *>>{
+                 {"ComboBox1", "江苏"}, {"ComboBox3", "A类"}, {"TextBox3", "34"}, {"ComboBox4", "单层玻璃"},
+                 {"TextBox4", "1,200"}, {"TextBox5", "1500"}, {"ComboBox5", "普通玻璃"}, {"ComboBox6", "6"}})
+            u.formSet(win, QString::fromUtf8(control), QString::fromUtf8(value));
+        u.formSet(win, QStringLiteral("TextBox2"), shape);
+        u.formClick(win, QStringLiteral("Command1"));
+        main->toolbarClick(1);
+        const QString box = control<QPlainTextEdit>("winForm", "TextBox6")->toPlainText();
+        u.formClick(win, QStringLiteral("Command2"));
+        main->toolbarClick(1);
+        settle();
+        return box;
+    };
+    ASSERT_FALSE(control<QRadioButton>("winForm", "RadioButton1"));
+    const QString glassLines = QStringLiteral("玻璃最大应力设计值σ=30.562N/mm^2＞ｆg=28N/mm^2强度不满足要求!\n"
+                                              "玻璃的最大挠度df=13.42mm,小于或等于玻璃短边边长的1/60:20mm玻璃的挠度满足!");
+    EXPECT_EQ(calculate(QStringLiteral("-1.5")), QStringLiteral("风荷载的标准值:-1.704kN/m^2\n风荷载的设计值:-2.386kN/m^2\n") + glassLines);
+    EXPECT_DOUBLE_EQ(pub().Wk, -1.704);
+    // The tube measured, the mullion entered with the length as typed.
+    main->showGjForm();
+    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
+    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1000"));
+    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1,200"));
+    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1400"));
+    const QString drawing = path(QStringLiteral("tube.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+msp.add_lwpolyline([(100, 100), (160, 100), (160, 140), (100, 140)], close=True)
+msp.add_lwpolyline([(102, 102), (158, 102), (158, 138), (102, 138)], close=True)
+doc.saveas(sys.argv[1])
+)PY"), {drawing});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    u.answer(drawing);
+    u.formClick(gj, QStringLiteral("Button1"));
+    main->showGjForm();
+    ASSERT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
+    const QStringList suction = checkAndPrint();
+    const QString all = suction.join(QLatin1Char('\n'));
+    for (const char *line : {"   μs: 风荷载体型系数:μs=-1.5", "          =1.535×1.850×-1.5×0.4", "          =-1.704kN/m^2",
+                             "       Wk为负值(风吸力),玻璃和杆件按其绝对值1.704kN/m^2校核", "    =-2.386kN/m^2",
+                             "     =1704×1200^4/(72000×6^4)/1000000", "   玻璃最大应力设计值σ=30.562N/mm^2＞ｆg=28N/mm^2",
+                             "     =13.42mm", "   Wk:风荷载标准值:1.704kN/m^2", "      =0.173kN·m", "      =0.189kN·m",
+                             "     =1.4×0.362×10^3/5.114", "   σ=99.101＞fa=85.400", "   杆件强度不能满足!"})
+        EXPECT_TRUE(suction.contains(QString::fromUtf8(line))) << line << "\n" << all.toStdString();
+    EXPECT_TRUE(suction.filter(QStringLiteral("满足")).filter(QStringLiteral("=-")).isEmpty()) << all.toStdString();
+
+    // +1.5: the same glass and member chapters.
+    EXPECT_EQ(calculate(QStringLiteral("1.5")), QStringLiteral("风荷载的标准值:1.704kN/m^2\n风荷载的设计值:2.386kN/m^2\n") + glassLines);
+    main->showGjForm();
+    const QStringList pressure = checkAndPrint();
+    const auto from = [](const QStringList &doc) { return doc.mid(doc.indexOf(QStringLiteral("二、玻璃的选用与校核"))); };
+    ASSERT_GT(pressure.indexOf(QStringLiteral("二、玻璃的选用与校核")), 0) << pressure.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(from(suction), from(pressure));
+    EXPECT_TRUE(pressure.filter(QStringLiteral("风吸力")).isEmpty());
+
+    // The length typed with a thousands separator.
+    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1,800"));
+    const QStringList longer = checkAndPrint();
+    for (const char *line : {"   Hsk:受力构件受荷单元高:1.800(m)", "      =0.310kN·m", "      =0.353kN·m", "   σ=181.502＞fa=85.400"})
+        EXPECT_TRUE(longer.contains(QString::fromUtf8(line))) << line << "\n" << longer.join(QLatin1Char('\n')).toStdString();
 }

@@ -182,6 +182,36 @@ TEST_F(GlassCheckTest, UnknownClassWritesHeadOnly)
     EXPECT_EQ(box, QStringLiteral("x"));
 }
 
+// Suction (a negative Wk) loads a pane as pressure does: report and verdicts
+// are those of the same pressure (a negative load gave negative stresses and
+// deflections, which passed). Sizes are read as typed: "1,200" is 1200 mm,
+// "6mm" no number.
+TEST_F(GlassCheckTest, SuctionAndSizesAsTyped)
+{
+    for (const QString &cls : {QStringLiteral("单层玻璃"), QStringLiteral("中空玻璃"), QStringLiteral("夹层玻璃")}) {
+        QString pressureBox, suctionBox;
+        const QStringList pressure = run(pane(cls), pressureBox, 1.704);
+        const QStringList suction = run(pane(cls), suctionBox, -1.704);
+        EXPECT_EQ(suction, pressure) << cls.toStdString();
+        EXPECT_EQ(suctionBox, pressureBox) << cls.toStdString();
+        EXPECT_TRUE(suction.filter(QStringLiteral("=-")).isEmpty()) << cls.toStdString();
+    }
+    QString typedBox, plainBox;
+    GlassInputs typed = pane(QStringLiteral("单层玻璃"));
+    typed.width = QStringLiteral("1,200");
+    typed.height = QStringLiteral(" 1,500 ");
+    const QStringList plain = run(pane(QStringLiteral("单层玻璃")), plainBox);
+    EXPECT_EQ(run(typed, typedBox), plain);
+    EXPECT_EQ(typedBox, plainBox);
+    typed.outerThick = QStringLiteral("6mm");
+    try {
+        run(typed, typedBox);
+        ADD_FAILURE() << "no error";
+    } catch (const fx::VbError &e) {
+        EXPECT_EQ(e.number(), 13);
+    }
+}
+
 TEST_F(GlassCheckTest, ZeroInputsRaiseArithmeticErrors)
 {
     struct Case {
@@ -189,7 +219,7 @@ TEST_F(GlassCheckTest, ZeroInputsRaiseArithmeticErrors)
         int error;
     } cases[] = {
         {QStringLiteral("单层玻璃"), QString(), QStringLiteral("6"), QStringLiteral("1200"), QStringLiteral("1500"), 11},
-        {QStringLiteral("中空玻璃"), QStringLiteral("0"), QStringLiteral("x"), QStringLiteral("1200"), QStringLiteral("1500"), 6},
+        {QStringLiteral("中空玻璃"), QStringLiteral("0"), QString(), QStringLiteral("1200"), QStringLiteral("1500"), 6},
         {QStringLiteral("夹层玻璃"), QStringLiteral("6"), QStringLiteral("0"), QStringLiteral("1200"), QStringLiteral("1500"), 6},
         {QStringLiteral("单层玻璃"), QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("0"), QStringLiteral("0"), 6},
     };

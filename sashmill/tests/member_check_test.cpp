@@ -134,12 +134,17 @@ TEST_F(MemberCheckTest, DimensionsThatDoNotFitAreRefused)
         {true, "1000", "-0.1", "1200", "第二受荷单元宽Wsk2不能小于0,请重新输入!"},
         {true, "0", "0", "1200", "第一受荷单元宽Wsk1和第二受荷单元宽Wsk2不能都为0,请重新输入!"},
         {true, "", "", "", "受荷单元高Hsk必须大于0,第一受荷单元宽Wsk1和第二受荷单元宽Wsk2不能都为0,请重新输入!"},
+        // Read as typed: a unit behind the number or a misplaced separator is
+        // no number, and is not judged further.
+        {true, "1000", "1,50", "1200mm", "第二受荷单元宽Wsk2“1,50”不是数字,受荷单元高Hsk“1200mm”不是数字,请重新输入!"},
+        {false, "1200", "abc", "1500", "受荷单元高Hsk“abc”不是数字,请重新输入!"},
         // They fit.
         {false, "1200", "1000", "1000", ""},
         {false, "1200", "1000", "0", ""},
         {false, "1200", "2000", "800", ""},
         {true, "0", "1500", "1200", ""},
         {true, "2000", "2000", "1500", ""},
+        {true, "1,000", "+1,500.0", " 1,200 ", ""},
     };
     for (const auto &c : cases) {
         MemberInputs in = vertical();
@@ -199,6 +204,80 @@ TEST_F(MemberCheckTest, DeflectionVerdicts)
         EXPECT_TRUE(result.contains(QString::fromUtf8(c.piece))) << result.toStdString();
         EXPECT_TRUE(result.endsWith(QStringLiteral("挠度不满足要求!"))) << result.toStdString();
     }
+}
+
+// Suction (a negative Wk) loads a member as pressure does: the report, the
+// verdicts and the pre-selection are those of the same pressure. A length
+// typed with a thousands separator is that length ("1,200" was read as 1 mm).
+TEST_F(MemberCheckTest, SuctionAndLengthsAsTyped)
+{
+    const auto report = [&](bool vertical, const MemberInputs &in, double wk) {
+        QString result;
+        (vertical ? CheckVertical : CheckHorizontal)(in, wk, false, this->report(), result);
+        return lines(QStringLiteral("temp/gj.txt")) << result;
+    };
+    MemberInputs transom = vertical();
+    transom.box[2] = QStringLiteral("1500");
+    transom.box[3] = QStringLiteral("2000");
+    transom.box[4] = QStringLiteral("800");
+    for (const auto &[isVertical, in] : {std::pair{true, vertical()}, std::pair{false, transom}}) {
+        const QStringList pressure = report(isVertical, in, 1.704);
+        EXPECT_EQ(report(isVertical, in, -1.704), pressure);
+        EXPECT_TRUE(pressure.filter(QStringLiteral("=-")).isEmpty());
+        EXPECT_EQ(PreselectModulus(isVertical, in, -1.704), PreselectModulus(isVertical, in, 1.704));
+    }
+    MemberInputs typed = vertical();
+    typed.box[4] = QStringLiteral("1,200");
+    typed.box[3] = QStringLiteral(" 1,500.0 ");
+    EXPECT_EQ(report(true, typed, 1.0), report(true, vertical(), 1.0));
+    typed.box[8] = QStringLiteral("24.67cm4");
+    QString result;
+    try {
+        CheckVertical(typed, 1.0, false, this->report(), result);
+        ADD_FAILURE() << "no error";
+    } catch (const fx::VbError &e) {
+        EXPECT_EQ(e.number(), 13);
+    }
+}
+
+// A member check is refused, with the boxes named, for dimensions that do not
+// fit and for section values that are missing, no number or 0 and below
+// (a negative modulus gave a negative stress, which passed); a form without a
+// section is told to pick one.
+TEST_F(MemberCheckTest, SectionValuesThatCannotBeAreRefused)
+{
+    const struct {
+        int box;
+        const char *text, *message;
+    } cases[] = {
+        {0, "", ""},
+        {9, "", ""},   // Iy, Ss2 and A are only printed
+        {14, " ", ""},
+        {4, "1,200", ""},
+        {7, "-2", "校核处壁厚必须大于0,请重新输入!"},
+        {11, "0", "X轴抵抗矩二必须大于0,请重新输入!"},
+        {6, "-70000", "弹性模量必须大于0,请重新输入!"},
+        {8, "24,67", "X轴惯性矩“24,67”不是数字,请重新输入!"},
+        {13, "4.28cm3", "X轴面积矩二“4.28cm3”不是数字,请重新输入!"},
+        {4, "1.200.5", "受荷单元高Hsk“1.200.5”不是数字,请重新输入!"},
+        {1, "", "强度设计值为空,请选择型材或进行型材计算!"},
+    };
+    for (const auto &c : cases) {
+        MemberInputs in = vertical();
+        in.box[c.box] = QString::fromUtf8(c.text);
+        EXPECT_EQ(RefusedMemberCheck(true, in), QString::fromUtf8(c.message)) << c.box << " " << c.text;
+    }
+    // The form opened again without its section, a height typed wrongly too.
+    MemberInputs empty;
+    empty.box[2] = empty.box[3] = QStringLiteral("1000");
+    empty.box[4] = QStringLiteral("1500");
+    EXPECT_EQ(RefusedMemberCheck(true, empty),
+              QStringLiteral("强度设计值、剪力设计值、弹性模量、校核处壁厚、X轴惯性矩、X轴抵抗矩一、X轴抵抗矩二、X轴面积矩一为空,"
+                             "请选择型材或进行型材计算!"));
+    empty.box[4] = QStringLiteral("1500mm");
+    EXPECT_EQ(RefusedMemberCheck(true, empty),
+              QStringLiteral("受荷单元高Hsk“1500mm”不是数字,强度设计值、剪力设计值、弹性模量、校核处壁厚、X轴惯性矩、"
+                             "X轴抵抗矩一、X轴抵抗矩二、X轴面积矩一为空,请重新输入!"));
 }
 
 TEST_F(MemberCheckTest, ZeroWindPassesEverything)

@@ -84,8 +84,13 @@ TEST_F(WindLoadTest, MinimumRules)
         {QStringLiteral("1.2"), true, false, 1.0, 1.4, true, false},
         {QStringLiteral("0.3"), false, true, 0.75, 1.05, false, true},  // 0.214 raised
         {QStringLiteral("0.3"), false, false, 0.214, 0.3, false, false}, // no rule at all
+        // Suction keeps its sign; the minimum is one of its magnitude: -1.068
+        // is not raised to a pressure of 1.0, -0.854 is raised to -1.0.
         {QStringLiteral("-1.2"), false, false, -0.854, -1.196, false, false},
-        {QStringLiteral("-1.2"), true, false, 1.0, 1.4, true, false},
+        {QStringLiteral("-1.2"), true, false, -1.0, -1.4, true, false},
+        {QStringLiteral("-1.2"), false, true, -0.854, -1.196, false, false},
+        {QStringLiteral("-0.3"), false, true, -0.75, -1.05, false, true},
+        {QStringLiteral("-1.5"), true, false, -1.068, -1.495, false, false},
     };
     for (const Case &c : cases) {
         WindInputs in = base();
@@ -98,6 +103,14 @@ TEST_F(WindLoadTest, MinimumRules)
         const QStringList l = lines(QStringLiteral("temp/wind.txt"));
         EXPECT_EQ(l.contains(QStringLiteral("       根据《玻璃幕墙工程技术规范》JGJ102-2003中第5.3.2条规定取Wk=1.0kN/m^2")), c.line26);
         EXPECT_EQ(l.contains(QStringLiteral("       根据《建筑玻璃应用技术规程》JGJ113-2003中第4.1.2条规定取Wk=0.75kN/m^2")), c.line27);
+        // A suction says that the glass and the members take its magnitude.
+        const QStringList note = l.filter(QStringLiteral("风吸力"));
+        if (c.wk < 0)
+            EXPECT_EQ(note, QStringList{QStringLiteral("       Wk为负值(风吸力),玻璃和杆件按其绝对值%1kN/m^2校核")
+                                            .arg(fx::vb::Format(-c.wk, QStringLiteral("0.000")))})
+                << c.shape.toStdString();
+        else
+            EXPECT_TRUE(note.isEmpty());
         if (c.min1 && c.wk == 1.0) {
             EXPECT_EQ(box, QStringLiteral("风荷载的标准值:1kN/m^2\r\n风荷载的设计值:1.4kN/m^2"));
             EXPECT_TRUE(l.contains(QStringLiteral("    =1.4×1.000")));
@@ -148,11 +161,11 @@ TEST_F(WindLoadTest, GroundClasses)
     EXPECT_EQ(l[20], QStringLiteral("          =1.379×(20/10)^0.24"));
 }
 
-TEST_F(WindLoadTest, UnknownClassAndLenientHeight)
+TEST_F(WindLoadTest, UnknownClass)
 {
     WindInputs in = base();
     in.groundClass = QStringLiteral("E类");
-    in.height = QStringLiteral("15m");
+    in.height = QStringLiteral("15");
     in.minimum075 = true;
     WindLoad(in, report());
     const QStringList l = lines(QStringLiteral("temp/wind.txt"));
@@ -174,6 +187,8 @@ TEST_F(WindLoadTest, BadInputsStopWithLinesKept)
         {QStringLiteral("400"), QStringLiteral("x"), QStringLiteral("10"), 13, 12},
         {QStringLiteral("400"), QStringLiteral("1.2"), QStringLiteral(""), 5, 13},
         {QStringLiteral("400"), QStringLiteral("1.2"), QStringLiteral("-5"), 5, 13},
+        // Read as typed: a unit behind the height is no number (Val read 15).
+        {QStringLiteral("400"), QStringLiteral("1.2"), QStringLiteral("15m"), 13, 12},
     };
     for (const Case &c : cases) {
         pub().Wk = 0.5;

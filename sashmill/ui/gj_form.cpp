@@ -251,9 +251,10 @@ void GjForm::clearSection()
 
 QString GjForm::profileName() const { return m_combo[2]->currentText() + QLatin1Char('\\') + m_combo[3]->currentText(); }
 
-bool GjForm::dimensionsRefused()
+bool GjForm::inputsRefused(bool check)
 {
-    const QString refusal = RefusedDimensions(m_combo[1]->currentText() == kVertical, memberInputs());
+    const bool vertical = m_combo[1]->currentText() == kVertical;
+    const QString refusal = check ? RefusedMemberCheck(vertical, memberInputs()) : RefusedDimensions(vertical, memberInputs());
     if (refusal.isEmpty())
         return false;
     fx::ui().messageBox(refusal, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
@@ -365,7 +366,7 @@ MemberInputs GjForm::memberInputs() const
 void GjForm::preselect()
 {
     m_verdictShown = false;
-    if (dimensionsRefused()) {
+    if (inputsRefused(false)) {
         m_result->clear();
         return;
     }
@@ -379,8 +380,9 @@ void GjForm::checkMember()
 {
     // The document of an earlier check no longer stands for these inputs.
     resultsOutdated();
-    // Dimensions that do not fit the window are refused before anything runs.
-    if (dimensionsRefused())
+    // Dimensions that do not fit the window, and section values that are
+    // missing, misread or cannot be, are refused before anything runs.
+    if (inputsRefused(true))
         return;
     QString lastError;
     if (QFile::exists(reportPath()) && !QFile::remove(reportPath()))

@@ -45,8 +45,9 @@ private:
     // No section: the eleven section boxes, the picture and the section's
     // name are emptied.
     void clearSection();
-    // Shows the message refusing the member's dimensions; true when refused.
-    bool dimensionsRefused();
+    // Shows the message refusing the member's dimensions (the pre-selection)
+    // or the member check's inputs (check); true when refused.
+    bool inputsRefused(bool check);
 
     StrengthDb m_db;
     QComboBox *m_combo[4] = {};

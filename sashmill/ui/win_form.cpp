@@ -273,7 +273,7 @@ void WinForm::calculate()
     m_result->clear();
     // The result of an earlier run no longer stands for these inputs.
     m_next->setEnabled(false);
-    const QString refusal = RefusedInputs(windInputs(), m_text[4]->text(), m_text[5]->text());
+    const QString refusal = RefusedInputs(windInputs(), glassInputs());
     if (!refusal.isEmpty()) {
         fx::ui().messageBox(refusal, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
         return;
