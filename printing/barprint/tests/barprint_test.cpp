@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace fx::preview;
@@ -139,6 +140,53 @@ TEST(BarLayout, LongLinesGoOnOverIndentedContinuationRows)
         EXPECT_EQ(words(joined), words(c.line)) << qPrintable(rows.join(QLatin1Char('|')));
         for (const QString &r : rows)
             EXPECT_LE(fx::preview::textWidthInches(Font{QStringLiteral("宋体"), 11, false, 0}, r), 7.3);
+    }
+}
+
+// A wrapped pattern line is printed whole on one page: one that would run
+// past the foot of a page starts the next page, one that ends on the last row
+// stays. Read back from the PDF as printed.
+TEST(BarLayout, WrappedLineIsKeptOnOnePage)
+{
+    app();
+    QStringList pieces;
+    for (int i = 0; i < 30; ++i)
+        pieces << QStringLiteral("%1×1").arg(150 + 11 * i);
+    const QString pattern = QStringLiteral("43#方式    ") + pieces.join(QStringLiteral("  ")) + QStringLiteral("   余1.5  需1支");
+    const qsizetype rows = barprint::fitPlanLine(pattern).size();
+    ASSERT_GE(rows, 2);
+    const struct {
+        qsizetype before; // lines ahead of the pattern
+        int page;         // where the pattern is printed
+    } cases[] = {{30 - rows, 1}, {31 - rows, 2}, {30 - 1, 2}};
+    for (const auto &c : cases) {
+        QStringList lines = numbered(int(c.before));
+        lines << pattern << QStringLiteral("44#方式    1500×2   余2999  需2支");
+        Document doc;
+        barprint::layoutBarPlan(doc, writePlan(QStringLiteral("wrap.xxt"), lines));
+        ASSERT_EQ(doc.pages().count(), 2) << c.before;
+        const auto onPage = body(doc.pages().item(c.page));
+        const auto first = std::find_if(onPage.begin(), onPage.end(),
+                                        [](const TextItem &t) { return t.text.startsWith(QStringLiteral("43#方式")); });
+        ASSERT_NE(first, onPage.end()) << c.before;
+        ASSERT_GE(onPage.end() - first, rows) << c.before;
+        if (c.page == 2) {
+            EXPECT_EQ(body(doc.pages().item(1)).size(), size_t(c.before)) << c.before;
+            EXPECT_DOUBLE_EQ(first->y, 0.3) << c.before; // at the top of the next page
+        }
+
+        const QString pdf = tmp(QStringLiteral("wrap-%1.pdf").arg(c.before));
+        ASSERT_TRUE(savePdf(doc, pdf));
+        const QStringList pages = printing_test::pdfText(pdf).split(QLatin1Char('\f'));
+        ASSERT_GE(pages.size(), doc.pages().count());
+        for (int p = 1; p <= doc.pages().count(); ++p) {
+            const QString &text = pages[p - 1];
+            const bool here = p == c.page;
+            EXPECT_EQ(text.contains(QStringLiteral("43#方式")), here) << c.before << " page " << p;
+            EXPECT_EQ(text.contains(QStringLiteral("余1.5")) && text.contains(QStringLiteral("需1支")), here)
+                << c.before << " page " << p << text.toStdString();
+        }
+        printing_test::renderPdfPage(pdf, c.page);
     }
 }
 
