@@ -827,3 +827,30 @@ for top in (171, 205, 239):
 }
 
 } // namespace
+
+namespace {
+
+// Without sysInfo.ini every command that reads it says which file is missing
+// and what it could not read (the dialogs' choices, the library's folder).
+TEST(CutledgerShell, AMissingSettingsFileIsNamed)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-no-ini"));
+    ASSERT_TRUE(QFile::remove(install + "/sysInfo.ini"));
+    const QString missing = "找不到设置文件“" + QDir::toNativeSeparators(install + "/sysInfo.ini") + "”，读不到 ";
+    const struct {
+        const char *macro, *line;
+    } cases[] = {
+        {"xldBh", "error 13 %1[cs4] 的 Op1"},      // numbering
+        {"xldDy", "error 13 %1[cs5] 的 Op1"},      // printing
+        {"xldRead", "error 76 %1[Option] 的 Text1"}, // the template library
+        {"scmenu", "error 76 %1[Option] 的 Text1"},
+    };
+    for (const auto &c : cases) {
+        const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+            install + "/script.txt", "open \"" + fx::shelltest::sampleJob() + "\"\nmacro " + c.macro + "\n", install);
+        EXPECT_EQ(r.status, 0) << c.macro;
+        EXPECT_EQ(r.lines, QStringList{QString::fromUtf8(c.line).arg(missing)}) << c.macro;
+    }
+}
+
+} // namespace
