@@ -844,19 +844,14 @@ PlanFraction planFraction(const BarPatternList &patterns, double stockLength, do
 {
     PlanFraction f;
     Wide pieces = 0, bars = 0;
-    for (std::size_t p = 1; p < patterns.size(); ++p) {
-        const BarPattern &pat = patterns[p];
-        if (pat.repeat <= 0)
-            continue;
-        for (std::size_t i = 0; i < pat.counts.size(); ++i) {
-            if (pat.counts[i] <= 0)
-                continue;
-            const Wide n = Wide(std::uint64_t(pat.counts[i])) * std::uint64_t(pat.repeat);
-            f.used += Wide(std::uint64_t(std::llround(pat.lengths[i] * scale))) * n;
+    ForEachCutItem(
+        patterns,
+        [&](double length, qint32 count, qint32 repeat) {
+            const Wide n = Wide(std::uint64_t(count)) * std::uint64_t(repeat);
+            f.used += Wide(std::uint64_t(std::llround(length * scale))) * n;
             pieces += n;
-        }
-        bars += std::uint64_t(pat.repeat);
-    }
+        },
+        [&](qint32 repeat) { bars += std::uint64_t(repeat); });
     if (pieces > bars)
         f.used += (pieces - bars) * std::uint64_t(std::llround(kerf * scale));
     f.stock = bars * std::uint64_t(std::llround(stockLength * scale));
@@ -884,11 +879,10 @@ int compareFractions(Wide a, Wide b, Wide c, Wide d)
 
 bool plansWhole(const BarPatternList &plan, double scale)
 {
-    for (std::size_t p = 1; p < plan.size(); ++p)
-        for (std::size_t i = 0; i < plan[p].lengths.size(); ++i)
-            if (plan[p].repeat > 0 && plan[p].counts[i] > 0 && !(plan[p].lengths[i] > 0 && whole(plan[p].lengths[i], scale)))
-                return false;
-    return true;
+    bool all = true;
+    ForEachCutItem(
+        plan, [&](double length, qint32, qint32) { all = all && length > 0 && whole(length, scale); }, [](qint32) {});
+    return all;
 }
 
 } // namespace

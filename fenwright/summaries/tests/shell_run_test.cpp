@@ -36,6 +36,17 @@ QString panelChecks(const QList<int> &ticked)
     return s;
 }
 
+// The control panel's material statistics alone over every open workbook,
+// from "1#楼" of the sample job, with the answers given; then `after`.
+ShellRun runStatistics(const QString &install, const QString &answers, const QString &after = QString())
+{
+    return fx::shelltest::runShellScript(install + "/script.txt",
+                                         "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 1#楼\n" + panelChecks({1})
+                                             + "form MainForm Option1 True\nform MainForm click Command1\n" + answers
+                                             + "form MainForm click Command2\nmacro MainShow\n" + after,
+                                         install, 120000);
+}
+
 TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
 {
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/summaries-shell/install"));
@@ -221,12 +232,7 @@ TEST(SummariesShell, ACollectionRolledBackBuildsNoSummaryFromTheEarlierRows)
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     const QByteArray earlierBytes = earlier.readAll();
     earlier.close();
-    const ShellRun r = fx::shelltest::runShellScript(
-        install + "/script.txt",
-        "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 1#楼\n" + panelChecks({1})
-            + "form MainForm Option1 True\nform MainForm click Command1\nanswer Yes\nanswer OK\n"
-              "form MainForm click Command2\nmacro MainShow\n",
-        install, 120000);
+    const ShellRun r = runStatistics(install, "answer Yes\nanswer OK\n");
     const std::string transcript = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << transcript;
     const QStringList finals = r.lines.filter("msgbox 系统提示 | 当前任务完成");
@@ -267,12 +273,7 @@ TEST(SummariesShell, CodesWithoutAUsableWeightAreNamedInTheClosingMessageAndTheL
         db.execute("UPDATE lcName SET 线重 = 0 WHERE 代号 = 'TL90-01'");
         db.close();
     }
-    const ShellRun r = fx::shelltest::runShellScript(
-        install + "/script.txt",
-        "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 1#楼\n" + panelChecks({1})
-            + "form MainForm Option1 True\nform MainForm click Command1\nanswer OK\n"
-              "form MainForm click Command2\nmacro MainShow\nsheet 汇总表_主材\nprint A3:I5\n",
-        install, 120000);
+    const ShellRun r = runStatistics(install, "answer OK\n", "sheet 汇总表_主材\nprint A3:I5\n");
     const std::string transcript = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << transcript;
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成,但存在错误!\\n汇总表_主材:报价数据库中没有以下代号的可用线重,"

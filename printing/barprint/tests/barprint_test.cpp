@@ -46,6 +46,15 @@ QStringList barPlan()
 
 QString writePlan(const QString &name, const QStringList &lines) { return printing_test::writePlanFile(tmp(name), lines); }
 
+// A pattern line of `pieces` lengths (150, 161 ...), wider than the paper.
+QString longPattern(const QString &name, int pieces, const QString &tail)
+{
+    QStringList items;
+    for (int i = 0; i < pieces; ++i)
+        items << QStringLiteral("%1×1").arg(150 + 11 * i);
+    return name + QStringLiteral("    ") + items.join(QStringLiteral("  ")) + QStringLiteral("   ") + tail;
+}
+
 QStringList numbered(int n)
 {
     QStringList lines;
@@ -109,10 +118,7 @@ TEST(BarLayout, PlanLinesAsTheyStandWithBlanksForDoubleByteCharacters)
 TEST(BarLayout, LongLinesGoOnOverIndentedContinuationRows)
 {
     app();
-    QStringList pieces;
-    for (int i = 0; i < 40; ++i)
-        pieces << QStringLiteral("%1×1").arg(150 + 11 * i);
-    const QString pattern = QStringLiteral("12#方式    ") + pieces.join(QStringLiteral("  ")) + QStringLiteral("   余3.5  需7支");
+    const QString pattern = longPattern(QStringLiteral("12#方式"), 40, QStringLiteral("余3.5  需7支"));
     const struct {
         QString line;
         int rows;
@@ -149,10 +155,7 @@ TEST(BarLayout, LongLinesGoOnOverIndentedContinuationRows)
 TEST(BarLayout, WrappedLineIsKeptOnOnePage)
 {
     app();
-    QStringList pieces;
-    for (int i = 0; i < 30; ++i)
-        pieces << QStringLiteral("%1×1").arg(150 + 11 * i);
-    const QString pattern = QStringLiteral("43#方式    ") + pieces.join(QStringLiteral("  ")) + QStringLiteral("   余1.5  需1支");
+    const QString pattern = longPattern(QStringLiteral("43#方式"), 30, QStringLiteral("余1.5  需1支"));
     const qsizetype rows = barprint::fitPlanLine(pattern).size();
     ASSERT_GE(rows, 2);
     const struct {
