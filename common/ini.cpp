@@ -191,15 +191,16 @@ QString ReadIni(const QString &file, const QString &section, const QString &key)
 QString IniValueError(const QString &file, const QString &section, const QString &key, const QString &value,
                       const QString &problem)
 {
-    // An empty value is often no value at all: the file or the key is missing.
+    // An empty value is often no value at all: the file or the key is
+    // missing. That is the whole fault; what the empty text failed as (a
+    // type mismatch) would only puzzle.
     if (value.isEmpty()) {
         const auto parsed = parsedFile(file);
         if (!parsed)
-            return QStringLiteral("找不到设置文件“%1”，读不到 [%2] 的 %3：%4")
-                .arg(fx::shownPath(file), section, key, problem);
+            return QStringLiteral("找不到设置文件“%1”，读不到 [%2] 的 %3").arg(fx::shownPath(file), section, key);
         const auto s = parsed->values.constFind(fold(section));
         if (s == parsed->values.constEnd() || !s.value().contains(fold(key)))
-            return QStringLiteral("设置文件“%1”中没有 [%2] 的 %3：%4").arg(fx::shownPath(file), section, key, problem);
+            return QStringLiteral("设置文件“%1”中没有 [%2] 的 %3").arg(fx::shownPath(file), section, key);
     }
     return QStringLiteral("设置文件“%1”中 [%2] 的 %3 的值“%4”不能使用：%5")
         .arg(fx::shownPath(file), section, key,

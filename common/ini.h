@@ -4,6 +4,8 @@
 // every other line untouched, a missing file or section is created, missing
 // reads as "". Files are code page 936 on disk and rewritten atomically.
 // Values are read and written whole (no 127-byte cut) and trimmed on read.
+#include "common/vb.h"
+
 #include <QString>
 
 namespace fx {
@@ -17,6 +19,21 @@ QString ReadIni(const QString &file, const QString &section, const QString &key)
 // A missing file or key is said to be missing.
 QString IniValueError(const QString &file, const QString &section, const QString &key, const QString &value,
                       const QString &problem);
+// Reads a key and converts its text; a VbError of the conversion keeps its
+// number and gets IniValueError's text, so the message says which setting
+// (and which file) is at fault.
+template <typename Convert>
+auto ReadIniAs(const QString &file, const QString &section, const QString &key, Convert convert)
+    -> decltype(convert(QString()))
+{
+    const QString text = ReadIni(file, section, key);
+    try {
+        return convert(text);
+    } catch (const VbError &e) {
+        throw VbError(e.number(), IniValueError(file, section, key, text, e.description()));
+    }
+}
+
 // A write that fails (full disk, no permission, a file that cannot be read)
 // throws VbError 75 naming the file and the reason, so the command that
 // needed the setting stops; the file keeps its old bytes. True otherwise.

@@ -829,4 +829,77 @@ BarPatternList CountBarSearch::SearchBarPatterns(BarPieceList &sorted, double st
     return patterns;
 }
 
+namespace {
+
+using Wide = unsigned __int128;
+
+// The plan's ratio as a fraction in units of 1/scale mm: the pieces and the
+// kerfs between them over the stock of its bars.
+struct PlanFraction {
+    Wide used = 0;
+    Wide stock = 0;
+};
+
+PlanFraction planFraction(const BarPatternList &patterns, double stockLength, double kerf, double scale)
+{
+    PlanFraction f;
+    Wide pieces = 0, bars = 0;
+    ForEachCutItem(
+        patterns,
+        [&](double length, qint32 count, qint32 repeat) {
+            const Wide n = Wide(std::uint64_t(count)) * std::uint64_t(repeat);
+            f.used += Wide(std::uint64_t(std::llround(length * scale))) * n;
+            pieces += n;
+        },
+        [&](qint32 repeat) { bars += std::uint64_t(repeat); });
+    if (pieces > bars)
+        f.used += (pieces - bars) * std::uint64_t(std::llround(kerf * scale));
+    f.stock = bars * std::uint64_t(std::llround(stockLength * scale));
+    return f;
+}
+
+// Compares a/b with c/d (b, d above 0) by their continued fractions, so no
+// product can overflow.
+int compareFractions(Wide a, Wide b, Wide c, Wide d)
+{
+    for (int sign = 1;; sign = -sign) {
+        const Wide qa = a / b, qc = c / d;
+        if (qa != qc)
+            return qa < qc ? -sign : sign;
+        const Wide ra = a % b, rc = c % d;
+        if (ra == 0 || rc == 0)
+            return ra == rc ? 0 : (ra == 0 ? -sign : sign);
+        // ra/b against rc/d is d/rc against b/ra.
+        a = b;
+        b = ra;
+        c = d;
+        d = rc;
+    }
+}
+
+bool plansWhole(const BarPatternList &plan, double scale)
+{
+    bool all = true;
+    ForEachCutItem(
+        plan, [&](double length, qint32, qint32) { all = all && length > 0 && whole(length, scale); }, [](qint32) {});
+    return all;
+}
+
+} // namespace
+
+int CompareBarPlanRatios(const BarPatternList &a, double stockA, const BarPatternList &b, double stockB, double kerf)
+{
+    for (double s : kScales) {
+        if (!(stockA > 0 && stockB > 0 && kerf >= 0 && whole(stockA, s) && whole(stockB, s) && whole(kerf, s)
+              && plansWhole(a, s) && plansWhole(b, s)))
+            continue;
+        const PlanFraction fa = planFraction(a, stockA, kerf, s), fb = planFraction(b, stockB, kerf, s);
+        if (fa.stock == 0 || fb.stock == 0) // a plan without a bar rates 0
+            return fa.stock != 0 && fa.used != 0 ? 1 : (fb.stock != 0 && fb.used != 0 ? -1 : 0);
+        return compareFractions(fa.used, fa.stock, fb.used, fb.stock);
+    }
+    const double ra = BarPlanRatio(a, kerf, stockA), rb = BarPlanRatio(b, kerf, stockB);
+    return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
 } // namespace kerfwise

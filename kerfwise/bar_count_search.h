@@ -177,4 +177,13 @@ private:
     std::int64_t m_target = 0; // remainder or limit the walk looks for
 };
 
+// Compares the utilisation of two plans (BarPlanRatio) exactly: below 0, 0 or
+// above 0 as a's is below, equal to or above b's. Piece lengths, kerf and both
+// stock lengths are counted in the first unit of the exact count that holds
+// them all whole, so two plans that use the material equally well tie,
+// whatever order their doubles were summed in. Values no unit holds are
+// compared by their ratios as doubles. A plan without a bar rates 0.
+int CompareBarPlanRatios(const BarPatternList &a, double stockA, const BarPatternList &b, double stockB,
+                         double kerf);
+
 } // namespace kerfwise

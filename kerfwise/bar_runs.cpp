@@ -1,5 +1,7 @@
 #include "kerfwise/bar_runs.h"
 
+#include "kerfwise/bar_count_search.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -82,10 +84,11 @@ BarRunResult RunBarSliderMode(const BarPieceList &pieces, qint32 totalQuantity, 
             best.cancelled = true;
             break;
         }
-        const double ratio = BarPlanRatio(plan, kerf, stockLength);
-        if (!best.planned || ratio > best.ratio) {
+        // Ratios are compared exactly: an equally good later plan never wins
+        // on the rounding of its sums.
+        if (!best.planned || CompareBarPlanRatios(plan, stockLength, best.plan, stockLength, kerf) > 0) {
+            best.ratio = BarPlanRatio(plan, kerf, stockLength);
             best.plan = std::move(plan);
-            best.ratio = ratio;
         }
         best.planned = true;
     }
@@ -131,7 +134,9 @@ BarReverseResult RunBarReverseMode(const BarPieceList &pieces, qint32 totalQuant
         const BarPlanTotals sums = BarPlanSums(plan, kerf, t);
         if (sums.pieces != totalQuantity)
             continue;
-        if (sums.ratio > best.ratio) {
+        // Exactly better than the best so far (ties keep the earlier
+        // candidate); the first plan above 0 starts the comparison.
+        if (best.found ? CompareBarPlanRatios(plan, t, best.plan, best.stockLength, kerf) > 0 : sums.ratio > 0) {
             best.plan = std::move(plan);
             best.ratio = sums.ratio;
             best.stockLength = t;

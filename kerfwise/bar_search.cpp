@@ -502,18 +502,13 @@ BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, doubl
 BarPlanTotals BarPlanSums(const BarPatternList &patterns, double kerf, double stockLength)
 {
     BarPlanTotals t;
-    for (std::size_t p = 1; p < patterns.size(); ++p) {
-        const BarPattern &pat = patterns[p];
-        if (pat.repeat <= 0)
-            continue;
-        for (std::size_t i = 0; i < pat.counts.size(); ++i) {
-            if (pat.counts[i] <= 0)
-                continue;
-            t.used += pat.lengths[i] * pat.counts[i] * pat.repeat;
-            t.pieces += qint64(pat.counts[i]) * pat.repeat;
-        }
-        t.bars += pat.repeat;
-    }
+    ForEachCutItem(
+        patterns,
+        [&](double length, qint32 count, qint32 repeat) {
+            t.used += length * count * repeat;
+            t.pieces += qint64(count) * repeat;
+        },
+        [&](qint32 repeat) { t.bars += repeat; });
     if (t.bars != 0 && stockLength != 0)
         t.ratio = (t.used + double(t.pieces - t.bars) * kerf) / (double(t.bars) * stockLength);
     return t;

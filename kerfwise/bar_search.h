@@ -289,6 +289,22 @@ private:
 BarPatternList SearchBarPatterns(BarPieceList &sorted, double stockLength, double kerf, double wasteLimit,
                                  double threshold, SearchProgress *progress = nullptr);
 
+// Walks the cut of a plan: for each pattern with repeat > 0, item(length,
+// count, repeat) for each of its items with count > 0, then bars(repeat).
+template <class Item, class Bars>
+void ForEachCutItem(const BarPatternList &patterns, Item item, Bars bars)
+{
+    for (std::size_t p = 1; p < patterns.size(); ++p) {
+        const BarPattern &pat = patterns[p];
+        if (pat.repeat <= 0)
+            continue;
+        for (std::size_t i = 0; i < pat.counts.size(); ++i)
+            if (pat.counts[i] > 0)
+                item(pat.lengths[i], pat.counts[i], pat.repeat);
+        bars(pat.repeat);
+    }
+}
+
 // Totals of a plan over the patterns with repeat > 0 and their items with
 // count > 0: bars, pieces, the length of the pieces, and the utilisation
 // (pieces and the kerfs between neighbouring pieces of a bar over the stock

@@ -102,9 +102,11 @@ void bhForm::Form_Load()
         Combo1->addItem((n < 10 ? QStringLiteral("0") : QString()) + QString::number(n));
     const QString ini = settingsFile();
     // All three may be off; only the one that is on is set, so nothing unchecks another.
-    const bool op1 = fx::vb::CBool(fx::ReadIni(ini, kSection, QStringLiteral("Op1")));
-    const bool op2 = fx::vb::CBool(fx::ReadIni(ini, kSection, QStringLiteral("Op2")));
-    const bool op3 = fx::vb::CBool(fx::ReadIni(ini, kSection, QStringLiteral("Op3")));
+    // A value that does not convert (a missing file or key reads as "") is
+    // reported with the file, section and key it came from.
+    const bool op1 = fx::ReadIniAs(ini, kSection, QStringLiteral("Op1"), truthValue);
+    const bool op2 = fx::ReadIniAs(ini, kSection, QStringLiteral("Op2"), truthValue);
+    const bool op3 = fx::ReadIniAs(ini, kSection, QStringLiteral("Op3"), truthValue);
     Option1->setChecked(op1);
     Option2->setChecked(op2);
     Option3->setChecked(op3);

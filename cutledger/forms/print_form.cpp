@@ -99,9 +99,11 @@ void PrintForm::Form_Load()
     const QString ini = settingsFile();
     QRadioButton *options[] = {Option1, Option2, Option3, Option4, Option5};
     bool on[5];
+    // A value that does not convert (a missing file or key reads as "") is
+    // reported with the file, section and key it came from.
     for (int i = 0; i < 5; ++i)
-        on[i] = fx::vb::CBool(fx::ReadIni(ini, kSection, QStringLiteral("Op%1").arg(i + 1)));
-    const int check = fx::vb::CInt(fx::ReadIni(ini, kSection, QStringLiteral("Ch1")));
+        on[i] = fx::ReadIniAs(ini, kSection, QStringLiteral("Op%1").arg(i + 1), truthValue);
+    const int check = fx::ReadIniAs(ini, kSection, QStringLiteral("Ch1"), wholeValue);
     // Only the options that are on are set, so that none unchecks another.
     for (int i = 0; i < 5; ++i)
         if (on[i])

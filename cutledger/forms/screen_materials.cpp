@@ -4,6 +4,7 @@
 #include "screen_form_p.h"
 
 #include "cutledger/modules/shared_state.h"
+#include "cutledger/modules/template_library.h"
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/vb.h"
@@ -20,7 +21,7 @@ namespace {
 
 fx::db::Connection openPriceDatabase()
 {
-    const QString folder = fx::settingFolder(state().pt, fx::ReadIni(settingsFile(), QStringLiteral("Option"), QStringLiteral("Text2")));
+    const QString folder = databaseFolderSetting(state().pt, QStringLiteral("Text2"), QStringLiteral("newdb.mdb"));
     return fx::db::Connection::open(folder, QStringLiteral("newdb.mdb"));
 }
 

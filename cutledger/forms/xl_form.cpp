@@ -36,18 +36,24 @@ xlForm *loadForm()
     return form;
 }
 
+// The most windows a page takes: every item quantity on the page is the
+// count times the item's pieces per window, and a formatted page's quantity
+// cells (5 characters of its 10-point font) print at most five digits.
+constexpr int kMostWindows = 99999;
+
 // A window count as a shop types it: decimal digits, thousands in groups of
-// three ("1,200"), a point only before zeros ("3.0"), blanks around it. Signs
-// other than "+", fractions, exponents and VB's "&H" and "&O" forms are
-// refused: I2 would get a negative or fractional count, a thousand windows
-// from "1e3", or the text "&H10", on which the page's quantity formulas give
-// #VALUE!.
+// three ("1,200"), a point only before zeros ("3.0"), blanks around it, up
+// to kMostWindows. Signs other than "+", fractions, exponents and VB's "&H"
+// and "&O" forms are refused: I2 would get a negative or fractional count, a
+// thousand windows from "1e3", or the text "&H10", on which the page's
+// quantity formulas give #VALUE!; twenty nines would be 1E+20 windows.
 bool isWindowCount(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return true;
     const std::optional<fx::TypedNumber> n = fx::readTypedNumber(text);
-    return n && !n->negative && !n->whole.isEmpty() && n->fraction.count(QLatin1Char('0')) == n->fraction.size();
+    return n && !n->negative && !n->whole.isEmpty() && n->fraction.count(QLatin1Char('0')) == n->fraction.size()
+        && n->value <= kMostWindows;
 }
 
 } // namespace
@@ -80,11 +86,14 @@ xlForm::xlForm(QWidget *parent) : QDialog(parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     layout->addRow(Command1);
     // Hides the dialog, which stays loaded; a window count must be a whole
-    // number of zero or more (or left empty), as the page's count cell I2 is
-    // counted and multiplied.
+    // number from zero to what a page can hold (or left empty), as the
+    // page's count cell I2 is counted and multiplied.
     connect(Command1, &QPushButton::clicked, this, [this] {
         if (!isWindowCount(Text2->text())) {
-            showMessage(QStringLiteral("数量“%1”不是数字,请输入门窗数量!").arg(Text2->text()), fx::MsgIcon::Exclamation);
+            showMessage(QStringLiteral("数量“%1”不能使用:门窗数量是0至%2的整数,请输入门窗数量!")
+                            .arg(Text2->text())
+                            .arg(kMostWindows),
+                        fx::MsgIcon::Exclamation);
             Text2->setFocus();
             Text2->selectAll();
             return;

@@ -22,6 +22,10 @@ fx::excel::Application &storedApplication()
 
 QString settingsFile() { return fx::joinPath(state().pt, QStringLiteral("\\sysInfo.ini")); }
 
+bool truthValue(const QString &text) { return fx::vb::CBool(QVariant(text)); }
+
+int wholeValue(const QString &text) { return fx::vb::CInt(QVariant(text)); }
+
 void showMessage(const QString &text, fx::MsgIcon icon)
 {
     fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::OK, icon);

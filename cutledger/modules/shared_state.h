@@ -24,6 +24,12 @@ fx::excel::Application &storedApplication();
 // pt\sysInfo.ini
 QString settingsFile();
 
+// The dialogs' readings of a remembered choice (for fx::ReadIniAs): a truth
+// value ("True", "False" or a number) and a whole number, as VB converts
+// them; anything else raises VbError 13.
+bool truthValue(const QString &text);
+int wholeValue(const QString &text);
+
 // Messages of the add-in, titled "系统提示".
 void showMessage(const QString &text, fx::MsgIcon icon = fx::MsgIcon::Information);
 

@@ -7,10 +7,19 @@
 
 namespace cutledger {
 
-QString templateLibraryFolder(const QString &pt)
+QString databaseFolderSetting(const QString &pt, const QString &key, const QString &fileName)
 {
     const QString ini = fx::joinPath(pt, QStringLiteral("\\sysInfo.ini"));
-    return fx::settingFolder(pt, fx::ReadIni(ini, QStringLiteral("Option"), QStringLiteral("Text1")));
+    const QString value = fx::ReadIni(ini, QStringLiteral("Option"), key);
+    if (value.isEmpty())
+        throw fx::VbError(76, fx::IniValueError(ini, QStringLiteral("Option"), key, value,
+                                                QStringLiteral("没有给出数据库“%1”所在的文件夹").arg(fileName)));
+    return fx::settingFolder(pt, value);
+}
+
+QString templateLibraryFolder(const QString &pt)
+{
+    return databaseFolderSetting(pt, QStringLiteral("Text1"), QStringLiteral("xltDb.mdb"));
 }
 
 TemplateLibrary TemplateLibrary::open(const QString &pt) { return openFolder(templateLibraryFolder(pt)); }

@@ -22,7 +22,13 @@
 
 namespace cutledger {
 
-// The folder that holds pt's template library.
+// The folder of a database that key (section Option of pt\sysInfo.ini)
+// names, resolved against the install folder. An empty setting raises
+// VbError 76 naming the setting: the settings file or the key missing, or no
+// folder given for the database fileName.
+QString databaseFolderSetting(const QString &pt, const QString &key, const QString &fileName);
+
+// The folder that holds pt's template library (Text1).
 QString templateLibraryFolder(const QString &pt);
 
 // Series and name of one record, as the trees list them.

@@ -165,6 +165,8 @@ TEST_F(EmptyPage, TheDialogKeepsItsEntriesUntilItIsClosedByItsBox)
         EXPECT_EQ(c->currentText(), "") << c->objectName().toStdString();
 }
 
+// A count that is no whole number from 0 to what a page holds (99999) is
+// refused with what a count is; the largest one goes in.
 TEST_F(EmptyPage, AWindowCountThatIsNoNumberIsRefused)
 {
     {
@@ -173,14 +175,19 @@ TEST_F(EmptyPage, AWindowCountThatIsNoNumberIsRefused)
     }
     s.ui.answer("Yes");
     fill({{"Text1", "C3"}, {"Text2", "三樘"}});
-    fill({{"Text2", "3"}});
+    fill({{"Text2", "-3"}});
+    fill({{"Text2", "100000"}});
+    fill({{"Text2", "99,999"}});
     call("newEmptyXld", {appArg(), pt});
+    const QString refused = "msgbox 系统提示 | 数量“%1”不能使用:门窗数量是0至99999的整数,请输入门窗数量! -> OK";
     EXPECT_EQ(transcript(), QStringList({"msgbox 运行提示 | 即将在第1行插空下料表,是否继续? -> Yes",
                                          "dialog xlForm shown",
-                                         "msgbox 系统提示 | 数量“三樘”不是数字,请输入门窗数量! -> OK",
+                                         refused.arg("三樘"),
+                                         refused.arg("-3"),
+                                         refused.arg("100000"),
                                          "dialog xlForm closed",
                                          "msgbox 系统提示 | 下料图表引用成功! -> OK"}));
-    EXPECT_EQ(sheet->cells(2, 9).value(), QVariant(3.0));
+    EXPECT_EQ(sheet->cells(2, 9).value(), QVariant(99999.0));
     // The project was offered but not chosen.
     EXPECT_EQ(text(32, 3), "");
 }

@@ -742,7 +742,7 @@ TEST(CutledgerShell, NewPagesKeepListsWholeAndStayOnThePageRows)
     ASSERT_EQ(r.status, 0) << all.toStdString();
     EXPECT_TRUE(all.contains("msgbox 运行提示 | 即将在第273行插空下料表,是否继续? -> Yes\n"
                              "dialog xlForm shown\n"
-                             "msgbox 系统提示 | 数量“两樘”不是数字,请输入门窗数量! -> OK\n"
+                             "msgbox 系统提示 | 数量“两樘”不能使用:门窗数量是0至99999的整数,请输入门窗数量! -> OK\n"
                              "dialog xlForm closed"))
         << all.toStdString();
     EXPECT_TRUE(all.contains("msgbox 运行提示 | 即将在第341行插空下料表,是否继续? -> Yes")) << all.toStdString();
@@ -773,8 +773,8 @@ print(sqlite3.connect(sys.argv[2]).execute("SELECT COUNT(*) FROM data WHERE mc =
 
 namespace {
 
-// A window count is a whole number of zero or more typed in decimal: on the
-// panel's template tab, a starter template (its quantities and areas are
+// A window count is a whole number from zero to what a page holds, typed in
+// decimal: on the panel's template tab, a starter template (its quantities and areas are
 // formulas over its count cell) applied to the sample job three times, after
 // refusals of counts that are no such number; the page's figures read back
 // from the shell and the saved workbook.
@@ -783,7 +783,7 @@ TEST(CutledgerShell, TheWindowCountOfANewPageIsAWholeNumberTypedInDecimal)
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-window-count"));
     const QString book = copyOfSampleJob(install);
     ASSERT_FALSE(book.isEmpty());
-    const QStringList refused = {"-3", "&H10", "1e3", "2.5", "３", "3,5"};
+    const QStringList refused = {"-3", "&H10", "1e3", "2.5", "３", "3,5", "100,000", "99999999999999999999"};
     const QStringList accepted = {" 4 ", "0", "1,200"};
     QString script = "open \"" + book + "\"\nsheet 2#楼\nmacro scmenu\n";
     for (int i = 0; i < accepted.size(); ++i) {
@@ -803,7 +803,8 @@ TEST(CutledgerShell, TheWindowCountOfANewPageIsAWholeNumberTypedInDecimal)
     const QString all = r.lines.join('\n');
     ASSERT_EQ(r.status, 0) << all.toStdString();
     for (const QString &count : refused)
-        EXPECT_EQ(r.lines.count("msgbox 系统提示 | 数量“" + count + "”不是数字,请输入门窗数量! -> OK"), 1) << count.toStdString();
+        EXPECT_EQ(r.lines.count("msgbox 系统提示 | 数量“" + count + "”不能使用:门窗数量是0至99999的整数,请输入门窗数量! -> OK"), 1)
+            << count.toStdString();
     EXPECT_EQ(r.lines.count("msgbox 运行提示 | 引用成功! -> OK"), 3) << all.toStdString();
     // The count, three quantities (=$I$172*1, *1, *2) and the two areas.
     const QStringList shown = {"4", "4", "4", "8", "9\t8.76", "0", "0", "0", "0", "0\t0",
@@ -824,6 +825,33 @@ for top in (171, 205, 239):
     ASSERT_EQ(read.status, 0) << read.err.toStdString();
     EXPECT_EQ(read.out.trimmed().split('\n'),
               (QStringList{"C902 1200 =$I$172*1", "C901 0 =$I$206*1", "C900 4 =$I$240*1"}));
+}
+
+} // namespace
+
+namespace {
+
+// Without sysInfo.ini every command that reads it says which file is missing
+// and what it could not read (the dialogs' choices, the library's folder).
+TEST(CutledgerShell, AMissingSettingsFileIsNamed)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-no-ini"));
+    ASSERT_TRUE(QFile::remove(install + "/sysInfo.ini"));
+    const QString missing = "找不到设置文件“" + QDir::toNativeSeparators(install + "/sysInfo.ini") + "”，读不到 ";
+    const struct {
+        const char *macro, *line;
+    } cases[] = {
+        {"xldBh", "error 13 %1[cs4] 的 Op1"},      // numbering
+        {"xldDy", "error 13 %1[cs5] 的 Op1"},      // printing
+        {"xldRead", "error 76 %1[Option] 的 Text1"}, // the template library
+        {"scmenu", "error 76 %1[Option] 的 Text1"},
+    };
+    for (const auto &c : cases) {
+        const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+            install + "/script.txt", "open \"" + fx::shelltest::sampleJob() + "\"\nmacro " + c.macro + "\n", install);
+        EXPECT_EQ(r.status, 0) << c.macro;
+        EXPECT_EQ(r.lines, QStringList{QString::fromUtf8(c.line).arg(missing)}) << c.macro;
+    }
 }
 
 } // namespace

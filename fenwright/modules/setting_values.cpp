@@ -30,16 +30,12 @@ QString readFolderSetting(const QString &installFolder, const QString &section, 
     return fx::settingFolder(installFolder, readSetting(installFolder, section, key));
 }
 
+// The error of a value that does not convert keeps its number; its text
+// says which setting is bad.
 template <typename Convert>
 auto convertSetting(const QString &installFolder, const QString &section, const QString &key, Convert convert)
 {
-    const QString text = readSetting(installFolder, section, key);
-    try {
-        return convert(text);
-    } catch (const fx::VbError &e) {
-        // The error keeps its number; its text says which setting is bad.
-        throw fx::VbError(e.number(), fx::IniValueError(settingsPath(installFolder), section, key, text, e.description()));
-    }
+    return fx::ReadIniAs(settingsPath(installFolder), section, key, convert);
 }
 
 bool readTruthSetting(const QString &installFolder, const QString &section, const QString &key)

@@ -13,6 +13,7 @@
 #include "fenwright/optimiser/front_ends.h"
 #include "fenwright/optimiser/outside_exchange.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
+#include "fenwright/workbook_tools/workbook_tools.h"
 #include "platform/db/db.h"
 #include "platform/excel/workbook_helpers.h"
 #include "platform/ui/ui_services.h"
@@ -108,7 +109,7 @@ void optimiseBlocks(const QVariant &app, const QVariant &sheetArg, Worksheet &sh
 
 } // namespace
 
-void BuildProfileSummary(const QVariant &appArg, const QVariant &sheetArg, bool optimise)
+QList<UnweighedLine> BuildProfileSummary(const QVariant &appArg, const QVariant &sheetArg, bool optimise)
 {
     auto *app = qobject_cast<Application *>(appArg.value<QObject *>());
     auto *source = qobject_cast<Worksheet *>(sheetArg.value<QObject *>());
@@ -118,7 +119,7 @@ void BuildProfileSummary(const QVariant &appArg, const QVariant &sheetArg, bool 
 
     if (pages::untrimmedValueText(sheet.cellValue(1, 1)) != QStringLiteral("主材名称")) {
         fx::ui().messageBox(QStringLiteral("当前工作表不为主材统计表,请重试!"), kSystemTitle);
-        return;
+        return {};
     }
     const QList<Block> blocks = blocksOf(sheet);
     if (optimise)
@@ -130,7 +131,7 @@ void BuildProfileSummary(const QVariant &appArg, const QVariant &sheetArg, bool 
     for (int i = 1; i <= book->sheetsCount(); ++i)
         if (book->sheet(i)->name() == kSummaryName) {
             fx::ui().messageBox(QStringLiteral("当前文件中'汇总表_主材'已经存存,请删除或改名后重试!"), kSystemTitle);
-            return;
+            return {};
         }
 
     Worksheet &out = *book->addSheet();
@@ -147,6 +148,7 @@ void BuildProfileSummary(const QVariant &appArg, const QVariant &sheetArg, bool 
 
     fx::db::Connection db = fx::db::Connection::open(readFolderSetting(state().pt, QStringLiteral("Option"), QStringLiteral("Text2")),
                                                      QStringLiteral("newdb.mdb"));
+    QList<UnweighedLine> unweighed;
     int r = 3;
     for (const Block &b : blocks) {
         const int t = b.closing();
@@ -164,13 +166,19 @@ void BuildProfileSummary(const QVariant &appArg, const QVariant &sheetArg, bool 
         QSqlQuery q = db.query(QStringLiteral("SELECT 线重 FROM lcName WHERE ") + fx::db::sameText(QStringLiteral("代号"))
                                    + QStringLiteral(" ORDER BY rowid"),
                                {pages::untrimmedValueText(sheet.cellValue(t, 2))});
+        bool weighed = false;
         if (q.next()) {
             if (!q.value(0).isNull())
                 out.cells(r, 8).setValue(fx::vb::Round(q.value(0).toDouble(), 3));
             auto at = [&](int column) { return out.cells(r, column).address(false, false); };
             out.cells(r, 9).setFormula(QStringLiteral("=") + at(8) + '*' + at(4) + '*' + at(5) + QStringLiteral("/1000"));
+            weighed = usableProfileWeight(q.value(0)).has_value();
         }
         q.finish();
+        // A line without a usable weight (no row, or a weight that is empty,
+        // not a number or 0) shows no total or one of 0 kg: it is named.
+        if (!weighed)
+            unweighed.append({r, pages::valueText(sheet.cellValue(t, 2))});
         r = checkedRow(r + 1);
     }
     db.close();
@@ -181,12 +189,37 @@ void BuildProfileSummary(const QVariant &appArg, const QVariant &sheetArg, bool 
     const Range rate = out.columns(7);
     rate.setStyle(QStringLiteral("Percent"));
     rate.setNumberFormatLocal(QStringLiteral("0.0%"));
+    return unweighed;
+}
+
+QString unweighedLogLine(const UnweighedLine &line)
+{
+    const QString where = kSummaryName + QStringLiteral(",第") + QString::number(line.row) + QStringLiteral("行:");
+    return line.code.isEmpty() ? where + QStringLiteral("没有主材代号,总重无法计算!")
+                               : where + QStringLiteral("主材代号") + line.code
+                                     + QStringLiteral("在报价数据库中没有可用的线重,总重无法计算!");
+}
+
+QString unweighedNote(const QList<UnweighedLine> &lines)
+{
+    QStringList codes;
+    for (const UnweighedLine &l : lines)
+        if (!l.code.isEmpty() && !codes.contains(l.code, Qt::CaseInsensitive))
+            codes << l.code;
+    if (codes.isEmpty())
+        return QString();
+    return kSummaryName + QStringLiteral(":报价数据库中没有以下代号的可用线重,其总重无法计算:")
+        + codes.join(QStringLiteral("、"));
 }
 
 void installSummaryCommands(LaterCommands &commands)
 {
+    // The command has no run to report to: the codes it could not weigh are
+    // named in a message of their own.
     commands.buildProfileSummary = [](const QVariant &app, const QVariant &sheet, bool optimise) {
-        BuildProfileSummary(app, sheet, optimise);
+        const QString note = unweighedNote(BuildProfileSummary(app, sheet, optimise));
+        if (!note.isEmpty())
+            fx::ui().messageBox(note, kSystemTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
     };
 }
 

@@ -9,6 +9,7 @@
 // (fenwright/workbook_tools/cutting_list_page.h). CollectMaterials,
 // BuildSummaries and ExportQuotationData trap every run-time error with the
 // message "当前错误:" and return; BuildProfileSummary traps nothing.
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -31,10 +32,23 @@ void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardwa
 // follows the profile statistics. The workbook is not saved.
 void BuildSummaries(fx::excel::Workbook *workbook, bool doProfiles, bool doGlass, bool doHardware);
 
+// A line of "汇总表_主材" whose code has no usable linear weight in lcName (no
+// row, or a weight that is empty, not a number or 0): its total weight is
+// empty or 0 kg.
+struct UnweighedLine {
+    int row = 0;
+    QString code;
+};
+
 // Turns a profile statistics sheet into the sheet "汇总表_主材" of the active
 // workbook; with optimise every block is optimised first. app and sheet hold
-// the application and the worksheet as QObject pointers.
-void BuildProfileSummary(const QVariant &app, const QVariant &sheet, bool optimise);
+// the application and the worksheet as QObject pointers. Returns the lines
+// without a usable weight.
+QList<UnweighedLine> BuildProfileSummary(const QVariant &app, const QVariant &sheet, bool optimise);
+// The log line of such a line, and the note naming their codes once each
+// (whatever their letter case; empty when no line has a code).
+QString unweighedLogLine(const UnweighedLine &line);
+QString unweighedNote(const QList<UnweighedLine> &lines);
 
 // Empties MjTemp, LcTemp, BlTemp and PjTemp of the install folder's newdb.mdb
 // and refills them from the cutting lists of the scope, one ID a list.

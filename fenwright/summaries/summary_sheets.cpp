@@ -178,8 +178,16 @@ Go SummaryRun::profiles()
     close(r, s);
     q.finish();
 
-    if (switchSetting(QStringLiteral("Option1"), QStringLiteral("lcYh1")))
-        BuildProfileSummary(state().MyApp, QVariant::fromValue<QObject *>(&sheet), true);
+    if (switchSetting(QStringLiteral("Option1"), QStringLiteral("lcYh1"))) {
+        // Lines without a usable weight go into the profile statistics' log
+        // and their codes into the run's closing message.
+        const QList<UnweighedLine> unweighed =
+            BuildProfileSummary(state().MyApp, QVariant::fromValue<QObject *>(&sheet), true);
+        for (const UnweighedLine &line : unweighed)
+            appendErrorLine(state().errors.lcErr, unweighedLogLine(line), kCr);
+        if (const QString note = unweighedNote(unweighed); !note.isEmpty())
+            state().errors.notes << note;
+    }
     return Go::On;
 }
 

@@ -156,10 +156,9 @@ TEST_F(MainSubTest, AMissingSwitchFailsTheCommandAfterItsStores)
         ADD_FAILURE();
     } catch (const fx::VbError &e) {
         EXPECT_EQ(e.number(), 13);
-        // The message says which setting is bad, then what is wrong with it.
-        EXPECT_TRUE(e.description().contains(QStringLiteral("sysInfo.ini”中没有 [Option1] 的 lcYh6：")))
+        // The message says which setting is missing, and nothing more.
+        EXPECT_TRUE(e.description().endsWith(QStringLiteral("sysInfo.ini”中没有 [Option1] 的 lcYh6")))
             << e.description().toStdString();
-        EXPECT_TRUE(e.description().endsWith(QStringLiteral("类型不匹配")));
     }
     // Without the settings file at all, the message says the file is missing.
     QFile::remove(ini());
@@ -169,7 +168,7 @@ TEST_F(MainSubTest, AMissingSwitchFailsTheCommandAfterItsStores)
     } catch (const fx::VbError &e) {
         EXPECT_EQ(e.number(), 13);
         EXPECT_EQ(e.description(), QStringLiteral("找不到设置文件“") + QDir::toNativeSeparators(ini())
-                                       + QStringLiteral("”，读不到 [Option1] 的 lcYh6：类型不匹配"));
+                                       + QStringLiteral("”，读不到 [Option1] 的 lcYh6"));
     }
     EXPECT_FALSE(called);
     EXPECT_TRUE(transcript().isEmpty());

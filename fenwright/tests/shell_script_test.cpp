@@ -289,3 +289,20 @@ TEST(ShellInstall, ACopiedInstallFolderWritesIntoItsOwnFolders)
 }
 
 } // namespace
+
+namespace {
+
+// Without sysInfo.ini the control panel says which file is missing and which
+// setting it could not read, and nothing more.
+TEST(ShellScriptNoSettings, TheControlPanelNamesTheMissingSettingsFile)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/fenwright-shell-no-ini"));
+    ASSERT_TRUE(QFile::remove(install + "/sysInfo.ini"));
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt", "open \"" + fx::shelltest::sampleJob() + "\"\nmacro FormShow\n", install);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines, QStringList{"error 13 找不到设置文件“" + QDir::toNativeSeparators(install + "/sysInfo.ini")
+                                   + "”，读不到 [cs1] 的 Check1"});
+}
+
+} // namespace

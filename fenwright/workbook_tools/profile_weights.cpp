@@ -37,11 +37,9 @@ QString weightFormula(Worksheet &sheet, int row)
         + address(colQ) + QStringLiteral("/1000");
 }
 
-// The weight a total can be computed from, rounded to three decimals (halves
-// to even): a number, or a text that is one, above 0 once rounded. An empty
-// weight, a text such as "待定" and 0 weigh nothing, so the row is treated as
-// one whose code the list lacks rather than given a total of 0 kg.
-std::optional<double> usableWeight(const QVariant &value)
+} // namespace
+
+std::optional<double> usableProfileWeight(const QVariant &value)
 {
     if (value.isNull() || !fx::vb::IsNumeric(value))
         return std::nullopt;
@@ -55,6 +53,8 @@ std::optional<double> usableWeight(const QVariant &value)
         return std::nullopt;
     return weight;
 }
+
+namespace {
 
 class WeightLookup {
 public:
@@ -75,7 +75,8 @@ public:
             QSqlQuery q = m_db.query(QStringLiteral("SELECT 线重 FROM lcName WHERE ") + fx::db::sameText(QStringLiteral("代号"))
                                          + QStringLiteral(" ORDER BY rowid"),
                                      {code});
-            const std::optional<double> weight = q.next() ? usableWeight(q.value(0)) : std::nullopt;
+            // A code without a usable weight is treated as one the list lacks.
+            const std::optional<double> weight = q.next() ? usableProfileWeight(q.value(0)) : std::nullopt;
             if (weight) {
                 sheet.cells(row, colS).setValue(*weight);
                 sheet.cells(row, colT).setFormula(weightFormula(sheet, row));

@@ -8,7 +8,9 @@
 #include "platform/excel/excel.h"
 
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace fenwright {
 
@@ -56,5 +58,11 @@ QString CheckCuttingList(const fx::excel::Range &block, const FormatChecks &chec
 // "主材线重检索": linear weights from lcName of newdb.mdb (folder setting
 // "Text2") into column S of the profile rows, total-weight formulas into T.
 void LookupProfileWeights(qint16 scope);
+
+// A linear weight from lcName that a total can be computed from, rounded to
+// three decimals (halves to even): a number, or a text that is one, above 0
+// once rounded. An empty weight (Null), a text such as "待定" and 0 weigh
+// nothing: a total of 0 kg would pass for a real figure.
+std::optional<double> usableProfileWeight(const QVariant &value);
 
 } // namespace fenwright

@@ -38,13 +38,9 @@ void writeSetting(const QString &section, const QString &key, const QString &val
 
 bool readTruthSetting(const QString &section, const QString &key)
 {
-    const QString text = readSetting(section, key);
-    try {
-        return fx::vb::CBool(QVariant(text));
-    } catch (const fx::VbError &e) {
-        // The error keeps its number; its text says which setting is bad.
-        throw fx::VbError(e.number(), fx::IniValueError(settingsFile(), section, key, text, e.description()));
-    }
+    // A value that does not convert keeps its error number; its text says
+    // which setting is bad.
+    return fx::ReadIniAs(settingsFile(), section, key, [](const QString &text) { return fx::vb::CBool(QVariant(text)); });
 }
 
 QString planFileError(const QString &path, const QString &error)

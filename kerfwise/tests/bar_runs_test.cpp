@@ -1,8 +1,13 @@
+#include "kerfwise/bar_count_search.h"
 #include "kerfwise/bar_runs.h"
 #include "kerfwise/bench/jobs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <random>
+#include <utility>
 
 using namespace kerfwise;
 
@@ -67,6 +72,107 @@ TEST(BarRuns, EqualRatiosKeepTheEarlierRun)
         ++checked;
     }
     EXPECT_EQ(checked, 3);
+}
+
+// Lengths in tenths of a millimetre: plans that use the material equally
+// well are equal in tenths, though their ratios, summed in doubles in
+// another order, can differ in the last place. The earlier run is written.
+TEST(BarRuns, EqualPlansInTenthsTieExactlyAndKeepTheEarlierRun)
+{
+    const double stock = 6000, kerf = 3;
+    // The ratio in tenths as a fraction: pieces and kerfs over the stock used.
+    auto tenths = [&](const BarPatternList &plan) {
+        std::int64_t used = 0, pieces = 0, bars = 0;
+        for (std::size_t p = 1; p < plan.size(); ++p) {
+            for (std::size_t i = 0; plan[p].repeat > 0 && i < plan[p].counts.size(); ++i) {
+                used += std::llround(plan[p].lengths[i] * 10) * plan[p].counts[i] * plan[p].repeat;
+                pieces += std::int64_t(plan[p].counts[i]) * plan[p].repeat;
+            }
+            bars += std::max(0, plan[p].repeat);
+        }
+        return std::pair<std::int64_t, std::int64_t>{used + (pieces - bars) * std::llround(kerf * 10),
+                                                     bars * std::llround(stock * 10)};
+    };
+    auto sameRatio = [&](const BarPatternList &a, const BarPatternList &b) {
+        const auto [na, da] = tenths(a);
+        const auto [nb, db] = tenths(b);
+        return __int128(na) * db == __int128(nb) * da;
+    };
+    int checked = 0;
+    for (unsigned seed = 1; seed < 200 && checked < 3; ++seed) {
+        // Forty lengths of 300.0 to 2500.0 mm in tenths, one to six of each.
+        std::mt19937 rng(seed);
+        BarPieceList job;
+        for (int i = 0; i < 40; ++i)
+            job.push_back({(3000 + int(rng() % 22001)) / 10.0, double(1 + rng() % 6)});
+        std::vector<BarPatternList> runs;
+        for (double limit : {0.0, 10.0, 50.0, 100.0})
+            runs.push_back(planFor(job, stock, kerf, limit));
+        // The first run that is best in tenths, and a later one as good whose
+        // double comes out larger.
+        std::size_t first = 0;
+        for (std::size_t k = 1; k < runs.size(); ++k) {
+            const auto [n, d] = tenths(runs[k]);
+            const auto [bn, bd] = tenths(runs[first]);
+            if (__int128(n) * bd > __int128(bn) * d)
+                first = k;
+        }
+        bool noisyTie = false;
+        for (std::size_t k = first + 1; k < runs.size(); ++k)
+            noisyTie = noisyTie
+                || (sameRatio(runs[k], runs[first]) && !samePlan(runs[k], runs[first])
+                    && BarPlanRatio(runs[k], kerf, stock) > BarPlanRatio(runs[first], kerf, stock));
+        if (!noisyTie)
+            continue;
+        const BarRunResult r = RunBarSliderMode(job, bench::totalQuantity(job), stock, kerf, 200);
+        EXPECT_TRUE(samePlan(r.plan, runs[first])) << "seed " << seed << ", run " << first;
+        EXPECT_EQ(r.ratio, BarPlanRatio(runs[first], kerf, stock)) << "seed " << seed;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+// Plans compared by their ratio in the exact unit: a sum taken in another
+// order, or a plan on another stock length with the same ratio, ties.
+TEST(BarRuns, PlansCompareExactlyInTheirUnit)
+{
+    // One bar a piece: a plan as a list of (length, stock) bars.
+    auto plan = [](std::initializer_list<double> lengths) {
+        BarPatternList p(1);
+        for (double l : lengths)
+            p.push_back(BarPattern{{l}, {1}, {0}, 0, 1});
+        return p;
+    };
+    const BarPatternList forward = plan({516.6, 1897.7, 2256.1, 1790.2, 666.7, 427.4});
+    const BarPatternList backward = plan({427.4, 666.7, 1790.2, 2256.1, 1897.7, 516.6});
+    BarPatternList twoPieces(1);
+    twoPieces.push_back(BarPattern{{2999.9}, {2}, {0}, 0, 1});
+    // The doubles' order makes a last-place difference (7554.699999999999 and 7554.7).
+    ASSERT_NE(BarPlanRatio(forward, 0, 2500), BarPlanRatio(backward, 0, 2500));
+    const struct {
+        BarPatternList a;
+        double stockA;
+        BarPatternList b;
+        double stockB;
+        double kerf;
+        int expected;
+    } cases[] = {
+        {forward, 2500, backward, 2500, 0, 0},
+        {backward, 2500, forward, 2500, 0, 0},
+        {plan({5999.9}), 6000, plan({11999.8}), 12000, 0, 0}, // 5999.9 / 6000 both
+        {plan({5999.9}), 6000, plan({11999.7}), 12000, 0, 1},
+        {twoPieces, 6000, plan({6000}), 6000, 0.2, 0}, // the kerf between them fills the bar
+        {BarPatternList(1), 6000, plan({100}), 6000, 0, -1}, // no bar rates 0
+        {BarPatternList(1), 6000, BarPatternList(1), 5000, 0, 0},
+        // A kerf no unit holds: the doubles decide.
+        {plan({1000, 1000}), 6000, plan({1000}), 6000, 1.0 / 3, 0},
+        {plan({1001}), 6000, plan({1000}), 6000, 1.0 / 3, 1},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        const int got = CompareBarPlanRatios(c.a, c.stockA, c.b, c.stockB, c.kerf);
+        EXPECT_EQ((got > 0) - (got < 0), c.expected) << "case " << i;
+    }
 }
 
 TEST(BarRuns, SliderModeKeepsTheBestRatioAndAdvancesTheProgress)

@@ -418,7 +418,7 @@ TEST_F(KerfwiseComponent, BadTruthSettingNamesTheFileSectionAndKey)
         ADD_FAILURE();
     } catch (const fx::VbError &e) {
         EXPECT_EQ(e.number(), 13);
-        EXPECT_EQ(e.description(), QStringLiteral("找不到设置文件“%1”，读不到 [Option1] 的 lcYh3：类型不匹配")
+        EXPECT_EQ(e.description(), QStringLiteral("找不到设置文件“%1”，读不到 [Option1] 的 lcYh3")
                                        .arg(QDir::toNativeSeparators(ini())));
     }
 }

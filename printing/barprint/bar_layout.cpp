@@ -13,6 +13,7 @@ namespace {
 
 const Font kLineFont{QStringLiteral("宋体"), 11, false, 0};
 constexpr double kLineLeft = 0.6, kLineWidth = 7.3;
+constexpr qint64 kRowsPerPage = 31; // places 0 to 30; page 1 starts at place 1
 
 QString withoutTrailingBlanks(QString text)
 {
@@ -93,10 +94,17 @@ void layoutBarPlan(Document &doc, const QString &path)
             // count as rows of their own.
             qint64 counter = 0;
             for (const QString &raw : lines) {
-                for (const QString &part : fitPlanLine(raw)) {
+                const QStringList parts = fitPlanLine(raw);
+                // A line's rows stay on one page: rows that would run past
+                // the foot of this page start the next one, unless the line
+                // is longer than a page.
+                const qint64 nextPage = ((counter + 1) / kRowsPerPage + 1) * kRowsPerPage;
+                if (parts.size() > 1 && parts.size() <= kRowsPerPage && counter + parts.size() >= nextPage)
+                    counter = nextPage - 1;
+                for (const QString &part : parts) {
                     const QString row = printing::padDoubleByte(part);
                     ++counter;
-                    const int k = int(counter % 31);
+                    const int k = int(counter % kRowsPerPage);
                     if (k == 0)
                         pages.add();
                     Page &page = pages.activePage();

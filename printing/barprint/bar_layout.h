@@ -2,7 +2,7 @@
 // Barprint's layout of a bar plan report (temp.xxt): its lines as text
 // pages, 30 rows on the first page and 31 on every further one, each page
 // numbered in its footer. A line wider than the paper goes on over
-// continuation rows.
+// continuation rows, all on the page the line starts on.
 #include "platform/preview/page_model.h"
 
 namespace barprint {

@@ -511,7 +511,7 @@ void computeQuotation(fx::db::Connection &conn, const QuoteOptions &options, con
 }
 
 void exportQuotation(fx::db::Connection &conn, const QuoteOptions &options, const CategoryPrices &prices,
-                     fx::excel::Workbook &book)
+                     fx::excel::Workbook &book, const std::function<void()> &step)
 {
     fx::excel::Worksheet *sheet = book.sheets().value(0);
     if (!sheet)
@@ -569,12 +569,15 @@ void exportQuotation(fx::db::Connection &conn, const QuoteOptions &options, cons
     });
 
     // The per-group step writes nothing; the walk still opens each group's
-    // data, so an empty area or key ends the export with its error.
+    // data, so an empty area or key ends the export with its error. The
+    // progress moves by the group's rows, as the printed quotation's does.
     forEachGroup(conn, options,
                  [&](const QString &, double, const GroupQueries &q, const QVariantList &key, const QString &) {
-                     conn.query(q.lc, key);
-                     conn.query(q.pj, key);
-                     conn.query(q.bl, key);
+                     for (const QString *sql : {&q.lc, &q.pj, &q.bl}) {
+                         QSqlQuery rows = conn.query(*sql, key);
+                         while (step && rows.next())
+                             step();
+                     }
                  });
 }
 

@@ -99,8 +99,9 @@ void computeQuotation(fx::db::Connection &conn, const QuoteOptions &options, con
 // The price-detail sheet "材料明细表" on the workbook's first sheet: category
 // prices, hardware, glass and fee prices, with the loss texts; then the
 // groups of the selected grouping are walked (an empty area or key raises
-// the error the export reports). Errors raise fx::VbError.
+// the error the export reports), step() once per row of each group's
+// profile, hardware and glass data. Errors raise fx::VbError.
 void exportQuotation(fx::db::Connection &conn, const QuoteOptions &options, const CategoryPrices &prices,
-                     fx::excel::Workbook &book);
+                     fx::excel::Workbook &book, const std::function<void()> &step = {});
 
 } // namespace stockvault

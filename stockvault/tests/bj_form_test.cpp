@@ -249,6 +249,36 @@ TEST_F(BjDialog, WideNumbersKeepToTheirColumnsAndThePdfGoesToTheOutputFolder)
     EXPECT_TRUE(png.waitForFinished(30000));
 }
 
+// 输出Excel: the progress bar moves by the rows of each window's data, as
+// the printed quotation's does, and stands full when the completion message
+// comes (it stayed at 0%).
+TEST_F(BjDialog, TheExportsProgressEndsFull)
+{
+    addWindow();
+    conn.execute(QStringLiteral("INSERT INTO MjTemp VALUES (2,'50平开窗','C2',1.2,1.4)"));
+    conn.execute(QStringLiteral("INSERT INTO LcTemp VALUES (1,'PK5001',900),(2,'PK5001',700)"));
+    BjForm d(ini());
+    fill(d);
+    box<QRadioButton>(&d, QStringLiteral("Option3"))->setChecked(true); // by window number
+    auto *bar = box<QProgressBar>(&d, QStringLiteral("ProBar"));
+    QList<int> values;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int v) { values << v; });
+    QString atMessage;
+    s.ui.echo = [&](const QString &line) {
+        if (!line.contains(QStringLiteral("报价数据输出完成")))
+            return;
+        atMessage = QStringLiteral("%1/%2 %3").arg(bar->value()).arg(bar->maximum()).arg(bar->isVisible());
+        d.grab().save(path(QStringLiteral("export_done.png")));
+    };
+    d.show();
+    s.ui.answer(QStringLiteral("20"));
+    d.exportClick();
+    s.ui.echo = nullptr;
+    // One profile category in each of the two windows.
+    EXPECT_EQ(atMessage, QStringLiteral("2/2 1")) << qPrintable(s.ui.transcript().join('\n'));
+    EXPECT_EQ(values, (QList<int>{1, 2})); // a step for each, from 0
+}
+
 // 输出Excel hands the workbook to the shell that lies beside the program:
 // the shell, a process of its own started on it, opens it for editing (no
 // other program holds it) and saves the user's change in place.

@@ -252,6 +252,12 @@ void BjForm::setBusy(bool busy, int maximum)
         m_command[i]->setVisible(!busy);
 }
 
+void BjForm::stepProgress()
+{
+    m_bar->setValue(qMin(m_bar->value() + 1, m_bar->maximum()));
+    m_bar->repaint();
+}
+
 std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool questionsForMissingPrices)
 {
     if (MainForm *main = mainForm()) {
@@ -293,11 +299,7 @@ void BjForm::computeClick()
         const QuoteOptions o = options();
         auto preview = std::make_unique<fx::preview::Preview>();
         computeQuotation(conn(), o, *prices, preview->document(),
-                         {[this](int maximum) { setBusy(true, maximum); },
-                          [this] {
-                              m_bar->setValue(qMin(m_bar->value() + 1, m_bar->maximum()));
-                              m_bar->repaint();
-                          }});
+                         {[this](int maximum) { setBusy(true, maximum); }, [this] { stepProgress(); }});
         // Save As PDF offers the quotation's title in the suite's output
         // folder, as the plan programs do; without that setting beside the
         // quotation data file, else in the program's folder.
@@ -334,7 +336,10 @@ void BjForm::exportClick()
         fx::excel::Application app;
         fx::excel::Workbook *book = app.workbooks()->add();
         setBusy(true, estimate);
-        exportQuotation(conn(), o, *prices, *book);
+        exportQuotation(conn(), o, *prices, *book, [this] { stepProgress(); });
+        // The export is done: the bar says so however the estimate counted.
+        m_bar->setValue(m_bar->maximum());
+        m_bar->repaint();
         const QString folder = programFolder();
         const QString path = fx::excel::saveAndShowWorkbook(book, QDir(folder).filePath(QStringLiteral("temp")), folder);
         infoMessage(QStringLiteral("报价数据输出完成!\n文件:") + fx::shownPath(path));

@@ -68,6 +68,8 @@ private:
     // loaded (`command` names the button in the message when they do not).
     std::optional<CategoryPrices> checkAndAsk(const QString &command, bool questionsForMissingPrices);
     void setBusy(bool busy, int maximum);
+    // One step of the progress bar, drawn at once (the work gives the event loop no time).
+    void stepProgress();
 
     QString m_ini;
     QLineEdit *m_text[9] = {};

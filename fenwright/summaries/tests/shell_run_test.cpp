@@ -36,6 +36,17 @@ QString panelChecks(const QList<int> &ticked)
     return s;
 }
 
+// The control panel's material statistics alone over every open workbook,
+// from "1#楼" of the sample job, with the answers given; then `after`.
+ShellRun runStatistics(const QString &install, const QString &answers, const QString &after = QString())
+{
+    return fx::shelltest::runShellScript(install + "/script.txt",
+                                         "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 1#楼\n" + panelChecks({1})
+                                             + "form MainForm Option1 True\nform MainForm click Command1\n" + answers
+                                             + "form MainForm click Command2\nmacro MainShow\n" + after,
+                                         install, 120000);
+}
+
 TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
 {
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/summaries-shell/install"));
@@ -221,12 +232,7 @@ TEST(SummariesShell, ACollectionRolledBackBuildsNoSummaryFromTheEarlierRows)
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     const QByteArray earlierBytes = earlier.readAll();
     earlier.close();
-    const ShellRun r = fx::shelltest::runShellScript(
-        install + "/script.txt",
-        "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 1#楼\n" + panelChecks({1})
-            + "form MainForm Option1 True\nform MainForm click Command1\nanswer Yes\nanswer OK\n"
-              "form MainForm click Command2\nmacro MainShow\n",
-        install, 120000);
+    const ShellRun r = runStatistics(install, "answer Yes\nanswer OK\n");
     const std::string transcript = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << transcript;
     const QStringList finals = r.lines.filter("msgbox 系统提示 | 当前任务完成");
@@ -244,6 +250,47 @@ TEST(SummariesShell, ACollectionRolledBackBuildsNoSummaryFromTheEarlierRows)
     fx::db::Connection db = fx::db::Connection::open(install + "/mdb", "temp.mdb");
     EXPECT_EQ(column(db, "SELECT lcdh FROM lcTemp"), QStringList{"OLD-1"});
     db.close();
+}
+
+} // namespace
+
+namespace {
+
+// Codes of the sample job whose weight is missing, not a number or 0 keep
+// the summary's lines (an empty weight, 0 kg) and are named once in the run's
+// closing message and in the log, so the run does not end "当前任务完成!".
+TEST(SummariesShell, CodesWithoutAUsableWeightAreNamedInTheClosingMessageAndTheLog)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/summaries-shell/weights"));
+    const QString ini = install + "/sysInfo.ini";
+    fx::WriteIni(ini, "Option", "Text4", install + "/output");
+    fx::WriteIni(ini, "Option1", "lcYh1", "1");
+    fx::WriteIni(ini, "Option1", "lcYh3", "0");
+    {
+        fx::db::Connection db = fx::db::Connection::open(install + "/mdb", "newdb.mdb");
+        db.execute("UPDATE lcName SET 线重 = NULL WHERE 代号 = 'TL90-06'");
+        db.execute("UPDATE lcName SET 线重 = '待定' WHERE 代号 = 'TL90-03'");
+        db.execute("UPDATE lcName SET 线重 = 0 WHERE 代号 = 'TL90-01'");
+        db.close();
+    }
+    const ShellRun r = runStatistics(install, "answer OK\n", "sheet 汇总表_主材\nprint A3:I5\n");
+    const std::string transcript = r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.status, 0) << transcript;
+    EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成,但存在错误!\\n汇总表_主材:报价数据库中没有以下代号的可用线重,"
+                                 "其总重无法计算:TL90-06、TL90-01、TL90-03 -> OK"))
+        << transcript;
+    // The lines as the summary writes them: 22 bars of 6020 mm at 0.668 kg/m
+    // (TM70-06) weigh 0.668 × 6020 × 7 / 1000 = 28.14952 kg.
+    const int first = r.lines.indexOf("1\t上方\tTL90-06\t6020\t22\t90°\t93.2%\t\t0");
+    ASSERT_GE(first, 0) << transcript;
+    EXPECT_EQ(r.lines.mid(first + 1, 2),
+              (QStringList{"2\t上方\tTM70-06\t6020\t7\t90°\t80.1%\t0.668\t28.14952", "3\t上滑\tTL90-01\t6020\t26\t45°\t82.5%\t0\t0"}));
+    QString log;
+    ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
+    EXPECT_TRUE(log.startsWith("主材统计错误:\r\n汇总表_主材,第3行:主材代号TL90-06在报价数据库中没有可用的线重,总重无法计算!\r"
+                               "汇总表_主材,第5行:主材代号TL90-01"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("主材代号TL90-03在报价数据库中没有可用的线重")) << log.toStdString();
 }
 
 } // namespace

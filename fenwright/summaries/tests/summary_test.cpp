@@ -227,6 +227,63 @@ TEST_F(ProfileSummaryTest, OneLinePerBlockWithWeights)
     EXPECT_EQ(book->sheetsCount(), 4);
 }
 
+// A code whose weight is missing, empty, not a number or 0 keeps the
+// summary's own line (H as read, the total-weight formula where the code has
+// a row) and is named once, whatever its letter case: in the lcHzSheet
+// command's message, and as lines for the run's log.
+TEST_F(ProfileSummaryTest, LinesWithoutAUsableWeightAreNamedOnce)
+{
+    execute("newdb.mdb", "DELETE FROM lcName");
+    execute("newdb.mdb", "INSERT INTO lcName (编号,代号,线重) VALUES(1,'PK50-01',NULL),(2,'PK50-02','待定'),"
+                         "(3,'PK50-03',0),(4,'PK50-04',0.0004),(5,'PK50-05',0.862)");
+    const QStringList codes{"PK50-01", "pk50-01", "PK50-02", "PK50-03", "PK50-04", "PK50-05", "XX-404", ""};
+    auto fill = [&](Worksheet *sheet) {
+        sheet->setName("统计表_主材");
+        sheet->cells(1, 1).setValue("主材名称");
+        int r = 2;
+        for (const QString &code : codes) {
+            sheet->cells(r, 3).setValue(1000);
+            sheet->cells(r, 4).setValue(2);
+            const QVariantList closing{"边框", code, QVariant(), QVariant(), 90, 6000, 58, 0.9};
+            for (int c = 0; c < closing.size(); ++c)
+                if (closing[c].isValid())
+                    sheet->cells(r + 1, c + 1).setValue(closing[c]);
+            r += 3;
+        }
+    };
+    for (int r = 2; r <= 10; ++r)
+        stats->rows(r).clearContents();
+    fill(stats);
+    const QList<fenwright::UnweighedLine> lines =
+        BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(stats), false);
+    Worksheet *s = book->findSheet("汇总表_主材");
+    ASSERT_NE(s, nullptr);
+    // H as the quotation database gives it, I the formula wherever the code
+    // has a row: 58 bars of 6000 mm at 0.862 kg/m weigh 299.976 kg.
+    EXPECT_EQ(cells(*s, "C3:C10") + '|' + cells(*s, "H3:I10"),
+              "PK50-01/pk50-01/PK50-02/PK50-03/PK50-04/PK50-05/XX-404/|"
+              "	0/	0/0	0/0	0/0	0/0.862	299.976/	/	");
+    EXPECT_EQ(s->range("I3").formula(), "=H3*D3*E3/1000");
+    QStringList got;
+    for (const fenwright::UnweighedLine &l : lines)
+        got << QString::number(l.row) + ':' + l.code;
+    EXPECT_EQ(got, (QStringList{"3:PK50-01", "4:pk50-01", "5:PK50-02", "6:PK50-03", "7:PK50-04", "9:XX-404", "10:"}));
+    EXPECT_EQ(fenwright::unweighedLogLine(lines[0]),
+              "汇总表_主材,第3行:主材代号PK50-01在报价数据库中没有可用的线重,总重无法计算!");
+    EXPECT_EQ(fenwright::unweighedLogLine(lines.last()), "汇总表_主材,第10行:没有主材代号,总重无法计算!");
+    const QString note = "汇总表_主材:报价数据库中没有以下代号的可用线重,其总重无法计算:PK50-01、PK50-02、PK50-03、PK50-04、XX-404";
+    EXPECT_EQ(fenwright::unweighedNote(lines), note);
+    EXPECT_TRUE(messages().isEmpty());
+
+    // The lcHzSheet command has no run to report to: it says so itself.
+    Workbook *second = newBook();
+    fill(second->sheet(1));
+    fenwright::laterCommands().buildProfileSummary(QVariant::fromValue<QObject *>(&app),
+                                                   QVariant::fromValue<QObject *>(second->sheet(1)), false);
+    EXPECT_NE(second->findSheet("汇总表_主材"), nullptr);
+    EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | " + note + " -> OK"});
+}
+
 // Optimised through the outside optimiser with a wrong folder: the folder
 // message comes once for the run, not once a block; the block refused for
 // its own reason still says so, and the summary is built.

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace fx::preview;
@@ -44,6 +45,15 @@ QStringList barPlan()
 }
 
 QString writePlan(const QString &name, const QStringList &lines) { return printing_test::writePlanFile(tmp(name), lines); }
+
+// A pattern line of `pieces` lengths (150, 161 ...), wider than the paper.
+QString longPattern(const QString &name, int pieces, const QString &tail)
+{
+    QStringList items;
+    for (int i = 0; i < pieces; ++i)
+        items << QStringLiteral("%1×1").arg(150 + 11 * i);
+    return name + QStringLiteral("    ") + items.join(QStringLiteral("  ")) + QStringLiteral("   ") + tail;
+}
 
 QStringList numbered(int n)
 {
@@ -108,10 +118,7 @@ TEST(BarLayout, PlanLinesAsTheyStandWithBlanksForDoubleByteCharacters)
 TEST(BarLayout, LongLinesGoOnOverIndentedContinuationRows)
 {
     app();
-    QStringList pieces;
-    for (int i = 0; i < 40; ++i)
-        pieces << QStringLiteral("%1×1").arg(150 + 11 * i);
-    const QString pattern = QStringLiteral("12#方式    ") + pieces.join(QStringLiteral("  ")) + QStringLiteral("   余3.5  需7支");
+    const QString pattern = longPattern(QStringLiteral("12#方式"), 40, QStringLiteral("余3.5  需7支"));
     const struct {
         QString line;
         int rows;
@@ -139,6 +146,50 @@ TEST(BarLayout, LongLinesGoOnOverIndentedContinuationRows)
         EXPECT_EQ(words(joined), words(c.line)) << qPrintable(rows.join(QLatin1Char('|')));
         for (const QString &r : rows)
             EXPECT_LE(fx::preview::textWidthInches(Font{QStringLiteral("宋体"), 11, false, 0}, r), 7.3);
+    }
+}
+
+// A wrapped pattern line is printed whole on one page: one that would run
+// past the foot of a page starts the next page, one that ends on the last row
+// stays. Read back from the PDF as printed.
+TEST(BarLayout, WrappedLineIsKeptOnOnePage)
+{
+    app();
+    const QString pattern = longPattern(QStringLiteral("43#方式"), 30, QStringLiteral("余1.5  需1支"));
+    const qsizetype rows = barprint::fitPlanLine(pattern).size();
+    ASSERT_GE(rows, 2);
+    const struct {
+        qsizetype before; // lines ahead of the pattern
+        int page;         // where the pattern is printed
+    } cases[] = {{30 - rows, 1}, {31 - rows, 2}, {30 - 1, 2}};
+    for (const auto &c : cases) {
+        QStringList lines = numbered(int(c.before));
+        lines << pattern << QStringLiteral("44#方式    1500×2   余2999  需2支");
+        Document doc;
+        barprint::layoutBarPlan(doc, writePlan(QStringLiteral("wrap.xxt"), lines));
+        ASSERT_EQ(doc.pages().count(), 2) << c.before;
+        const auto onPage = body(doc.pages().item(c.page));
+        const auto first = std::find_if(onPage.begin(), onPage.end(),
+                                        [](const TextItem &t) { return t.text.startsWith(QStringLiteral("43#方式")); });
+        ASSERT_NE(first, onPage.end()) << c.before;
+        ASSERT_GE(onPage.end() - first, rows) << c.before;
+        if (c.page == 2) {
+            EXPECT_EQ(body(doc.pages().item(1)).size(), size_t(c.before)) << c.before;
+            EXPECT_DOUBLE_EQ(first->y, 0.3) << c.before; // at the top of the next page
+        }
+
+        const QString pdf = tmp(QStringLiteral("wrap-%1.pdf").arg(c.before));
+        ASSERT_TRUE(savePdf(doc, pdf));
+        const QStringList pages = printing_test::pdfText(pdf).split(QLatin1Char('\f'));
+        ASSERT_GE(pages.size(), doc.pages().count());
+        for (int p = 1; p <= doc.pages().count(); ++p) {
+            const QString &text = pages[p - 1];
+            const bool here = p == c.page;
+            EXPECT_EQ(text.contains(QStringLiteral("43#方式")), here) << c.before << " page " << p;
+            EXPECT_EQ(text.contains(QStringLiteral("余1.5")) && text.contains(QStringLiteral("需1支")), here)
+                << c.before << " page " << p << text.toStdString();
+        }
+        printing_test::renderPdfPage(pdf, c.page);
     }
 }
 
