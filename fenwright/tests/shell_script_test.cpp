@@ -289,3 +289,112 @@ TEST(ShellInstall, ACopiedInstallFolderWritesIntoItsOwnFolders)
 }
 
 } // namespace
+
+namespace {
+
+// A workbook another program wrote at the path (one sheet, `text` in A1),
+// as an earlier output of the user's; its bytes.
+QByteArray writeEarlierOutput(const QString &path, const QString &text)
+{
+    const auto w = fx::shelltest::writeXlsxWithOpenpyxl(path, QStringLiteral("[('旧表', [['%1', 1200]])]").arg(text));
+    EXPECT_EQ(w.status, 0) << w.err.toStdString();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The files of a folder, hidden ones included.
+QStringList filesIn(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+} // namespace
+
+TEST_F(ShellScript, AJobThatFailsAfterSavingItsWorkbookPutsTheEarlierOutputBack)
+{
+    // A cutting-list sheet whose pages reach past row 32767, as the jobs that
+    // count rows in 16 bits cannot walk: the drawing sheet overflows there.
+    const QString longSheet = install + "/长表.xlsx";
+    const auto made = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = '长表'
+for top in range(1, 32744, 34):
+    ws.cell(top, 1, '门窗立面')
+wb.save(sys.argv[1])
+)"),
+                                               {longSheet});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    const QString ini = install + "/sysInfo.ini";
+    auto shown = [&](const QString &name) { return QDir::toNativeSeparators(out + "/" + name + ".xls"); };
+    auto putBack = [&](const QString &name) { return "\\n“" + shown(name) + "”没有重新生成，原有的文件已放回。"; };
+    struct Case {
+        const char *road;
+        QList<int> ticked;
+        QStringList outputs;            // earlier outputs in the folder, each overwritten
+        std::function<void()> arrange;
+        QString workbook;               // the workbook the run reads
+        QString closing;                // the run's last message
+    };
+    const QString missing = install + "/无此文件夹";
+    const QList<Case> cases = {
+        {"the summary, the quotation database's folder missing", {1}, {"材料统计"},
+         [&] {
+             fx::WriteIni(ini, "Option", "Text2", missing);
+             fx::WriteIni(ini, "Option1", "lcYh1", "1");
+             fx::WriteIni(ini, "Option1", "lcYh3", "0");
+         },
+         fx::shelltest::sampleJob(),
+         "msgbox 系统提示 | 当前任务完成,但存在错误!\\n材料统计汇总因错误中止(当前错误:路径未找到:文件夹“"
+             + QDir::toNativeSeparators(missing) + "”不存在)。" + putBack("材料统计") + " -> OK"},
+        {"the summary, a grouping switch empty", {1}, {"材料统计"},
+         [&] {
+             fx::WriteIni(ini, "Option1", "lcYh1", "0");
+             fx::WriteIni(ini, "Option", "lcHz1", "");
+         },
+         fx::shelltest::sampleJob(),
+         "msgbox 系统提示 | 当前任务完成,但存在错误!\\n材料统计汇总因错误中止(当前错误:类型不匹配)。" + putBack("材料统计")
+             + " -> OK"},
+        {"the schedule, a column switch no truth value", {1, 4, 11}, {"材料统计", "门窗表", "窗号大样统计"},
+         [&] { fx::WriteIni(ini, "Option4", "mcb1", "abc"); }, fx::shelltest::sampleJob(),
+         putBack("材料统计") + putBack("门窗表") + putBack("窗号大样统计") + " -> OK"},
+        {"the drawing sheet overflows", {11}, {"窗号大样统计"}, [] {}, longSheet,
+         "msgbox 系统提示 | 当前任务完成,但存在错误!\\n窗号大样因错误中止(当前错误:溢出)。" + putBack("窗号大样统计") + " -> OK"},
+    };
+    const QString shipped = install + "/shipped.ini";
+    QFile::copy(ini, shipped);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        QFile::remove(ini);
+        QFile::copy(shipped, ini);
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        fx::WriteIni(ini, "Option", "Text4", out);
+        c.arrange();
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QMap<QString, QByteArray> earlier;
+        QString answers;
+        for (const QString &name : c.outputs) {
+            earlier[name + ".xls"] = writeEarlierOutput(out + "/" + name + ".xls", "旧的" + name);
+            answers += "answer Yes\n";
+        }
+        const ShellRun r = fx::shelltest::runShellScript(install + "/script.txt",
+                                                         "open \"" + c.workbook + "\"\n" + switches(c.ticked, 1)
+                                                             + answers + "macro FormShow\n",
+                                                         install, 120000);
+        const std::string transcript = r.lines.join('\n').toStdString();
+        ASSERT_EQ(r.status, 0) << transcript;
+        const QStringList boxes = r.lines.filter("msgbox ");
+        ASSERT_FALSE(boxes.isEmpty()) << transcript;
+        EXPECT_TRUE(boxes.last().endsWith(c.closing)) << transcript;
+        // Every earlier output is back byte for byte, and nothing is left beside it.
+        for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
+            EXPECT_TRUE(bytesOf(out + "/" + it.key()) == it.value()) << it.key().toStdString() << " changed";
+        EXPECT_EQ(filesIn(out), QStringList(earlier.keys())) << transcript;
+    }
+}
