@@ -6,8 +6,13 @@
 #include "platform/excel/file_lock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -397,4 +402,65 @@ wb.save(sys.argv[1])
             EXPECT_TRUE(bytesOf(out + "/" + it.key()) == it.value()) << it.key().toStdString() << " changed";
         EXPECT_EQ(filesIn(out), QStringList(earlier.keys())) << transcript;
     }
+}
+
+TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)
+{
+    QDir().mkpath(out);
+    const QByteArray schedule = writeEarlierOutput(out + "/门窗表.xls", "旧门窗表");
+    const QByteArray profiles = writeEarlierOutput(out + "/窗号主材统计.xls", "旧主材统计");
+    // Another program holds the quotation database: the run's export, after
+    // the schedule and before the per-window profiles, waits there for it.
+    QProcess holder;
+    holder.start(QStringLiteral("/usr/bin/python3"),
+                 {"-c", "import sqlite3, sys\n"
+                        "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                        "db.execute('BEGIN EXCLUSIVE')\n"
+                        "print('held', flush=True)\n"
+                        "sys.stdin.read()\n",
+                  install + "/mdb/newdb.mdb"});
+    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+
+    // The shell runs the schedule, the export and the per-window profiles over both outputs, and is killed mid-run.
+    QFile script(install + "/killed.txt");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("open \"" + fx::shelltest::sampleJob() + "\"\n" + switches({4, 6, 8}, 1)
+                  + "answer Yes\nanswer Yes\nmacro FormShow\n")
+                     .toUtf8());
+    script.close();
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", install + "/shell-settings/config");
+    env.insert("XDG_DATA_HOME", install + "/shell-settings/data");
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), {"--install", install, "--script", script.fileName()});
+    ASSERT_TRUE(shell.waitForStarted());
+    const QStringList midRun = {".~窗号主材统计.xls.old1", ".~门窗表.xls.old1", "门窗表.xls"};
+    QElapsedTimer waited;
+    waited.start();
+    while (!std::all_of(midRun.begin(), midRun.end(), [&](const QString &f) { return QFileInfo::exists(out + "/" + f); })
+           && waited.elapsed() < 60000 && shell.state() == QProcess::Running)
+        QThread::msleep(10);
+    ::kill(pid_t(shell.processId()), SIGKILL);
+    shell.waitForFinished();
+    holder.closeWriteChannel();
+    holder.waitForFinished();
+    // What the kill left: both earlier outputs hidden, the schedule's new
+    // workbook saved empty before it was filled, the profiles never written.
+    const QStringList left = filesIn(out);
+    for (const QString &f : midRun)
+        ASSERT_TRUE(left.contains(f)) << left.join(' ').toStdString();
+    ASSERT_FALSE(left.contains("窗号主材统计.xls"));
+
+    // The panel's next start puts both back and says so once.
+    const ShellRun r = run("macro FormShow\nmacro FormShow\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const QString shown = QDir::toNativeSeparators(out);
+    EXPECT_EQ(r.lines.filter("msgbox"),
+              QStringList{"msgbox 系统提示 | 上次运行没有正常结束，它留下的文件已整理：\\n“" + shown
+                          + "/窗号主材统计.xls”没有重新生成，原有的文件已放回。\\n“" + shown
+                          + "/门窗表.xls”没有重新生成，原有的文件已放回。 -> OK"});
+    EXPECT_EQ(filesIn(out), (QStringList{"窗号主材统计.xls", "门窗表.xls"}));
+    EXPECT_TRUE(bytesOf(out + "/门窗表.xls") == schedule);
+    EXPECT_TRUE(bytesOf(out + "/窗号主材统计.xls") == profiles);
 }
