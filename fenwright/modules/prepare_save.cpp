@@ -214,36 +214,40 @@ struct KeptFile {
 // are removed. Lines for the message.
 QStringList recoverOutput(const QString &path, const QList<KeptFile> &kept)
 {
-    QStringList lines;
     QStringList removed;
     bool putBack = false;
-    for (qsizetype i = kept.size() - 1; i >= 0; --i) {
+    QString stuck;
+    for (qsizetype i = kept.size() - 1; i >= 0 && stuck.isEmpty(); --i) {
         const QString &k = kept[i].path;
         const QFileInfo now(path);
         if (now.exists() && !now.isFile())
-            return lines; // not a file of ours: left as it is
+            break; // not a file of ours: left as it is
         int error = 0;
         if (!now.exists())
             error = renameNoReplace(k, path);
         else if (holdsNothing(path))
             error = renameReplacing(k, path);
-        else {
-            QFile::remove(k);
+        else if (QFile::remove(k)) {
             removed << QFileInfo(k).fileName();
             continue;
+        } else {
+            continue;
         }
-        if (error != 0) {
-            lines << QStringLiteral("“%1”没有放回，原有的文件保存在“%2”（%3）。")
-                         .arg(fx::shownPath(path), fx::shownPath(k), fx::saveErrorReason(error));
-            return lines;
-        }
-        putBack = true;
+        if (error == 0)
+            putBack = true;
+        else
+            stuck = QStringLiteral("“%1”没有放回，原有的文件保存在“%2”（%3）。")
+                        .arg(fx::shownPath(path), fx::shownPath(k), fx::saveErrorReason(error));
     }
+    QStringList lines;
     if (putBack)
         lines << QStringLiteral("“%1”没有重新生成，原有的文件已放回。").arg(fx::shownPath(path));
+    if (!stuck.isEmpty())
+        lines << stuck;
     if (!removed.isEmpty())
-        lines << QStringLiteral("“%1”已在其后重新生成，留下的原有文件“%2”已删除。")
-                     .arg(fx::shownPath(path), removed.join(QStringLiteral("”“")));
+        lines << QStringLiteral("“%1”已在其后重新生成，留下的原有文件%2已删除。")
+                     .arg(fx::shownPath(path), removed.size() == 1 ? QStringLiteral("“%1”").arg(removed.first())
+                                                                   : QStringLiteral("%1个").arg(removed.size()));
     return lines;
 }
 
