@@ -139,20 +139,16 @@ int renameReplacing(const QString &from, const QString &to)
 QString keptName(const QString &fileName, qint64 n) { return QStringLiteral(".~%1.old%2").arg(fileName).arg(n); }
 
 // Moves the file to the first free name ".~NAME.oldN" of its folder (an
-// earlier kept file is never replaced, and the numbers never run out). The
-// kept path, or an empty text and *error the errno.
-QString setAside(const QString &path, int *error)
+// earlier kept file is never replaced, and the numbers never run out):
+// *kept is that name; 0, or the errno of the rename that failed.
+int setAside(const QString &path, QString *kept)
 {
     const QFileInfo f(path);
     for (qint64 n = 1;; ++n) {
-        const QString kept = f.dir().filePath(keptName(f.fileName(), n));
-        const int e = renameNoReplace(path, kept);
-        if (e == 0)
-            return kept;
-        if (e != EEXIST) {
-            *error = e;
-            return QString();
-        }
+        *kept = f.dir().filePath(keptName(f.fileName(), n));
+        const int e = renameNoReplace(path, *kept);
+        if (e != EEXIST)
+            return e;
     }
 }
 
@@ -279,14 +275,13 @@ bool RunOutputs::apply()
     for (Output &o : m_outputs) {
         const SaveDecision &d = o.decision;
         if (d.action == SaveDecision::Replace) {
-            int error = 0;
-            o.keptPath = setAside(d.path, &error);
-            if (o.keptPath.isEmpty()) {
+            QString kept;
+            if (const int error = setAside(d.path, &kept); error != 0) {
                 settle();
-                const QFileInfo f(d.path);
-                showCurrentError(renameFailure(d.path, f.dir().filePath(keptName(f.fileName(), 1)), error));
+                showCurrentError(renameFailure(d.path, kept, error));
                 return false;
             }
+            o.keptPath = kept;
         } else if (d.action == SaveDecision::Rename) {
             if (const int error = renameNoReplace(d.path, d.renamedPath); error != 0) {
                 settle();
