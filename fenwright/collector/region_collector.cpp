@@ -7,11 +7,11 @@
 #include "common/paths.h"
 #include "common/vb.h"
 #include "fenwright/modules/control_panel_run.h"
+#include "fenwright/modules/prepare_save.h"
 #include "fenwright/modules/setting_values.h"
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/excel/excel.h"
-#include "platform/excel/workbook_helpers.h"
 #include "platform/ui/ui_services.h"
 
 #include <QCheckBox>
@@ -32,6 +32,7 @@ namespace {
 const QString kSection = QStringLiteral("cs6");
 const QString kTitle = QStringLiteral("系统提示");
 const QString kOutputSheet = QStringLiteral("统计表_单元格");
+const QString kOutputName = QStringLiteral("窗号单元格统计");
 
 template <class T>
 T *named(T *w, const QString &name)
@@ -157,83 +158,96 @@ void chRange::collect()
         return;
     Application &app = pages::storedApplication();
     app.setScreenUpdating(false);
-    if (fx::PrepareSaveXls(&app, folder, QStringLiteral("窗号单元格统计")) == 1)
+    // An earlier output is set aside, not deleted, and stays until the
+    // collect has written its replacement; what a killed collect or panel
+    // run left is put back first.
+    tidyKilledRuns(&app, folder);
+    RunOutputs output;
+    if (!output.ask(app, folder, kOutputName) || !output.apply()) {
+        app.setScreenUpdating(true);
         return;
-
-    const pages::WalkStart start = pages::WalkStart::remember(app);
-    Workbook *out = app.workbooks()->add();
-    out->saveAs(fx::joinPath(folder, QStringLiteral("\\窗号单元格统计.xls")), xlWorkbookNormal);
-
-    const int n = int(areaRows.size() / 2);
-    auto width = [&](int i) { return areaColumns[2 * i + 1] - areaColumns[2 * i] + 1; };
-    auto height = [&](int i) { return areaRows[2 * i + 1] - areaRows[2 * i] + 1; };
-
-    Worksheet *result = out->sheet(QStringLiteral("Sheet1"));
-    result->setName(kOutputSheet);
-    result->cells(1, 1).setValue(QStringLiteral("门窗系列"));
-    result->cells(1, 2).setValue(QStringLiteral("门窗代号"));
-    for (int i = 0, column = 3; i < n; column += width(i), ++i)
-        result->cells(1, column).setValue(QStringLiteral("单元格区域") + QString::number(i + 1));
-
-    const qint16 scope = Option1->isChecked() ? 0 : Option2->isChecked() ? 1 : 2;
-    const bool skipUncounted = boxValue(Check2) == 1;
-    int o = 2;
-    pages::forEachSheet(start, scope, [&](Worksheet &sheet) {
-        Workbook *book = sheet.workbook();
-        sheet.cells(1, 1).select();
-        for (int p : pages::pageTops(sheet)) {
-            const QString series = sheet.cells(p, pages::colF).text().trimmed();
-            const QString number = sheet.cells(p + 1, pages::colG).text().trimmed();
-            if (skipUncounted && fx::vb::Round(pages::windowCount(sheet, p)) == 0)
-                continue;
-            int m = 0, h = 0;
-            for (int i = 0; i < n; ++i) {
-                const Range cells = sheet.range(sheet.cells(p + areaRows[2 * i], areaColumns[2 * i]),
-                                                sheet.cells(p + areaRows[2 * i + 1], areaColumns[2 * i + 1]));
-                cells.select();
-                cells.font().setColorIndex(3);
-                cells.copy();
-                out->activate();
-                result->select();
-                result->cells(o, 1).setValue(series);
-                result->cells(o, 2).setValue(number);
-                const Range target = result->cells(o, 3 + m);
-                target.select();
-                target.pasteSpecial(xlPasteValues, xlPasteSpecialOperationNone, true, false);
-                m += width(i);
-                h = std::max(h, height(i));
-                app.setCutCopyMode(false);
-                book->activate();
-            }
-            o += h;
-        }
-    });
-
-    out->activate();
-    result->select();
-    if (boxValue(Check1) == 1) {
-        WorksheetFunction f = app.worksheetFunction();
-        int last = 2;
-        for (int i = 0; i < n; ++i)
-            last += width(i);
-        for (int c = 3; c <= last;) {
-            const Range column = result->range(result->cells(1, c), result->cells(o, c));
-            if (f.countBlank(column) == o) {
-                column.deleteCells(xlShiftToLeft);
-                --last;
-            } else {
-                ++c;
-            }
-        }
-        for (int r = 2; r != o;) {
-            if (f.countBlank(result->range(result->cells(r, 1), result->cells(r, last))) == last) {
-                result->rows(r).deleteCells(xlShiftUp);
-                --o;
-            } else {
-                ++r;
-            }
-        }
     }
+
+    try {
+        const pages::WalkStart start = pages::WalkStart::remember(app);
+        Workbook *out = app.workbooks()->add();
+        out->saveAs(fx::joinPath(folder, QStringLiteral("\\") + kOutputName + QStringLiteral(".xls")), xlWorkbookNormal);
+
+        const int n = int(areaRows.size() / 2);
+        auto width = [&](int i) { return areaColumns[2 * i + 1] - areaColumns[2 * i] + 1; };
+        auto height = [&](int i) { return areaRows[2 * i + 1] - areaRows[2 * i] + 1; };
+
+        Worksheet *result = out->sheet(QStringLiteral("Sheet1"));
+        result->setName(kOutputSheet);
+        result->cells(1, 1).setValue(QStringLiteral("门窗系列"));
+        result->cells(1, 2).setValue(QStringLiteral("门窗代号"));
+        for (int i = 0, column = 3; i < n; column += width(i), ++i)
+            result->cells(1, column).setValue(QStringLiteral("单元格区域") + QString::number(i + 1));
+
+        const qint16 scope = Option1->isChecked() ? 0 : Option2->isChecked() ? 1 : 2;
+        const bool skipUncounted = boxValue(Check2) == 1;
+        int o = 2;
+        pages::forEachSheet(start, scope, [&](Worksheet &sheet) {
+            Workbook *book = sheet.workbook();
+            sheet.cells(1, 1).select();
+            for (int p : pages::pageTops(sheet)) {
+                const QString series = sheet.cells(p, pages::colF).text().trimmed();
+                const QString number = sheet.cells(p + 1, pages::colG).text().trimmed();
+                if (skipUncounted && fx::vb::Round(pages::windowCount(sheet, p)) == 0)
+                    continue;
+                int m = 0, h = 0;
+                for (int i = 0; i < n; ++i) {
+                    const Range cells = sheet.range(sheet.cells(p + areaRows[2 * i], areaColumns[2 * i]),
+                                                    sheet.cells(p + areaRows[2 * i + 1], areaColumns[2 * i + 1]));
+                    cells.select();
+                    cells.font().setColorIndex(3);
+                    cells.copy();
+                    out->activate();
+                    result->select();
+                    result->cells(o, 1).setValue(series);
+                    result->cells(o, 2).setValue(number);
+                    const Range target = result->cells(o, 3 + m);
+                    target.select();
+                    target.pasteSpecial(xlPasteValues, xlPasteSpecialOperationNone, true, false);
+                    m += width(i);
+                    h = std::max(h, height(i));
+                    app.setCutCopyMode(false);
+                    book->activate();
+                }
+                o += h;
+            }
+        });
+
+        out->activate();
+        result->select();
+        if (boxValue(Check1) == 1) {
+            WorksheetFunction f = app.worksheetFunction();
+            int last = 2;
+            for (int i = 0; i < n; ++i)
+                last += width(i);
+            for (int c = 3; c <= last;) {
+                const Range column = result->range(result->cells(1, c), result->cells(o, c));
+                if (f.countBlank(column) == o) {
+                    column.deleteCells(xlShiftToLeft);
+                    --last;
+                } else {
+                    ++c;
+                }
+            }
+            for (int r = 2; r != o;) {
+                if (f.countBlank(result->range(result->cells(r, 1), result->cells(r, last))) == last) {
+                    result->rows(r).deleteCells(xlShiftUp);
+                    --o;
+                } else {
+                    ++r;
+                }
+            }
+        }
+    } catch (const fx::VbError &e) {
+        output.rethrowSettled(e);
+    }
+    output.written(kOutputName);
+    const QStringList putBack = output.settle();
 
     app.setScreenUpdating(true);
     writeSetting(pt, kSection, QStringLiteral("Check1"), QString::number(boxValue(Check1)));
@@ -241,7 +255,9 @@ void chRange::collect()
     writeSetting(pt, kSection, QStringLiteral("op1"), optionText(Option1));
     writeSetting(pt, kSection, QStringLiteral("op2"), optionText(Option2));
     writeSetting(pt, kSection, QStringLiteral("op3"), optionText(Option3));
-    fx::ui().messageBox(QStringLiteral("当前任务完成!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
+    fx::ui().messageBox(putBack.isEmpty() ? QStringLiteral("当前任务完成!")
+                                          : QStringLiteral("当前任务完成,但存在错误!\n") + putBack.join(QLatin1Char('\n')),
+                        kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
 }
 
 } // namespace fenwright::collector

@@ -2,6 +2,8 @@
 
 #include "common/paths.h"
 #include "fenwright/modules/control_panel_run.h"
+#include "fenwright/modules/prepare_save.h"
+#include "platform/excel/excel.h"
 #include "fenwright/modules/setting_values.h"
 #include "fenwright/modules/shared_state.h"
 #include "platform/ui/ui_services.h"
@@ -87,6 +89,9 @@ void MainForm::load()
         setBoxState(Check[i], readBoxSetting(pt, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i)));
     for (int i = 1; i <= 4; ++i)
         setOptionState(Option[i], readTruthSetting(pt, QStringLiteral("cs2"), QStringLiteral("Option%1").arg(i)));
+    // Earlier outputs a killed run left set aside are put back as the panel starts.
+    tidyKilledRuns(qobject_cast<fx::excel::Application *>(state().MyApp.value<QObject *>()),
+                   readFolderSetting(pt, QStringLiteral("Option"), QStringLiteral("Text4")));
 }
 
 void MainForm::run()

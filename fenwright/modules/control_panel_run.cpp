@@ -60,14 +60,24 @@ QString jobCaption(PanelJob job)
 class JobCaller {
 public:
     explicit JobCaller(int count) : m_count(count) {}
-    void call(PanelJob job, const JobCall &c)
+    // False when the job ended with an error it trapped and showed itself
+    // ("当前错误:"); the run's final message then names the job, unless the
+    // job's own note on what it put back does.
+    bool call(PanelJob job, const JobCall &c)
     {
         JobProcedure p = panelJob(job);
         if (!p)
-            return;
+            return false;
         if (RunProgress *progress = runProgress())
             progress->jobStarted(jobCaption(job), ++m_number, m_count);
+        JobErrorTexts &errors = state().errors;
+        const qsizetype trapped = errors.trappedErrors.size(), noted = errors.rolledBack.size();
         p(c);
+        if (errors.trappedErrors.size() == trapped)
+            return true;
+        if (errors.rolledBack.size() == noted)
+            errors.notes << QStringLiteral("%1因错误中止(当前错误:%2)。").arg(jobCaption(job), errors.trappedErrors.last());
+        return false;
     }
 
 private:
@@ -136,6 +146,8 @@ RunOutcome runControlPanel(const PanelChoices &c)
         throw fx::VbError::standard(91);
     fx::excel::Application &app = *application;
     ScreenUpdatingOff screenOff(app);
+    // What a killed run left is sorted out before this run's questions.
+    tidyKilledRuns(&app, folder);
 
     auto ticked = [&](int i) { return c.check[i] == 1; };
     const bool summary = ticked(1) || ticked(2) || ticked(3);
@@ -183,6 +195,15 @@ RunOutcome runControlPanel(const PanelChoices &c)
     for (const auto &[check, job] : switched)
         if (ticked(check) && panelJob(job))
             ++jobs;
+    // An output counts as written only when the job that writes it ended
+    // without an error; otherwise its earlier file is put back.
+    auto callJob = [&](JobCaller &caller, PanelJob job) {
+        if (!caller.call(job, call))
+            return;
+        for (const auto &output : outputs)
+            if (output.job == job)
+                outputFiles.written(output.name);
+    };
     auto runJobs = [&] {
         JobCaller caller(jobs);
         if (summary)
@@ -206,7 +227,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
         for (const auto &[check, job] : switched)
             if (ticked(check)) {
                 restoreStart();
-                caller.call(job, call);
+                callJob(caller, job);
             }
 
         // A collection rolled back leaves the scratch tables with an earlier
@@ -214,23 +235,19 @@ RunOutcome runControlPanel(const PanelChoices &c)
         if (summary && !s.errors.collectionRolledBack) {
             call.workbook = app.workbooks()->add();
             call.workbook->saveAs(fx::joinPath(folder, QStringLiteral("\\材料统计.xls")), -4143);
-            caller.call(PanelJob::BuildSummaries, call);
+            callJob(caller, PanelJob::BuildSummaries);
         }
     };
-    QStringList putBack;
     try {
         runJobs();
     } catch (const fx::VbError &e) {
         // An error that ends the run: the earlier outputs it did not replace
         // are put back first, and its message says so.
-        putBack = outputFiles.settle();
-        if (putBack.isEmpty())
-            throw;
-        throw fx::VbError(e.number(), e.description() + QLatin1Char('\n') + putBack.join(QLatin1Char('\n')));
+        outputFiles.rethrowSettled(e);
     }
     // An output the run did not write keeps its earlier file: the run is not
     // taken for a complete one.
-    putBack = outputFiles.settle();
+    const QStringList putBack = outputFiles.settle();
     if (RunProgress *progress = runProgress())
         progress->finished();
 
@@ -239,7 +256,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
     const QString logError = writeErrorLog(s.pt, s.errors);
     app.setScreenUpdating(true);
 
-    if (s.errors.any() || !putBack.isEmpty() || !logError.isEmpty()) {
+    if (s.errors.any() || !s.errors.notes.isEmpty() || !putBack.isEmpty() || !logError.isEmpty()) {
         // A job whose tables were put back after an error is named, so the
         // run is not taken for a complete one.
         QStringList lines{QStringLiteral("当前任务完成,但存在错误!")};

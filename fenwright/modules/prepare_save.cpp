@@ -6,9 +6,22 @@
 #include "platform/excel/file_lock.h"
 #include "platform/ui/ui_services.h"
 
+#include "common/save_file.h"
+#include "platform/excel/sheet_notes.h"
+#include "platform/excel/xlsx.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fenwright {
 
@@ -101,19 +114,137 @@ SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, cons
 
 namespace {
 
-// Moves the file to a free name ".~NAME.oldN" of its folder; the kept path,
-// or an empty text when it cannot be moved.
-QString setAside(const QString &path)
+// Renames without replacing: 0, or the errno (EEXIST when the name is taken).
+int renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a hard link refuses an existing name too.
+    if (::link(f.constData(), t.constData()) != 0)
+        return errno;
+    ::unlink(f.constData());
+    return 0;
+}
+
+// Renames over whatever has the name: 0, or the errno.
+int renameReplacing(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+}
+
+// The name a run sets folder/NAME aside under: ".~NAME.oldN".
+QString keptName(const QString &fileName, qint64 n) { return QStringLiteral(".~%1.old%2").arg(fileName).arg(n); }
+
+// Moves the file to the first free name ".~NAME.oldN" of its folder (an
+// earlier kept file is never replaced, and the numbers never run out):
+// *kept is that name; 0, or the errno of the rename that failed.
+int setAside(const QString &path, QString *kept)
 {
     const QFileInfo f(path);
-    for (int n = 1; n < 100; ++n) {
-        const QString kept = f.dir().filePath(QStringLiteral(".~%1.old%2").arg(f.fileName()).arg(n));
-        if (QFileInfo::exists(kept))
-            continue;
-        // rename refuses an existing target, so an earlier kept file is never replaced.
-        return QFile::rename(path, kept) ? kept : QString();
+    for (qint64 n = 1;; ++n) {
+        *kept = f.dir().filePath(keptName(f.fileName(), n));
+        const int e = renameNoReplace(path, *kept);
+        if (e != EEXIST)
+            return e;
     }
-    return QString();
+}
+
+QString renameFailure(const QString &from, const QString &to, int error)
+{
+    return fx::VbError::standardDescription(75)
+        + QStringLiteral(":“%1”无法改名为“%2”（%3）。").arg(fx::shownPath(from), fx::shownPath(to), fx::saveErrorReason(error));
+}
+
+// The workbook of this application saved as path, if one is open.
+fx::excel::Workbook *openWorkbookAt(fx::excel::Application *app, const QString &path)
+{
+    if (!app)
+        return nullptr;
+    const QString target = QFileInfo(path).absoluteFilePath();
+    for (fx::excel::Workbook *book : app->workbooks()->list())
+        if (!book->path().isEmpty() && QFileInfo(book->fullName()).absoluteFilePath() == target)
+            return book;
+    return nullptr;
+}
+
+// True when the file is a workbook with nothing in it (no cell, picture,
+// note or chart): what an output job saves before it fills its workbook, so
+// what a killed run leaves. An empty file counts too; a file the engine
+// cannot read does not.
+bool holdsNothing(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() == 0)
+        return true;
+    try {
+        fx::excel::Workbook book(nullptr);
+        fx::excel::readXlsx(&book, path);
+        for (const fx::excel::Worksheet *sheet : book.sheets()) {
+            if (sheet->isChartSheet() || !sheet->shapeList().isEmpty() || !fx::excel::sheetNotes(sheet).isEmpty())
+                return false;
+            for (const auto &row : sheet->rowMap())
+                if (!row.second.cells.empty())
+                    return false;
+            if (sheet->fileData && !sheet->fileData->drawingRawAnchors.isEmpty())
+                return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+struct KeptFile {
+    QString path;
+    qint64 number = 0;
+    qint64 setAsideNs = 0; // when it was renamed to its kept name (its change time)
+};
+
+// Sorts out one output's kept files, oldest first: each was at the output's
+// name before the next one (the last, before what is there now). From the
+// newest back, a kept file goes back to the name while what stands there is
+// missing or empty; once a file with content stands there, the older ones
+// are removed. Lines for the message.
+QStringList recoverOutput(const QString &path, const QList<KeptFile> &kept)
+{
+    QStringList removed;
+    bool putBack = false;
+    QString stuck;
+    for (qsizetype i = kept.size() - 1; i >= 0 && stuck.isEmpty(); --i) {
+        const QString &k = kept[i].path;
+        const QFileInfo now(path);
+        if (now.exists() && !now.isFile())
+            break; // not a file of ours: left as it is
+        int error = 0;
+        if (!now.exists())
+            error = renameNoReplace(k, path);
+        else if (holdsNothing(path))
+            error = renameReplacing(k, path);
+        else if (QFile::remove(k)) {
+            removed << QFileInfo(k).fileName();
+            continue;
+        } else {
+            continue;
+        }
+        if (error == 0)
+            putBack = true;
+        else
+            stuck = QStringLiteral("“%1”没有放回，原有的文件保存在“%2”（%3）。")
+                        .arg(fx::shownPath(path), fx::shownPath(k), fx::saveErrorReason(error));
+    }
+    QStringList lines;
+    if (putBack)
+        lines << QStringLiteral("“%1”没有重新生成，原有的文件已放回。").arg(fx::shownPath(path));
+    if (!stuck.isEmpty())
+        lines << stuck;
+    if (!removed.isEmpty())
+        lines << QStringLiteral("“%1”已在其后重新生成，留下的原有文件%2已删除。")
+                     .arg(fx::shownPath(path), removed.size() == 1 ? QStringLiteral("“%1”").arg(removed.first())
+                                                                   : QStringLiteral("%1个").arg(removed.size()));
+    return lines;
 }
 
 } // namespace
@@ -128,13 +259,14 @@ RunOutputs::~RunOutputs()
 
 bool RunOutputs::ask(fx::excel::Application &app, const QString &folder, const QString &name)
 {
+    m_app = &app;
     QStringList taken;
     for (const Output &o : m_outputs)
         if (o.decision.action == SaveDecision::Rename)
             taken << o.decision.renamedPath;
     SaveDecision d = askSaveXls(app, folder, name, taken);
     if (d.locked || !d.stop)
-        m_outputs.append({d, QString()});
+        m_outputs.append({d, name, QString(), false});
     return !d.stop;
 }
 
@@ -143,26 +275,30 @@ bool RunOutputs::apply()
     for (Output &o : m_outputs) {
         const SaveDecision &d = o.decision;
         if (d.action == SaveDecision::Replace) {
-            o.keptPath = setAside(d.path);
-            if (o.keptPath.isEmpty()) {
+            QString kept;
+            if (const int error = setAside(d.path, &kept); error != 0) {
                 settle();
-                showCurrentError(fx::VbError::standardDescription(75));
+                showCurrentError(renameFailure(d.path, kept, error));
                 return false;
             }
+            o.keptPath = kept;
         } else if (d.action == SaveDecision::Rename) {
-            if (QFileInfo::exists(d.renamedPath)) {
+            if (const int error = renameNoReplace(d.path, d.renamedPath); error != 0) {
                 settle();
-                showCurrentError(fx::VbError::standardDescription(58));
-                return false;
-            }
-            if (!QFile::rename(d.path, d.renamedPath)) {
-                settle();
-                showCurrentError(fx::VbError::standardDescription(75));
+                showCurrentError(error == EEXIST ? fx::VbError::standardDescription(58)
+                                                 : renameFailure(d.path, d.renamedPath, error));
                 return false;
             }
         }
     }
     return true;
+}
+
+void RunOutputs::written(const QString &name)
+{
+    for (Output &o : m_outputs)
+        if (o.name == name)
+            o.written = true;
 }
 
 QStringList RunOutputs::settle()
@@ -172,17 +308,76 @@ QStringList RunOutputs::settle()
         if (o.keptPath.isEmpty())
             continue;
         const QString path = o.decision.path;
-        if (QFileInfo(path).isFile()) {
+        if (o.written && QFileInfo(path).isFile()) {
             QFile::remove(o.keptPath);
-        } else if (QFile::rename(o.keptPath, path)) {
+            o.keptPath.clear();
+            continue;
+        }
+        // What a failed job saved under the name is no output: its workbook
+        // is closed unsaved, so that nothing open here stands for the file
+        // put back, and the earlier file takes the name again.
+        if (fx::excel::Workbook *book = openWorkbookAt(m_app, path)) {
+            try {
+                book->close(false);
+            } catch (...) {
+            }
+        }
+        if (const int error = renameReplacing(o.keptPath, path); error == 0) {
             lines << QStringLiteral("“%1”没有重新生成，原有的文件已放回。").arg(fx::shownPath(path));
         } else {
-            lines << QStringLiteral("“%1”没有重新生成，原有的文件保存在“%2”。")
-                         .arg(fx::shownPath(path), fx::shownPath(o.keptPath));
+            lines << QStringLiteral("“%1”没有重新生成，原有的文件保存在“%2”（%3）。")
+                         .arg(fx::shownPath(path), fx::shownPath(o.keptPath), fx::saveErrorReason(error));
         }
         o.keptPath.clear();
     }
     return lines;
+}
+
+void RunOutputs::rethrowSettled(const fx::VbError &error)
+{
+    const QStringList lines = settle();
+    if (lines.isEmpty())
+        throw error;
+    throw fx::VbError(error.number(), error.description() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+}
+
+void tidyKilledRuns(fx::excel::Application *app, const QString &outputFolder)
+{
+    const QString folder = fx::normalFolder(outputFolder);
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
+        return;
+    static const QRegularExpression keptPattern(QStringLiteral("^\\.~(.+)\\.old([1-9][0-9]*)$"));
+    const QDir dir(folder);
+    QMap<QString, QList<KeptFile>> byOutput;
+    for (const QString &entry : dir.entryList({QStringLiteral(".~*.old*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = keptPattern.match(entry);
+        struct stat st;
+        const QString path = dir.filePath(entry);
+        if (!m.hasMatch() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        byOutput[m.captured(1)].append({path, m.captured(2).toLongLong(),
+                                        qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec});
+    }
+    QStringList lines;
+    for (auto it = byOutput.begin(); it != byOutput.end(); ++it) {
+        const QString path = dir.filePath(it.key());
+        if (openWorkbookAt(app, path))
+            continue; // in use here
+        // A running program that set this output aside holds its lock until
+        // it has settled: what it keeps aside is not a leftover.
+        if (fx::excel::takeWorkbookLock(path) != fx::excel::LockResult::Taken)
+            continue;
+        QList<KeptFile> &kept = it.value();
+        std::sort(kept.begin(), kept.end(), [](const KeptFile &a, const KeptFile &b) {
+            return a.setAsideNs != b.setAsideNs ? a.setAsideNs < b.setAsideNs : a.number < b.number;
+        });
+        lines << recoverOutput(path, kept);
+        fx::excel::releaseWorkbookLock(path);
+    }
+    if (lines.isEmpty())
+        return;
+    fx::ui().messageBox(QStringLiteral("上次运行没有正常结束，它留下的文件已整理：\n") + lines.join(QLatin1Char('\n')), kTitle,
+                        fx::MsgButtons::OK, fx::MsgIcon::Information);
 }
 
 } // namespace fenwright

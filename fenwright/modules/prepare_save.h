@@ -7,6 +7,9 @@
 #include <QString>
 #include <QList>
 
+namespace fx {
+class VbError;
+}
 namespace fx::excel {
 class Application;
 }
@@ -32,11 +35,13 @@ struct SaveDecision {
 SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, const QString &name,
                         const QStringList &taken = {});
 
-// The output workbooks of one control-panel run, from their questions to the
-// end of the run. Each output's lock is held from its question on. An earlier
-// file the user chose to overwrite is set aside when the jobs start and
-// stays until its replacement is written: `settle` removes it then, or puts
-// it back when the run did not write the output.
+// The output workbooks of one control-panel run (or of one collect of the
+// region collector), from their questions to the end of the run. Each
+// output's lock is held from its question on. An earlier file the user
+// chose to overwrite is set aside (".~NAME.xls.oldN") when the jobs start and
+// stays until its replacement is written: `settle` removes it once the job
+// that writes the output ended without an error, and otherwise puts it back
+// (closing the new workbook of that name the failed job left open here).
 class RunOutputs {
 public:
     RunOutputs() = default;
@@ -50,17 +55,35 @@ public:
     // Sets aside or renames as decided; false (after "当前错误:" and the
     // reason) when a file operation fails: the files set aside are put back.
     bool apply();
+    // The job that writes the output `name` ended without an error: the
+    // file of that name, when there, is this run's output.
+    void written(const QString &name);
     // After the jobs: one line for each earlier file put back because its
     // output was not written, or kept aside because it could not be put back.
     QStringList settle();
+    // For an error that ends the run: settles, then throws the error with
+    // those lines added to its description.
+    [[noreturn]] void rethrowSettled(const fx::VbError &error);
 
 private:
     struct Output {
         SaveDecision decision;
+        QString name;
         QString keptPath;     // the earlier file while the run writes its replacement
+        bool written = false;
     };
+    fx::excel::Application *m_app = nullptr;
     QList<Output> m_outputs;
 };
+
+// What runs that ended without settling (killed, crashed) left in the
+// output folder: each earlier file set aside as ".~NAME.oldN". One whose
+// NAME is missing, or holds only the empty workbook such a run saves before
+// filling it, is put back; one whose NAME holds a workbook with content
+// written after it is removed. A NAME whose lock another program holds (a
+// run in progress, a workbook open there) or that is open here is left for
+// later. When anything was done, one message says what.
+void tidyKilledRuns(fx::excel::Application *app, const QString &outputFolder);
 
 // "当前错误:" followed by the description, OK button, no icon.
 void showCurrentError(const QString &description, bool exclamation = false);

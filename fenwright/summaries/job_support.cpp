@@ -21,6 +21,7 @@ QString jobErrorDescription(const std::exception &error)
 void reportJobError(const std::exception &error)
 {
     const QString description = jobErrorDescription(error);
+    state().errors.trappedErrors << description;
     fx::ui().messageBox(QStringLiteral("当前错误:") + description, kSystemTitle, fx::MsgButtons::OK,
                         fx::MsgIcon::Exclamation);
 }

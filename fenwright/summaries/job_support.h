@@ -16,7 +16,8 @@ namespace fenwright::summaries {
 inline const QString kSystemTitle = QStringLiteral("系统提示");
 inline constexpr int kCollectedColour = 3; // red in the default palette
 
-// The jobs' error trap: "当前错误:" and the error's description, exclamation icon.
+// The jobs' error trap: "当前错误:" and the error's description, exclamation
+// icon; the description is kept in the run's trappedErrors.
 void reportJobError(const std::exception &error);
 // The description reportJobError shows.
 QString jobErrorDescription(const std::exception &error);

@@ -10,7 +10,10 @@
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "fenwright/modules/error_texts.h"
 #include "fenwright/modules/panel_jobs.h"
+#include "fenwright/modules/prepare_save.h"
 #include "fenwright/modules/shared_state.h"
+#include "fenwright/summaries/job_support.h"
+#include "platform/excel/file_lock.h"
 #include "platform/com/com.h"
 #include "host/testing/test_files.h"
 
@@ -24,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTextEdit>
 
 using namespace fenwright;
@@ -56,7 +60,12 @@ protected:
     {
         FenwrightTest::SetUp();
         out = pt + QStringLiteral("/工作");
-        // Every job plugged in as a recorder; some add error lines.
+        recordEveryJob();
+    }
+
+    // Every job plugged in as a recorder; some add error lines.
+    void recordEveryJob()
+    {
         for (int j = int(PanelJob::CollectMaterials); j <= int(PanelJob::BuildSummaries); ++j) {
             const PanelJob job = PanelJob(j);
             registerPanelJob(job, [this, job](const JobCall &c) {
@@ -310,6 +319,14 @@ TEST_F(ControlPanel, AnEarlierOutputStaysUntilItsReplacementIsWritten)
              registerPanelJob(PanelJob::CheckCuttingLists, [](const JobCall &) { throw fx::VbError::standard(1004); });
          },
          "msgbox 系统提示 | 运行时错误 '1004':\\n\\n应用程序定义或对象定义错误" + putBack},
+        {"the schedule saves its workbook, then shows an error of its own",
+         [&] {
+             registerPanelJob(PanelJob::BuildWindowSchedule, [&](const JobCall &c) {
+                 excel.workbooks()->add()->saveAs(c.folder + "/门窗表.xls");
+                 summaries::reportJobError(fx::VbError::standard(6));
+             });
+         },
+         "msgbox 系统提示 | 当前任务完成,但存在错误!\\n创建门窗表因错误中止(当前错误:溢出)。" + putBack},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,8 +345,101 @@ TEST_F(ControlPanel, AnEarlierOutputStaysUntilItsReplacementIsWritten)
         EXPECT_EQ(text("门窗表.xls"), "old 门窗表.xls");
         EXPECT_EQ(text("窗号主材统计.xls"), "new 窗号主材统计.xls");
         EXPECT_EQ(outputFolder(), QStringList({"窗号主材统计.xls", "门窗表.xls"}));
+        // Nothing open here stands for the file put back.
+        EXPECT_FALSE(excel.workbooks()->find("门窗表.xls"));
         unwritten.clear();
+        recordEveryJob();
     }
+}
+
+TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
+{
+    // The engine's new workbook saved at once, as an output job saves it
+    // before filling it (what a killed run leaves), and one with a cell.
+    const QString emptyBook = pt + "/empty.xlsx", fullBook = pt + "/full.xlsx";
+    fx::excel::Workbook *book = excel.workbooks()->add();
+    book->saveAs(emptyBook);
+    book->sheet(1)->cells(1, 1).setValue("新的");
+    book->saveAs(fullBook);
+    book->close(false);
+    auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString schedule = out + "/门窗表.xls";
+    const QString tidied = "msgbox 系统提示 | 上次运行没有正常结束，它留下的文件已整理：\\n“" + QDir::toNativeSeparators(schedule);
+    const QString putBack = tidied + "”没有重新生成，原有的文件已放回。 -> OK";
+    QProcess holder;
+    struct Case {
+        const char *left;
+        std::function<void()> arrange;   // beside ".~门窗表.xls.old1", the earlier schedule
+        QByteArray schedule;             // 门窗表.xls afterwards
+        QStringList files;
+        QString message;                 // empty for none
+    };
+    const QByteArray earlier = "old 门窗表.xls";
+    const QList<Case> cases = {
+        {"the output missing", [] {}, earlier, {"门窗表.xls"}, putBack},
+        {"the output saved empty before the kill", [&] { QFile::copy(emptyBook, schedule); }, earlier, {"门窗表.xls"}, putBack},
+        {"the output written with content since", [&] { QFile::copy(fullBook, schedule); }, bytes(fullBook), {"门窗表.xls"},
+         tidied + "”已在其后重新生成，留下的原有文件“.~门窗表.xls.old1”已删除。 -> OK"},
+        {"an older version's pile of killed runs, each setting aside the last one's empty output",
+         [&] {
+             for (int n = 2; n <= 120; ++n)
+                 QFile::copy(emptyBook, out + QStringLiteral("/.~门窗表.xls.old%1").arg(n));
+         },
+         earlier, {"门窗表.xls"}, putBack},
+        {"a run in progress elsewhere holds the output's lock",
+         [&] {
+             holder.start("/usr/bin/python3", {"-c",
+                                               "import fcntl, sys\nf = open(sys.argv[1], 'a')\n"
+                                               "fcntl.flock(f, fcntl.LOCK_EX)\nprint('held', flush=True)\nsys.stdin.read()\n",
+                                               fx::excel::lockFileOf(schedule)});
+             holder.waitForReadyRead(30000);
+         },
+         {}, {".~门窗表.xls.lock", ".~门窗表.xls.old1"}, {}},
+        {"the output open here", [&] { QFile::copy(emptyBook, schedule); excel.workbooks()->open(schedule); },
+         bytes(emptyBook), {".~门窗表.xls.lock", ".~门窗表.xls.old1", "门窗表.xls"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.left);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QFile kept(out + "/.~门窗表.xls.old1");
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write(earlier);
+        kept.close();
+        c.arrange();
+        for (int show = 0; show < 2; ++show) {
+            s.ui.clearTranscript();
+            s.ui.formClick("MainForm", "Command2");
+            mainShow();
+            // Said once: the next start finds nothing left.
+            EXPECT_EQ(linesStarting("msgbox"), show == 0 && !c.message.isEmpty() ? QStringList{c.message} : QStringList());
+        }
+        EXPECT_EQ(outputFolder(), c.files);
+        if (!c.schedule.isEmpty())
+            EXPECT_TRUE(bytes(schedule) == c.schedule);
+        holder.closeWriteChannel();
+        holder.waitForFinished();
+        excel.workbooks()->close();
+    }
+}
+
+TEST_F(ControlPanel, TheSetAsideNeverRunsOutOfNames)
+{
+    QDir().mkpath(out);
+    touch("门窗表.xls");
+    for (int n = 1; n <= 120; ++n)
+        touch(QStringLiteral(".~门窗表.xls.old%1").arg(n));
+    RunOutputs outputs;
+    s.ui.answer("Yes");
+    ASSERT_TRUE(outputs.ask(excel, out, "门窗表"));
+    ASSERT_TRUE(outputs.apply());
+    EXPECT_FALSE(has("门窗表.xls"));
+    EXPECT_EQ(text(".~门窗表.xls.old121"), "old 门窗表.xls");
+    EXPECT_EQ(outputs.settle().size(), 1);
+    EXPECT_EQ(text("门窗表.xls"), "old 门窗表.xls");
 }
 
 TEST_F(ControlPanel, ALogThatCannotBeWrittenIsNamedInTheClosingMessage)

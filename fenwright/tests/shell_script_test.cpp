@@ -6,8 +6,13 @@
 #include "platform/excel/file_lock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -306,3 +311,173 @@ TEST(ShellScriptNoSettings, TheControlPanelNamesTheMissingSettingsFile)
 }
 
 } // namespace
+
+namespace {
+
+// A workbook another program wrote at the path (one sheet, `text` in A1),
+// as an earlier output of the user's; its bytes.
+QByteArray writeEarlierOutput(const QString &path, const QString &text)
+{
+    const auto w = fx::shelltest::writeXlsxWithOpenpyxl(path, QStringLiteral("[('旧表', [['%1', 1200]])]").arg(text));
+    EXPECT_EQ(w.status, 0) << w.err.toStdString();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The files of a folder, hidden ones included.
+QStringList filesIn(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+} // namespace
+
+TEST_F(ShellScript, AJobThatFailsAfterSavingItsWorkbookPutsTheEarlierOutputBack)
+{
+    // A cutting-list sheet whose pages reach past row 32767, as the jobs that
+    // count rows in 16 bits cannot walk: the drawing sheet overflows there.
+    const QString longSheet = install + "/长表.xlsx";
+    const auto made = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = '长表'
+for top in range(1, 32744, 34):
+    ws.cell(top, 1, '门窗立面')
+wb.save(sys.argv[1])
+)"),
+                                               {longSheet});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    const QString ini = install + "/sysInfo.ini";
+    auto shown = [&](const QString &name) { return QDir::toNativeSeparators(out + "/" + name + ".xls"); };
+    auto putBack = [&](const QString &name) { return "\\n“" + shown(name) + "”没有重新生成，原有的文件已放回。"; };
+    struct Case {
+        const char *road;
+        QList<int> ticked;
+        QStringList outputs;            // earlier outputs in the folder, each overwritten
+        std::function<void()> arrange;
+        QString workbook;               // the workbook the run reads
+        QString closing;                // the run's last message
+    };
+    const QString missing = install + "/无此文件夹";
+    const QList<Case> cases = {
+        {"the summary, the quotation database's folder missing", {1}, {"材料统计"},
+         [&] {
+             fx::WriteIni(ini, "Option", "Text2", missing);
+             fx::WriteIni(ini, "Option1", "lcYh1", "1");
+             fx::WriteIni(ini, "Option1", "lcYh3", "0");
+         },
+         fx::shelltest::sampleJob(),
+         "msgbox 系统提示 | 当前任务完成,但存在错误!\\n材料统计汇总因错误中止(当前错误:路径未找到:文件夹“"
+             + QDir::toNativeSeparators(missing) + "”不存在)。" + putBack("材料统计") + " -> OK"},
+        {"the summary, a grouping switch empty", {1}, {"材料统计"},
+         [&] {
+             fx::WriteIni(ini, "Option1", "lcYh1", "0");
+             fx::WriteIni(ini, "Option", "lcHz1", "");
+         },
+         fx::shelltest::sampleJob(),
+         "msgbox 系统提示 | 当前任务完成,但存在错误!\\n材料统计汇总因错误中止(当前错误:类型不匹配)。" + putBack("材料统计")
+             + " -> OK"},
+        {"the schedule, a column switch no truth value", {1, 4, 11}, {"材料统计", "门窗表", "窗号大样统计"},
+         [&] { fx::WriteIni(ini, "Option4", "mcb1", "abc"); }, fx::shelltest::sampleJob(),
+         putBack("材料统计") + putBack("门窗表") + putBack("窗号大样统计") + " -> OK"},
+        {"the drawing sheet overflows", {11}, {"窗号大样统计"}, [] {}, longSheet,
+         "msgbox 系统提示 | 当前任务完成,但存在错误!\\n窗号大样因错误中止(当前错误:溢出)。" + putBack("窗号大样统计") + " -> OK"},
+    };
+    const QString shipped = install + "/shipped.ini";
+    QFile::copy(ini, shipped);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        QFile::remove(ini);
+        QFile::copy(shipped, ini);
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        fx::WriteIni(ini, "Option", "Text4", out);
+        c.arrange();
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QMap<QString, QByteArray> earlier;
+        QString answers;
+        for (const QString &name : c.outputs) {
+            earlier[name + ".xls"] = writeEarlierOutput(out + "/" + name + ".xls", "旧的" + name);
+            answers += "answer Yes\n";
+        }
+        const ShellRun r = fx::shelltest::runShellScript(install + "/script.txt",
+                                                         "open \"" + c.workbook + "\"\n" + switches(c.ticked, 1)
+                                                             + answers + "macro FormShow\n",
+                                                         install, 120000);
+        const std::string transcript = r.lines.join('\n').toStdString();
+        ASSERT_EQ(r.status, 0) << transcript;
+        const QStringList boxes = r.lines.filter("msgbox ");
+        ASSERT_FALSE(boxes.isEmpty()) << transcript;
+        EXPECT_TRUE(boxes.last().endsWith(c.closing)) << transcript;
+        // Every earlier output is back byte for byte, and nothing is left beside it.
+        for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
+            EXPECT_TRUE(bytesOf(out + "/" + it.key()) == it.value()) << it.key().toStdString() << " changed";
+        EXPECT_EQ(filesIn(out), QStringList(earlier.keys())) << transcript;
+    }
+}
+
+TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)
+{
+    QDir().mkpath(out);
+    const QByteArray schedule = writeEarlierOutput(out + "/门窗表.xls", "旧门窗表");
+    const QByteArray profiles = writeEarlierOutput(out + "/窗号主材统计.xls", "旧主材统计");
+    // Another program holds the quotation database: the run's export, after
+    // the schedule and before the per-window profiles, waits there for it.
+    QProcess holder;
+    holder.start(QStringLiteral("/usr/bin/python3"),
+                 {"-c", "import sqlite3, sys\n"
+                        "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                        "db.execute('BEGIN EXCLUSIVE')\n"
+                        "print('held', flush=True)\n"
+                        "sys.stdin.read()\n",
+                  install + "/mdb/newdb.mdb"});
+    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+
+    // The shell runs the schedule, the export and the per-window profiles over both outputs, and is killed mid-run.
+    QFile script(install + "/killed.txt");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("open \"" + fx::shelltest::sampleJob() + "\"\n" + switches({4, 6, 8}, 1)
+                  + "answer Yes\nanswer Yes\nmacro FormShow\n")
+                     .toUtf8());
+    script.close();
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", install + "/shell-settings/config");
+    env.insert("XDG_DATA_HOME", install + "/shell-settings/data");
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), {"--install", install, "--script", script.fileName()});
+    ASSERT_TRUE(shell.waitForStarted());
+    const QStringList midRun = {".~窗号主材统计.xls.old1", ".~门窗表.xls.old1", "门窗表.xls"};
+    QElapsedTimer waited;
+    waited.start();
+    while (!std::all_of(midRun.begin(), midRun.end(), [&](const QString &f) { return QFileInfo::exists(out + "/" + f); })
+           && waited.elapsed() < 60000 && shell.state() == QProcess::Running)
+        QThread::msleep(10);
+    ::kill(pid_t(shell.processId()), SIGKILL);
+    shell.waitForFinished();
+    holder.closeWriteChannel();
+    holder.waitForFinished();
+    // What the kill left: both earlier outputs hidden, the schedule's new
+    // workbook saved empty before it was filled, the profiles never written.
+    const QStringList left = filesIn(out);
+    for (const QString &f : midRun)
+        ASSERT_TRUE(left.contains(f)) << left.join(' ').toStdString();
+    ASSERT_FALSE(left.contains("窗号主材统计.xls"));
+
+    // The panel's next start puts both back and says so once.
+    const ShellRun r = run("macro FormShow\nmacro FormShow\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const QString shown = QDir::toNativeSeparators(out);
+    EXPECT_EQ(r.lines.filter("msgbox"),
+              QStringList{"msgbox 系统提示 | 上次运行没有正常结束，它留下的文件已整理：\\n“" + shown
+                          + "/窗号主材统计.xls”没有重新生成，原有的文件已放回。\\n“" + shown
+                          + "/门窗表.xls”没有重新生成，原有的文件已放回。 -> OK"});
+    EXPECT_EQ(filesIn(out), (QStringList{"窗号主材统计.xls", "门窗表.xls"}));
+    EXPECT_TRUE(bytesOf(out + "/门窗表.xls") == schedule);
+    EXPECT_TRUE(bytesOf(out + "/窗号主材统计.xls") == profiles);
+}

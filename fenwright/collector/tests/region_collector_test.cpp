@@ -9,8 +9,10 @@
 #include "fenwright/modules/settings_catalog.h"
 #include "fenwright/public_class/main_sub.h"
 
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
 
 using namespace fx::excel;
 using namespace wbtest;
@@ -34,13 +36,16 @@ protected:
         setSetting("cs6", "op3", o3 ? "True" : "False");
     }
     QString setting(const QString &key) { return fx::ReadIni(fenwright::settingsPath(pt), "cs6", key); }
-    // Queues a pick of the areas, a collect and the close, then runs chMyRange.
-    void collect(const QString &areas)
+    // Queues a pick of the areas, a collect (with the answers to its
+    // questions) and the close, then runs chMyRange.
+    void collect(const QString &areas, const QStringList &answers = {})
     {
         if (!areas.isEmpty()) {
             ui.ui.answer(areas);
             ui.ui.formClick("chRange", "Command1");
         }
+        for (const QString &a : answers)
+            ui.ui.answer(a);
         ui.ui.formClick("chRange", "Command2");
         ui.ui.formClick("chRange", "Command3");
         fenwright::MainSub sub;
@@ -207,6 +212,60 @@ TEST_F(CollectorTest, CollectWithoutAreasRefusesAndSavesNoSettings)
     EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 请先选中要统计的单元格区域后再试! -> OK"});
     EXPECT_EQ(output(), nullptr);
     EXPECT_EQ(setting("Check1"), "1");
+}
+
+TEST_F(CollectorTest, AnEarlierOutputStaysUntilTheCollectHasWrittenItsReplacement)
+{
+    // The output of an earlier collect, as another program saved it; the
+    // user answers Yes to overwriting it each time.
+    const QString folder = pt + "/工作";
+    const QString earlierPath = folder + "/窗号单元格统计.xls";
+    QDir().mkpath(folder);
+    auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    Workbook *book = newBook();
+    threePages(book);
+    struct Case {
+        const char *collect;
+        QString areas;
+        bool replaced;          // the earlier file was replaced by the new output
+        QString lastMessage;    // its start
+    };
+    const QList<Case> cases = {
+        // The second area's heading lands past the last column of the sheet:
+        // an error right after the new workbook was saved.
+        {"areas wider than a sheet", "C39:XFD39,F44", false, "msgbox 系统提示 | 运行时错误 '1004':"},
+        {"a collect that ends well", "C39:D40,F44", true, "msgbox 系统提示 | 当前任务完成! -> OK"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.collect);
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c",
+                                          "import sys, openpyxl\nwb = openpyxl.Workbook()\nwb.active.title = '统计表_单元格'\n"
+                                          "wb.active['A1'] = '旧的统计'\nwb.save(sys.argv[1])\n",
+                                          earlierPath});
+        ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        const QByteArray earlier = bytes(earlierPath);
+        ui.ui.clearTranscript();
+        collect(c.areas, {"Yes"});
+        const QStringList shown = messages();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.last().startsWith(c.lastMessage)) << shown.join('\n').toStdString();
+        EXPECT_EQ(bytes(earlierPath) != earlier, c.replaced);
+        // Nothing is left beside it; a failed collect's workbook is not left open under its name.
+        const QStringList left = c.replaced ? QStringList{".~窗号单元格统计.xls.lock", "窗号单元格统计.xls"}
+                                            : QStringList{"窗号单元格统计.xls"};
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), left);
+        EXPECT_EQ(output() != nullptr, c.replaced);
+        if (!c.replaced) {
+            EXPECT_TRUE(shown.last().endsWith("“" + QDir::toNativeSeparators(earlierPath) + "”没有重新生成，原有的文件已放回。 -> OK"))
+                << shown.last().toStdString();
+        }
+        if (Workbook *o = app.workbooks()->find("窗号单元格统计.xls"))
+            o->close(false);
+    }
 }
 
 } // namespace
