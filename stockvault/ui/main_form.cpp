@@ -478,8 +478,8 @@ void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
     if (!handOverCurrent(title))
         return;
     // A name asked for, and the question before an existing file is replaced.
-    auto chooseName = [this](const QString &title, const QString &emptyMessage) {
-        const QString name = chooseFileName(false, title, emptyMessage);
+    auto chooseName = [this](const QString &dialogTitle, const QString &noName) {
+        const QString name = chooseFileName(false, dialogTitle, noName);
         if (name.isEmpty()
             || (QFileInfo(name).isFile()
                 && fx::ui().messageBox(QStringLiteral("文件:") + name + QStringLiteral("已存在,是否将其覆盖?"), kTitle,
