@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cerrno>
+
 namespace fx {
 
 QByteArray toGbk(const QString &text)
@@ -49,7 +51,8 @@ bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *erro
     const int e = replaceFileBytes(path, bytes);
     if (e != 0 && error)
         *error = QStringLiteral("无法写入文件“%1”：%2。%3")
-                     .arg(shownPath(path), saveErrorReason(e),
+                     .arg(shownPath(path),
+                          e == EACCES && isReadOnlyFile(path) ? QStringLiteral("文件是只读的") : saveErrorReason(e),
                           existed ? QStringLiteral("原来的文件保持不变。") : QStringLiteral("文件没有写成。"));
     return e == 0;
 }

@@ -18,12 +18,24 @@ namespace fx {
 
 namespace {
 
-// A leftover younger than this may belong to a save that has just created
-// its file and not yet locked it.
-constexpr time_t kLeftoverAge = 60;
+// The scratch files of older versions (".~NAME.xxxxxxxx.tmp.XXXXXX") were
+// never locked: one of them younger than this may still be such a version's
+// save under way.
+constexpr time_t kUnlockedKindAge = 60;
+
+// Whether the open file is still the one under that name.
+bool isNamed(int fd, const QByteArray &path)
+{
+    struct stat byFd, byName;
+    return ::fstat(fd, &byFd) == 0 && ::stat(path.constData(), &byName) == 0 && byFd.st_ino == byName.st_ino
+           && byFd.st_dev == byName.st_dev;
+}
 
 // Removes the temporary files of earlier saves of the same file that were
-// killed before their rename: only those no running save holds locked.
+// killed before their rename: those no process holds locked (their save is
+// gone), whatever their age. Each is locked while it is removed, and only
+// when its name is still that file, so a save that has just created its
+// file and not yet locked it finds it taken and makes another.
 void removeLeftovers(const QDir &dir, const QString &fileName)
 {
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -31,16 +43,27 @@ void removeLeftovers(const QDir &dir, const QString &fileName)
     for (const QString &name : names) {
         if (!isSaveTemporaryOf(name, fileName))
             continue;
+        const bool olderKind = !name.endsWith(QLatin1String(".tmp"));
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             continue;
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= kLeftoverAge
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (!olderKind || now - st.st_mtime >= kUnlockedKindAge)
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && isNamed(fd, path))
             ::unlink(path.constData());
         ::close(fd);
     }
+}
+
+// Read-only for this user by the file's permission bits (see isReadOnlyFile).
+bool readOnlyByBits(const struct stat &st, const QByteArray &path)
+{
+    if (!S_ISREG(st.st_mode))
+        return false;
+    if (::geteuid() == 0)
+        return (st.st_mode & 0222) == 0;
+    return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 bool writeAll(int fd, const char *data, qint64 size)
@@ -88,6 +111,10 @@ int replaceFileBytes(const QString &path, const QByteArray &bytes, const std::fu
     const bool exists = ::stat(targetName.constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return EISDIR;
+    // A file the user may not write stays as it is, though the folder would
+    // let the new file be renamed over it.
+    if (exists && readOnlyByBits(old, targetName))
+        return EACCES;
     if (!dir.exists())
         return ENOENT;
     removeLeftovers(dir, target.fileName());
@@ -102,8 +129,26 @@ int replaceFileBytes(const QString &path, const QByteArray &bytes, const std::fu
                                                  .arg(target.fileName())
                                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'))));
         fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return errno;
+            continue;
+        }
+        // The file is this save's once it holds the lock under that name:
+        // another save clearing leftovers may have taken it for one in the
+        // instant before (it holds the lock, or has removed the file).
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno;
+            if (e == ENOLCK || e == EOPNOTSUPP)
+                break; // no locks on this file system: no save clears another's file there either
+            ::close(fd);
+            fd = -1;
+            if (e != EWOULDBLOCK)
+                return e;
+        } else if (!isNamed(fd, tmp)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0)
         return EEXIST;
@@ -112,8 +157,6 @@ int replaceFileBytes(const QString &path, const QByteArray &bytes, const std::fu
         ::close(fd);
         return e;
     };
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
-        return fail(errno);
     if (exists) {
         if (::fchown(fd, uid_t(-1), old.st_gid) != 0) {
             // Not a member of that group: the file keeps the user's own.
@@ -141,6 +184,13 @@ int replaceFileBytes(const QString &path, const QByteArray &bytes, const std::fu
         ::close(dfd);
     }
     return 0;
+}
+
+bool isReadOnlyFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(savedFileOf(path).absoluteFilePath());
+    struct stat st;
+    return ::stat(name.constData(), &st) == 0 && readOnlyByBits(st, name);
 }
 
 QString saveErrorReason(int errnum)

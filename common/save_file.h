@@ -6,9 +6,14 @@
 // failure leaves the old file as it was, removes the temporary file and
 // gives the errno of the step that failed.
 //
-// A running save holds a lock on its temporary file, so the leftovers of a
-// save that was killed (no lock, older than a minute) are cleared by the
-// next save of the same file, and another program's save in progress never is.
+// A running save holds a lock on its temporary file from the moment it owns
+// it (a file it created whose lock it could not take first is given up), so
+// a temporary file no process holds locked is the leftover of a save that
+// was killed: the next save of the same file clears it at once, and another
+// program's save in progress never.
+//
+// A file the user may not write is not replaced (EACCES), though the folder
+// would let a new file be renamed over it.
 #include <QByteArray>
 #include <QFileInfo>
 #include <QString>
@@ -27,6 +32,12 @@ QFileInfo savedFileOf(const QString &path);
 // temporary file just before the rename (tests kill the process there).
 int replaceFileBytes(const QString &path, const QByteArray &bytes,
                      const std::function<void(const QString &)> &beforeRename = {});
+
+// Whether the file is there and read-only for this user: its permission
+// bits do not let him write it. The superuser, whom the system lets write
+// any file, is held to the bits too: a file without any write bit is
+// read-only for him, as it is for every careful program.
+bool isReadOnlyFile(const QString &path);
 
 // The reason for an errno of replaceFileBytes in words: "磁盘已满" ...
 QString saveErrorReason(int errnum);

@@ -6,7 +6,11 @@
 #include "platform/excel/application.h"
 #include "platform/ui/scripted_ui.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QImage>
+#include <QThread>
 
 namespace fx::shell {
 
@@ -78,6 +82,20 @@ bool runDialogCommand(const QStringList &args, ScriptedUi &ui)
             ui.formClick(args[1], args[3]);
         else
             ui.formSet(args[1], args[2], args[3]);
+        return true;
+    }
+    if (cmd == QLatin1String("waitfile")) {
+        // Another program's turn: the script goes on once that program has
+        // made the file (events are served meanwhile).
+        needScriptArgs(args, 1, 1, "waitfile FILE");
+        QDeadlineTimer deadline(120000);
+        while (!QFileInfo::exists(args[1])) {
+            if (deadline.hasExpired())
+                throw CommandError(QStringLiteral("等待文件 %1 超时").arg(args[1]));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+        }
+        ui.record(QStringLiteral("waitfile ") + args[1]);
         return true;
     }
     return false;

@@ -29,7 +29,9 @@ int runScriptLines(const QString &script, ScriptedUi &ui, const std::function<vo
 // max arguments.
 void needScriptArgs(const QStringList &args, int min, int max, const char *usage);
 // The dialog commands: "answer TEXT | answer --cancel" and "form FORM CONTROL
-// VALUE | form FORM click CONTROL"; false for any other command.
+// VALUE | form FORM click CONTROL", and "waitfile FILE" (goes on once another
+// program has made the file, so two programs take turns); false for any
+// other command.
 bool runDialogCommand(const QStringList &args, ScriptedUi &ui);
 
 class ScriptRunner {

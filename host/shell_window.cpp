@@ -544,12 +544,8 @@ bool ShellWindow::fileSave(excel::Workbook *book, bool askName)
 {
     QPointer<excel::Workbook> b(book);
     try {
-        if (askName || book->path().isEmpty() || book->readOnly()) {
-            if (!m_shell.application()->dialogSaveAs(book))
-                return false;
-        } else {
-            book->save();
-        }
+        if (!(askName ? m_shell.application()->dialogSaveAs(book) : m_shell.application()->userSave(book)))
+            return false;
     } catch (const VbError &e) {
         ui().messageBox(e.description(), kTitle, MsgButtons::OK, MsgIcon::Critical);
         return false;

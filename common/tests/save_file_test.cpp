@@ -7,14 +7,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -180,9 +184,10 @@ TEST(AtomicWrite, OnlyLeftoversOfKilledSavesAreCleared)
         }
     };
     make(".~job.xlsx.0badf00d.tmp", true);         // a killed save's: cleared
+    make(".~job.xlsx.5678abcd.tmp", false);        // a save killed a moment ago (no lock): cleared
     make(".~job.xlsx.0badf00e.tmp.Ab12Cd", true);  // an older version's scratch file: cleared
+    make(".~job.xlsx.0badf00f.tmp.Ef34Gh", false); // one of a moment ago (never locked): kept
     make(".~job.xlsx.1234abcd.tmp", true);         // another program saving now (locked): kept
-    make(".~job.xlsx.5678abcd.tmp", false);        // just created, not yet locked: kept
     make(".~other.xlsx.0123abcd.tmp", true);       // another file's: kept
     make("~job.xlsx.tmp", true);                   // a user's file of a similar name: kept
     const int held = ::open(QFile::encodeName(dir.filePath(".~job.xlsx.1234abcd.tmp")).constData(), O_RDONLY);
@@ -192,6 +197,112 @@ TEST(AtomicWrite, OnlyLeftoversOfKilledSavesAreCleared)
     EXPECT_EQ(bytesOf(file), "new");
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
-    EXPECT_EQ(left, QStringList({".~job.xlsx.1234abcd.tmp", ".~job.xlsx.5678abcd.tmp", ".~other.xlsx.0123abcd.tmp",
+    EXPECT_EQ(left, QStringList({".~job.xlsx.0badf00f.tmp.Ef34Gh", ".~job.xlsx.1234abcd.tmp", ".~other.xlsx.0123abcd.tmp",
                                  "job.xlsx", "~job.xlsx.tmp"}));
+}
+
+// Saves of one file killed (kill -9) at every stage, from creating the
+// temporary file to the moment before its rename: the next save leaves no
+// temporary file behind, at once, and the file is always one whole version.
+TEST(AtomicWrite, TheNextSaveClearsWhatKilledSavesLeftAtOnce)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("job.xdt");
+    const QByteArray a(4 << 20, 'a'), b(4 << 20, 'b');
+    put(file, a);
+    for (int i = 1; i <= 30; ++i) {
+        // Every third save (the last one too) is killed with its complete
+        // temporary file, the others wherever the kill finds them.
+        const bool beforeRename = i % 3 == 0;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            fx::replaceFileBytes(file, i % 2 ? a : b, [beforeRename](const QString &) {
+                if (beforeRename)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            ::_exit(0);
+        }
+        if (!beforeRename) {
+            ::usleep(useconds_t(1500 * (i % 7)));
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const QByteArray now = bytesOf(file);
+        ASSERT_TRUE(now == a || now == b) << "the file is not one whole version after kill " << i;
+    }
+    ASSERT_FALSE(leftovers(dir.path()).isEmpty());
+    ASSERT_TRUE(fx::writeFileAtomic(file, "new"));
+    EXPECT_EQ(bytesOf(file), "new");
+    EXPECT_EQ(leftovers(dir.path()), QStringList());
+}
+
+// Processes saving one file at the same time clear each other's leftovers
+// and never take a save under way for one: every save succeeds, and none
+// is left behind.
+TEST(AtomicWrite, SavesOfOneFileSideBySideNeverClearEachOthersFiles)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("sysInfo.ini");
+    put(file, "old");
+    QList<pid_t> pids;
+    for (int p = 0; p < 4; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failed = 0;
+            for (int i = 0; i < 300; ++i)
+                failed += fx::replaceFileBytes(file, QByteArray(1000 + p, char('a' + p))) != 0;
+            ::_exit(failed ? 1 : 0);
+        }
+        pids << pid;
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed beside the others";
+    }
+    EXPECT_EQ(leftovers(dir.path()), QStringList());
+    EXPECT_EQ(bytesOf(file).size() / 1000, 1);
+}
+
+// A file the user may not write (mode 444) is not replaced, though the
+// folder would let a new file be renamed over it; the superuser, whom the
+// system lets write it, is held to its mode as well. The same through a link.
+TEST(AtomicWrite, AReadOnlyFileIsNotReplaced)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("job.xdt"), link = dir.filePath("link.xdt");
+    put(file, "mine");
+    ASSERT_TRUE(QFile::link(file, link));
+    struct Case {
+        const char *what;
+        QFile::Permissions mode;
+        bool readOnly;
+    };
+    const QFile::Permissions r = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    for (const Case &c : {Case{"444", r, true}, Case{"400", QFile::ReadOwner, true},
+                          Case{"464 (only the group may write)", r | QFile::WriteGroup, ::geteuid() != 0},
+                          Case{"644", r | QFile::WriteOwner, false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::setPermissions(file, c.mode));
+        EXPECT_EQ(fx::isReadOnlyFile(file), c.readOnly);
+        EXPECT_EQ(fx::isReadOnlyFile(link), c.readOnly);
+        for (const QString &path : {file, link}) {
+            QString error;
+            EXPECT_EQ(fx::writeFileAtomic(path, "new", &error), !c.readOnly);
+            if (c.readOnly) {
+                EXPECT_EQ(bytesOf(file), "mine");
+                EXPECT_EQ(error, QStringLiteral("无法写入文件“%1”：文件是只读的。原来的文件保持不变。").arg(fx::shownPath(path)));
+                EXPECT_EQ(fx::replaceFileBytes(path, "new"), EACCES);
+            } else {
+                EXPECT_EQ(bytesOf(file), "new");
+                put(file, "mine");
+            }
+            EXPECT_EQ(leftovers(dir.path()), QStringList());
+        }
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    EXPECT_FALSE(fx::isReadOnlyFile(dir.filePath("missing.xdt")));
 }

@@ -39,14 +39,11 @@ void ApplyTemplate(const QString &xlsPath, const std::function<void()> &onFailur
         if (!target || !targetSheet)
             throw fx::VbError::standard(91);
         if (ask(QStringLiteral("新建下料图之前,建议选将原文件保存,需要保存吗?"))) {
-            // A workbook without a file of its own asks where it goes, as the
-            // shell's Save does; cancelling that ends the command unchanged.
-            if (target->path().isEmpty() || target->readOnly()) {
-                if (!app->dialogSaveAs(target))
-                    return;
-            } else {
-                target->save();
-            }
+            // The shell's Save: a workbook without a file of its own, or a
+            // read-only one, asks where it goes; cancelling that ends the
+            // command unchanged.
+            if (!app->userSave(target))
+                return;
         }
         app->setScreenUpdating(false);
         // The row is kept whole: the engine's sheets are longer than 32767 rows.

@@ -626,6 +626,50 @@ fx::shelltest::ShellRun insertTemplateInsideThirdPage(const QString &install, co
 // A starter template applied inside the third page of the sample job, above
 // the fourth page's elevation picture put there by another program: the
 // picture goes down with its page and stays in the cell it was anchored to.
+// A job the user may not write (mode 444): Yes to saving before a template
+// is applied says it is read-only and asks a new name (as the shell's Save
+// does) instead of replacing it; the copy holds the job as it was before the
+// page went in, the read-only file keeps its bytes.
+TEST(CutledgerShell, SavingFirstNeverReplacesAReadOnlyJob)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-read-only"));
+    const QString job = copyOfSampleJob(install), saved = install + "/另存的工程.xlsx";
+    ASSERT_FALSE(job.isEmpty());
+    ASSERT_TRUE(QFile::setPermissions(job, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(job);
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(install + "/script.txt",
+                                                                    "open \"" + job + "\"\n"
+                                                                    "select A1000\n"
+                                                                    "answer Yes\n"
+                                                                    "answer " + saved + "\n"
+                                                                    "answer Yes\n"
+                                                                    "form xlForm Text1 ZZ9901\n"
+                                                                    "form xlForm Text2 2\n"
+                                                                    "form xlForm click Command1\n"
+                                                                    "form OutForm TreeView1 90系列推拉窗\n"
+                                                                    "form OutForm click Tu1\n"
+                                                                    "form OutForm click Command3\n"
+                                                                    "form OutForm click Command5\n"
+                                                                    "macro xldRead\n",
+                                                                    install);
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const int asked = int(r.lines.indexOf("msgbox 运行提示 | 新建下料图之前,建议选将原文件保存,需要保存吗? -> Yes"));
+    ASSERT_GE(asked, 0) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines.mid(asked + 1, 2),
+              (QStringList{"msgbox Fenestrix | “job.xlsx”为只读文件。若要保存修改，请用“另存为”换一个名称保存。 -> OK",
+                           "save-file 另存为 -> " + saved}));
+    EXPECT_TRUE(r.lines.contains("msgbox 运行提示 | 引用成功! -> OK")) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(bytes(job), before);
+    // The copy is the job as it was: its sheets, nothing where the page went in.
+    const QStringList copy = fx::shelltest::readXlsxWithOpenpyxl(saved);
+    EXPECT_TRUE(copy.contains("sheet\t1#楼\tvisible")) << copy.join('\n').toStdString();
+    EXPECT_FALSE(copy.join('\n').contains("ZZ9901"));
+}
+
 TEST(CutledgerShell, ATemplateInsertedAbovePagesTakesTheirPicturesAlong)
 {
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-template-picture"));

@@ -140,6 +140,54 @@ TEST_F(ShellScript, AScheduleAnotherProgramHoldsOpenIsNeitherAskedAboutNorReplac
     EXPECT_FALSE(QFileInfo::exists(fx::excel::lockFileOf(schedule)));
 }
 
+// Two shells: A has the region collector's output open for editing; B's
+// collect asks about the existing file and is then refused at the save,
+// naming A, and never says it completed. B writes nothing over A's file:
+// A's own save afterwards is what the file holds.
+TEST_F(ShellScript, TheRegionCollectorNeverReplacesAnOutputAnotherShellHasOpen)
+{
+    QDir().mkpath(out);
+    QDir().mkpath(install + "/a");
+    const QString output = out + "/窗号单元格统计.xls", done = install + "/b-done";
+    fx::shelltest::BackgroundShell a(install + "/a/script.txt",
+                                     "new\nset A1 A的统计\nsave \"" + output + "\"\nwaitfile \"" + done
+                                         + "\"\nset A2 A又改\nsave\n",
+                                     install);
+    ASSERT_TRUE(fx::shelltest::waitForHolder(output));
+    QFile written(output);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray aBytes = written.readAll();
+    written.close();
+
+    const ShellRun r = run("answer C5:D6\n"
+                           "form chRange click Command1\n"
+                           "form chRange click Command2\n"
+                           "answer Yes\n"
+                           "form chRange click Command3\n"
+                           "macro chRange\n");
+    EXPECT_EQ(r.status, 0) << r.lines.join("\n").toStdString();
+    const QString all = r.lines.join("\n");
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | " + QDir::toNativeSeparators(output) + "已经存在!")) << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | 运行时错误 '1004':\\n\\n无法保存“窗号单元格统计.xls”：它正由另一个程序打开编辑（"))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("，进程 %1，").arg(a.pid()))) << all.toStdString();
+    EXPECT_FALSE(all.contains("当前任务完成")) << all.toStdString();
+    if (written.open(QIODevice::ReadOnly)) {
+        EXPECT_EQ(written.readAll(), aBytes) << "the collector wrote over the other shell's file";
+        written.close();
+    }
+
+    QFile(done).open(QIODevice::WriteOnly);
+    const ShellRun ra = a.finish();
+    EXPECT_EQ(ra.status, 0) << ra.lines.join("\n").toStdString();
+    // Read as .xlsx (its content whatever its extension), as openpyxl takes no ".xls".
+    const QString copy = out + "/读回.xlsx";
+    ASSERT_TRUE(QFile::copy(output, copy));
+    const QStringList cells = fx::shelltest::readXlsxWithOpenpyxl(copy);
+    EXPECT_TRUE(cells.contains("Sheet1!A1\t'A的统计'")) << cells.join('\n').toStdString();
+    EXPECT_TRUE(cells.contains("Sheet1!A2\t'A又改'")) << cells.join('\n').toStdString();
+}
+
 TEST_F(ShellScript, TheDrawingSheetJobAsksAboutItsOldOutputAndOverwritesIt)
 {
     QDir().mkpath(out);

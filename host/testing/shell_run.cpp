@@ -1,9 +1,11 @@
 #include "host/testing/shell_run.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -76,8 +78,11 @@ ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body
     return r;
 }
 
-ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder, int timeoutMs,
-                        qint64 fileSizeLimit)
+namespace {
+
+// Writes the script and starts the shell on it (see runShellScript).
+void startShell(QProcess &p, const QString &scriptPath, const QString &script, const QString &installFolder,
+                qint64 fileSizeLimit)
 {
     QFile f(scriptPath);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -87,7 +92,6 @@ ShellRun runShellScript(const QString &scriptPath, const QString &script, const 
     if (!installFolder.isEmpty())
         args << QStringLiteral("--install") << installFolder;
     args << QStringLiteral("--script") << scriptPath;
-    QProcess p;
     // The shell's own settings (kept command bars, chosen programs) stay beside the
     // script: runs of one folder share them, the user's settings are never touched.
     const QString settings = QFileInfo(scriptPath).absolutePath() + QStringLiteral("/shell-settings");
@@ -98,11 +102,57 @@ ShellRun runShellScript(const QString &scriptPath, const QString &script, const 
     if (fileSizeLimit > 0)
         p.setChildProcessModifier([fileSizeLimit] { limitFileSize(fileSizeLimit); });
     p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), args);
+}
+
+ShellRun finished(QProcess &p, int timeoutMs)
+{
     p.waitForFinished(timeoutMs);
     ShellRun r;
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     return r;
+}
+
+} // namespace
+
+ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder, int timeoutMs,
+                        qint64 fileSizeLimit)
+{
+    QProcess p;
+    startShell(p, scriptPath, script, installFolder, fileSizeLimit);
+    return finished(p, timeoutMs);
+}
+
+BackgroundShell::BackgroundShell(const QString &scriptPath, const QString &script, const QString &installFolder)
+    : m_process(std::make_unique<QProcess>())
+{
+    startShell(*m_process, scriptPath, script, installFolder, 0);
+    m_process->waitForStarted();
+}
+
+BackgroundShell::~BackgroundShell()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+}
+
+qint64 BackgroundShell::pid() const { return m_process->processId(); }
+
+ShellRun BackgroundShell::finish(int timeoutMs) { return finished(*m_process, timeoutMs); }
+
+bool waitForHolder(const QString &workbook, int timeoutMs)
+{
+    const QFileInfo book(workbook);
+    const QString lockFile = book.absoluteDir().filePath(QStringLiteral(".~%1.lock").arg(book.fileName()));
+    QDeadlineTimer deadline(timeoutMs);
+    while (QFileInfo(lockFile).size() == 0 || !QFileInfo::exists(workbook)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 QString privateCopy(const QString &file)

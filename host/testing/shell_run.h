@@ -7,7 +7,10 @@
 #include <QString>
 
 #include <QStringList>
+#include <memory>
 #include <ostream>
+
+class QProcess;
 
 // Transcript lines print as text when a comparison fails.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -29,6 +32,29 @@ struct ShellRun {
 // (RLIMIT_FSIZE, SIGXFSZ ignored): a longer write fails as on a full disk.
 ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder = QString(),
                         int timeoutMs = 60000, qint64 fileSizeLimit = 0);
+
+// A shell run on a script in the background, as another user's program
+// beside the one under test: started by the constructor (the script written
+// as for runShellScript), ended by finish(), killed when still running at
+// destruction.
+class BackgroundShell {
+public:
+    BackgroundShell(const QString &scriptPath, const QString &script, const QString &installFolder = QString());
+    ~BackgroundShell();
+    BackgroundShell(const BackgroundShell &) = delete;
+    BackgroundShell &operator=(const BackgroundShell &) = delete;
+    qint64 pid() const;
+    // Waits for its end and gives the run.
+    ShellRun finish(int timeoutMs = 60000);
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
+
+// Waits until a program holds the workbook open for editing: the workbook
+// is there and its lock file ".~NAME.lock" names its holder; false after
+// the timeout.
+bool waitForHolder(const QString &workbook, int timeoutMs = 60000);
 
 // An empty folder at the path: anything there before is removed.
 QString scratchFolder(const QString &path);

@@ -669,6 +669,39 @@ TEST(ShellScript, ALockLeftByAProgramThatWasKilledIsTakenOverWithoutAWord)
     EXPECT_FALSE(QFile::exists(folder + "/.~job.xlsx.lock"));
 }
 
+// Two shells: A has the workbook open for editing; B's Save As over it asks
+// its question and is then refused, naming A as opening it does, and the
+// file stays A's. Once A has saved and ended, B's Save As goes through.
+TEST(ShellScript, SaveAsNeverReplacesAWorkbookAnotherShellHasOpen)
+{
+    const QString folder = installFolder("save-as-held");
+    const QString job = workbookByAnotherProgram(folder, "旧");
+    const QString lock = folder + "/.~job.xlsx.lock", done = folder + "/b-done";
+    fx::shelltest::BackgroundShell a(tmpDir() + "/save-as-held-a.txt",
+                                     "open \"" + job + "\"\nset A1 A的\nwaitfile \"" + done + "\"\nsave\n", folder);
+    ASSERT_TRUE(fx::shelltest::waitForHolder(job));
+    ShellRun r = runShell("save-as-held-b", "new\nset A1 B的\nanswer Yes\nsave \"" + job + "\"\n", folder);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.lines.size(), 2) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines[0], "msgbox Fenestrix | 此位置中已经存在名为“job.xlsx”的文件。是否替换该文件？ -> Yes");
+    EXPECT_TRUE(r.lines[1].startsWith("error script line 4: 无法保存“job.xlsx”：它正由另一个程序打开编辑（用户 "))
+        << r.lines[1].toStdString();
+    EXPECT_TRUE(r.lines[1].contains(QStringLiteral("，进程 %1，").arg(a.pid()))) << r.lines[1].toStdString();
+    EXPECT_TRUE(r.lines[1].endsWith(" 起）。请换一个名称保存，或等那个程序关闭它后再试。磁盘上原来的文件保持不变。"))
+        << r.lines[1].toStdString();
+    EXPECT_EQ(cellA1(job), "Sheet1!A1\t'旧'");
+
+    QFile(done).open(QIODevice::WriteOnly);
+    const ShellRun ra = a.finish();
+    EXPECT_EQ(ra.status, 0) << ra.lines.join('\n').toStdString();
+    EXPECT_EQ(cellA1(job), "Sheet1!A1\t'A的'");
+    EXPECT_FALSE(QFile::exists(lock));
+
+    r = runShell("save-as-free", "new\nset A1 B的\nanswer Yes\nsave \"" + job + "\"\n", folder);
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(fx::shelltest::readXlsxWithOpenpyxl(job).contains("Sheet1!A1\t'B的'"));
+}
+
 TEST(ShellScript, ASaveAsksBeforeReplacingAWorkbookAnotherProgramSavedMeanwhile)
 {
     const QString folder = installFolder("changed");

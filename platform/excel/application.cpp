@@ -70,6 +70,21 @@ bool Application::dialogSaveAs(Workbook *book)
     return true;
 }
 
+bool Application::userSave(Workbook *book)
+{
+    if (!book->path().isEmpty()) {
+        try {
+            book->save();
+            return true;
+        } catch (const VbError &e) {
+            if (!book->readOnly())
+                throw;
+            ui().messageBox(e.description(), alertTitle(), MsgButtons::OK, MsgIcon::Exclamation);
+        }
+    }
+    return dialogSaveAs(book);
+}
+
 void Application::workbookClosed(Workbook *book)
 {
     if (m_clipboard.source && m_clipboard.source->workbook() == book)

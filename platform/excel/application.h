@@ -85,6 +85,13 @@ public:
     // is there, and saves the workbook to it. False when the user cancelled;
     // a failing save raises VbError.
     bool dialogSaveAs(Workbook *book);
+    // The user's Save of a workbook (the shell's File ▸ Save, the save a
+    // command offers first): one never saved asks where it goes; a read-only
+    // one (opened so, or its file found read-only by this save) is said to be
+    // read-only and asks a new name through dialogSaveAs, as a spreadsheet
+    // program does; any other is saved in place. False when the user
+    // cancelled; a failing save raises VbError.
+    bool userSave(Workbook *book);
     Range unionOf(const Range &a, const Range &b) const;
     Range intersect(const Range &a, const Range &b) const;
     Range range(const QString &address) const;   // on the active sheet ("Sheet1!A1" names another)

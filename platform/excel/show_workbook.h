@@ -11,15 +11,22 @@
 //
 // A failed save raises fx::VbError (nothing is opened then, the workbook
 // stays open); the caller tells the user the path it returns.
+//
+// The folder keeps a hidden list of the workbooks handed over there
+// (".~exported.list"); each hand-over first removes the earlier ones that
+// are no longer in use: still as written (one the user changed and saved is
+// his and stays), open in no program, and whose writer has ended or that
+// were handed over a minute ago or more.
 #include "platform/excel/workbook.h"
 
 namespace fx::excel {
 
-// The first "folder/工作簿N.xlsx" that does not exist yet.
+// The first "folder/工作簿N.xlsx" that does not exist yet and whose lock
+// file is not there (no program holds that name).
 QString firstFreeWorkbookPath(const QString &folder);
 
-// Creates the folder when missing, saves the workbook there under the first
-// free name, closes it (so this program holds no lock on the file) and opens
+// Creates the folder when missing, removes earlier workbooks no longer in
+// use (above), saves the workbook there under the first free name, closes it (so this program holds no lock on the file) and opens
 // the file: `programFolder/fenestrix-shell PATH` when that program exists,
 // else (or when it cannot start) the desktop's program for .xlsx files.
 // Returns the saved file's path; `book` is gone once it was saved.

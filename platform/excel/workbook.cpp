@@ -6,6 +6,7 @@
 #include "platform/excel/formula.h"
 #include "platform/excel/xlsx.h"
 
+#include "common/save_file.h"
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 
@@ -224,6 +225,61 @@ static VbError readOnlyError(const QString &name, bool inUseElsewhere)
     return VbError(1004, QStringLiteral("“%1”为只读文件。若要保存修改，请用“另存为”换一个名称保存。").arg(name));
 }
 
+namespace {
+
+// The lock of the file a save writes, taken for the write (and handed on to
+// the workbook by savedTo): a workbook another running program has open for
+// editing is never replaced under it. Taken after every question the save
+// asks, just before the file is written.
+class SaveTargetLock {
+public:
+    explicit SaveTargetLock(const QString &file) : m_file(file)
+    {
+        LockOwner who;
+        switch (takeWorkbookLock(file, &who)) {
+        case LockResult::Taken: m_taken = true; break;
+        case LockResult::NotPossible: break; // no lock can be made there: nobody else holds one either
+        case LockResult::HeldByOther: {
+            const QString owner = lockOwnerText(who);
+            throw VbError(1004, QStringLiteral("无法保存“%1”：它正由另一个程序打开编辑%2。请换一个名称保存，或等那个程序关闭它后再试。%3")
+                                    .arg(QFileInfo(file).fileName(),
+                                         owner.isEmpty() ? QString() : QStringLiteral("（%1）").arg(owner),
+                                         QFileInfo::exists(file) ? QStringLiteral("磁盘上原来的文件保持不变。") : QString()));
+        }
+        }
+    }
+    ~SaveTargetLock()
+    {
+        if (m_taken)
+            releaseWorkbookLock(m_file);
+    }
+    SaveTargetLock(const SaveTargetLock &) = delete;
+    SaveTargetLock &operator=(const SaveTargetLock &) = delete;
+
+private:
+    QString m_file;
+    bool m_taken = false;
+};
+
+// A save never replaces a file the user may not write (see fx::isReadOnlyFile).
+VbError readOnlyTargetError(const QString &file)
+{
+    return VbError(1004, QStringLiteral("无法保存“%1”：它是只读文件，不能替换。请换一个名称保存。磁盘上原来的文件保持不变。")
+                             .arg(QFileInfo(file).fileName()));
+}
+
+} // namespace
+
+void Workbook::refuseReadOnlyFile()
+{
+    // Its file was made read-only since it was opened: the workbook is read-only from now on.
+    if (!fx::isReadOnlyFile(m_fullName))
+        return;
+    m_readOnly = true;
+    m_inUseElsewhere = false;
+    throw readOnlyError(name(), false);
+}
+
 void Workbook::save()
 {
     if (m_fullName.isEmpty()) {
@@ -232,7 +288,9 @@ void Workbook::save()
     }
     if (m_readOnly)
         throw readOnlyError(name(), m_inUseElsewhere);
+    refuseReadOnlyFile();
     confirmReplacingChangedFile();
+    const SaveTargetLock lock(m_fullName);
     writeXlsx(this, m_fullName);
     savedTo(m_fullName);
     m_saved = true;
@@ -257,6 +315,10 @@ void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
     if (sameFile && m_readOnly)
         throw readOnlyError(name(), m_inUseElsewhere);
     if (sameFile)
+        refuseReadOnlyFile();
+    else if (fx::isReadOnlyFile(abs))
+        throw readOnlyTargetError(abs);
+    if (sameFile)
         confirmReplacingChangedFile();
     if (fi.exists() && !sameFile && m_app && m_app->displayAlerts()) {
         MsgAnswer a = ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(fi.fileName()),
@@ -264,6 +326,7 @@ void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
         if (a != MsgAnswer::Yes)
             throw VbError(1004, QStringLiteral("方法“SaveAs”作用于对象“_Workbook”时失败"));
     }
+    const SaveTargetLock lock(abs);
     writeXlsx(this, abs);
     m_fullName = abs;
     savedTo(abs);
@@ -274,7 +337,11 @@ void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
 
 void Workbook::saveCopyAs(const QString &fileName)
 {
-    writeXlsx(this, QFileInfo(QDir::fromNativeSeparators(fileName)).absoluteFilePath());
+    const QString abs = QFileInfo(QDir::fromNativeSeparators(fileName)).absoluteFilePath();
+    if (fx::isReadOnlyFile(abs))
+        throw readOnlyTargetError(abs);
+    const SaveTargetLock lock(abs);
+    writeXlsx(this, abs);
 }
 
 void Workbook::close(const QVariant &saveChanges)
@@ -428,6 +495,10 @@ Workbook *Workbooks::open(const QString &fileName, bool readOnly)
     // A workbook another running program has open for editing is opened
     // read-only when the user (or, without alerts, the macro) does not insist.
     bool locked = false, inUseElsewhere = false;
+    // A file the user may not write opens read-only (no lock, no question),
+    // as a spreadsheet program opens one: its Save goes to Save As.
+    if (!readOnly && fx::isReadOnlyFile(abs))
+        readOnly = true;
     if (!readOnly) {
         LockOwner who;
         switch (takeWorkbookLock(abs, &who)) {

@@ -51,6 +51,9 @@ public:
     bool saved() const { return m_saved; }
     bool readOnly() const { return m_readOnly; }
     void setSaved(bool saved) { m_saved = saved; }
+    // Save and SaveAs write only after their questions, and refuse (VbError
+    // 1004, nothing written) a file the user may not write and a workbook
+    // another running program has open for editing (its lock file held).
     void save();                                 // to FullName; before the first save like SaveAs of the name
     void saveAs(const QString &fileName, const QVariant &fileFormat = QVariant());
     void saveCopyAs(const QString &fileName);
@@ -101,6 +104,9 @@ private:
     // Asks before a save replaces a file that another program changed since
     // it was opened or last saved; VbError 1004 when it may not.
     void confirmReplacingChangedFile();
+    // Raises the read-only refusal (and makes the book read-only) when its
+    // file was made read-only for the user since it was opened.
+    void refuseReadOnlyFile();
     // After writing fileName: the stamp it now has, and this book's lock moved to it.
     void savedTo(const QString &fileName);
     Application *m_app;
@@ -133,7 +139,8 @@ public:
     const QList<Workbook *> &list() const { return m_books; }
     Workbook *add();                              // a new workbook with "Sheet1", "Sheet2", "Sheet3"
     // Reads .xlsx content whatever the extension. ReadOnly: Save refuses to
-    // write the file back (SaveAs under another name is allowed).
+    // write the file back (SaveAs under another name is allowed); a file the
+    // user may not write opens read-only whatever is asked.
     Workbook *open(const QString &fileName, bool readOnly = false);
     void close();                                 // closes all without saving
 

@@ -403,7 +403,7 @@ TEST_F(StockvaultScript, AStockvaultNeverSavesTheJobAnotherOneOpened)
 
 // A save killed before its rename leaves its temporary file (the job's
 // whole content) beside the job; the program's next save of that job clears
-// it once no save holds it and it is older than a minute.
+// it at once, since no save holds it any more.
 TEST_F(StockvaultScript, ASaveClearsTheLeftoverOfAKilledSave)
 {
     const QString job = folder + QStringLiteral("/big.xdt");
@@ -445,10 +445,7 @@ TEST_F(StockvaultScript, ASaveClearsTheLeftoverOfAKilledSave)
     // No wider access than the job it was to replace.
     EXPECT_EQ(QFile::permissions(folder + QLatin1Char('/') + left[0]) & ~QFile::permissions(job), 0);
 
-    // A minute later, the next save of the job clears it.
-    const QByteArray leftover = QFile::encodeName(folder + QLatin1Char('/') + left[0]);
-    struct utimbuf old = {::time(nullptr) - 3600, ::time(nullptr) - 3600};
-    ASSERT_EQ(::utime(leftover.constData(), &old), 0);
+    // The next save of the job clears it, without waiting.
     const ProgramRun r = run({job}, QStringLiteral("toolbar MainForm 3\ntoolbar MainForm 21\n"));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
     EXPECT_TRUE(r.lines.contains(QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"))) << qPrintable(r.lines.join('\n'));
@@ -456,6 +453,89 @@ TEST_F(StockvaultScript, ASaveClearsTheLeftoverOfAKilledSave)
     QFile saved(job);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), before);
+}
+
+// 保存 of a job file the user may not write (mode 444) is refused by the
+// save and says so, offering to save the job under another name; the
+// read-only file keeps its bytes.
+TEST_F(StockvaultScript, AReadOnlyJobIsNotSavedOverAndMayBeSavedAsAnother)
+{
+    const QString job = quotationJob(), other = folder + QStringLiteral("/另存.xdt");
+    ASSERT_TRUE(QFile::setPermissions(job, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(job);
+    const ProgramRun r =
+        run({job}, QStringLiteral("answer Yes\nanswer %1\ntoolbar MainForm 3\ntoolbar MainForm 21\n").arg(other));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QStringList expected{
+        QStringLiteral("window dataForm shown"),
+        QStringLiteral("toolbar MainForm 3 保  存"),
+        QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：文件是只读的。原来的文件保持不变。\\n是否另存为其他文件? -> Yes")
+            .arg(job),
+        QStringLiteral("save-file 另存为 -> ") + other,
+        QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"),
+        QStringLiteral("toolbar MainForm 21 退出系统"),
+    };
+    EXPECT_EQ(r.lines, expected);
+    EXPECT_EQ(bytes(job), before);
+    // The same job, now in a file of its own (written kind by kind).
+    auto sortedLines = [](const QByteArray &text) {
+        QList<QByteArray> lines = text.split('\n');
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_EQ(sortedLines(bytes(other)), sortedLines(before));
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".~*.tmp*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// 输出Excel's workbooks in temp/ are cleared once no longer in use: one its
+// earlier run left is removed by the next export, one a shell has open is
+// kept until that shell has closed it, and one the user changed and saved
+// there is his and stays.
+TEST_F(StockvaultScript, EarlierExportsNoLongerInUseAreCleared)
+{
+    const QString job = quotationJob();
+    const QString exportOnce = kQuotationChoices + QStringLiteral("form bjForm click Command2\ntoolbar MainForm 11\n");
+    auto exported = [&](int times) {
+        QString script;
+        for (int i = 0; i < times; ++i)
+            script += exportOnce;
+        const ProgramRun r = run({job}, script + QStringLiteral("toolbar MainForm 21\n"));
+        EXPECT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+        QStringList books;
+        for (const QString &line : r.lines)
+            if (line.startsWith(QStringLiteral("msgbox 系统提示 | 报价数据输出完成!")))
+                books << line.section(QStringLiteral("/temp/"), 1).section(QStringLiteral(" -> "), 0, 0);
+        return books;
+    };
+    const QString temp = folder + QStringLiteral("/temp");
+    auto inTemp = [&] { return QDir(temp).entryList({QStringLiteral("*.xlsx")}, QDir::Files); };
+    // One run's exports stand side by side.
+    ASSERT_EQ(exported(3), (QStringList{QStringLiteral("工作簿1.xlsx"), QStringLiteral("工作簿2.xlsx"), QStringLiteral("工作簿3.xlsx")}));
+
+    // A shell has the second open; the user changed and saved the third.
+    const QString done = folder + QStringLiteral("/shell-done");
+    QDir().mkpath(folder + QStringLiteral("/shell"));
+    fx::shelltest::BackgroundShell shell(folder + QStringLiteral("/shell/a.txt"),
+                                         QStringLiteral("open \"%1/工作簿2.xlsx\"\nwaitfile \"%2\"\n").arg(temp, done));
+    ASSERT_TRUE(fx::shelltest::waitForHolder(temp + QStringLiteral("/工作簿2.xlsx")));
+    const fx::shelltest::ShellRun changed = fx::shelltest::runShellScript(
+        folder + QStringLiteral("/shell/b.txt"), QStringLiteral("open \"%1/工作簿3.xlsx\"\nset A1 用户的\nsave\n").arg(temp));
+    ASSERT_EQ(changed.status, 0) << qPrintable(changed.lines.join('\n'));
+
+    // The next run's export clears the first only and takes its name.
+    EXPECT_EQ(exported(1), QStringList{QStringLiteral("工作簿1.xlsx")});
+    EXPECT_EQ(inTemp(), (QStringList{QStringLiteral("工作簿1.xlsx"), QStringLiteral("工作簿2.xlsx"), QStringLiteral("工作簿3.xlsx")}));
+
+    // Once the shell has closed it, the second goes too; the user's stays.
+    QFile(done).open(QIODevice::WriteOnly);
+    EXPECT_EQ(shell.finish().status, 0);
+    EXPECT_EQ(exported(1), QStringList{QStringLiteral("工作簿1.xlsx")});
+    EXPECT_EQ(inTemp(), (QStringList{QStringLiteral("工作簿1.xlsx"), QStringLiteral("工作簿3.xlsx")}));
+    EXPECT_TRUE(fx::shelltest::readXlsxWithOpenpyxl(temp + QStringLiteral("/工作簿3.xlsx")).contains(QStringLiteral("材料明细表!A1\t'用户的'")));
 }
 
 // A job saved as UTF-8 by an editor, given on the command line: the message

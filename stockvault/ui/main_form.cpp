@@ -2,6 +2,7 @@
 
 #include "common/ini.h"
 #include "common/paths.h"
+#include "common/save_file.h"
 #include "common/vb.h"
 #include "platform/db/hand_over.h"
 #include "platform/ui/ui_services.h"
@@ -476,24 +477,47 @@ void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
 {
     if (!handOverCurrent(title))
         return;
+    // A name asked for, and the question before an existing file is replaced.
+    auto chooseName = [this](const QString &dialogTitle, const QString &noName) {
+        const QString name = chooseFileName(false, dialogTitle, noName);
+        if (name.isEmpty()
+            || (QFileInfo(name).isFile()
+                && fx::ui().messageBox(QStringLiteral("文件:") + name + QStringLiteral("已存在,是否将其覆盖?"), kTitle,
+                                       fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+                       == fx::MsgAnswer::No))
+            return QString();
+        return name;
+    };
     if (shared().XdtFileName.isEmpty()) {
-        const QString name = chooseFileName(false, title, emptyMessage);
+        const QString name = chooseName(title, emptyMessage);
         if (name.isEmpty())
-            return;
-        if (QFileInfo(name).isFile()
-            && fx::ui().messageBox(QStringLiteral("文件:") + name + QStringLiteral("已存在,是否将其覆盖?"), kTitle,
-                                   fx::MsgButtons::YesNo, fx::MsgIcon::Question)
-                   == fx::MsgAnswer::No)
             return;
         shared().XdtFileName = name;
     }
-    try {
-        if (!shared().MyConn)
-            throw fx::VbError::standard(91);
-        saveXdtFile(*shared().MyConn, shared().XdtFileName);
-    } catch (const fx::VbError &e) {
-        message(QStringLiteral("保存文件出错:") + e.description(), fx::MsgIcon::Exclamation);
-        return;
+    for (;;) {
+        try {
+            if (!shared().MyConn)
+                throw fx::VbError::standard(91);
+            saveXdtFile(*shared().MyConn, shared().XdtFileName);
+            break;
+        } catch (const fx::VbError &e) {
+            // A file the user may not write is refused by the save and stays
+            // as it is; as a spreadsheet program does, he may save the job
+            // under another name.
+            if (!fx::isReadOnlyFile(shared().XdtFileName)) {
+                message(QStringLiteral("保存文件出错:") + e.description(), fx::MsgIcon::Exclamation);
+                return;
+            }
+            if (fx::ui().messageBox(QStringLiteral("保存文件出错:") + e.description()
+                                        + QStringLiteral("\n是否另存为其他文件?"),
+                                    kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation)
+                != fx::MsgAnswer::Yes)
+                return;
+            const QString name = chooseName(QStringLiteral("另存为"), QStringLiteral("请输入要另存的文件名后重试!"));
+            if (name.isEmpty())
+                return;
+            shared().XdtFileName = name;
+        }
     }
     // The tables' content is now this file's.
     try {

@@ -12,10 +12,6 @@
 #include "stockvault/ui/public_sub.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFileInfo>
-#include <QThread>
 #include <QTableView>
 #include <stdexcept>
 
@@ -132,18 +128,6 @@ void ScriptRunner::execute(const QStringList &args)
         if (!fx::preview::savePdf(show->MyPrint()->document(), args[2], &why))
             fail(QStringLiteral("PDF文件写入失败:") + why);
         m_ui.record(QStringLiteral("preview pdf %1 (%2页)").arg(args[2]).arg(show->MyPrint()->pages().count()));
-    } else if (cmd == QLatin1String("waitfile")) {
-        // Another program's turn: the script goes on once that program has
-        // made the file (events are served meanwhile).
-        needArgs(args, 1, 1, "waitfile FILE");
-        QDeadlineTimer deadline(120000);
-        while (!QFileInfo::exists(args[1])) {
-            if (deadline.hasExpired())
-                fail(QStringLiteral("等待文件 %1 超时").arg(args[1]));
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(20);
-        }
-        m_ui.record(QStringLiteral("waitfile ") + args[1]);
     } else {
         fail(QStringLiteral("未知命令 %1").arg(args.value(0)));
     }

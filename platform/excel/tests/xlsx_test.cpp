@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <utime.h>
 #include <csignal>
 #include <sys/resource.h>
@@ -400,11 +401,7 @@ TEST_F(Xlsx, ASaveKilledBeforeItsRenameKeepsTheOldFilePrivateAndALaterSaveClears
         EXPECT_EQ(other.workbooks()->open(path("job.xlsx"))->sheet(1)->range("A1").value(), QVariant("旧"));
     }
 
-    // A save soon after keeps it (it could be another program's save under
-    // way); one after a minute clears it.
-    book->save();
-    EXPECT_EQ(QDir(tmp.path()).entryList(ours, hidden), left);
-    age(left[0]);
+    // The next save clears it at once: no process holds it, so its save is gone.
     book->save();
     EXPECT_TRUE(QDir(tmp.path()).entryList(ours, hidden).isEmpty());
     EXPECT_TRUE(QFile::exists(path(".~other.xlsx.0123abcd.tmp")));
@@ -441,6 +438,70 @@ TEST_F(Xlsx, ASaveKeepsTheFilesPermissionsAndWritesThroughALink)
     EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral(".~*.tmp*")}, QDir::Files | QDir::Hidden).isEmpty());
     Application other;
     EXPECT_EQ(other.workbooks()->open(file)->sheet(1)->range("A1").value(), QVariant("新"));
+}
+
+// A workbook file the user may not write (mode 444; the superuser is held
+// to it too) opens read-only and is never replaced: not by Save (also when
+// it was made read-only after opening), not by another workbook's Save As or
+// SaveCopyAs. The user's Save says so and asks a new name.
+TEST_F(Xlsx, AReadOnlyFileOpensReadOnlyAndNoSaveReplacesIt)
+{
+    auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    Workbook *book = app.workbooks()->add();
+    book->sheet(1)->range("A1").setValue("旧");
+    book->saveAs(path("job.xlsx"));
+    book->saveAs(path("later.xlsx"));
+    book->close(false);
+    ASSERT_TRUE(QFile::setPermissions(path("job.xlsx"), readOnly));
+    const QByteArray before = bytes(path("job.xlsx"));
+    const QString refusal = QStringLiteral("“job.xlsx”为只读文件。若要保存修改，请用“另存为”换一个名称保存。");
+    auto saveError = [](const std::function<void()> &save) {
+        try {
+            save();
+        } catch (const fx::VbError &e) {
+            return e.description();
+        }
+        return QStringLiteral("saved");
+    };
+
+    book = app.workbooks()->open(path("job.xlsx"));
+    EXPECT_TRUE(book->readOnly());
+    EXPECT_FALSE(QFile::exists(path(".~job.xlsx.lock"))); // not opened for editing
+    book->sheet(1)->range("A1").setValue("改");
+    EXPECT_EQ(saveError([&] { book->save(); }), refusal);
+    EXPECT_EQ(saveError([&] { book->saveAs(path("job.xlsx")); }), refusal);
+    scripted.ui.answer(path("copy.xlsx"));
+    EXPECT_TRUE(app.userSave(book));
+    EXPECT_EQ(scripted.ui.transcript(),
+              (QStringList{"msgbox Fenestrix | " + refusal + " -> OK", "save-file 另存为 -> " + path("copy.xlsx")}));
+    EXPECT_EQ(book->name(), "copy.xlsx");
+    EXPECT_FALSE(book->readOnly());
+
+    // Another workbook is not saved over it, and nothing is asked first.
+    scripted.ui.clearTranscript();
+    const QString targetRefusal =
+        QStringLiteral("无法保存“job.xlsx”：它是只读文件，不能替换。请换一个名称保存。磁盘上原来的文件保持不变。");
+    EXPECT_EQ(saveError([&] { book->saveAs(path("job.xlsx")); }), targetRefusal);
+    EXPECT_EQ(saveError([&] { book->saveCopyAs(path("job.xlsx")); }), targetRefusal);
+    EXPECT_EQ(scripted.ui.transcript(), QStringList());
+
+    // A file made read-only after it was opened: the save refuses and the
+    // workbook is read-only from then on.
+    Workbook *later = app.workbooks()->open(path("later.xlsx"));
+    EXPECT_FALSE(later->readOnly());
+    ASSERT_TRUE(QFile::setPermissions(path("later.xlsx"), readOnly));
+    const QByteArray laterBefore = bytes(path("later.xlsx"));
+    later->sheet(1)->range("A1").setValue("改");
+    EXPECT_EQ(saveError([&] { later->save(); }), QStringLiteral("“later.xlsx”为只读文件。若要保存修改，请用“另存为”换一个名称保存。"));
+    EXPECT_TRUE(later->readOnly());
+
+    EXPECT_EQ(bytes(path("job.xlsx")), before);
+    EXPECT_EQ(bytes(path("later.xlsx")), laterBefore);
+    EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral(".~*.tmp*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(Xlsx, SavingIntoAMissingFolderFailsWithoutLeavingFiles)
