@@ -1648,12 +1648,20 @@ struct Built {
 // outer ones counter-clockwise and holes clockwise. Outer outlines with one
 // parent that lie side by side along an edge become one section: sets of them
 // found by comparing the outlines whose boxes touch, in order of their left edges.
+// progress is told how far the work is, 0 to 1.
 std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_t> &members, const std::vector<int> &depth,
-                            double tolerance, long long &budget)
+                            double tolerance, long long &budget, const Progress &progress)
 {
-    for (size_t i : members)
+    auto tell = [&](size_t k, size_t n, double from, double to) {
+        if (progress && k % 8192 == 0)
+            progress(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
+    };
+    for (size_t k = 0; k < members.size(); ++k) {
+        tell(k, members.size(), 0, 0.2);
+        const size_t i = members[k];
         if ((depth[i] % 2 == 0) != (nodes[i].loop.signedArea() > 0))
             nodes[i].loop.reverse();
+    }
     std::vector<size_t> outers;
     for (size_t i : members)
         if (depth[i] % 2 == 0)
@@ -1674,7 +1682,10 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
     std::map<int, std::vector<size_t>> byParent; // positions in outers, by left edge
     for (size_t a = 0; a < outers.size(); ++a)
         byParent[nodes[outers[a]].parent].push_back(a);
+    size_t looked = 0;
     for (const auto &[parent, group] : byParent) {
+        tell(looked, outers.size(), 0.2, 0.5);
+        looked += group.size();
         if (group.size() < 2)
             continue;
         std::vector<QRectF> boxes;
@@ -1699,9 +1710,12 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
         for (size_t i : outers)
             sets[find(i)].push_back(i);
     std::vector<Built> out;
+    out.reserve(outers.size());
     constexpr size_t kNone = size_t(-1);
     std::vector<size_t> builtOf(nodes.size(), kNone);
-    for (size_t i : outers) {
+    for (size_t k = 0; k < outers.size(); ++k) {
+        tell(k, outers.size(), 0.5, 0.8);
+        const size_t i = outers[k];
         if (builtOf[i] != kNone)
             continue;
         if (auto it = sets.find(find(i)); it != sets.end() && it->second.size() > 1) {
@@ -1726,16 +1740,26 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
         builtOf[i] = out.size();
         out.push_back(std::move(b));
     }
-    for (size_t i : members)
+    for (size_t k = 0; k < members.size(); ++k) {
+        tell(k, members.size(), 0.8, 0.9);
+        const size_t i = members[k];
         if (depth[i] % 2 != 0)
             out[builtOf[size_t(nodes[i].parent)]].region.holes.push_back(nodes[i].loop);
-    std::stable_sort(out.begin(), out.end(), [](const Built &a, const Built &b) {
-        const QRectF ba = a.region.bounds(), bb = b.region.bounds();
-        if (ba.left() != bb.left())
-            return ba.left() < bb.left();
-        return ba.top() < bb.top();
+    }
+    // By left edge, then bottom.
+    std::vector<std::pair<QPointF, size_t>> corner(out.size());
+    for (size_t k = 0; k < out.size(); ++k)
+        corner[k] = {out[k].region.bounds().topLeft(), k};
+    std::stable_sort(corner.begin(), corner.end(), [](const auto &a, const auto &b) {
+        return a.first.x() != b.first.x() ? a.first.x() < b.first.x() : a.first.y() < b.first.y();
     });
-    return out;
+    std::vector<Built> sorted;
+    sorted.reserve(out.size());
+    for (const auto &c : corner)
+        sorted.push_back(std::move(out[c.second]));
+    if (progress)
+        progress(1);
+    return sorted;
 }
 
 // The sections as drawn and, when withBorders, those read with a border line
@@ -1817,6 +1841,8 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
         std::vector<size_t> twoWay;
         long long distanceBudget = 20'000'000; // comparisons; beyond it an outline reads one way
         for (size_t i = 0; i < nodes.size(); ++i) {
+            if (progress && i % 8192 == 0)
+                progress(0.8);
             if (nodes[i].parent >= 0 || children[i].empty())
                 continue;
             if (std::none_of(children[i].begin(), children[i].end(), [&](size_t c) { return !children[c].empty(); }))
@@ -1844,7 +1870,7 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
     std::vector<size_t> members(nodes.size());
     for (size_t i = 0; i < members.size(); ++i)
         members[i] = i;
-    for (Built &b : assemble(nodes, members, depth, tolerance, budget)) {
+    for (Built &b : assemble(nodes, members, depth, tolerance, budget, [&](double done) { if (progress) progress(0.8 + 0.1 * done); })) {
         SectionChoice c{std::move(b.region)};
         const size_t r = root[b.outers.front()];
         if (twoWayOf[r] >= 0) {
@@ -1854,8 +1880,6 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
         }
         out.sections.push_back(std::move(c));
     }
-    if (progress)
-        progress(0.9);
     // The outlines that read two ways as one border line each: left out,
     // what they enclose one level up.
     if (!out.twoWay.empty()) {
@@ -1865,7 +1889,7 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
                 members.push_back(i);
                 --depth[i];
             }
-        for (Built &b : assemble(nodes, members, depth, tolerance, budget))
+        for (Built &b : assemble(nodes, members, depth, tolerance, budget, [&](double done) { if (progress) progress(0.9 + 0.1 * done); }))
             out.sections.push_back({std::move(b.region), Reading::OneLine, twoWayOf[root[b.outers.front()]]});
     }
     return out;

@@ -288,6 +288,9 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     m_picked = new QLabel(QStringLiteral("尚未选择截面。"), this);
     m_picked->setObjectName(QStringLiteral("Label5"));
     m_picked->setWordWrap(true);
+    m_picked->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for the longest it says (a click in a hole: three lines), so the dialog keeps its size.
+    m_picked->setMinimumHeight(m_picked->fontMetrics().lineSpacing() * 3 + 4);
     layout->addWidget(m_picked);
     auto *row = new QHBoxLayout;
     m_list = new QComboBox(this);
@@ -326,11 +329,12 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
         m_ok->setEnabled(i >= 0);
         m_picked->setText(i >= 0 ? describe(i) : QStringLiteral("尚未选择截面。"));
     });
-    // A click in a hole of another section offered (a tube's chamber read as
-    // a section of its own) says so: the section chosen is not the one around.
+    // A click that picks a solid section lying in a hole of another section
+    // offered (a tube's chamber read as a section of its own) says so: the
+    // section chosen is not the one around.
     connect(m_preview, &SectionPreview::clicked, this, [this, describe, &sections](int i, const QPointF &pos) {
         QString t = describe(i);
-        if (const int around = m_preview->holeAt(pos); around >= 0 && around != i)
+        if (const int around = m_preview->holeAt(pos); around >= 0 && around != i && sections[size_t(i)].holes.empty())
             t += QStringLiteral("\n单击处在截面 %1(%2)的孔内,选中的是孔里的截面 %3;要计算截面 %1,请单击它的壁或在列表中选择。")
                      .arg(around + 1)
                      .arg(sizeText(sections[size_t(around)].bounds()))

@@ -173,7 +173,7 @@ QByteArray closedOutlines(int kind)
     constexpr int n = 100000;
     if (kind == 3) {
         square(-10, -100, 2510, 2010);
-        square(2010, -100, 2510, 0);
+        square(2010, -100, 2510, -10);
         out += "0\nLINE\n8\n0\n10\n2010\n20\n-50\n11\n2510\n21\n-50\n";
     }
     for (int i = 0; i < (kind == 3 ? n - 4 : n); ++i) {
