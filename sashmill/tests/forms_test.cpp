@@ -92,19 +92,30 @@ protected:
         settle();
     }
 
-    // A vertical member of the library profile, 1200 + 1200 mm of load width on
-    // 1500 mm of span, checked on the member form after openMemberForm.
-    void checkMember(const QString &series, const QString &number)
+    // The member form opened by openMemberForm for a vertical member: load
+    // widths Wsk1 and Wsk2 on a span Hsk (mm), series and number as given.
+    void openVerticalMember(const QString &wsk1, const QString &wsk2, const QString &hsk, const QString &series = {},
+                            const QString &number = {})
     {
         openMemberForm();
         const QString gj = QStringLiteral("gjForm");
         s.ui.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
-        s.ui.formSet(gj, QStringLiteral("ComboBox2"), series);
-        s.ui.formSet(gj, QStringLiteral("ComboBox3"), number);
-        s.ui.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1200"));
-        s.ui.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1200"));
-        s.ui.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
-        s.ui.formClick(gj, QStringLiteral("Button2"));
+        if (!series.isEmpty())
+            s.ui.formSet(gj, QStringLiteral("ComboBox2"), series);
+        if (!number.isEmpty())
+            s.ui.formSet(gj, QStringLiteral("ComboBox3"), number);
+        s.ui.formSet(gj, QStringLiteral("TextBox2"), wsk1);
+        s.ui.formSet(gj, QStringLiteral("TextBox3"), wsk2);
+        s.ui.formSet(gj, QStringLiteral("TextBox4"), hsk);
+        main->showGjForm();
+    }
+
+    // A vertical member of the library profile, 1200 + 1200 mm of load width on
+    // 1500 mm of span, checked on the member form after openMemberForm.
+    void checkMember(const QString &series, const QString &number)
+    {
+        openVerticalMember(QStringLiteral("1200"), QStringLiteral("1200"), QStringLiteral("1500"), series, number);
+        s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button2"));
     }
 
     // The member form closed by "关 闭" and opened again.
@@ -1458,14 +1469,9 @@ rect(100, 100, 160, 140); rect(102, 102, 158, 138); rect(120, 115, 140, 125)
 doc.saveas(sys.argv[1])
 )PY"), {drawing});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    openMemberForm();
+    openVerticalMember(QStringLiteral("1000"), QStringLiteral("1000"), QStringLiteral("1500"));
     auto &u = s.ui;
     const QString gj = QStringLiteral("gjForm");
-    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
-    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1000"));
-    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1000"));
-    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
-    main->showGjForm();
 
     QStringList items;
     int shown = 0;
@@ -1599,14 +1605,9 @@ for d in (msp.add_linear_dim(base=(100, 85), p1=(100, 100), p2=(160, 100)),
 doc.saveas(sys.argv[1])
 )PY"), {drawing});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    openMemberForm();
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     auto &u = s.ui;
     const QString gj = QStringLiteral("gjForm");
-    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
-    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1200"));
-    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("600"));
-    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
-    main->showGjForm();
 
     QStringList items;
     QString openLines, chamberClick, wallClick, listPick;

@@ -40,6 +40,22 @@ Drawing writeWithEzdxf(const QString &name, const QString &body)
     return readFile(path);
 }
 
+// Runs a Python snippet that writes drawings into a scratch folder of the
+// given name, with ezdxf imported, `folder` set to the folder and
+// rect(msp, x0, y0, x1, y1) drawing a closed rectangle. Gives the folder.
+QString writeDrawings(const QString &name, const QString &body)
+{
+    const QString dir = scratch(name);
+    QDir().mkpath(dir);
+    const QString code = QStringLiteral("import sys, ezdxf\nfolder = sys.argv[1]\n"
+                                        "def rect(msp, x0, y0, x1, y1):\n"
+                                        "    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)\n") +
+        body;
+    const auto run = fx::shelltest::runPython(code, {dir});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return dir;
+}
+
 Drawing fromText(const char *text) { return parse(QByteArray(text)); }
 
 // Composite section of rectangles (x0, y0, x1, y1), by the parallel-axis
@@ -351,31 +367,25 @@ TEST(DxfSection, ManyOutlinesNestAsFewDo)
 //     the inner one less the tube: 110800 − 2400 = 108400.
 TEST(DxfSection, ProfilesKeepTheirWallAndBordersReadBothWays)
 {
-    const QString dir = scratch(QStringLiteral("chambers"));
-    QDir().mkpath(dir);
-    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
-import sys, ezdxf
+    const QString dir = writeDrawings(QStringLiteral("chambers"), QStringLiteral(R"PY(
 for inside in ("bar", "liner", "port"):
     for border in (0, 1, 2):
         doc = ezdxf.new("R2000", units=4)
         msp = doc.modelspace()
-        def rect(x0, y0, x1, y1):
-            msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
         if border >= 1:
-            rect(0, 0, 420, 297)
+            rect(msp, 0, 0, 420, 297)
             msp.add_text("截面图", dxfattribs={"height": 5}).set_placement((300, 20))
         if border == 2:
-            rect(10, 10, 410, 287)
-        rect(100, 100, 160, 140); rect(102, 102, 158, 138)
+            rect(msp, 10, 10, 410, 287)
+        rect(msp, 100, 100, 160, 140); rect(msp, 102, 102, 158, 138)
         if inside == "bar":
-            rect(120, 115, 140, 125)
+            rect(msp, 120, 115, 140, 125)
         elif inside == "liner":
-            rect(104, 104, 156, 136); rect(106, 106, 154, 134)
+            rect(msp, 104, 104, 156, 136); rect(msp, 106, 106, 154, 134)
         else:
             msp.add_circle((110, 110), 2.5)
-        doc.saveas("%s/%s%d.dxf" % (sys.argv[1], inside, border))
-)PY"), {dir});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        doc.saveas("%s/%s%d.dxf" % (folder, inside, border))
+)PY"));
 
     constexpr double port = kPi * 2.5 * 2.5;
     using R = Reading;
@@ -503,12 +513,7 @@ for inside in ("bar", "liner", "port"):
 //     Iy = 409877.333, with three holes (the chambers and the space between the strips).
 TEST(DxfSection, ProfilesAreOfferedWhateverSurroundsThem)
 {
-    const QString dir = scratch(QStringLiteral("sheets"));
-    QDir().mkpath(dir);
-    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
-import sys, ezdxf
-def rect(msp, x0, y0, x1, y1):
-    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+    const QString dir = writeDrawings(QStringLiteral("sheets"), QStringLiteral(R"PY(
 def title_block(msp, x0, y0, x1, y1):
     rect(msp, x0, y0, x1, y1)
     h = (y1 - y0) / 3
@@ -546,9 +551,8 @@ for name, border, block, profile, explode in (
     title_block(msp, *block)
     profile(msp)
     dims(msp, explode)
-    doc.saveas("%s/%s.dxf" % (sys.argv[1], name))
-)PY"), {dir});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    doc.saveas("%s/%s.dxf" % (folder, name))
+)PY"));
 
     const Expected tube = hollow({{1, 100, 100, 160, 140}, {-1, 102, 102, 158, 138}});
     const Expected window = hollow({{1, 100, 100, 170, 150}, {-1, 102, 102, 132, 148}, {-1, 134, 102, 168, 148}});
@@ -905,12 +909,7 @@ doc.saveas(path)
 // no outline at all), a bar in the chamber.
 TEST(DxfSection, OpenLinesAreToldWithTheSectionsInsideThem)
 {
-    const QString dir = scratch(QStringLiteral("open"));
-    QDir().mkpath(dir);
-    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
-import sys, ezdxf
-def rect(msp, x0, y0, x1, y1):
-    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+    const QString dir = writeDrawings(QStringLiteral("open"), QStringLiteral(R"PY(
 def tube(msp, gap, second=0, side=False, bar=False):
     msp.add_line((100, 100), (160, 100))
     msp.add_line((160, 100), (160, 140))
@@ -930,13 +929,12 @@ for gap in ("0.05", "0.2", "1"):
             msp.add_line((240, 28), (420, 28)); msp.add_line((290, 0), (290, 56))
             msp.add_text("截面图", dxfattribs={"height": 5}).set_placement((300, 35))
         tube(msp, float(gap))
-        doc.saveas("%s/gap%s_%d.dxf" % (sys.argv[1], gap, sheet))
+        doc.saveas("%s/gap%s_%d.dxf" % (folder, gap, sheet))
 for name, args in (("two", dict(gap=0.2, second=0.3)), ("side", dict(gap=0, side=True)), ("bar", dict(gap=0.2, bar=True))):
     doc = ezdxf.new("R2000", units=4)
     tube(doc.modelspace(), **args)
-    doc.saveas("%s/%s.dxf" % (sys.argv[1], name))
-)PY"), {dir});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    doc.saveas("%s/%s.dxf" % (folder, name))
+)PY"));
 
     constexpr double kNone = -1;
     const struct {
