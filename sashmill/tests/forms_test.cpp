@@ -752,7 +752,8 @@ doc.saveas(sys.argv[2])
 }
 
 // A section drawn with small gaps among loose strokes (a sketch beside it):
-// the section is measured alone, the strokes give no sections to pick.
+// the section is measured alone, the strokes give no sections to pick and
+// are named as lines left out.
 // Cancelled in its progress window, the measurement leaves the form as it was.
 TEST_F(FormsTest, SectionAmongStrokesAndACancelledMeasurement)
 {
@@ -777,8 +778,10 @@ doc.saveas(sys.argv[1])
     main->toolbarClick(2);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("50"));
     EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty()) << u.transcript().join('\n').toStdString();
-    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).value(0).startsWith(QStringLiteral("msgbox 系统提示 | 截面轮廓有 3 处缺口,已按闭合计算:")))
-        << u.transcript().join('\n').toStdString();
+    // The notice names the gaps closed and, as the dialog did not show, the strokes left out.
+    const QString notice = u.transcript().filter(QStringLiteral("msgbox")).value(0);
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("msgbox 系统提示 | 截面轮廓有 3 处缺口,已按闭合计算:"))) << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(QStringLiteral("\\n图中有 3000 条未闭合的线未计入截面。 -> OK"))) << notice.toStdString();
 
     // Measured again, cancelled as soon as its progress window shows.
     control<QLineEdit>("xcForm", "TextBox3")->setText(QStringLiteral("1"));
