@@ -862,16 +862,34 @@ double extent(const std::vector<Vertex> &v)
     return std::max(x1 - x0, y1 - y0);
 }
 
+double chainLength(const std::vector<Vertex> &v, bool closed)
+{
+    double length = 0;
+    const size_t n = v.size();
+    for (size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
+        const Vertex &p = v[i], &q = v[(i + 1) % n];
+        const double c = std::hypot(q.x - p.x, q.y - p.y);
+        // An arc's length: its chord over the sine of half its angle, times that angle.
+        const double half = std::abs(2 * std::atan(p.bulge));
+        length += half > 1e-12 ? c * half / std::sin(half) : c;
+    }
+    return length;
+}
+
 // Closes the chains left open by bridging the gaps between their ends. A gap
 // is bridged only where its two ends are the only ones within the gap of
 // each other: an outline drawn with small gaps has two ends at each gap,
 // while in a field of loose strokes (a sketch, an exploded hatch) every end
 // has several others near it, and any outline stitched from them would be
 // one guess among many. A chain whose two ends face each other across a gap
-// closes on itself. Returns the closed outlines, each with its bridged gaps
-// wider than rounding.
-std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, double gap, double rounding, const Progress &progress)
+// closes on itself. An outline is kept only while its bridged gaps add up to
+// at most maxShare of its length. Returns the closed outlines, each with its
+// bridged gaps wider than rounding, and marks in closedChains the chains
+// they were made of.
+std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, double gap, double rounding, double maxShare,
+                             std::vector<bool> &closedChains, const std::function<void(double)> &progress)
 {
+    closedChains.assign(open.size(), false);
     // End 2c is the front of chain c, end 2c + 1 its back.
     auto endPoint = [&](size_t end) -> const Vertex & { return end % 2 ? open[end / 2].back() : open[end / 2].front(); };
     EndGrid grid(gap, 2 * open.size());
@@ -883,7 +901,7 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
     std::vector<double> width(2 * open.size(), 0);
     for (size_t e = 0; e < 2 * open.size(); ++e) {
         if (progress && e % 65536 == 0)
-            progress(0.5 + 0.5 * double(e) / double(2 * open.size()));
+            progress(double(e) / double(2 * open.size()));
         const Vertex &p = endPoint(e);
         size_t looked = 0, found = 0;
         grid.around(p, [&](size_t f) {
@@ -913,15 +931,18 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
             partner[e] = only[e];
     std::vector<Loop> loops;
     std::vector<bool> visited(open.size(), false);
+    std::vector<size_t> walked;
     for (size_t c0 = 0; c0 < open.size(); ++c0) {
         if (visited[c0])
             continue;
         // Walk from the back of c0 across gaps until back at its front.
         Loop loop;
+        walked.clear();
         size_t c = c0, entry = 2 * c0; // entered at its front
         bool closed = false;
         while (true) {
             visited[c] = true;
+            walked.push_back(c);
             const std::vector<Vertex> v = entry % 2 ? reversed(open[c]) : open[c];
             loop.vertices.insert(loop.vertices.end(), v.begin(), v.end());
             const size_t exit = entry ^ 1;
@@ -941,17 +962,15 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
             entry = next;
         }
         // Gaps are hairs in an outline's lines: an outline whose gaps add up to
-        // more than a fiftieth of it (strokes lying near each other) is no drawn outline.
-        double perimeter = 0, bridged = 0;
-        for (size_t i = 0; i < loop.vertices.size(); ++i) {
-            const Vertex &p = loop.vertices[i], &q = loop.vertices[(i + 1) % loop.vertices.size()];
-            perimeter += std::hypot(q.x - p.x, q.y - p.y);
-        }
+        // more than its share of it (strokes lying near each other) is no drawn outline.
+        double bridged = 0;
         for (const ClosedGap &g : loop.gaps)
             bridged += g.width;
-        if (closed && bridged <= perimeter / 50) {
+        if (closed && bridged <= chainLength(loop.vertices, true) * maxShare) {
             loop.vertices.back().bulge = 0; // the last gap's bridge is straight
             loops.push_back(std::move(loop));
+            for (size_t k : walked)
+                closedChains[k] = true;
         }
     }
     return loops;
@@ -959,27 +978,45 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
 
 } // namespace
 
-std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol, const Progress &progress)
+bool OpenChain::nearlyClosed() const
+{
+    double open = 0;
+    for (const ClosedGap &g : outline.gaps)
+        open += g.width;
+    return open <= length / 10;
+}
+
+ClosedGap OpenChain::widestGap() const
+{
+    ClosedGap widest;
+    for (const ClosedGap &g : outline.gaps)
+        if (g.width > widest.width)
+            widest = g;
+    return widest;
+}
+
+Outlines outlines(const Drawing &drawing, JoinTolerances tol, const Progress &progress)
 {
     const QRectF b = drawing.bounds();
     const double size = std::max(b.width(), b.height());
     const double tolerance = tol.rounding >= 0 ? std::max(tol.rounding, 1e-12) : std::max(1e-9, size * 1e-6);
     const double gap = std::max(tolerance, tol.gap >= 0 ? tol.gap : size * 1e-3);
-    std::vector<Loop> loops;
+    Outlines out;
+    std::vector<Loop> &loops = out.loops;
     std::vector<Piece> pieces;
     // Drawings often hold the same line or outline twice, one on top of the
     // other; the copies are dropped, or they would close a chain back on
     // itself or nest an outline inside its twin.
     auto q = [&](double v) { return cellOf(v, tolerance); };
-    // Joining takes time and memory with the number of loose pieces: more
-    // than a section drawing ever has is refused before any is looked at.
-    const size_t loose = size_t(std::count_if(drawing.entities.begin(), drawing.entities.end(), [](const Entity &e) {
-        return e.kind == EntityKind::Line || e.kind == EntityKind::Arc || (e.kind == EntityKind::Polyline && !e.closed);
-    }));
-    if (loose > kMaxLoosePieces)
-        fail(QStringLiteral("图形中有 %1 条散开的直线、圆弧和多段线,多于截面图形可有的 %2 条,不能从中找出截面。")
-                 .arg(loose)
-                 .arg(kMaxLoosePieces));
+    // Joining and nesting take time and memory with the number of pieces,
+    // loose lines and closed outlines alike: more than a section drawing ever
+    // has is refused before any is looked at.
+    const size_t pieceCount = size_t(std::count_if(drawing.entities.begin(), drawing.entities.end(),
+                                                   [](const Entity &e) { return e.kind != EntityKind::Text; }));
+    if (pieceCount > kMaxPieces)
+        fail(QStringLiteral("图形中有 %1 条直线、圆弧、多段线和圆,多于截面图形可有的 %2 条,不能从中找出截面。")
+                 .arg(pieceCount)
+                 .arg(kMaxPieces));
     std::set<std::vector<long long>> seenLoops, seenPieces;
     auto addLoop = [&](Loop l) {
         dropRepeats(l.vertices, tolerance);
@@ -1007,7 +1044,10 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol, const 
         }
         return seenPieces.insert(key).second;
     };
-    for (const Entity &e : drawing.entities) {
+    for (size_t k = 0; k < drawing.entities.size(); ++k) {
+        if (progress && k % 16384 == 0)
+            progress(0.2 * double(k) / double(drawing.entities.size()));
+        const Entity &e = drawing.entities[k];
         if (e.kind == EntityKind::Text)
             continue;
         std::vector<Vertex> v = e.path();
@@ -1065,7 +1105,7 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol, const 
     std::vector<std::vector<Vertex>> open;
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (progress && i % 65536 == 0)
-            progress(0.5 * double(i) / double(pieces.size()));
+            progress(0.2 + 0.3 * double(i) / double(pieces.size()));
         if (pieces[i].used)
             continue;
         pieces[i].used = true;
@@ -1094,10 +1134,45 @@ std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tol, const 
             open.push_back(std::move(chain));
     }
     // What is left open closes across gaps a little wider than rounding.
+    std::vector<bool> closedChains(open.size(), false);
     if (gap > tolerance)
-        for (Loop &l : bridgeGaps(open, gap, tolerance, progress))
+        for (Loop &l : bridgeGaps(open, gap, tolerance, 1.0 / 50, closedChains,
+                                  [&](double done) { if (progress) progress(0.5 + 0.25 * done); }))
             addLoop(std::move(l));
-    return loops;
+    // The chains still open are told to the user, with their openings: those
+    // whose ends come near each other's all round (within a fiftieth of the
+    // drawing's size, a tenth of their length in all) as one outline left
+    // open, every other chain by itself.
+    std::vector<std::vector<Vertex>> left;
+    for (size_t c = 0; c < open.size(); ++c)
+        if (!closedChains[c])
+            left.push_back(std::move(open[c]));
+    open.clear();
+    std::vector<bool> nearly;
+    std::vector<Loop> almost = bridgeGaps(left, std::max(gap, size / 50), tolerance, 1.0 / 10, nearly,
+                                          [&](double done) { if (progress) progress(0.75 + 0.25 * done); });
+    for (Loop &l : almost) {
+        OpenChain c;
+        c.length = chainLength(l.vertices, true);
+        for (const ClosedGap &g : l.gaps)
+            c.length -= g.width;
+        c.chains = int(l.gaps.size());
+        c.outline = std::move(l);
+        out.open.push_back(std::move(c));
+    }
+    for (size_t k = 0; k < left.size(); ++k) {
+        if (nearly[k])
+            continue;
+        OpenChain c;
+        std::vector<Vertex> &v = left[k];
+        c.length = chainLength(v, false);
+        const Vertex &a = v.front(), &b = v.back();
+        c.outline.gaps.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2, std::hypot(b.x - a.x, b.y - a.y)});
+        v.back().bulge = 0;
+        c.outline.vertices = std::move(v);
+        out.open.push_back(std::move(c));
+    }
+    return out;
 }
 
 namespace {
@@ -1414,6 +1489,144 @@ bool outlinesCross(const std::vector<Vertex> &a, const std::vector<const std::ve
 
 namespace {
 
+// Boxes filed by size and place, so that the boxes holding a point or
+// meeting a box are found without looking at the rest: a box whose larger
+// side is at most 2^e lies at level e, filed in the cells 2^e wide that it
+// covers (two by two at most). A box as large as another or larger lies at
+// its level or above, so the boxes around a point are in one cell a level.
+// Each cell lists its boxes in the order they were filed.
+class BoxIndex {
+public:
+    // Files boxes[k] for each k of order (every box when order is empty), in that order.
+    explicit BoxIndex(const std::vector<QRectF> &boxes, const std::vector<size_t> &order = {})
+        : m_level(boxes.size(), 0), m_stamp(boxes.size(), 0)
+    {
+        const size_t count = order.empty() ? boxes.size() : order.size();
+        m_cells.reserve(count);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = order.empty() ? k : order[k];
+            const int e = levelOf(boxes[i]);
+            m_level[i] = e;
+            if (!forCells(boxes[i], e, [&](const Key &key) { m_cells[key].push_back(i); }))
+                m_everywhere.push_back(i);
+            m_levels.push_back(e);
+        }
+        std::sort(m_levels.begin(), m_levels.end());
+        m_levels.erase(std::unique(m_levels.begin(), m_levels.end()), m_levels.end());
+    }
+
+    static int levelOf(const QRectF &b)
+    {
+        const double side = std::max(b.width(), b.height());
+        if (!(side > 0))
+            return std::numeric_limits<double>::min_exponent - 53;
+        int e = 0;
+        std::frexp(side, &e); // side ≤ 2^e
+        return e;
+    }
+    int level(size_t i) const { return m_level[i]; }
+
+    // Calls visit with the list of each cell that holds (x, y), at level
+    // from and above, and with the boxes too large to file.
+    template <class F> void cellsAt(double x, double y, int from, F visit) const
+    {
+        for (auto it = std::lower_bound(m_levels.begin(), m_levels.end(), from); it != m_levels.end(); ++it)
+            if (auto c = m_cells.find(keyOf(*it, cellOf(x, *it), cellOf(y, *it))); c != m_cells.end())
+                visit(c->second);
+        if (!m_everywhere.empty())
+            visit(m_everywhere);
+    }
+
+    // Calls visit(i) once for each box at level from or above that is filed
+    // in a cell the area meets.
+    template <class F> void meeting(const QRectF &area, int from, F visit)
+    {
+        ++m_query;
+        auto each = [&](const std::vector<size_t> &list) {
+            for (size_t i : list)
+                if (m_stamp[i] != m_query) {
+                    m_stamp[i] = m_query;
+                    visit(i);
+                }
+        };
+        for (auto it = std::lower_bound(m_levels.begin(), m_levels.end(), from); it != m_levels.end(); ++it) {
+            const bool filed = forCells(area, *it, [&](const Key &key) {
+                if (auto c = m_cells.find(key); c != m_cells.end())
+                    each(c->second);
+            });
+            if (!filed) // the area covers too many cells: every box of the level
+                for (const auto &[key, list] : m_cells)
+                    if (key.level == *it)
+                        each(list);
+        }
+        each(m_everywhere);
+    }
+
+private:
+    struct Key {
+        int level;
+        long long x, y;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const noexcept
+        {
+            return CellHash{}({(long long)((unsigned long long)k.x * 0x9E3779B97F4A7C15ULL + (unsigned long long)k.level), k.y});
+        }
+    };
+    static Key keyOf(int level, long long x, long long y) { return {level, x, y}; }
+    // The cell of a coordinate at a level: floor(v / 2^level), held within ±2⁵⁰.
+    static long long cellOf(double v, int level)
+    {
+        constexpr double kLimit = 1125899906842624.0; // 2^50
+        const double c = std::floor(std::ldexp(v, -level));
+        if (!(c > -kLimit))
+            return -(1LL << 50);
+        return c > kLimit ? 1LL << 50 : (long long)c;
+    }
+    // Calls f for the key of each cell of the level the box covers; false
+    // (and no call) when that would be more than 3 × 3 cells.
+    template <class F> static bool forCells(const QRectF &b, int level, F f)
+    {
+        const long long x0 = cellOf(b.left(), level), x1 = cellOf(b.right(), level);
+        const long long y0 = cellOf(b.top(), level), y1 = cellOf(b.bottom(), level);
+        if (x1 - x0 > 2 || y1 - y0 > 2 || x1 < x0 || y1 < y0)
+            return false;
+        for (long long x = x0; x <= x1; ++x)
+            for (long long y = y0; y <= y1; ++y)
+                f(keyOf(level, x, y));
+        return true;
+    }
+
+    std::vector<int> m_level;
+    std::vector<int> m_levels;
+    std::vector<size_t> m_everywhere;
+    std::unordered_map<Key, std::vector<size_t>, KeyHash> m_cells;
+    std::vector<unsigned> m_stamp;
+    unsigned m_query = 0;
+};
+
+// Calls visit(a, b) once for each pair of boxes that meet or lie within tol
+// of each other (a and b in either order), found through the index, until
+// visit returns true.
+template <class F> void meetingPairs(const std::vector<QRectF> &boxes, double tol, F visit)
+{
+    BoxIndex index(boxes);
+    bool stop = false;
+    for (size_t a = 0; a < boxes.size() && !stop; ++a) {
+        const int level = index.level(a);
+        const QRectF &ba = boxes[a];
+        index.meeting(ba.adjusted(-tol, -tol, tol, tol), level, [&](size_t b) {
+            if (stop || (index.level(b) == level && b <= a))
+                return; // met from b's side
+            const QRectF &bb = boxes[b];
+            if (bb.left() > ba.right() + tol || bb.right() < ba.left() - tol || bb.top() > ba.bottom() + tol || bb.bottom() < ba.top() - tol)
+                return;
+            stop = visit(a, b);
+        });
+    }
+}
+
 // An outline and where it lies: its parent is the smallest outline around it.
 struct Outline {
     Loop loop;
@@ -1435,12 +1648,20 @@ struct Built {
 // outer ones counter-clockwise and holes clockwise. Outer outlines with one
 // parent that lie side by side along an edge become one section: sets of them
 // found by comparing the outlines whose boxes touch, in order of their left edges.
+// progress is told how far the work is, 0 to 1.
 std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_t> &members, const std::vector<int> &depth,
-                            double tolerance, long long &budget)
+                            double tolerance, long long &budget, const Progress &progress)
 {
-    for (size_t i : members)
+    auto tell = [&](size_t k, size_t n, double from, double to) {
+        if (progress && k % 8192 == 0)
+            progress(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
+    };
+    for (size_t k = 0; k < members.size(); ++k) {
+        tell(k, members.size(), 0, 0.2);
+        const size_t i = members[k];
         if ((depth[i] % 2 == 0) != (nodes[i].loop.signedArea() > 0))
             nodes[i].loop.reverse();
+    }
     std::vector<size_t> outers;
     for (size_t i : members)
         if (depth[i] % 2 == 0)
@@ -1454,20 +1675,33 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
             i = set[i] = set[set[i]];
         return i;
     };
+    // Outlines side by side have one parent: each parent's outer outlines
+    // are looked through by an index of their boxes (outlines of one parent
+    // do not lie inside each other, so few boxes meet).
     bool joined = false;
-    for (size_t a = 0; a < outers.size(); ++a) {
-        const Outline &na = nodes[outers[a]];
-        for (size_t b = a + 1; b < outers.size(); ++b) {
-            const Outline &nb = nodes[outers[b]];
-            if (nb.box.left() > na.box.right() + tolerance)
-                break;
-            if (nb.parent != na.parent || nb.box.top() > na.box.bottom() + tolerance || nb.box.bottom() < na.box.top() - tolerance)
-                continue;
-            if (find(outers[a]) != find(outers[b]) && shareAnEdge(na.loop, nb.loop, tolerance, budget)) {
+    std::map<int, std::vector<size_t>> byParent; // positions in outers, by left edge
+    for (size_t a = 0; a < outers.size(); ++a)
+        byParent[nodes[outers[a]].parent].push_back(a);
+    size_t looked = 0;
+    for (const auto &[parent, group] : byParent) {
+        tell(looked, outers.size(), 0.2, 0.5);
+        looked += group.size();
+        if (group.size() < 2)
+            continue;
+        std::vector<QRectF> boxes;
+        boxes.reserve(group.size());
+        for (size_t a : group)
+            boxes.push_back(nodes[outers[a]].box);
+        meetingPairs(boxes, tolerance, [&](size_t ga, size_t gb) {
+            const size_t a = group[std::min(ga, gb)], b = group[std::max(ga, gb)];
+            if (find(outers[a]) == find(outers[b]))
+                return budget < 0;
+            if (shareAnEdge(nodes[outers[a]].loop, nodes[outers[b]].loop, tolerance, budget)) {
                 set[find(outers[b])] = find(outers[a]);
                 joined = true;
             }
-        }
+            return budget < 0;
+        });
     }
     // Each set of outlines joined into one outer outline (and the holes the
     // join makes); a set that does not join cleanly stays as it was.
@@ -1476,9 +1710,12 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
         for (size_t i : outers)
             sets[find(i)].push_back(i);
     std::vector<Built> out;
+    out.reserve(outers.size());
     constexpr size_t kNone = size_t(-1);
     std::vector<size_t> builtOf(nodes.size(), kNone);
-    for (size_t i : outers) {
+    for (size_t k = 0; k < outers.size(); ++k) {
+        tell(k, outers.size(), 0.5, 0.8);
+        const size_t i = outers[k];
         if (builtOf[i] != kNone)
             continue;
         if (auto it = sets.find(find(i)); it != sets.end() && it->second.size() > 1) {
@@ -1503,21 +1740,31 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
         builtOf[i] = out.size();
         out.push_back(std::move(b));
     }
-    for (size_t i : members)
+    for (size_t k = 0; k < members.size(); ++k) {
+        tell(k, members.size(), 0.8, 0.9);
+        const size_t i = members[k];
         if (depth[i] % 2 != 0)
             out[builtOf[size_t(nodes[i].parent)]].region.holes.push_back(nodes[i].loop);
-    std::stable_sort(out.begin(), out.end(), [](const Built &a, const Built &b) {
-        const QRectF ba = a.region.bounds(), bb = b.region.bounds();
-        if (ba.left() != bb.left())
-            return ba.left() < bb.left();
-        return ba.top() < bb.top();
+    }
+    // By left edge, then bottom.
+    std::vector<std::pair<QPointF, size_t>> corner(out.size());
+    for (size_t k = 0; k < out.size(); ++k)
+        corner[k] = {out[k].region.bounds().topLeft(), k};
+    std::stable_sort(corner.begin(), corner.end(), [](const auto &a, const auto &b) {
+        return a.first.x() != b.first.x() ? a.first.x() < b.first.x() : a.first.y() < b.first.y();
     });
-    return out;
+    std::vector<Built> sorted;
+    sorted.reserve(out.size());
+    for (const auto &c : corner)
+        sorted.push_back(std::move(out[c.second]));
+    if (progress)
+        progress(1);
+    return sorted;
 }
 
 // The sections as drawn and, when withBorders, those read with a border line
 // left out (see sectionChoices).
-SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bool withBorders)
+SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bool withBorders, const Progress &progress)
 {
     std::vector<Outline> nodes;
     nodes.reserve(input.size());
@@ -1529,30 +1776,45 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
             all = all.isNull() ? n.box : all.united(n.box);
         tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
     }
-    // Smallest enclosing outline first: sort by area, then look among larger ones.
+    // Smallest enclosing outline first: sorted by area, each outline's parent
+    // is the first larger one holding a point inside it, looked for among the
+    // outlines filed in the index where that point lies.
     std::vector<size_t> order(nodes.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nodes[a].area < nodes[b].area; });
+    std::vector<QRectF> boxes;
+    boxes.reserve(nodes.size());
+    for (const Outline &n : nodes)
+        boxes.push_back(n.box);
+    const BoxIndex index(boxes, order);
     for (size_t oi = 0; oi < order.size(); ++oi) {
-        Outline &n = nodes[order[oi]];
+        if (progress && oi % 4096 == 0)
+            progress(0.8 * double(oi) / double(order.size()));
+        const size_t ni = order[oi];
+        Outline &n = nodes[ni];
         // A point inside the outline decides, since the outlines of one
         // section do not cross; one off its edges, as an outline may touch
         // the one around it or lie beside another along an edge.
         const Vertex p = pointInside(n.loop);
         const QRectF &nb = n.box;
-        for (size_t oj = oi + 1; oj < order.size(); ++oj) {
-            const Outline &m = nodes[order[oj]];
-            if (m.area <= n.area)
-                continue;
-            const QRectF &mb = m.box;
-            if (nb.left() < mb.left() || nb.right() > mb.right() || nb.top() < mb.top() || nb.bottom() > mb.bottom())
-                continue;
-            if (m.loop.contains(p.x, p.y)) {
-                n.parent = int(order[oj]);
-                break;
+        double parentArea = std::numeric_limits<double>::infinity();
+        index.cellsAt(p.x, p.y, index.level(ni), [&](const std::vector<size_t> &list) {
+            // Filed by area: from the first larger outline on, up to the
+            // smallest holder found so far.
+            auto it = std::upper_bound(list.begin(), list.end(), n.area, [&](double a, size_t j) { return a < nodes[j].area; });
+            for (; it != list.end() && nodes[*it].area < parentArea; ++it) {
+                const Outline &m = nodes[*it];
+                const QRectF &mb = m.box;
+                if (nb.left() < mb.left() || nb.right() > mb.right() || nb.top() < mb.top() || nb.bottom() > mb.bottom())
+                    continue;
+                if (m.loop.contains(p.x, p.y)) {
+                    n.parent = int(*it);
+                    parentArea = m.area;
+                    break;
+                }
             }
-        }
+        });
     }
     // Depths and the outermost outline around each, parents being larger,
     // so from the largest down.
@@ -1566,32 +1828,35 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
         if (parent >= 0)
             children[size_t(parent)].push_back(*it);
     }
-    // An outermost outline whose inner outlines all lie free of it while one
-    // of them encloses outlines of its own reads two ways: a profile's outer
-    // wall with islands in its chamber (a tube with a bar, a liner, a screw
-    // port), or a sheet border drawn around sections (one line; or two, the
-    // sections inside the inner one). Nothing in the outlines tells which.
+    // An outermost outline holding an outline that lies free of it and
+    // encloses outlines of its own reads two ways: a profile's outer wall
+    // with islands in its chamber (a tube with a bar, a liner, a screw port),
+    // or a sheet border drawn around sections (one line; or two, the sections
+    // inside the inner one). Other outlines inside it may touch it: a title
+    // block sits on the border's edge or in its corner. Nothing in the
+    // outlines tells which.
     std::vector<int> twoWayOf(nodes.size(), -1);
     SectionChoices out;
     if (withBorders) {
         std::vector<size_t> twoWay;
         long long distanceBudget = 20'000'000; // comparisons; beyond it an outline reads one way
         for (size_t i = 0; i < nodes.size(); ++i) {
+            if (progress && i % 8192 == 0)
+                progress(0.8);
             if (nodes[i].parent >= 0 || children[i].empty())
                 continue;
             if (std::none_of(children[i].begin(), children[i].end(), [&](size_t c) { return !children[c].empty(); }))
                 continue;
-            bool apart = true;
             const std::vector<Vertex> outline = flattened(nodes[i].loop);
             for (size_t c : children[i]) {
+                if (children[c].empty())
+                    continue;
                 const double d = outlineDistance(outline, flattened(nodes[c].loop), distanceBudget);
-                if (d < 0 || d <= tolerance) {
-                    apart = false;
+                if (d > tolerance) {
+                    twoWay.push_back(i);
                     break;
                 }
             }
-            if (apart)
-                twoWay.push_back(i);
         }
         std::stable_sort(twoWay.begin(), twoWay.end(), [&](size_t a, size_t b) { return nodes[a].box.left() < nodes[b].box.left(); });
         for (size_t k = 0; k < twoWay.size(); ++k) {
@@ -1605,7 +1870,7 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
     std::vector<size_t> members(nodes.size());
     for (size_t i = 0; i < members.size(); ++i)
         members[i] = i;
-    for (Built &b : assemble(nodes, members, depth, tolerance, budget)) {
+    for (Built &b : assemble(nodes, members, depth, tolerance, budget, [&](double done) { if (progress) progress(0.8 + 0.1 * done); })) {
         SectionChoice c{std::move(b.region)};
         const size_t r = root[b.outers.front()];
         if (twoWayOf[r] >= 0) {
@@ -1624,7 +1889,7 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
                 members.push_back(i);
                 --depth[i];
             }
-        for (Built &b : assemble(nodes, members, depth, tolerance, budget))
+        for (Built &b : assemble(nodes, members, depth, tolerance, budget, [&](double done) { if (progress) progress(0.9 + 0.1 * done); }))
             out.sections.push_back({std::move(b.region), Reading::OneLine, twoWayOf[root[b.outers.front()]]});
     }
     return out;
@@ -1632,14 +1897,14 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
 
 } // namespace
 
-SectionChoices sectionChoices(const std::vector<Loop> &loops, double tolerance)
+SectionChoices sectionChoices(const std::vector<Loop> &loops, double tolerance, const Progress &progress)
 {
-    return readSections(loops, tolerance, true);
+    return readSections(loops, tolerance, true, progress);
 }
 
-std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance)
+std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance, const Progress &progress)
 {
-    SectionChoices choices = readSections(loops, tolerance, false);
+    SectionChoices choices = readSections(loops, tolerance, false, progress);
     std::vector<Region> out;
     out.reserve(choices.sections.size());
     for (SectionChoice &c : choices.sections)
@@ -1647,7 +1912,7 @@ std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance)
     return out;
 }
 
-std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &sections, double tolerance)
+std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &sections, double tolerance, const Progress &progress)
 {
     if (tolerance < 0) {
         QRectF all;
@@ -1664,6 +1929,8 @@ std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &
     long long budget = 50'000'000;
     std::vector<std::pair<int, int>> out;
     for (size_t i = 0; i < sections.size(); ++i) {
+        if (progress && i % 1024 == 0)
+            progress(0.5 * double(i) / double(sections.size()));
         // A hole reaching out of its own outer outline.
         const Loop &outer = sections[i].outer;
         for (size_t h = 1; h < flat[i].size(); ++h)
@@ -1672,37 +1939,102 @@ std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &
                 break;
             }
     }
-    // Pairs whose boxes overlap, found in order of their left edges.
-    std::vector<size_t> order(sections.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return sections[a].bounds().left() < sections[b].bounds().left(); });
-    for (size_t oa = 0; oa < order.size(); ++oa) {
-        const QRectF ba = sections[order[oa]].bounds().adjusted(tolerance, tolerance, -tolerance, -tolerance);
-        for (size_t ob = oa + 1; ob < order.size(); ++ob) {
-            const QRectF bb = sections[order[ob]].bounds();
-            if (bb.left() >= ba.right())
-                break;
-            if (!ba.intersects(bb))
-                continue;
-            const size_t i = std::min(order[oa], order[ob]), j = std::max(order[oa], order[ob]);
-            const Region &ri = sections[i], &rj = sections[j];
-            std::vector<const std::vector<Vertex> *> li, lj;
-            for (const auto &l : flat[i])
-                li.push_back(&l);
-            for (const auto &l : flat[j])
-                lj.push_back(&l);
-            bool cross = false;
-            for (size_t a = 0; a < flat[i].size() && !cross; ++a)
-                cross = outlinesCross(flat[i][a], lj, [&](double x, double y) { return rj.contains(x, y); }, tolerance, budget);
-            for (size_t b = 0; b < flat[j].size() && !cross; ++b)
-                cross = outlinesCross(flat[j][b], li, [&](double x, double y) { return ri.contains(x, y); }, tolerance, budget);
-            if (cross)
-                out.push_back({int(i), int(j)});
-        }
-    }
+    // Pairs whose boxes overlap, found through an index of the boxes.
+    std::vector<QRectF> boxes;
+    boxes.reserve(sections.size());
+    for (const Region &r : sections)
+        boxes.push_back(r.bounds());
+    size_t pairs = 0;
+    meetingPairs(boxes, 0, [&](size_t a, size_t b) {
+        if (progress && ++pairs % 1024 == 0)
+            progress(0.5 + 0.5 * (1 - 1 / (1 + double(pairs) / double(sections.size() + 1))));
+        const size_t i = std::min(a, b), j = std::max(a, b);
+        const QRectF ba = boxes[i].adjusted(tolerance, tolerance, -tolerance, -tolerance);
+        if (!ba.intersects(boxes[j]))
+            return false;
+        const Region &ri = sections[i], &rj = sections[j];
+        std::vector<const std::vector<Vertex> *> li, lj;
+        for (const auto &l : flat[i])
+            li.push_back(&l);
+        for (const auto &l : flat[j])
+            lj.push_back(&l);
+        bool cross = false;
+        for (size_t k = 0; k < flat[i].size() && !cross; ++k)
+            cross = outlinesCross(flat[i][k], lj, [&](double x, double y) { return rj.contains(x, y); }, tolerance, budget);
+        for (size_t k = 0; k < flat[j].size() && !cross; ++k)
+            cross = outlinesCross(flat[j][k], li, [&](double x, double y) { return ri.contains(x, y); }, tolerance, budget);
+        if (cross)
+            out.push_back({int(i), int(j)});
+        return budget < 0;
+    });
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance)
+{
+    std::vector<int> out(sections.size(), -1);
+    if (open.empty())
+        return out;
+    if (tolerance < 0) {
+        QRectF all;
+        for (const Region &r : sections)
+            all = all.isNull() ? r.bounds() : all.united(r.bounds());
+        for (const OpenChain &c : open)
+            all = all.isNull() ? c.outline.bounds() : all.united(c.outline.bounds());
+        tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
+    }
+    // Only chains that enclose an area can hold a section (a straight line cannot).
+    std::vector<QRectF> boxes(open.size());
+    std::vector<double> areas(open.size(), 0);
+    std::vector<size_t> enclosing;
+    for (size_t k = 0; k < open.size(); ++k) {
+        boxes[k] = open[k].outline.bounds();
+        areas[k] = std::abs(open[k].outline.signedArea());
+        if (areas[k] > tolerance * tolerance)
+            enclosing.push_back(k);
+    }
+    const BoxIndex index(boxes, enclosing);
+    long long budget = 50'000'000; // points tested against outlines; beyond it one point decides
+    for (size_t s = 0; s < sections.size(); ++s) {
+        const Loop &outer = sections[s].outer;
+        const QRectF sb = outer.bounds();
+        const Vertex p = pointInside(outer);
+        const std::vector<Vertex> corners = flattened(outer);
+        double best = std::numeric_limits<double>::infinity();
+        index.cellsAt(p.x, p.y, BoxIndex::levelOf(sb) - 1, [&](const std::vector<size_t> &list) {
+            for (size_t k : list) {
+                const QRectF &cb = boxes[k];
+                if (areas[k] >= best || sb.left() < cb.left() - tolerance || sb.right() > cb.right() + tolerance ||
+                    sb.top() < cb.top() - tolerance || sb.bottom() > cb.bottom() + tolerance)
+                    continue;
+                const Loop &chain = open[k].outline;
+                if (!chain.contains(p.x, p.y))
+                    continue;
+                // Wholly inside: no corner of the section clearly outside the chain.
+                budget -= (long long)(corners.size() * chain.vertices.size());
+                bool inside = true;
+                if (budget >= 0) {
+                    const std::vector<Vertex> line = flattened(chain);
+                    for (const Vertex &c : corners) {
+                        if (chain.contains(c.x, c.y))
+                            continue;
+                        double d = std::numeric_limits<double>::infinity();
+                        for (size_t j = 0; j < line.size() && d > tolerance; ++j)
+                            d = std::min(d, pointSegmentDistance(c.x, c.y, line[j], line[(j + 1) % line.size()]));
+                        if (d > tolerance) {
+                            inside = false;
+                            break;
+                        }
+                    }
+                }
+                if (inside) {
+                    out[s] = int(k);
+                    best = areas[k];
+                }
+            }
+        });
+    }
     return out;
 }
 

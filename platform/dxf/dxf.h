@@ -115,15 +115,40 @@ struct JoinTolerances {
     double gap = -1;
 };
 
+// Lines left out of the outlines: a chain of lines, arcs and open polylines
+// whose ends meet nothing, or chains whose ends come near each other's in
+// turn all round (an outline drawn with openings too wide to be closed).
+// outline is the chain closed across its openings by straight lines, for
+// where it lies; outline.gaps are the openings (where and how wide), a lone
+// chain's one opening being the line between its two ends.
+struct OpenChain {
+    Loop outline;
+    int chains = 1;     // how many chains it is made of
+    double length = 0;  // of the lines drawn, openings not included
+    // Whether it nearly closes: its openings add up to at most a tenth of its
+    // length (a straight line, a leader or a dimension line does not).
+    bool nearlyClosed() const;
+    ClosedGap widestGap() const;
+};
+
 // The closed outlines of a drawing: closed polylines, circles, and chains of
 // lines, arcs and open polylines whose ends meet, or that close when the
 // gaps between the ends left open are bridged (only where the two ends of a
-// gap have no other end near them). Open chains are left out.
-// A drawing with more than kMaxLoosePieces lines, arcs and open polylines to
-// join is no section drawing (a section has thousands at most; a scanned
-// sketch or an exploded hatch has millions): it is refused with DxfError.
-std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tolerances = {}, const Progress &progress = {});
-constexpr size_t kMaxLoosePieces = 100000;
+// gap have no other end near them); and the chains left open.
+// A drawing with more than kMaxPieces lines, arcs, polylines and circles is
+// no section drawing (a section drawing has hundreds; a scanned sketch, an
+// exploded hatch or a sheet of tiny outlines has hundreds of thousands): it
+// is refused with DxfError before any is joined.
+struct Outlines {
+    std::vector<Loop> loops;
+    std::vector<OpenChain> open;
+};
+Outlines outlines(const Drawing &drawing, JoinTolerances tolerances = {}, const Progress &progress = {});
+inline std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tolerances = {}, const Progress &progress = {})
+{
+    return outlines(drawing, tolerances, progress).loops;
+}
+constexpr size_t kMaxPieces = 100000;
 
 // Nests the outlines: each outline lies inside the outlines that enclose it;
 // one at even depth is a section's outer outline, one at odd depth a hole of
@@ -132,15 +157,17 @@ constexpr size_t kMaxLoosePieces = 100000;
 // side by side) are joined into one section. Sections are ordered by their
 // bounds' left edge, then bottom edge. tolerance: how close edges must lie to
 // count as shared (by default a millionth of the outlines' size).
-std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance = -1);
+std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance = -1, const Progress &progress = {});
 inline std::vector<Region> regions(const Drawing &drawing) { return regions(closedLoops(drawing)); }
 
 // How a section was read, where an outermost outline reads two ways: as a
 // profile's outer wall with islands in its chamber (a tube with a bar, a
 // liner or a screw port inside), or as a sheet border drawn around sections,
 // of one line or of two (the sections inside the inner one). Such an outline
-// lies free of the outlines inside it, and one of those holds outlines of its
-// own; nothing in the drawing tells the two apart.
+// holds an outline that lies free of it and holds outlines of its own (a
+// profile with its chambers); other outlines inside it may touch it (a title
+// block drawn on the border's edge or in its corner). Nothing in the drawing
+// tells the two readings apart.
 enum class Reading {
     AsDrawn,        // no outline around it reads two ways
     Wall,           // as drawn: the outline is a profile's outer wall
@@ -164,7 +191,7 @@ struct SectionChoices {
     std::vector<SectionChoice> sections;
     std::vector<QRectF> twoWay; // the bounds of the outlines that read two ways, by left edge
 };
-SectionChoices sectionChoices(const std::vector<Loop> &loops, double tolerance = -1);
+SectionChoices sectionChoices(const std::vector<Loop> &loops, double tolerance = -1, const Progress &progress = {});
 inline SectionChoices sectionChoices(const Drawing &drawing) { return sectionChoices(closedLoops(drawing)); }
 
 // Pairs of sections (indexes, first < second) whose outlines cross or whose
@@ -172,7 +199,13 @@ inline SectionChoices sectionChoices(const Drawing &drawing) { return sectionCho
 // outer outline: a drawing with such outlines is probably wrong (two shapes
 // drawn over each other), and no section measured from it is a true one.
 // Sections that only touch do not count.
-std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &sections, double tolerance = -1);
+std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &sections, double tolerance = -1,
+                                                     const Progress &progress = {});
+
+// For each section, the open chain it lies in wholly (the smallest, as an
+// index into open; -1 for none): a section drawn inside a profile's outline
+// left open is likely the profile's chamber, not a section of its own.
+std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance = -1);
 
 // The largest drawing file a program reads (64 MiB), and the message that
 // refuses a larger one: the file's path and size and the limit.

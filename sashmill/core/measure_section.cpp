@@ -84,7 +84,42 @@ QString UnitNote(int insUnits)
     return QStringLiteral("图形未注明单位,按毫米计算");
 }
 
-QString MeasureNotice(int insUnits, const fx::dxf::Region &section)
+QString GapText(const fx::dxf::ClosedGap &gap)
+{
+    return QStringLiteral("缺口 %1 毫米,在 (%2, %3) 处").arg(QString::number(gap.width, 'g', 3), BoxText(gap.x), BoxText(gap.y));
+}
+
+QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open)
+{
+    if (open.empty())
+        return {};
+    int lines = 0, nearly = 0;
+    fx::dxf::ClosedGap widest;
+    for (const fx::dxf::OpenChain &c : open) {
+        lines += c.chains;
+        if (c.nearlyClosed()) {
+            ++nearly;
+            if (const fx::dxf::ClosedGap g = c.widestGap(); g.width > widest.width)
+                widest = g;
+        }
+    }
+    QString text = QStringLiteral("图中有 %1 条未闭合的线未计入截面").arg(lines);
+    if (nearly == 1)
+        text += QStringLiteral(",其中 1 处几乎围成轮廓:") + GapText(widest);
+    else if (nearly > 1)
+        text += QStringLiteral(",其中 %1 处几乎围成轮廓,最宽的").arg(nearly) + GapText(widest);
+    return text + QStringLiteral("。");
+}
+
+QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
+{
+    return QStringLiteral("截面 %1 在一条未闭合的线内(%2):这条线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
+                          "请在绘图程序中把线闭合后再量取。")
+        .arg(number)
+        .arg(GapText(chain.widestGap()));
+}
+
+QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut)
 {
     QStringList lines;
     const double millimetres = fx::dxf::millimetresPerUnit(insUnits);
@@ -103,6 +138,8 @@ QString MeasureNotice(int insUnits, const fx::dxf::Region &section)
         if (gaps.size() > kShown)
             lines << QStringLiteral("    另有 %1 处").arg(gaps.size() - kShown);
     }
+    if (const QString open = OpenChainsNote(leftOut); !open.isEmpty())
+        lines << open;
     return lines.join(QLatin1Char('\n'));
 }
 

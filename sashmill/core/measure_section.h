@@ -55,7 +55,21 @@ QString UnitNote(int insUnits);
 // was converted from (with the section's size in millimetres) and the gaps
 // closed in its outlines. Empty for a drawing in millimetres, or without a
 // unit, whose outlines closed by themselves.
-QString MeasureNotice(int insUnits, const fx::dxf::Region &section);
+// leftOut: the lines left open, named as OpenChainsNote does (when the pick
+// dialog did not name them already).
+QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut = {});
+
+// The lines left out of the sections because they do not close: how many,
+// and of those that nearly close (fx::dxf::OpenChain::nearlyClosed) the
+// widest opening and where it is. Empty when every line closed.
+QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open);
+
+// Where a section lies inside a line left open (fx::dxf::sectionsInOpenChains):
+// the warning naming section number (1-based) and the chain's widest opening.
+QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
+
+// Where an opening is, in the drawing's millimetres, and how wide: "缺口 0.2 毫米,在 (160, 120) 处".
+QString GapText(const fx::dxf::ClosedGap &gap);
 
 // How the pick dialog names the readings of a drawing whose outermost
 // outlines read two ways (fx::dxf::sectionChoices): a note for each such

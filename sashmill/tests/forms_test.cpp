@@ -92,19 +92,30 @@ protected:
         settle();
     }
 
-    // A vertical member of the library profile, 1200 + 1200 mm of load width on
-    // 1500 mm of span, checked on the member form after openMemberForm.
-    void checkMember(const QString &series, const QString &number)
+    // The member form opened by openMemberForm for a vertical member: load
+    // widths Wsk1 and Wsk2 on a span Hsk (mm), series and number as given.
+    void openVerticalMember(const QString &wsk1, const QString &wsk2, const QString &hsk, const QString &series = {},
+                            const QString &number = {})
     {
         openMemberForm();
         const QString gj = QStringLiteral("gjForm");
         s.ui.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
-        s.ui.formSet(gj, QStringLiteral("ComboBox2"), series);
-        s.ui.formSet(gj, QStringLiteral("ComboBox3"), number);
-        s.ui.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1200"));
-        s.ui.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1200"));
-        s.ui.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
-        s.ui.formClick(gj, QStringLiteral("Button2"));
+        if (!series.isEmpty())
+            s.ui.formSet(gj, QStringLiteral("ComboBox2"), series);
+        if (!number.isEmpty())
+            s.ui.formSet(gj, QStringLiteral("ComboBox3"), number);
+        s.ui.formSet(gj, QStringLiteral("TextBox2"), wsk1);
+        s.ui.formSet(gj, QStringLiteral("TextBox3"), wsk2);
+        s.ui.formSet(gj, QStringLiteral("TextBox4"), hsk);
+        main->showGjForm();
+    }
+
+    // A vertical member of the library profile, 1200 + 1200 mm of load width on
+    // 1500 mm of span, checked on the member form after openMemberForm.
+    void checkMember(const QString &series, const QString &number)
+    {
+        openVerticalMember(QStringLiteral("1200"), QStringLiteral("1200"), QStringLiteral("1500"), series, number);
+        s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button2"));
     }
 
     // The member form closed by "关 闭" and opened again.
@@ -749,7 +760,8 @@ doc.saveas(sys.argv[2])
 }
 
 // A section drawn with small gaps among loose strokes (a sketch beside it):
-// the section is measured alone, the strokes give no sections to pick.
+// the section is measured alone, the strokes give no sections to pick and
+// are named as lines left out.
 // Cancelled in its progress window, the measurement leaves the form as it was.
 TEST_F(FormsTest, SectionAmongStrokesAndACancelledMeasurement)
 {
@@ -774,8 +786,10 @@ doc.saveas(sys.argv[1])
     main->toolbarClick(2);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("50"));
     EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty()) << u.transcript().join('\n').toStdString();
-    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).value(0).startsWith(QStringLiteral("msgbox 系统提示 | 截面轮廓有 3 处缺口,已按闭合计算:")))
-        << u.transcript().join('\n').toStdString();
+    // The notice names the gaps closed and, as the dialog did not show, the strokes left out.
+    const QString notice = u.transcript().filter(QStringLiteral("msgbox")).value(0);
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("msgbox 系统提示 | 截面轮廓有 3 处缺口,已按闭合计算:"))) << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(QStringLiteral("\\n图中有 3000 条未闭合的线未计入截面。 -> OK"))) << notice.toStdString();
 
     // Measured again, cancelled as soon as its progress window shows.
     control<QLineEdit>("xcForm", "TextBox3")->setText(QStringLiteral("1"));
@@ -1470,14 +1484,9 @@ rect(100, 100, 160, 140); rect(102, 102, 158, 138); rect(120, 115, 140, 125)
 doc.saveas(sys.argv[1])
 )PY"), {drawing});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    openMemberForm();
+    openVerticalMember(QStringLiteral("1000"), QStringLiteral("1000"), QStringLiteral("1500"));
     auto &u = s.ui;
     const QString gj = QStringLiteral("gjForm");
-    u.formSet(gj, QStringLiteral("ComboBox1"), QStringLiteral("竖向杆件"));
-    u.formSet(gj, QStringLiteral("TextBox2"), QStringLiteral("1000"));
-    u.formSet(gj, QStringLiteral("TextBox3"), QStringLiteral("1000"));
-    u.formSet(gj, QStringLiteral("TextBox4"), QStringLiteral("1500"));
-    main->showGjForm();
 
     QStringList items;
     int shown = 0;
@@ -1639,4 +1648,257 @@ doc.saveas(sys.argv[1])
     const QStringList longer = checkAndPrint();
     for (const char *line : {"   Hsk:受力构件受荷单元高:1.800(m)", "      =0.310kN·m", "      =0.353kN·m", "   σ=181.502＞fa=85.400"})
         EXPECT_TRUE(longer.contains(QString::fromUtf8(line))) << line << "\n" << longer.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// A point of the preview whose click picks the section (and, when hole is
+// not -1, lies in that section's hole); a null point when there is none.
+QPoint previewPoint(SectionPreview *p, int section, int hole = -1)
+{
+    for (int y = 0; y < p->height(); ++y)
+        for (int x = 0; x < p->width(); ++x)
+            if (p->sectionAt(QPointF(x, y)) == section && (hole < 0 || p->holeAt(QPointF(x, y)) == hole))
+                return QPoint(x, y);
+    return {};
+}
+
+void click(QWidget *w, const QPoint &at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+} // namespace
+
+// A 420 × 297 sheet whose title block (a closed outline with divider lines
+// and texts) sits in the border's corner, with the tube's dimension lines
+// (exploded) and a 60 × 40 × 2 tube in the middle, through "型材计算" →
+// "杆件校核" → "结果输出": the tube is offered (the border read as one
+// line), and so is its chamber (the border read as a profile's wall); a
+// click in the chamber says it picks the chamber, not the tube around it,
+// a click on the tube's wall picks the tube.
+// The tube picked fails. By hand: Wx = 102272 / 20 / 1000 = 5.114 cm³;
+// Wk 1.704, Hsk 1.5 m, Wsk1 1.2 m: qsk1 = 1.704 × 1.2 / 2 = 1.022,
+// Mw1 = 1.022 × 1.5² × (3 − 4 × 0.6² / 1.5²) / 24 = 0.226; Wsk2 0.6 m:
+// qsk2 = 0.511, Mw2 = 0.511 × 2.25 × (3 − 4 × 0.3² / 2.25) / 24 = 0.136;
+// Mw = 0.362, σ = 1.4 × 0.362 × 10³ / 5.114 = 99.101 > 85.4 (the chamber,
+// Wx = 217728 / 18 / 1000 = 12.096, would give 41.898 and pass).
+TEST_F(FormsTest, ATubeInASheetWithATitleBlockIsOfferedAndChecked)
+{
+    const QString drawing = path(QStringLiteral("sheet.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+doc = ezdxf.new("R2000", units=4, setup=True)
+msp = doc.modelspace()
+def rect(x0, y0, x1, y1):
+    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+rect(0, 0, 420, 297)
+rect(240, 0, 420, 56)
+msp.add_line((240, 18), (420, 18)); msp.add_line((240, 37), (420, 37)); msp.add_line((290, 0), (290, 56))
+msp.add_text("设计", dxfattribs={"height": 3.5}).set_placement((245, 5))
+msp.add_text("方管 60x40x2", dxfattribs={"height": 5}).set_placement((300, 42))
+rect(100, 100, 160, 140); rect(102, 102, 158, 138)
+for d in (msp.add_linear_dim(base=(100, 85), p1=(100, 100), p2=(160, 100)),
+          msp.add_linear_dim(base=(185, 100), p1=(160, 100), p2=(160, 140), angle=90)):
+    d.render()
+    d.dimension.explode()
+doc.saveas(sys.argv[1])
+)PY"), {drawing});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    auto &u = s.ui;
+    const QString gj = QStringLiteral("gjForm");
+
+    QStringList items;
+    QString openLines, chamberClick, wallClick, listPick;
+    OnDialogShown look([&](QDialog *d) {
+        auto *dlg = qobject_cast<PickSectionDialog *>(d);
+        if (!dlg)
+            return;
+        auto *c = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+        for (int i = 0; i < c->count(); ++i)
+            items << c->itemText(i);
+        openLines = d->findChild<QLabel *>(QStringLiteral("Label4"))->text();
+        auto *picked = d->findChild<QLabel *>(QStringLiteral("Label5"));
+        const QPoint inChamber = previewPoint(dlg->preview(), 1, 2);
+        ASSERT_FALSE(inChamber.isNull());
+        click(dlg->preview(), inChamber);
+        chamberClick = picked->text();
+        d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_title_block_chamber.png"));
+        const QPoint onWall = previewPoint(dlg->preview(), 2);
+        ASSERT_FALSE(onWall.isNull());
+        click(dlg->preview(), onWall);
+        wallClick = picked->text();
+        c->setCurrentIndex(2);
+        listPick = picked->text();
+        d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_title_block.png"));
+    });
+    u.answer(drawing);
+    u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+    u.formClick(gj, QStringLiteral("Button1"));
+    main->showGjForm();
+    // The sheet less the title block and the tube: 124740 − 10080 − 2400 = 112260.
+    EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"),
+                                  QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁)"),
+                                  QStringLiteral("截面 3  60×40  面积 384  (按 420×297 为单线图框)"),
+                                  QStringLiteral("截面 4  180×56  面积 10080  (按 420×297 为单线图框)")}));
+    // Three divider lines, and three lines of each dimension.
+    EXPECT_EQ(openLines, QStringLiteral("图中有 9 条未闭合的线未计入截面。"));
+    EXPECT_EQ(chamberClick, QStringLiteral("已选截面 2: 56×36  面积 2016  (按 420×297 为型材外壁)\n"
+                                           "单击处在截面 3(60×40)的孔内,选中的是孔里的截面 2;要计算截面 3,请单击它的壁或在列表中选择。"));
+    EXPECT_EQ(wallClick, QStringLiteral("已选截面 3: 60×40  面积 384  (按 420×297 为单线图框)"));
+    EXPECT_EQ(listPick, wallClick);
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
+
+    pub().Wk = 1.704;
+    const QStringList doc = checkAndPrint();
+    const QString all = doc.join(QLatin1Char('\n'));
+    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 sheet.dxf 截面 3"))) << all.toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/5.114"))) << all.toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+}
+
+// A tube whose outer outline is four lines missing a corner, its chamber
+// closed, through "型材计算": a gap of 0.05 mm closes (the drawing is 60 mm:
+// gaps up to 0.06 close) and the tube is measured, saying where it closed;
+// at 0.2 and 1 mm the line stays open and the chamber (with a bar in it, or
+// alone) is never measured unseen: the pick dialog shows even for the one
+// section, names it in red as lying inside the open line, and names the
+// line's opening. A drawing of the open line alone names it in its refusal.
+TEST_F(FormsTest, AnOutlineLeftOpenIsNeverMeasuredUnseen)
+{
+    const QString dir = path(QStringLiteral("open"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+for gap, bar, chamber in (("0.05", 1, 1), ("0.2", 1, 1), ("1", 1, 1), ("0.2", 0, 1), ("0.2", 0, 0)):
+    doc = ezdxf.new("R2000", units=4)
+    msp = doc.modelspace()
+    msp.add_line((100, 100), (160, 100)); msp.add_line((160, 100), (160, 140))
+    msp.add_line((160, 140), (100 + float(gap), 140)); msp.add_line((100, 140), (100, 100))
+    if chamber:
+        msp.add_lwpolyline([(102, 102), (158, 102), (158, 138), (102, 138)], close=True)
+    if bar:
+        msp.add_lwpolyline([(120, 115), (140, 115), (140, 125), (120, 125)], close=True)
+    doc.saveas("%s_%s_%d%d.dxf" % (sys.argv[1], gap, bar, chamber))
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    const QString xc = QStringLiteral("xcForm");
+    const QString opening02 = QStringLiteral("缺口 0.2 毫米,在 (100.1, 140) 处");
+    const struct {
+        const char *file;
+        QStringList items; // the pick dialog's list, none when it does not show
+        QString red;       // its warning
+    } cases[] = {
+        {"0.05_11",
+         {QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"), QStringLiteral("截面 2  20×10  面积 200  (按 60×40 为型材外壁或双线图框)"),
+          QStringLiteral("截面 3  56×36  面积 1816  (按 60×40 为单线图框)")},
+         QString()},
+        {"0.2_11", {QStringLiteral("截面 1  56×36  面积 1816  (在未闭合的线内)")},
+         QStringLiteral("截面 1 在一条未闭合的线内(") + opening02 + QStringLiteral("):这条线若是型材的外轮廓,截面 1 就是它的腔,不是型材截面。"
+                                                                        "请在绘图程序中把线闭合后再量取。")},
+        {"1_11", {QStringLiteral("截面 1  56×36  面积 1816  (在未闭合的线内)")},
+         QStringLiteral("截面 1 在一条未闭合的线内(缺口 1 毫米,在 (100.5, 140) 处):这条线若是型材的外轮廓,截面 1 就是它的腔,不是型材截面。"
+                        "请在绘图程序中把线闭合后再量取。")},
+        {"0.2_01", {QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线内)")},
+         QStringLiteral("截面 1 在一条未闭合的线内(") + opening02 + QStringLiteral("):这条线若是型材的外轮廓,截面 1 就是它的腔,不是型材截面。"
+                                                                        "请在绘图程序中把线闭合后再量取。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        control<QLineEdit>("xcForm", "TextBox3")->setText(QStringLiteral("kept"));
+        QStringList items;
+        QString red, open;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                for (int i = 0; list && i < list->count(); ++i)
+                    items << list->itemText(i);
+                if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
+                    red = l->text();
+                if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label4")))
+                    open = l->text();
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_open_%1.png").arg(QLatin1String(c.file)));
+                if (list)
+                    list->setCurrentIndex(0);
+            });
+            u.clearTranscript();
+            u.answer(dir + QLatin1Char('_') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+            u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+            u.formClick(xc, QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(red, c.red);
+        if (c.red.isEmpty()) {
+            EXPECT_TRUE(open.isEmpty()) << open.toStdString();
+            EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")),
+                      QStringList{QStringLiteral("msgbox 系统提示 | 截面轮廓有 1 处缺口,已按闭合计算:\\n    (100.025, 140) 处,宽 0.05 毫米 -> OK")});
+        } else {
+            EXPECT_TRUE(open.startsWith(QStringLiteral("图中有 1 条未闭合的线未计入截面,其中 1 处几乎围成轮廓:缺口 "))) << open.toStdString();
+        }
+        EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("%1").arg(c.items.value(0).section(QStringLiteral("面积 "), 1).section(QLatin1Char(' '), 0, 0).toDouble() / 100));
+    }
+
+    // The open line alone: no section, and the refusal says why.
+    u.clearTranscript();
+    u.answer(dir + QStringLiteral("_0.2_00.dxf"));
+    u.formClick(xc, QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")),
+              QStringList{QStringLiteral("msgbox 系统提示 | 图形文件中没有封闭的截面轮廓!\\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。\\n"
+                                         "图中有 1 条未闭合的线未计入截面,其中 1 处几乎围成轮廓:") + opening02 + QStringLiteral("。 -> OK")});
+}
+
+// A drawing of 100,000 closed outlines (50,000 small tubes, 12 MB) is read
+// with the progress window up and refused, as more sections than the pick
+// dialog offers; cancelled in its progress window, it leaves the form as it was.
+TEST_F(FormsTest, AHundredThousandOutlinesAreRefusedWithProgress)
+{
+    const QString drawing = path(QStringLiteral("many.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys
+out = ["0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"]
+def square(x0, y0, x1, y1):
+    out.append("0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n")
+    for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1)):
+        out.append("10\n%.2f\n20\n%.2f\n" % (x, y))
+for i in range(50000):
+    x, y = (i % 250) * 10.0, (i // 250) * 10.0
+    square(x, y, x + 8, y + 6)
+    square(x + 1, y + 1, x + 7, y + 5)
+out.append("0\nENDSEC\n0\nEOF\n")
+open(sys.argv[1], "w").write("".join(out))
+)PY"), {drawing});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_GT(QFileInfo(drawing).size(), 11'000'000);
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    const int showAfter = fx::ProgressWindow::showAfterMs;
+    fx::ProgressWindow::showAfterMs = 0;
+    control<QLineEdit>("xcForm", "TextBox3")->setText(QStringLiteral("kept"));
+    u.answer(drawing);
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    EXPECT_TRUE(u.transcript().contains(QStringLiteral("window frmProgress shown"))) << u.transcript().join('\n').toStdString();
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")),
+              QStringList{QStringLiteral("msgbox 系统提示 | 图形中读出 50000 个截面,多于一次可以列出的 2000 个。\\n"
+                                         "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。 -> OK")});
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty());
+
+    // Cancelled as soon as the progress window shows.
+    u.clearTranscript();
+    u.answer(drawing);
+    u.formClick(QStringLiteral("frmProgress"), QStringLiteral("Command1"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    fx::ProgressWindow::showAfterMs = showAfter;
+    EXPECT_TRUE(u.transcript().contains(QStringLiteral("window frmProgress shown"))) << u.transcript().join('\n').toStdString();
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << u.transcript().join('\n').toStdString();
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
 }

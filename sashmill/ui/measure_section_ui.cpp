@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace sashmill {
 
 namespace {
@@ -72,10 +74,12 @@ void SectionPreview::select(int index)
     emit selectedChanged(index);
 }
 
+QPointF SectionPreview::drawingPoint(const QPointF &pos, bool *ok) const { return transform().inverted(ok).map(pos); }
+
 int SectionPreview::sectionAt(const QPointF &pos) const
 {
     bool invertible = false;
-    const QPointF p = transform().inverted(&invertible).map(pos);
+    const QPointF p = drawingPoint(pos, &invertible);
     if (!invertible)
         return -1;
     // The smallest section holding the point (an island inside a hole wins
@@ -88,51 +92,100 @@ int SectionPreview::sectionAt(const QPointF &pos) const
     return best;
 }
 
-void SectionPreview::paintEvent(QPaintEvent *)
+int SectionPreview::holeAt(const QPointF &pos) const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QTransform t = transform();
+    bool invertible = false;
+    const QPointF p = drawingPoint(pos, &invertible);
+    if (!invertible)
+        return -1;
+    int best = -1;
+    double bestArea = 0;
     for (int i = 0; i < int(m_sections.size()); ++i) {
-        p.setTransform(t);
-        p.setPen(Qt::NoPen);
-        const bool bordered = size_t(i) < m_bordered.size() && m_bordered[size_t(i)];
-        p.setBrush(i == m_selected ? QColor(255, 200, 120) : bordered ? QColor(214, 240, 214) : QColor(225, 232, 240));
-        p.drawPath(fx::dxf::regionPath(m_sections[size_t(i)]));
+        const fx::dxf::Region &r = m_sections[size_t(i)];
+        if (!r.outer.contains(p.x(), p.y()) || r.contains(p.x(), p.y()))
+            continue;
+        const double area = std::abs(r.outer.signedArea());
+        if (best < 0 || area < bestArea) {
+            best = i;
+            bestArea = area;
+        }
     }
-    p.resetTransform();
-    fx::dxf::render(p, m_drawing, t);
-    // Section numbers, as in the list.
+    return best;
+}
+
+void SectionPreview::prepare()
+{
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    const QTransform t = transform();
+    // The drawing's lines once, over the fills of every paint.
+    m_lines = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    m_lines.fill(Qt::transparent);
+    {
+        QPainter p(&m_lines);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        fx::dxf::render(p, m_drawing, t);
+    }
+    m_paths.reserve(m_sections.size());
+    for (const fx::dxf::Region &r : m_sections)
+        m_paths.push_back(fx::dxf::regionPath(r));
+    // Section numbers, as in the list, at each section's top left corner.
+    // Nested sections share corners: a number that would cover another goes
+    // to the right of it (a few steps at most, in a drawing of many).
     QFont f = font();
     f.setBold(true);
-    p.setFont(f);
-    // Nested sections share corners: a number that would cover another goes
-    // to the right of it.
-    std::vector<QRectF> placed;
     const QFontMetricsF metrics(f);
     for (int i = 0; i < int(m_sections.size()); ++i) {
         const QRectF b = t.mapRect(m_sections[size_t(i)].bounds());
-        const QString number = QString::number(i + 1);
-        QRectF box = metrics.boundingRect(number).translated(b.topLeft() + QPointF(2, -4));
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (const QRectF &other : placed)
-                if (box.intersects(other)) {
-                    box.moveLeft(other.right() + 4);
-                    moved = true;
-                }
+        QRectF box = metrics.boundingRect(QString::number(i + 1)).translated(b.topLeft() + QPointF(2, -4));
+        for (int step = 0; step < 8; ++step) {
+            auto other = std::find_if(m_numbers.begin(), m_numbers.end(), [&](const QRectF &o) { return box.intersects(o); });
+            if (other == m_numbers.end())
+                break;
+            box.moveLeft(other->right() + 4);
         }
-        placed.push_back(box);
+        m_numbers.push_back(box);
+    }
+}
+
+void SectionPreview::paintEvent(QPaintEvent *)
+{
+    prepare();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QTransform t = transform();
+    p.setTransform(t);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < int(m_sections.size()); ++i) {
+        const bool bordered = size_t(i) < m_bordered.size() && m_bordered[size_t(i)];
+        p.setBrush(i == m_selected ? QColor(255, 200, 120) : bordered ? QColor(214, 240, 214) : QColor(225, 232, 240));
+        p.drawPath(m_paths[size_t(i)]);
+    }
+    p.resetTransform();
+    p.drawImage(0, 0, m_lines);
+    // Openings of lines left open.
+    p.setPen(QPen(QColor(220, 0, 0), 2));
+    p.setBrush(Qt::NoBrush);
+    for (const fx::dxf::ClosedGap &g : m_openings)
+        p.drawEllipse(t.map(QPointF(g.x, g.y)), 7, 7);
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    const QFontMetricsF metrics(f);
+    for (int i = 0; i < int(m_sections.size()); ++i) {
         p.setPen(i == m_selected ? QColor(190, 80, 0) : QColor(40, 80, 160));
-        p.drawText(box.bottomLeft() - QPointF(0, metrics.descent()), number);
+        p.drawText(m_numbers[size_t(i)].bottomLeft() - QPointF(0, metrics.descent()), QString::number(i + 1));
     }
 }
 
 void SectionPreview::mousePressEvent(QMouseEvent *e)
 {
     const int i = sectionAt(e->position());
-    if (i >= 0)
+    if (i >= 0) {
         select(i);
+        emit clicked(i, e->position());
+    }
 }
 
 void SectionPreview::mouseDoubleClickEvent(QMouseEvent *e)
@@ -146,45 +199,72 @@ void SectionPreview::mouseDoubleClickEvent(QMouseEvent *e)
 
 // ---- dialog -----------------------------------------------------------------
 
+namespace {
+
+QLabel *noteLabel(QWidget *parent, const QString &name, const QString &text, const QColor &colour)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+    return label;
+}
+
+} // namespace
+
 PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent,
-                                     const QString &unit, const std::vector<std::pair<int, int>> &overlaps,
-                                     const fx::dxf::SectionChoices *choices)
+                                     const PickNotes &notes)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPickSection"));
     setWindowTitle(QStringLiteral("选择截面"));
     auto *layout = new QVBoxLayout(this);
+    const fx::dxf::SectionChoices *choices = notes.choices;
     const bool twoWay = choices && !choices->twoWay.empty();
     QString text = twoWay ? QStringLiteral("图中的轮廓按两种读法共有 %1 个截面,请单击要计算的截面:").arg(sections.size())
                           : QStringLiteral("图中有 %1 个封闭截面,请单击要计算的截面:").arg(sections.size());
-    if (!unit.isEmpty())
-        text = unit + QLatin1Char('\n') + text;
+    if (!notes.unit.isEmpty())
+        text = notes.unit + QLatin1Char('\n') + text;
     auto *prompt = new QLabel(text, this);
     prompt->setObjectName(QStringLiteral("Label1"));
     layout->addWidget(prompt);
-    // Outlines drawn over each other: the sections are named, since a
-    // section measured from them is not the one drawn.
+    // Every mark a section has, for its list item.
+    std::vector<QStringList> marks(sections.size());
     // An outline that reads two ways: both readings are listed, each section
     // naming its own.
-    std::vector<QStringList> marks(sections.size());
+    std::vector<QString> readingOf(sections.size());
     std::vector<bool> bordered(sections.size(), false);
     if (twoWay) {
         const ReadingTexts readings = DescribeReadings(*choices);
-        auto *note = new QLabel(readings.notes.join(QLatin1Char('\n')), this);
-        note->setObjectName(QStringLiteral("Label3"));
-        note->setWordWrap(true);
-        QPalette pal = note->palette();
-        pal.setColor(QPalette::WindowText, QColor(0, 0, 160));
-        note->setPalette(pal);
-        layout->addWidget(note);
+        layout->addWidget(noteLabel(this, QStringLiteral("Label3"), readings.notes.join(QLatin1Char('\n')), QColor(0, 0, 160)));
         for (size_t i = 0; i < sections.size() && i < size_t(readings.sections.size()); ++i) {
-            if (!readings.sections[qsizetype(i)].isEmpty())
-                marks[i] << readings.sections[qsizetype(i)];
+            readingOf[i] = readings.sections[qsizetype(i)];
+            if (!readingOf[i].isEmpty())
+                marks[i] << readingOf[i];
             bordered[i] = choices->sections[i].reading == fx::dxf::Reading::OneLine;
         }
     }
+    // Lines left open: how many and where they nearly close; a section
+    // inside one is named in red, as it may be that outline's chamber.
+    std::vector<fx::dxf::ClosedGap> openings;
+    if (notes.open && !notes.open->empty()) {
+        layout->addWidget(noteLabel(this, QStringLiteral("Label4"), OpenChainsNote(*notes.open), QColor(120, 60, 0)));
+        std::vector<bool> marked(notes.open->size(), false);
+        for (int k : notes.inOpen)
+            if (k >= 0)
+                marked[size_t(k)] = true;
+        for (size_t k = 0; k < notes.open->size(); ++k)
+            if (marked[k] || (*notes.open)[k].nearlyClosed())
+                for (const fx::dxf::ClosedGap &g : (*notes.open)[k].outline.gaps)
+                    if (openings.size() < 200)
+                        openings.push_back(g);
+    }
+    // Outlines drawn over each other: the sections are named, since a
+    // section measured from them is not the one drawn.
     QStringList warnings;
-    for (const auto &[a, b] : overlaps) {
+    for (const auto &[a, b] : notes.overlaps) {
         if (a == b) {
             warnings << QStringLiteral("截面 %1 的孔超出了它的外轮廓,请检查图形。").arg(a + 1);
             marks[size_t(a)] << QStringLiteral("孔超出外轮廓");
@@ -194,23 +274,32 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
             marks[size_t(b)] << QStringLiteral("与截面 %1 交叠").arg(a + 1);
         }
     }
-    if (!warnings.isEmpty()) {
-        auto *warning = new QLabel(warnings.join(QLatin1Char('\n')), this);
-        warning->setObjectName(QStringLiteral("Label2"));
-        QPalette pal = warning->palette();
-        pal.setColor(QPalette::WindowText, QColor(190, 0, 0));
-        warning->setPalette(pal);
-        layout->addWidget(warning);
-    }
+    for (size_t i = 0; i < sections.size() && i < notes.inOpen.size(); ++i)
+        if (notes.inOpen[i] >= 0 && notes.open) {
+            warnings << InOpenChainWarning(int(i) + 1, (*notes.open)[size_t(notes.inOpen[i])]);
+            marks[i] << QStringLiteral("在未闭合的线内");
+        }
+    if (!warnings.isEmpty())
+        layout->addWidget(noteLabel(this, QStringLiteral("Label2"), warnings.join(QLatin1Char('\n')), QColor(190, 0, 0)));
     m_preview = new SectionPreview(drawing, sections, this);
     m_preview->setBorderReadings(bordered);
+    m_preview->setOpenings(std::move(openings));
     layout->addWidget(m_preview);
+    m_picked = new QLabel(QStringLiteral("尚未选择截面。"), this);
+    m_picked->setObjectName(QStringLiteral("Label5"));
+    m_picked->setWordWrap(true);
+    m_picked->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for the longest it says (a click in a hole: three lines), so the dialog keeps its size.
+    m_picked->setMinimumHeight(m_picked->fontMetrics().lineSpacing() * 3 + 4);
+    layout->addWidget(m_picked);
     auto *row = new QHBoxLayout;
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("cboSection"));
+    QStringList items;
     for (size_t i = 0; i < sections.size(); ++i)
-        m_list->addItem(QStringLiteral("截面 %1  %2  面积 %3").arg(i + 1).arg(sizeText(sections[i].bounds()), BoxText(sections[i].area()))
-                        + (marks[i].isEmpty() ? QString() : QStringLiteral("  (%1)").arg(marks[i].join(QStringLiteral(",")))));
+        items << QStringLiteral("截面 %1  %2  面积 %3").arg(i + 1).arg(sizeText(sections[i].bounds()), BoxText(sections[i].area()))
+                     + (marks[i].isEmpty() ? QString() : QStringLiteral("  (%1)").arg(marks[i].join(QStringLiteral(","))));
+    m_list->addItems(items);
     m_list->setCurrentIndex(-1);
     row->addWidget(m_list, 1);
     m_ok = new QPushButton(QStringLiteral("确 定"), this);
@@ -222,12 +311,35 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     row->addWidget(m_ok);
     row->addWidget(cancel);
     layout->addLayout(row);
+    // The longest item would widen the dialog beyond the preview.
+    m_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_list->setMinimumContentsLength(20);
     setFixedSize(sizeHint());
 
+    // Which section is chosen, with its reading.
+    auto describe = [&sections, readingOf](int i) {
+        QString t = QStringLiteral("已选截面 %1: %2  面积 %3").arg(i + 1).arg(sizeText(sections[size_t(i)].bounds()), BoxText(sections[size_t(i)].area()));
+        if (!readingOf[size_t(i)].isEmpty())
+            t += QStringLiteral("  (%1)").arg(readingOf[size_t(i)]);
+        return t;
+    };
     connect(m_list, &QComboBox::currentIndexChanged, m_preview, &SectionPreview::select);
-    connect(m_preview, &SectionPreview::selectedChanged, this, [this](int i) {
+    connect(m_preview, &SectionPreview::selectedChanged, this, [this, describe](int i) {
         m_list->setCurrentIndex(i);
         m_ok->setEnabled(i >= 0);
+        m_picked->setText(i >= 0 ? describe(i) : QStringLiteral("尚未选择截面。"));
+    });
+    // A click that picks a solid section lying in a hole of another section
+    // offered (a tube's chamber read as a section of its own) says so: the
+    // section chosen is not the one around.
+    connect(m_preview, &SectionPreview::clicked, this, [this, describe, &sections](int i, const QPointF &pos) {
+        QString t = describe(i);
+        if (const int around = m_preview->holeAt(pos); around >= 0 && around != i && sections[size_t(i)].holes.empty())
+            t += QStringLiteral("\n单击处在截面 %1(%2)的孔内,选中的是孔里的截面 %3;要计算截面 %1,请单击它的壁或在列表中选择。")
+                     .arg(around + 1)
+                     .arg(sizeText(sections[size_t(around)].bounds()))
+                     .arg(i + 1);
+        m_picked->setText(t);
     });
     connect(m_preview, &SectionPreview::activated, this, &QDialog::accept);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -258,13 +370,14 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         warn(fx::dxf::tooLargeMessage(path, size));
         return false;
     }
-    // Reading and joining a large drawing's lines into outlines take a
-    // while: a window shows how far they are (reading the first half, joining
-    // the second) and lets the user cancel, the form left as it was.
+    // Reading a large drawing, joining its lines into outlines and nesting
+    // them take a while: a window shows how far they are and lets the user
+    // cancel, the form left as it was.
     fx::ProgressWindow progress(QStringLiteral("型材计算"));
+    auto stage = [&](double from, double to) { return [&progress, from, to](double done) { progress.report(from + (to - from) * done); }; };
     fx::dxf::Drawing drawing;
     try {
-        drawing = fx::dxf::readFile(path, [&](double done) { progress.report(done / 2); });
+        drawing = fx::dxf::readFile(path, stage(0, 0.3));
     } catch (const fx::dxf::DxfError &e) {
         progress.hide();
         warn(QStringLiteral("图形文件读取失败:") + e.message());
@@ -279,30 +392,56 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         fx::dxf::scale(drawing, millimetres);
     // Every reading of the drawing is offered: where an outline may be a
     // profile's wall or a border drawn around sections, the dialog shows.
+    fx::dxf::Outlines lines;
     fx::dxf::SectionChoices choices;
+    std::vector<fx::dxf::Region> sections;
+    std::vector<std::pair<int, int>> overlaps;
+    std::vector<int> inOpen;
     try {
-        choices = fx::dxf::sectionChoices(
-            fx::dxf::closedLoops(drawing, {}, [&](double done) { progress.report(0.5 + done / 2); }));
+        lines = fx::dxf::outlines(drawing, {}, stage(0.3, 0.6));
+        choices = fx::dxf::sectionChoices(lines.loops, -1, stage(0.6, 0.9));
+        if (choices.sections.empty()) {
+            progress.hide();
+            QString text = QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。");
+            if (const QString open = OpenChainsNote(lines.open); !open.isEmpty())
+                text += QLatin1Char('\n') + open;
+            warn(text);
+            return false;
+        }
+        // The dialog lists every section: a drawing of more than it can
+        // offer is no section drawing (a sheet of parts, a pattern).
+        if (choices.sections.size() > kMaxOfferedSections) {
+            progress.hide();
+            warn(QStringLiteral("图形中读出 %1 个截面,多于一次可以列出的 %2 个。\n请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。")
+                     .arg(choices.sections.size())
+                     .arg(kMaxOfferedSections));
+            return false;
+        }
+        sections.reserve(choices.sections.size());
+        for (const fx::dxf::SectionChoice &c : choices.sections)
+            sections.push_back(c.region);
+        overlaps = fx::dxf::overlappingSections(sections, -1, stage(0.9, 0.97));
+        progress.report(0.97);
+        inOpen = fx::dxf::sectionsInOpenChains(sections, lines.open);
         progress.hide();
     } catch (const fx::WorkCancelled &) {
         return false;
     } catch (const fx::dxf::DxfError &e) {
         progress.hide();
-        warn(e.message()); // too many loose lines to be a section drawing
+        warn(e.message()); // too many pieces to be a section drawing
         return false;
     }
-    std::vector<fx::dxf::Region> sections;
-    sections.reserve(choices.sections.size());
-    for (const fx::dxf::SectionChoice &c : choices.sections)
-        sections.push_back(c.region);
-    if (sections.empty()) {
-        warn(QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。"));
-        return false;
-    }
+    // One section alone is measured at once, unless the user must see
+    // something first: outlines drawn over each other, the section lying
+    // inside a line left open (the chamber of an outline not closed), or an
+    // outline left open by a gap (what it encloses is not what was drawn).
     size_t index = 0;
-    const std::vector<std::pair<int, int>> overlaps = fx::dxf::overlappingSections(sections);
-    if (sections.size() > 1 || !overlaps.empty()) {
-        PickSectionDialog dlg(drawing, sections, form, UnitNote(drawing.insUnits), overlaps, &choices);
+    const bool insideOpen = std::any_of(inOpen.begin(), inOpen.end(), [](int k) { return k >= 0; });
+    const bool nearlyClosed = std::any_of(lines.open.begin(), lines.open.end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); });
+    const bool picked = sections.size() > 1 || !overlaps.empty() || insideOpen || nearlyClosed;
+    if (picked) {
+        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen};
+        PickSectionDialog dlg(drawing, sections, form, notes);
         if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
             return false;
         index = size_t(dlg.selected());
@@ -350,7 +489,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         t.next->setEnabled(true);
 
     // What the user should know about how the drawing was read.
-    const QString notice = MeasureNotice(drawing.insUnits, sections[index]);
+    const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open);
     if (!notice.isEmpty())
         fx::ui().messageBox(notice, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
     if (measured) {

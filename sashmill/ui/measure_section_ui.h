@@ -7,6 +7,8 @@
 #include "platform/dxf/dxf.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QPainterPath>
 #include <QWidget>
 
 class QComboBox;
@@ -45,6 +47,10 @@ struct MeasuredSection {
 // True when a section was measured into the form (described in *measured).
 bool MeasureSection(QWidget *form, const MeasureTargets &targets, MeasuredSection *measured = nullptr);
 
+// The most sections the pick dialog offers: a drawing with more (a sheet of
+// parts, a pattern) is refused with a message, the form left as it was.
+constexpr size_t kMaxOfferedSections = 2000;
+
 // The preview of a drawing's sections: a click on a section selects it.
 class SectionPreview : public QWidget {
     Q_OBJECT
@@ -54,11 +60,17 @@ public:
     void select(int index);
     // The sections read with a border line left out, filled in another colour.
     void setBorderReadings(std::vector<bool> bordered) { m_bordered = std::move(bordered); update(); }
+    // Openings of lines left open, marked with a red ring.
+    void setOpenings(std::vector<fx::dxf::ClosedGap> openings) { m_openings = std::move(openings); update(); }
     // The section under a point of the widget, -1 when none.
     int sectionAt(const QPointF &pos) const;
+    // The smallest other section in one of whose holes the point lies
+    // (a click in a tube's chamber read as a section of its own), -1 when none.
+    int holeAt(const QPointF &pos) const;
 
 signals:
     void selectedChanged(int index);
+    void clicked(int index, const QPointF &pos); // a click that selected a section
     void activated(int index); // double click on a section
 
 protected:
@@ -68,32 +80,52 @@ protected:
 
 private:
     QTransform transform() const;
+    QPointF drawingPoint(const QPointF &pos, bool *ok) const;
+    void prepare(); // the lines' picture, the sections' paths and the numbers' places, once
     const fx::dxf::Drawing &m_drawing;
     const std::vector<fx::dxf::Region> &m_sections;
     QRectF m_window;
     std::vector<bool> m_bordered;
+    std::vector<fx::dxf::ClosedGap> m_openings;
     int m_selected = -1;
+    bool m_prepared = false;
+    QImage m_lines;
+    std::vector<QPainterPath> m_paths;
+    std::vector<QRectF> m_numbers;
+};
+
+// What the pick dialog says about the drawing besides its sections.
+struct PickNotes {
+    QString unit; // a line on the drawing's unit shown above the prompt (see UnitNote)
+    // Sections whose outlines cross (fx::dxf::overlappingSections), named
+    // under the prompt and in the list.
+    std::vector<std::pair<int, int>> overlaps;
+    // The readings the sections come from (fx::dxf::sectionChoices, the
+    // sections being its regions), explained under the prompt and named in the list.
+    const fx::dxf::SectionChoices *choices = nullptr;
+    // The lines left open (fx::dxf::outlines) and, for each section, the one
+    // it lies in (fx::dxf::sectionsInOpenChains): named under the prompt, the
+    // sections inside one in red and in the list.
+    const std::vector<fx::dxf::OpenChain> *open = nullptr;
+    std::vector<int> inOpen;
 };
 
 // "选择截面": the drawing with its sections; OK once one is chosen, by a
-// click in the preview or from the list.
+// click in the preview or from the list. The line under the preview says
+// which section is chosen and, for a click in a hole of another section
+// offered, which one that is.
 class PickSectionDialog : public QDialog {
     Q_OBJECT
 public:
-    // unit: a line on the drawing's unit shown above the prompt (see unitNote);
-    // overlaps: sections whose outlines cross (fx::dxf::overlappingSections),
-    // named under the prompt and in the list; choices: the readings the
-    // sections come from (fx::dxf::sectionChoices, sections being its
-    // regions), explained under the prompt and named in the list.
     PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent = nullptr,
-                      const QString &unit = QString(), const std::vector<std::pair<int, int>> &overlaps = {},
-                      const fx::dxf::SectionChoices *choices = nullptr);
+                      const PickNotes &notes = {});
     int selected() const { return m_preview->selected(); }
     SectionPreview *preview() const { return m_preview; }
 
 private:
     SectionPreview *m_preview = nullptr;
     QComboBox *m_list = nullptr;
+    QLabel *m_picked = nullptr;
     QPushButton *m_ok = nullptr;
 };
 

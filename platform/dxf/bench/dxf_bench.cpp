@@ -133,20 +133,62 @@ void insertDrawing(benchmark::State &state, const QByteArray &bytes)
 }
 
 // What 型材计算 does with a drawing: parse it, join its outlines (or refuse
-// it), nest them into sections and look for overlaps.
+// it), read its sections every way, and (when the pick dialog can list them:
+// at most 2000, Sashmill's kMaxOfferedSections) look for overlaps and for
+// sections inside lines left open.
 void measureDrawing(benchmark::State &state, const QByteArray &bytes)
 {
     for (auto _ : state) {
         const Drawing d = parse(bytes);
         try {
-            const std::vector<Region> rs = regions(closedLoops(d));
-            state.counters["sections"] = double(rs.size());
-            benchmark::DoNotOptimize(overlappingSections(rs).size());
+            const Outlines o = outlines(d);
+            const SectionChoices choices = sectionChoices(o.loops);
+            state.counters["sections"] = double(choices.sections.size());
+            if (choices.sections.size() <= 2000) {
+                std::vector<Region> rs;
+                for (const SectionChoice &c : choices.sections)
+                    rs.push_back(c.region);
+                benchmark::DoNotOptimize(overlappingSections(rs).size());
+                benchmark::DoNotOptimize(sectionsInOpenChains(rs, o.open).size());
+            }
         } catch (const DxfError &) {
             state.counters["sections"] = -1; // refused
         }
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// 100,000 closed outlines (about 12 MB): kind 0 squares 8 × 6 side by side
+// in a grid, kind 1 the same as 50,000 tubes (each square with a hole),
+// kind 2 squares one inside the other (100,000 deep), kind 3 a sheet border
+// with a title block around 49,998 tubes and the title block's line.
+QByteArray closedOutlines(int kind)
+{
+    QByteArray out("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n");
+    auto square = [&](double x0, double y0, double x1, double y1) {
+        out += "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n";
+        for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
+            out += "10\n" + QByteArray::number(x, 'f', 2) + "\n20\n" + QByteArray::number(y, 'f', 2) + "\n";
+    };
+    constexpr int n = 100000;
+    if (kind == 3) {
+        square(-10, -100, 2510, 2010);
+        square(2010, -100, 2510, -10);
+        out += "0\nLINE\n8\n0\n10\n2010\n20\n-50\n11\n2510\n21\n-50\n";
+    }
+    for (int i = 0; i < (kind == 3 ? n - 4 : n); ++i) {
+        if (kind == 2) {
+            square(-i * 0.5, -i * 0.5, 8 + i * 0.5, 6 + i * 0.5);
+            continue;
+        }
+        const int cell = kind == 0 ? i : i / 2;
+        const double x = (cell % 250) * 10.0, y = (cell / 250) * 10.0;
+        if (kind == 0 || i % 2 == 0)
+            square(x, y, x + 8, y + 6);
+        else
+            square(x + 1, y + 1, x + 7, y + 5);
+    }
+    return out + "0\nENDSEC\n0\nEOF\n";
 }
 
 } // namespace
@@ -160,6 +202,11 @@ BENCHMARK(BM_InsertExplodedHatch)->Unit(benchmark::kMillisecond);
 
 static void BM_MeasureExplodedHatch(benchmark::State &state) { measureDrawing(state, explodedHatch()); }
 BENCHMARK(BM_MeasureExplodedHatch)->Unit(benchmark::kMillisecond);
+
+// 型材计算 on 100,000 closed outlines: refused or measured (the pick dialog
+// refuses more than 2000 sections).
+static void BM_MeasureClosedOutlines(benchmark::State &state) { measureDrawing(state, closedOutlines(int(state.range(0)))); }
+BENCHMARK(BM_MeasureClosedOutlines)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_InsertNearLimitDrawing(benchmark::State &state)
 {

@@ -13,7 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         const Drawing d = parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
         d.bounds();
-        const SectionChoices choices = sectionChoices(d);
+        const Outlines o = outlines(d);
+        const SectionChoices choices = sectionChoices(o.loops);
+        std::vector<Region> sections;
+        for (const SectionChoice &c : choices.sections)
+            sections.push_back(c.region);
+        sectionsInOpenChains(sections, o.open);
         for (size_t i = 0; i < choices.sections.size() && i < 8; ++i) {
             const Region &r = choices.sections[i].region;
             const MassProperties m = massProperties(r);

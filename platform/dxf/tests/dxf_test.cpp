@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
 
 using namespace fx::dxf;
 
@@ -39,37 +40,65 @@ Drawing writeWithEzdxf(const QString &name, const QString &body)
     return readFile(path);
 }
 
+// Runs a Python snippet that writes drawings into a scratch folder of the
+// given name, with ezdxf imported, `folder` set to the folder and
+// rect(msp, x0, y0, x1, y1) drawing a closed rectangle. Gives the folder.
+QString writeDrawings(const QString &name, const QString &body)
+{
+    const QString dir = scratch(name);
+    QDir().mkpath(dir);
+    const QString code = QStringLiteral("import sys, ezdxf\nfolder = sys.argv[1]\n"
+                                        "def rect(msp, x0, y0, x1, y1):\n"
+                                        "    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)\n") +
+        body;
+    const auto run = fx::shelltest::runPython(code, {dir});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return dir;
+}
+
 Drawing fromText(const char *text) { return parse(QByteArray(text)); }
 
 // Composite section of rectangles (x0, y0, x1, y1), by the parallel-axis
-// theorem: the closed formulas the reader's integration is checked against.
+// theorem: the closed formulas the reader's integration is checked against;
+// hollow sections of rectangles added (sign +1) and taken away (−1).
+struct SignedRect {
+    double sign, x0, y0, x1, y1;
+};
 struct Rect {
     double x0, y0, x1, y1;
 };
 struct Expected {
     double area, cx, cy, ixx, iyy, ixy;
 };
-Expected composite(std::initializer_list<Rect> rects)
+Expected compositeOf(const std::vector<SignedRect> &rects)
 {
     Expected e{};
     double sx = 0, sy = 0;
-    for (const Rect &r : rects) {
-        const double a = (r.x1 - r.x0) * (r.y1 - r.y0);
+    for (const SignedRect &r : rects) {
+        const double a = r.sign * (r.x1 - r.x0) * (r.y1 - r.y0);
         e.area += a;
         sx += a * (r.x0 + r.x1) / 2;
         sy += a * (r.y0 + r.y1) / 2;
     }
     e.cx = sx / e.area;
     e.cy = sy / e.area;
-    for (const Rect &r : rects) {
-        const double w = r.x1 - r.x0, h = r.y1 - r.y0, a = w * h;
+    for (const SignedRect &r : rects) {
+        const double w = r.x1 - r.x0, h = r.y1 - r.y0, a = r.sign * w * h;
         const double dx = (r.x0 + r.x1) / 2 - e.cx, dy = (r.y0 + r.y1) / 2 - e.cy;
-        e.ixx += w * h * h * h / 12 + a * dy * dy;
-        e.iyy += h * w * w * w / 12 + a * dx * dx;
+        e.ixx += r.sign * w * h * h * h / 12 + a * dy * dy;
+        e.iyy += r.sign * h * w * w * w / 12 + a * dx * dx;
         e.ixy += a * dx * dy;
     }
     return e;
 }
+Expected composite(std::initializer_list<Rect> rects)
+{
+    std::vector<SignedRect> all;
+    for (const Rect &r : rects)
+        all.push_back({1, r.x0, r.y0, r.x1, r.y1});
+    return compositeOf(all);
+}
+Expected hollow(std::initializer_list<SignedRect> rects) { return compositeOf(rects); }
 
 void expectNear(double actual, double expected, const char *what, const std::string &shape)
 {
@@ -267,6 +296,50 @@ TEST(DxfSection, OutlinesNestIntoSectionsWithHoles)
     EXPECT_FALSE(rs[0].contains(53, 11));
 }
 
+// Many outlines nest as a few do (the nesting looks only at outlines filed
+// near each other): 3,000 cells each holding one to five squares one inside
+// the other, 90, 70, 50, 30 and 10 wide, give by depth a solid 90 (8100), a
+// ring 90 − 70 (3200), a ring and a solid 50 (2500), two rings (3200, 1600),
+// two rings and a solid 10 (100); the first cell also holds a tube a
+// hundredth wide, whose hole is a hole of the 90 and whose island is a
+// section. Reading reports its progress, and a report that throws stops it.
+TEST(DxfSection, ManyOutlinesNestAsFewDo)
+{
+    std::vector<Loop> loops;
+    auto square = [&](double cx, double cy, double s) {
+        loops.push_back(Loop{{{cx - s / 2, cy - s / 2, 0}, {cx + s / 2, cy - s / 2, 0}, {cx + s / 2, cy + s / 2, 0}, {cx - s / 2, cy + s / 2, 0}}});
+    };
+    constexpr int kCells = 3000;
+    std::multiset<double> expected;
+    for (int i = 0; i < kCells; ++i) {
+        const double cx = (i % 60) * 100 + 50, cy = (i / 60) * 100 + 50;
+        const int depth = i % 5 + 1;
+        for (int k = 0; k < depth; ++k)
+            square(cx, cy, 90 - 20 * k);
+        const double sizes[] = {90, 70, 50, 30, 10};
+        for (int k = 0; k < depth; k += 2)
+            expected.insert(sizes[k] * sizes[k] - (k + 1 < depth ? sizes[k + 1] * sizes[k + 1] : 0));
+    }
+    square(20, 20, 0.02);
+    square(20, 20, 0.01);
+    expected.erase(expected.find(8100));
+    expected.insert(8100 - 0.0004);
+    expected.insert(0.0001);
+    std::reverse(loops.begin(), loops.end()); // no help from the order drawn
+    std::vector<double> reports;
+    const std::vector<Region> rs = regions(loops, -1, [&](double done) { reports.push_back(done); });
+    ASSERT_EQ(rs.size(), expected.size());
+    std::multiset<double> got;
+    for (const Region &r : rs)
+        got.insert(std::round(r.area() * 1e6) / 1e6);
+    EXPECT_EQ(got, expected);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_LE(reports.back(), 1);
+    struct Stop {};
+    EXPECT_THROW(sectionChoices(loops, -1, [](double done) { if (done > 0.3) throw Stop{}; }), Stop);
+}
+
 // A hollow profile keeps its wall whatever lies in its chamber, and a sheet
 // border is never silently a section: an outermost outline free of the
 // outlines inside it, one of which holds outlines of its own, reads two ways
@@ -294,31 +367,25 @@ TEST(DxfSection, OutlinesNestIntoSectionsWithHoles)
 //     the inner one less the tube: 110800 − 2400 = 108400.
 TEST(DxfSection, ProfilesKeepTheirWallAndBordersReadBothWays)
 {
-    const QString dir = scratch(QStringLiteral("chambers"));
-    QDir().mkpath(dir);
-    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
-import sys, ezdxf
+    const QString dir = writeDrawings(QStringLiteral("chambers"), QStringLiteral(R"PY(
 for inside in ("bar", "liner", "port"):
     for border in (0, 1, 2):
         doc = ezdxf.new("R2000", units=4)
         msp = doc.modelspace()
-        def rect(x0, y0, x1, y1):
-            msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
         if border >= 1:
-            rect(0, 0, 420, 297)
+            rect(msp, 0, 0, 420, 297)
             msp.add_text("截面图", dxfattribs={"height": 5}).set_placement((300, 20))
         if border == 2:
-            rect(10, 10, 410, 287)
-        rect(100, 100, 160, 140); rect(102, 102, 158, 138)
+            rect(msp, 10, 10, 410, 287)
+        rect(msp, 100, 100, 160, 140); rect(msp, 102, 102, 158, 138)
         if inside == "bar":
-            rect(120, 115, 140, 125)
+            rect(msp, 120, 115, 140, 125)
         elif inside == "liner":
-            rect(104, 104, 156, 136); rect(106, 106, 154, 134)
+            rect(msp, 104, 104, 156, 136); rect(msp, 106, 106, 154, 134)
         else:
             msp.add_circle((110, 110), 2.5)
-        doc.saveas("%s/%s%d.dxf" % (sys.argv[1], inside, border))
-)PY"), {dir});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        doc.saveas("%s/%s%d.dxf" % (folder, inside, border))
+)PY"));
 
     constexpr double port = kPi * 2.5 * 2.5;
     using R = Reading;
@@ -425,6 +492,122 @@ for inside in ("bar", "liner", "port"):
     EXPECT_DOUBLE_EQ(rings.sections[2].region.area(), 6400 - 3600);
     EXPECT_EQ(rings.sections[3].reading, R::OneLine);
     EXPECT_DOUBLE_EQ(rings.sections[3].region.area(), 1600);
+}
+
+// Sheets as a drawing office sends them: a border of one line or of two
+// whose title block (a closed outline with divider lines and texts) sits on
+// the border's bottom edge or in its corner, dimension lines (exploded into
+// lines, or as dimension entities), and a profile in the middle: a tube, a
+// window profile with its steel, a thermal-break profile. The profile's
+// outline with its holes is always among the sections offered, with the
+// figures worked by hand; the steel is offered too.
+//
+// By hand (parallel-axis theorem on the rectangles, mm, mm⁴):
+//   tube 60 × 40 × 2 at (100, 100): A = 2400 − 2016 = 384, Ix = 102272, Iy = 193152;
+//   window profile 70 × 50 at (100, 100) less its chambers 30 × 46 and
+//     34 × 46: A = 3500 − 1380 − 1564 = 556, centroid x 134.669,
+//     Ix = (70·50³ − 30·46³ − 34·46³)/12 = 210041.333, Iy = 327436.441;
+//   its steel 26 × 40 less 23 × 37: A = 1040 − 851 = 189, Ix = 41581.75, Iy = 21071.75;
+//   thermal-break profile: halves 30 × 40 × 2 at x 100 and 150 joined by
+//     strips 20 × 4 at y 104 and 132: A = 2·264 + 2·80 = 688, Ix = 149397.333,
+//     Iy = 409877.333, with three holes (the chambers and the space between the strips).
+TEST(DxfSection, ProfilesAreOfferedWhateverSurroundsThem)
+{
+    const QString dir = writeDrawings(QStringLiteral("sheets"), QStringLiteral(R"PY(
+def title_block(msp, x0, y0, x1, y1):
+    rect(msp, x0, y0, x1, y1)
+    h = (y1 - y0) / 3
+    msp.add_line((x0, y0 + h), (x1, y0 + h))
+    msp.add_line((x0, y0 + 2 * h), (x1, y0 + 2 * h))
+    msp.add_line((x0 + 50, y0), (x0 + 50, y1))
+    msp.add_text("设计", dxfattribs={"height": 3.5}).set_placement((x0 + 5, y0 + 3))
+    msp.add_text("型材截面图", dxfattribs={"height": 5}).set_placement((x0 + 60, y0 + 2 * h + 3))
+def tube(msp):
+    rect(msp, 100, 100, 160, 140); rect(msp, 102, 102, 158, 138)
+def window_profile(msp):
+    rect(msp, 100, 100, 170, 150); rect(msp, 102, 102, 132, 148); rect(msp, 134, 102, 168, 148)
+    rect(msp, 138, 105, 164, 145); rect(msp, 139.5, 106.5, 162.5, 143.5)
+def thermal_break(msp):
+    rect(msp, 100, 100, 130, 140); rect(msp, 102, 102, 128, 138)
+    rect(msp, 150, 100, 180, 140); rect(msp, 152, 102, 178, 138)
+    rect(msp, 130, 104, 150, 108); rect(msp, 130, 132, 150, 136)
+def dims(msp, explode):
+    for d in (msp.add_linear_dim(base=(100, 85), p1=(100, 100), p2=(160, 100)),
+              msp.add_linear_dim(base=(185, 100), p1=(160, 100), p2=(160, 140), angle=90)):
+        d.render()
+        if explode:
+            d.dimension.explode()
+for name, border, block, profile, explode in (
+        ("corner", 1, (240, 0, 420, 56), tube, True),
+        ("edge", 1, (120, 0, 300, 40), tube, False),
+        ("double", 2, (230, 10, 410, 66), tube, True),
+        ("steel", 1, (240, 0, 420, 56), window_profile, True),
+        ("break", 1, (240, 0, 420, 56), thermal_break, True)):
+    doc = ezdxf.new("R2000", units=4, setup=True)
+    msp = doc.modelspace()
+    rect(msp, 0, 0, 420, 297)
+    if border == 2:
+        rect(msp, 10, 10, 410, 287)
+    title_block(msp, *block)
+    profile(msp)
+    dims(msp, explode)
+    doc.saveas("%s/%s.dxf" % (folder, name))
+)PY"));
+
+    const Expected tube = hollow({{1, 100, 100, 160, 140}, {-1, 102, 102, 158, 138}});
+    const Expected window = hollow({{1, 100, 100, 170, 150}, {-1, 102, 102, 132, 148}, {-1, 134, 102, 168, 148}});
+    const Expected steel = hollow({{1, 138, 105, 164, 145}, {-1, 139.5, 106.5, 162.5, 143.5}});
+    const Expected thermal = hollow({{1, 100, 100, 130, 140}, {-1, 102, 102, 128, 138}, {1, 150, 100, 180, 140}, {-1, 152, 102, 178, 138},
+                                        {1, 130, 104, 150, 108}, {1, 130, 132, 150, 136}});
+    // The hand figures above, against the formulas.
+    EXPECT_NEAR(window.iyy, 327436.441, 1e-3);
+    EXPECT_NEAR(thermal.ixx, 149397.333, 1e-3);
+    struct Offered {
+        QRectF bounds;
+        size_t holes;
+        Expected figures;
+    };
+    const QRectF tubeBox(100, 100, 60, 40);
+    const struct {
+        const char *file;
+        std::vector<Offered> offered;
+    } cases[] = {
+        {"corner", {{tubeBox, 1, tube}}},
+        {"edge", {{tubeBox, 1, tube}}},
+        {"double", {{tubeBox, 1, tube}}},
+        {"steel", {{QRectF(100, 100, 70, 50), 2, window}, {QRectF(138, 105, 26, 40), 1, steel}}},
+        {"break", {{QRectF(100, 100, 80, 40), 3, thermal}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Drawing d = readFile(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+        const SectionChoices got = sectionChoices(d);
+        ASSERT_EQ(got.twoWay, std::vector<QRectF>{QRectF(0, 0, 420, 297)});
+        for (const Offered &o : c.offered) {
+            const auto it = std::find_if(got.sections.begin(), got.sections.end(), [&](const SectionChoice &s) {
+                const QRectF b = s.region.bounds();
+                return std::abs(b.left() - o.bounds.left()) + std::abs(b.right() - o.bounds.right()) + std::abs(b.top() - o.bounds.top()) +
+                           std::abs(b.bottom() - o.bounds.bottom()) < 1e-9 &&
+                       s.region.holes.size() == o.holes;
+            });
+            ASSERT_NE(it, got.sections.end()) << o.bounds.width() << "x" << o.bounds.height();
+            expectProperties(massProperties(it->region), o.figures, c.file);
+        }
+        // The sections of the readings never overlap; the title block is offered as a section of its own.
+        std::vector<Region> all;
+        for (const SectionChoice &s : got.sections)
+            all.push_back(s.region);
+        EXPECT_TRUE(overlappingSections(all).empty());
+    }
+    // The tube's chamber is offered too, as read with the border as a
+    // profile's wall: the reading says so.
+    const SectionChoices corner = sectionChoices(readFile(dir + QStringLiteral("/corner.dxf")));
+    std::vector<std::pair<Reading, double>> readings;
+    for (const SectionChoice &s : corner.sections)
+        readings.push_back({s.reading, s.region.area()});
+    const double sheet = 420 * 297 - 180 * 56 - 2400;
+    EXPECT_EQ(readings, (std::vector<std::pair<Reading, double>>{
+                            {Reading::Wall, sheet}, {Reading::Wall, 2016}, {Reading::OneLine, 2400 - 2016}, {Reading::OneLine, 180 * 56}}));
 }
 
 // Outlines drawn over each other are named: two that cross, two that share
@@ -714,6 +897,113 @@ doc.saveas(path)
     }
 }
 
+// Lines that do not close are told, never dropped unseen: a 60 × 40 × 2
+// tube whose outer outline is four LINEs missing its top left corner by
+// 0.05, 0.2 or 1 mm, its chamber a closed polyline, alone (gaps up to
+// 60/1000 = 0.06 mm close) and in a 420 × 297 border with a title block
+// and its divider lines (up to 0.42 mm close). A gap that closes is named
+// on the tube; one that does not leaves an open chain that nearly closes,
+// with its opening, and the chamber alone lies inside it (in the border the
+// chamber is a hole of the border's section: the chain that nearly closes
+// is all there is to tell). Also: two corners missed, a side missing (a U,
+// no outline at all), a bar in the chamber.
+TEST(DxfSection, OpenLinesAreToldWithTheSectionsInsideThem)
+{
+    const QString dir = writeDrawings(QStringLiteral("open"), QStringLiteral(R"PY(
+def tube(msp, gap, second=0, side=False, bar=False):
+    msp.add_line((100, 100), (160, 100))
+    msp.add_line((160, 100), (160, 140))
+    if not side:
+        msp.add_line((160, 140), (100 + gap, 140))
+    msp.add_line((100, 140), (100, 100 + second))
+    rect(msp, 102, 102, 158, 138)
+    if bar:
+        rect(msp, 120, 115, 140, 125)
+for gap in ("0.05", "0.2", "1"):
+    for sheet in (0, 1):
+        doc = ezdxf.new("R2000", units=4)
+        msp = doc.modelspace()
+        if sheet:
+            rect(msp, 0, 0, 420, 297)
+            rect(msp, 240, 0, 420, 56)
+            msp.add_line((240, 28), (420, 28)); msp.add_line((290, 0), (290, 56))
+            msp.add_text("截面图", dxfattribs={"height": 5}).set_placement((300, 35))
+        tube(msp, float(gap))
+        doc.saveas("%s/gap%s_%d.dxf" % (folder, gap, sheet))
+for name, args in (("two", dict(gap=0.2, second=0.3)), ("side", dict(gap=0, side=True)), ("bar", dict(gap=0.2, bar=True))):
+    doc = ezdxf.new("R2000", units=4)
+    tube(doc.modelspace(), **args)
+    doc.saveas("%s/%s.dxf" % (folder, name))
+)PY"));
+
+    constexpr double kNone = -1;
+    const struct {
+        const char *file;
+        double closedGap;      // the gap named on the tube when it closes, else kNone
+        size_t lines;          // lines left open
+        double opening;        // the widest opening of the chain that nearly closes, else kNone
+        QPointF at;            // where it is
+        std::vector<double> inside; // areas of the sections inside it
+    } cases[] = {
+        {"gap0.05_0", 0.05, 0, kNone, {}, {}},
+        {"gap0.2_0", kNone, 1, 0.2, {100.1, 140}, {2016}},
+        {"gap1_0", kNone, 1, 1, {100.5, 140}, {2016}},
+        {"gap0.05_1", 0.05, 2, kNone, {}, {}},
+        {"gap0.2_1", 0.2, 2, kNone, {}, {}},
+        {"gap1_1", kNone, 3, 1, {100.5, 140}, {}},
+        // Two chains (the left line alone, the rest), missing two corners.
+        {"two", kNone, 2, 0.3, {100, 100.15}, {2016}},
+        // The chamber with the bar as its hole (as drawn, with no wall around).
+        {"bar", kNone, 1, 0.2, {100.1, 140}, {1816}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Drawing d = readFile(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+        const Outlines o = outlines(d);
+        std::vector<Region> rs;
+        for (const SectionChoice &choice : sectionChoices(o.loops).sections)
+            rs.push_back(choice.region);
+        const auto tube = std::find_if(rs.begin(), rs.end(), [](const Region &r) { return r.bounds() == QRectF(100, 100, 60, 40); });
+        if (c.closedGap != kNone) {
+            ASSERT_NE(tube, rs.end());
+            ASSERT_EQ(tube->gaps().size(), 1u);
+            EXPECT_NEAR(tube->gaps()[0].width, c.closedGap, 1e-9);
+            EXPECT_NEAR(tube->area(), 384, 0.05);
+        } else {
+            EXPECT_EQ(tube, rs.end());
+        }
+        int lines = 0, nearly = 0;
+        for (const OpenChain &chain : o.open) {
+            lines += chain.chains;
+            if (chain.nearlyClosed()) {
+                ++nearly;
+                EXPECT_NEAR(chain.widestGap().width, c.opening, 1e-9);
+                EXPECT_NEAR(chain.widestGap().x, c.at.x(), 1e-9);
+                EXPECT_NEAR(chain.widestGap().y, c.at.y(), 1e-9);
+            }
+        }
+        EXPECT_EQ(size_t(lines), c.lines);
+        EXPECT_EQ(nearly, c.opening == kNone ? 0 : 1);
+        std::vector<double> inside;
+        const std::vector<int> in = sectionsInOpenChains(rs, o.open);
+        ASSERT_EQ(in.size(), rs.size());
+        for (size_t i = 0; i < rs.size(); ++i)
+            if (in[i] >= 0) {
+                inside.push_back(rs[i].area());
+                EXPECT_TRUE(o.open[size_t(in[i])].nearlyClosed());
+            }
+        std::sort(inside.rbegin(), inside.rend());
+        EXPECT_EQ(inside, c.inside);
+    }
+    // A tube with a side missing is no outline that nearly closes, but its
+    // chamber lies inside it all the same.
+    const Outlines side = outlines(readFile(dir + QStringLiteral("/side.dxf")));
+    ASSERT_EQ(side.open.size(), 1u);
+    EXPECT_FALSE(side.open[0].nearlyClosed());
+    EXPECT_NEAR(side.open[0].widestGap().width, 60, 1e-9);
+    EXPECT_EQ(sectionsInOpenChains(regions(side.loops), side.open), std::vector<int>{0});
+}
+
 // Gaps are bridged where an outline's two ends face each other alone: a
 // rectangle with every corner missed is still measured, while loose strokes
 // lying near each other (a sketch, an exploded hatch), a ring of strokes that
@@ -770,21 +1060,33 @@ doc.saveas(path)
     struct Stop {};
     EXPECT_THROW(closedLoops(d, {}, [](double done) { if (done >= 0.5) throw Stop{}; }), Stop);
 
-    // More loose pieces than a section drawing has: refused, saying how many.
+    // More pieces than a section drawing has, loose lines and closed
+    // outlines alike: refused, saying how many; texts do not count.
     Drawing many;
-    for (size_t i = 0; i <= kMaxLoosePieces; ++i) {
+    for (size_t i = 0; i <= kMaxPieces; ++i) {
         Entity e;
-        e.vertices = {{double(i % 1000), double(i / 1000), 0}, {i % 1000 + 0.5, double(i / 1000), 0}};
+        if (i % 2) {
+            e.kind = EntityKind::Circle;
+            e.cx = double(i % 1000);
+            e.cy = double(i / 1000);
+            e.radius = 0.25;
+        } else {
+            e.vertices = {{double(i % 1000), double(i / 1000), 0}, {i % 1000 + 0.5, double(i / 1000), 0}};
+        }
         many.entities.push_back(e);
     }
+    Entity text;
+    text.kind = EntityKind::Text;
+    text.text = QStringLiteral("截面");
+    many.entities.push_back(text);
     try {
         closedLoops(many);
         ADD_FAILURE() << "not refused";
     } catch (const DxfError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("图形中有 100001 条散开的直线、圆弧和多段线,多于截面图形可有的 100000 条,不能从中找出截面。"));
+        EXPECT_EQ(e.message(), QStringLiteral("图形中有 100001 条直线、圆弧、多段线和圆,多于截面图形可有的 100000 条,不能从中找出截面。"));
     }
-    many.entities.pop_back();
-    EXPECT_TRUE(closedLoops(many).empty());
+    many.entities.erase(many.entities.end() - 2);
+    EXPECT_EQ(closedLoops(many).size(), kMaxPieces / 2);
 }
 
 // Outlines drawn side by side, sharing a piece of an edge, are one section
