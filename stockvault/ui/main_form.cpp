@@ -1,5 +1,7 @@
 #include "stockvault/ui/main_form.h"
 
+#include "common/gbk.h"
+
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/vb.h"
@@ -13,6 +15,7 @@
 #include "stockvault/ui/public_sub.h"
 #include "stockvault/ui/about_form.h"
 #include "stockvault/ui/dwg_form.h"
+#include "stockvault/ui/own_hand_over.h"
 #include "stockvault/ui/set_form.h"
 #include "stockvault/ui/toolbar_icons.h"
 #include "stockvault/ui/xld_item.h"
@@ -418,37 +421,12 @@ void MainForm::holdPresentTables()
     }
 }
 
-MainForm::HandOverCheck MainForm::checkHandOver(const QString &command)
-{
-    if (!shared().MyConn)
-        return HandOverCheck::Current;
-    fx::db::HandOverMark mark;
-    try {
-        mark = fx::db::handOverMark(*shared().MyConn);
-    } catch (const fx::VbError &) {
-        return HandOverCheck::Current;
-    }
-    if (mark.generation == shared().handOverGeneration)
-        return HandOverCheck::Current;
-    const QString file = shared().XdtFileName;
-    const bool fromFile = !file.isEmpty() && QFileInfo(file).isFile();
-    const QString source = mark.source.isEmpty() ? QStringLiteral("别的") : mark.source;
-    QString text = QStringLiteral("“%1”没有进行:报价数据表已被另一个程序换成了%2的数据%3,不再是本程序%4的数据。\n")
-                       .arg(command, source,
-                            mark.time.isEmpty() ? QString() : QStringLiteral("(%1)").arg(mark.time),
-                            fromFile ? QStringLiteral("打开的“%1”").arg(fx::shownPath(file)) : QStringLiteral("检索"));
-    text += fromFile ? QStringLiteral("是否重新打开“%1”?").arg(fx::shownPath(file)) : QStringLiteral("是否重新检索数据?");
-    return fx::ui().messageBox(text, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation) == fx::MsgAnswer::Yes
-               ? HandOverCheck::ReloadWanted
-               : HandOverCheck::Replaced;
-}
-
 bool MainForm::handOverCurrent(const QString &command)
 {
-    switch (checkHandOver(command)) {
-    case HandOverCheck::Current: return true;
-    case HandOverCheck::ReloadWanted: reloadJob(); return false;
-    case HandOverCheck::Replaced: return false;
+    switch (onOwnHandOver(command, HandOverUse::Read)) {
+    case HandOverRun::Done: return true;
+    case HandOverRun::ReloadWanted: reloadJob(); return false;
+    case HandOverRun::Refused: return false;
     }
     return false;
 }
@@ -474,23 +452,34 @@ void MainForm::SaveasFile()
 
 void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
 {
-    if (!handOverCurrent(title))
-        return;
-    if (shared().XdtFileName.isEmpty()) {
-        const QString name = chooseFileName(false, title, emptyMessage);
-        if (name.isEmpty())
-            return;
-        if (QFileInfo(name).isFile()
-            && fx::ui().messageBox(QStringLiteral("文件:") + name + QStringLiteral("已存在,是否将其覆盖?"), kTitle,
-                                   fx::MsgButtons::YesNo, fx::MsgIcon::Question)
-                   == fx::MsgAnswer::No)
-            return;
-        shared().XdtFileName = name;
-    }
     try {
-        if (!shared().MyConn)
-            throw fx::VbError::standard(91);
-        saveXdtFile(*shared().MyConn, shared().XdtFileName);
+        // Before the file dialog, so that nobody names a file for another job …
+        if (!handOverCurrent(title))
+            return;
+        QString file = shared().XdtFileName;
+        if (file.isEmpty()) {
+            const QString name = chooseFileName(false, title, emptyMessage);
+            if (name.isEmpty())
+                return;
+            if (QFileInfo(name).isFile()
+                && fx::ui().messageBox(QStringLiteral("文件:") + name + QStringLiteral("已存在,是否将其覆盖?"), kTitle,
+                                       fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+                       == fx::MsgAnswer::No)
+                return;
+            file = name;
+        }
+        // … and where the tables are read, after the dialog and the question:
+        // the check and the reading of the four tables are one transaction.
+        QByteArray bytes;
+        const HandOverRun run = onOwnHandOver(title, HandOverUse::Read, [&](fx::db::Connection &c) {
+            shared().XdtFileName = file;
+            bytes = xdtFileBytes(c);
+        });
+        if (run == HandOverRun::ReloadWanted)
+            reloadJob();
+        if (run != HandOverRun::Done)
+            return;
+        fx::writeFileOrThrow(file, bytes); // error 75 naming the file and why; the old file stays
     } catch (const fx::VbError &e) {
         message(QStringLiteral("保存文件出错:") + e.description(), fx::MsgIcon::Exclamation);
         return;
@@ -516,6 +505,7 @@ void MainForm::OpenFile(const QString &MyFileName)
 
 MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
 {
+    XdtLoad load;
     try {
         if (!shared().MyConn)
             throw fx::VbError::standard(91);
@@ -534,10 +524,10 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
                                    kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
                    == fx::MsgAnswer::No)
             return LoadResult::Declined;
-        const qint64 generation = loadXdtFile(*shared().MyConn, MyFileName);
-        shared().handOverGeneration = generation;
+        load = loadXdtFile(*shared().MyConn, MyFileName);
+        shared().handOverGeneration = load.generation;
         try {
-            fx::db::holdHandOver(*shared().MyConn, generation, MyFileName);
+            fx::db::holdHandOver(*shared().MyConn, load.generation, MyFileName);
         } catch (const fx::VbError &) {
         }
     } catch (const fx::VbError &e) {
@@ -548,6 +538,11 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
     auto *form = new DataForm;
     form->setWindowTitle(QStringLiteral("报价原始数据编辑-") + MyFileName);
     showFill(form);
+    // What of the file was not read (a later save would not write it back),
+    // and a file that may be cut short, are told before anything is saved.
+    const QString notes = xdtLoadNotes(MyFileName, load);
+    if (!notes.isEmpty())
+        message(notes, fx::MsgIcon::Exclamation);
     return LoadResult::Loaded;
 }
 

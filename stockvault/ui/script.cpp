@@ -144,9 +144,15 @@ void ScriptRunner::execute(const QStringList &args)
             QThread::msleep(20);
         }
         m_ui.record(QStringLiteral("waitfile ") + args[1]);
+    } else if (cmd == QLatin1String("answerwhen")) {
+        // A question that comes or not, as another program's timing decides.
+        needArgs(args, 2, 2, "answerwhen TEXT ANSWER");
+        m_ui.answerWhen(args[1], args[2]);
     } else {
         fail(QStringLiteral("未知命令 %1").arg(args.value(0)));
     }
+    // What a command left for later (a job to load again once it is over).
+    QCoreApplication::sendPostedEvents();
 }
 
 int ScriptRunner::run(const QString &script)
