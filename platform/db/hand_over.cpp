@@ -146,7 +146,7 @@ VbError handOverBusyError(Connection &c, const QString &what)
                                            .arg(what));
     return VbError(kDatabaseError, QStringLiteral("报价数据表正被另一个报价程序使用,等待%1秒后仍未放开,%2没有进行,"
                                                   "报价数据表保持原来的内容。运行中的报价程序:\n%3\n"
-                                                  "请等它做完手头的操作(例如关掉它正在等待输入的单价框)后再试。")
+                                                  "请等它做完正在进行的操作后再试。")
                                        .arg(seconds)
                                        .arg(what, handOverHoldersText(holders)));
 }

@@ -525,7 +525,7 @@ TEST_F(TwoPrograms, AnOpenThatWaitedInVainForTheTablesNamesTheProgramsThatHaveTh
     const QStringList b = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) + finishB(*p);
     const QString busy = QStringLiteral("msgbox 系统提示 | 打开文件出错:报价数据表正被另一个报价程序使用,等待10秒后仍未放开,"
                                         "打开文件“%1”没有进行,报价数据表保持原来的内容。运行中的报价程序:\\n进程 %2:文件“%3”\\n"
-                                        "请等它做完手头的操作(例如关掉它正在等待输入的单价框)后再试。 -> OK")
+                                        "请等它做完正在进行的操作后再试。 -> OK")
                              .arg(job2)
                              .arg(::getpid())
                              .arg(job1);
