@@ -221,24 +221,29 @@ bool DataForm::own(const QString &command, HandOverUse use, const std::function<
 
 void DataForm::tabClick()
 {
+    // The filter was the former tab's: it goes whether or not the new tab's
+    // rows can be read.
+    m_filter.clear();
+    setPanel(3, QString());
     const int t = currentTab();
     refresh(QStringLiteral("显示") + (t >= 0 && t <= 3 ? m_tab->tabText(t) : QString()));
 }
 
 void DataForm::refresh(const QString &command)
 {
-    m_filter.clear();
-    setPanel(3, QString());
     m_combo->hide();
-    OldRow = 1;
     if (QWidget *editor = loadedForm(QStringLiteral("LcForm")))
         unloadForm(editor);
     const int t = currentTab();
     if (t < 0 || t > 3)
         return;
-    // Refused, the grid keeps the rows it showed (rows of another job are
-    // never shown under this program's job).
-    own(command, HandOverUse::Read, [&](fx::db::Connection &) { fillTab(t, false); });
+    // Refused, the grid keeps the rows it showed and their filter (rows of
+    // another job are never shown under this program's job).
+    if (!own(command, HandOverUse::Read, [&](fx::db::Connection &) { fillTab(t, false); }))
+        return;
+    m_filter.clear();
+    setPanel(3, QString());
+    OldRow = 1;
     button(9)->setEnabled(t != 3);
 }
 
