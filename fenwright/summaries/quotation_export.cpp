@@ -198,15 +198,21 @@ void ExportQuotationData(qint16 scope)
         }
         db->commit();
         db->close();
-    } catch (const std::exception &e) {
+    } catch (const std::exception &caught) {
         // The faults found in the list the error interrupted stay reported.
         if (job)
             job->handOver();
-        reportJobError(e);
-        if (db && db->isOpen()) {
+        if (db && db->isOpen())
             db->rollback();
+        // A lock another program kept past the wait names the quotation
+        // programs that have the tables open (not "database is locked").
+        std::optional<fx::VbError> busy;
+        if (dynamic_cast<const fx::db::BusyError *>(&caught) && db && db->isOpen())
+            busy = fx::db::handOverBusyError(*db, QStringLiteral("报价数据导出"));
+        const std::exception &e = busy ? *busy : caught;
+        reportJobError(e);
+        if (db && db->isOpen())
             db->close();
-        }
         noteRolledBack(state().errors.ysErr, QStringLiteral("报价数据导出因错误中止(当前错误:%1),报价数据表保持运行前的内容:"
                                                             "本次标红的单元格没有导出。")
                                                  .arg(jobErrorDescription(e)));

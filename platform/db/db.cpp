@@ -1,6 +1,7 @@
 #include "db.h"
 #include "common/gbk.h"
 #include "common/paths.h"
+#include "common/save_file.h"
 #include "common/vb.h"
 
 #include <QAtomicInteger>
@@ -14,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace fx::db {
 
 namespace {
@@ -22,9 +25,6 @@ namespace {
 {
     throw VbError(kDatabaseError, message);
 }
-
-// How long a statement waits for another program's lock before it fails.
-constexpr int kBusyTimeoutMs = 10000;
 
 // What the user was doing with the database, as the message's first words:
 // the statement's first keyword tells a read from a write or a change of
@@ -43,11 +43,40 @@ QString actionOn(const QString &path, const QString &sql)
     return QStringLiteral("使用数据库“%1”").arg(shown);
 }
 
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant h = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+// A failed read or write of the database file by the system's reason, in the
+// words of a failed save (fx::saveErrorReason): a file that may grow no
+// further (a file-size limit) or a full disk is said to be one, where SQLite
+// reports both as a plain I/O error.
+QString fileErrorReason(int systemError)
+{
+    switch (systemError) {
+    case EFBIG:
+    case ENOSPC:
+    case EDQUOT:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EIO:
+        return fx::saveErrorReason(systemError);
+    default:
+        return QStringLiteral("读写数据库文件时出错");
+    }
+}
+
 // The database's failure in the user's words: by SQLite's result code, and
 // for the statement errors the programs can meet (a table or field the file
 // lacks, a value a column refuses) with the name SQLite gives. Anything
-// else keeps SQLite's own text after a Chinese lead.
-QString reasonOf(const QSqlError &error)
+// else keeps SQLite's own text after a Chinese lead. systemError is the
+// system's error number of the failed file access (0 when not known).
+QString reasonOf(const QSqlError &error, int systemError)
 {
     const QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
     bool numeric = false;
@@ -71,7 +100,7 @@ QString reasonOf(const QSqlError &error)
         case SQLITE_FULL:
             return QStringLiteral("磁盘已满");
         case SQLITE_IOERR:
-            return QStringLiteral("读写数据库文件时出错");
+            return fileErrorReason(systemError);
         case SQLITE_CANTOPEN:
             return QStringLiteral("无法打开数据库文件");
         case SQLITE_NOMEM:
@@ -105,9 +134,19 @@ QString reasonOf(const QSqlError &error)
     return QStringLiteral("数据库报告：%1").arg(text);
 }
 
-[[noreturn]] void failOn(const QString &action, const QSqlError &error)
+// Raises the failure of what was done: BusyError when another program kept
+// the database locked, else VbError. db gives the system's reason of a failed
+// file access.
+[[noreturn]] void failOn(const QString &action, const QSqlError &error, const QSqlDatabase &db = QSqlDatabase())
 {
-    fail(QStringLiteral("%1失败：%2。").arg(action, reasonOf(error)));
+    sqlite3 *handle = handleOf(db);
+    const int systemError = handle ? sqlite3_system_errno(handle) : 0;
+    const QString message = QStringLiteral("%1失败：%2。").arg(action, reasonOf(error, systemError));
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    if (numeric && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+        throw BusyError(kDatabaseError, message);
+    fail(message);
 }
 
 QString nextConnectionName()
@@ -145,12 +184,9 @@ void firstFinal(sqlite3_context *ctx)
 
 void registerFunctions(QSqlDatabase &db)
 {
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        fail(QStringLiteral("数据库驱动不是 SQLite"));
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
+    sqlite3 *handle = handleOf(db);
     if (!handle)
-        fail(QStringLiteral("数据库没有打开"));
+        fail(QStringLiteral("数据库驱动不是 SQLite，或数据库没有打开"));
     if (sqlite3_create_function_v2(handle, "FIRST", 1, SQLITE_UTF8, nullptr, nullptr, firstStep,
                                    firstFinal, nullptr)
         != SQLITE_OK)
@@ -164,11 +200,11 @@ QSqlQuery prepared(const QString &path, const QSqlDatabase &db, const QString &s
     QSqlQuery q(db);
     q.setForwardOnly(!scrollable);
     if (!q.prepare(sql))
-        failOn(actionOn(path, sql), q.lastError());
+        failOn(actionOn(path, sql), q.lastError(), db);
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
-        failOn(actionOn(path, sql), q.lastError());
+        failOn(actionOn(path, sql), q.lastError(), db);
     return q;
 }
 
@@ -303,11 +339,12 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &values)
     return q.value(0);
 }
 
-Statement::Statement(Connection &c, const QString &sql) : m_query(c.database()), m_action(actionOn(c.path(), sql))
+Statement::Statement(Connection &c, const QString &sql)
+    : m_db(c.database()), m_query(m_db), m_action(actionOn(c.path(), sql))
 {
     m_query.setForwardOnly(true);
     if (!m_query.prepare(sql))
-        failOn(m_action, m_query.lastError());
+        failOn(m_action, m_query.lastError(), c.database());
 }
 
 void Statement::execute(const QVariantList &values)
@@ -315,7 +352,7 @@ void Statement::execute(const QVariantList &values)
     for (int i = 0; i < values.size(); ++i)
         m_query.bindValue(i, values[i]);
     if (!m_query.exec())
-        failOn(m_action, m_query.lastError());
+        failOn(m_action, m_query.lastError(), m_db);
 }
 
 QSqlRecord Connection::record(const QString &table) const
@@ -372,16 +409,22 @@ void Connection::createMissingIndexes(const QList<IndexSchema> &indexes)
             execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quoted(i.name), quoted(i.table), i.columns));
 }
 
-void Connection::begin()
+// BEGIN and COMMIT run as statements, so that a failure keeps SQLite's code
+// (a lock another program keeps is told as such, not as "database is locked").
+void Connection::begin(TransactionMode mode)
 {
-    if (!database().transaction())
-        failOn(QStringLiteral("开始数据库“%1”的事务").arg(fx::shownPath(m_path)), database().lastError());
+    const QSqlDatabase db = database();
+    QSqlQuery q(db);
+    if (!q.exec(mode == TransactionMode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+        failOn(QStringLiteral("开始数据库“%1”的事务").arg(fx::shownPath(m_path)), q.lastError(), db);
 }
 
 void Connection::commit()
 {
-    if (!database().commit())
-        failOn(QStringLiteral("保存对数据库“%1”的修改").arg(fx::shownPath(m_path)), database().lastError());
+    const QSqlDatabase db = database();
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("COMMIT")))
+        failOn(QStringLiteral("保存对数据库“%1”的修改").arg(fx::shownPath(m_path)), q.lastError(), db);
 }
 
 void Connection::rollback()

@@ -14,6 +14,8 @@
 // Every value travels as a bound parameter. Failures raise fx::VbError whose
 // description says in Chinese what was done with which database file and
 // what went wrong ("读取数据库“…/newdb.mdb”失败：找不到表“LcTemp”。").
+#include "common/vb.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlField>
@@ -30,6 +32,21 @@ namespace fx::db {
 constexpr int kDatabaseError = -2147467259;
 // Error raised by the chunk routines for a field that is not long binary.
 constexpr int kNotLongField = 1001;
+// How long a statement waits for another program's lock before it fails.
+constexpr int kBusyTimeoutMs = 10000;
+
+// A statement failed because another program kept the database locked for
+// longer than kBusyTimeoutMs. Callers that know which programs may hold it
+// say so in their own words (platform/db/hand_over.h).
+class BusyError : public VbError {
+public:
+    using VbError::VbError;
+};
+
+enum class TransactionMode {
+    Deferred,  // locks are taken by the statements as they need them
+    Immediate, // the write lock is taken at once (waiting for it like any statement)
+};
 
 enum class OpenMode {
     MustExist,       // the file must be there (the programs' case: the database ships)
@@ -104,7 +121,7 @@ public:
     void createMissingIndexes(const QList<IndexSchema> &indexes);
 
     // Transactions for many statements in a row (one disk sync at the end).
-    void begin();
+    void begin(TransactionMode mode = TransactionMode::Deferred);
     void commit();
     void rollback();
 
@@ -123,6 +140,7 @@ public:
     void execute(const QVariantList &values);
 
 private:
+    QSqlDatabase m_db;
     QSqlQuery m_query;
     QString m_action; // what a failure says was done, naming the database
 };
@@ -130,7 +148,7 @@ private:
 // Rolls back unless committed; for a run of statements that must land together.
 class Transaction {
 public:
-    explicit Transaction(Connection &c) : m_c(c) { m_c.begin(); }
+    explicit Transaction(Connection &c, TransactionMode mode = TransactionMode::Deferred) : m_c(c) { m_c.begin(mode); }
     ~Transaction();
     void commit();
     Transaction(const Transaction &) = delete;

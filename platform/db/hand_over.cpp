@@ -1,6 +1,7 @@
 #include "platform/db/hand_over.h"
 
 #include "common/paths.h"
+#include "common/vb.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -84,9 +85,12 @@ void releaseHandOver(Connection &c)
     c.execute(QStringLiteral("DELETE FROM HandOverHolder WHERE 进程 = ? AND 电脑 = ?"), {ownPid(), host()});
 }
 
-QList<HandOverHolder> otherHandOverHolders(Connection &c)
+namespace {
+
+// The running holders other than this process, of one generation or (-1) of
+// any; with dropEnded the rows of processes that ended are deleted.
+QList<HandOverHolder> runningHolders(Connection &c, qint64 generation, bool dropEnded)
 {
-    const qint64 generation = handOverMark(c).generation;
     QList<HandOverHolder> out;
     QList<qint64> ended;
     QSqlQuery q = c.query(QStringLiteral("SELECT rowid, 进程, 启动, 电脑, 代次, 文件 FROM HandOverHolder ORDER BY rowid"));
@@ -103,13 +107,48 @@ QList<HandOverHolder> otherHandOverHolders(Connection &c)
                 continue;
             }
         }
-        if (q.value(4).toLongLong() == generation)
+        if (generation < 0 || q.value(4).toLongLong() == generation)
             out.append({pid, computer, q.value(5).toString()});
     }
     q.finish();
-    for (qint64 rowid : std::as_const(ended))
-        c.execute(QStringLiteral("DELETE FROM HandOverHolder WHERE rowid = ?"), {rowid});
+    if (dropEnded)
+        for (qint64 rowid : std::as_const(ended))
+            c.execute(QStringLiteral("DELETE FROM HandOverHolder WHERE rowid = ?"), {rowid});
     return out;
+}
+
+} // namespace
+
+QList<HandOverHolder> otherHandOverHolders(Connection &c)
+{
+    return runningHolders(c, handOverMark(c).generation, true);
+}
+
+VbError handOverBusyError(Connection &c, const QString &what)
+{
+    // Who runs: read with a short wait (the holder may be writing), and
+    // without dropping the rows of ended programs (that would be a write).
+    QList<HandOverHolder> holders;
+    try {
+        c.execute(QStringLiteral("PRAGMA busy_timeout = 1000"));
+        holders = runningHolders(c, -1, false);
+    } catch (const VbError &) {
+    }
+    try {
+        c.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
+    } catch (const VbError &) {
+    }
+    const int seconds = kBusyTimeoutMs / 1000;
+    if (holders.isEmpty())
+        return VbError(kDatabaseError, QStringLiteral("报价数据表正被另一个程序使用,等待%1秒后仍未放开,%2没有进行,"
+                                                      "报价数据表保持原来的内容。请等那个程序做完后再试。")
+                                           .arg(seconds)
+                                           .arg(what));
+    return VbError(kDatabaseError, QStringLiteral("报价数据表正被另一个报价程序使用,等待%1秒后仍未放开,%2没有进行,"
+                                                  "报价数据表保持原来的内容。运行中的报价程序:\n%3\n"
+                                                  "请等它做完正在进行的操作后再试。")
+                                       .arg(seconds)
+                                       .arg(what, handOverHoldersText(holders)));
 }
 
 QString handOverHoldersText(const QList<HandOverHolder> &holders)

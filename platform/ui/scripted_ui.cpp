@@ -49,6 +49,7 @@ void ScriptedUi::record(const QString &line)
 
 void ScriptedUi::answer(const QString &text) { m_answers.append({false, text}); }
 void ScriptedUi::answerCancel() { m_answers.append({true, QString()}); }
+void ScriptedUi::answerWhen(const QString &fragment, const QString &text) { m_standing.append({fragment, text}); }
 
 void ScriptedUi::formSet(const QString &form, const QString &control, const QString &value)
 {
@@ -75,6 +76,12 @@ MsgAnswer ScriptedUi::messageBox(const QString &text, const QString &title, MsgB
 {
     MsgAnswer result = MsgAnswer::OK;
     Answer a;
+    for (const auto &[fragment, answer] : std::as_const(m_standing))
+        if (text.contains(fragment) && msgAnswerFromName(answer, result)) {
+            record(QStringLiteral("msgbox %1 | %2 -> %3").arg(title, oneLine(text), msgAnswerName(result)));
+            return result;
+        }
+    result = MsgAnswer::OK;
     if (buttons == MsgButtons::OK && (m_answers.isEmpty() || !msgAnswerFromName(m_answers.first().text, result))) {
         // An OK-only box needs no queued answer.
         result = MsgAnswer::OK;

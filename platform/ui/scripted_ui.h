@@ -23,6 +23,10 @@ public:
     // input boxes and dialogs; answerCancel() cancels the next one.
     void answer(const QString &text);
     void answerCancel();
+    // A standing answer: every message box whose text holds `fragment` is
+    // answered so, before the queue is asked (for questions that come or not,
+    // as another program's timing decides).
+    void answerWhen(const QString &fragment, const QString &text);
     // formSet on a tab widget shows the page of that caption (or index);
     // formClick on a menu item (a QAction) triggers it; formSet on a tree
     // widget clicks the node of that full path (series\name) and expands
@@ -77,6 +81,7 @@ private:
     bool takeAnswer(Answer &a, const QString &what);
 
     QList<Answer> m_answers;
+    QList<std::pair<QString, QString>> m_standing; // fragment, answer
     QMap<QString, QList<FormAction>> m_forms; // keyed by lower-case form name
     QStringList m_transcript;
     QString m_clipboard;

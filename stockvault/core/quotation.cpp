@@ -257,22 +257,37 @@ QString lcPricePrompt(const QVariant &category, bool insulated)
         + QStringLiteral(";") + (insulated ? QStringLiteral("隔热材的单价:") : QStringLiteral("非隔热材的单价:"));
 }
 
-std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn,
-                                      const std::function<std::optional<QString>(const QString &)> &ask)
+CategoryPrices priceCategories(fx::db::Connection &conn)
 {
     CategoryPrices prices;
-    QSqlQuery q = conn.query(QStringLiteral("SELECT 材料类别,隔热 FROM PriceLc GROUP BY 材料类别,隔热"));
+    QSqlQuery q = conn.queryForward(QStringLiteral("SELECT 材料类别,隔热 FROM PriceLc GROUP BY 材料类别,隔热"));
     while (q.next()) {
         CategoryPrice p;
         p.category = q.value(0);
         p.insulated = !q.value(1).isNull() && fx::vb::CBool(q.value(1));
+        prices << p;
+    }
+    return prices;
+}
+
+std::optional<CategoryPrices> askCategoryPrices(CategoryPrices categories,
+                                                const std::function<std::optional<QString>(const QString &)> &ask)
+{
+    for (CategoryPrice &p : categories) {
         const std::optional<QString> answer = ask(lcPricePrompt(p.category, p.insulated));
         if (!answer)
             return std::nullopt;
         p.price = fx::vb::CStrDouble(fx::vb::Val(*answer));
-        prices << p;
     }
-    return prices;
+    return categories;
+}
+
+std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn,
+                                      const std::function<std::optional<QString>(const QString &)> &ask)
+{
+    // The groups are read whole before the first question: an open result
+    // would keep the database locked for other programs while the user answers.
+    return askCategoryPrices(priceCategories(conn), ask);
 }
 
 QString changeTxt(const QString &txt)

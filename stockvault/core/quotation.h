@@ -67,6 +67,11 @@ QString lcPricePrompt(const QVariant &category, bool insulated);
 // read as its leading number (12元 → 12, abc → 0).
 std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn,
                                       const std::function<std::optional<QString>(const QString &)> &ask);
+// The two halves of lcPrice: the pairs of PriceLc, without prices, read whole
+// (no result stays open while the user answers), and the questions.
+CategoryPrices priceCategories(fx::db::Connection &conn);
+std::optional<CategoryPrices> askCategoryPrices(CategoryPrices categories,
+                                                const std::function<std::optional<QString>(const QString &)> &ask);
 
 // " " appended for every character that takes two bytes in code page 936.
 QString changeTxt(const QString &txt);

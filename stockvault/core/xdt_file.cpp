@@ -146,7 +146,7 @@ bool isUtf8Text(const char *data, qsizetype size)
 
 } // namespace
 
-void saveXdtFile(fx::db::Connection &conn, const QString &path)
+QByteArray xdtFileBytes(fx::db::Connection &conn)
 {
     QByteArray out;
     for (const Kind &k : kinds()) {
@@ -169,37 +169,35 @@ void saveXdtFile(fx::db::Connection &conn, const QString &path)
             out += "\r\n";
         }
     }
-    fx::writeFileOrThrow(path, out); // error 75 naming the file and why; the old file stays
+    return out;
 }
 
-qint64 loadXdtFile(fx::db::Connection &conn, const QString &path)
+void saveXdtFile(fx::db::Connection &conn, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fx::VbError(53, QStringLiteral("无法打开文件“%1”:%2")
-                                  .arg(fx::shownPath(path), file.exists() ? QStringLiteral("没有读取权限")
-                                                                          : QStringLiteral("文件未找到")));
-    // The file is mapped, not copied, and read line by line: each line is
-    // decoded, split and stored on its own, so the load takes time in step
-    // with the file and memory near its size.
-    const qint64 size = file.size();
-    QByteArray copy;
-    const char *data = nullptr;
-    if (size > 0) {
-        if (uchar *mapped = file.map(0, size)) {
-            data = reinterpret_cast<const char *>(mapped);
-        } else {
-            copy = file.readAll();
-            data = copy.constData();
-        }
-    }
+    fx::writeFileOrThrow(path, xdtFileBytes(conn)); // error 75 naming the file and why; the old file stays
+}
 
+namespace {
+
+constexpr int kLinesNamed = 10; // line numbers named in the notes
+
+void noteLine(int &count, QList<int> &first, int line)
+{
+    ++count;
+    if (first.size() < kLinesNamed)
+        first << line;
+}
+
+// The records of the file (data, size) into the four tables, in one transaction.
+XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *data, qint64 size)
+{
+    XdtLoad result;
     fx::db::Transaction tx(conn);
     for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
         conn.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
     // The tables' content is the file's from now on (a new generation of the mark).
     fx::db::createHandOverTables(conn);
-    const qint64 generation = fx::db::markHandOverReplaced(conn, fx::db::handOverFileSource(path));
+    result.generation = fx::db::markHandOverReplaced(conn, fx::db::handOverFileSource(path));
     {
         // One statement per kind, parsed once for every line.
         std::vector<std::unique_ptr<fx::db::Statement>> inserts;
@@ -218,6 +216,10 @@ qint64 loadXdtFile(fx::db::Connection &conn, const QString &path)
                                        "请用代码页936(GBK)编码保存后再打开");
             throw fx::VbError(number, text);
         };
+        // A UTF-8 byte-order mark is named as such, not quoted as the
+        // characters its bytes make in code page 936.
+        if (QByteArrayView(data, qsizetype(size)).startsWith("\xEF\xBB\xBF"))
+            lineError(1, 13, QStringLiteral("开头是UTF-8编码的标记(字节顺序标记)"));
         fx::GbkDecoder decode;
         QVariantList values;
         forEachLine(data, qsizetype(size), [&](int lineNo, QByteArrayView bytes) {
@@ -235,7 +237,7 @@ qint64 loadXdtFile(fx::db::Connection &conn, const QString &path)
                 if (kindNumber == kinds()[k].number)
                     kind = k;
             if (kind < 0)
-                return;
+                return noteLine(result.skipped, result.firstSkipped, lineNo);
             const Kind &k = kinds()[kind];
             if (f.size() < k.columns.size() + 1)
                 lineError(lineNo, 9,
@@ -244,6 +246,8 @@ qint64 loadXdtFile(fx::db::Connection &conn, const QString &path)
                               .arg(k.number)
                               .arg(k.columns.size())
                               .arg(f.size() - 1));
+            if (f.size() > k.columns.size() + 1)
+                noteLine(result.longer, result.firstLonger, lineNo);
             values.clear();
             for (int c = 0; c < k.columns.size(); ++c) {
                 const QString &field = f[c + 1];
@@ -267,7 +271,76 @@ qint64 loadXdtFile(fx::db::Connection &conn, const QString &path)
         });
     }
     tx.commit();
-    return generation;
+    // Every line the format writes ends with CR LF: a last line without it
+    // may have been cut short (inside its last number).
+    if (size > 0 && !QByteArrayView(data, qsizetype(size)).endsWith("\r\n")) {
+        fx::GbkDecoder decode;
+        forEachLine(data, qsizetype(size), [&](int lineNo, QByteArrayView bytes) {
+            result.unterminatedLine = lineNo;
+            result.unterminatedText = decode(bytes);
+        });
+    }
+    return result;
+}
+
+} // namespace
+
+XdtLoad loadXdtFile(fx::db::Connection &conn, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw fx::VbError(53, QStringLiteral("无法打开文件“%1”:%2")
+                                  .arg(fx::shownPath(path), file.exists() ? QStringLiteral("没有读取权限")
+                                                                          : QStringLiteral("文件未找到")));
+    // The file is mapped, not copied, and read line by line: each line is
+    // decoded, split and stored on its own, so the load takes time in step
+    // with the file and memory near its size.
+    const qint64 size = file.size();
+    QByteArray copy;
+    const char *data = nullptr;
+    if (size > 0) {
+        if (uchar *mapped = file.map(0, size)) {
+            data = reinterpret_cast<const char *>(mapped);
+        } else {
+            copy = file.readAll();
+            data = copy.constData();
+        }
+    }
+    try {
+        return loadRecords(conn, path, data, size);
+    } catch (const fx::db::BusyError &) {
+        // Rolled back; the program keeping the database locked is named.
+        throw fx::db::handOverBusyError(conn, QStringLiteral("打开文件“%1”").arg(fx::shownPath(path)));
+    }
+}
+
+QString xdtLoadNotes(const QString &path, const XdtLoad &load)
+{
+    auto lines = [](const QList<int> &first, int count) {
+        QStringList numbers;
+        for (int n : first)
+            numbers << QString::number(n);
+        return QStringLiteral("第%1行%2").arg(numbers.join(QStringLiteral("、")),
+                                               count > first.size() ? QStringLiteral("等") : QString());
+    };
+    QStringList notes;
+    if (load.unterminatedLine > 0)
+        notes << QStringLiteral("最后一行(第%1行)“%2”没有以回车换行结束,文件可能不完整(在这一行被截断),"
+                                "请核对这一行的数据;保存会把这一行照现在读入的样子写回")
+                     .arg(load.unterminatedLine)
+                     .arg(load.unterminatedText.left(80));
+    if (load.skipped > 0)
+        notes << QStringLiteral("有%1行的记录类别不是1至4,没有读入(%2),保存时不会写回")
+                     .arg(load.skipped)
+                     .arg(lines(load.firstSkipped, load.skipped));
+    if (load.longer > 0)
+        notes << QStringLiteral("有%1行的值比记录类别规定的多,多出的值没有读入(%2),保存时不会写回")
+                     .arg(load.longer)
+                     .arg(lines(load.firstLonger, load.longer));
+    if (notes.isEmpty())
+        return QString();
+    return QStringLiteral("文件“%1”已打开,但请注意:\n").arg(fx::shownPath(path)) + notes.join(QStringLiteral("。\n"))
+        + QStringLiteral("。");
 }
 
 QString withXdtExtension(const QString &name)

@@ -13,20 +13,46 @@
 
 namespace stockvault {
 
-// Writes every row of LcTemp, BlTemp, PjTemp and MjTemp (in that order, rows
-// in table order) to path, replacing the file only once all of it is written.
-// A text holding "|", CR or LF cannot be stored in a record: the save is
-// refused with fx::VbError before the file is touched.
+// The file's bytes for every row of LcTemp, BlTemp, PjTemp and MjTemp (in
+// that order, rows in table order). A text holding "|", CR or LF cannot be
+// stored in a record: fx::VbError.
+QByteArray xdtFileBytes(fx::db::Connection &conn);
+// Writes xdtFileBytes to path, replacing the file only once all of it is
+// written; a refused text leaves the file untouched.
 void saveXdtFile(fx::db::Connection &conn, const QString &path);
+
+// What a load read, and what of the file it did not.
+struct XdtLoad {
+    qint64 generation = 0; // the tables' new generation
+    // Lines of a kind other than 1 to 4 (not read) and lines with values
+    // behind the last one their kind uses (those values not read): how many,
+    // and the first few line numbers.
+    int skipped = 0;
+    QList<int> firstSkipped;
+    int longer = 0;
+    QList<int> firstLonger;
+    // The number and text of the last line when the file does not end with
+    // CR LF (a file cut short); 0 otherwise.
+    int unterminatedLine = 0;
+    QString unterminatedText;
+};
 
 // Replaces the content of the four tables with the records of the file.
 // Lines end at CR LF or at a CR alone. Kinds other than 1 to 4 are skipped,
 // fields behind the last one a kind uses are ignored, an empty number field
-// loads as Null. Any failure raises fx::VbError (description naming the line)
-// and leaves the tables as they were before the load. The load raises the
-// generation of the tables' mark (platform/db/hand_over.h) in the same
-// transaction and returns the new generation.
-qint64 loadXdtFile(fx::db::Connection &conn, const QString &path);
+// loads as Null; the result names those lines. Any failure raises
+// fx::VbError (description naming the line) and leaves the tables as they
+// were before the load; a file with a UTF-8 byte-order mark is refused as
+// UTF-8 text. The load raises the generation of the tables' mark
+// (platform/db/hand_over.h) in the same transaction. When another program
+// keeps the database locked past the wait, the error says which quotation
+// programs have the tables open.
+XdtLoad loadXdtFile(fx::db::Connection &conn, const QString &path);
+
+// What the user is told after a load that left lines or values of the file
+// unread, or read a file that may be cut short; empty when there is nothing
+// to tell.
+QString xdtLoadNotes(const QString &path, const XdtLoad &load);
 
 // The file name a file dialog returned, with ".xdt" appended unless its last
 // three characters are "xdt" in any letter case.

@@ -9,13 +9,20 @@
 #include "host/testing/shell_run.h"
 #include "platform/ui/scripted_ui.h"
 #include "stockvault/tests/fixture.h"
+#include "platform/db/hand_over.h"
 #include "stockvault/ui/bj_form.h"
+#include "stockvault/ui/data_form.h"
+#include "stockvault/ui/public_fun.h"
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/public_sub.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -63,6 +70,48 @@ protected:
         EXPECT_EQ(p.exitCode(), 0);
         return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    // Program B started beside this process; finishB gives its transcript.
+    std::unique_ptr<QProcess> startB(const QString &script, const QString &name = QStringLiteral("b.txt"))
+    {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(script.toUtf8());
+        f.close();
+        auto p = std::make_unique<QProcess>();
+        p->start(path(QStringLiteral("Stockvault")), {QStringLiteral("--script"), path(name)});
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+    static QStringList finishB(QProcess &p)
+    {
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // B's script to open a job (replacing what A holds) and quit.
+    static QString openAndQuit(const QString &job)
+    {
+        return QStringLiteral("answerwhen 是否继续打开 Yes\nanswer %1\ntoolbar MainForm 2\ntoolbar MainForm 21\n").arg(job);
+    }
+    // Waits until the tables' content came from the source (another program's load).
+    void waitForSource(const QString &source)
+    {
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (conn.scalar(QStringLiteral("SELECT 来源 FROM HandOver")).toString() == source)
+                return;
+            QThread::msleep(50);
+        }
+        ADD_FAILURE() << "no load of " << qPrintable(source);
+    }
+    // Every row of the four hand-over tables.
+    QStringList handOverRows()
+    {
+        QStringList out;
+        for (const char *t : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
+            out << rows(QString::fromLatin1(t));
+        return out;
+    }
     // What A showed since the last look, cleared.
     QStringList shownByA()
     {
@@ -88,6 +137,8 @@ protected:
 
     const QByteArray kJob1 = fx::toGbk(QStringLiteral("1|1|PK5001|900\r\n1|1|PK5002|1200\r\n4|1|50平开窗|C1|1.5|1.8\r\n"));
     const QByteArray kJob2 = fx::toGbk(QStringLiteral("2|1|5mm白玻|1.2\r\n4|1|推拉窗|T2|2|2.4\r\n"));
+    // A job whose profiles have weights and whose hardware has no price.
+    const QByteArray kJob3 = fx::toGbk(QStringLiteral("1|1|PK5001|900\r\n3|1|执手|||2\r\n4|1|50平开窗|C1|1.5|1.8\r\n"));
     fx::ScopedScriptedUi s;
     std::unique_ptr<MainForm> form;
 };
@@ -233,6 +284,301 @@ TEST_F(TwoPrograms, TheShellsQuotationExportAsksAndAThenNeitherSavesNorPricesThe
                                        QStringLiteral("save-file 保存 -> ") + path(QStringLiteral("sample.xdt")),
                                        QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")}));
     EXPECT_GT(readBytes(QStringLiteral("sample.xdt")).count("\r\n4|"), 10);
+}
+
+
+// A has job1 open; B opens job2 (answering 是 to its question) and stays
+// open. Every command of A's data editor is refused, as 保存 is; the tables
+// keep job2, and B's 保存 then writes job2.xdt as it was.
+TEST_F(TwoPrograms, EveryEditorCommandAfterAReplacementIsRefusedAndTheOtherJobKeepsItsBytes)
+{
+    const QString job1 = path(QStringLiteral("job1.xdt")), job2 = path(QStringLiteral("job2.xdt"));
+    startA(job1);
+    auto *data = qobject_cast<DataForm *>(loadedForm(QStringLiteral("dataForm")));
+    ASSERT_TRUE(data);
+    std::unique_ptr<QProcess> b = startB(QStringLiteral("answerwhen 是否继续打开 Yes\nanswer %1\ntoolbar MainForm 2\n"
+                                                        "waitfile %2\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
+                                             .arg(job2, path(QStringLiteral("a-done"))));
+    waitForSource(fx::db::handOverFileSource(job2));
+    const QStringList job2Rows = handOverRows();
+    ASSERT_TRUE(job2Rows.contains(QStringLiteral("1|推拉窗|T2|2|2.4")));
+
+    const QString source = QStringLiteral("文件“%1”").arg(job2);
+    const QString mine = QStringLiteral("打开的“%1”").arg(job1);
+    const QString reopen = QStringLiteral("是否重新打开“%1”?").arg(job1);
+    QTableView *windows = data->grid(3);
+    const struct {
+        const char *command;
+        std::function<void()> run;
+    } commands[] = {
+        {"数据刷新", [&] { data->toolbarClick(1); }},
+        {"添加数据", [&] { data->toolbarClick(3); }},
+        {"修改数据", [&] { data->toolbarClick(4); }},
+        {"删除数据", [&] { data->toolbarClick(5); }},
+        {"清空数据", [&] { data->toolbarClick(6); }},
+        {"导出数据", [&] { data->toolbarClick(8); }},
+        {"入单价库", [&] { data->toolbarClick(9); }},
+        {"数据筛选", [&] {
+             setCurrentCell(data->currentGrid(), 0, 2);
+             data->dblClick();
+         }},
+        {"显示门窗面积数据", [&] { data->findChild<QTabWidget *>(QStringLiteral("Tab1"))->setCurrentIndex(3); }},
+    };
+    for (const auto &c : commands) {
+        s.ui.answer(QStringLiteral("No"));
+        c.run();
+        EXPECT_EQ(withoutTimes(shownByA()),
+                  QStringList{replacedMessage(QString::fromUtf8(c.command), source, mine, reopen, QStringLiteral("No"))})
+            << c.command;
+        EXPECT_EQ(handOverRows(), job2Rows) << c.command;
+    }
+    // The grid never shows job2's window under job1's name.
+    EXPECT_NE(flexText(windows, 1, 1), QStringLiteral("推拉窗"));
+    EXPECT_FALSE(QDir(path(QStringLiteral("temp"))).exists() && !QDir(path(QStringLiteral("temp"))).isEmpty());
+
+    writeBytes(QStringLiteral("a-done"), "");
+    const QStringList bSaw = finishB(*b);
+    EXPECT_TRUE(bSaw.contains(QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"))) << qPrintable(bSaw.join('\n'));
+    EXPECT_EQ(readBytes(QStringLiteral("job2.xdt")), kJob2);
+    EXPECT_EQ(readBytes(QStringLiteral("job1.xdt")), kJob1);
+
+    // 是 to the offer opens job1 again once the command is over.
+    s.ui.answer(QStringLiteral("Yes"));
+    data->toolbarClick(5);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(withoutTimes(shownByA()),
+              (QStringList{replacedMessage(QStringLiteral("删除数据"), source, mine, reopen, QStringLiteral("Yes")),
+                           QStringLiteral("window dataForm shown")}));
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|50平开窗|C1|1.5|1.8")});
+}
+
+namespace {
+// The scripted answers, and once, when a question, dialog or input box whose
+// text holds `at` comes up, something another program does meanwhile.
+class MeanwhileUi : public fx::ScriptedUi {
+public:
+    QString at;
+    std::function<void()> meanwhile;
+
+    fx::MsgAnswer messageBox(const QString &text, const QString &title, fx::MsgButtons buttons, fx::MsgIcon icon) override
+    {
+        reached(text);
+        return ScriptedUi::messageBox(text, title, buttons, icon);
+    }
+    fx::InputResult inputBox(const QString &prompt, const QString &title, const QString &defaultText) override
+    {
+        reached(prompt);
+        return ScriptedUi::inputBox(prompt, title, defaultText);
+    }
+    QString saveFileName(const QString &title, const QString &dir, const QString &filter) override
+    {
+        reached(QStringLiteral("save-file ") + title);
+        return ScriptedUi::saveFileName(title, dir, filter);
+    }
+    int execDialog(QDialog *dialog) override
+    {
+        reached(QStringLiteral("dialog ") + dialog->objectName());
+        return ScriptedUi::execDialog(dialog);
+    }
+
+private:
+    void reached(const QString &text)
+    {
+        if (meanwhile && !at.isEmpty() && text.contains(at)) {
+            auto run = std::move(meanwhile);
+            meanwhile = nullptr;
+            run();
+        }
+    }
+};
+} // namespace
+
+// B opens job2 while one of A's commands waits at its own dialog or
+// question; the command is refused where it reads or writes the tables, and
+// B's job is left as B loaded it. B's open goes through at once: A keeps the
+// database locked for none of these waits (a price input box included).
+TEST_F(TwoPrograms, AReplacementWhileACommandWaitsAtItsDialogOrQuestionIsFoundAtTheReadOrWrite)
+{
+    writeBytes(QStringLiteral("job3.xdt"), kJob3);
+    for (const char *key : {"tx1", "tx2", "tx3"})
+        ASSERT_TRUE(fx::WriteIni(path(QStringLiteral("cs.ini")), QStringLiteral("cs1"), QString::fromLatin1(key), QStringLiteral("1")));
+    conn.execute(QStringLiteral("INSERT INTO lcName VALUES (0,'50平开窗','外框','PK5001',0.862,0,'普通铝材','')"));
+    const QString job1 = path(QStringLiteral("job1.xdt")), job2 = path(QStringLiteral("job2.xdt"));
+    const QString job3 = path(QStringLiteral("job3.xdt"));
+    MeanwhileUi ui;
+    fx::setUi(&ui);
+    QStringList bSaw;
+    const QString source = QStringLiteral("文件“%1”").arg(job2);
+    auto shown = [&] {
+        QStringList out = withoutTimes(ui.transcript());
+        ui.clearTranscript();
+        return out.join('\n').toStdString();
+    };
+    auto lines = [](const QStringList &l) { return l.join('\n').toStdString(); };
+    auto whenAt = [&](const QString &at) {
+        ui.at = at;
+        ui.meanwhile = [&] { bSaw = runB(openAndQuit(job2)); };
+    };
+    auto openedJob2 = [&] { return bSaw.contains(QStringLiteral("window dataForm shown")); };
+
+    // A program without a file of its own (it retrieved the tables): its
+    // 保存 dialog is open while B opens job2.
+    form = std::make_unique<MainForm>(folder, QString());
+    form->endProgram = [] {};
+    form->OpenFile(job1);
+    shared().XdtFileName.clear();
+    form->toolbarClick(1);
+    shown();
+    whenAt(QStringLiteral("save-file 保存"));
+    ui.answer(path(QStringLiteral("mine.xdt")));
+    ui.answer(QStringLiteral("No"));
+    form->SaveFile();
+    EXPECT_TRUE(openedJob2()) << qPrintable(bSaw.join('\n'));
+    EXPECT_EQ(shown(), lines({QStringLiteral("save-file 保存 -> ") + path(QStringLiteral("mine.xdt")),
+                              replacedMessage(QStringLiteral("保存"), source, QStringLiteral("检索"),
+                                              QStringLiteral("是否重新检索数据?"), QStringLiteral("No"))}));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("mine.xdt"))));
+    EXPECT_TRUE(shared().XdtFileName.isEmpty());
+
+    const QString mine1 = QStringLiteral("打开的“%1”").arg(job1), reopen1 = QStringLiteral("是否重新打开“%1”?").arg(job1);
+    // 删除数据, replaced while "是否确定要删除当前记录?" is asked.
+    auto open = [&](const QString &job) {
+        shared().XdtFileName = job;
+        form->OpenFile(job);
+    };
+    open(job1);
+    auto *data = qobject_cast<DataForm *>(loadedForm(QStringLiteral("dataForm")));
+    ASSERT_TRUE(data);
+    shown();
+    whenAt(QStringLiteral("是否确定要删除当前记录?"));
+    ui.answer(QStringLiteral("Yes"));
+    ui.answer(QStringLiteral("No"));
+    data->toolbarClick(5);
+    EXPECT_TRUE(openedJob2()) << qPrintable(bSaw.join('\n'));
+    EXPECT_EQ(shown(), lines({QStringLiteral("msgbox 系统提示 | 是否确定要删除当前记录? -> Yes"),
+                              replacedMessage(QStringLiteral("删除数据"), source, mine1, reopen1, QStringLiteral("No"))}));
+    EXPECT_EQ(rows(QStringLiteral("BlTemp")), QStringList{QStringLiteral("1|5mm白玻|1.2")});
+
+    // 修改数据, replaced while the row editor is open: its OK writes nothing
+    // and the dialog closes.
+    open(job1);
+    data = qobject_cast<DataForm *>(loadedForm(QStringLiteral("dataForm")));
+    shown();
+    whenAt(QStringLiteral("dialog LcForm"));
+    ui.formSet(QStringLiteral("LcForm"), QStringLiteral("Text3"), QStringLiteral("PK9999"));
+    ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
+    ui.answer(QStringLiteral("No"));
+    data->toolbarClick(4);
+    EXPECT_TRUE(openedJob2()) << qPrintable(bSaw.join('\n'));
+    EXPECT_EQ(shown(), lines({QStringLiteral("dialog LcForm shown"),
+                              replacedMessage(QStringLiteral("修改数据"), source, mine1, reopen1, QStringLiteral("No")),
+                              QStringLiteral("dialog LcForm closed")}));
+    EXPECT_EQ(rows(QStringLiteral("LcTemp")), QStringList());
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|推拉窗|T2|2|2.4")});
+
+    // 输出Excel, replaced while "附件数据中有记录末找到单价!…是否继续?" is asked
+    // (no price is asked for job2's categories); 计算报价, replaced while a
+    // category price is asked (the hardware priced now).
+    const QString mine3 = QStringLiteral("打开的“%1”").arg(job3), reopen3 = QStringLiteral("是否重新打开“%1”?").arg(job3);
+    for (const bool toExcel : {true, false}) {
+        if (!toExcel)
+            conn.execute(QStringLiteral("INSERT INTO pjName VALUES (0,'五金','执手','','','个',10,1,'')"));
+        open(job3);
+        shown();
+        BjForm dialog(path(QStringLiteral("cs.ini")));
+        const QString question = QStringLiteral("msgbox 系统提示 | 附件数据中有记录末找到单价!\\n首条记录:名称“执手”,窗号“C1”\\n是否继续? -> Yes");
+        const QString prompt = QStringLiteral("inputbox 系统提示 | 请输入第1种主材:普通铝材;非隔热材的单价: -> 20");
+        whenAt(toExcel ? QStringLiteral("是否继续?") : QStringLiteral("请输入第1种主材"));
+        ui.answer(toExcel ? QStringLiteral("Yes") : QStringLiteral("20"));
+        ui.answer(QStringLiteral("No"));
+        if (toExcel)
+            dialog.exportClick();
+        else
+            dialog.computeClick();
+        const QString command = toExcel ? QStringLiteral("输出Excel") : QStringLiteral("计算报价");
+        EXPECT_TRUE(openedJob2()) << qPrintable(command) << qPrintable(bSaw.join('\n'));
+        EXPECT_EQ(shown(), lines({toExcel ? question : prompt,
+                                  replacedMessage(command, source, mine3, reopen3, QStringLiteral("No"))}));
+        EXPECT_FALSE(IsFormLoaded(QStringLiteral("bjShowForm")));
+        EXPECT_FALSE(QDir(path(QStringLiteral("temp"))).exists() && !QDir(path(QStringLiteral("temp"))).isEmpty());
+    }
+    fx::setUi(&s.ui);
+}
+
+// While a program is in the middle of reading the tables (here: a read
+// transaction of this test beside A), another program's open waits about 10
+// s and then says in words that a quotation program is busy with the tables,
+// and which: not "database is locked".
+TEST_F(TwoPrograms, AnOpenThatWaitedInVainForTheTablesNamesTheProgramsThatHaveThemOpen)
+{
+    const QString job1 = path(QStringLiteral("job1.xdt")), job2 = path(QStringLiteral("job2.xdt"));
+    startA(job1);
+    conn.begin();
+    conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MjTemp"));
+    std::unique_ptr<QProcess> p = startB(openAndQuit(job2));
+    QByteArray out;
+    while (!out.contains("打开文件出错") && p->state() != QProcess::NotRunning) {
+        p->waitForReadyRead(1000);
+        out += p->readAllStandardOutput();
+    }
+    conn.rollback(); // the reading ends: B quits without waiting again
+    const QStringList b = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) + finishB(*p);
+    const QString busy = QStringLiteral("msgbox 系统提示 | 打开文件出错:报价数据表正被另一个报价程序使用,等待10秒后仍未放开,"
+                                        "打开文件“%1”没有进行,报价数据表保持原来的内容。运行中的报价程序:\\n进程 %2:文件“%3”\\n"
+                                        "请等它做完正在进行的操作后再试。 -> OK")
+                             .arg(job2)
+                             .arg(::getpid())
+                             .arg(job1);
+    EXPECT_TRUE(b.contains(busy)) << qPrintable(b.join('\n'));
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|50平开窗|C1|1.5|1.8")});
+    form->SaveFile();
+    EXPECT_EQ(shownByA(), QStringList{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")});
+}
+
+// A job of 200,000 lines and a small one, each opened and saved by its own
+// program, the second started at spread offsets after the first: whatever
+// the order, each file holds only its own records afterwards (a save never
+// reads tables another load is replacing).
+TEST_F(TwoPrograms, ALargeAndASmallJobOpenedAndSavedCloseTogetherKeepTheirOwnRecords)
+{
+    QByteArray large;
+    const int windows = 10000; // 17 profiles, a pane, a hardware item and the window each
+    for (int w = 1; w <= windows; ++w)
+        for (int k = 0; k < 17; ++k)
+            large += "1|" + QByteArray::number(w) + "|PK50" + QByteArray::number(10 + k) + "|" + QByteArray::number(600 + k * 10 + w % 7) + "\r\n";
+    for (int w = 1; w <= windows; ++w)
+        large += "2|" + QByteArray::number(w) + "|" + fx::toGbk(QStringLiteral("5mm白玻")) + "|1.5\r\n";
+    for (int w = 1; w <= windows; ++w)
+        large += "3|" + QByteArray::number(w) + "|" + fx::toGbk(QStringLiteral("执手")) + "|||2\r\n";
+    for (int w = 1; w <= windows; ++w)
+        large += "4|" + QByteArray::number(w) + "|" + fx::toGbk(QStringLiteral("平开窗")) + "|C" + QByteArray::number(w) + "|1.5|1.8\r\n";
+    ASSERT_EQ(large.count("\r\n"), 200000);
+    const QString largeFile = path(QStringLiteral("large.xdt")), smallFile = path(QStringLiteral("job2.xdt"));
+    auto openAndSave = [](const QString &job) {
+        return QStringLiteral("answerwhen 是否继续打开 Yes\nanswerwhen 没有进行:报价数据表已被 No\nanswer %1\n"
+                              "toolbar MainForm 2\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
+            .arg(job);
+    };
+    QStringList outcomes;
+    for (int offsetMs : {0, 150, 300, 450, 600, 800, 1000, 1300}) {
+        writeBytes(QStringLiteral("large.xdt"), large);
+        writeBytes(QStringLiteral("job2.xdt"), kJob2);
+        std::unique_ptr<QProcess> a = startB(openAndSave(largeFile), QStringLiteral("large.txt"));
+        QThread::msleep(offsetMs);
+        std::unique_ptr<QProcess> b = startB(openAndSave(smallFile), QStringLiteral("small.txt"));
+        const QStringList aSaw = finishB(*a), bSaw = finishB(*b);
+        EXPECT_EQ(readBytes(QStringLiteral("large.xdt")), large) << offsetMs << qPrintable(aSaw.join('\n'));
+        EXPECT_EQ(readBytes(QStringLiteral("job2.xdt")), kJob2) << offsetMs << qPrintable(bSaw.join('\n'));
+        auto outcome = [](const QStringList &saw) {
+            return saw.contains(QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")) ? QStringLiteral("saved")
+                 : saw.filter(QStringLiteral("“保存”没有进行")).isEmpty()                ? QStringLiteral("other")
+                                                                                          : QStringLiteral("refused");
+        };
+        outcomes << QStringLiteral("%1 ms: large %2, small %3").arg(offsetMs).arg(outcome(aSaw), outcome(bSaw));
+        EXPECT_NE(outcome(aSaw), QStringLiteral("other")) << qPrintable(aSaw.join('\n'));
+        EXPECT_NE(outcome(bSaw), QStringLiteral("other")) << qPrintable(bSaw.join('\n'));
+    }
+    std::printf("%s\n", qPrintable(outcomes.join('\n')));
 }
 
 } // namespace

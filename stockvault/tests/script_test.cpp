@@ -77,6 +77,28 @@ protected:
     QString folder;
 };
 
+// A file an editor cut short and left with a line of another kind: the
+// program opens it and says, before anything is saved, which line may be cut
+// and which lines a save would not write back.
+TEST_F(StockvaultScript, OpeningAFileCutShortNamesTheLinesASaveWouldNotKeep)
+{
+    const QString job = folder + QStringLiteral("/cut.xdt");
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fx::toGbk(QStringLiteral("4|1|50平开窗|C1|1.5|1.8\r\n8|备注行\r\n1|1|PK5001|900\r\n1|1|PK5002|12")));
+    f.close();
+    const ProgramRun r = run({job}, QStringLiteral("toolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QString notes = QStringLiteral("msgbox 系统提示 | 文件“%1”已打开,但请注意:\\n"
+                                         "最后一行(第4行)“1|1|PK5002|12”没有以回车换行结束,文件可能不完整(在这一行被截断),"
+                                         "请核对这一行的数据;保存会把这一行照现在读入的样子写回。\\n"
+                                         "有1行的记录类别不是1至4,没有读入(第2行),保存时不会写回。 -> OK")
+                              .arg(job);
+    const qsizetype shown = r.lines.indexOf(QStringLiteral("window dataForm shown"));
+    ASSERT_GE(shown, 0) << qPrintable(r.lines.join('\n'));
+    EXPECT_EQ(r.lines.value(shown + 1).toStdString(), notes.toStdString());
+}
+
 TEST_F(StockvaultScript, LoadEditAndExportAJob)
 {
     const QString job = folder + QStringLiteral("/job.xdt");

@@ -2,7 +2,10 @@
 #include "common/gbk.h"
 #include "common/vb.h"
 #include "stockvault/core/xdt_file.h"
+#include "host/testing/test_files.h"
 #include "stockvault/tests/fixture.h"
+
+#include <QFileInfo>
 
 namespace stockvault::test {
 
@@ -105,11 +108,71 @@ TEST_F(XdtFile, ReaderAcceptsAnyOrderCrAloneExtraFieldsAndOtherKinds)
                                                                  "5|junk\r\n"
                                                                  "2.5|junk\r\n"
                                                                  "1|3|C|\r\n")));
-    loadXdtFile(conn, path(QStringLiteral("in.xdt")));
+    const XdtLoad load = loadXdtFile(conn, path(QStringLiteral("in.xdt")));
     EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("3|系列|W1|1.5|2")});
     // An empty number field (a Null written out) loads as Null.
     EXPECT_EQ(rows(QStringLiteral("LcTemp")),
               (QStringList{QStringLiteral("3|B\nX|600"), QStringLiteral("3|C|<null>")}));
+    // What was left aside is named by line.
+    EXPECT_EQ(load.skipped, 2);
+    EXPECT_EQ(load.firstSkipped, (QList<int>{3, 4}));
+    EXPECT_EQ(load.longer, 1);
+    EXPECT_EQ(load.firstLonger, QList<int>{2});
+    EXPECT_EQ(load.unterminatedLine, 0);
+}
+
+TEST_F(XdtFile, TheLoadNamesWhatASaveWouldNotWriteBackAndALastLineCutShort)
+{
+    const QString file = path(QStringLiteral("in.xdt"));
+    const QString head = QStringLiteral("文件“%1”已打开,但请注意:\n").arg(file);
+    const QString cut = QStringLiteral("最后一行(第2行)“4|1|推拉窗|T2|2|12”没有以回车换行结束,文件可能不完整(在这一行被截断),"
+                                       "请核对这一行的数据;保存会把这一行照现在读入的样子写回");
+    const struct {
+        const char *what;
+        QByteArray content;
+        QString notes;
+    } cases[] = {
+        {"whole", fx::toGbk(QStringLiteral("2|1|5mm白玻|1.2\r\n4|1|推拉窗|T2|2|2.4\r\n")), QString()},
+        {"cut in its last number", fx::toGbk(QStringLiteral("2|1|5mm白玻|1.2\r\n4|1|推拉窗|T2|2|12")), head + cut + "。"},
+        {"cut after the CR", fx::toGbk(QStringLiteral("2|1|5mm白玻|1.2\r\n4|1|推拉窗|T2|2|12\r")), head + cut + "。"},
+        {"twelve lines of another kind, one with extra values",
+         QByteArray("9|x\r\n").repeated(11) + "1|1|A|900|0\r\n9|x\r\n",
+         head + QStringLiteral("有12行的记录类别不是1至4,没有读入(第1、2、3、4、5、6、7、8、9、10行等),保存时不会写回。\n"
+                               "有1行的值比记录类别规定的多,多出的值没有读入(第12行),保存时不会写回。")},
+    };
+    for (const auto &c : cases) {
+        writeBytes(QStringLiteral("in.xdt"), c.content);
+        EXPECT_EQ(xdtLoadNotes(file, loadXdtFile(conn, file)), c.notes) << c.what;
+    }
+    // The Part's reading is kept: a save writes what was read.
+    saveXdtFile(conn, path(QStringLiteral("out.xdt")));
+    EXPECT_EQ(readBytes(QStringLiteral("out.xdt")), QByteArray("1|1|A|900\r\n"));
+}
+
+TEST_F(XdtFile, ADatabaseFileThatMayGrowNoFurtherIsSaidToBeOne)
+{
+    // A job of about 2 MB into newdb.mdb, whose file may grow by 64 KB only
+    // (a file-size limit in a child process): the load fails, says why in
+    // words, and the tables keep what they held.
+    conn.execute(QStringLiteral("INSERT INTO LcTemp VALUES (1,'KEEP',100)"));
+    writeBytes(QStringLiteral("big.xdt"), QByteArray("1|1|PK5001-ABCDEFGHIJKLMNOPQRSTUVWXYZ|900\r\n").repeated(50000));
+    const qint64 limit = QFileInfo(path(QStringLiteral("mdb/newdb.mdb"))).size() + 65536;
+    const fx::shelltest::ChildRun r = fx::shelltest::runWithFileSizeLimit(limit, [&]() -> QString {
+        fx::db::Connection c = fx::db::Connection::open(path(QStringLiteral("mdb")), QStringLiteral("newdb.mdb"));
+        try {
+            loadXdtFile(c, path(QStringLiteral("big.xdt")));
+        } catch (const fx::VbError &e) {
+            return e.description();
+        }
+        return QStringLiteral("loaded");
+    });
+    ASSERT_EQ(r.status, 0) << qPrintable(r.text);
+    // Where the database wrote when the file could grow no more (an insert or
+    // the commit) names newdb.mdb and the file size, not a bare I/O error.
+    EXPECT_TRUE(r.text.contains(QStringLiteral("数据库“%1”").arg(path(QStringLiteral("mdb/newdb.mdb")))
+                                + QStringLiteral("失败：文件超过了系统允许的大小（磁盘已满或达到了文件大小的限制）。")))
+        << qPrintable(r.text);
+    EXPECT_EQ(rows(QStringLiteral("LcTemp")), QStringList{QStringLiteral("1|KEEP|100")});
 }
 
 TEST_F(XdtFile, DamagedLineStopsTheLoadAndLeavesTheTablesAsTheyWere)
@@ -144,15 +207,16 @@ TEST_F(XdtFile, DamagedLineStopsTheLoadAndLeavesTheTablesAsTheyWere)
         EXPECT_EQ(rows(QStringLiteral("LcTemp")), QStringList{QStringLiteral("1|KEEP|100")}) << c.content.constData();
         EXPECT_TRUE(rows(QStringLiteral("BlTemp")).isEmpty());
     }
-    // With its byte-order mark a UTF-8 file's first kind is no number.
+    // A UTF-8 byte-order mark is named, not quoted as the characters its
+    // bytes make in code page 936.
     writeBytes(QStringLiteral("bom.xdt"), QByteArray("\xEF\xBB\xBF") + "1|1|PK5001|900\r\n");
     try {
         loadXdtFile(conn, path(QStringLiteral("bom.xdt")));
         ADD_FAILURE() << "bom.xdt";
     } catch (const fx::VbError &e) {
-        EXPECT_TRUE(e.description().startsWith(QStringLiteral("文件“%1”第1行:开头的记录类别“").arg(path(QStringLiteral("bom.xdt")))))
-            << qPrintable(e.description());
-        EXPECT_TRUE(e.description().endsWith(QStringLiteral("不是数字") + utf8)) << qPrintable(e.description());
+        EXPECT_EQ(e.description(), QStringLiteral("文件“%1”第1行:开头是UTF-8编码的标记(字节顺序标记)")
+                                           .arg(path(QStringLiteral("bom.xdt")))
+                                       + utf8);
     }
     try {
         loadXdtFile(conn, path(QStringLiteral("missing.xdt")));

@@ -9,6 +9,7 @@
 #include "platform/preview/preview.h"
 #include "platform/ui/ui_services.h"
 #include "stockvault/ui/main_form.h"
+#include "stockvault/ui/own_hand_over.h"
 #include "stockvault/ui/public_fun.h"
 #include "stockvault/ui/public_sub.h"
 
@@ -260,21 +261,18 @@ void BjForm::stepProgress()
 
 std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool questionsForMissingPrices)
 {
-    if (MainForm *main = mainForm()) {
-        const MainForm::HandOverCheck held = main->checkHandOver(command);
-        if (held == MainForm::HandOverCheck::ReloadWanted) {
-            m_reloadWanted = true; // the main window reloads once the dialog is closed
-            reject();
-        }
-        if (held != MainForm::HandOverCheck::Current)
-            return std::nullopt;
-    }
+    if (!ownHandOver(command))
+        return std::nullopt;
     if (!lossesAreNumbers(options())) {
         warnMessage(lossMessage());
         return std::nullopt;
     }
+    // Each read of the tables checks that they hold this program's job, after
+    // the question before it: nobody is asked about another job's records.
     QString first;
-    const int found = DataCheck(conn(), &first);
+    int found = 0;
+    if (!ownHandOver(command, [&](fx::db::Connection &c) { found = DataCheck(c, &first); }))
+        return std::nullopt;
     if (found == 1 || (found > 1 && !questionsForMissingPrices)) {
         warnMessage(dataCheckMessage(found, first));
         return std::nullopt;
@@ -282,7 +280,10 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool q
     if (found > 1 && !askYesNo(dataCheckMessage(found, first) + (first.isEmpty() ? QString() : QStringLiteral("\n"))
                                 + QStringLiteral("是否继续?")))
         return std::nullopt;
-    return lcPrice(conn(), [](const QString &prompt) -> std::optional<QString> {
+    CategoryPrices categories;
+    if (!ownHandOver(command, [&](fx::db::Connection &c) { categories = priceCategories(c); }))
+        return std::nullopt;
+    return askCategoryPrices(categories, [](const QString &prompt) -> std::optional<QString> {
         const fx::InputResult r = fx::ui().inputBox(prompt, QStringLiteral("系统提示"), QStringLiteral("0"));
         if (r.cancelled)
             return std::nullopt;
@@ -290,16 +291,39 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool q
     });
 }
 
+bool BjForm::ownHandOver(const QString &command, const std::function<void(fx::db::Connection &)> &work)
+{
+    if (!mainForm()) { // the dialog on its own (no workspace holding a job)
+        if (work)
+            work(conn());
+        return true;
+    }
+    const HandOverRun run = onOwnHandOver(command, HandOverUse::Read, work);
+    if (run == HandOverRun::ReloadWanted) {
+        m_reloadWanted = true; // the main window reloads once the dialog is closed
+        reject();
+    }
+    return run == HandOverRun::Done;
+}
+
 void BjForm::computeClick()
 {
     try {
-        const std::optional<CategoryPrices> prices = checkAndAsk(QStringLiteral("计算报价"), false);
+        const QString command = QStringLiteral("计算报价");
+        const std::optional<CategoryPrices> prices = checkAndAsk(command, false);
         if (!prices)
             return;
         const QuoteOptions o = options();
         auto preview = std::make_unique<fx::preview::Preview>();
-        computeQuotation(conn(), o, *prices, preview->document(),
-                         {[this](int maximum) { setBusy(true, maximum); }, [this] { stepProgress(); }});
+        // After the prices were asked: the check and the reading of the
+        // tables for the quotation are one transaction.
+        if (!ownHandOver(command, [&](fx::db::Connection &c) {
+                computeQuotation(c, o, *prices, preview->document(),
+                                 {[this](int maximum) { setBusy(true, maximum); }, [this] { stepProgress(); }});
+            })) {
+            setBusy(false, 0);
+            return;
+        }
         // Save As PDF offers the quotation's title in the suite's output
         // folder, as the plan programs do; without that setting beside the
         // quotation data file, else in the program's folder.
@@ -328,15 +352,24 @@ void BjForm::computeClick()
 void BjForm::exportClick()
 {
     try {
-        const std::optional<CategoryPrices> prices = checkAndAsk(QStringLiteral("输出Excel"), true);
+        const QString command = QStringLiteral("输出Excel");
+        const std::optional<CategoryPrices> prices = checkAndAsk(command, true);
         if (!prices)
             return;
         const QuoteOptions o = options();
-        const int estimate = rowEstimate(conn(), o);
         fx::excel::Application app;
-        fx::excel::Workbook *book = app.workbooks()->add();
-        setBusy(true, estimate);
-        exportQuotation(conn(), o, *prices, *book, [this] { stepProgress(); });
+        fx::excel::Workbook *book = nullptr;
+        // After the questions ("…是否继续?", the prices): the check and the
+        // reading of the tables for the workbook are one transaction.
+        if (!ownHandOver(command, [&](fx::db::Connection &c) {
+                const int estimate = rowEstimate(c, o);
+                book = app.workbooks()->add();
+                setBusy(true, estimate);
+                exportQuotation(c, o, *prices, *book, [this] { stepProgress(); });
+            })) {
+            setBusy(false, 0);
+            return;
+        }
         // The export is done: the bar says so however the estimate counted.
         m_bar->setValue(m_bar->maximum());
         m_bar->repaint();

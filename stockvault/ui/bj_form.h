@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -67,6 +68,10 @@ private:
     // First of all the hand-over tables must still hold the job this program
     // loaded (`command` names the button in the message when they do not).
     std::optional<CategoryPrices> checkAndAsk(const QString &command, bool questionsForMissingPrices);
+    // Runs work where the hand-over tables must hold this program's job
+    // (own_hand_over.h); false when they do not (the dialog closes when the
+    // user asks to reload the job).
+    bool ownHandOver(const QString &command, const std::function<void(fx::db::Connection &)> &work = {});
     void setBusy(bool busy, int maximum);
     // One step of the progress bar, drawn at once (the work gives the event loop no time).
     void stepProgress();

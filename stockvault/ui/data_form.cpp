@@ -211,18 +211,39 @@ void DataForm::showRows(QTableView *g, int tab, const QString &where, const QVar
     m_painting = false;
 }
 
+bool DataForm::own(const QString &command, HandOverUse use, const std::function<void(fx::db::Connection &)> &work)
+{
+    const HandOverRun run = onOwnHandOver(command, use, work);
+    if (run == HandOverRun::ReloadWanted)
+        reloadJobLater();
+    return run == HandOverRun::Done;
+}
+
 void DataForm::tabClick()
 {
+    // The filter was the former tab's: it goes whether or not the new tab's
+    // rows can be read.
     m_filter.clear();
     setPanel(3, QString());
+    const int t = currentTab();
+    refresh(QStringLiteral("显示") + (t >= 0 && t <= 3 ? m_tab->tabText(t) : QString()));
+}
+
+void DataForm::refresh(const QString &command)
+{
     m_combo->hide();
-    OldRow = 1;
     if (QWidget *editor = loadedForm(QStringLiteral("LcForm")))
         unloadForm(editor);
     const int t = currentTab();
     if (t < 0 || t > 3)
         return;
-    fillTab(t, false);
+    // Refused, the grid keeps the rows it showed and their filter (rows of
+    // another job are never shown under this program's job).
+    if (!own(command, HandOverUse::Read, [&](fx::db::Connection &) { fillTab(t, false); }))
+        return;
+    m_filter.clear();
+    setPanel(3, QString());
+    OldRow = 1;
     button(9)->setEnabled(t != 3);
 }
 
@@ -244,7 +265,9 @@ void DataForm::dblClick()
         return;
     try {
         if (flexRow(g) <= 1) {
-            fillFilterList(m_combo, this, g, QString::fromLatin1(kSources[currentTab()]), m_filter);
+            own(QStringLiteral("数据筛选"), HandOverUse::Read, [&](fx::db::Connection &) {
+                fillFilterList(m_combo, this, g, QString::fromLatin1(kSources[currentTab()]), m_filter);
+            });
             return;
         }
         openRawEditor(2);
@@ -257,33 +280,48 @@ void DataForm::pick(const QString &entry)
 {
     QTableView *g = currentGrid();
     const int column = qMax(g->currentIndex().column(), 0);
-    m_filter.pick(flexText(g, 0, column), entry);
-    setPanel(3, filterPanelText(m_filter));
+    ColumnFilter picked = m_filter;
+    picked.pick(flexText(g, 0, column), entry);
+    QVariantList values;
+    const QString where = picked.sql(values);
     try {
-        QVariantList values;
-        const QString where = m_filter.sql(values);
-        showRows(g, currentTab(), where, values);
+        // Refused, neither the filter nor the grid changes; a query the
+        // database refuses keeps the new filter over the former rows.
+        if (!own(QStringLiteral("数据筛选"), HandOverUse::Read,
+                 [&](fx::db::Connection &) { showRows(g, currentTab(), where, values); }))
+            return;
     } catch (const fx::VbError &e) {
         errorMessage(e);
     }
+    m_filter = picked;
+    setPanel(3, filterPanelText(m_filter));
     setCurrentCell(g, 0, column);
 }
 
 void DataForm::openRawEditor(int mode)
 {
+    const QString command = mode == 1 ? QStringLiteral("添加数据") : QStringLiteral("修改数据");
+    // Nobody types a row for another job; the write checks again (LcForm).
+    if (!own(command, HandOverUse::Read))
+        return;
     shared().MyEditMode = qint16(mode);
+    m_refusedInDialog = false;
     auto *editor = new LcForm(this);
-    editor->setWindowTitle(mode == 1 ? QStringLiteral("添加数据") : QStringLiteral("修改数据"));
+    editor->setWindowTitle(command);
     editor->setOkCaption(mode == 1 ? QStringLiteral("添 加") : QStringLiteral("修 改"));
     fx::ui().execDialog(editor);
     if (QWidget *still = loadedForm(QStringLiteral("LcForm")))
         unloadForm(still);
-    tabClick();
+    if (!m_refusedInDialog)
+        refresh(QStringLiteral("数据刷新"));
 }
 
 void DataForm::enterPrice()
 {
     const int t = currentTab();
+    // The price dialog takes its values from this job's row.
+    if (t >= 0 && t <= 2 && !own(QStringLiteral("入单价库"), HandOverUse::Read))
+        return;
     if (t >= 0 && t <= 2) {
         shared().MyFrom = 2;
         shared().MyMode = 1;
@@ -299,48 +337,67 @@ void DataForm::enterPrice()
         if (QWidget *still = loadedForm(name))
             unloadForm(still);
     }
-    tabClick();
+    refresh(QStringLiteral("数据刷新"));
+}
+
+void DataForm::exportGrid()
+{
+    QTableView *g = currentGrid();
+    QVariantList table;
+    // The cells are read from the tables as the grid shows them.
+    if (own(QStringLiteral("导出数据"), HandOverUse::Read, [&](fx::db::Connection &) { table = gridTable(g); }))
+        ExportTable(table);
 }
 
 void DataForm::toolbarClick(int index)
 {
     switch (index) {
-    case 1: tabClick(); break;
+    case 1: refresh(QStringLiteral("数据刷新")); break;
     case 3: openRawEditor(1); break;
     case 4: openRawEditor(2); break;
-    case 5: FlexDel(1); tabClick(); break;
-    case 6: FlexDel(2); tabClick(); break;
-    case 8: ExportGrid(currentGrid()); break;
+    case 5:
+        if (FlexDel(1))
+            refresh(QStringLiteral("数据刷新"));
+        break;
+    case 6:
+        if (FlexDel(2))
+            refresh(QStringLiteral("数据刷新"));
+        break;
+    case 8: exportGrid(); break;
     case 9: enterPrice(); break;
     case 11: unloadForm(this); break;
     default: break;
     }
 }
 
-void DataForm::FlexDel(int DelIndex)
+bool DataForm::FlexDel(int DelIndex)
 {
     const int t = currentTab();
     if (t < 0 || t > 3)
-        return;
+        return true;
+    const QString command = DelIndex == 1 ? QStringLiteral("删除数据") : QStringLiteral("清空数据");
     const QString question = DelIndex == 1 ? QStringLiteral("是否确定要删除当前记录?")
                                            : QStringLiteral("是否确定清除") + m_tab->tabText(t) + QStringLiteral("中所有记录?");
-    if (!askYesNo(question))
-        return;
     try {
-        fx::db::Connection &c = conn();
-        const QString table = QString::fromLatin1(kItemTables[t]);
-        if (DelIndex != 1) {
-            c.execute(QStringLiteral("DELETE FROM ") + table);
-        } else {
+        // Before the question, and again where the rows are deleted, after it.
+        if (!own(command, HandOverUse::Read))
+            return false;
+        if (!askYesNo(question))
+            return true;
+        const bool done = own(command, HandOverUse::Write, [&](fx::db::Connection &c) {
+            const QString table = QString::fromLatin1(kItemTables[t]);
+            if (DelIndex != 1) {
+                c.execute(QStringLiteral("DELETE FROM ") + table);
+                return;
+            }
             QTableView *g = grid(t);
             const int r = flexRow(g);
             const QVariant key = flexKey(g, r);
             if (r < 1 || !key.isValid() || key.isNull())
                 throw fx::VbError(3021, QStringLiteral("没有选中要删除的记录"));
-            fx::db::Transaction tx(c);
             if (t == 3) {
-                // A window goes together with its items: items left behind
-                // would still be priced.
+                // A window goes together with its items (one transaction):
+                // items left behind would still be priced.
                 const QVariant id = c.scalar(QStringLiteral("SELECT ID FROM MjTemp WHERE rowid = ?"), {key});
                 if (!id.isValid())
                     throw fx::VbError(3021, QStringLiteral("要删除的记录已不存在"));
@@ -351,13 +408,15 @@ void DataForm::FlexDel(int DelIndex)
             } else if (c.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table), {key}) == 0) {
                 throw fx::VbError(3021, QStringLiteral("要删除的记录已不存在"));
             }
-            tx.commit();
-        }
+        });
+        if (!done)
+            return false;
     } catch (const fx::VbError &e) {
         errorMessage(e);
-        return;
+        return true;
     }
     infoMessage(QStringLiteral("记录删除成功!"));
+    return true;
 }
 
 } // namespace stockvault

@@ -5,6 +5,7 @@
 // quotation buttons are enabled. Its toolbar refreshes, adds and modifies a
 // raw row (LcForm), deletes or empties, exports the grid to a workbook and
 // enters a missing price through the price tables' record dialogs.
+#include "stockvault/ui/own_hand_over.h"
 #include "stockvault/ui/public_fun.h"
 
 #include <QSqlQuery>
@@ -38,16 +39,26 @@ public:
     void dblClick();
     // A pick of an entry of the filter list (DataSelect).
     void pick(const QString &entry);
-    // The change of tab, also the refresh after every command.
+    // The change of tab.
     void tabClick();
+    // The refresh (the change of tab's work) after every command; `command`
+    // names it when the tables no longer hold this program's job.
+    void refresh(const QString &command);
     // Deletes the record behind the current row (1) or empties the selected
-    // tab's table (any other value), after asking.
-    void FlexDel(int DelIndex);
+    // tab's table (any other value), after asking. False when the tables no
+    // longer hold this program's job (nothing to refresh).
+    bool FlexDel(int DelIndex);
     QString filterText() const { return m_filter.text(); }
+    // A dialog of the editor found that another program replaced the
+    // tables: no refresh follows it.
+    void refusedInDialog() { m_refusedInDialog = true; }
 
     int OldRow = 0;
 
 private:
+    // onOwnHandOver for the editor's commands; a wanted reload follows the command.
+    bool own(const QString &command, HandOverUse use, const std::function<void(fx::db::Connection &)> &work = {});
+    void exportGrid();
     void fillTab(int tab, bool withFilter);
     // Shows the rows of the tab's source under the filter's WHERE clause and
     // writes their count into panel 2 of the main window's status bar.
@@ -59,6 +70,7 @@ private:
     QComboBox *m_combo = nullptr;
     ColumnFilter m_filter;
     bool m_painting = false;
+    bool m_refusedInDialog = false;
 };
 
 // Fills a price table's grid from the query: the field names as headings,

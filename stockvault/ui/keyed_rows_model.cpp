@@ -1,5 +1,6 @@
 #include "stockvault/ui/keyed_rows_model.h"
 
+#include "platform/db/hand_over.h"
 #include "stockvault/ui/public_fun.h"
 
 #include <QBrush>
@@ -14,11 +15,24 @@ namespace {
 constexpr int kBlockRows = 256;
 const QColor kHighlight(255, 255, 192); // the current row's colour, 0xC0FFFF
 
+// The generation of the tables' content, -1 for a database without the mark.
+qint64 generationNow()
+{
+    try {
+        return fx::db::handOverMark(conn()).generation;
+    } catch (const fx::VbError &) {
+        return -1;
+    }
+}
+
 } // namespace
 
 void KeyedRowsModel::fill(const QString &source, const QString &where, const QVariantList &values)
 {
     const QString rows = QStringLiteral("SELECT * FROM (%1%2)").arg(source, where);
+    // The generation is read before the keys: content replaced in between
+    // counts as replaced after the fill, so its rows are never shown.
+    const qint64 generation = generationNow();
     // The names and kinds of the fields without reading a row, then the keys;
     // a failure leaves the grid as it was.
     const QSqlRecord fields = conn().query(rows + QStringLiteral(" LIMIT 0"), values).record();
@@ -30,6 +44,8 @@ void KeyedRowsModel::fill(const QString &source, const QString &where, const QVa
     m_fields = fields;
     m_keys = std::move(keys);
     m_values = values;
+    m_generation = generation;
+    m_replaced = false;
     m_block = rows + QStringLiteral(" WHERE fx_key BETWEEN ? AND ? ORDER BY fx_key");
     m_rows.clear();
     m_first = -1;
@@ -90,6 +106,10 @@ QVariant KeyedRowsModel::headerData(int section, Qt::Orientation orientation, in
 
 const QStringList *KeyedRowsModel::cells(int row) const
 {
+    if (m_replaced) {
+        static const QStringList blank;
+        return &blank;
+    }
     if (m_first < 0 || row < m_first || row >= m_first + int(m_rows.size())) {
         const int first = row - row % kBlockRows;
         const int last = std::min(first + kBlockRows, records()) - 1;
@@ -110,6 +130,11 @@ const QStringList *KeyedRowsModel::cells(int row) const
                 QStringList &texts = block[size_t(at - first)];
                 for (int c = 0; c < shown; ++c)
                     texts << fieldText(m_fields, c, q.value(c));
+            }
+            // Read first, checked after: rows of a later content are dropped.
+            if (m_generation >= 0 && generationNow() != m_generation) {
+                m_replaced = true;
+                block.assign(block.size(), QStringList());
             }
         } catch (const fx::VbError &) {
             // A row the database cannot give (the connection gone) shows blank.

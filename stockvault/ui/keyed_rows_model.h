@@ -3,7 +3,11 @@
 // only each row's key (the query's last column "fx_key", the hand-over row's
 // rowid) in the order of the keys and reads the cells of the rows in view
 // from the program's connection, a block of rows at a time. A grid of a
-// million rows holds eight bytes a row and one block of texts.
+// million rows holds eight bytes a row and one block of texts. Rows are read
+// only while the hand-over tables hold the content they were filled from (the
+// generation of platform/db/hand_over.h): once another program has replaced
+// it, the rows not yet read show blank, never another job's rows under the
+// keys of this one.
 #include <QAbstractTableModel>
 #include <QSqlRecord>
 #include <QStringList>
@@ -43,6 +47,8 @@ private:
     QVariantList m_values;
     QSqlRecord m_fields;
     std::vector<qint64> m_keys;
+    qint64 m_generation = -1; // of the content filled from; -1 not known
+    mutable bool m_replaced = false;
     int m_highlight = -1;
     mutable int m_first = -1; // the grid row of the block's first row
     mutable std::vector<QStringList> m_rows;

@@ -3,6 +3,7 @@
 #include "common/vb.h"
 #include "stockvault/ui/data_form.h"
 #include "stockvault/ui/main_form.h"
+#include "stockvault/ui/own_hand_over.h"
 #include "stockvault/ui/public_sub.h"
 
 #include <QLabel>
@@ -174,97 +175,118 @@ void LcForm::ok()
     const int t = m_editor->currentTab();
     if (m_mode != 1 && m_mode != 2)
         return;
+    const QString command = m_mode == 1 ? QStringLiteral("添加数据") : QStringLiteral("修改数据");
+    bool incomplete = false;
+    HandOverRun run = HandOverRun::Done;
     try {
-        fx::db::Connection &c = conn();
-        qint32 id = 0;
-        if (t >= 0 && t <= 2) {
-            id = windowId();
-        } else if (m_mode == 1) {
-            // The next window number; the first window of an empty table gets 1.
-            const QVariant top = c.scalar(QStringLiteral("SELECT MAX(ID) FROM MjTemp"));
-            id = top.isValid() && !top.isNull() ? fx::vb::CLng(top) + 1 : 1;
-        }
-        const QList<Field> &fields = layouts()[t];
-        for (int i = 0; i < fields.size(); ++i)
-            if (fields[i].required && trimmed(m_texts[i]).isEmpty()) {
-                warnMessage(QStringLiteral("项目填写不完整!请填定完整后重试!"));
-                return;
-            }
-        auto text = [this](int box) { return trimmed(m_texts[box]); };
-        auto number = [this, &fields](int box) { return numberOf(m_texts[box]->text(), QString::fromUtf8(fields[box].caption)); };
-        auto optional = [this](int box, bool nullWhenBlank) -> QVariant {
-            const QString v = trimmed(m_texts[box]);
-            if (nullWhenBlank)
-                return v.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v);
-            return m_texts[box]->text().isEmpty() ? QVariant() : QVariant(v);
-        };
-        if (m_mode == 1) {
-            switch (t) {
-            case 0:
-                c.execute(QStringLiteral("INSERT INTO LcTemp (ID, 代号, 长度) VALUES (?, ?, ?)"), {id, text(2), number(3)});
-                break;
-            case 1: {
-                const QVariant spec = optional(3, false), req = optional(4, false);
-                const double qty = number(5);
-                QStringList cols{QStringLiteral("ID"), QStringLiteral("名称")};
-                QVariantList values{id, text(2)};
-                if (spec.isValid()) {
-                    cols << QStringLiteral("规格");
-                    values << spec;
-                }
-                if (req.isValid()) {
-                    cols << QStringLiteral("技术要求");
-                    values << req;
-                }
-                cols << QStringLiteral("数量");
-                values << qty;
-                c.execute(QStringLiteral("INSERT INTO PjTemp (%1) VALUES (%2)")
-                              .arg(cols.join(QLatin1Char(',')), QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                          values);
-                break;
-            }
-            case 2:
-                c.execute(QStringLiteral("INSERT INTO BlTemp (ID, 名称, 面积) VALUES (?, ?, ?)"), {id, text(2), number(3)});
-                break;
-            case 3:
-                c.execute(QStringLiteral("INSERT INTO MjTemp (ID, 门窗系列, 窗号, 框面积, 洞口面积) VALUES (?, ?, ?, ?, ?)"),
-                          {id, text(1), text(2), number(3), number(4)});
-                break;
-            default: return;
-            }
-            infoMessage(QStringLiteral("数据添加成功!"));
+        // The look-up and the write are one transaction that holds the
+        // database's write lock from the check that the tables still hold
+        // this program's job.
+        run = onOwnHandOver(command, HandOverUse::Write, [&](fx::db::Connection &c) { write(c, t, incomplete); });
+    } catch (const fx::VbError &e) {
+        errorMessage(e);
+        return;
+    }
+    if (run != HandOverRun::Done) {
+        // The rows this dialog shows are no longer in the tables.
+        m_editor->refusedInDialog();
+        if (run == HandOverRun::ReloadWanted)
+            reloadJobLater();
+        reject();
+        return;
+    }
+    if (incomplete)
+        warnMessage(QStringLiteral("项目填写不完整!请填定完整后重试!"));
+    else
+        infoMessage(m_mode == 1 ? QStringLiteral("数据添加成功!") : QStringLiteral("数据修改成功!"));
+}
+
+void LcForm::write(fx::db::Connection &c, int t, bool &incomplete)
+{
+    qint32 id = 0;
+    if (t >= 0 && t <= 2) {
+        id = windowId();
+    } else if (m_mode == 1) {
+        // The next window number; the first window of an empty table gets 1.
+        const QVariant top = c.scalar(QStringLiteral("SELECT MAX(ID) FROM MjTemp"));
+        id = top.isValid() && !top.isNull() ? fx::vb::CLng(top) + 1 : 1;
+    }
+    const QList<Field> &fields = layouts()[t];
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].required && trimmed(m_texts[i]).isEmpty()) {
+            incomplete = true;
             return;
         }
-        if (!m_key.isValid() || m_key.isNull())
-            throw fx::VbError(3021, QStringLiteral("没有选中要修改的记录"));
-        int changed = 0;
+    auto text = [this](int box) { return trimmed(m_texts[box]); };
+    auto number = [this, &fields](int box) { return numberOf(m_texts[box]->text(), QString::fromUtf8(fields[box].caption)); };
+    auto optional = [this](int box, bool nullWhenBlank) -> QVariant {
+        const QString v = trimmed(m_texts[box]);
+        if (nullWhenBlank)
+            return v.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v);
+        return m_texts[box]->text().isEmpty() ? QVariant() : QVariant(v);
+    };
+    if (m_mode == 1) {
         switch (t) {
         case 0:
-            changed = c.execute(QStringLiteral("UPDATE LcTemp SET 代号 = ?, 长度 = ? WHERE rowid = ?"),
-                                {text(2), single(number(3)), m_key});
+            c.execute(QStringLiteral("INSERT INTO LcTemp (ID, 代号, 长度) VALUES (?, ?, ?)"), {id, text(2), number(3)});
             break;
         case 1: {
+            const QVariant spec = optional(3, false), req = optional(4, false);
             const double qty = number(5);
-            changed = c.execute(QStringLiteral("UPDATE PjTemp SET 名称 = ?, 规格 = ?, 技术要求 = ?, 数量 = ? WHERE rowid = ?"),
-                                {text(2), optional(3, true), optional(4, true), qty, m_key});
+            QStringList cols{QStringLiteral("ID"), QStringLiteral("名称")};
+            QVariantList values{id, text(2)};
+            if (spec.isValid()) {
+                cols << QStringLiteral("规格");
+                values << spec;
+            }
+            if (req.isValid()) {
+                cols << QStringLiteral("技术要求");
+                values << req;
+            }
+            cols << QStringLiteral("数量");
+            values << qty;
+            c.execute(QStringLiteral("INSERT INTO PjTemp (%1) VALUES (%2)")
+                          .arg(cols.join(QLatin1Char(',')), QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                      values);
             break;
         }
         case 2:
-            changed = c.execute(QStringLiteral("UPDATE BlTemp SET 名称 = ?, 面积 = ? WHERE rowid = ?"),
-                                {text(2), number(3), m_key});
+            c.execute(QStringLiteral("INSERT INTO BlTemp (ID, 名称, 面积) VALUES (?, ?, ?)"), {id, text(2), number(3)});
             break;
         case 3:
-            changed = c.execute(QStringLiteral("UPDATE MjTemp SET 门窗系列 = ?, 窗号 = ?, 框面积 = ?, 洞口面积 = ? WHERE rowid = ?"),
-                                {text(1), text(2), number(3), number(4), m_key});
+            c.execute(QStringLiteral("INSERT INTO MjTemp (ID, 门窗系列, 窗号, 框面积, 洞口面积) VALUES (?, ?, ?, ?, ?)"),
+                      {id, text(1), text(2), number(3), number(4)});
             break;
-        default: return;
+        default: break;
         }
-        if (changed == 0)
-            throw fx::VbError(3021, QStringLiteral("要修改的记录已不存在"));
-        infoMessage(QStringLiteral("数据修改成功!"));
-    } catch (const fx::VbError &e) {
-        errorMessage(e);
+        return;
     }
+    if (!m_key.isValid() || m_key.isNull())
+        throw fx::VbError(3021, QStringLiteral("没有选中要修改的记录"));
+    int changed = 0;
+    switch (t) {
+    case 0:
+        changed = c.execute(QStringLiteral("UPDATE LcTemp SET 代号 = ?, 长度 = ? WHERE rowid = ?"),
+                            {text(2), single(number(3)), m_key});
+        break;
+    case 1: {
+        const double qty = number(5);
+        changed = c.execute(QStringLiteral("UPDATE PjTemp SET 名称 = ?, 规格 = ?, 技术要求 = ?, 数量 = ? WHERE rowid = ?"),
+                            {text(2), optional(3, true), optional(4, true), qty, m_key});
+        break;
+    }
+    case 2:
+        changed = c.execute(QStringLiteral("UPDATE BlTemp SET 名称 = ?, 面积 = ? WHERE rowid = ?"),
+                            {text(2), number(3), m_key});
+        break;
+    case 3:
+        changed = c.execute(QStringLiteral("UPDATE MjTemp SET 门窗系列 = ?, 窗号 = ?, 框面积 = ?, 洞口面积 = ? WHERE rowid = ?"),
+                            {text(1), text(2), number(3), number(4), m_key});
+        break;
+    default: return;
+    }
+    if (changed == 0)
+        throw fx::VbError(3021, QStringLiteral("要修改的记录已不存在"));
 }
 
 } // namespace stockvault

@@ -4,6 +4,8 @@
 // changes the row current in that tab's grid; while it modifies, "上一条" and
 // "下一条" step the grid's current row. The row changed is the one chosen, by
 // the key its grid row keeps, never another row with equal values.
+#include "platform/db/db.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <QVariant>
@@ -28,7 +30,8 @@ public:
     void ReadFlex(QTableView *Flex, int dbIndex);
     // Moves the grid's current row: 1 up, any other value down.
     void FlexMove(QTableView *Flex, int MyIndex);
-    // OK: adds or changes the row.
+    // OK: adds or changes the row, when the tables still hold this
+    // program's job (otherwise the dialog closes after saying so).
     void ok();
     void step(int MyIndex);
 
@@ -36,6 +39,9 @@ public:
 
 private:
     qint32 windowId();
+    // The add or change of OK on the connection; `incomplete` when a
+    // required box is blank (nothing written).
+    void write(fx::db::Connection &c, int t, bool &incomplete);
     DataForm *m_editor;
     int m_mode = 0;
     QVariant m_key;

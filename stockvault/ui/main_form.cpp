@@ -1,5 +1,7 @@
 #include "stockvault/ui/main_form.h"
 
+#include "common/gbk.h"
+
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/save_file.h"
@@ -14,6 +16,7 @@
 #include "stockvault/ui/public_sub.h"
 #include "stockvault/ui/about_form.h"
 #include "stockvault/ui/dwg_form.h"
+#include "stockvault/ui/own_hand_over.h"
 #include "stockvault/ui/set_form.h"
 #include "stockvault/ui/toolbar_icons.h"
 #include "stockvault/ui/xld_item.h"
@@ -419,37 +422,12 @@ void MainForm::holdPresentTables()
     }
 }
 
-MainForm::HandOverCheck MainForm::checkHandOver(const QString &command)
-{
-    if (!shared().MyConn)
-        return HandOverCheck::Current;
-    fx::db::HandOverMark mark;
-    try {
-        mark = fx::db::handOverMark(*shared().MyConn);
-    } catch (const fx::VbError &) {
-        return HandOverCheck::Current;
-    }
-    if (mark.generation == shared().handOverGeneration)
-        return HandOverCheck::Current;
-    const QString file = shared().XdtFileName;
-    const bool fromFile = !file.isEmpty() && QFileInfo(file).isFile();
-    const QString source = mark.source.isEmpty() ? QStringLiteral("别的") : mark.source;
-    QString text = QStringLiteral("“%1”没有进行:报价数据表已被另一个程序换成了%2的数据%3,不再是本程序%4的数据。\n")
-                       .arg(command, source,
-                            mark.time.isEmpty() ? QString() : QStringLiteral("(%1)").arg(mark.time),
-                            fromFile ? QStringLiteral("打开的“%1”").arg(fx::shownPath(file)) : QStringLiteral("检索"));
-    text += fromFile ? QStringLiteral("是否重新打开“%1”?").arg(fx::shownPath(file)) : QStringLiteral("是否重新检索数据?");
-    return fx::ui().messageBox(text, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation) == fx::MsgAnswer::Yes
-               ? HandOverCheck::ReloadWanted
-               : HandOverCheck::Replaced;
-}
-
 bool MainForm::handOverCurrent(const QString &command)
 {
-    switch (checkHandOver(command)) {
-    case HandOverCheck::Current: return true;
-    case HandOverCheck::ReloadWanted: reloadJob(); return false;
-    case HandOverCheck::Replaced: return false;
+    switch (onOwnHandOver(command, HandOverUse::Read)) {
+    case HandOverRun::Done: return true;
+    case HandOverRun::ReloadWanted: reloadJob(); return false;
+    case HandOverRun::Refused: return false;
     }
     return false;
 }
@@ -475,49 +453,63 @@ void MainForm::SaveasFile()
 
 void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
 {
-    if (!handOverCurrent(title))
-        return;
-    // A name asked for, and the question before an existing file is replaced.
-    auto chooseName = [this](const QString &dialogTitle, const QString &noName) {
-        const QString name = chooseFileName(false, dialogTitle, noName);
-        if (name.isEmpty()
-            || (QFileInfo(name).isFile()
-                && fx::ui().messageBox(QStringLiteral("文件:") + name + QStringLiteral("已存在,是否将其覆盖?"), kTitle,
-                                       fx::MsgButtons::YesNo, fx::MsgIcon::Question)
-                       == fx::MsgAnswer::No))
-            return QString();
-        return name;
-    };
-    if (shared().XdtFileName.isEmpty()) {
-        const QString name = chooseName(title, emptyMessage);
-        if (name.isEmpty())
+    try {
+        // Before the file dialog, so that nobody names a file for another job …
+        if (!handOverCurrent(title))
             return;
-        shared().XdtFileName = name;
-    }
-    for (;;) {
-        try {
-            if (!shared().MyConn)
-                throw fx::VbError::standard(91);
-            saveXdtFile(*shared().MyConn, shared().XdtFileName);
-            break;
-        } catch (const fx::VbError &e) {
-            // A file the user may not write is refused by the save and stays
-            // as it is; as a spreadsheet program does, he may save the job
-            // under another name.
-            if (!fx::isReadOnlyFile(shared().XdtFileName)) {
-                message(QStringLiteral("保存文件出错:") + e.description(), fx::MsgIcon::Exclamation);
+        // A name asked for, and the question before an existing file is replaced.
+        auto chooseName = [this](const QString &dialogTitle, const QString &noName) {
+            const QString name = chooseFileName(false, dialogTitle, noName);
+            if (name.isEmpty()
+                || (QFileInfo(name).isFile()
+                    && fx::ui().messageBox(QStringLiteral("文件:") + name + QStringLiteral("已存在,是否将其覆盖?"), kTitle,
+                                           fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+                           == fx::MsgAnswer::No))
+                return QString();
+            return name;
+        };
+        QString file = shared().XdtFileName;
+        if (file.isEmpty()) {
+            file = chooseName(title, emptyMessage);
+            if (file.isEmpty())
                 return;
-            }
-            if (fx::ui().messageBox(QStringLiteral("保存文件出错:") + e.description()
-                                        + QStringLiteral("\n是否另存为其他文件?"),
-                                    kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation)
-                != fx::MsgAnswer::Yes)
-                return;
-            const QString name = chooseName(QStringLiteral("另存为"), QStringLiteral("请输入要另存的文件名后重试!"));
-            if (name.isEmpty())
-                return;
-            shared().XdtFileName = name;
         }
+        // … and where the tables are read, after the dialog and the question:
+        // the check and the reading of the four tables are one transaction.
+        QByteArray bytes;
+        const HandOverRun run = onOwnHandOver(title, HandOverUse::Read, [&](fx::db::Connection &c) {
+            shared().XdtFileName = file;
+            bytes = xdtFileBytes(c);
+        });
+        if (run == HandOverRun::ReloadWanted)
+            reloadJob();
+        if (run != HandOverRun::Done)
+            return;
+        for (;;) {
+            try {
+                fx::writeFileOrThrow(file, bytes); // error 75 naming the file and why; the old file stays
+                break;
+            } catch (const fx::VbError &e) {
+                // A file the user may not write is refused by the save and
+                // stays as it is; as a spreadsheet program does, he may save
+                // the job under another name.
+                if (!fx::isReadOnlyFile(file))
+                    throw;
+                if (fx::ui().messageBox(QStringLiteral("保存文件出错:") + e.description()
+                                            + QStringLiteral("\n是否另存为其他文件?"),
+                                        kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation)
+                    != fx::MsgAnswer::Yes)
+                    return;
+                const QString name = chooseName(QStringLiteral("另存为"), QStringLiteral("请输入要另存的文件名后重试!"));
+                if (name.isEmpty())
+                    return;
+                file = name;
+                shared().XdtFileName = name;
+            }
+        }
+    } catch (const fx::VbError &e) {
+        message(QStringLiteral("保存文件出错:") + e.description(), fx::MsgIcon::Exclamation);
+        return;
     }
     // The tables' content is now this file's.
     try {
@@ -540,6 +532,7 @@ void MainForm::OpenFile(const QString &MyFileName)
 
 MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
 {
+    XdtLoad load;
     try {
         if (!shared().MyConn)
             throw fx::VbError::standard(91);
@@ -558,10 +551,10 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
                                    kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
                    == fx::MsgAnswer::No)
             return LoadResult::Declined;
-        const qint64 generation = loadXdtFile(*shared().MyConn, MyFileName);
-        shared().handOverGeneration = generation;
+        load = loadXdtFile(*shared().MyConn, MyFileName);
+        shared().handOverGeneration = load.generation;
         try {
-            fx::db::holdHandOver(*shared().MyConn, generation, MyFileName);
+            fx::db::holdHandOver(*shared().MyConn, load.generation, MyFileName);
         } catch (const fx::VbError &) {
         }
     } catch (const fx::VbError &e) {
@@ -572,6 +565,11 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
     auto *form = new DataForm;
     form->setWindowTitle(QStringLiteral("报价原始数据编辑-") + MyFileName);
     showFill(form);
+    // What of the file was not read (a later save would not write it back),
+    // and a file that may be cut short, are told before anything is saved.
+    const QString notes = xdtLoadNotes(MyFileName, load);
+    if (!notes.isEmpty())
+        message(notes, fx::MsgIcon::Exclamation);
     return LoadResult::Loaded;
 }
 

@@ -58,11 +58,6 @@ public:
     void SaveasFile();
     void OpenFile(const QString &MyFileName);
 
-    // Whether the hand-over tables still hold the content this program
-    // loaded. When another program has replaced it, the user is told that
-    // the command did not run and asked whether to reload the job.
-    enum class HandOverCheck { Current, Replaced, ReloadWanted };
-    HandOverCheck checkHandOver(const QString &command);
     // Loads the job again: its quotation data file, or, without one, the
     // tables' present content into the data editor.
     void reloadJob();
@@ -85,7 +80,8 @@ private:
     void fitBackground();
     void startUp(const QString &commandLine);
     void saveCommand(const QString &title, const QString &emptyMessage);
-    // checkHandOver, reloading when the user asks: true when the command may run.
+    // Whether the hand-over tables still hold this program's job
+    // (own_hand_over.h), reloading when the user asks: true when the command may run.
     bool handOverCurrent(const QString &command);
     // Shows the tables in the data editor; `hold` makes their present content this program's.
     void retrieveData(bool hold);

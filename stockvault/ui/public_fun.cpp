@@ -99,7 +99,7 @@ double numberOf(const QString &text, const QString &caption)
     return fx::vb::CDbl(QVariant(t));
 }
 
-void ExportGrid(QTableView *grid)
+QVariantList gridTable(QTableView *grid)
 {
     const int rows = flexRows(grid), cols = grid->model()->columnCount();
     QVariantList table;
@@ -109,6 +109,14 @@ void ExportGrid(QTableView *grid)
             line << flexText(grid, r, c);
         table << QVariant(line);
     }
+    return table;
+}
+
+void ExportGrid(QTableView *grid) { ExportTable(gridTable(grid)); }
+
+void ExportTable(const QVariantList &table)
+{
+    const int rows = int(table.size()), cols = rows > 0 ? int(table[0].toList().size()) : 0;
     const QString folder = mainForm() ? mainForm()->programFolder() : QDir::currentPath();
     QString path;
     try {

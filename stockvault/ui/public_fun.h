@@ -53,6 +53,10 @@ double numberOf(const QString &text, const QString &caption);
 // saves it as the first free temp/工作簿N.xlsx of the program folder and opens
 // it; tells the user the file or why it could not be written.
 void ExportGrid(QTableView *grid);
+// The two halves of ExportGrid: every cell's text, one list a row (the
+// heading first), and the workbook made of them.
+QVariantList gridTable(QTableView *grid);
+void ExportTable(const QVariantList &table);
 
 // The column filter of a grid: conditions "field = value" joined by AND, in
 // the order they were picked. A pick on a column that has a condition

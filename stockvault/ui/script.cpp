@@ -128,9 +128,15 @@ void ScriptRunner::execute(const QStringList &args)
         if (!fx::preview::savePdf(show->MyPrint()->document(), args[2], &why))
             fail(QStringLiteral("PDF文件写入失败:") + why);
         m_ui.record(QStringLiteral("preview pdf %1 (%2页)").arg(args[2]).arg(show->MyPrint()->pages().count()));
+    } else if (cmd == QLatin1String("answerwhen")) {
+        // A question that comes or not, as another program's timing decides.
+        needArgs(args, 2, 2, "answerwhen TEXT ANSWER");
+        m_ui.answerWhen(args[1], args[2]);
     } else {
         fail(QStringLiteral("未知命令 %1").arg(args.value(0)));
     }
+    // What a command left for later (a job to load again once it is over).
+    QCoreApplication::sendPostedEvents();
 }
 
 int ScriptRunner::run(const QString &script)

@@ -1,0 +1,90 @@
+#include "stockvault/ui/own_hand_over.h"
+
+#include "common/paths.h"
+#include "platform/db/hand_over.h"
+#include "platform/ui/ui_services.h"
+#include "stockvault/ui/main_form.h"
+#include "stockvault/ui/public_fun.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+namespace stockvault {
+
+namespace {
+
+// Tells the user that the command did not run; true when a reload is wanted.
+bool tellReplaced(const QString &command, const fx::db::HandOverMark &mark)
+{
+    const QString file = shared().XdtFileName;
+    const bool fromFile = !file.isEmpty() && QFileInfo(file).isFile();
+    const QString source = mark.source.isEmpty() ? QStringLiteral("别的") : mark.source;
+    QString text = QStringLiteral("“%1”没有进行:报价数据表已被另一个程序换成了%2的数据%3,不再是本程序%4的数据。\n")
+                       .arg(command, source,
+                            mark.time.isEmpty() ? QString() : QStringLiteral("(%1)").arg(mark.time),
+                            fromFile ? QStringLiteral("打开的“%1”").arg(fx::shownPath(file)) : QStringLiteral("检索"));
+    text += fromFile ? QStringLiteral("是否重新打开“%1”?").arg(fx::shownPath(file)) : QStringLiteral("是否重新检索数据?");
+    return fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation)
+        == fx::MsgAnswer::Yes;
+}
+
+bool g_reloadPending = false;
+
+void reloadWhenIdle()
+{
+    MainForm *main = mainForm();
+    if (!main) {
+        g_reloadPending = false;
+        return;
+    }
+    // Inside a dialog's own event loop the windows the reload closes may
+    // still be in use: try again once it has ended.
+    if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, main, [] { reloadWhenIdle(); });
+        return;
+    }
+    g_reloadPending = false;
+    fx::guardHandler([main] { main->reloadJob(); });
+}
+
+} // namespace
+
+HandOverRun onOwnHandOver(const QString &command, HandOverUse use,
+                          const std::function<void(fx::db::Connection &)> &work)
+{
+    fx::db::Connection &c = conn();
+    fx::db::HandOverMark mark;
+    try {
+        fx::db::Transaction tx(c, use == HandOverUse::Write ? fx::db::TransactionMode::Immediate
+                                                            : fx::db::TransactionMode::Deferred);
+        bool known = true;
+        try {
+            mark = fx::db::handOverMark(c);
+        } catch (const fx::VbError &) {
+            known = false; // a database without the mark (read-only): nothing can be told apart
+        }
+        if (!known || mark.generation == shared().handOverGeneration) {
+            if (work)
+                work(c);
+            tx.commit();
+            return HandOverRun::Done;
+        }
+    } catch (const fx::db::BusyError &) {
+        // Rolled back: the programs that may keep the database locked are named.
+        throw fx::db::handOverBusyError(c, QStringLiteral("“%1”").arg(command));
+    }
+    return tellReplaced(command, mark) ? HandOverRun::ReloadWanted : HandOverRun::Refused;
+}
+
+void reloadJobLater()
+{
+    MainForm *main = mainForm();
+    if (!main || g_reloadPending)
+        return;
+    g_reloadPending = true;
+    QMetaObject::invokeMethod(main, [] { reloadWhenIdle(); }, Qt::QueuedConnection);
+}
+
+} // namespace stockvault

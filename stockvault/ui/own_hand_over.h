@@ -1,0 +1,43 @@
+#pragma once
+// The one way the workspace's commands read or write the hand-over tables
+// (MjTemp, LcTemp, BlTemp, PjTemp). They are one set for every program on
+// newdb.mdb: another workspace opening a job, or the add-ins' quotation
+// export, replaces their content (platform/db/hand_over.h). A command reads
+// or writes them in one transaction that starts by making sure they still
+// hold the content this program loaded (its generation); a write takes the
+// database's write lock before that check, so no other program replaces the
+// tables between the check and the write, and a read sees one content from
+// the check to its end. The check runs where the data is touched: after the
+// command's own questions and dialogs.
+#include "platform/db/db.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace stockvault {
+
+enum class HandOverUse { Read, Write };
+
+enum class HandOverRun {
+    Done,         // the tables hold this program's job: the work ran and was committed
+    Refused,      // another program replaced them: nothing ran, the user was told
+    ReloadWanted, // as Refused, and the user asked to load the job again
+};
+
+// Runs `work` (nothing for a bare check) on the program's connection as told
+// above. When the tables were replaced the user is told that `command` did
+// not run, with what and when they were replaced, and asked whether to open
+// the job's file again (without a file: to retrieve the tables again). No
+// transaction is open while a message shows. Errors of the work roll it back
+// and propagate (fx::VbError); a lock another program keeps past the wait is
+// told as the quotation programs that have the tables open.
+HandOverRun onOwnHandOver(const QString &command, HandOverUse use,
+                          const std::function<void(fx::db::Connection &)> &work = {});
+
+// Loads the job again (MainForm::reloadJob) once the command that asks for it,
+// and any dialog it runs in, is over: a command refused in a window or dialog
+// that the reload closes asks for it and returns.
+void reloadJobLater();
+
+} // namespace stockvault
