@@ -12,6 +12,7 @@
 #include "stockvault/ui/public_sub.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QTableView>
 #include <stdexcept>
 
