@@ -167,15 +167,15 @@ TEST_F(ShellScript, TheRegionCollectorNeverReplacesAnOutputAnotherShellHasOpen)
                            "macro chRange\n");
     EXPECT_EQ(r.status, 0) << r.lines.join("\n").toStdString();
     const QString all = r.lines.join("\n");
-    EXPECT_TRUE(all.contains("msgbox 系统提示 | " + QDir::toNativeSeparators(output) + "已经存在!")) << all.toStdString();
-    EXPECT_TRUE(all.contains("msgbox 系统提示 | 运行时错误 '1004':\\n\\n无法保存“窗号单元格统计.xls”：它正由另一个程序打开编辑（"))
-        << all.toStdString();
+    // The collector takes its output's lock before anything else: the other
+    // shell's workbook is refused with its holder named, and nothing is set
+    // aside or written.
+    EXPECT_TRUE(all.contains("”正由另一个程序打开编辑（")) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("，进程 %1，").arg(a.pid()))) << all.toStdString();
     EXPECT_FALSE(all.contains("当前任务完成")) << all.toStdString();
-    if (written.open(QIODevice::ReadOnly)) {
-        EXPECT_EQ(written.readAll(), aBytes) << "the collector wrote over the other shell's file";
-        written.close();
-    }
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), aBytes) << "the collector wrote over the other shell's file";
+    written.close();
 
     QFile(done).open(QIODevice::WriteOnly);
     const ShellRun ra = a.finish();
