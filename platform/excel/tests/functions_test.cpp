@@ -260,6 +260,33 @@ TEST(Functions, DatesOfTheFileFormatAndARankOutsideItsList)
     }
 }
 
+TEST(Functions, TruthValuesStayApartFromNumbersAndUnionsGoWhereRangesAreTakenWhole)
+{
+    // LibreOffice holds truth values as the numbers 1 and 0: it adds TRUE
+    // in an array constant (4 below), counts the number 1 for the criterion
+    // TRUE (1) and gives COUNT of an array constant holding an error that
+    // error. It also multiplies the areas of a union in SUMPRODUCT and counts
+    // over one in COUNTIF. The engine keeps truth values apart from numbers,
+    // as the file format's functions do, and gives #VALUE! for those unions.
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Worksheet *s = app.workbooks()->add()->sheet(1);
+    for (int r = 1; r <= 4; ++r)
+        s->cells(r, 2).setValue(r);
+    const QList<QPair<const char *, QVariant>> cases = {
+        {"=SUM({1,TRUE,2})", 3.0},
+        {R"(=COUNT({1,"a",TRUE,#N/A,-2.5}))", 2.0},
+        {"=ISLOGICAL(INDEX({TRUE},1,1))", true},
+        {"=COUNTIF(B1:B4,TRUE)", 0.0},
+        {"=SUMPRODUCT((B1:B2,B3:B4))", errorValue(xlErrValue)},
+        {R"(=COUNTIF((B1:B2,B3:B4),">0"))", errorValue(xlErrValue)},
+    };
+    for (const auto &[formula, value] : cases) {
+        s->range("A1").setFormula(QString::fromUtf8(formula));
+        EXPECT_EQ(shown(s->range("A1").value()).toStdString(), shown(value).toStdString()) << formula;
+    }
+}
+
 TEST(Functions, TodayIsTheDayItIsReadNotTheDayItWasStored)
 {
     QTemporaryDir tmp;
