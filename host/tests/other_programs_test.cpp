@@ -112,15 +112,25 @@ TEST(OtherPrograms, WorkbooksLibreOfficeWroteAreChangedAndSavedForEveryProgram)
 // The job book of array constants, unions, date criteria and dates written
 // as text (sheet "S"): codes in B, widths in C, dates and amounts in E and F,
 // dates written as text in G, a list holding #N/A in H; formulas in J.
-// `python3 - write BOOK` writes it with openpyxl (no values); `python3 -
-// values BOOK CELLS [EDITS]` prints the cells as LibreOffice with its default
-// settings shows them on opening BOOK, after EDITS (JSON {cell: value}) are
-// written into it by openpyxl: numbers to ten digits, TRUE/FALSE, texts and
-// error values as written.
+// `python3 - write BOOK` writes it with openpyxl (no values); `compute BOOK
+// OUT` saves it at OUT as LibreOffice computes it; `values BOOK CELLS
+// [EDITS]` prints the cells as LibreOffice with its default settings shows
+// them on opening BOOK, after EDITS (JSON {cell: value}) are written into it
+// by openpyxl: numbers to ten digits, TRUE/FALSE, texts and error values as
+// written. LibreOffice reads dates in its default locale, en-US.
 const char *kFormulaBook = R"py(
 import sys, os, json, datetime, shutil, subprocess, tempfile
 import openpyxl
 mode, path = sys.argv[1], sys.argv[2]
+def libreoffice(book, outdir, tmp):
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
+                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", outdir, book],
+                   check=True, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+    return os.path.join(outdir, os.path.basename(book))
+if mode == "compute":
+    with tempfile.TemporaryDirectory() as tmp:
+        shutil.copy(libreoffice(path, tmp + "/out", tmp), sys.argv[3])
+    sys.exit(0)
 if mode == "write":
     wb = openpyxl.Workbook()
     ws = wb.active
@@ -158,10 +168,7 @@ with tempfile.TemporaryDirectory() as tmp:
         wb.save(book)
     else:
         shutil.copy(path, book)
-    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
-                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", tmp + "/out", book],
-                   check=True, capture_output=True)
-    ws = openpyxl.load_workbook(os.path.join(tmp, "out", "book.xlsx"), data_only=True)["S"]
+    ws = openpyxl.load_workbook(libreoffice(book, tmp + "/out", tmp), data_only=True)["S"]
     for c in cells:
         v = ws[c].value
         if isinstance(v, bool):
@@ -196,13 +203,7 @@ TEST(OtherPrograms, ArrayConstantsUnionsAndDateCriteriaFollowTheShellsEditsAsInL
     };
     formulaBook({QStringLiteral("write"), book});
     // The book as LibreOffice computed and saved it: the shop's job book.
-    ASSERT_EQ(fx::shelltest::runPython(QStringLiteral(R"py(
-import sys, os, shutil, subprocess, tempfile
-with tempfile.TemporaryDirectory() as tmp:
-    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
-                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", tmp, sys.argv[1]], check=True, capture_output=True)
-    shutil.copy(os.path.join(tmp, "book.xlsx"), sys.argv[2])
-)py"), {book, computed}, 180000).status, 0);
+    formulaBook({QStringLiteral("compute"), book, computed});
     const QStringList before = formulaBook({QStringLiteral("values"), computed, cells.join(',')});
     ASSERT_EQ(before.size(), cells.size());
     // By hand: 1200 + 2 × 1800 + 3 × 1000; the second largest of 1200, 1800,

@@ -63,8 +63,10 @@ for i, text in enumerate(formulas, 1):
     f.cell(i, 1, text)
 wb.save(path)
 with tempfile.TemporaryDirectory() as tmp:
+    # Dates as LibreOffice reads them in its default locale, en-US.
     subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless",
-                    "--convert-to", "xlsx", "--outdir", tmp, path], check=True, capture_output=True)
+                    "--convert-to", "xlsx", "--outdir", tmp, path], check=True, capture_output=True,
+                   env=dict(os.environ, LC_ALL="C.UTF-8"))
     out = openpyxl.load_workbook(os.path.join(tmp, os.path.basename(path)), data_only=True)["公式"]
     print(json.dumps([out.cell(i, 1).value for i in range(1, len(formulas) + 1)], ensure_ascii=False))
 )py";
