@@ -113,25 +113,24 @@ TEST(OtherPrograms, WorkbooksLibreOfficeWroteAreChangedAndSavedForEveryProgram)
 // as text (sheet "S"): codes in B, widths in C, dates and amounts in E and F,
 // dates written as text in G, a list holding #N/A in H; formulas in J.
 // `python3 - write BOOK` writes it with openpyxl (no values); `compute BOOK
-// OUT` saves it at OUT as LibreOffice computes it; `values BOOK CELLS
-// [EDITS]` prints the cells as LibreOffice with its default settings shows
-// them on opening BOOK, after EDITS (JSON {cell: value}) are written into it
-// by openpyxl: numbers to ten digits, TRUE/FALSE, texts and error values as
-// written. LibreOffice reads dates in its default locale, en-US.
+// OUT` saves it at OUT as LibreOffice computes it; `edit BOOK OUT EDITS`
+// saves it at OUT with the EDITS (JSON {cell: value}) written by openpyxl.
 const char *kFormulaBook = R"py(
 import sys, os, json, datetime, shutil, subprocess, tempfile
 import openpyxl
 mode, path = sys.argv[1], sys.argv[2]
-def libreoffice(book, outdir, tmp):
-    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
-                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", outdir, book],
-                   check=True, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
-    return os.path.join(outdir, os.path.basename(book))
 if mode == "compute":
     with tempfile.TemporaryDirectory() as tmp:
-        shutil.copy(libreoffice(path, tmp + "/out", tmp), sys.argv[3])
-    sys.exit(0)
-if mode == "write":
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
+                        "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", tmp + "/out", path],
+                       check=True, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        shutil.copy(os.path.join(tmp, "out", os.path.basename(path)), sys.argv[3])
+elif mode == "edit":
+    wb = openpyxl.load_workbook(path)
+    for cell, v in json.loads(sys.argv[4]).items():
+        wb["S"][cell] = v
+    wb.save(sys.argv[3])
+else:
     wb = openpyxl.Workbook()
     ws = wb.active
     ws.title = "S"
@@ -157,26 +156,6 @@ if mode == "write":
     for r, f in enumerate(formulas, 2):
         ws["J" + str(r)] = f
     wb.save(path)
-    sys.exit(0)
-cells = sys.argv[3].split(",")
-with tempfile.TemporaryDirectory() as tmp:
-    book = os.path.join(tmp, "book.xlsx")
-    if len(sys.argv) > 4:
-        wb = openpyxl.load_workbook(path)
-        for cell, v in json.loads(sys.argv[4]).items():
-            wb["S"][cell] = v
-        wb.save(book)
-    else:
-        shutil.copy(path, book)
-    ws = openpyxl.load_workbook(libreoffice(book, tmp + "/out", tmp), data_only=True)["S"]
-    for c in cells:
-        v = ws[c].value
-        if isinstance(v, bool):
-            print("TRUE" if v else "FALSE")
-        elif isinstance(v, (int, float)):
-            print("%.10g" % v)
-        else:
-            print(v)
 )py";
 
 // The figures of the cells of a book as openpyxl reads the values it holds.
@@ -199,12 +178,12 @@ TEST(OtherPrograms, ArrayConstantsUnionsAndDateCriteriaFollowTheShellsEditsAsInL
     const auto formulaBook = [&](const QStringList &args) {
         const fx::shelltest::PythonRun run = fx::shelltest::runPython(QString::fromUtf8(kFormulaBook), args, 180000);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        return run.out.trimmed().split('\n');
     };
+    const auto values = [&](const QString &path) { return fx::shelltest::libreOfficeValues(path, QStringLiteral("S"), cells); };
     formulaBook({QStringLiteral("write"), book});
     // The book as LibreOffice computed and saved it: the shop's job book.
     formulaBook({QStringLiteral("compute"), book, computed});
-    const QStringList before = formulaBook({QStringLiteral("values"), computed, cells.join(',')});
+    const QStringList before = values(computed);
     ASSERT_EQ(before.size(), cells.size());
     // By hand: 1200 + 2 × 1800 + 3 × 1000; the second largest of 1200, 1800,
     // 1000, 1500, 3000, 900; the February and March amounts 2400 + 3000 + 4000.
@@ -220,9 +199,9 @@ TEST(OtherPrograms, ArrayConstantsUnionsAndDateCriteriaFollowTheShellsEditsAsInL
                              "save \"" + saved + "\"\n");
     ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
     // LibreOffice computing the same edits.
-    const QStringList expected = formulaBook(
-        {QStringLiteral("values"), book, cells.join(','),
-         QStringLiteral(R"({"C3": 2700, "F3": 3300, "G2": "2025-03-01", "H3": 200})")});
+    const QString edited = dir + "/edited.xlsx";
+    formulaBook({QStringLiteral("edit"), book, edited, QStringLiteral(R"({"C3": 2700, "F3": 3300, "G2": "2025-03-01", "H3": 200})")});
+    const QStringList expected = values(edited);
     ASSERT_EQ(expected.size(), cells.size());
     EXPECT_EQ(expected[0], "9600");     // 1200 + 2 × 2700 + 3 × 1000
     EXPECT_EQ(expected[1], "2700");
@@ -242,8 +221,7 @@ TEST(OtherPrograms, ArrayConstantsUnionsAndDateCriteriaFollowTheShellsEditsAsInL
     }
     // LibreOffice opening the saved book with its default settings shows the
     // figures of the edited inputs everywhere: no stale figure reaches it.
-    EXPECT_EQ(formulaBook({QStringLiteral("values"), saved, cells.join(',')}).join(' ').toStdString(),
-              expected.join(' ').toStdString());
+    EXPECT_EQ(values(saved).join(' ').toStdString(), expected.join(' ').toStdString());
 }
 
 } // namespace

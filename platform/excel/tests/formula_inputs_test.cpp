@@ -17,36 +17,6 @@ using namespace fx::excel;
 
 namespace {
 
-// Python that prints the values of the cells named in argv[2] (comma-separated)
-// of the sheet "S" of the book argv[1] as LibreOffice calculates them, one per
-// line: numbers to ten digits, TRUE/FALSE, texts and error values as written.
-// argv[3] "recalc" makes LibreOffice calculate every formula again; "asis"
-// leaves it to the file (its calcPr).
-const char *kLibreOfficeValues = R"py(
-import sys, os, subprocess, tempfile
-from openpyxl import load_workbook
-path, cells, mode = sys.argv[1], sys.argv[2].split(","), sys.argv[3]
-with tempfile.TemporaryDirectory() as tmp:
-    os.makedirs(tmp + "/profile/user")
-    if mode == "recalc":
-        open(tmp + "/profile/user/registrymodifications.xcu", "w").write(
-            '<?xml version="1.0" encoding="UTF-8"?><oor:items xmlns:oor="http://openoffice.org/2001/registry">'
-            '<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse">'
-            '<value>0</value></prop></item></oor:items>')
-    out = os.path.join(tmp, "out")
-    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
-                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, path], check=True, capture_output=True)
-    ws = load_workbook(os.path.join(out, os.path.basename(path)), data_only=True)["S"]
-    for c in cells:
-        v = ws[c].value
-        if isinstance(v, bool):
-            print("TRUE" if v else "FALSE")
-        elif isinstance(v, (int, float)):
-            print("%.10g" % v)
-        else:
-            print(v)
-)py";
-
 // Writes the book of `fill` (Python statements on the sheet `ws`, named "S")
 // with openpyxl and saves it as LibreOffice computes it, at `path`.
 void writeComputedBook(const QString &path, const QString &fill)
@@ -70,14 +40,17 @@ with tempfile.TemporaryDirectory() as tmp:
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
 }
 
+// The values of the cells of the sheet "S" as LibreOffice calculates them:
+// mode "recalc" makes it calculate every formula again; "asis" leaves it to
+// its default settings and the file.
 QStringList libreOfficeValues(const QString &path, const QStringList &cells, const char *mode)
 {
-    const auto run = fx::shelltest::runPython(QString::fromUtf8(kLibreOfficeValues), {path, cells.join(','), QString::fromLatin1(mode)}, 180000);
-    EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    return run.out.trimmed().split('\n');
+    const QStringList values = fx::shelltest::libreOfficeValues(path, QStringLiteral("S"), cells, QByteArray(mode) == "recalc");
+    EXPECT_FALSE(values.isEmpty()) << path.toStdString();
+    return values;
 }
 
-// A cell's value as kLibreOfficeValues prints one.
+// A cell's value as fx::shelltest::libreOfficeValues gives one.
 QString shown(const QVariant &v)
 {
     if (isError(v))
