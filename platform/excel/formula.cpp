@@ -1993,7 +1993,8 @@ Val Evaluator::callElementwise(const Expr &e, bool constantsOnly)
         which.push_back(i);
     }
     const bool multi = elementwiseOperands(values);
-    values = operands(std::move(values));
+    if (multi)
+        values = operands(std::move(values));
     const size_t base = m_given.size();
     struct Restore {
         std::vector<std::pair<const Expr *, Val>> &given;
