@@ -1938,6 +1938,9 @@ private:
                                                               : op == "<=" ? cmp <= 0 : cmp >= 0;
     }
 
+    // A place in a table as a whole number (a place far beyond any table stays beyond it).
+    static int place(double x) { return int(std::clamp(std::trunc(x), -1.0, 2e9)); }
+
     // The value at (r, c), 1-based, of a range or an array; #REF! outside it.
     Val lookupCell(const Val &ref, int r, int c)
     {
@@ -2471,7 +2474,7 @@ Val Evaluator::callFunction(const Expr &e)
             double area;
             if (!numArg(e, 3, area, err, 1))
                 return err;
-            const int k = int(std::trunc(std::clamp(area, -1.0, 1e9)));
+            const int k = place(area);
             if (k < 1 || k > ref.arr->rows)
                 return Val::error(xlErrRef);
             ref = ref.arr->v[size_t(k) - 1];
@@ -2490,7 +2493,7 @@ Val Evaluator::callFunction(const Expr &e)
             r = 1;
         if (c == 0)
             c = 1;
-        return lookupCell(ref, int(r), int(c));
+        return lookupCell(ref, place(r), place(c));
     }
     if (f == "MATCH" || f == "VLOOKUP" || f == "HLOOKUP") {
         Val what = sarg(e, 0);
@@ -2559,7 +2562,7 @@ Val Evaluator::callFunction(const Expr &e)
             return Val::error(xlErrNA);
         if (f == "MATCH")
             return Val::num(found);
-        return vertical ? lookupCell(table, found, int(idx)) : lookupCell(table, int(idx), found);
+        return vertical ? lookupCell(table, found, place(idx)) : lookupCell(table, place(idx), found);
     }
     return Val::error(xlErrName);
 }
