@@ -222,6 +222,40 @@ PythonRun writeXlsxWithOpenpyxl(const QString &path, const QString &sheets)
     return runPython(QStringLiteral("SHEETS = ") + sheets + QStringLiteral("\n") + code, {path});
 }
 
+QStringList libreOfficeValues(const QString &book, const QString &sheet, const QStringList &cells, bool recalculate)
+{
+    const PythonRun run = runPython(QStringLiteral(R"py(
+import sys, os, subprocess, tempfile
+from openpyxl import load_workbook
+path, sheet, cells, recalculate = sys.argv[1], sys.argv[2], sys.argv[3].split(","), sys.argv[4] == "1"
+with tempfile.TemporaryDirectory() as tmp:
+    os.makedirs(tmp + "/profile/user")
+    if recalculate:
+        open(tmp + "/profile/user/registrymodifications.xcu", "w").write(
+            '<?xml version="1.0" encoding="UTF-8"?><oor:items xmlns:oor="http://openoffice.org/2001/registry">'
+            '<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse">'
+            '<value>0</value></prop></item></oor:items>')
+    out = os.path.join(tmp, "out")
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
+                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, path], check=True, capture_output=True,
+                   env=dict(os.environ, LC_ALL="C.UTF-8"))
+    ws = load_workbook(os.path.join(out, os.path.basename(path)), data_only=True)[sheet]
+    for c in cells:
+        v = ws[c].value
+        if isinstance(v, bool):
+            print("TRUE" if v else "FALSE")
+        elif isinstance(v, (int, float)):
+            print("%.10g" % v)
+        else:
+            print(v)
+)py"),
+                                    {book, sheet, cells.join(QLatin1Char(',')), recalculate ? QStringLiteral("1") : QStringLiteral("0")},
+                                    180000);
+    if (run.status != 0)
+        return {};
+    return run.out.trimmed().split(QLatin1Char('\n'));
+}
+
 PythonRun changedSampleJob(const QString &path, const QString &statements)
 {
     return runPython(QStringLiteral("import sys, openpyxl\n"

@@ -91,6 +91,13 @@ PythonRun writeXlsxWithOpenpyxl(const QString &path, const QString &sheets);
 // Returns the run (status 0 on success).
 PythonRun changedSampleJob(const QString &path, const QString &statements);
 
+// The values of cells (A1 addresses) of a sheet as LibreOffice shows them on
+// opening the book, in a profile of its own and its default en-US locale,
+// read back with openpyxl, one line a cell: numbers to ten digits,
+// TRUE/FALSE, texts and error values as written. With recalculate it
+// calculates every formula again; without, it does as its default settings
+// do with the file. Empty when it could not run.
+QStringList libreOfficeValues(const QString &book, const QString &sheet, const QStringList &cells, bool recalculate = false);
 // Reads an .xlsx with openpyxl and gives one line per non-empty cell:
 // "SHEET!A1<TAB>repr(value)" in sheet order, then row by row; formulas come
 // back as their text ("=SUM(A1:A3)"). Sheet names come first as

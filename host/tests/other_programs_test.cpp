@@ -109,4 +109,119 @@ TEST(OtherPrograms, WorkbooksLibreOfficeWroteAreChangedAndSavedForEveryProgram)
     }
 }
 
+// The job book of array constants, unions, date criteria and dates written
+// as text (sheet "S"): codes in B, widths in C, dates and amounts in E and F,
+// dates written as text in G, a list holding #N/A in H; formulas in J.
+// `python3 - write BOOK` writes it with openpyxl (no values); `compute BOOK
+// OUT` saves it at OUT as LibreOffice computes it; `edit BOOK OUT EDITS`
+// saves it at OUT with the EDITS (JSON {cell: value}) written by openpyxl.
+const char *kFormulaBook = R"py(
+import sys, os, json, datetime, shutil, subprocess, tempfile
+import openpyxl
+mode, path = sys.argv[1], sys.argv[2]
+if mode == "compute":
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
+                        "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", tmp + "/out", path],
+                       check=True, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        shutil.copy(os.path.join(tmp, "out", os.path.basename(path)), sys.argv[3])
+elif mode == "edit":
+    wb = openpyxl.load_workbook(path)
+    for cell, v in json.loads(sys.argv[4]).items():
+        wb["S"][cell] = v
+    wb.save(sys.argv[3])
+else:
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "S"
+    codes = ["TL90-01", "TL90-02", "TL90-01", "TL90-03", "TL90-01", "TL90-02", "TL90-01"]
+    widths = [1200, 1800, 1000, 5000, 1500, 3000, 900]
+    dates = [datetime.date(2024, 1, 15), datetime.date(2024, 2, 1), datetime.date(2024, 2, 20),
+             datetime.date(2024, 3, 5), datetime.date(2023, 12, 31)]
+    columns = {"B": codes, "C": widths, "E": dates, "F": [3000, 2400, 3000, 4000, 1000],
+               "G": ["2024-02-15", "2/15/2024", "Feb 15, 2024"], "H": [100, "=NA()", 300, 400, "#N/A"]}
+    for col, values in columns.items():
+        for r, v in enumerate(values, 2):
+            ws[col + str(r)] = v
+    formulas = [
+        "=SUMPRODUCT(C2:C4,{1;2;3})", "=LARGE((C2:C4,C6:C8),2)", "=SUM((C2:C4,C6:C8))", "=COUNT((C2:C4,C6:C8))",
+        "=SMALL((C2:C4,C6:C8),1)", "=RANK(C3,(C2:C4,C6:C8))", '=SUM(COUNTIF(B2:B8,{"TL90-01","TL90-02"}))',
+        "=SUMPRODUCT((C2:C8>1500)*{1;1;1;1;1;1;1})", "=MATCH(C3,{1000,1800,2700},0)",
+        '=VLOOKUP(C3,{0,"小";1500,"中";2500,"大"},2)', "=INDEX((C2:C4,C6:C8),3,1,2)",
+        '=SUMIFS(F2:F6,E2:E6,">=2024-02-01")', '=COUNTIFS(E2:E6,">=Feb 1, 2024",E2:E6,"<3/1/2024")',
+        "=YEAR(G2)", "=EDATE(G3,1)", "=EOMONTH(G4,0)", '=SUMIF(H2:H6,"<>#N/A")', '=COUNTIF(H2:H6,"#N/A")',
+        # The intersection of two ranges, which the engine does not read, and a formula resting on it.
+        "=SUM(C2:C8 C3:C4)", "=IFERROR(J20,0)+1", "=J2+J3",
+    ]
+    for r, f in enumerate(formulas, 2):
+        ws["J" + str(r)] = f
+    wb.save(path)
+)py";
+
+// The figures of the cells of a book as openpyxl reads the values it holds.
+const char *kStoredValues = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], data_only=True)["S"]
+for c in sys.argv[2].split(","):
+    v = ws[c].value
+    print("%.10g" % v if isinstance(v, (int, float)) and not isinstance(v, bool) else v)
+)py";
+
+TEST(OtherPrograms, ArrayConstantsUnionsAndDateCriteriaFollowTheShellsEditsAsInLibreOffice)
+{
+    const QString dir = tmpDir(QStringLiteral("formula-book"));
+    const QString book = dir + "/book.xlsx";
+    const QString computed = dir + "/computed.xlsx";
+    QStringList cells;
+    for (int r = 2; r <= 22; ++r)
+        cells << QStringLiteral("J%1").arg(r);
+    const auto formulaBook = [&](const QStringList &args) {
+        const fx::shelltest::PythonRun run = fx::shelltest::runPython(QString::fromUtf8(kFormulaBook), args, 180000);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    };
+    const auto values = [&](const QString &path) { return fx::shelltest::libreOfficeValues(path, QStringLiteral("S"), cells); };
+    formulaBook({QStringLiteral("write"), book});
+    // The book as LibreOffice computed and saved it: the shop's job book.
+    formulaBook({QStringLiteral("compute"), book, computed});
+    const QStringList before = values(computed);
+    ASSERT_EQ(before.size(), cells.size());
+    // By hand: 1200 + 2 × 1800 + 3 × 1000; the second largest of 1200, 1800,
+    // 1000, 1500, 3000, 900; the February and March amounts 2400 + 3000 + 4000.
+    EXPECT_EQ(before[0], "7800");
+    EXPECT_EQ(before[1], "1800");
+    EXPECT_EQ(before[11], "9400");
+
+    // The shell: C3 typed (1800 to 2700), an amount of February, a date written
+    // as text and the #N/A of the list replaced; saved.
+    const QString saved = dir + "/saved.xlsx";
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        dir + "/script.txt", "open \"" + computed + "\"\nset C3 2700\nset F3 3300\nset G2 2025-03-01\nset H3 200\n"
+                             "save \"" + saved + "\"\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    // LibreOffice computing the same edits.
+    const QString edited = dir + "/edited.xlsx";
+    formulaBook({QStringLiteral("edit"), book, edited, QStringLiteral(R"({"C3": 2700, "F3": 3300, "G2": "2025-03-01", "H3": 200})")});
+    const QStringList expected = values(edited);
+    ASSERT_EQ(expected.size(), cells.size());
+    EXPECT_EQ(expected[0], "9600");     // 1200 + 2 × 2700 + 3 × 1000
+    EXPECT_EQ(expected[1], "2700");
+    EXPECT_EQ(expected[11], "10300");   // 3300 + 3000 + 4000
+
+    // The shell's saved figures are LibreOffice's, but for the intersection it
+    // does not read and the formula resting on it: errors, never their old figures.
+    const fx::shelltest::PythonRun stored = fx::shelltest::runPython(QString::fromUtf8(kStoredValues), {saved, cells.join(',')});
+    ASSERT_EQ(stored.status, 0) << stored.err.toStdString();
+    const QStringList engine = stored.out.trimmed().split('\n');
+    ASSERT_EQ(engine.size(), cells.size());
+    for (int i = 0; i < cells.size(); ++i) {
+        if (cells[i] == "J20" || cells[i] == "J21")
+            EXPECT_TRUE(engine[i].startsWith('#')) << cells[i].toStdString() << ": " << engine[i].toStdString();
+        else
+            EXPECT_EQ(engine[i].toStdString(), expected[i].toStdString()) << cells[i].toStdString();
+    }
+    // LibreOffice opening the saved book with its default settings shows the
+    // figures of the edited inputs everywhere: no stale figure reaches it.
+    EXPECT_EQ(values(saved).join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
 } // namespace

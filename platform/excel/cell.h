@@ -151,6 +151,13 @@ public:
     // program to calculate the workbook again.
     bool isOutdated() const { return m_flags & kOutdated; }
     void setOutdated(bool on) const { setFlag(kOutdated, on); }
+    // A formula whose figure rests on one the engine does not know: it read
+    // an outdated cell, or one resting so, when it was last calculated
+    // (directly or through other formulas), or it keeps a stored error
+    // value it cannot check. The save writes it as an error value, so the
+    // next program calculates it again rather than show the figure.
+    bool restsOnUnknown() const { return m_flags & kRestsOnUnknown; }
+    void setRestsOnUnknown(bool on) const { setFlag(kRestsOnUnknown, on); }
     // A cell of a multi-cell array formula's extent other than its first: it
     // holds no formula and shows its element of the formula's result, written
     // when the formula is calculated. Writing a value to it or giving it a
@@ -160,7 +167,7 @@ public:
 
 private:
     enum class Kind : quint8 { Empty, Number, Text, Bool, Error };
-    enum : quint8 { kChanged = 1, kOutdated = 2, kArrayMember = 4 };
+    enum : quint8 { kChanged = 1, kOutdated = 2, kArrayMember = 4, kRestsOnUnknown = 8 };
     void setFlag(quint8 flag, bool on) const { m_flags = on ? quint8(m_flags | flag) : quint8(m_flags & ~flag); }
     void releaseValue() const;
     void copyValue(const Cell &o) const;

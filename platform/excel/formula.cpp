@@ -20,6 +20,13 @@ namespace fx::excel::formula {
 
 namespace {
 
+// A number written in decimal with its sign: "-2.5", "+3", ".5", "1.5E3".
+const QRegularExpression &decimalNumber()
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return number;
+}
+
 bool isNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == '_' || c == '.' || c == '\\' || c.unicode() > 127;
@@ -259,10 +266,18 @@ bool tokenize(const QString &formula, QList<Token> &out)
             continue;
         }
         if (c == '{') {
-            int j = s.indexOf('}', i);
-            if (j < 0)
+            // An array constant, read whole: its texts may hold braces.
+            int j = i + 1;
+            bool inText = false;
+            while (j < s.size() && (inText || s[j] != '}')) {
+                if (s[j] == '"')
+                    inText = !inText; // a doubled quote closes and opens again
+                ++j;
+            }
+            if (j >= s.size())
                 return false;
             t.kind = TokKind::Array;
+            t.text = s.mid(i + 1, j - i - 1);
             t.len = j + 1 - i;
             out.append(t);
             i = j + 1;
@@ -382,6 +397,7 @@ bool tokenize(const QString &formula, QList<Token> &out)
                 t.len = 2;
             break;
         case '+': case '-': case '*': case '/': case '^': case '&': case '=': case '%': case ':':
+        case '~': // the union of references as another program writes it: (B1:B3~D1:D3)
             t.kind = TokKind::Op;
             break;
         default:
@@ -502,12 +518,16 @@ QString offsetFormula(const QString &formula, int dRows, int dColumns)
 // ---------------------------------------------------------------- tree
 
 struct Expr {
-    enum Kind { Num, Str, Bool, Err, Ref, Func, Neg, Plus, Percent, Bin, Name } kind = Num;
+    // Array: a constant such as {1,2;3,4}, its values (Num, Str, Bool, Err)
+    // in args row by row; Union: references joined by commas, (B1:B3,D1:D3).
+    enum Kind { Num, Str, Bool, Err, Ref, Func, Neg, Plus, Percent, Bin, Name, Array, Union } kind = Num;
     double number = 0;
     QString text;       // string, function name, operator, name
     int error = 0;
     RefSpec ref;
     std::vector<std::shared_ptr<Expr>> args;
+    int rows = 0, columns = 0;  // Array
+    bool containsArray = false; // an array constant in this expression
     bool evaluable = true;  // at the root: every function called is one the engine evaluates
 };
 
@@ -629,7 +649,7 @@ private:
     }
     std::shared_ptr<Expr> postfix()
     {
-        auto a = primary();
+        auto a = references();
         while (a && isOp("%")) {
             ++m_pos;
             auto e = std::make_shared<Expr>();
@@ -638,6 +658,24 @@ private:
             a = e;
         }
         return a;
+    }
+    // References joined by "~", a union written as another program writes it.
+    std::shared_ptr<Expr> references()
+    {
+        auto a = primary();
+        if (!a || !isOp("~"))
+            return a;
+        auto e = std::make_shared<Expr>();
+        e->kind = Expr::Union;
+        e->args.push_back(a);
+        while (isOp("~")) {
+            ++m_pos;
+            auto next = primary();
+            if (!next)
+                return nullptr;
+            e->args.push_back(next);
+        }
+        return e;
     }
     std::shared_ptr<Expr> primary()
     {
@@ -679,6 +717,9 @@ private:
             e->text = t->text;
             ++m_pos;
             return e;
+        case TokKind::Array:
+            ++m_pos;
+            return arrayConstant(t->text);
         case TokKind::LParen: {
             ++m_pos;
             Nesting level(m_depth);
@@ -686,6 +727,20 @@ private:
                 return nullptr;
             auto inner = comparison();
             const Token *c = peek();
+            if (inner && c && c->kind == TokKind::Comma) {
+                // References joined by commas in parentheses: one union, (B1:B3,D1:D3).
+                e->kind = Expr::Union;
+                e->args.push_back(inner);
+                while (c && c->kind == TokKind::Comma) {
+                    ++m_pos;
+                    auto next = comparison();
+                    if (!next)
+                        return nullptr;
+                    e->args.push_back(next);
+                    c = peek();
+                }
+                inner = e;
+            }
             if (!inner || !c || c->kind != TokKind::RParen)
                 return nullptr;
             ++m_pos;
@@ -736,6 +791,78 @@ private:
         }
         default:
             return nullptr;
+        }
+    }
+
+    // The body of an array constant: values separated by commas (columns) and
+    // semicolons (rows), each a number with its sign, a text, TRUE, FALSE or
+    // an error value; every row as long as the first. nullptr when it is not one.
+    static std::shared_ptr<Expr> arrayConstant(const QString &body)
+    {
+        auto e = std::make_shared<Expr>();
+        e->kind = Expr::Array;
+        e->containsArray = true;
+        int columns = 0;
+        int i = 0;
+        while (true) {
+            while (i < body.size() && body[i] == ' ')
+                ++i;
+            auto v = std::make_shared<Expr>();
+            if (i < body.size() && body[i] == '"') {
+                int j = i + 1;
+                while (true) {
+                    if (j >= body.size())
+                        return nullptr;
+                    if (body[j] == '"') {
+                        if (j + 1 < body.size() && body[j + 1] == '"') {
+                            v->text += '"';
+                            j += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    v->text += body[j++];
+                }
+                v->kind = Expr::Str;
+                i = j + 1;
+            } else {
+                int j = i;
+                while (j < body.size() && body[j] != ',' && body[j] != ';')
+                    ++j;
+                const QString word = body.mid(i, j - i).trimmed();
+                CellError err;
+                if (decimalNumber().match(word).hasMatch()) {
+                    v->kind = Expr::Num;
+                    v->number = word.toDouble();
+                } else if (word.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
+                           || word.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+                    v->kind = Expr::Bool;
+                    v->number = word.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+                } else if (word.startsWith('#') && CellError::fromText(word, err)) {
+                    v->kind = Expr::Err;
+                    v->error = err.code;
+                } else {
+                    return nullptr;
+                }
+                i = j;
+            }
+            while (i < body.size() && body[i] == ' ')
+                ++i;
+            e->args.push_back(v);
+            ++columns;
+            if (i >= body.size() || body[i] == ';') {
+                if (e->rows == 0)
+                    e->columns = columns;
+                else if (columns != e->columns)
+                    return nullptr;
+                ++e->rows;
+                columns = 0;
+                if (i >= body.size())
+                    return e;
+            } else if (body[i] != ',') {
+                return nullptr;
+            }
+            ++i;
         }
     }
 
@@ -845,6 +972,14 @@ bool forcesArrays(const QString &name)
     return name == "SUMPRODUCT";
 }
 
+// Notes on each node whether an array constant stands in it.
+bool markArrays(Expr &e)
+{
+    for (const auto &a : e.args)
+        e.containsArray = markArrays(*a) || e.containsArray;
+    return e.containsArray;
+}
+
 bool callsKnownFunctionsOnly(const Expr &e)
 {
     if (e.kind == Expr::Func && !knownFunction(e.text))
@@ -864,13 +999,12 @@ std::shared_ptr<const Expr> parse(const QString &formula)
     QList<Token> toks;
     if (!tokenize(formula, toks))
         return nullptr;
-    for (const Token &t : toks)
-        if (t.kind == TokKind::Array)
-            return nullptr;
     Parser p(toks);
     auto e = p.parseAll();
-    if (e)
+    if (e) {
+        markArrays(*e);
         e->evaluable = callsKnownFunctionsOnly(*e);
+    }
     return e;
 }
 
@@ -933,8 +1067,7 @@ bool textToNumber(const QString &text, double &out)
             return false;
         t.remove(',');
     }
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!number.match(t).hasMatch())
+    if (!decimalNumber().match(t).hasMatch())
         return false;
     bool ok = false;
     double v = t.toDouble(&ok);
@@ -1008,7 +1141,9 @@ struct DefinedName {
     {
         if (!parsed) {
             parsed = true;
-            parsedExpr = parse(QLatin1Char('=') + text);
+            // In parentheses: a name's areas are written joined by commas
+            // (数据!$B$1:$B$5,数据!$D$1:$D$5), a union.
+            parsedExpr = parse(QLatin1String("=(") + text + QLatin1Char(')'));
         }
         return parsedExpr.get();
     }
@@ -1112,13 +1247,15 @@ namespace {
 struct Matrix;
 
 struct Val {
-    enum K { Empty, Num, Str, Bool, Err, Ref, Missing, Arr } k = Empty;
+    enum K { Empty, Num, Str, Bool, Err, Ref, Missing, Arr, Refs } k = Empty;
     double n = 0;
     QString s;
     int err = 0;
     const Worksheet *sheet = nullptr;
     Area area;
-    std::shared_ptr<const Matrix> arr;  // Arr: the values, row by row
+    // Arr: the values, row by row; Refs (a union of references): its areas,
+    // each a Ref, in one column.
+    std::shared_ptr<const Matrix> arr;
     static Val num(double v)
     {
         Val x;
@@ -1234,6 +1371,33 @@ public:
             return nameVal(e.text);
         case Expr::Ref:
             return refVal(e.ref);
+        case Expr::Array: {
+            Matrix m;
+            m.rows = e.rows;
+            m.cols = e.columns;
+            m.v.reserve(e.args.size());
+            for (const auto &x : e.args)
+                m.v.push_back(eval(*x));
+            return arrayVal(std::move(m));
+        }
+        case Expr::Union: {
+            // The areas of every reference joined; anything else is no union.
+            Matrix m;
+            m.cols = 1;
+            for (const auto &x : e.args) {
+                const Val v = eval(*x);
+                if (v.k == Val::Ref)
+                    m.v.push_back(v);
+                else if (v.k == Val::Refs)
+                    m.v.insert(m.v.end(), v.arr->v.begin(), v.arr->v.end());
+                else
+                    return v.k == Val::Err ? v : Val::error(xlErrValue);
+            }
+            m.rows = int(m.v.size());
+            Val u = arrayVal(std::move(m));
+            u.k = Val::Refs;
+            return u;
+        }
         case Expr::Neg:
         case Expr::Percent: {
             Val a = eval(*e.args[0]);
@@ -1243,8 +1407,8 @@ public:
                     return x.k == Val::Err ? x : Val::error(xlErrValue);
                 return Val::num(e.kind == Expr::Neg ? -d : d / 100);
             };
-            if (m_arrayMode && isMulti(a))
-                return elementwise({a}, [&](const std::vector<Val> &x) { return apply(x[0]); });
+            if (elementwiseOperands({a}))
+                return elementwise(operands({a}), [&](const std::vector<Val> &x) { return apply(x[0]); });
             return apply(scalar(a));
         }
         case Expr::Plus:
@@ -1261,6 +1425,8 @@ public:
     {
         if (v.k == Val::Arr)
             return v.arr->v.empty() ? Val::error(xlErrValue) : v.arr->at(0, 0);
+        if (v.k == Val::Refs)
+            return Val::error(xlErrValue);
         if (v.k != Val::Ref)
             return v;
         const Area &a = v.area;
@@ -1350,16 +1516,21 @@ public:
             return cell(v.sheet, v.area.top + r, v.area.left + c);
         if (v.k == Val::Arr)
             return v.arr->at(r, c);
+        if (v.k == Val::Refs)
+            return Val::error(xlErrValue);
         return v.k == Val::Missing ? Val() : v;
     }
     // Visits the values of a range (its filled cells, or every cell with
-    // withBlanks), of an array (every value) or one value, with their 0-based
-    // row and column.
+    // withBlanks), of a union (each of its areas in turn), of an array (every
+    // value) or one value, with their 0-based row and column in their area.
     template <typename F>
     void forEachValue(const Val &v, bool withBlanks, F f)
     {
         if (v.k == Val::Ref) {
             forCells(v, withBlanks, [&](const Val &x, int r, int c) { f(x, r - v.area.top, c - v.area.left); });
+        } else if (v.k == Val::Refs) {
+            for (const Val &part : v.arr->v)
+                forEachValue(part, withBlanks, f);
         } else if (v.k == Val::Arr) {
             for (int r = 0; r < v.arr->rows; ++r)
                 for (int c = 0; c < v.arr->cols; ++c)
@@ -1393,6 +1564,26 @@ public:
                 m.v.push_back(fn(at));
             }
         return arrayVal(std::move(m));
+    }
+
+    // Whether an operator (a function's arguments) meets the operands
+    // element by element: in an array formula a range or an array; in any
+    // formula an array (of a constant such as {1;2;3}), where a range still
+    // meets the formula's row or column (operands).
+    bool elementwiseOperands(const std::vector<Val> &xs) const
+    {
+        for (const Val &x : xs)
+            if (m_arrayMode ? isMulti(x) : x.k == Val::Arr)
+                return true;
+        return false;
+    }
+    std::vector<Val> operands(std::vector<Val> xs)
+    {
+        if (!m_arrayMode)
+            for (Val &x : xs)
+                if (x.k != Val::Arr)
+                    x = scalar(x);
+        return xs;
     }
 
 private:
@@ -1453,7 +1644,7 @@ private:
             d = 0;
             return true;
         case Val::Str:
-            return textToNumber(v.s, d);
+            return textAsNumber(v.s, d);
         default:
             return false;
         }
@@ -1509,8 +1700,8 @@ private:
     {
         for (const auto &argE : call.args) {
             Val a = eval(*argE);
-            if (a.k == Val::Ref || a.k == Val::Arr) {
-                // Of a range or an array only the numbers count (no texts, no truth values).
+            if (a.k == Val::Ref || a.k == Val::Arr || a.k == Val::Refs) {
+                // Of a range, a union or an array only the numbers count (no texts, no truth values).
                 bool bad = false;
                 forEachValue(a, false, [&](const Val &v, int, int) {
                     if (bad)
@@ -1590,8 +1781,8 @@ private:
     {
         Val a = eval(*e.args[0]);
         Val b = eval(*e.args[1]);
-        if (m_arrayMode && (isMulti(a) || isMulti(b)))
-            return elementwise({a, b}, [&](const std::vector<Val> &x) { return binaryValues(e.text, x[0], x[1]); });
+        if (elementwiseOperands({a, b}))
+            return elementwise(operands({a, b}), [&](const std::vector<Val> &x) { return binaryValues(e.text, x[0], x[1]); });
         return binaryValues(e.text, scalar(a), scalar(b));
     }
 
@@ -1747,6 +1938,9 @@ private:
                                                               : op == "<=" ? cmp <= 0 : cmp >= 0;
     }
 
+    // A place in a table as a whole number (a place far beyond any table stays beyond it).
+    static int place(double x) { return int(std::clamp(std::trunc(x), -1.0, 2e9)); }
+
     // The value at (r, c), 1-based, of a range or an array; #REF! outside it.
     Val lookupCell(const Val &ref, int r, int c)
     {
@@ -1759,7 +1953,7 @@ private:
 
     Val call(const Expr &e);
     Val callFunctions(const Expr &e); // the functions of formula_functions.cpp
-    Val callElementwise(const Expr &e);
+    Val callElementwise(const Expr &e, bool constantsOnly);
     Val callFunction(const Expr &e);
 
     const Worksheet *m_sheet;
@@ -1774,27 +1968,36 @@ private:
 Val Evaluator::call(const Expr &e)
 {
     if (m_arrayMode)
-        return callElementwise(e);
+        return callElementwise(e, false);
+    // In any formula a function given an array constant where it takes one
+    // value gives an array of results: SUM(COUNTIF(A1:A9,{"a","b"})).
+    if (e.containsArray && !forcesArrays(e.text))
+        for (int i = 0; i < int(e.args.size()); ++i)
+            if (e.args[size_t(i)]->containsArray && !takesArrays(e.text, i))
+                return callElementwise(e, true);
     ArrayMode arrays(*this, forcesArrays(e.text));
     return callFunction(e);
 }
 
-// In an array formula: a function given an array where it takes one value is
-// evaluated for each value (positions as in elementwise); the arguments are
-// evaluated once, first.
-Val Evaluator::callElementwise(const Expr &e)
+// A function given an array where it takes one value is evaluated for each
+// value (positions as in elementwise); those arguments are evaluated once,
+// first. In an array formula every such argument is; otherwise
+// (constantsOnly) only those holding an array constant, and a range among
+// them meets the formula's row or column.
+Val Evaluator::callElementwise(const Expr &e, bool constantsOnly)
 {
     const int n = int(e.args.size());
     std::vector<Val> values;
     std::vector<int> which;
-    bool multi = false;
     for (int i = 0; i < n; ++i) {
-        if (takesArrays(e.text, i))
+        if (takesArrays(e.text, i) || (constantsOnly && !e.args[size_t(i)]->containsArray))
             continue;
         values.push_back(eval(*e.args[i]));
         which.push_back(i);
-        multi = multi || isMulti(values.back());
     }
+    const bool multi = elementwiseOperands(values);
+    if (multi)
+        values = operands(std::move(values));
     const size_t base = m_given.size();
     struct Restore {
         std::vector<std::pair<const Expr *, Val>> &given;
@@ -1856,6 +2059,22 @@ Val Evaluator::callFunction(const Expr &e)
     }
     if (f == "COUNTA" || f == "COUNTBLANK") {
         double count = 0;
+        // A range's filled cells are visited; its blanks are the others.
+        auto countRange = [&](const Val &v) {
+            if (f == "COUNTA")
+                forCells(v, false, [&](const Val &x, int, int) {
+                    if (x.k != Val::Empty)
+                        count += 1;
+                });
+            else {
+                double filled = 0;
+                forCells(v, false, [&](const Val &x, int, int) {
+                    if (!(x.k == Val::Empty || (x.k == Val::Str && x.s.isEmpty())))
+                        filled += 1;
+                });
+                count += double(v.area.rows()) * v.area.columns() - filled;
+            }
+        };
         for (const auto &a : e.args) {
             Val v = eval(*a);
             if (v.k == Val::Arr) {
@@ -1865,19 +2084,10 @@ Val Evaluator::callFunction(const Expr &e)
                         count += 1;
                 });
             } else if (v.k == Val::Ref) {
-                if (f == "COUNTA")
-                    forCells(v, false, [&](const Val &x, int, int) {
-                        if (x.k != Val::Empty)
-                            count += 1;
-                    });
-                else {
-                    double filled = 0;
-                    forCells(v, false, [&](const Val &x, int, int) {
-                        if (!(x.k == Val::Empty || (x.k == Val::Str && x.s.isEmpty())))
-                            filled += 1;
-                    });
-                    count += double(v.area.rows()) * v.area.columns() - filled;
-                }
+                countRange(v);
+            } else if (v.k == Val::Refs) {
+                for (const Val &part : v.arr->v)
+                    countRange(part);
             } else if (f == "COUNTA" && v.k != Val::Missing)
                 count += 1;
             else if (f == "COUNTBLANK")
@@ -1990,7 +2200,7 @@ Val Evaluator::callFunction(const Expr &e)
                 acc = f == "AND" ? (acc && b) : (acc || b);
                 return true;
             };
-            if (v.k == Val::Ref || v.k == Val::Arr) {
+            if (v.k == Val::Ref || v.k == Val::Arr || v.k == Val::Refs) {
                 bool ok = true;
                 forEachValue(v, false, [&](const Val &x, int, int) {
                     if (ok)
@@ -2151,7 +2361,7 @@ Val Evaluator::callFunction(const Expr &e)
         if (f == "LOWER")
             return Val::str(s.toLower());
         double d;
-        return textToNumber(s, d) ? Val::num(d) : Val::error(xlErrValue);
+        return textAsNumber(s, d) ? Val::num(d) : Val::error(xlErrValue);
     }
     if (f == "LEFT" || f == "RIGHT") {
         QString s;
@@ -2250,6 +2460,8 @@ Val Evaluator::callFunction(const Expr &e)
         Val v = arg(e, 0);
         if (v.k == Val::Err)
             return v;
+        if (v.k == Val::Refs)
+            return Val::error(xlErrValue);
         int rows, cols;
         extent(v, rows, cols);
         return Val::num(f == "ROWS" ? rows : cols);
@@ -2257,6 +2469,16 @@ Val Evaluator::callFunction(const Expr &e)
     if (f == "INDEX") {
         Val ref = arg(e, 0);
         double r, c;
+        if (ref.k == Val::Refs) {
+            // INDEX((B1:B3,D1:D3), row, column, area): the area's cell.
+            double area;
+            if (!numArg(e, 3, area, err, 1))
+                return err;
+            const int k = place(area);
+            if (k < 1 || k > ref.arr->rows)
+                return Val::error(xlErrRef);
+            ref = ref.arr->v[size_t(k) - 1];
+        }
         if (ref.k != Val::Ref && ref.k != Val::Arr)
             return Val::error(xlErrValue);
         if (!numArg(e, 1, r, err, 0) || !numArg(e, 2, c, err, 0))
@@ -2271,7 +2493,7 @@ Val Evaluator::callFunction(const Expr &e)
             r = 1;
         if (c == 0)
             c = 1;
-        return lookupCell(ref, int(r), int(c));
+        return lookupCell(ref, place(r), place(c));
     }
     if (f == "MATCH" || f == "VLOOKUP" || f == "HLOOKUP") {
         Val what = sarg(e, 0);
@@ -2340,7 +2562,7 @@ Val Evaluator::callFunction(const Expr &e)
             return Val::error(xlErrNA);
         if (f == "MATCH")
             return Val::num(found);
-        return vertical ? lookupCell(table, found, int(idx)) : lookupCell(table, int(idx), found);
+        return vertical ? lookupCell(table, found, place(idx)) : lookupCell(table, place(idx), found);
     }
     return Val::error(xlErrName);
 }
@@ -2402,9 +2624,24 @@ Val Evaluator::callFunctions(const Expr &e)
         EvaluatorCall(Evaluator &ev, const Expr &e) : m_ev(ev), m_e(e) {}
         int count() const override { return int(m_e.args.size()); }
         functions::Value value(int i) override { return toFunctionValue(m_ev.sarg(m_e, i)); }
-        bool cells(int i, functions::Cells &out, functions::Value &v) override
+        bool cells(int i, functions::Cells &out, functions::Value &v) override { return cellsOf(m_ev.arg(m_e, i), out, v); }
+        bool areas(int i, std::vector<functions::Cells> &out, functions::Value &v) override
         {
             const Val a = m_ev.arg(m_e, i);
+            if (a.k == Val::Refs) {
+                for (const Val &part : a.arr->v)
+                    out.push_back(functions::Cells{part.sheet, part.area, -1});
+                return true;
+            }
+            out.emplace_back();
+            return cellsOf(a, out.back(), v);
+        }
+        bool cellsOf(const Val &a, functions::Cells &out, functions::Value &v)
+        {
+            if (a.k == Val::Refs) {
+                v = functions::Value::err(xlErrValue);  // a union where one range is wanted
+                return false;
+            }
             if (a.k == Val::Ref) {
                 out.sheet = a.sheet;
                 out.area = a.area;

@@ -129,6 +129,12 @@ void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows, int dCo
 QString numberText(double v);
 // Text to number the way the spreadsheet reads a typed or referenced text ("1,234", " 12 ", "50%").
 bool textToNumber(const QString &text, double &out);
+// Text to number where a formula wants a number (operators, arguments,
+// criteria): as textToNumber reads it, or a date or a time as the en-US
+// locale writes them, its serial: "2024-02-15", "2024-02-15 10:30",
+// "2/15/2024", "2/15" (this year), "Feb 15, 2024", "15-Feb-2024",
+// "Feb 2024", "10:30", "10:30 PM".
+bool textAsNumber(const QString &text, double &out);
 
 // Thrown when nested evaluation gets too deep or meets a circular reference;
 // the sheet then evaluates the cells involved in order (Worksheet::evaluateInOrder).

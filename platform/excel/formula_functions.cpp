@@ -69,14 +69,16 @@ public:
             }
         }
         double d;
+        CellError error;
         if (rest.isEmpty()) {
             m_target = Value();                         // blank cells
-        } else if (textToNumber(rest, d)) {
-            m_target = Value::num(d);
-            m_target.text = rest;   // "5" also finds the text 5
+        } else if (textAsNumber(rest, d)) {
+            m_target = Value::num(d);                   // also a date or a time: ">=2024-02-01"
         } else if (rest.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
                    || rest.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
             m_target = Value::boolean(rest.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0);
+        } else if (rest.startsWith('#') && CellError::fromText(rest, error)) {
+            m_target = Value::err(error.code);          // "<>#N/A"
         } else {
             m_target.kind = Value::Text;
             m_target.text = rest;
@@ -85,6 +87,8 @@ public:
                                                QRegularExpression::CaseInsensitiveOption
                                                    | QRegularExpression::DotMatchesEverythingOption);
         }
+        if (m_target.kind != Value::Text)
+            m_target.text = rest;   // "5", "TRUE", "#N/A" also find the text written so
         m_plainEmpty = m_plainEmpty && m_target.kind == Value::Empty;
     }
 
@@ -119,11 +123,9 @@ private:
             // "=" asks for blank cells; "" also for cells holding an empty text.
             return v.kind == Value::Empty || (m_plainEmpty && v.kind == Value::Text && v.text.isEmpty());
         case Value::Number:
-            if (v.kind == Value::Text)
-                return !m_target.text.isEmpty() && v.text.compare(m_target.text, Qt::CaseInsensitive) == 0;
-            return v.kind == Value::Number && compareNumbers(v.number, m_target.number) == 0;
+            return writtenAs(v) || (v.kind == Value::Number && compareNumbers(v.number, m_target.number) == 0);
         case Value::Boolean:
-            return v.kind == Value::Boolean && v.number == m_target.number;
+            return writtenAs(v) || (v.kind == Value::Boolean && v.number == m_target.number);
         case Value::Text:
             if (v.kind != Value::Text)
                 return false;
@@ -131,15 +133,21 @@ private:
                 return v.text.compare(m_target.text, Qt::CaseInsensitive) == 0;
             return m_pattern.match(v.text).hasMatch();
         case Value::Error:
-            return v.kind == Value::Error && v.error == m_target.error;
+            return writtenAs(v) || (v.kind == Value::Error && v.error == m_target.error);
         default:
             return false;
         }
     }
 
+    // A text cell that reads as the criterion was written (the text 5 for "5").
+    bool writtenAs(const Value &v) const
+    {
+        return v.kind == Value::Text && !m_target.text.isEmpty() && v.text.compare(m_target.text, Qt::CaseInsensitive) == 0;
+    }
+
     bool ordered(const Value &v) const
     {
-        if (m_target.kind == Value::Empty || v.kind != m_target.kind)
+        if (m_target.kind == Value::Empty || m_target.kind == Value::Error || v.kind != m_target.kind)
             return false;
         const int c = m_call.compare(v, m_target);
         switch (m_op) {
@@ -288,7 +296,7 @@ Value kth(const QString &f, Call &call)
     if (kv.kind == Value::Error)
         return kv;
     double k;
-    if (kv.kind == Value::Text ? !textToNumber(kv.text, k) : (k = kv.number, kv.kind == Value::Missing))
+    if (kv.kind == Value::Text ? !textAsNumber(kv.text, k) : (k = kv.number, kv.kind == Value::Missing))
         return Value::err(xlErrValue);
     k = std::trunc(k);
     if (k < 1 || k > double(xs.size()))
@@ -310,34 +318,35 @@ Value rank(Call &call)
     if (x.kind == Value::Error)
         return x;
     double v;
-    if (x.kind == Value::Text ? !textToNumber(x.text, v) : (v = x.number, x.kind == Value::Empty))
+    if (x.kind == Value::Text ? !textAsNumber(x.text, v) : (v = x.number, x.kind == Value::Empty))
         return Value::err(xlErrValue);
-    Cells ref;
+    std::vector<Cells> refs;
     Value notRef;
-    if (!call.cells(1, ref, notRef))
+    if (!call.areas(1, refs, notRef))
         return notRef.kind == Value::Error ? notRef : Value::err(xlErrValue);
     double order = 0;
     if (call.count() == 3) {
         const Value o = call.value(2);
         if (o.kind == Value::Error)
             return o;
-        if (o.kind == Value::Text ? !textToNumber(o.text, order) : (order = o.number, false))
+        if (o.kind == Value::Text ? !textAsNumber(o.text, order) : (order = o.number, false))
             return Value::err(xlErrValue);
     }
     double before = 0;
     bool present = false;
     Value error;
-    call.forCells(ref, false, [&](const Value &c, int, int) {
-        if (c.kind == Value::Error && error.kind != Value::Error)
-            error = c;
-        if (c.kind != Value::Number)
-            return;
-        const int cmp = compareNumbers(c.number, v);
-        if (cmp == 0)
-            present = true;
-        else if (order == 0 ? cmp > 0 : cmp < 0)
-            before += 1;
-    });
+    for (const Cells &ref : refs)
+        call.forCells(ref, false, [&](const Value &c, int, int) {
+            if (c.kind == Value::Error && error.kind != Value::Error)
+                error = c;
+            if (c.kind != Value::Number)
+                return;
+            const int cmp = compareNumbers(c.number, v);
+            if (cmp == 0)
+                present = true;
+            else if (order == 0 ? cmp > 0 : cmp < 0)
+                before += 1;
+        });
     if (error.kind == Value::Error)
         return error;
     if (!present)
@@ -373,7 +382,7 @@ Value subtotal(Call &call)
     if (fv.kind == Value::Error)
         return fv;
     double fd;
-    if (fv.kind == Value::Text ? !textToNumber(fv.text, fd) : (fd = fv.number, fv.kind != Value::Number))
+    if (fv.kind == Value::Text ? !textAsNumber(fv.text, fd) : (fd = fv.number, fv.kind != Value::Number))
         return Value::err(xlErrValue);
     int code = int(std::trunc(fd));
     const bool skipHidden = code > 100;
@@ -384,11 +393,13 @@ Value subtotal(Call &call)
     std::vector<double> xs;
     double filled = 0;
     Value error;
+    std::vector<Cells> refs;
     for (int i = 1; i < n; ++i) {
-        Cells ref;
         Value v;
-        if (!call.cells(i, ref, v))
+        if (!call.areas(i, refs, v))
             return v.kind == Value::Error ? v : Value::err(xlErrValue);
+    }
+    for (const Cells &ref : refs) {
         call.forCells(ref, false, [&](const Value &x, int r, int c) {
             if (error.kind == Value::Error)
                 return;
@@ -502,7 +513,7 @@ Result choose(Call &call)
     if (iv.kind == Value::Error)
         return iv;
     double d;
-    if (iv.kind == Value::Text ? !textToNumber(iv.text, d) : (d = iv.number, false))
+    if (iv.kind == Value::Text ? !textAsNumber(iv.text, d) : (d = iv.number, false))
         return Value::err(xlErrValue);
     const int i = int(std::trunc(d));
     if (i < 1 || i >= n)
@@ -566,7 +577,7 @@ bool numberArg(Call &call, int i, double &d, Value &err, double def = 0)
         d = def;
         return true;
     case Value::Text:
-        if (!textToNumber(v.text, d)) {
+        if (!textAsNumber(v.text, d)) {
             err = Value::err(xlErrValue);
             return false;
         }
@@ -622,8 +633,10 @@ Value monthsOn(const QString &f, Call &call)
     if (year < 1900 || year > 9999)
         return Value::err(xlErrNum);
     const QDate first(year, month, 1);
-    const int day = f == "EOMONTH" ? first.daysInMonth() : std::min(std::max(d, 1), first.daysInMonth());
-    return Value::num(serialOf(QDate(year, month, day)));
+    // February 1900 has its 29th in this system (serial 60).
+    const int days = year == 1900 && month == 2 ? 29 : first.daysInMonth();
+    const int day = f == "EOMONTH" ? days : std::min(std::max(d, 1), days);
+    return Value::num(serialOf(first) + day - 1);
 }
 
 Value datePart(const QString &f, Call &call)
@@ -665,6 +678,122 @@ double nowSerial()
 {
     const QDateTime now = QDateTime::currentDateTime();
     return serialOf(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// ---- dates and times written as text
+
+// A month by its English name, whole or its first three letters (and
+// "Sept"), with or without a point after; 0 when it is none.
+int monthOfName(QString w)
+{
+    static const char *const names[] = {"january", "february", "march",     "april",   "may",      "june",
+                                        "july",    "august",   "september", "october", "november", "december"};
+    w = w.toLower();
+    if (w.endsWith('.'))
+        w.chop(1);
+    for (int i = 0; i < 12; ++i) {
+        const QLatin1String name(names[i]);
+        if (w == name || (w.size() == 3 && name.startsWith(w)) || (i == 8 && w == QLatin1String("sept")))
+            return i + 1;
+    }
+    return 0;
+}
+
+// A year as written: one or two digits are 1930-2029.
+int yearOf(const QString &digits)
+{
+    const int y = digits.toInt();
+    if (digits.size() > 2)
+        return y;
+    return y < 30 ? 2000 + y : 1900 + y;
+}
+
+// "10:30", "10:30:15.5", "10:30 PM", "10 PM" as a fraction of a day (hours may run past 24).
+bool timeOf(const QString &t, double &out)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d+)(?::(\\d{1,2}))?(?::(\\d{1,2}(?:\\.\\d*)?))?\\s*(AM|PM)?$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(t);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(4).isEmpty()))
+        return false;
+    if (m.captured(3).size() && m.captured(2).isEmpty())
+        return false;
+    double h = m.captured(1).toDouble();
+    const double min = m.captured(2).toDouble(), sec = m.captured(3).toDouble();
+    if (min >= 60 || sec >= 60)
+        return false;
+    if (!m.captured(4).isEmpty()) {
+        if (h > 12)
+            return false;
+        h = std::fmod(h, 12) + (m.captured(4).compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0 ? 12 : 0);
+    }
+    out = (h * 3600 + min * 60 + sec) / 86400;
+    return true;
+}
+
+// A date, with or without a time after it, or a time alone, written as the
+// en-US locale writes them; its serial.
+bool dateTextSerial(const QString &text, double &out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !(t[0].isDigit() || t[0].isLetter() || t[0] == '+'))
+        return false;
+    if (timeOf(t, out))
+        return true;
+    static const QString time = QStringLiteral("(?:(?:\\s+|(?<=\\d)T)(\\d[\\d:.]*(?:\\s*[AP]M)?))?$");
+    static const QString month = QStringLiteral("([A-Za-z]+\\.?)");
+    static const QRegularExpression iso(QStringLiteral("^\\+?(\\d+)-(\\d{1,2}|[A-Za-z]+)-(\\d+)") + time,
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression us(QStringLiteral("^(\\d{1,2})/(\\d{1,2})(?:/(\\d+))?") + time,
+                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression named(QStringLiteral("^") + month + QStringLiteral("(?:\\s+|-|/)(\\d+)(?:(?:\\s*,\\s+|\\s+|-|/)(\\d+))?") + time,
+                                          QRegularExpression::CaseInsensitiveOption);
+    const int thisYear = QDate::currentDate().year();
+    int y = 0, m = 0, d = 0;
+    QString timeText;
+    if (const auto x = iso.match(t); x.hasMatch()) {
+        // Year-month-day, the month also by name; day-month name-year.
+        const QString a = x.captured(1), b = x.captured(2), c = x.captured(3);
+        m = b[0].isDigit() ? b.toInt() : monthOfName(b);
+        if (a.size() > 2 && c.size() <= 2) {
+            y = a.toInt();
+            d = c.toInt();
+        } else if (b[0].isDigit() ? (a.size() == 2 && b.size() == 2 && c.size() == 2) : a.size() <= 2) {
+            y = yearOf(b[0].isDigit() ? a : c);
+            d = (b[0].isDigit() ? c : a).toInt();
+        } else {
+            return false;
+        }
+        timeText = x.captured(4);
+    } else if (const auto x = us.match(t); x.hasMatch()) {
+        m = x.captured(1).toInt();
+        d = x.captured(2).toInt();
+        y = x.captured(3).isEmpty() ? thisYear : yearOf(x.captured(3));
+        timeText = x.captured(4);
+    } else if (const auto x = named.match(t); x.hasMatch()) {
+        // Month day, year; month day (this year); month year (its first day).
+        m = monthOfName(x.captured(1));
+        const QString n = x.captured(2);
+        if (!x.captured(3).isEmpty()) {
+            d = n.toInt();
+            y = yearOf(x.captured(3));
+        } else if (n.size() <= 2 && n.toInt() <= 31) {
+            d = n.toInt();
+            y = thisYear;
+        } else {
+            d = 1;
+            y = yearOf(n);
+        }
+        timeText = x.captured(4);
+    } else {
+        return false;
+    }
+    const QDate date(y, m, d);
+    double dayPart = 0;
+    if (m == 0 || !date.isValid() || (!timeText.isEmpty() && !timeOf(timeText, dayPart)))
+        return false;
+    out = serialOf(date) + dayPart;
+    return true;
 }
 
 using Fn = Result (*)(const QString &, Call &);
@@ -728,6 +857,11 @@ Result call(const QString &name, Call &call)
 } // namespace fx::excel::formula::functions
 
 namespace fx::excel::formula {
+
+bool textAsNumber(const QString &text, double &out)
+{
+    return textToNumber(text, out) || functions::dateTextSerial(text, out);
+}
 
 bool readsClock(QStringView formula)
 {

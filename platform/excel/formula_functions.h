@@ -49,8 +49,11 @@ public:
     virtual int count() const = 0;
     // The argument as one value (a range meets the formula's row or column); Missing when omitted.
     virtual Value value(int i) = 0;
-    // The argument as a range or an array; false, with its value in v, when it is neither.
+    // The argument as a range or an array; false, with its value in v, when it
+    // is neither (#VALUE! for a union of ranges).
     virtual bool cells(int i, Cells &out, Value &v) = 0;
+    // The same, and each area of a union of ranges, (B1:B3,D1:D3), in turn.
+    virtual bool areas(int i, std::vector<Cells> &out, Value &v) = 0;
     // The numbers of an argument as SUM takes them; false with the error met.
     virtual bool numbers(int i, std::vector<double> &out, Value &err) = 0;
     // Every cell of an argument that holds something (all of them with blanks), rows first.

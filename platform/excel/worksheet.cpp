@@ -23,6 +23,14 @@ thread_local bool g_ordered = false; // inside evaluateInOrder: cells read are c
 // Set when the cells read since the formula being calculated began include one
 // changed since the file was read (Cell::changedSinceRead).
 thread_local bool g_readChanged = false;
+// Set when they include a formula whose figure the engine does not know
+// (Cell::isOutdated, Cell::restsOnUnknown).
+thread_local bool g_readUnknown = false;
+
+bool figureUnknown(const Cell &c)
+{
+    return c.isOutdated() || c.restsOnUnknown();
+}
 constexpr size_t kMaxClearedAreas = 4096;
 constexpr int kMaxDepth = 250;
 } // namespace
@@ -591,6 +599,7 @@ QVariant Worksheet::cellValue(int row, int column) const
     quint64 gen = m_workbook ? m_workbook->generation() : 0;
     if (cell->isCurrent(gen)) {
         g_readChanged = g_readChanged || cell->changedSinceRead();
+        g_readUnknown = g_readUnknown || figureUnknown(*cell);
         return cell->value();
     }
     if (cell->calculating()) {
@@ -602,13 +611,14 @@ QVariant Worksheet::cellValue(int row, int column) const
     }
     const formula::Expr *expr = cell->sharedFormula()->expr();
     if (!expr) {
-        // A formula the engine cannot read keeps the value the file gave it.
-        cell->markCurrent(gen);
-        if (!cell->hasValue()) {
-            storeCalculated(cell, errorValue(xlErrName), true, gen);
-            cell->setOutdated(true);
-        }
-        g_readChanged = g_readChanged || cell->changedSinceRead();
+        // A formula the engine cannot read may read any cell, as one whose
+        // references are computed: calculated again after an edit (or
+        // without a value), it shows #NAME? and is outdated. Until then it
+        // keeps the value the file gave it (its cell stays current).
+        storeCalculated(cell, errorValue(xlErrName), true, gen);
+        cell->setOutdated(true);
+        g_readChanged = true;
+        g_readUnknown = true;
         return cell->value();
     }
     if (g_depth >= kMaxDepth) {
@@ -617,7 +627,9 @@ QVariant Worksheet::cellValue(int row, int column) const
         throw formula::DeepChain{};
     }
     const bool outerChanged = g_readChanged;
+    const bool outerUnknown = g_readUnknown;
     g_readChanged = false;
+    g_readUnknown = false;
     cell->setCalculating(true);
     ++g_depth;
     try {
@@ -653,28 +665,35 @@ QVariant Worksheet::cellValue(int row, int column) const
             v = cell->value();
         storeCalculated(cell, v, changed, gen);
         cell->setOutdated(!evaluated && !keep);
+        // What it shows rests on a figure not known: one it read, or the
+        // error it keeps (perhaps written for want of a figure).
+        cell->setRestsOnUnknown(g_readUnknown || (keep && isError(v)));
         // The other cells of its extent show their elements of the result (the
         // error when the formula is not evaluated; the stored values while kept).
         if (spreadArea && !keep)
             storeArrayElements(this, *spreadArea, evaluated ? spread.values : std::vector<QVariant>(), v, changed);
         g_readChanged = outerChanged || changed;
+        g_readUnknown = outerUnknown || figureUnknown(*cell);
         return v;
     } catch (const formula::DeepChain &) {
         --g_depth;
         cell->setCalculating(false);
         g_readChanged = outerChanged;
+        g_readUnknown = outerUnknown;
         if (g_depth > 0 || g_ordered)
             throw;
     } catch (...) {
         --g_depth;
         cell->setCalculating(false);
         g_readChanged = outerChanged;
+        g_readUnknown = outerUnknown;
         throw;
     }
     // A long chain of formulas or a circular reference: evaluate the cells it
     // depends on in order, without recursion, then read the calculated value.
     evaluateInOrder(row, column);
     g_readChanged = outerChanged || cell->changedSinceRead();
+    g_readUnknown = outerUnknown || figureUnknown(*cell);
     return cell->isCurrent(gen) ? cell->value() : QVariant(0.0);
 }
 

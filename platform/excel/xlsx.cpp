@@ -2271,14 +2271,15 @@ QString withFitToPage(const QString &raw, bool fit)
 }
 
 // Whether a formula of the book shows an error because the engine cannot
-// evaluate it from the values in view (Cell::isOutdated; the sheets are written
-// first, which calculates them).
+// evaluate it from the values in view (Cell::isOutdated), or rests on such a
+// figure (Cell::restsOnUnknown; the sheets are written first, which
+// calculates them).
 bool holdsOutdatedFormulas(const Workbook *book)
 {
     for (const Worksheet *s : book->sheets())
         for (const auto &[r, row] : s->rowMap())
             for (const Cell &c : row.cells)
-                if (c.hasFormula() && c.isOutdated())
+                if (c.hasFormula() && (c.isOutdated() || c.restsOnUnknown()))
                     return true;
     return false;
 }
@@ -2455,7 +2456,13 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
                 d.raw("\"");
                 if (remap[c.style])
                     d.attr("s", qint64(remap[c.style]));
-                const QVariant v = c.hasFormula() || c.isArrayMember() ? ws->cellValue(r, c.col) : c.value();
+                QVariant v = c.hasFormula() || c.isArrayMember() ? ws->cellValue(r, c.col) : c.value();
+                // A formula whose figure rests on one the engine does not know
+                // goes out as an error value: a program that calculates only
+                // the cells stored as errors (whatever calcPr asks) then
+                // calculates it too, rather than show a stale figure.
+                if (c.hasFormula() && c.restsOnUnknown() && !isError(v))
+                    v = errorValue(xlErrNA);
                 QByteArray type, val;
                 bool hasVal = v.isValid() && !v.isNull();
                 if (hasVal) {

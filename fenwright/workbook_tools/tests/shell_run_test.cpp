@@ -219,14 +219,13 @@ TEST(ShellRun, QuantityEntryGivesEachListOfASharedNumberItsOwnRow)
     EXPECT_EQ(log, "数量输入错误:\r\n数量没有录入:当前所选区域少于2列或多于4列,请重新选择!\r\n");
 }
 
-TEST(ShellRun, AJobReadsTheStoredValueOfAFormulaTheEngineDoesNotEvaluate)
+// The sample job changed by the Python statements, computed and saved by
+// LibreOffice, at job.xlsx beside the install folder; its path.
+QString sampleJobComputedByLibreOffice(const QString &install, const QString &statements)
 {
-    // The sample job with the first window's count as a formula the engine
-    // does not evaluate, computed and saved by LibreOffice (24).
-    const QString install = makeInstallFolder();
     const QString job = QFileInfo(install).path() + "/job.xlsx";
-    const auto written = fx::shelltest::changedSampleJob(job, QStringLiteral("wb['1#楼']['I2'] = '=GCD(48,72)'\n"));
-    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const auto written = fx::shelltest::changedSampleJob(job, statements);
+    EXPECT_EQ(written.status, 0) << written.err.toStdString();
     const auto computed = fx::shelltest::runPython(QStringLiteral(R"py(
 import sys, os, subprocess, tempfile, shutil
 with tempfile.TemporaryDirectory() as tmp:
@@ -236,18 +235,47 @@ with tempfile.TemporaryDirectory() as tmp:
     shutil.copy(os.path.join(tmp, os.path.basename(sys.argv[1])), sys.argv[1])
 )py"),
                                                    {job}, 180000);
-    ASSERT_EQ(computed.status, 0) << computed.err.toStdString();
+    EXPECT_EQ(computed.status, 0) << computed.err.toStdString();
+    return job;
+}
+
+// The schedule's first window after the job is opened, a cell of its first
+// building typed, and the schedule made; the run must end "当前任务完成!".
+QString firstScheduledWindowAfterTyping(const QString &install, const QString &job, const QString &typing)
+{
     const ShellRun r = runShell(install,
                                 "open \"" + job + "\"\n"
                                 "sheet 1#楼\n"
-                                "set Z1 edited\n"
+                                "set " + typing + "\n"
                                 + panelRun({4}) +
                                 "sheet 门窗表\n"
                                 "print A1:F2\n");
     EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成! -> OK")) << r.lines.join('\n').toStdString();
-    // The schedule counts the window 24 times (its area 1.5 × 1.5 × 24), after an edit as before it.
     const int at = r.lines.indexOf("序号\t窗号\t外形宽\t外形高\t数量\t洞口面积");
-    ASSERT_GE(at, 0) << r.lines.join('\n').toStdString();
-    EXPECT_EQ(r.lines.value(at + 1), "1\tC1515\t1500\t1500\t24\t54");
+    EXPECT_GE(at, 0) << r.lines.join('\n').toStdString();
+    return r.lines.value(at + 1);
+}
+
+TEST(ShellRun, AJobReadsTheStoredValueOfAFormulaTheEngineDoesNotEvaluate)
+{
+    // The sample job with the first window's count as a formula the engine
+    // does not evaluate, computed and saved by LibreOffice (24).
+    const QString install = makeInstallFolder();
+    const QString job = sampleJobComputedByLibreOffice(install, QStringLiteral("wb['1#楼']['I2'] = '=GCD(48,72)'\n"));
+    // The schedule counts the window 24 times (its area 1.5 × 1.5 × 24), after an edit as before it.
+    EXPECT_EQ(firstScheduledWindowAfterTyping(install, job, "Z1 edited"), "1\tC1515\t1500\t1500\t24\t54");
+}
+
+TEST(ShellRun, TheScheduleCountsWhatACountWithAnArrayConstantGivesAfterAnEdit)
+{
+    // The first window's count summed from two cells by SUMPRODUCT over an
+    // array constant, 12 + 12 as LibreOffice saved it; one of them typed 18.
+    const QString install = makeInstallFolder();
+    const QString job = sampleJobComputedByLibreOffice(install, QStringLiteral("ws = wb['1#楼']\n"
+                                                                               "ws['W300'] = 12\n"
+                                                                               "ws['W301'] = 12\n"
+                                                                               "ws['I2'] = '=SUMPRODUCT(W300:W301,{1;1})'\n"));
+    // The schedule counts the window 30 times, its area 1.5 × 1.5 × 30.
+    EXPECT_EQ(firstScheduledWindowAfterTyping(install, job, "W301 18"), "1\tC1515\t1500\t1500\t30\t67.5");
 }

@@ -287,6 +287,28 @@ TEST_F(Engine, FormulasBeyondTheNestingAndLengthLimitsAreRefusedNamingTheCell)
     }
 }
 
+TEST_F(Engine, ArrayConstantsAreReadAsWrittenOrRefused)
+{
+    // Rows of one length of numbers, texts, truth values and errors; nothing
+    // else (references, formulas, gaps) is an array constant.
+    const QList<QPair<QString, QVariant>> accepted = {
+        {R"(={"a;b","c,d"})", QStringLiteral("a;b")},
+        {R"(=INDEX({"x}",2},1,1))", QStringLiteral("x}")},
+        {"=INDEX({ 1 , -2.5E1 ; +3 , .5 },1,2)", -25.0},
+        {"=INDEX({1,2;3,4},2,2)", 4.0},
+        {"=INDEX({TRUE,false},1,2)", false},
+        {"=ISNA(INDEX({1,#N/A},1,2))", true},
+        {R"(=INDEX({"say ""hi"""},1,1))", QStringLiteral("say \"hi\"")},
+    };
+    for (const auto &[formula, value] : accepted) {
+        ws->range("A1").setFormula(formula);
+        EXPECT_EQ(ws->range("A1").value(), value) << formula.toStdString();
+    }
+    for (const char *refused : {"={1,2;3}", "={1,,2}", "={A1,2}", "={1+1}", "={1", R"(={"a})", "={}", "={1;}", "=(A1,)"}) {
+        EXPECT_THROW(ws->range("A2").setFormula(QString::fromUtf8(refused)), fx::VbError) << refused;
+    }
+}
+
 TEST_F(Engine, SheetsCopyRenameAndDeleteKeepFormulasRight)
 {
     app.setDisplayAlerts(false);

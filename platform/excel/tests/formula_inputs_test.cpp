@@ -17,36 +17,6 @@ using namespace fx::excel;
 
 namespace {
 
-// Python that prints the values of the cells named in argv[2] (comma-separated)
-// of the sheet "S" of the book argv[1] as LibreOffice calculates them, one per
-// line: numbers to ten digits, TRUE/FALSE, texts and error values as written.
-// argv[3] "recalc" makes LibreOffice calculate every formula again; "asis"
-// leaves it to the file (its calcPr).
-const char *kLibreOfficeValues = R"py(
-import sys, os, subprocess, tempfile
-from openpyxl import load_workbook
-path, cells, mode = sys.argv[1], sys.argv[2].split(","), sys.argv[3]
-with tempfile.TemporaryDirectory() as tmp:
-    os.makedirs(tmp + "/profile/user")
-    if mode == "recalc":
-        open(tmp + "/profile/user/registrymodifications.xcu", "w").write(
-            '<?xml version="1.0" encoding="UTF-8"?><oor:items xmlns:oor="http://openoffice.org/2001/registry">'
-            '<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse">'
-            '<value>0</value></prop></item></oor:items>')
-    out = os.path.join(tmp, "out")
-    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
-                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, path], check=True, capture_output=True)
-    ws = load_workbook(os.path.join(out, os.path.basename(path)), data_only=True)["S"]
-    for c in cells:
-        v = ws[c].value
-        if isinstance(v, bool):
-            print("TRUE" if v else "FALSE")
-        elif isinstance(v, (int, float)):
-            print("%.10g" % v)
-        else:
-            print(v)
-)py";
-
 // Writes the book of `fill` (Python statements on the sheet `ws`, named "S")
 // with openpyxl and saves it as LibreOffice computes it, at `path`.
 void writeComputedBook(const QString &path, const QString &fill)
@@ -70,14 +40,17 @@ with tempfile.TemporaryDirectory() as tmp:
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
 }
 
+// The values of the cells of the sheet "S" as LibreOffice calculates them:
+// mode "recalc" makes it calculate every formula again; "asis" leaves it to
+// its default settings and the file.
 QStringList libreOfficeValues(const QString &path, const QStringList &cells, const char *mode)
 {
-    const auto run = fx::shelltest::runPython(QString::fromUtf8(kLibreOfficeValues), {path, cells.join(','), QString::fromLatin1(mode)}, 180000);
-    EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    return run.out.trimmed().split('\n');
+    const QStringList values = fx::shelltest::libreOfficeValues(path, QStringLiteral("S"), cells, QByteArray(mode) == "recalc");
+    EXPECT_FALSE(values.isEmpty()) << path.toStdString();
+    return values;
 }
 
-// A cell's value as kLibreOfficeValues prints one.
+// A cell's value as fx::shelltest::libreOfficeValues gives one.
 QString shown(const QVariant &v)
 {
     if (isError(v))
@@ -290,6 +263,78 @@ print("fullCalcOnLoad" in zipfile.ZipFile(sys.argv[1]).read("xl/workbook.xml").d
 )py"),
                                               {plain});
     EXPECT_EQ(xml.out.trimmed(), "False");
+}
+
+// A formula the engine cannot read (the intersection of two ranges), one it
+// cannot evaluate (GEOMEAN), and formulas catching their errors.
+const char *kUnknownBook = R"py(
+for r, v in enumerate([100, 200, 400], 2):
+    ws.cell(r, 3, v)
+ws["E2"] = 5
+for cell, f in {"D2": "=SUM(C2:C4 C3:C4)", "D3": "=IFERROR(D2,0)+1", "D4": "=D3*2", "D5": "=GEOMEAN(C2:C4)",
+                "D6": "=IFERROR(D5,0)+E2", "D7": "=C2+C3"}.items():
+    ws[cell] = f
+)py";
+
+TEST_F(FormulaInputs, AFigureRestingOnOneTheEngineDoesNotKnowIsSavedAsAnError)
+{
+    const QString computed = tmp.filePath("unknown.xlsx");
+    writeComputedBook(computed, QString::fromUtf8(kUnknownBook));
+    const QStringList cells = {"D2", "D3", "D4", "D5", "D6", "D7"};
+    const QStringList stored = libreOfficeValues(computed, cells, "asis");
+    // By hand: 200 + 400; 601; 1202; the cube root of 8,000,000; 205; 300.
+    ASSERT_EQ(stored.join(' '), "600 601 1202 200 205 300");
+    // What the engine saved, as the file holds it: the value and its type.
+    const auto savedValues = [](const QString &path) {
+        const auto run = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, re, zipfile
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+for c in ("D2", "D3", "D4", "D5", "D6", "D7"):
+    m = re.search(r'<c r="%s"([^>]*)>.*?<v>([^<]*)</v>' % c, xml)
+    print(("e:" if 't="e"' in m.group(1) else "") + m.group(2))
+)py"),
+                                                  {path});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        return run.out.trimmed().split('\n').join(' ');
+    };
+
+    Workbook *book = app.workbooks()->open(computed);
+    Worksheet *s = book->sheet(QStringLiteral("S"));
+    // Before any edit the formula the engine cannot read shows its stored figure.
+    EXPECT_EQ(valuesOf(s, cells).join(' '), stored.join(' '));
+    // An edit anywhere: it may read any cell, so its figure is no longer
+    // known; the formulas catching its error show what they give, but their
+    // figures rest on one not known and are saved as errors.
+    s->range("H1").setValue(1);
+    EXPECT_EQ(valuesOf(s, cells).join(' '), "#NAME? 1 2 200 205 300");
+    ASSERT_NE(s->findCell(2, 4), nullptr);
+    EXPECT_TRUE(s->findCell(2, 4)->isOutdated());
+    const QString saved = tmp.filePath("unknown-saved.xlsx");
+    book->saveAs(saved);
+    EXPECT_EQ(savedValues(saved), "e:#NAME? e:#N/A e:#N/A 200 205 300");
+    // LibreOffice opening it with its default settings calculates those cells.
+    EXPECT_EQ(libreOfficeValues(saved, cells, "asis"), stored);
+    book->close(false);
+
+    // GEOMEAN's stored error, kept while nothing it reads changes, is no
+    // figure either: a formula catching it is saved as an error too.
+    book = app.workbooks()->open(computed);
+    s = book->sheet(QStringLiteral("S"));
+    s->range("C2").setValue(800);
+    EXPECT_EQ(shown(s->range("D5").value()), "#NAME?");
+    EXPECT_EQ(shown(s->range("D6").value()), "5");
+    const QString edited = tmp.filePath("unknown-edited.xlsx");
+    book->saveAs(edited);
+    book->close(false);
+    book = app.workbooks()->open(edited);
+    s = book->sheet(QStringLiteral("S"));
+    s->range("E2").setValue(7);
+    EXPECT_EQ(shown(s->range("D6").value()), "7");
+    const QString again = tmp.filePath("unknown-again.xlsx");
+    book->saveAs(again);
+    EXPECT_EQ(savedValues(again).section(' ', 3, 4), "e:#NAME? e:#N/A");
+    // By hand: the cube root of 800 × 200 × 400 is 400; 400 + 7.
+    EXPECT_EQ(libreOfficeValues(again, {"D5", "D6"}, "asis").join(' '), "400 407");
 }
 
 } // namespace

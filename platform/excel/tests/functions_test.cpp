@@ -21,7 +21,7 @@ namespace {
 // The inputs on sheet 数据, and each formula in column A of sheet 公式; the
 // values LibreOffice gives them come back as a JSON list.
 const char *kWriteAndCalculate = R"py(
-import sys, json, os, subprocess, tempfile, openpyxl
+import sys, json, os, subprocess, tempfile, datetime, openpyxl
 path, formulas = sys.argv[1], json.loads(sys.argv[2])
 wb = openpyxl.Workbook()
 d = wb.active
@@ -45,13 +45,28 @@ for r, row in enumerate(rows, 1):
         if v is not None:
             d.cell(r, c, v)
 d.row_dimensions[9].hidden = True
+# O dates written as text; P numbers, errors and an error's name; Q dates, R amounts; S truth values and their names
+columns = {
+    15: ["2024-02-15", "2/15/2024", "Feb 15, 2024", "15-Feb-2024", "2024-02-15 18:30", "10:30 PM", "2024/2/15",
+         "15/2/2024", "2024-02-30"],
+    16: [1, "=NA()", 3, "#N/A", 5, "=1/0"],
+    17: [datetime.date(2024, 1, 15), datetime.date(2024, 2, 1), datetime.date(2024, 2, 20), datetime.date(2024, 3, 5),
+         datetime.date(2023, 12, 31)],
+    18: [3000, 2400, 3000, 4000, 1000],
+    19: [True, "TRUE", False, "x", "true"],
+}
+for c, values in columns.items():
+    for r, v in enumerate(values, 1):
+        d.cell(r, c, v)
 f = wb.create_sheet("公式")
 for i, text in enumerate(formulas, 1):
     f.cell(i, 1, text)
 wb.save(path)
 with tempfile.TemporaryDirectory() as tmp:
+    # Dates as LibreOffice reads them in its default locale, en-US.
     subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless",
-                    "--convert-to", "xlsx", "--outdir", tmp, path], check=True, capture_output=True)
+                    "--convert-to", "xlsx", "--outdir", tmp, path], check=True, capture_output=True,
+                   env=dict(os.environ, LC_ALL="C.UTF-8"))
     out = openpyxl.load_workbook(os.path.join(tmp, os.path.basename(path)), data_only=True)["公式"]
     print(json.dumps([out.cell(i, 1).value for i in range(1, len(formulas) + 1)], ensure_ascii=False))
 )py";
@@ -115,6 +130,52 @@ QStringList casesTable()
         "=MATCH(500,数据!G1:G4,0)", R"(=MATCH("e",数据!M1:M4,0))", "=VLOOKUP(450,数据!G1:H4,2)",
         R"(=IFERROR(1/0,"x"))", "=AND(TRUE,1)", R"(=TEXT(45000,"yyyy-mm-dd"))", R"(=LEFT("门窗",1))",
         "=LEN(数据!A5)", "=ABS(-3)", "=OR(数据!B1>800,FALSE)", "=NOT(0)", R"(=COUNTIF(数据!M1:M4,"<e"))",
+        // Array constants: signs, texts, errors, rows and columns; taken whole, and element by
+        // element in any formula (a range still meets the formula's row or column).
+        "=SUMPRODUCT(数据!B1:B3,{1;2;3})", "=SUMPRODUCT(数据!B1:B2*{1;2})", "=SUM({1,2,3}*2)", "={1,2,3}*2",
+        R"(=SUM(COUNTIF(数据!A1:A11,{"门","窗"})))", R"(=COUNTIF(数据!A1:A11,{"门","窗"}))", "={1,2;3,4}",
+        "=INDEX({1,2;3,4},2,1)", "=MATCH(3,{1,2,3,4},0)", R"(=VLOOKUP(2,{1,"a";2,"b"},2,0))",
+        R"(=LOOKUP(5,{0,5,10},{"a","b","c"}))", "=SUM({1,#N/A})", "=MAX({-1,-2})", "=ROWS({1;2;3})", "=COLUMNS({1,2})",
+        "=SUM({1,2}+{10;20})", R"(=IF({1,0},"a","b"))", "=SUM(IF({1,0},1,2))", "=LARGE({5,3,9},2)", "={1.5E3,2}",
+        "=SUM({-1,-2.5,+3})", "=SUMPRODUCT({1,2,3},{4,5,6})", "=SUMPRODUCT(({1,2,3}>1)*{4,5,6})",
+        R"(=SUM(LEN({"ab","c"})))", R"(=SUM(--ISNUMBER({1,"a",2})))", "=SUM(LARGE(数据!B1:B11,{1,2}))",
+        R"(=MIN({"a",5}))", R"(=AVERAGE({1,2,3,"x"}))", R"(={"a","b"}&"x")", R"(={"x}"""})", "=MEDIAN({1,9,3})",
+        "={#N/A}",
+        // Unions of ranges where functions take ranges whole.
+        "=LARGE((数据!B1:B3,数据!B5:B7),2)", "=SUM((数据!B1:B3,数据!B5:B7))", "=COUNT((数据!B1:B3,数据!B5:B7))",
+        "=SMALL((数据!B1:B3,数据!B5:B7),1)", "=RANK(数据!B2,(数据!B1:B3,数据!B5:B7))", "=MAX((数据!B1,数据!B4:B5))",
+        "=AVERAGE((数据!B1,数据!B4:B5))", "=MEDIAN((数据!B1:B3,数据!B5:B7))", "=COUNTA((数据!A1:A3,数据!B5:B7))",
+        "=COUNTBLANK((数据!A1:A3,数据!A7:A9))", "=PRODUCT((数据!C1,数据!C3))", "=STDEV((数据!B1:B3,数据!B5))",
+        "=SUBTOTAL(9,(数据!B1:B3,数据!B5:B7))", "=INDEX((数据!B1:B3,数据!C1:C5),2,1,2)", "=(数据!B1:B3,数据!B5:B7)",
+        "=SUM(((数据!B1:B3),数据!B5))", "=LARGE((数据!B1:B3,数据!B5:B7),7)", "=SUM((数据!B1:B3,数据!B1:B3))",
+        "=SUM((数据!B1:B2,数据!C1:C2))", "=COUNT((数据!C1:C3,数据!B1))", "=MAX((数据!B1:B3,1))",
+        "=ROWS((数据!B1:B3,数据!B5:B7))", "=AND((数据!B1,数据!B2))",
+        // Dates in criteria, as LibreOffice reads them in its default locale (en-US).
+        R"(=SUMIFS(数据!R1:R5,数据!Q1:Q5,">=2024-02-01"))", R"(=SUMIF(数据!Q1:Q5,">=2/1/2024",数据!R1:R5))",
+        R"(=COUNTIF(数据!Q1:Q5,"2024-02-01"))", R"(=COUNTIF(数据!Q1:Q5,">=Feb 1, 2024"))",
+        R"(=COUNTIF(数据!Q1:Q5,">=1-Feb-2024"))", R"(=COUNTIF(数据!Q1:Q5,">=Feb-2024"))",
+        R"(=COUNTIF(数据!Q1:Q5,"<2024-02-20"))", R"(=COUNTIF(数据!Q1:Q5,"<>2024-02-01"))",
+        R"(=COUNTIF(数据!Q1:Q5,">=2024-02-01 12:00"))", R"(=COUNTIF(数据!Q1:Q5,">=2024/2/1"))",
+        R"(=COUNTIF(数据!Q1:Q5,">=2024-02-30"))", R"(=COUNTIFS(数据!Q1:Q5,">=2024-02-01",数据!Q1:Q5,"<2024-03-01"))",
+        R"(=AVERAGEIFS(数据!R1:R5,数据!Q1:Q5,"<2024-02-01"))", R"(=COUNTIF(数据!O1:O9,"2024-02-15"))",
+        R"(=COUNTIF(数据!O1:O9,">=2024-02-15"))",
+        // Dates written as text in the date functions and where a number is wanted.
+        "=YEAR(数据!O1)", "=EDATE(数据!O2,1)", "=EOMONTH(数据!O3,0)", "=DAY(数据!O4)", "=MONTH(数据!O5)", "=DAY(数据!O5)",
+        "=YEAR(数据!O7)", "=YEAR(数据!O8)", "=DAY(数据!O9)", R"(=WEEKDAY("2024-02-15"))", R"(=YEAR("24-02-15"))",
+        R"(=YEAR("2/15/24"))", R"(=YEAR("2/15/30"))", R"(=MONTH("February 2024"))", R"(=DAY("Feb 15 2024"))",
+        R"(=YEAR("15 Feb 2024"))", R"(=EDATE("2024-01-31",1))", R"(=MONTH("2024-Feb-15"))", R"(=DAY("Sept 15, 2024"))",
+        R"(=YEAR("2024-2"))", R"(=YEAR("2024-02-15T10:30"))", R"(=DAY("2024-02-15 24:00"))", R"(=MONTH("2/15"))",
+        R"(=DAY(" 2024-2-5 "))", R"(=YEAR("Thu, Feb 15, 2024"))", R"(="2024-02-15"+1)", R"(=VALUE("10:30 PM"))",
+        R"(=INT("2/15/2024 10:30"))", R"(="10:30"*24)", R"(=VALUE("25:00"))", R"(=DAY("2024-02-15 10"))",
+        // Errors named in criteria, truth values and their names.
+        R"(=SUMIF(数据!P1:P7,"<>#N/A"))", R"(=SUMIF(数据!P1:P7,"<>#N/A",数据!B1:B7))", R"(=COUNTIF(数据!P1:P7,"<>#N/A"))",
+        R"(=COUNTIF(数据!P1:P7,"#N/A"))", R"(=COUNTIF(数据!P1:P7,"#n/a"))", R"(=COUNTIF(数据!P1:P7,"<>#DIV/0!"))",
+        R"(=COUNTIF(数据!P1:P7,">#N/A"))", R"(=SUMIFS(数据!B1:B7,数据!P1:P7,"<>#N/A"))",
+        "=COUNTIF(数据!S1:S5,TRUE)", R"(=COUNTIF(数据!S1:S5,"TRUE"))", R"(=COUNTIF(数据!S1:S5,"<>TRUE"))",
+        "=COUNTIF(数据!S1:S5,FALSE)", R"(=COUNTIF(数据!S1:S5,"false"))",
+        // The end of February 1900 is its 29th in the file format's days (LibreOffice's 28th, the same serial).
+        "=EOMONTH(DATE(1900,2,28),0)", "=EOMONTH(DATE(1900,1,15),1)", "=EDATE(DATE(1900,1,31),1)",
+        "=EOMONTH(DATE(1900,2,28),1)",
     };
     for (int code = 1; code <= 11; ++code) {
         f << QStringLiteral("=SUBTOTAL(%1,数据!F1:F11)").arg(code);
@@ -195,6 +256,33 @@ TEST(Functions, DatesOfTheFileFormatAndARankOutsideItsList)
     };
     for (int r = 1; r <= 4; ++r)
         s->cells(r, 2).setValue(r * 10);
+    for (const auto &[formula, value] : cases) {
+        s->range("A1").setFormula(QString::fromUtf8(formula));
+        EXPECT_EQ(shown(s->range("A1").value()).toStdString(), shown(value).toStdString()) << formula;
+    }
+}
+
+TEST(Functions, TruthValuesStayApartFromNumbersAndUnionsGoWhereRangesAreTakenWhole)
+{
+    // LibreOffice holds truth values as the numbers 1 and 0: it adds TRUE
+    // in an array constant (4 below), counts the number 1 for the criterion
+    // TRUE (1) and gives COUNT of an array constant holding an error that
+    // error. It also multiplies the areas of a union in SUMPRODUCT and counts
+    // over one in COUNTIF. The engine keeps truth values apart from numbers,
+    // as the file format's functions do, and gives #VALUE! for those unions.
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Worksheet *s = app.workbooks()->add()->sheet(1);
+    for (int r = 1; r <= 4; ++r)
+        s->cells(r, 2).setValue(r);
+    const QList<QPair<const char *, QVariant>> cases = {
+        {"=SUM({1,TRUE,2})", 3.0},
+        {R"(=COUNT({1,"a",TRUE,#N/A,-2.5}))", 2.0},
+        {"=ISLOGICAL(INDEX({TRUE},1,1))", true},
+        {"=COUNTIF(B1:B4,TRUE)", 0.0},
+        {"=SUMPRODUCT((B1:B2,B3:B4))", errorValue(xlErrValue)},
+        {R"(=COUNTIF((B1:B2,B3:B4),">0"))", errorValue(xlErrValue)},
+    };
     for (const auto &[formula, value] : cases) {
         s->range("A1").setFormula(QString::fromUtf8(formula));
         EXPECT_EQ(shown(s->range("A1").value()).toStdString(), shown(value).toStdString()) << formula;

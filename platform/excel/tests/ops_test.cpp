@@ -96,6 +96,29 @@ TEST_F(Ops, InsertingRowsMovesCellsAndWidensRanges)
     EXPECT_EQ(ws->range("A2").interior().colorIndex().toInt(), 6);
 }
 
+TEST_F(Ops, UnionsFollowMovedRowsAndArrayConstantsStayAsWritten)
+{
+    for (int r = 1; r <= 8; ++r)
+        ws->cells(r, 2).setValue(r);
+    ws->cells(1, 1).setValue(QStringLiteral("A1:A2"));
+    ws->range("D1").setFormula("=SUM((B1:B3,B5:B7))");
+    ws->range("E1").setFormula("=LARGE((B1:B3~B5:B7),2)");   // the union as another program writes it
+    ws->range("F1").setFormula("=SUMPRODUCT(B5:B6,{1;2})");
+    ws->range("G1").setFormula(R"(=SUM(COUNTIF(A1:A8,{"A1:A2","B3"})))");
+    ws->range("4:4").insert();
+    EXPECT_EQ(ws->range("D1").formula(), "=SUM((B1:B3,B6:B8))");
+    EXPECT_EQ(ws->range("E1").formula(), "=LARGE((B1:B3~B6:B8),2)");
+    EXPECT_EQ(ws->range("F1").formula(), "=SUMPRODUCT(B6:B7,{1;2})");
+    EXPECT_EQ(ws->range("G1").formula(), R"(=SUM(COUNTIF(A1:A9,{"A1:A2","B3"})))");
+    ws->range("2:2").deleteCells();
+    EXPECT_EQ(ws->range("D1").formula(), "=SUM((B1:B2,B5:B7))");
+    // 1 + 3 and 5 + 6 + 7; the second largest of 1, 3, 5, 6, 7; 5 + 2 × 6.
+    EXPECT_EQ(ws->range("D1").value().toDouble(), 22);
+    EXPECT_EQ(ws->range("E1").value().toDouble(), 6);
+    EXPECT_EQ(ws->range("F1").value().toDouble(), 17);
+    EXPECT_EQ(ws->range("G1").value().toDouble(), 1);
+}
+
 TEST_F(Ops, SortOrdersNumbersTextsBooleansErrorsThenBlanks)
 {
     QVariantList in = {QString("b"), 3, true, errorValue(xlErrNA), QVariant(), 1, QString("A")};
