@@ -559,18 +559,161 @@ void storeArrayElements(const Worksheet *sheet, const Area &area, const std::vec
 
 } // namespace
 
+namespace {
+
+bool meets(const Area &a, const Area &b)
+{
+    return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
+}
+
+bool within(const Area &a, const Area &outer)
+{
+    return a.top >= outer.top && a.bottom <= outer.bottom && a.left >= outer.left && a.right <= outer.right;
+}
+
+[[noreturn]] void refuseArrayPart() { throw VbError(1004, QStringLiteral("不能更改数组的某一部分。")); }
+
+// Whether the extent's first cell still holds its array formula.
+bool standing(const Worksheet *sheet, const Area &extent)
+{
+    const Cell *first = sheet->findCell(extent.top, extent.left);
+    return first && first->hasFormula() && first->isArrayFormula();
+}
+
+// Whether the areas together hold every cell of the extent.
+bool coveredBy(const Area &extent, const QList<Area> &areas)
+{
+    for (const Area &a : areas)
+        if (within(extent, a))
+            return true;
+    if (qint64(extent.rows()) * extent.columns() > kMaxArrayMembers)
+        return false;
+    for (int r = extent.top; r <= extent.bottom; ++r)
+        for (int c = extent.left; c <= extent.right; ++c)
+            if (std::none_of(areas.begin(), areas.end(), [&](const Area &a) { return a.contains(r, c); }))
+                return false;
+    return true;
+}
+
+} // namespace
+
 const Area *Worksheet::arrayAreaOf(int row, int column) const
 {
     if (!fileData)
         return nullptr;
-    for (const Area &a : std::as_const(fileData->arrayAreas)) {
-        if (!a.contains(row, column))
-            continue;
-        const Cell *first = findCell(a.top, a.left);
-        if (first && first->hasFormula() && first->isArrayFormula())
+    for (const Area &a : std::as_const(fileData->arrayAreas))
+        if (a.contains(row, column) && qint64(a.rows()) * a.columns() <= kMaxArrayMembers && standing(this, a))
             return &a;
-    }
     return nullptr;
+}
+
+QList<Area> Worksheet::arrayExtents() const
+{
+    QList<Area> out;
+    if (fileData)
+        for (const Area &a : std::as_const(fileData->arrayAreas))
+            if (standing(this, a))
+                out.append(a);
+    return out;
+}
+
+void Worksheet::setArrayExtents(const QList<Area> &extents)
+{
+    if (!fileData && extents.isEmpty())
+        return;
+    if (!fileData) {
+        fileData = std::make_shared<SheetFileData>();
+        fileData->fromCopy = true; // a sheet made here: its part is named when saved
+    }
+    fileData->arrayAreas = extents;
+}
+
+namespace {
+
+// The cells of an extent but its first are no longer members of an array.
+void releaseMembers(Worksheet *sheet, const Area &extent)
+{
+    auto &rows = sheet->rowMap();
+    for (auto it = rows.lower_bound(extent.top); it != rows.end() && it->first <= extent.bottom; ++it)
+        for (const Cell &c : it->second.cells)
+            if (c.col >= extent.left && c.col <= extent.right)
+                c.setArrayMember(false);
+}
+
+} // namespace
+
+void Worksheet::releaseArrays(const QList<Area> &areas)
+{
+    const QList<Area> extents = arrayExtents();
+    QList<Area> kept, released;
+    for (const Area &x : extents) {
+        const bool met = std::any_of(areas.begin(), areas.end(), [&](const Area &a) { return meets(x, a); });
+        if (!met)
+            kept.append(x);
+        else if (coveredBy(x, areas))
+            released.append(x);
+        else
+            refuseArrayPart();
+    }
+    if (released.isEmpty() && (!fileData || kept.size() == fileData->arrayAreas.size()))
+        return;
+    for (const Area &x : released)
+        releaseMembers(this, x);
+    setArrayExtents(kept);
+}
+
+void Worksheet::refuseArrayCells(const Area &area) const
+{
+    for (const Area &x : arrayExtents())
+        if (meets(x, area))
+            refuseArrayPart();
+}
+
+QList<Area> Worksheet::takeArrays(const Area &area)
+{
+    QList<Area> kept, taken;
+    for (const Area &x : arrayExtents()) {
+        if (!meets(x, area))
+            kept.append(x);
+        else if (within(x, area))
+            taken.append(x);
+        else
+            refuseArrayPart();
+    }
+    if (taken.isEmpty())
+        return taken;
+    for (const Area &x : taken)
+        releaseMembers(this, x);
+    setArrayExtents(kept);
+    return taken;
+}
+
+void Worksheet::addArray(const Area &extent)
+{
+    const Cell *first = findCell(extent.top, extent.left);
+    if (!first || !first->hasFormula() || (extent.rows() == 1 && extent.columns() == 1))
+        return;
+    Cell &cell = cellAt(extent.top, extent.left);
+    cell.setArrayFormula(true);
+    cell.markStale();
+    QList<Area> extents = arrayExtents();
+    extents.erase(std::remove_if(extents.begin(), extents.end(),
+                                 [&](const Area &x) { return x.top == extent.top && x.left == extent.left; }),
+                  extents.end());
+    extents.append(extent);
+    setArrayExtents(extents);
+    if (qint64(extent.rows()) * extent.columns() > kMaxArrayMembers)
+        return;
+    for (int r = extent.top; r <= extent.bottom; ++r)
+        for (int c = extent.left; c <= extent.right; ++c) {
+            if (r == extent.top && c == extent.left)
+                continue;
+            Cell &member = cellAt(r, c);
+            member.clearFormula();
+            member.setArrayMember(true);
+        }
+    if (m_workbook)
+        m_workbook->touch();
 }
 
 QVariant Worksheet::cellValue(int row, int column) const

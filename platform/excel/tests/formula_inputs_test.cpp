@@ -353,9 +353,9 @@ print(ws.formula_attributes.get("D1") or ws["D1"].value.ref)
                         "<f t=\"array\" ref=\"G1:H3\">B1:B3*10</f><v>7000</v> <v>10000</v>");
     EXPECT_TRUE(lines[1].contains("D1:D5")) << lines[1].toStdString();
 
-    // A cell of an extent given a value of its own becomes a plain cell; the others still follow.
-    s->range("C4").setValue(5);
+    // A value typed into one cell of an extent is refused; the array stays whole and follows edits.
+    EXPECT_ANY_THROW(s->range("C4").setValue(5));
     s->range("B4").setValue(100);
     s->range("B5").setValue(200);
-    EXPECT_EQ(valuesOf(s, {"C3", "C4", "C5"}).join(' '), "2000 5 400");
+    EXPECT_EQ(valuesOf(s, {"C3", "C4", "C5"}).join(' '), "2000 200 400");
 }
