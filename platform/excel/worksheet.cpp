@@ -719,8 +719,13 @@ void Worksheet::addArray(const Area &extent)
 QVariant Worksheet::cellValue(int row, int column) const
 {
     const Cell *cell = findCell(row, column);
-    if (!cell)
-        return QVariant();
+    return cell ? cellValue(row, *cell) : QVariant();
+}
+
+QVariant Worksheet::cellValue(int row, const Cell &found) const
+{
+    const Cell *cell = &found;
+    const int column = cell->col;
     if (!cell->hasFormula()) {
         // An element of an array formula's result: calculating the formula
         // (when stale) writes it.

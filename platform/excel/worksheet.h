@@ -129,6 +129,8 @@ public:
     quint32 styleAt(int row, int column) const;  // the cell's, else its row's, else its column's style
     // The value of a cell, its formula evaluated when stale.
     QVariant cellValue(int row, int column) const;
+    // The same of a cell of the store found already (in row `row`).
+    QVariant cellValue(int row, const Cell &cell) const;
     const std::map<int, RowData> &rowMap() const { return m_rows; }
     std::map<int, RowData> &rowMap() { return m_rows; }
     const std::map<int, ColumnData> &columnMap() const { return m_columns; }
