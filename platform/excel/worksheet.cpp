@@ -331,16 +331,22 @@ void Worksheet::pasteDesktopClipboard(const Range &dest)
         lines.removeLast();
     const Area a = dest.firstArea();
     int widest = 1;
+    QList<QStringList> rows;
+    QList<Area> written;                        // the cells typed into
     for (int i = 0; i < lines.size() && a.top + i <= kMaxRows; ++i) {
         QString line = lines[i];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const QStringList cells = line.split(QLatin1Char('\t'));
-        widest = std::max(widest, int(cells.size()));
-        for (int j = 0; j < cells.size() && a.left + j <= kMaxColumns; ++j)
-            if (!cells[j].isEmpty())
-                this->cells(a.top + i, a.left + j).setValue(cells[j]);
+        rows.append(line.split(QLatin1Char('\t')));
+        widest = std::max(widest, int(rows.back().size()));
+        for (int j = 0; j < rows.back().size() && a.left + j <= kMaxColumns; ++j)
+            if (!rows.back()[j].isEmpty())
+                written.append(Area{a.top + i, a.left + j, a.top + i, a.left + j});
     }
+    // Typing into part of an array is refused before any cell is written.
+    releaseArrays(written);
+    for (const Area &cell : written)
+        this->cells(cell.top, cell.left).setValue(rows[cell.top - a.top][cell.left - a.left]);
     setSelection({Area{a.top, a.left, std::min(kMaxRows, a.top + int(lines.size()) - 1), std::min(kMaxColumns, a.left + widest - 1)}},
                  a.top, a.left);
 }

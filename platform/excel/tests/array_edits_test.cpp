@@ -109,6 +109,12 @@ TEST_F(ArrayEdits, ArraysMoveGrowGoWholeOrRefuseAnEditOfPartOfThem)
         {"a cell pasted over part of it", [](Worksheet *s) { s->range("B3").copy(s->range("C4")); }, kWhole, true},
         {"empty cells pasted over the whole of it", [](Worksheet *s) { s->range("H1:H5").copy(s->range("C3")); },
          {"E3:F7 =A3:B7*2 3036"}},
+        {"text of another program pasted over part of it",
+         [this](Worksheet *s) {
+             scripted.ui.setClipboardText(QStringLiteral("1\t2\n3\t4\n"));
+             s->pasteDesktopClipboard(s->range("B6"));
+         },
+         kWhole, true},
         {"copied whole", [](Worksheet *s) { s->range("C3:C7").copy(s->range("H4")); },
          {"C3:C7 =B3:B7*2 3000", "E3:F7 =A3:B7*2 3036", "H4:H8 =G4:G8*2 0"}},
         {"the list beside it sorted", [](Worksheet *s) { s->range("A3:B7").sort(s->range("A3"), xlDescending); }, kWhole},
