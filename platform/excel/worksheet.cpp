@@ -708,18 +708,23 @@ void Worksheet::addArray(const Area &extent)
                   extents.end());
     extents.append(extent);
     setArrayExtents(extents);
+    markArrayMembers(extent);
+    if (m_workbook)
+        m_workbook->touch();
+}
+
+void Worksheet::markArrayMembers(const Area &extent)
+{
     if (qint64(extent.rows()) * extent.columns() > kMaxArrayMembers)
         return;
     for (int r = extent.top; r <= extent.bottom; ++r)
         for (int c = extent.left; c <= extent.right; ++c) {
             if (r == extent.top && c == extent.left)
                 continue;
-            Cell &member = cellAt(r, c);
-            member.clearFormula();
-            member.setArrayMember(true);
+            if (const Cell *cell = findCell(r, c); cell && cell->hasFormula())
+                continue;
+            cellAt(r, c).setArrayMember(true);
         }
-    if (m_workbook)
-        m_workbook->touch();
 }
 
 QVariant Worksheet::cellValue(int row, int column) const

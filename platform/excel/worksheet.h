@@ -182,6 +182,11 @@ public:
     void addArray(const Area &extent);
     // Replaces the extents (after the cells moved with them).
     void setArrayExtents(const QList<Area> &extents);
+    // Makes the cells of the extent but its first members of its array (a
+    // cell is made where there is none; one holding a formula of its own
+    // stays as it is). An extent of more than kMaxArrayMembers cells keeps
+    // its other cells as they are rather than fill the store.
+    void markArrayMembers(const Area &extent);
     // Evaluates the stale formulas a cell depends on from the far end of the chain (no deep recursion).
     void evaluateInOrder(int row, int column) const;
     void setVisibleState(int state) { m_visible = state; } // without the checks of setVisible (file reading)

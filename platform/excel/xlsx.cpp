@@ -1081,24 +1081,11 @@ void SheetCells::readRow(int rr, RowData &rd)
 }
 
 // The cells of each multi-cell array formula's extent but its first hold the
-// elements of its result (Cell::isArrayMember); a cell the file left out is
-// made. An extent of more than kMaxArrayMembers cells keeps its other cells
-// as the constants the file gave them rather than fill the store.
+// elements of its result (Cell::isArrayMember); a cell the file left out is made.
 void markArrayMembers(Worksheet *ws)
 {
-    for (const Area &a : std::as_const(ws->fileData->arrayAreas)) {
-        if (qint64(a.rows()) * a.columns() > kMaxArrayMembers)
-            continue;
-        for (int r = a.top; r <= a.bottom; ++r)
-            for (int c = a.left; c <= a.right; ++c) {
-                if (r == a.top && c == a.left)
-                    continue;
-                if (const Cell *cell = ws->findCell(r, c); cell && cell->hasFormula())
-                    continue;
-                const Cell &cell = ws->cellAt(r, c);
-                cell.setArrayMember(true);
-            }
-    }
+    for (const Area &a : std::as_const(ws->fileData->arrayAreas))
+        ws->markArrayMembers(a);
 }
 
 void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std::vector<quint32> &styleMap,
