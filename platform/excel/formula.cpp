@@ -2604,7 +2604,7 @@ Val Evaluator::callFunctions(const Expr &e)
                       const std::function<void(const functions::Value &, int, int)> &f) override
         {
             if (c.array >= 0) {
-                m_ev.forEachValue(m_arrays[size_t(c.array)], true, [&](const Val &v, int r, int col) {
+                m_ev.forEachValue(m_arrays[size_t(c.array)], withBlanks, [&](const Val &v, int r, int col) {
                     if (c.area.contains(r, col) && (withBlanks || v.k != Val::Empty))
                         f(toFunctionValue(v), r, col);
                 });

@@ -648,8 +648,22 @@ void releaseMembers(Worksheet *sheet, const Area &extent)
 
 } // namespace
 
+// Whether any extent kept for the sheet (standing or not) meets the areas: a
+// quick test before the extents are looked at, as every write asks.
+static bool anyExtentMeets(const std::shared_ptr<SheetFileData> &fileData, const QList<Area> &areas)
+{
+    if (!fileData)
+        return false;
+    for (const Area &x : std::as_const(fileData->arrayAreas))
+        if (std::any_of(areas.begin(), areas.end(), [&](const Area &a) { return meets(x, a); }))
+            return true;
+    return false;
+}
+
 void Worksheet::releaseArrays(const QList<Area> &areas)
 {
+    if (!anyExtentMeets(fileData, areas))
+        return;
     const QList<Area> extents = arrayExtents();
     QList<Area> kept, released;
     for (const Area &x : extents) {
@@ -670,6 +684,8 @@ void Worksheet::releaseArrays(const QList<Area> &areas)
 
 void Worksheet::refuseArrayCells(const Area &area) const
 {
+    if (!anyExtentMeets(fileData, {area}))
+        return;
     for (const Area &x : arrayExtents())
         if (meets(x, area))
             refuseArrayPart();
