@@ -601,6 +601,28 @@ bool coveredBy(const Area &extent, const QList<Area> &areas)
     return true;
 }
 
+// Whether any extent kept for the sheet (standing or not) meets the areas: a
+// quick test before the extents are looked at, as every write asks.
+bool anyExtentMeets(const std::shared_ptr<SheetFileData> &fileData, const QList<Area> &areas)
+{
+    if (!fileData)
+        return false;
+    for (const Area &x : std::as_const(fileData->arrayAreas))
+        if (std::any_of(areas.begin(), areas.end(), [&](const Area &a) { return meets(x, a); }))
+            return true;
+    return false;
+}
+
+// The cells of an extent but its first are no longer members of an array.
+void releaseMembers(Worksheet *sheet, const Area &extent)
+{
+    auto &rows = sheet->rowMap();
+    for (auto it = rows.lower_bound(extent.top); it != rows.end() && it->first <= extent.bottom; ++it)
+        for (const Cell &c : it->second.cells)
+            if (c.col >= extent.left && c.col <= extent.right)
+                c.setArrayMember(false);
+}
+
 } // namespace
 
 const Area *Worksheet::arrayAreaOf(int row, int column) const
@@ -632,32 +654,6 @@ void Worksheet::setArrayExtents(const QList<Area> &extents)
         fileData->fromCopy = true; // a sheet made here: its part is named when saved
     }
     fileData->arrayAreas = extents;
-}
-
-namespace {
-
-// The cells of an extent but its first are no longer members of an array.
-void releaseMembers(Worksheet *sheet, const Area &extent)
-{
-    auto &rows = sheet->rowMap();
-    for (auto it = rows.lower_bound(extent.top); it != rows.end() && it->first <= extent.bottom; ++it)
-        for (const Cell &c : it->second.cells)
-            if (c.col >= extent.left && c.col <= extent.right)
-                c.setArrayMember(false);
-}
-
-} // namespace
-
-// Whether any extent kept for the sheet (standing or not) meets the areas: a
-// quick test before the extents are looked at, as every write asks.
-static bool anyExtentMeets(const std::shared_ptr<SheetFileData> &fileData, const QList<Area> &areas)
-{
-    if (!fileData)
-        return false;
-    for (const Area &x : std::as_const(fileData->arrayAreas))
-        if (std::any_of(areas.begin(), areas.end(), [&](const Area &a) { return meets(x, a); }))
-            return true;
-    return false;
 }
 
 void Worksheet::releaseArrays(const QList<Area> &areas)
