@@ -379,7 +379,19 @@ void Editing::paste()
                     if (shape->top() >= top - 1e-9 && shape->top() < bottom - 1e-9)
                         cutShapes.append(shape);
             }
-            dest->paste(Range(dest, Area{at.top, at.left, at.top, at.left}));
+            // Arrays cut whole move with their cells and stay arrays; a cut of
+            // part of one is refused before anything changes.
+            const QList<Area> movedArrays = cutFrom ? cutFrom->takeArrays(source) : QList<Area>();
+            try {
+                dest->paste(Range(dest, Area{at.top, at.left, at.top, at.left}));
+            } catch (...) {
+                for (const Area &a : movedArrays)
+                    cutFrom->addArray(a);
+                throw;
+            }
+            for (const Area &a : movedArrays)
+                dest->addArray(Area{a.top + target.top - source.top, a.left + target.left - source.left,
+                                    a.bottom + target.top - source.top, a.right + target.left - source.left});
             // The notes of the copied cells are copied with them (a cut within
             // the sheet moves them below); false when the target sheet has no
             // notes part to take them: they stay where they were.

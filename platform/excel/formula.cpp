@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace fx::excel::formula {
 
@@ -1291,18 +1292,68 @@ struct Val {
     }
 };
 
-// An array of values (the result of an operator or a function on arrays).
+// An array of values (the result of an operator or a function on arrays),
+// row by row. An array over whole columns holds the rows the sheet uses:
+// from the end of `v` on every row is `tail`, one value a column (what the
+// empty rows past the sheet's cells give), so that it costs what the list
+// holds, not a million rows.
 struct Matrix {
     int rows = 0, cols = 0;
     std::vector<Val> v;
-    const Val &at(int r, int c) const { return v[size_t(r) * size_t(cols) + size_t(c)]; }
+    std::vector<Val> tail;      // cols values when v holds fewer than rows rows
+    const Val &at(int r, int c) const
+    {
+        const size_t i = size_t(r) * size_t(cols) + size_t(c);
+        return i < v.size() ? v[i] : tail[size_t(c)];
+    }
+    // The rows held one by one; the others are the tail.
+    int heldRows() const { return cols ? int(std::min<size_t>(size_t(rows), v.size() / size_t(cols))) : rows; }
 };
+
+// An array holds at most this many values one by one (a whole column, about
+// 90 MB): a larger one gives #NUM! before its memory is taken.
+constexpr qint64 kMaxArrayValues = qint64(1) << 20;
+// Rows past the sheet's cells are held as a tail only when there are this many of them.
+constexpr int kMinTailRows = 4096;
+
+// The memory of arrays let go, kept for the next arrays of a calculation:
+// on this kind of machine the first touch of fresh memory costs more than
+// filling it, and a whole column's array holds a few megabytes.
+constexpr size_t kMaxSpareValues = size_t(1) << 18;   // about 20 MB in all
+thread_local std::vector<std::vector<Val>> t_spareValues;
+
+// A buffer for at least n values, empty.
+std::vector<Val> valueBuffer(size_t n)
+{
+    for (auto it = t_spareValues.begin(); it != t_spareValues.end(); ++it)
+        if (it->capacity() >= n) {
+            std::vector<Val> v = std::move(*it);
+            t_spareValues.erase(it);
+            return v;
+        }
+    std::vector<Val> v;
+    v.reserve(n);
+    return v;
+}
+
+void keepBuffer(std::vector<Val> &&v)
+{
+    v.clear();
+    size_t kept = v.capacity();
+    for (const auto &spare : t_spareValues)
+        kept += spare.capacity();
+    if (kept <= kMaxSpareValues)
+        t_spareValues.push_back(std::move(v));
+}
 
 Val arrayVal(Matrix m)
 {
     Val x;
     x.k = Val::Arr;
-    x.arr = std::make_shared<const Matrix>(std::move(m));
+    x.arr = std::shared_ptr<const Matrix>(new Matrix(std::move(m)), [](const Matrix *p) {
+        keepBuffer(std::move(const_cast<Matrix *>(p)->v));
+        delete p;
+    });
     return x;
 }
 
@@ -1424,7 +1475,7 @@ public:
     Val scalar(const Val &v)
     {
         if (v.k == Val::Arr)
-            return v.arr->v.empty() ? Val::error(xlErrValue) : v.arr->at(0, 0);
+            return v.arr->rows == 0 || v.arr->cols == 0 ? Val::error(xlErrValue) : v.arr->at(0, 0);
         if (v.k == Val::Refs)
             return Val::error(xlErrValue);
         if (v.k != Val::Ref)
@@ -1532,14 +1583,84 @@ public:
             for (const Val &part : v.arr->v)
                 forEachValue(part, withBlanks, f);
         } else if (v.k == Val::Arr) {
-            for (int r = 0; r < v.arr->rows; ++r)
-                for (int c = 0; c < v.arr->cols; ++c)
-                    f(v.arr->at(r, c), r, c);
+            const Matrix &m = *v.arr;
+            // A tail of blanks is passed over unless blanks are wanted.
+            const bool blankTail = std::all_of(m.tail.begin(), m.tail.end(), [](const Val &x) { return x.k == Val::Empty; });
+            const int rows = !withBlanks && blankTail ? m.heldRows() : m.rows;
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < m.cols; ++c)
+                    f(m.at(r, c), r, c);
         } else
             f(v, 0, 0);
     }
+    // Reads the cells of a range row by row from its top, the rows never
+    // going back: the sheet's rows are walked, not looked up cell by cell.
+    class RangeReader {
+    public:
+        explicit RangeReader(const Val &ref) : m_ref(ref), m_row(ref.sheet->rowMap().lower_bound(ref.area.top)) {}
+        // The value at (r, c) from the range's corner.
+        Val at(int r, int c)
+        {
+            const int row = m_ref.area.top + r, col = m_ref.area.left + c;
+            const auto &rows = m_ref.sheet->rowMap();
+            while (m_row != rows.end() && m_row->first < row)
+                ++m_row;
+            if (m_row == rows.end() || m_row->first != row)
+                return Val();
+            const std::vector<Cell> &cells = m_row->second.cells;
+            const auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const Cell &x, int k) { return x.col < k; });
+            return it == cells.end() || it->col != col ? Val() : fromVariant(m_ref.sheet->cellValue(row, *it));
+        }
+
+    private:
+        const Val &m_ref;
+        std::map<int, RowData>::const_iterator m_row;
+    };
+    // A reader for each argument that is a range of `rows` rows and `cols` or one column.
+    static std::vector<std::optional<RangeReader>> readersOf(const std::vector<Val> &args, int rows, int cols)
+    {
+        std::vector<std::optional<RangeReader>> readers(args.size());
+        for (size_t i = 0; i < args.size(); ++i)
+            if (args[i].k == Val::Ref && args[i].area.rows() == rows && (args[i].area.columns() == cols || args[i].area.columns() == 1))
+                readers[i].emplace(args[i]);
+        return readers;
+    }
+    static Val readAt(std::optional<RangeReader> &reader, const Val &v, int r, int c)
+    {
+        return reader->at(r, v.area.columns() == 1 ? 0 : c);
+    }
+
+    // The rows of a range or an array, from its first, that may differ from
+    // the rows after them, within an array of `rows` rows as the arguments of
+    // elementwise meet: past them every row gives the same values. A range's
+    // rows past the last row its sheet uses are empty; one row stands for
+    // every row; past the end of a shorter one every row is #N/A.
+    static int leadingRows(const Val &v, int rows)
+    {
+        int r, c;
+        extent(v, r, c);
+        if (r == 1)
+            return 0;
+        if (r < rows)
+            return r;
+        if (v.k == Val::Arr)
+            return v.arr->heldRows();
+        const auto &map = v.sheet->rowMap();
+        const int last = map.empty() ? 0 : map.rbegin()->first;
+        return std::clamp(last - v.area.top + 1, 0, r);
+    }
+    // The rows of an array of `rows` rows that the arguments give one by one
+    // (all of them, or a run of rows alike after them worth holding as a tail).
+    static int heldRows(const std::vector<Val> &args, int rows)
+    {
+        int held = 0;
+        for (const Val &a : args)
+            held = std::max(held, leadingRows(a, rows));
+        return rows - held >= kMinTailRows ? held : rows;
+    }
     // fn applied to the values at each position of the arguments: an array as
-    // large as the largest of them (#NUM! past five million values).
+    // large as the largest of them. The rows alike past the sheet's cells are
+    // given once, as its tail (#NUM! past kMaxArrayValues values held).
     template <typename F>
     Val elementwise(const std::vector<Val> &args, F fn)
     {
@@ -1550,18 +1671,26 @@ public:
             rows = std::max(rows, r);
             cols = std::max(cols, c);
         }
-        if (qint64(rows) * cols > 5000000)
+        const int held = heldRows(args, rows);
+        if (qint64(held) * cols > kMaxArrayValues)
             return Val::error(xlErrNum);
         Matrix m;
         m.rows = rows;
         m.cols = cols;
-        m.v.reserve(size_t(rows) * size_t(cols));
+        m.v = valueBuffer(size_t(held) * size_t(cols));
         std::vector<Val> at(args.size());
-        for (int r = 0; r < rows; ++r)
+        auto readers = readersOf(args, rows, cols);
+        for (int r = 0; r < held; ++r)
             for (int c = 0; c < cols; ++c) {
                 for (size_t i = 0; i < args.size(); ++i)
-                    at[i] = valueAt(args[i], r, c);
+                    at[i] = readers[i] ? readAt(readers[i], args[i], r, c) : valueAt(args[i], r, c);
                 m.v.push_back(fn(at));
+            }
+        if (held < rows)
+            for (int c = 0; c < cols; ++c) {
+                for (size_t i = 0; i < args.size(); ++i)
+                    at[i] = valueAt(args[i], held, c);
+                m.tail.push_back(fn(at));
             }
         return arrayVal(std::move(m));
     }
@@ -1679,7 +1808,7 @@ private:
                     if (c.col > box.right)
                         break;
                     if (!c.isEmpty())
-                        f(cell(sh, it->first, c.col), it->first, c.col);
+                        f(fromVariant(sh->cellValue(it->first, c)), it->first, c.col);
                 }
             }
             return;
@@ -1689,9 +1818,21 @@ private:
             f(Val::error(xlErrNum), a.top, a.left);
             return;
         }
-        for (int r = a.top; r <= a.bottom; ++r)
-            for (int c = a.left; c <= a.right; ++c)
-                f(cell(sh, r, c), r, c);
+        // The cells that exist are read, the others are blanks without a look-up.
+        const auto &rows = sh->rowMap();
+        auto it = rows.lower_bound(a.top);
+        const Val blank;
+        for (int r = a.top; r <= a.bottom; ++r) {
+            const std::vector<Cell> *cells = it != rows.end() && it->first == r ? &(it++)->second.cells : nullptr;
+            auto c0 = cells ? std::lower_bound(cells->begin(), cells->end(), a.left, [](const Cell &x, int col) { return x.col < col; })
+                            : std::vector<Cell>::const_iterator();
+            for (int c = a.left; c <= a.right; ++c) {
+                if (cells && c0 != cells->end() && c0->col == c)
+                    f(fromVariant(sh->cellValue(r, *c0++)), r, c);
+                else
+                    f(blank, r, c);
+            }
+        }
     }
 
     // Numbers of the arguments as SUM takes them: references give their numbers only,
@@ -1700,6 +1841,22 @@ private:
     {
         for (const auto &argE : call.args) {
             Val a = eval(*argE);
+            if (a.k == Val::Arr && !a.arr->tail.empty()) {
+                // An array over whole columns: the rows held, then each value of
+                // its tail once for every row it stands for.
+                const Matrix &m = *a.arr;
+                const size_t tailRows = size_t(m.rows - m.heldRows());
+                for (const std::vector<Val> *part : {&m.v, &m.tail})
+                    for (const Val &v : *part) {
+                        if (v.k == Val::Err && !countOnly) {
+                            err = v;
+                            return false;
+                        }
+                        if (v.k == Val::Num)
+                            out.insert(out.end(), part == &m.v ? 1 : tailRows, v.n);
+                    }
+                continue;
+            }
             if (a.k == Val::Ref || a.k == Val::Arr || a.k == Val::Refs) {
                 // Of a range, a union or an array only the numbers count (no texts, no truth values).
                 bool bad = false;
@@ -2117,19 +2274,23 @@ Val Evaluator::callFunction(const Expr &e)
             if (r != rows || c != cols)
                 return Val::error(xlErrValue);
         }
-        if (qint64(rows) * cols > 5000000)
+        // The rows past the sheet's cells are alike: their products are added once each, times their count.
+        const int held = heldRows(arrays, rows);
+        if (qint64(held) * cols > 5000000)
             return Val::error(xlErrNum);
         double s = 0;
-        for (int i = 0; i < rows; ++i)
+        auto readers = readersOf(arrays, rows, cols);
+        for (int i = 0; i < std::min(held + 1, rows); ++i)
             for (int j = 0; j < cols; ++j) {
                 double p = 1;
-                for (const Val &a : arrays) {
-                    Val v = valueAt(a, i, j);
+                for (size_t k = 0; k < arrays.size(); ++k) {
+                    const Val &a = arrays[k];
+                    Val v = readers[k] ? readAt(readers[k], a, i, j) : valueAt(a, i, j);
                     if (v.k == Val::Err)
                         return v;
                     p *= v.k == Val::Num ? v.n : 0;
                 }
-                s += p;
+                s += i < held ? p : p * double(rows - held);
             }
         return Val::num(s);
     }
@@ -2535,8 +2696,13 @@ Val Evaluator::callFunction(const Expr &e)
                 len = std::max(0, std::min(len, lastCol - table.area.left + 1));
             }
         }
+        // Past the rows an array over whole columns holds, its rows are alike:
+        // the first of them stands for all.
+        int probe = len;
+        if (table.k == Val::Arr && vertical && !table.arr->tail.empty())
+            probe = std::min(len, table.arr->heldRows() + 1);
         int found = -1;
-        for (int i = 1; i <= len; ++i) {
+        for (int i = 1; i <= probe; ++i) {
             Val v = vertical ? lookupCell(table, i, 1) : lookupCell(table, 1, i);
             if (!approx) {
                 if (v.k == Val::Str && what.k == Val::Str) {
@@ -2558,6 +2724,8 @@ Val Evaluator::callFunction(const Expr &e)
                     break;
             }
         }
+        if (approx && found == probe)
+            found = len;    // the rows alike past it match as it does: the last of them is found
         if (found < 0)
             return Val::error(xlErrNA);
         if (f == "MATCH")
@@ -2673,7 +2841,7 @@ Val Evaluator::callFunctions(const Expr &e)
                       const std::function<void(const functions::Value &, int, int)> &f) override
         {
             if (c.array >= 0) {
-                m_ev.forEachValue(m_arrays[size_t(c.array)], true, [&](const Val &v, int r, int col) {
+                m_ev.forEachValue(m_arrays[size_t(c.array)], withBlanks, [&](const Val &v, int r, int col) {
                     if (c.area.contains(r, col) && (withBlanks || v.k != Val::Empty))
                         f(toFunctionValue(v), r, col);
                 });

@@ -530,8 +530,10 @@ static void setValueImpl(const Range &range, const QVariant &v, bool value2)
     Worksheet *s = range.worksheet();
     if (!s || !s->workbook())
         throw VbError(424, QStringLiteral("要求对象"));
+    const bool list = v.typeId() == QMetaType::QVariantList;
+    s->releaseArrays(list ? QList<Area>{range.firstArea()} : range.areaList());
     s->workbook()->touch();
-    if (v.typeId() == QMetaType::QVariantList) {
+    if (list) {
         QVariantList rows = v.toList();
         bool nested = !rows.isEmpty() && rows.first().typeId() == QMetaType::QVariantList;
         if (!nested)
@@ -644,6 +646,7 @@ void Range::setFormula(const QString &f) const
     if (!expr)
         throw VbError(1004, QStringLiteral("应用程序定义或对象定义错误"));
     QString norm = normalizeFormula(f);
+    s->releaseArrays(m_areas);
     s->workbook()->touch();
     Area first = firstArea();
     // Relative references move with the cell, as when a formula is entered
@@ -973,6 +976,7 @@ void Range::setMergeCells(bool on) const
         }
         if (a.top == a.bottom && a.left == a.right)
             continue;
+        s->refuseArrayCells(a);
         // Only the top-left value stays.
         int others = 0;
         forEachExistingCell(Range(s, a), [&](int r, Cell &c) {
@@ -1175,6 +1179,7 @@ void Range::autoFitColumns() const
 void Range::clearContents() const
 {
     Worksheet *s = sheetOrThrow();
+    s->releaseArrays(m_areas);
     s->workbook()->touch();
     for (const Area &a : m_areas) {
         auto &rows = s->rowMap();

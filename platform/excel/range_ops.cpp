@@ -205,15 +205,23 @@ void moveCells(Worksheet *s, const Shift &sh)
     }
 }
 
+// An area as a reference, for adjustRef.
+formula::RefSpec refOf(const Area &a)
+{
+    formula::RefSpec r;
+    r.r1 = a.top;
+    r.r2 = a.bottom;
+    r.c1 = a.left;
+    r.c2 = a.right;
+    r.single = a.top == a.bottom && a.left == a.right;
+    return r;
+}
+
 void moveMerges(Worksheet *s, const Shift &sh)
 {
     QList<Area> out;
     for (Area m : s->merges()) {
-        formula::RefSpec r;
-        r.r1 = m.top;
-        r.r2 = m.bottom;
-        r.c1 = m.left;
-        r.c2 = m.right;
+        formula::RefSpec r = refOf(m);
         int x1 = sh.rows ? m.left : m.top, x2 = sh.rows ? m.right : m.bottom;
         int a2 = sh.rows ? m.bottom : m.right;
         bool across = x1 >= sh.crossFirst && x2 <= sh.crossLast;
@@ -228,6 +236,53 @@ void moveMerges(Worksheet *s, const Shift &sh)
             out.append(nm);
     }
     s->merges() = out;
+}
+
+// The arrays over several cells follow the cells as their references do:
+// moved by rows (columns) inserted or deleted before them, grown by rows
+// (columns) inserted inside them, gone with their rows (columns) deleted
+// whole. A shift that would move or delete part of one is refused
+// (checkOnly: only that test, before anything moves). `extents` are the
+// arrays' extents before the cells moved.
+void moveArrays(Worksheet *s, const QList<Area> &extents, const Shift &sh, bool checkOnly)
+{
+    if (extents.isEmpty())
+        return;
+    QList<Area> out, grown;
+    for (const Area &x : extents) {
+        const int x1 = sh.rows ? x.left : x.top, x2 = sh.rows ? x.right : x.bottom;
+        const int a1 = sh.rows ? x.top : x.left, a2 = sh.rows ? x.bottom : x.right;
+        const bool across = x1 >= sh.crossFirst && x2 <= sh.crossLast;
+        const bool disjoint = x2 < sh.crossFirst || x1 > sh.crossLast;
+        if (disjoint || a2 < sh.first) {
+            out.append(x);
+            continue;
+        }
+        // Cells of some of its columns (rows) would move and not the others',
+        // rows (columns) of it would go and not all of them, or cells would
+        // come in inside it that its references do not make room for (only
+        // whole rows or columns inserted move them apart).
+        const bool entire = sh.crossFirst == 1 && sh.crossLast == (sh.rows ? kMaxColumns : kMaxRows);
+        const bool partDeleted = !sh.insert && sh.first <= a2 && sh.last >= a1 && (sh.first > a1 || sh.last < a2);
+        const bool cellsInside = sh.insert && !entire && sh.first > a1;
+        if (!across || partDeleted || cellsInside)
+            throw VbError(1004, QStringLiteral("不能更改数组的某一部分。"));
+        if (checkOnly)
+            continue;
+        formula::RefSpec r = refOf(x);
+        if (!adjustRef(r, sh))
+            continue;                                   // deleted with its rows (columns)
+        const Area moved{r.r1, r.c1, r.r2, r.c2};
+        out.append(moved);
+        if (moved.rows() != x.rows() || moved.columns() != x.columns())
+            grown.append(moved);
+    }
+    if (checkOnly)
+        return;
+    s->setArrayExtents(out);
+    // The cells inserted inside an array become its members.
+    for (const Area &g : grown)
+        s->addArray(g);
 }
 
 // After whole rows first..last were inserted or deleted (the band [bandTop,
@@ -260,19 +315,20 @@ void shiftCells(const Range &range, bool insert, int shift)
     std::sort(areas.begin(), areas.end(), [](const Area &a, const Area &b) {
         return a.top != b.top ? a.top > b.top : a.left > b.left;
     });
+    auto shiftOf = [&](const Area &a) {
+        if (wholeRows(a))
+            return Shift{true, a.top, a.bottom, 1, kMaxColumns, insert};
+        if (wholeColumns(a))
+            return Shift{false, a.left, a.right, 1, kMaxRows, insert};
+        const bool vertical = insert ? shift != xlShiftToRight : shift != xlShiftToLeft;
+        return vertical ? Shift{true, a.top, a.bottom, a.left, a.right, insert}
+                        : Shift{false, a.left, a.right, a.top, a.bottom, insert};
+    };
+    // No area may move or delete part of an array: refused before anything moves.
+    for (const Area &a : areas)
+        moveArrays(s, s->arrayExtents(), shiftOf(a), true);
     for (const Area &a : areas) {
-        Shift sh;
-        if (wholeRows(a)) {
-            sh = Shift{true, a.top, a.bottom, 1, kMaxColumns, insert};
-        } else if (wholeColumns(a)) {
-            sh = Shift{false, a.left, a.right, 1, kMaxRows, insert};
-        } else {
-            bool vertical = insert ? shift != xlShiftToRight : shift != xlShiftToLeft;
-            if (vertical)
-                sh = Shift{true, a.top, a.bottom, a.left, a.right, insert};
-            else
-                sh = Shift{false, a.left, a.right, a.top, a.bottom, insert};
-        }
+        const Shift sh = shiftOf(a);
         if (insert) {
             // Nothing may be pushed off the sheet.
             Area used;
@@ -288,8 +344,10 @@ void shiftCells(const Range &range, bool insert, int shift)
         const double bandTop = entireRows ? Range(s, Area{sh.first, 1, sh.first, 1}).top() : 0;
         const double bandBottom = entireRows ? bandTop + Range(s, Area{sh.first, 1, sh.last, 1}).height() : 0;
         moveMerges(s, sh);
+        const QList<Area> arrays = s->arrayExtents();
         moveCells(s, sh);
         adjustReferences(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
+        moveArrays(s, arrays, sh, false);
         rewriteSheetRanges(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
         moveSheetNotes(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
         if (insert) {
@@ -355,6 +413,7 @@ struct Snapshot {
     Area clipped;
     std::vector<Item> items;
     QList<Area> merges;         // relative to the area's top-left (as offsets in top/left)
+    QList<Area> arrays;         // the arrays over several cells lying wholly inside, relative as merges
     std::vector<std::pair<int, double>> rowHeights;  // whole rows: offset, height
     std::vector<std::pair<int, double>> colWidths;   // offset, width of columns with their own width
     bool wholeColumns = false;
@@ -398,6 +457,9 @@ Snapshot takeSnapshot(Worksheet *s, const Area &a)
     for (const Area &m : s->merges())
         if (m.top >= a.top && m.bottom <= a.bottom && m.left >= a.left && m.right <= a.right)
             snap.merges.append(Area{m.top - a.top, m.left - a.left, m.bottom - a.top, m.right - a.left});
+    for (const Area &m : s->arrayExtents())
+        if (m.top >= a.top && m.bottom <= a.bottom && m.left >= a.left && m.right <= a.right)
+            snap.arrays.append(Area{m.top - a.top, m.left - a.left, m.bottom - a.top, m.right - a.left});
     if (wholeRows(a))
         for (int r = a.top; r <= a.bottom; ++r) {
             auto it = s->rowMap().find(r);
@@ -456,6 +518,9 @@ void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int 
     if (top + rows - 1 > kMaxRows || left + cols - 1 > kMaxColumns)
         throw VbError(1004, QStringLiteral("复制区域与粘贴区域形状不同。"));
     Range target(dst, Area{top, left, top + rows - 1, left + cols - 1});
+    // Contents pasted over part of an array are refused; arrays pasted over whole give way.
+    if (all || values || formulas)
+        dst->releaseArrays(target.areaList());
     if (widths) {
         for (int c = 0; c < snap.area.columns() && c < 1000; ++c) {
             auto it = std::find_if(snap.colWidths.begin(), snap.colWidths.end(), [&](const auto &p) { return p.first == c; });
@@ -527,6 +592,11 @@ void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int 
             cell.setValue(it.value);
         }
     }
+    // An array copied whole is an array where it is pasted.
+    if ((all || formulas) && !transpose)
+        for (const Area &m : snap.arrays)
+            if (top + m.bottom <= kMaxRows && left + m.right <= kMaxColumns)
+                dst->addArray(Area{top + m.top, left + m.left, top + m.bottom, left + m.right});
     dst->workbook()->touch();
 }
 
@@ -761,7 +831,13 @@ bool replace(const Range &range, const QVariant &what, const QVariant &replaceme
     QString rep = replacement.toString();
     QRegularExpression re = findPattern(w, lookAt == xlWhole, matchCase);
     auto cells = searchCells(s, searchAreas(range), searchOrder == xlByColumns);
+    const QList<Area> arrays = s->arrayExtents();
     for (const auto &[r, c] : cells) {
+        // An array over several cells: its formula is replaced in its first
+        // cell and it stays an array; the others show its result.
+        const auto array = std::find_if(arrays.begin(), arrays.end(), [&](const Area &a) { return a.contains(r, c); });
+        if (array != arrays.end() && (array->top != r || array->left != c))
+            continue;
         Range cell(s, Area{r, c, r, c});
         QString f = cell.formula();
         if (!re.match(f).hasMatch())
@@ -769,9 +845,16 @@ bool replace(const Range &range, const QVariant &what, const QVariant &replaceme
         QString nf = lookAt == xlWhole ? rep : QString(f).replace(re, QString(rep).replace('\\', QLatin1String("\\\\")));
         if (nf == f)
             continue;
-        if (nf.startsWith('=') && nf.size() > 1 && !formula::parse(nf))
+        const bool isFormula = nf.startsWith('=') && nf.size() > 1;
+        if (isFormula && !formula::parse(nf))
             continue; // a replacement that breaks a formula leaves the cell as it was
-        cell.setValue(nf);
+        if (array == arrays.end()) {
+            cell.setValue(nf);
+        } else if (isFormula) {
+            s->takeArrays(*array);
+            cell.setValue(nf);
+            s->addArray(*array);
+        }
     }
     return true;
 }
@@ -904,6 +987,8 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
     });
     // Take the cells of the sorted block out and put them back in the new order.
     const int crossLo = byRows ? a.left : a.top, crossHi = byRows ? a.right : a.bottom;
+    // The cells of an array over several cells stay where its result puts them.
+    s->refuseArrayCells(byRows ? Area{first, crossLo, last, crossHi} : Area{crossLo, first, crossHi, last});
     std::map<int, std::vector<Cell>> taken; // by line
     for (int line = first; line <= last; ++line) {
         for (int x = crossLo; x <= crossHi; ++x) {

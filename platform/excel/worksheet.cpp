@@ -339,16 +339,22 @@ void Worksheet::pasteDesktopClipboard(const Range &dest)
         lines.removeLast();
     const Area a = dest.firstArea();
     int widest = 1;
+    QList<QStringList> rows;
+    QList<Area> written;                        // the cells typed into
     for (int i = 0; i < lines.size() && a.top + i <= kMaxRows; ++i) {
         QString line = lines[i];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const QStringList cells = line.split(QLatin1Char('\t'));
-        widest = std::max(widest, int(cells.size()));
-        for (int j = 0; j < cells.size() && a.left + j <= kMaxColumns; ++j)
-            if (!cells[j].isEmpty())
-                this->cells(a.top + i, a.left + j).setValue(cells[j]);
+        rows.append(line.split(QLatin1Char('\t')));
+        widest = std::max(widest, int(rows.back().size()));
+        for (int j = 0; j < rows.back().size() && a.left + j <= kMaxColumns; ++j)
+            if (!rows.back()[j].isEmpty())
+                written.append(Area{a.top + i, a.left + j, a.top + i, a.left + j});
     }
+    // Typing into part of an array is refused before any cell is written.
+    releaseArrays(written);
+    for (const Area &cell : written)
+        this->cells(cell.top, cell.left).setValue(rows[cell.top - a.top][cell.left - a.left]);
     setSelection({Area{a.top, a.left, std::min(kMaxRows, a.top + int(lines.size()) - 1), std::min(kMaxColumns, a.left + widest - 1)}},
                  a.top, a.left);
 }
@@ -567,25 +573,190 @@ void storeArrayElements(const Worksheet *sheet, const Area &area, const std::vec
 
 } // namespace
 
+namespace {
+
+bool meets(const Area &a, const Area &b)
+{
+    return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
+}
+
+bool within(const Area &a, const Area &outer)
+{
+    return a.top >= outer.top && a.bottom <= outer.bottom && a.left >= outer.left && a.right <= outer.right;
+}
+
+[[noreturn]] void refuseArrayPart() { throw VbError(1004, QStringLiteral("不能更改数组的某一部分。")); }
+
+// Whether the extent's first cell still holds its array formula.
+bool standing(const Worksheet *sheet, const Area &extent)
+{
+    const Cell *first = sheet->findCell(extent.top, extent.left);
+    return first && first->hasFormula() && first->isArrayFormula();
+}
+
+// Whether the areas together hold every cell of the extent.
+bool coveredBy(const Area &extent, const QList<Area> &areas)
+{
+    for (const Area &a : areas)
+        if (within(extent, a))
+            return true;
+    if (qint64(extent.rows()) * extent.columns() > kMaxArrayMembers)
+        return false;
+    for (int r = extent.top; r <= extent.bottom; ++r)
+        for (int c = extent.left; c <= extent.right; ++c)
+            if (std::none_of(areas.begin(), areas.end(), [&](const Area &a) { return a.contains(r, c); }))
+                return false;
+    return true;
+}
+
+// Whether any extent kept for the sheet (standing or not) meets the areas: a
+// quick test before the extents are looked at, as every write asks.
+bool anyExtentMeets(const std::shared_ptr<SheetFileData> &fileData, const QList<Area> &areas)
+{
+    if (!fileData)
+        return false;
+    for (const Area &x : std::as_const(fileData->arrayAreas))
+        if (std::any_of(areas.begin(), areas.end(), [&](const Area &a) { return meets(x, a); }))
+            return true;
+    return false;
+}
+
+// The cells of an extent but its first are no longer members of an array.
+void releaseMembers(Worksheet *sheet, const Area &extent)
+{
+    auto &rows = sheet->rowMap();
+    for (auto it = rows.lower_bound(extent.top); it != rows.end() && it->first <= extent.bottom; ++it)
+        for (const Cell &c : it->second.cells)
+            if (c.col >= extent.left && c.col <= extent.right)
+                c.setArrayMember(false);
+}
+
+} // namespace
+
 const Area *Worksheet::arrayAreaOf(int row, int column) const
 {
     if (!fileData)
         return nullptr;
-    for (const Area &a : std::as_const(fileData->arrayAreas)) {
-        if (!a.contains(row, column))
-            continue;
-        const Cell *first = findCell(a.top, a.left);
-        if (first && first->hasFormula() && first->isArrayFormula())
+    for (const Area &a : std::as_const(fileData->arrayAreas))
+        if (a.contains(row, column) && qint64(a.rows()) * a.columns() <= kMaxArrayMembers && standing(this, a))
             return &a;
-    }
     return nullptr;
+}
+
+QList<Area> Worksheet::arrayExtents() const
+{
+    QList<Area> out;
+    if (fileData)
+        for (const Area &a : std::as_const(fileData->arrayAreas))
+            if (standing(this, a))
+                out.append(a);
+    return out;
+}
+
+void Worksheet::setArrayExtents(const QList<Area> &extents)
+{
+    if (!fileData && extents.isEmpty())
+        return;
+    if (!fileData) {
+        fileData = std::make_shared<SheetFileData>();
+        fileData->fromCopy = true; // a sheet made here: its part is named when saved
+    }
+    fileData->arrayAreas = extents;
+}
+
+void Worksheet::releaseArrays(const QList<Area> &areas)
+{
+    if (!anyExtentMeets(fileData, areas))
+        return;
+    const QList<Area> extents = arrayExtents();
+    QList<Area> kept, released;
+    for (const Area &x : extents) {
+        const bool met = std::any_of(areas.begin(), areas.end(), [&](const Area &a) { return meets(x, a); });
+        if (!met)
+            kept.append(x);
+        else if (coveredBy(x, areas))
+            released.append(x);
+        else
+            refuseArrayPart();
+    }
+    if (released.isEmpty() && (!fileData || kept.size() == fileData->arrayAreas.size()))
+        return;
+    for (const Area &x : released)
+        releaseMembers(this, x);
+    setArrayExtents(kept);
+}
+
+void Worksheet::refuseArrayCells(const Area &area) const
+{
+    if (!anyExtentMeets(fileData, {area}))
+        return;
+    for (const Area &x : arrayExtents())
+        if (meets(x, area))
+            refuseArrayPart();
+}
+
+QList<Area> Worksheet::takeArrays(const Area &area)
+{
+    QList<Area> kept, taken;
+    for (const Area &x : arrayExtents()) {
+        if (!meets(x, area))
+            kept.append(x);
+        else if (within(x, area))
+            taken.append(x);
+        else
+            refuseArrayPart();
+    }
+    if (taken.isEmpty())
+        return taken;
+    for (const Area &x : taken)
+        releaseMembers(this, x);
+    setArrayExtents(kept);
+    return taken;
+}
+
+void Worksheet::addArray(const Area &extent)
+{
+    const Cell *first = findCell(extent.top, extent.left);
+    if (!first || !first->hasFormula() || (extent.rows() == 1 && extent.columns() == 1))
+        return;
+    Cell &cell = cellAt(extent.top, extent.left);
+    cell.setArrayFormula(true);
+    cell.markStale();
+    QList<Area> extents = arrayExtents();
+    extents.erase(std::remove_if(extents.begin(), extents.end(),
+                                 [&](const Area &x) { return x.top == extent.top && x.left == extent.left; }),
+                  extents.end());
+    extents.append(extent);
+    setArrayExtents(extents);
+    markArrayMembers(extent);
+    if (m_workbook)
+        m_workbook->touch();
+}
+
+void Worksheet::markArrayMembers(const Area &extent)
+{
+    if (qint64(extent.rows()) * extent.columns() > kMaxArrayMembers)
+        return;
+    for (int r = extent.top; r <= extent.bottom; ++r)
+        for (int c = extent.left; c <= extent.right; ++c) {
+            if (r == extent.top && c == extent.left)
+                continue;
+            if (const Cell *cell = findCell(r, c); cell && cell->hasFormula())
+                continue;
+            cellAt(r, c).setArrayMember(true);
+        }
 }
 
 QVariant Worksheet::cellValue(int row, int column) const
 {
     const Cell *cell = findCell(row, column);
-    if (!cell)
-        return QVariant();
+    return cell ? cellValue(row, *cell) : QVariant();
+}
+
+QVariant Worksheet::cellValue(int row, const Cell &found) const
+{
+    const Cell *cell = &found;
+    const int column = cell->col;
     if (!cell->hasFormula()) {
         // An element of an array formula's result: calculating the formula
         // (when stale) writes it.

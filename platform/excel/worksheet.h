@@ -29,6 +29,10 @@ struct SheetFileData;
 class Shape;
 class Shapes;
 
+// An array formula's extent of more cells than this keeps its other cells as
+// constants (they would fill the store), the extent only for the save.
+constexpr qint64 kMaxArrayMembers = 65536;
+
 struct RowData {
     std::vector<Cell> cells;           // ordered by column
     double height = -1;                // points; -1 the sheet's default
@@ -125,6 +129,8 @@ public:
     quint32 styleAt(int row, int column) const;  // the cell's, else its row's, else its column's style
     // The value of a cell, its formula evaluated when stale.
     QVariant cellValue(int row, int column) const;
+    // The same of a cell of the store found already (in row `row`).
+    QVariant cellValue(int row, const Cell &cell) const;
     const std::map<int, RowData> &rowMap() const { return m_rows; }
     std::map<int, RowData> &rowMap() { return m_rows; }
     const std::map<int, ColumnData> &columnMap() const { return m_columns; }
@@ -146,10 +152,41 @@ public:
     bool clearedSinceRead(const Area &area) const;
     // Notes that cells of the area left the store with their contents.
     void noteCleared(const Area &area);
-    // The extent of the multi-cell array formula a cell belongs to (as read
-    // from the file), while its formula still stands in the extent's first
-    // cell; nullptr when it belongs to none.
+    // ---- array formulas over several cells (a file's <f t="array" ref="C1:C5">)
+    //
+    // The formula stands in its extent's first cell (Cell::isArrayFormula);
+    // the other cells show the elements of its result (Cell::isArrayMember).
+    // An extent lasts while its first cell holds the array formula; it moves
+    // and grows with inserted and deleted rows and columns as a reference
+    // does, and an edit that would change part of it is refused.
+    //
+    // The extent of the array a cell belongs to, for the calculation (one of
+    // more than kMaxArrayMembers cells is kept for the save only, its other
+    // cells as the constants the file gave them); nullptr when it belongs to none.
     const Area *arrayAreaOf(int row, int column) const;
+    // The extents of the sheet's arrays over several cells.
+    QList<Area> arrayExtents() const;
+    // The cells of `areas` are about to be written or cleared: refuses with
+    // VbError 1004 "不能更改数组的某一部分。" when that would change part of
+    // an array (one the areas meet without covering it whole); the arrays they
+    // cover whole are let go, their cells to be written as plain cells.
+    void releaseArrays(const QList<Area> &areas);
+    // Refuses (as above) when any array has a cell in `area`.
+    void refuseArrayCells(const Area &area) const;
+    // Lets go of the arrays lying wholly inside `area` and gives their extents;
+    // refuses (as above) when one lies partly inside it.
+    QList<Area> takeArrays(const Area &area);
+    // Makes the formula of the extent's first cell an array formula over the
+    // extent: the other cells become its members, their contents the elements
+    // of its result once calculated. Nothing when that cell holds no formula.
+    void addArray(const Area &extent);
+    // Replaces the extents (after the cells moved with them).
+    void setArrayExtents(const QList<Area> &extents);
+    // Makes the cells of the extent but its first members of its array (a
+    // cell is made where there is none; one holding a formula of its own
+    // stays as it is). An extent of more than kMaxArrayMembers cells keeps
+    // its other cells as they are rather than fill the store.
+    void markArrayMembers(const Area &extent);
     // Evaluates the stale formulas a cell depends on from the far end of the chain (no deep recursion).
     void evaluateInOrder(int row, int column) const;
     void setVisibleState(int state) { m_visible = state; } // without the checks of setVisible (file reading)

@@ -1059,14 +1059,11 @@ void SheetCells::readRow(int rr, RowData &rd)
             }
             if (arrayFormula) {
                 cell.setArrayFormula(true);
-                // An array over more cells than its own keeps its extent for the save.
-                const QString own = columnLetters(cc) + QString::number(rr);
-                if (!arrayRef.isEmpty() && arrayRef != own && arrayRef != own + ':' + own) {
-                    ws->fileData->arrayRefs.insert(own, arrayRef);
-                    Area a;
-                    if (arrayRef.startsWith(own + ':') && parseArea(arrayRef, a) && a.top == rr && a.left == cc)
-                        ws->fileData->arrayAreas.append(a);
-                }
+                // An array over more cells than its own, from its cell on.
+                Area a;
+                if (!arrayRef.isEmpty() && parseArea(arrayRef, a) && a.top == rr && a.left == cc
+                    && (a.bottom > a.top || a.right > a.left))
+                    ws->fileData->arrayAreas.append(a);
             }
         }
         if (texts.madeCount() > kMaxCellTexts)
@@ -1084,25 +1081,11 @@ void SheetCells::readRow(int rr, RowData &rd)
 }
 
 // The cells of each multi-cell array formula's extent but its first hold the
-// elements of its result (Cell::isArrayMember); a cell the file left out is
-// made. An extent of more than kMaxArrayMembers cells keeps its other cells
-// as the constants the file gave them rather than fill the store.
+// elements of its result (Cell::isArrayMember); a cell the file left out is made.
 void markArrayMembers(Worksheet *ws)
 {
-    constexpr qint64 kMaxArrayMembers = 65536;
-    for (const Area &a : std::as_const(ws->fileData->arrayAreas)) {
-        if (qint64(a.rows()) * a.columns() > kMaxArrayMembers)
-            continue;
-        for (int r = a.top; r <= a.bottom; ++r)
-            for (int c = a.left; c <= a.right; ++c) {
-                if (r == a.top && c == a.left)
-                    continue;
-                if (const Cell *cell = ws->findCell(r, c); cell && cell->hasFormula())
-                    continue;
-                const Cell &cell = ws->cellAt(r, c);
-                cell.setArrayMember(true);
-            }
-    }
+    for (const Area &a : std::as_const(ws->fileData->arrayAreas))
+        ws->markArrayMembers(a);
 }
 
 void readSheet(Worksheet *ws, const QByteArray &data, TextPool &texts, const std::vector<quint32> &styleMap,
@@ -2421,6 +2404,10 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
         Xml d;
         d.out.reserve(qsizetype(ws->rowMap().size()) * 400);
         d.raw("<sheetData>");
+        // The extents of the arrays over several cells, by their first cell.
+        QHash<qint64, Area> arrayExtents;
+        for (const Area &a : ws->arrayExtents())
+            arrayExtents.insert(qint64(a.top) << 16 | a.left, a);
         static thread_local std::vector<QByteArray> letters;
         auto letter = [&](int c) -> const QByteArray & {
             if (letters.size() <= size_t(c))
@@ -2493,12 +2480,12 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
                 }
                 d.raw(">");
                 if (c.hasFormula() && c.isArrayFormula()) {
-                    // An array formula stays one, over the cells it covered when
-                    // it has not moved since (else over its own cell).
+                    // An array formula stays one, over its extent (else over its own cell).
                     const QString own = QString::fromLatin1(letter(c.col)) + QString::fromLatin1(rn);
-                    QString ref = ws->fileData ? ws->fileData->arrayRefs.value(own) : QString();
-                    if (!ref.startsWith(own + ':'))
-                        ref = own;
+                    const Area extent = arrayExtents.value(qint64(r) << 16 | c.col, Area{r, c.col, r, c.col});
+                    const QString ref = extent.bottom > r || extent.right > c.col
+                                            ? own + ':' + columnLetters(extent.right) + QString::number(extent.bottom)
+                                            : own;
                     d.raw("<f t=\"array\"");
                     d.attr("ref", ref);
                     d.raw(">");

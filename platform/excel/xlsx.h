@@ -48,11 +48,8 @@ struct SheetFileData {
     QString drawingRelId;                       // the drawing's r:id in the sheet's relationships as read
     QStringList drawingRawAnchors;
     QList<PackageRelationship> drawingKeptRels;
-    // The extent of each array formula over more than its own cell, by the
-    // address of its first cell as read ("E11" -> "E11:E13").
-    QHash<QString, QString> arrayRefs;
-    // The same extents, those that begin at their formula's cell, for the
-    // calculation: their other cells show the elements of its result.
+    // The extent of each array formula over more than its own cell, from its
+    // formula's cell on (Worksheet::arrayExtents: those whose formula stands).
     QList<Area> arrayAreas;
 };
 

@@ -398,9 +398,88 @@ print(ws.formula_attributes.get("D1") or ws["D1"].value.ref)
                         "<f t=\"array\" ref=\"G1:H3\">B1:B3*10</f><v>7000</v> <v>10000</v>");
     EXPECT_TRUE(lines[1].contains("D1:D5")) << lines[1].toStdString();
 
-    // A cell of an extent given a value of its own becomes a plain cell; the others still follow.
-    s->range("C4").setValue(5);
+    // A value typed into one cell of an extent is refused; the array stays whole and follows edits.
+    EXPECT_ANY_THROW(s->range("C4").setValue(5));
     s->range("B4").setValue(100);
     s->range("B5").setValue(200);
-    EXPECT_EQ(valuesOf(s, {"C3", "C4", "C5"}).join(' '), "2000 5 400");
+    EXPECT_EQ(valuesOf(s, {"C3", "C4", "C5"}).join(' '), "2000 200 400");
+}
+
+// Formulas over whole columns beside a list of ten rows (a header, blanks, a
+// text and a zero among the counts): evaluated element by element over the
+// rows the sheet uses, the empty rows past them counted as LibreOffice counts
+// them (A:A="" and A:A=0 are true there, A:A<5 too).
+const char *kWholeColumnBook = R"py(
+ws["A1"], ws["B1"], ws["C1"] = "数量", "宽", "型号"
+for r, (count, width) in enumerate([(3, 900), (None, 750), (7, 1200), (0, 640), ("x", 800), (5, 1100),
+                                          (4, 950), (None, None), (9, 700), (2, 1500)], 2):
+    if count is not None:
+        ws.cell(r, 1, count)
+    if width is not None:
+        ws.cell(r, 2, width)
+    ws.cell(r, 3, "LC%d" % (r % 3))
+for cell, f in {"E1": "=SUMPRODUCT((A:A>3)*B:B)", "E2": "=SUMPRODUCT((A:A=0)*1)", "E3": "=SUMPRODUCT((A:A=\"\")*1)",
+                "E4": "=SUMPRODUCT(--(A:A<5))", "E5": "=SUMPRODUCT((C:C<>\"LC1\")*1)", "E6": "=SUMPRODUCT(A:A,B:B)",
+                "E7": "=SUMPRODUCT((A:A>3)*(B:B>900))", "E8": "=SUMPRODUCT((A1:C1000000>0)*1)",
+                "E9": "=SUMPRODUCT((A:B=\"\")*1)"}.items():
+    ws[cell] = f
+arrays = {"F1": "=SUM((A:A=\"\")*1)", "F2": "=SUM(IF(A:A>3,B:B))", "F3": "=MAX(IF(A:A=3,B:B))",
+          "F4": "=MIN(IF(A:A=\"\",0,A:A))", "F5": "=COUNT(IF(A:A=0,1))", "F6": "=MATCH(1,(A:A=7)*1,0)",
+          "F7": "=AVERAGE(IF(A:A>3,B:B))", "F8": "=SUM(LEN(C:C))", "F9": "=SUMPRODUCT((A:A>3)*ROW(A:A))",
+          "F10": "=INDEX(B:B,MATCH(1,(A:A=5)*(C:C=\"LC1\"),0))",
+          "F12": "=MATCH(1,(A:A>100)*1,0)", "F13": "=SUM((A:A<>\"\")*(B:B<>\"\"))", "F14": "=MAX((A:A=\"\")*ROW(A:A))"}
+for cell, f in arrays.items():
+    ws[cell] = f
+    ws.formula_attributes[cell] = {"t": "array", "ref": cell}
+)py";
+
+TEST_F(FormulaInputs, WholeColumnsAreEvaluatedOverTheRowsTheSheetUsesAsLibreOfficeCountsThem)
+{
+    const QStringList cells = {"E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9", "F1", "F2", "F3", "F4", "F5",
+                               "F6", "F7", "F8", "F9", "F10", "F12", "F13", "F14"};
+    const QString computed = tmp.filePath("whole-columns.xlsx");
+    writeComputedBook(computed, QString::fromUtf8(kWholeColumnBook));
+    const QStringList stored = libreOfficeValues(computed, cells, "asis");
+    ASSERT_EQ(stored.size(), cells.size());
+    // By hand: the widths of counts over 3 (1200, 1100, 950, 700, and 800 of
+    // the text "x", greater than any number; the header's text makes E1's
+    // product #VALUE!); the empty counts of 1,048,576 rows.
+    EXPECT_EQ(stored[cells.indexOf("F2")], "4750");
+    EXPECT_EQ(stored[0], "#VALUE!");
+    EXPECT_EQ(stored[2], QString::number(1048576 - 9));
+    EXPECT_EQ(stored[cells.indexOf("F1")], QString::number(1048576 - 9));
+
+    Workbook *book = app.workbooks()->open(computed);
+    Worksheet *s = book->sheet(QStringLiteral("S"));
+    s->range("H1").setValue(1); // an edit: every formula is evaluated again
+    EXPECT_EQ(valuesOf(s, cells).join(' ').toStdString(), stored.join(' ').toStdString());
+
+    // Inputs edited, a row of the list added: the engine's figures are LibreOffice's from the same inputs.
+    s->range("A3").setValue(6);
+    s->range("A12").setValue(8);
+    s->range("B12").setValue(500);
+    s->range("C12").setValue(QStringLiteral("LC1"));
+    const QStringList engine = valuesOf(s, cells);
+    const QString saved = tmp.filePath("whole-columns-saved.xlsx");
+    book->saveAs(saved);
+    EXPECT_EQ(libreOfficeValues(saved, cells, "recalc").join(' ').toStdString(), engine.join(' ').toStdString());
+}
+
+// An array the engine would have to hold value by value past a whole column's
+// million rows gives #NUM! at once, as one of ten million cells did; over the
+// empty rows past a list the same formula is answered.
+TEST_F(FormulaInputs, AnArrayTooLargeToHoldGivesNumAtOnce)
+{
+    Workbook *book = app.workbooks()->add();
+    Worksheet *s = book->sheet(1);
+    for (int r = 1; r <= 3; ++r)
+        s->cells(r, 1).setValue(r);
+    s->range("E1").setFormula("=SUMPRODUCT((A1:C1000000>0)*1)");
+    s->range("E2").setFormula("=SUMPRODUCT((A:C>0)*1)");
+    EXPECT_EQ(valuesOf(s, {"E1", "E2"}).join(' '), "3 3");
+    // A cell in the last of those rows: the sheet uses them all.
+    s->cells(1000000, 2).setValue(1);
+    EXPECT_EQ(valuesOf(s, {"E1", "E2"}).join(' '), "#NUM! #NUM!");
+    s->range("E3").setFormula("=SUMPRODUCT((A1:A1000000>0)*1)"); // one column of them is held
+    EXPECT_EQ(shown(s->range("E3").value()), "3");
 }

@@ -1,0 +1,112 @@
+// Edits of a list read by formulas over whole columns (A:A, B:B): the CPU of
+// one typed value and of calculating again every formula it reaches.
+//
+//   BM_WholeColumnEdit/200          a 200-row list read by =SUMPRODUCT((A:A>3)*B:B)
+//   BM_WholeColumnJobBook/0         a 200,000-cell book with ten such formulas
+//   BM_WholeColumnJobBook/1         the same with the other whole-column formulas of a job sheet
+//   BM_ArrayOverThreeMillionCells   =SUMPRODUCT((A1:C1000000>0)*1) beside a list, and
+//                                   over a sheet that uses every one of those rows
+#include "platform/excel/excel.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace fx::excel;
+
+namespace {
+
+// A list of `rows` rows from row 2 (a header in row 1): a count 1..9 in A, a
+// width in B, a quantity in C, a series name in D, and six columns more of
+// figures, so that the sheet holds rows x 10 cells.
+void fillList(Worksheet *ws, int rows)
+{
+    ws->cells(1, 1).setValue(QStringLiteral("数量"));
+    ws->cells(1, 2).setValue(QStringLiteral("宽"));
+    for (int r = 2; r <= rows + 1; ++r) {
+        ws->cells(r, 1).setValue(1 + (r * 7) % 9);
+        ws->cells(r, 2).setValue(600 + (r * 37) % 900);
+        ws->cells(r, 3).setValue(1 + r % 5);
+        ws->cells(r, 4).setValue(QStringLiteral("LC%1").arg(100 + r % 40));
+        for (int c = 5; c <= 10; ++c)
+            ws->cells(r, c).setValue(r % 13 + c);
+    }
+}
+
+// Ten formulas of one kind in L1:L10 (each reading the count against its own
+// threshold), and with `others` the other whole-column formulas of a job
+// sheet in M1:M16, some of them array formulas.
+void addFormulas(Worksheet *ws, bool others)
+{
+    for (int i = 1; i <= 10; ++i)
+        ws->cells(i, 12).setFormula(QStringLiteral("=SUMPRODUCT((A:A>%1)*B:B)").arg(i % 9));
+    if (!others)
+        return;
+    const char *formulas[] = {
+        "=SUMIF(A:A,\">3\",B:B)", "=COUNTIF(A:A,3)", "=SUM(B:B)", "=COUNTA(D:D)", "=MAX(B:B)",
+        "=VLOOKUP(5,A:B,2,0)", "=MATCH(99,A:A,0)", "=SUMIFS(B:B,A:A,\">3\",C:C,\"<5\")", "=COUNTIFS(A:A,\">3\",D:D,\"LC1*\")",
+        "=INDEX(B:B,MATCH(7,A:A,0))", "=SUMPRODUCT((A:A=3)*(C:C>2)*B:B)", "=SUMPRODUCT((D:D=\"LC105\")*C:C)",
+    };
+    int row = 1;
+    for (const char *f : formulas)
+        ws->cells(row++, 13).setFormula(QString::fromUtf8(f));
+    // Array formulas: entered so in a spreadsheet program.
+    for (const char *f : {"=SUM(IF(A:A>3,B:B))", "=MAX(IF(A:A=3,B:B))", "=SUM((A:A=\"\")*1)", "=MATCH(1,(A:A=4)*(C:C=2),0)"}) {
+        ws->cells(row, 13).setFormula(QString::fromUtf8(f));
+        ws->cellAt(row++, 13).setArrayFormula(true);
+    }
+}
+
+void BM_WholeColumnEdit(benchmark::State &state)
+{
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Worksheet *ws = app.workbooks()->add()->sheet(1);
+    fillList(ws, int(state.range(0)));
+    ws->range("L1").setFormula("=SUMPRODUCT((A:A>3)*B:B)");
+    int k = 0;
+    for (auto _ : state) {
+        ws->range("B5").setValue(700 + (++k % 50));
+        benchmark::DoNotOptimize(ws->range("L1").value());
+    }
+}
+BENCHMARK(BM_WholeColumnEdit)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_WholeColumnJobBook(benchmark::State &state)
+{
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Workbook *book = app.workbooks()->add();
+    Worksheet *ws = book->sheet(1);
+    fillList(ws, 20000);
+    addFormulas(ws, state.range(0) != 0);
+    book->calculate();
+    int k = 0;
+    for (auto _ : state) {
+        ws->range("B500").setValue(700 + (++k % 50));
+        book->calculate();
+    }
+}
+BENCHMARK(BM_WholeColumnJobBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// An array over three million cells: beside a 200-row list (the rows past
+// it are empty) and on a sheet that has a cell in its last row (arg 1), where
+// the array is too large to hold and its formula gives #NUM!.
+void BM_ArrayOverThreeMillionCells(benchmark::State &state)
+{
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Worksheet *ws = app.workbooks()->add()->sheet(1);
+    fillList(ws, 200);
+    if (state.range(0))
+        ws->cells(1000000, 1).setValue(1);
+    ws->range("L1").setFormula("=SUMPRODUCT((A1:C1000000>0)*1)");
+    int k = 0;
+    for (auto _ : state) {
+        ws->range("B5").setValue(700 + (++k % 50));
+        benchmark::DoNotOptimize(ws->range("L1").value());
+    }
+    state.SetLabel(ws->range("L1").text().toStdString());
+}
+BENCHMARK(BM_ArrayOverThreeMillionCells)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
