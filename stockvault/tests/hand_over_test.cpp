@@ -14,6 +14,7 @@
 #include "stockvault/ui/data_form.h"
 #include "stockvault/ui/public_fun.h"
 #include "stockvault/ui/main_form.h"
+#include "stockvault/ui/own_hand_over.h"
 #include "stockvault/ui/public_sub.h"
 
 #include <QDeadlineTimer>
@@ -533,6 +534,32 @@ TEST_F(TwoPrograms, AnOpenThatWaitedInVainForTheTablesNamesTheProgramsThatHaveTh
     EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|50平开窗|C1|1.5|1.8")});
     form->SaveFile();
     EXPECT_EQ(shownByA(), QStringList{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")});
+}
+
+// A command's check of the tables' mark waits in vain while another program
+// replaces them (here this test's connection, holding the database locked
+// with a load half done): the command is refused as one that waited in vain
+// and reads nothing. It never goes on unchecked, as for a database without
+// the mark, to read what the other program commits just after.
+TEST_F(TwoPrograms, ACheckThatWaitedInVainForTheMarkRefusesTheCommand)
+{
+    startA(path(QStringLiteral("job1.xdt")));
+    shared().MyConn->execute(QStringLiteral("PRAGMA busy_timeout = 200"));
+    conn.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    conn.execute(QStringLiteral("DELETE FROM MjTemp"));
+    fx::db::markHandOverReplaced(conn, fx::db::handOverFileSource(path(QStringLiteral("job2.xdt"))));
+    bool ran = false;
+    QString why;
+    try {
+        onOwnHandOver(QStringLiteral("保存"), HandOverUse::Read, [&](fx::db::Connection &) { ran = true; });
+    } catch (const fx::VbError &e) {
+        why = e.description();
+    }
+    conn.rollback();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(why.startsWith(QStringLiteral("报价数据表正被另一个程序使用,等待10秒后仍未放开,“保存”没有进行,")))
+        << qPrintable(why);
+    EXPECT_EQ(shownByA(), QStringList());
 }
 
 // A job of 200,000 lines and a small one, each opened and saved by its own
