@@ -253,6 +253,23 @@ TEST_F(TwoPrograms, TheShellsQuotationExportAsksAndAThenNeitherSavesNorPricesThe
     form->SaveFile();
     EXPECT_EQ(shownByA(), QStringList{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")});
 
+    // Yes while a program is in the middle of reading the tables (here a read
+    // transaction of this test): the export waits about 10 s, rolls back and
+    // says in words who has the tables open, not "database is locked".
+    conn.begin();
+    conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MjTemp"));
+    shell = exportSample(QStringLiteral("Yes"));
+    conn.rollback();
+    ASSERT_EQ(shell.status, 0) << qPrintable(shell.lines.join('\n'));
+    const QString busy = QStringLiteral("报价数据表正被另一个报价程序使用,等待10秒后仍未放开,报价数据导出没有进行,"
+                                        "报价数据表保持原来的内容。运行中的报价程序:\\n进程 %1:文件“%2”\\n"
+                                        "请等它做完正在进行的操作后再试。")
+                             .arg(::getpid())
+                             .arg(job2);
+    EXPECT_FALSE(shell.lines.filter(busy).isEmpty()) << qPrintable(shell.lines.join('\n'));
+    EXPECT_TRUE(shell.lines.filter(QStringLiteral("database is locked")).isEmpty()) << qPrintable(shell.lines.join('\n'));
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|推拉窗|T2|2|2.4")});
+
     // Yes: the sample replaces job2 in the tables ("当前任务完成!").
     shell = exportSample(QStringLiteral("Yes"));
     ASSERT_EQ(shell.status, 0) << qPrintable(shell.lines.join('\n'));
