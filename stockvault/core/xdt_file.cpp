@@ -192,6 +192,8 @@ void noteLine(int &count, QList<int> &first, int line)
 XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *data, qint64 size)
 {
     XdtLoad result;
+    int lastLine = 0;
+    QByteArrayView lastBytes;
     fx::db::Transaction tx(conn);
     for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
         conn.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
@@ -223,6 +225,8 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
         fx::GbkDecoder decode;
         QVariantList values;
         forEachLine(data, qsizetype(size), [&](int lineNo, QByteArrayView bytes) {
+            lastLine = lineNo;
+            lastBytes = bytes;
             const QStringList f = decode(bytes).split(QLatin1Char('|'));
             double kindNumber = 0;
             if (bytes.isEmpty())
@@ -273,12 +277,9 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
     tx.commit();
     // Every line the format writes ends with CR LF: a last line without it
     // may have been cut short (inside its last number).
-    if (size > 0 && !QByteArrayView(data, qsizetype(size)).endsWith("\r\n")) {
-        fx::GbkDecoder decode;
-        forEachLine(data, qsizetype(size), [&](int lineNo, QByteArrayView bytes) {
-            result.unterminatedLine = lineNo;
-            result.unterminatedText = decode(bytes);
-        });
+    if (lastLine > 0 && !QByteArrayView(data, qsizetype(size)).endsWith("\r\n")) {
+        result.unterminatedLine = lastLine;
+        result.unterminatedText = fx::GbkDecoder()(lastBytes);
     }
     return result;
 }

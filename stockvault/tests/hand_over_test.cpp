@@ -14,6 +14,7 @@
 #include "stockvault/ui/data_form.h"
 #include "stockvault/ui/public_fun.h"
 #include "stockvault/ui/main_form.h"
+#include "stockvault/ui/own_hand_over.h"
 #include "stockvault/ui/public_sub.h"
 
 #include <QDeadlineTimer>
@@ -251,6 +252,23 @@ TEST_F(TwoPrograms, TheShellsQuotationExportAsksAndAThenNeitherSavesNorPricesThe
     EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|推拉窗|T2|2|2.4")});
     form->SaveFile();
     EXPECT_EQ(shownByA(), QStringList{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")});
+
+    // Yes while a program is in the middle of reading the tables (here a read
+    // transaction of this test): the export waits about 10 s, rolls back and
+    // says in words who has the tables open, not "database is locked".
+    conn.begin();
+    conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MjTemp"));
+    shell = exportSample(QStringLiteral("Yes"));
+    conn.rollback();
+    ASSERT_EQ(shell.status, 0) << qPrintable(shell.lines.join('\n'));
+    const QString busy = QStringLiteral("报价数据表正被另一个报价程序使用,等待10秒后仍未放开,报价数据导出没有进行,"
+                                        "报价数据表保持原来的内容。运行中的报价程序:\\n进程 %1:文件“%2”\\n"
+                                        "请等它做完正在进行的操作后再试。")
+                             .arg(::getpid())
+                             .arg(job2);
+    EXPECT_FALSE(shell.lines.filter(busy).isEmpty()) << qPrintable(shell.lines.join('\n'));
+    EXPECT_TRUE(shell.lines.filter(QStringLiteral("database is locked")).isEmpty()) << qPrintable(shell.lines.join('\n'));
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|推拉窗|T2|2|2.4")});
 
     // Yes: the sample replaces job2 in the tables ("当前任务完成!").
     shell = exportSample(QStringLiteral("Yes"));
@@ -533,6 +551,32 @@ TEST_F(TwoPrograms, AnOpenThatWaitedInVainForTheTablesNamesTheProgramsThatHaveTh
     EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|50平开窗|C1|1.5|1.8")});
     form->SaveFile();
     EXPECT_EQ(shownByA(), QStringList{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")});
+}
+
+// A command's check of the tables' mark waits in vain while another program
+// replaces them (here this test's connection, holding the database locked
+// with a load half done): the command is refused as one that waited in vain
+// and reads nothing. It never goes on unchecked, as for a database without
+// the mark, to read what the other program commits just after.
+TEST_F(TwoPrograms, ACheckThatWaitedInVainForTheMarkRefusesTheCommand)
+{
+    startA(path(QStringLiteral("job1.xdt")));
+    shared().MyConn->execute(QStringLiteral("PRAGMA busy_timeout = 200"));
+    conn.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    conn.execute(QStringLiteral("DELETE FROM MjTemp"));
+    fx::db::markHandOverReplaced(conn, fx::db::handOverFileSource(path(QStringLiteral("job2.xdt"))));
+    bool ran = false;
+    QString why;
+    try {
+        onOwnHandOver(QStringLiteral("保存"), HandOverUse::Read, [&](fx::db::Connection &) { ran = true; });
+    } catch (const fx::VbError &e) {
+        why = e.description();
+    }
+    conn.rollback();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(why.startsWith(QStringLiteral("报价数据表正被另一个程序使用,等待10秒后仍未放开,“保存”没有进行,")))
+        << qPrintable(why);
+    EXPECT_EQ(shownByA(), QStringList());
 }
 
 // A job of 200,000 lines and a small one, each opened and saved by its own

@@ -454,9 +454,6 @@ void MainForm::SaveasFile()
 void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
 {
     try {
-        // Before the file dialog, so that nobody names a file for another job …
-        if (!handOverCurrent(title))
-            return;
         // A name asked for, and the question before an existing file is replaced.
         auto chooseName = [this](const QString &dialogTitle, const QString &noName) {
             const QString name = chooseFileName(false, dialogTitle, noName);
@@ -470,6 +467,9 @@ void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
         };
         QString file = shared().XdtFileName;
         if (file.isEmpty()) {
+            // Checked before the file dialog too, so that nobody names a file for another job …
+            if (!handOverCurrent(title))
+                return;
             file = chooseName(title, emptyMessage);
             if (file.isEmpty())
                 return;

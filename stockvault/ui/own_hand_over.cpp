@@ -62,6 +62,10 @@ HandOverRun onOwnHandOver(const QString &command, HandOverUse use,
         bool known = true;
         try {
             mark = fx::db::handOverMark(c);
+        } catch (const fx::db::BusyError &) {
+            // The mark could not be read while another program replaced the
+            // tables: its content is not known to be this program's.
+            throw;
         } catch (const fx::VbError &) {
             known = false; // a database without the mark (read-only): nothing can be told apart
         }
