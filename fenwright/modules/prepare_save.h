@@ -1,9 +1,9 @@
 #pragma once
-// Making room for several output workbooks folder\name.xls before a run
-// writes them. The question and the file operation are separate steps, so
-// that the run asks every question first and sets aside or renames a file
-// only once it is sure to go ahead (a single workbook uses fx::PrepareSaveXls
-// of the workbook helpers, which asks and acts at once).
+// Making room for the output workbooks folder\name.xls before a run (of the
+// control panel, or a collect of the region collector) writes them. The
+// question and the file operation are separate steps, so that the run asks
+// every question first and sets aside or renames a file only once it is sure
+// to go ahead.
 #include <QString>
 #include <QList>
 

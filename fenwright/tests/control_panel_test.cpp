@@ -234,7 +234,9 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
          "msgbox 系统提示 | 名字相同！ -> OK"},
         {"rename onto an existing file", {"No", "占用"}, false, {"材料统计.xls", "窗号主材统计.xls", "占用.XLS"}, {},
          "msgbox 系统提示 | 当前错误:文件已存在 -> OK"},
+        {"rename to nothing", {"No", ""}, false, {"材料统计.xls", "窗号主材统计.xls"}, {}, {}},
         {"rename out of the folder", {"No", "../x"}, false, {"材料统计.xls"}, {}, "msgbox 系统提示 | 文件名不能包含路径或“..”！ -> OK"},
+        {"rename into a subfolder", {"No", "sub/x"}, false, {"材料统计.xls"}, {}, "msgbox 系统提示 | 文件名不能包含路径或“..”！ -> OK"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
