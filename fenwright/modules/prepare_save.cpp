@@ -213,27 +213,35 @@ QStringList recoverOutput(const QString &path, const QList<KeptFile> &kept)
     QStringList removed;
     bool putBack = false;
     QString stuck;
+    // Whether the file at the name holds nothing: read once for each file
+    // that stands there, not again for every older kept file.
+    bool known = false, emptyThere = false;
     for (qsizetype i = kept.size() - 1; i >= 0 && stuck.isEmpty(); --i) {
         const QString &k = kept[i].path;
         const QFileInfo now(path);
         if (now.exists() && !now.isFile())
             break; // not a file of ours: left as it is
+        if (now.exists() && !known) {
+            emptyThere = holdsNothing(path);
+            known = true;
+        }
         int error = 0;
-        if (!now.exists())
+        if (!now.exists()) {
             error = renameNoReplace(k, path);
-        else if (holdsNothing(path))
+        } else if (emptyThere) {
             error = renameReplacing(k, path);
-        else if (QFile::remove(k)) {
-            removed << QFileInfo(k).fileName();
-            continue;
         } else {
+            if (QFile::remove(k))
+                removed << QFileInfo(k).fileName();
             continue;
         }
-        if (error == 0)
+        if (error == 0) {
             putBack = true;
-        else
+            known = false; // another file stands there now
+        } else {
             stuck = QStringLiteral("“%1”没有放回，原有的文件保存在“%2”（%3）。")
                         .arg(fx::shownPath(path), fx::shownPath(k), fx::saveErrorReason(error));
+        }
     }
     QStringList lines;
     if (putBack)

@@ -391,6 +391,13 @@ TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
                  QFile::copy(emptyBook, out + QStringLiteral("/.~门窗表.xls.old%1").arg(n));
          },
          earlier, {"门窗表.xls"}, putBack},
+        {"such a pile, and the output written with content since",
+         [&] {
+             for (int n = 2; n <= 120; ++n)
+                 QFile::copy(emptyBook, out + QStringLiteral("/.~门窗表.xls.old%1").arg(n));
+             QFile::copy(fullBook, schedule);
+         },
+         bytes(fullBook), {"门窗表.xls"}, tidied + "”已在其后重新生成，留下的原有文件120个已删除。 -> OK"},
         {"a run in progress elsewhere holds the output's lock",
          [&] {
              holder.start("/usr/bin/python3", {"-c",
@@ -420,8 +427,9 @@ TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
             EXPECT_EQ(linesStarting("msgbox"), show == 0 && !c.message.isEmpty() ? QStringList{c.message} : QStringList());
         }
         EXPECT_EQ(outputFolder(), c.files);
-        if (!c.schedule.isEmpty())
+        if (!c.schedule.isEmpty()) {
             EXPECT_TRUE(bytes(schedule) == c.schedule);
+        }
         holder.closeWriteChannel();
         holder.waitForFinished();
         excel.workbooks()->close();
