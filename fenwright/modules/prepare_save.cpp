@@ -57,11 +57,9 @@ SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, cons
     case fx::excel::LockResult::Taken: d.locked = true; break;
     case fx::excel::LockResult::NotPossible: break;
     case fx::excel::LockResult::HeldByOther: {
-        const QString owner = fx::excel::lockOwnerText(who);
         fx::ui().messageBox(QStringLiteral("请关闭当前已打开的") + name + QStringLiteral("表格文件后再试！\n")
                                 + QStringLiteral("“%1”正由另一个程序打开编辑%2，本次运行没有写入它，也没有运行任何任务。")
-                                      .arg(fx::shownPath(d.path),
-                                           owner.isEmpty() ? QString() : QStringLiteral("（%1）").arg(owner)),
+                                      .arg(fx::shownPath(d.path), fx::excel::lockOwnerNote(who)),
                             kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
         app.setScreenUpdating(true);
         d.stop = true;
