@@ -352,10 +352,12 @@ void tidyKilledRuns(fx::excel::Application *app, const QString &outputFolder)
     const QString folder = fx::normalFolder(outputFolder);
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
         return;
-    static const QRegularExpression keptPattern(QStringLiteral("^\\.~(.+)\\.old([1-9][0-9]*)$"));
+    // Only output workbooks are set aside ("NAME.xls"): a file of a like name
+    // that another program keeps beside one of its own is none of ours.
+    static const QRegularExpression keptPattern(QStringLiteral("^\\.~(.+\\.xls)\\.old([1-9][0-9]*)$"));
     const QDir dir(folder);
     QMap<QString, QList<KeptFile>> byOutput;
-    for (const QString &entry : dir.entryList({QStringLiteral(".~*.old*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString &entry : dir.entryList({QStringLiteral(".~*.xls.old*")}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch m = keptPattern.match(entry);
         struct stat st;
         const QString path = dir.filePath(entry);

@@ -77,7 +77,8 @@ private:
 };
 
 // What runs that ended without settling (killed, crashed) left in the
-// output folder: each earlier file set aside as ".~NAME.oldN". One whose
+// output folder: each earlier output set aside as ".~NAME.xls.oldN" (no
+// other file of a like name is touched). One whose
 // NAME is missing, or holds only the empty workbook such a run saves before
 // filling it, is put back; one whose NAME holds a workbook with content
 // written after it is removed. A NAME whose lock another program holds (a

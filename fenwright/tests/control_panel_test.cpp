@@ -398,6 +398,8 @@ TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
              QFile::copy(fullBook, schedule);
          },
          bytes(fullBook), {"门窗表.xls"}, tidied + "”已在其后重新生成，留下的原有文件120个已删除。 -> OK"},
+        {"another program's file of a like name beside its own file", [&] { touch(".~说明.txt.old1"); touch("说明.txt"); },
+         earlier, {".~说明.txt.old1", "说明.txt", "门窗表.xls"}, putBack},
         {"a run in progress elsewhere holds the output's lock",
          [&] {
              holder.start("/usr/bin/python3", {"-c",
