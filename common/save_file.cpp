@@ -23,14 +23,6 @@ namespace {
 // save under way.
 constexpr time_t kUnlockedKindAge = 60;
 
-// Whether the open file is still the one under that name.
-bool isNamed(int fd, const QByteArray &path)
-{
-    struct stat byFd, byName;
-    return ::fstat(fd, &byFd) == 0 && ::stat(path.constData(), &byName) == 0 && byFd.st_ino == byName.st_ino
-           && byFd.st_dev == byName.st_dev;
-}
-
 // Removes the temporary files of earlier saves of the same file that were
 // killed before their rename: those no process holds locked (their save is
 // gone), whatever their age. Each is locked while it is removed, and only
@@ -50,7 +42,7 @@ void removeLeftovers(const QDir &dir, const QString &fileName)
             continue;
         struct stat st;
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (!olderKind || now - st.st_mtime >= kUnlockedKindAge)
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && isNamed(fd, path))
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && openFileIsNamed(fd, path))
             ::unlink(path.constData());
         ::close(fd);
     }
@@ -145,7 +137,7 @@ int replaceFileBytes(const QString &path, const QByteArray &bytes, const std::fu
             fd = -1;
             if (e != EWOULDBLOCK)
                 return e;
-        } else if (!isNamed(fd, tmp)) {
+        } else if (!openFileIsNamed(fd, tmp)) {
             ::close(fd);
             fd = -1;
         }
@@ -184,6 +176,13 @@ int replaceFileBytes(const QString &path, const QByteArray &bytes, const std::fu
         ::close(dfd);
     }
     return 0;
+}
+
+bool openFileIsNamed(int fd, const QByteArray &path)
+{
+    struct stat byFd, byName;
+    return ::fstat(fd, &byFd) == 0 && ::stat(path.constData(), &byName) == 0 && byFd.st_ino == byName.st_ino
+           && byFd.st_dev == byName.st_dev;
 }
 
 bool isReadOnlyFile(const QString &path)

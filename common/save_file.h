@@ -39,6 +39,10 @@ int replaceFileBytes(const QString &path, const QByteArray &bytes,
 // read-only for him, as it is for every careful program.
 bool isReadOnlyFile(const QString &path);
 
+// Whether the open file fd is still the one under the (encoded) name: not
+// removed or renamed, and the name not given to another file since.
+bool openFileIsNamed(int fd, const QByteArray &path);
+
 // The reason for an errno of replaceFileBytes in words: "磁盘已满" ...
 QString saveErrorReason(int errnum);
 

@@ -57,11 +57,9 @@ SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, cons
     case fx::excel::LockResult::Taken: d.locked = true; break;
     case fx::excel::LockResult::NotPossible: break;
     case fx::excel::LockResult::HeldByOther: {
-        const QString owner = fx::excel::lockOwnerText(who);
         fx::ui().messageBox(QStringLiteral("请关闭当前已打开的") + name + QStringLiteral("表格文件后再试！\n")
                                 + QStringLiteral("“%1”正由另一个程序打开编辑%2，本次运行没有写入它，也没有运行任何任务。")
-                                      .arg(fx::shownPath(d.path),
-                                           owner.isEmpty() ? QString() : QStringLiteral("（%1）").arg(owner)),
+                                      .arg(fx::shownPath(d.path), fx::excel::lockOwnerNote(who)),
                             kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
         app.setScreenUpdating(true);
         d.stop = true;
@@ -213,27 +211,35 @@ QStringList recoverOutput(const QString &path, const QList<KeptFile> &kept)
     QStringList removed;
     bool putBack = false;
     QString stuck;
+    // Whether the file at the name holds nothing: read once for each file
+    // that stands there, not again for every older kept file.
+    bool known = false, emptyThere = false;
     for (qsizetype i = kept.size() - 1; i >= 0 && stuck.isEmpty(); --i) {
         const QString &k = kept[i].path;
         const QFileInfo now(path);
         if (now.exists() && !now.isFile())
             break; // not a file of ours: left as it is
+        if (now.exists() && !known) {
+            emptyThere = holdsNothing(path);
+            known = true;
+        }
         int error = 0;
-        if (!now.exists())
+        if (!now.exists()) {
             error = renameNoReplace(k, path);
-        else if (holdsNothing(path))
+        } else if (emptyThere) {
             error = renameReplacing(k, path);
-        else if (QFile::remove(k)) {
-            removed << QFileInfo(k).fileName();
-            continue;
         } else {
+            if (QFile::remove(k))
+                removed << QFileInfo(k).fileName();
             continue;
         }
-        if (error == 0)
+        if (error == 0) {
             putBack = true;
-        else
+            known = false; // another file stands there now
+        } else {
             stuck = QStringLiteral("“%1”没有放回，原有的文件保存在“%2”（%3）。")
                         .arg(fx::shownPath(path), fx::shownPath(k), fx::saveErrorReason(error));
+        }
     }
     QStringList lines;
     if (putBack)
@@ -346,10 +352,12 @@ void tidyKilledRuns(fx::excel::Application *app, const QString &outputFolder)
     const QString folder = fx::normalFolder(outputFolder);
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
         return;
-    static const QRegularExpression keptPattern(QStringLiteral("^\\.~(.+)\\.old([1-9][0-9]*)$"));
+    // Only output workbooks are set aside ("NAME.xls"): a file of a like name
+    // that another program keeps beside one of its own is none of ours.
+    static const QRegularExpression keptPattern(QStringLiteral("^\\.~(.+\\.xls)\\.old([1-9][0-9]*)$"));
     const QDir dir(folder);
     QMap<QString, QList<KeptFile>> byOutput;
-    for (const QString &entry : dir.entryList({QStringLiteral(".~*.old*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString &entry : dir.entryList({QStringLiteral(".~*.xls.old*")}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch m = keptPattern.match(entry);
         struct stat st;
         const QString path = dir.filePath(entry);

@@ -1,9 +1,9 @@
 #pragma once
-// Making room for several output workbooks folder\name.xls before a run
-// writes them. The question and the file operation are separate steps, so
-// that the run asks every question first and sets aside or renames a file
-// only once it is sure to go ahead (a single workbook uses fx::PrepareSaveXls
-// of the workbook helpers, which asks and acts at once).
+// Making room for the output workbooks folder\name.xls before a run (of the
+// control panel, or a collect of the region collector) writes them. The
+// question and the file operation are separate steps, so that the run asks
+// every question first and sets aside or renames a file only once it is sure
+// to go ahead.
 #include <QString>
 #include <QList>
 
@@ -77,7 +77,8 @@ private:
 };
 
 // What runs that ended without settling (killed, crashed) left in the
-// output folder: each earlier file set aside as ".~NAME.oldN". One whose
+// output folder: each earlier output set aside as ".~NAME.xls.oldN" (no
+// other file of a like name is touched). One whose
 // NAME is missing, or holds only the empty workbook such a run saves before
 // filling it, is put back; one whose NAME holds a workbook with content
 // written after it is removed. A NAME whose lock another program holds (a

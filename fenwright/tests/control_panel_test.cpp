@@ -234,7 +234,9 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
          "msgbox 系统提示 | 名字相同！ -> OK"},
         {"rename onto an existing file", {"No", "占用"}, false, {"材料统计.xls", "窗号主材统计.xls", "占用.XLS"}, {},
          "msgbox 系统提示 | 当前错误:文件已存在 -> OK"},
+        {"rename to nothing", {"No", ""}, false, {"材料统计.xls", "窗号主材统计.xls"}, {}, {}},
         {"rename out of the folder", {"No", "../x"}, false, {"材料统计.xls"}, {}, "msgbox 系统提示 | 文件名不能包含路径或“..”！ -> OK"},
+        {"rename into a subfolder", {"No", "sub/x"}, false, {"材料统计.xls"}, {}, "msgbox 系统提示 | 文件名不能包含路径或“..”！ -> OK"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,6 +391,15 @@ TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
                  QFile::copy(emptyBook, out + QStringLiteral("/.~门窗表.xls.old%1").arg(n));
          },
          earlier, {"门窗表.xls"}, putBack},
+        {"such a pile, and the output written with content since",
+         [&] {
+             for (int n = 2; n <= 120; ++n)
+                 QFile::copy(emptyBook, out + QStringLiteral("/.~门窗表.xls.old%1").arg(n));
+             QFile::copy(fullBook, schedule);
+         },
+         bytes(fullBook), {"门窗表.xls"}, tidied + "”已在其后重新生成，留下的原有文件120个已删除。 -> OK"},
+        {"another program's file of a like name beside its own file", [&] { touch(".~说明.txt.old1"); touch("说明.txt"); },
+         earlier, {".~说明.txt.old1", "说明.txt", "门窗表.xls"}, putBack},
         {"a run in progress elsewhere holds the output's lock",
          [&] {
              holder.start("/usr/bin/python3", {"-c",
@@ -418,8 +429,9 @@ TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
             EXPECT_EQ(linesStarting("msgbox"), show == 0 && !c.message.isEmpty() ? QStringList{c.message} : QStringList());
         }
         EXPECT_EQ(outputFolder(), c.files);
-        if (!c.schedule.isEmpty())
+        if (!c.schedule.isEmpty()) {
             EXPECT_TRUE(bytes(schedule) == c.schedule);
+        }
         holder.closeWriteChannel();
         holder.waitForFinished();
         excel.workbooks()->close();

@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fx::excel {
@@ -79,6 +78,12 @@ QString lockOwnerText(const LockOwner &who)
     return owner.join(QStringLiteral("，"));
 }
 
+QString lockOwnerNote(const LockOwner &owner)
+{
+    const QString text = lockOwnerText(owner);
+    return text.isEmpty() ? QString() : QStringLiteral("（%1）").arg(text);
+}
+
 QString lockFileOf(const QString &workbookPath)
 {
     const QFileInfo f = fx::savedFileOf(workbookPath);
@@ -112,9 +117,7 @@ LockResult takeWorkbookLock(const QString &workbookPath, LockOwner *owner)
             ::close(fd);
             return LockResult::NotPossible;
         }
-        struct stat byFd, byName;
-        if (::fstat(fd, &byFd) != 0 || ::stat(path.constData(), &byName) != 0 || byFd.st_ino != byName.st_ino
-            || byFd.st_dev != byName.st_dev) {
+        if (!fx::openFileIsNamed(fd, path)) {
             ::close(fd);
             continue;
         }

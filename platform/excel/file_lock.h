@@ -19,6 +19,8 @@ struct LockOwner {
 // Who holds a lock, in words: "用户 u，计算机 h，进程 12，2026-12-13 06:00 起"
 // (the parts the lock file gives; empty when it gives none).
 QString lockOwnerText(const LockOwner &owner);
+// The same in brackets for the end of a message: "（用户 u，…）", or empty.
+QString lockOwnerNote(const LockOwner &owner);
 
 // The lock file of a workbook.
 QString lockFileOf(const QString &workbookPath);

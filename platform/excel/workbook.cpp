@@ -239,13 +239,10 @@ public:
         switch (takeWorkbookLock(file, &who)) {
         case LockResult::Taken: m_taken = true; break;
         case LockResult::NotPossible: break; // no lock can be made there: nobody else holds one either
-        case LockResult::HeldByOther: {
-            const QString owner = lockOwnerText(who);
+        case LockResult::HeldByOther:
             throw VbError(1004, QStringLiteral("无法保存“%1”：它正由另一个程序打开编辑%2。请换一个名称保存，或等那个程序关闭它后再试。%3")
-                                    .arg(QFileInfo(file).fileName(),
-                                         owner.isEmpty() ? QString() : QStringLiteral("（%1）").arg(owner),
+                                    .arg(QFileInfo(file).fileName(), lockOwnerNote(who),
                                          QFileInfo::exists(file) ? QStringLiteral("磁盘上原来的文件保持不变。") : QString()));
-        }
         }
     }
     ~SaveTargetLock()
@@ -508,11 +505,10 @@ Workbook *Workbooks::open(const QString &fileName, bool readOnly)
             inUseElsewhere = readOnly = true;
             if (!m_app->displayAlerts())
                 break;
-            const QString owner = lockOwnerText(who);
             const MsgAnswer a = ui().messageBox(
                 QStringLiteral("“%1”正由另一个程序打开编辑%2。\n\n两个程序都修改并保存时，先保存的修改会丢失。"
                                "是否以只读方式打开？\n（选“是”以只读方式打开，修改后可用“另存为”换一个名称保存；选“否”不打开。）")
-                    .arg(name, owner.isEmpty() ? QString() : QStringLiteral("（%1）").arg(owner)),
+                    .arg(name, lockOwnerNote(who)),
                 alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation);
             if (a != MsgAnswer::Yes)
                 throw VbError(1004, QStringLiteral("没有打开“%1”：它正由另一个程序编辑。").arg(name));
