@@ -61,6 +61,15 @@ private:
     std::function<void(QDialog *)> m_action;
 };
 
+// The texts of a list's items; none without a list.
+QStringList itemTexts(const QComboBox *list)
+{
+    QStringList texts;
+    for (int i = 0; list && i < list->count(); ++i)
+        texts << list->itemText(i);
+    return texts;
+}
+
 class FormsTest : public test::ProgramFolder {
 protected:
     void SetUp() override
@@ -125,6 +134,16 @@ protected:
         main->showGjForm();
         settle();
         ASSERT_FALSE(form("gjForm"));
+        main->showGjForm();
+    }
+
+    // "型材计算" on the member form with the drawing file, the pick dialog
+    // (where it shows) closed by its button pickButton.
+    void measureOnMemberForm(const QString &file, const QString &pickButton = QStringLiteral("btnOK"))
+    {
+        s.ui.answer(file);
+        s.ui.formClick(QStringLiteral("frmPickSection"), pickButton);
+        s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button1"));
         main->showGjForm();
     }
 
@@ -877,18 +896,14 @@ doc.saveas(sys.argv[2])
     {
         OnDialogShown look([&](QDialog *d) {
             auto *c = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-            for (int i = 0; c && i < c->count(); ++i)
-                items << c->itemText(i);
+            items = itemTexts(c);
             if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label3")))
                 note = l->text();
             if (c)
                 c->setCurrentIndex(2);
             d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_border.png"));
         });
-        u.answer(border);
-        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
-        u.formClick(gj, QStringLiteral("Button1"));
-        main->showGjForm();
+        measureOnMemberForm(border);
     }
     EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  420×297  面积 122340  (按 420×297 为型材外壁)"),
                                   QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁或双线图框)"),
@@ -907,10 +922,7 @@ doc.saveas(sys.argv[2])
         d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_overlap.png"));
     });
     u.clearTranscript();
-    u.answer(crossed);
-    u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
-    u.formClick(gj, QStringLiteral("Button1"));
-    main->showGjForm();
+    measureOnMemberForm(crossed, QStringLiteral("btnCancel"));
     EXPECT_EQ(warning, QStringLiteral("截面 1 与截面 2 的轮廓相互交叠,请检查图形。"));
     EXPECT_TRUE(listed.endsWith(QStringLiteral("(与截面 2 交叠)"))) << listed.toStdString();
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
@@ -1496,8 +1508,7 @@ doc.saveas(sys.argv[1])
             return;
         ++shown;
         auto *c = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-        for (int i = 0; i < c->count(); ++i)
-            items << c->itemText(i);
+        items = itemTexts(c);
         EXPECT_EQ(c->currentIndex(), -1); // nothing chosen for the user
         EXPECT_FALSE(d->findChild<QPushButton *>(QStringLiteral("btnOK"))->isEnabled());
         // A click on the tube's wall picks the tube, one in the chamber the
@@ -1519,10 +1530,7 @@ doc.saveas(sys.argv[1])
         d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_tube_bar.png"));
         c->setCurrentIndex(0);
     });
-    u.answer(drawing);
-    u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
-    u.formClick(gj, QStringLiteral("Button1"));
-    main->showGjForm();
+    measureOnMemberForm(drawing);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"),
                                   QStringLiteral("截面 2  20×10  面积 200  (按 60×40 为型材外壁或双线图框)"),
@@ -1707,8 +1715,6 @@ doc.saveas(sys.argv[1])
 )PY"), {drawing});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
-    auto &u = s.ui;
-    const QString gj = QStringLiteral("gjForm");
 
     QStringList items;
     QString openLines, chamberClick, wallClick, listPick;
@@ -1717,8 +1723,7 @@ doc.saveas(sys.argv[1])
         if (!dlg)
             return;
         auto *c = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-        for (int i = 0; i < c->count(); ++i)
-            items << c->itemText(i);
+        items = itemTexts(c);
         openLines = d->findChild<QLabel *>(QStringLiteral("Label4"))->text();
         auto *picked = d->findChild<QLabel *>(QStringLiteral("Label5"));
         const QPoint inChamber = previewPoint(dlg->preview(), 1, 2);
@@ -1734,10 +1739,7 @@ doc.saveas(sys.argv[1])
         listPick = picked->text();
         d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_title_block.png"));
     });
-    u.answer(drawing);
-    u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
-    u.formClick(gj, QStringLiteral("Button1"));
-    main->showGjForm();
+    measureOnMemberForm(drawing);
     // The sheet less the title block and the tube: 124740 − 10080 − 2400 = 112260.
     EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"),
                                   QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁)"),
@@ -1817,8 +1819,7 @@ for gap, bar, chamber in (("0.05", 1, 1), ("0.2", 1, 1), ("1", 1, 1), ("0.2", 0,
         {
             OnDialogShown look([&](QDialog *d) {
                 auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-                for (int i = 0; list && i < list->count(); ++i)
-                    items << list->itemText(i);
+                items = itemTexts(list);
                 if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
                     red = l->text();
                 if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label4")))
