@@ -120,8 +120,11 @@ void SectionPreview::prepare()
         return;
     m_prepared = true;
     const QTransform t = transform();
-    // The drawing's lines once, over the fills of every paint.
-    m_lines = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    // The drawing's lines once, over the fills of every paint, in the
+    // screen's own pixels (a high-density screen's lines stay sharp).
+    const qreal ratio = devicePixelRatioF();
+    m_lines = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_lines.setDevicePixelRatio(ratio);
     m_lines.fill(Qt::transparent);
     {
         QPainter p(&m_lines);
