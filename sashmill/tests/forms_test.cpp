@@ -147,6 +147,23 @@ protected:
         main->showGjForm();
     }
 
+    // "型材计算" on the profile library with the drawing file, cancelled in
+    // its progress window as soon as that shows: no message follows.
+    void measureOnLibraryCancelled(const QString &file)
+    {
+        const int showAfter = fx::ProgressWindow::showAfterMs;
+        fx::ProgressWindow::showAfterMs = 0;
+        s.ui.clearTranscript();
+        s.ui.answer(file);
+        s.ui.formClick(QStringLiteral("frmProgress"), QStringLiteral("Command1"));
+        s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+        main->toolbarClick(2);
+        fx::ProgressWindow::showAfterMs = showAfter;
+        const QStringList t = s.ui.transcript();
+        EXPECT_TRUE(t.contains(QStringLiteral("window frmProgress shown"))) << t.join('\n').toStdString();
+        EXPECT_TRUE(t.filter(QStringLiteral("msgbox")).isEmpty()) << t.join('\n').toStdString();
+    }
+
     // "杆件校核", then "结果输出" on the member form: the document's lines read
     // back, none when no document was written.
     QStringList checkAndPrint()
@@ -812,17 +829,8 @@ doc.saveas(sys.argv[1])
 
     // Measured again, cancelled as soon as its progress window shows.
     control<QLineEdit>("xcForm", "TextBox3")->setText(QStringLiteral("1"));
-    const int showAfter = fx::ProgressWindow::showAfterMs;
-    fx::ProgressWindow::showAfterMs = 0;
-    u.clearTranscript();
-    u.answer(strokes);
-    u.formClick(QStringLiteral("frmProgress"), QStringLiteral("Command1"));
-    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
-    main->toolbarClick(2);
-    fx::ProgressWindow::showAfterMs = showAfter;
+    measureOnLibraryCancelled(strokes);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("1"));
-    EXPECT_TRUE(u.transcript().contains(QStringLiteral("window frmProgress shown"))) << u.transcript().join('\n').toStdString();
-    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << u.transcript().join('\n').toStdString();
 }
 
 // A section measured on the profile library is stored with its own picture
@@ -1891,15 +1899,9 @@ open(sys.argv[1], "w").write("".join(out))
               QStringList{QStringLiteral("msgbox 系统提示 | 图形中读出 50000 个截面,多于一次可以列出的 2000 个。\\n"
                                          "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。 -> OK")});
     EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty());
+    fx::ProgressWindow::showAfterMs = showAfter;
 
     // Cancelled as soon as the progress window shows.
-    u.clearTranscript();
-    u.answer(drawing);
-    u.formClick(QStringLiteral("frmProgress"), QStringLiteral("Command1"));
-    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
-    main->toolbarClick(2);
-    fx::ProgressWindow::showAfterMs = showAfter;
-    EXPECT_TRUE(u.transcript().contains(QStringLiteral("window frmProgress shown"))) << u.transcript().join('\n').toStdString();
-    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << u.transcript().join('\n').toStdString();
+    measureOnLibraryCancelled(drawing);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
 }
