@@ -599,6 +599,20 @@ Drawing readFile(const QString &path, const Progress &progress)
 
 // ---- loops ------------------------------------------------------------------
 
+double pathLength(const std::vector<Vertex> &v, bool closed)
+{
+    double length = 0;
+    const size_t n = v.size();
+    for (size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
+        const Vertex &p = v[i], &q = v[(i + 1) % n];
+        const double c = std::hypot(q.x - p.x, q.y - p.y);
+        // An arc's length: its chord over the sine of half its angle, times that angle.
+        const double half = std::abs(2 * std::atan(p.bulge));
+        length += half > 1e-12 ? c * half / std::sin(half) : c;
+    }
+    return length;
+}
+
 double Loop::signedArea() const
 {
     const size_t n = vertices.size();
@@ -862,20 +876,6 @@ double extent(const std::vector<Vertex> &v)
     return std::max(x1 - x0, y1 - y0);
 }
 
-double chainLength(const std::vector<Vertex> &v, bool closed)
-{
-    double length = 0;
-    const size_t n = v.size();
-    for (size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
-        const Vertex &p = v[i], &q = v[(i + 1) % n];
-        const double c = std::hypot(q.x - p.x, q.y - p.y);
-        // An arc's length: its chord over the sine of half its angle, times that angle.
-        const double half = std::abs(2 * std::atan(p.bulge));
-        length += half > 1e-12 ? c * half / std::sin(half) : c;
-    }
-    return length;
-}
-
 // Closes the chains left open by bridging the gaps between their ends. A gap
 // is bridged only where its two ends are the only ones within the gap of
 // each other: an outline drawn with small gaps has two ends at each gap,
@@ -966,7 +966,7 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
         double bridged = 0;
         for (const ClosedGap &g : loop.gaps)
             bridged += g.width;
-        if (closed && bridged <= chainLength(loop.vertices, true) * maxShare) {
+        if (closed && bridged <= pathLength(loop.vertices, true) * maxShare) {
             loop.vertices.back().bulge = 0; // the last gap's bridge is straight
             loops.push_back(std::move(loop));
             for (size_t k : walked)
@@ -1153,7 +1153,7 @@ Outlines outlines(const Drawing &drawing, JoinTolerances tol, const Progress &pr
                                           [&](double done) { if (progress) progress(0.75 + 0.25 * done); });
     for (Loop &l : almost) {
         OpenChain c;
-        c.length = chainLength(l.vertices, true);
+        c.length = pathLength(l.vertices, true);
         for (const ClosedGap &g : l.gaps)
             c.length -= g.width;
         c.chains = int(l.gaps.size());
@@ -1165,7 +1165,7 @@ Outlines outlines(const Drawing &drawing, JoinTolerances tol, const Progress &pr
             continue;
         OpenChain c;
         std::vector<Vertex> &v = left[k];
-        c.length = chainLength(v, false);
+        c.length = pathLength(v, false);
         const Vertex &a = v.front(), &b = v.back();
         c.outline.gaps.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2, std::hypot(b.x - a.x, b.y - a.y)});
         v.back().bulge = 0;

@@ -61,6 +61,10 @@ struct Entity {
     QRectF bounds() const;
 };
 
+// The length of a chain of vertices with bulges, arcs by their length;
+// closed: with the segment from the last vertex back to the first.
+double pathLength(const std::vector<Vertex> &v, bool closed);
+
 struct Drawing {
     std::vector<Entity> entities;
     QString version; // $ACADVER, e.g. "AC1015"

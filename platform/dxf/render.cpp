@@ -66,14 +66,7 @@ double drawnLength(const Drawing &drawing, const QTransform &transform)
     for (const Entity &e : drawing.entities) {
         if (e.kind == EntityKind::Text)
             continue;
-        const std::vector<Vertex> v = e.path();
-        const bool closed = e.closed || e.kind == EntityKind::Circle;
-        for (size_t i = 0; i < v.size() && (i + 1 < v.size() || (closed && v.size() > 1)); ++i) {
-            const Vertex &p = v[i], &q = v[(i + 1) % v.size()];
-            const double chord = std::hypot(q.x - p.x, q.y - p.y);
-            const double angle = 4 * std::atan(std::abs(p.bulge)); // the arc's included angle
-            length += angle > 1e-9 ? chord * angle / (2 * std::sin(angle / 2)) : chord;
-        }
+        length += pathLength(e.path(), e.closed || e.kind == EntityKind::Circle);
     }
     return length * scale;
 }

@@ -61,6 +61,15 @@ private:
     std::function<void(QDialog *)> m_action;
 };
 
+// The texts of a list's items; none without a list.
+QStringList itemTexts(const QComboBox *list)
+{
+    QStringList texts;
+    for (int i = 0; list && i < list->count(); ++i)
+        texts << list->itemText(i);
+    return texts;
+}
+
 class FormsTest : public test::ProgramFolder {
 protected:
     void SetUp() override
@@ -126,6 +135,33 @@ protected:
         settle();
         ASSERT_FALSE(form("gjForm"));
         main->showGjForm();
+    }
+
+    // "型材计算" on the member form with the drawing file, the pick dialog
+    // (where it shows) closed by its button pickButton.
+    void measureOnMemberForm(const QString &file, const QString &pickButton = QStringLiteral("btnOK"))
+    {
+        s.ui.answer(file);
+        s.ui.formClick(QStringLiteral("frmPickSection"), pickButton);
+        s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button1"));
+        main->showGjForm();
+    }
+
+    // "型材计算" on the profile library with the drawing file, cancelled in
+    // its progress window as soon as that shows: no message follows.
+    void measureOnLibraryCancelled(const QString &file)
+    {
+        const int showAfter = fx::ProgressWindow::showAfterMs;
+        fx::ProgressWindow::showAfterMs = 0;
+        s.ui.clearTranscript();
+        s.ui.answer(file);
+        s.ui.formClick(QStringLiteral("frmProgress"), QStringLiteral("Command1"));
+        s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+        main->toolbarClick(2);
+        fx::ProgressWindow::showAfterMs = showAfter;
+        const QStringList t = s.ui.transcript();
+        EXPECT_TRUE(t.contains(QStringLiteral("window frmProgress shown"))) << t.join('\n').toStdString();
+        EXPECT_TRUE(t.filter(QStringLiteral("msgbox")).isEmpty()) << t.join('\n').toStdString();
     }
 
     // "杆件校核", then "结果输出" on the member form: the document's lines read
@@ -793,17 +829,8 @@ doc.saveas(sys.argv[1])
 
     // Measured again, cancelled as soon as its progress window shows.
     control<QLineEdit>("xcForm", "TextBox3")->setText(QStringLiteral("1"));
-    const int showAfter = fx::ProgressWindow::showAfterMs;
-    fx::ProgressWindow::showAfterMs = 0;
-    u.clearTranscript();
-    u.answer(strokes);
-    u.formClick(QStringLiteral("frmProgress"), QStringLiteral("Command1"));
-    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
-    main->toolbarClick(2);
-    fx::ProgressWindow::showAfterMs = showAfter;
+    measureOnLibraryCancelled(strokes);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("1"));
-    EXPECT_TRUE(u.transcript().contains(QStringLiteral("window frmProgress shown"))) << u.transcript().join('\n').toStdString();
-    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << u.transcript().join('\n').toStdString();
 }
 
 // A section measured on the profile library is stored with its own picture
@@ -877,18 +904,14 @@ doc.saveas(sys.argv[2])
     {
         OnDialogShown look([&](QDialog *d) {
             auto *c = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-            for (int i = 0; c && i < c->count(); ++i)
-                items << c->itemText(i);
+            items = itemTexts(c);
             if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label3")))
                 note = l->text();
             if (c)
                 c->setCurrentIndex(2);
             d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_border.png"));
         });
-        u.answer(border);
-        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
-        u.formClick(gj, QStringLiteral("Button1"));
-        main->showGjForm();
+        measureOnMemberForm(border);
     }
     EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  420×297  面积 122340  (按 420×297 为型材外壁)"),
                                   QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁或双线图框)"),
@@ -907,10 +930,7 @@ doc.saveas(sys.argv[2])
         d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_overlap.png"));
     });
     u.clearTranscript();
-    u.answer(crossed);
-    u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
-    u.formClick(gj, QStringLiteral("Button1"));
-    main->showGjForm();
+    measureOnMemberForm(crossed, QStringLiteral("btnCancel"));
     EXPECT_EQ(warning, QStringLiteral("截面 1 与截面 2 的轮廓相互交叠,请检查图形。"));
     EXPECT_TRUE(listed.endsWith(QStringLiteral("(与截面 2 交叠)"))) << listed.toStdString();
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
@@ -1496,8 +1516,7 @@ doc.saveas(sys.argv[1])
             return;
         ++shown;
         auto *c = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-        for (int i = 0; i < c->count(); ++i)
-            items << c->itemText(i);
+        items = itemTexts(c);
         EXPECT_EQ(c->currentIndex(), -1); // nothing chosen for the user
         EXPECT_FALSE(d->findChild<QPushButton *>(QStringLiteral("btnOK"))->isEnabled());
         // A click on the tube's wall picks the tube, one in the chamber the
@@ -1519,10 +1538,7 @@ doc.saveas(sys.argv[1])
         d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_tube_bar.png"));
         c->setCurrentIndex(0);
     });
-    u.answer(drawing);
-    u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
-    u.formClick(gj, QStringLiteral("Button1"));
-    main->showGjForm();
+    measureOnMemberForm(drawing);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"),
                                   QStringLiteral("截面 2  20×10  面积 200  (按 60×40 为型材外壁或双线图框)"),
@@ -1707,8 +1723,6 @@ doc.saveas(sys.argv[1])
 )PY"), {drawing});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
-    auto &u = s.ui;
-    const QString gj = QStringLiteral("gjForm");
 
     QStringList items;
     QString openLines, chamberClick, wallClick, listPick;
@@ -1717,8 +1731,7 @@ doc.saveas(sys.argv[1])
         if (!dlg)
             return;
         auto *c = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-        for (int i = 0; i < c->count(); ++i)
-            items << c->itemText(i);
+        items = itemTexts(c);
         openLines = d->findChild<QLabel *>(QStringLiteral("Label4"))->text();
         auto *picked = d->findChild<QLabel *>(QStringLiteral("Label5"));
         const QPoint inChamber = previewPoint(dlg->preview(), 1, 2);
@@ -1734,10 +1747,7 @@ doc.saveas(sys.argv[1])
         listPick = picked->text();
         d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_title_block.png"));
     });
-    u.answer(drawing);
-    u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
-    u.formClick(gj, QStringLiteral("Button1"));
-    main->showGjForm();
+    measureOnMemberForm(drawing);
     // The sheet less the title block and the tube: 124740 − 10080 − 2400 = 112260.
     EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"),
                                   QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁)"),
@@ -1817,8 +1827,7 @@ for gap, bar, chamber in (("0.05", 1, 1), ("0.2", 1, 1), ("1", 1, 1), ("0.2", 0,
         {
             OnDialogShown look([&](QDialog *d) {
                 auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-                for (int i = 0; list && i < list->count(); ++i)
-                    items << list->itemText(i);
+                items = itemTexts(list);
                 if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
                     red = l->text();
                 if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label4")))
@@ -1890,15 +1899,9 @@ open(sys.argv[1], "w").write("".join(out))
               QStringList{QStringLiteral("msgbox 系统提示 | 图形中读出 50000 个截面,多于一次可以列出的 2000 个。\\n"
                                          "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。 -> OK")});
     EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty());
+    fx::ProgressWindow::showAfterMs = showAfter;
 
     // Cancelled as soon as the progress window shows.
-    u.clearTranscript();
-    u.answer(drawing);
-    u.formClick(QStringLiteral("frmProgress"), QStringLiteral("Command1"));
-    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
-    main->toolbarClick(2);
-    fx::ProgressWindow::showAfterMs = showAfter;
-    EXPECT_TRUE(u.transcript().contains(QStringLiteral("window frmProgress shown"))) << u.transcript().join('\n').toStdString();
-    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << u.transcript().join('\n').toStdString();
+    measureOnLibraryCancelled(drawing);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
 }

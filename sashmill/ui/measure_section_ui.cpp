@@ -74,43 +74,44 @@ void SectionPreview::select(int index)
     emit selectedChanged(index);
 }
 
-QPointF SectionPreview::drawingPoint(const QPointF &pos, bool *ok) const { return transform().inverted(ok).map(pos); }
+int SectionPreview::smallest(const QPointF &pos, bool (*holds)(const fx::dxf::Region &, double, double),
+                             double (*size)(const fx::dxf::Region &)) const
+{
+    bool invertible = false;
+    const QPointF p = transform().inverted(&invertible).map(pos);
+    if (!invertible)
+        return -1;
+    int best = -1;
+    double bestSize = 0;
+    for (int i = 0; i < int(m_sections.size()); ++i) {
+        const fx::dxf::Region &r = m_sections[size_t(i)];
+        if (!holds(r, p.x(), p.y()))
+            continue;
+        const double s = size(r);
+        if (best < 0 || s < bestSize) {
+            best = i;
+            bestSize = s;
+        }
+    }
+    return best;
+}
 
 int SectionPreview::sectionAt(const QPointF &pos) const
 {
-    bool invertible = false;
-    const QPointF p = drawingPoint(pos, &invertible);
-    if (!invertible)
-        return -1;
     // The smallest section holding the point (an island inside a hole wins
     // over the section around it).
-    int best = -1;
-    for (int i = 0; i < int(m_sections.size()); ++i)
-        if (m_sections[size_t(i)].contains(p.x(), p.y()) &&
-            (best < 0 || m_sections[size_t(i)].area() < m_sections[size_t(best)].area()))
-            best = i;
-    return best;
+    return smallest(
+        pos, [](const fx::dxf::Region &r, double x, double y) { return r.contains(x, y); },
+        [](const fx::dxf::Region &r) { return r.area(); });
 }
 
 int SectionPreview::holeAt(const QPointF &pos) const
 {
-    bool invertible = false;
-    const QPointF p = drawingPoint(pos, &invertible);
-    if (!invertible)
-        return -1;
-    int best = -1;
-    double bestArea = 0;
-    for (int i = 0; i < int(m_sections.size()); ++i) {
-        const fx::dxf::Region &r = m_sections[size_t(i)];
-        if (!r.outer.contains(p.x(), p.y()) || r.contains(p.x(), p.y()))
-            continue;
-        const double area = std::abs(r.outer.signedArea());
-        if (best < 0 || area < bestArea) {
-            best = i;
-            bestArea = area;
-        }
-    }
-    return best;
+    // Inside the outer outline but not in the section: in one of its holes.
+    // The innermost such section has the smallest outer outline.
+    return smallest(
+        pos, [](const fx::dxf::Region &r, double x, double y) { return r.outer.contains(x, y) && !r.contains(x, y); },
+        [](const fx::dxf::Region &r) { return std::abs(r.outer.signedArea()); });
 }
 
 void SectionPreview::prepare()
@@ -119,8 +120,11 @@ void SectionPreview::prepare()
         return;
     m_prepared = true;
     const QTransform t = transform();
-    // The drawing's lines once, over the fills of every paint.
-    m_lines = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    // The drawing's lines once, over the fills of every paint, in the
+    // screen's own pixels (a high-density screen's lines stay sharp).
+    const qreal ratio = devicePixelRatioF();
+    m_lines = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_lines.setDevicePixelRatio(ratio);
     m_lines.fill(Qt::transparent);
     {
         QPainter p(&m_lines);

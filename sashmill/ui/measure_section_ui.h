@@ -80,7 +80,10 @@ protected:
 
 private:
     QTransform transform() const;
-    QPointF drawingPoint(const QPointF &pos, bool *ok) const;
+    // The section of the smallest size(section) among those for which
+    // holds(section, x, y) is true at the widget point pos; -1 when none.
+    int smallest(const QPointF &pos, bool (*holds)(const fx::dxf::Region &, double, double),
+                 double (*size)(const fx::dxf::Region &)) const;
     void prepare(); // the lines' picture, the sections' paths and the numbers' places, once
     const fx::dxf::Drawing &m_drawing;
     const std::vector<fx::dxf::Region> &m_sections;

@@ -906,7 +906,8 @@ doc.saveas(path)
 // with its opening, and the chamber alone lies inside it (in the border the
 // chamber is a hole of the border's section: the chain that nearly closes
 // is all there is to tell). Also: two corners missed, a side missing (a U,
-// no outline at all), a bar in the chamber.
+// no outline at all), a bar in the chamber; three ends at a point (lines
+// drawn from the tube's corners, a border of lines broken at its title block).
 TEST(DxfSection, OpenLinesAreToldWithTheSectionsInsideThem)
 {
     const QString dir = writeDrawings(QStringLiteral("open"), QStringLiteral(R"PY(
@@ -934,6 +935,20 @@ for name, args in (("two", dict(gap=0.2, second=0.3)), ("side", dict(gap=0, side
     doc = ezdxf.new("R2000", units=4)
     tube(doc.modelspace(), **args)
     doc.saveas("%s/%s.dxf" % (folder, name))
+# Three ends at a point: extension lines drawn from the tube's bottom corners;
+# a sheet border of lines broken where the title block's lines meet it.
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+tube(msp, 0)
+msp.add_line((100, 100), (100, 85)); msp.add_line((160, 100), (160, 85)); msp.add_line((100, 88), (160, 88))
+doc.saveas("%s/corner.dxf" % folder)
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+for a, b in (((0, 0), (240, 0)), ((240, 0), (420, 0)), ((420, 0), (420, 56)), ((420, 56), (420, 297)), ((420, 297), (0, 297)), ((0, 297), (0, 0)),
+             ((240, 0), (240, 56)), ((240, 56), (420, 56)), ((240, 28), (420, 28))):
+    msp.add_line(a, b)
+rect(msp, 100, 150, 160, 190); rect(msp, 102, 152, 158, 188)
+doc.saveas("%s/broken_border.dxf" % folder)
 )PY"));
 
     constexpr double kNone = -1;
@@ -1002,6 +1017,27 @@ for name, args in (("two", dict(gap=0.2, second=0.3)), ("side", dict(gap=0, side
     EXPECT_FALSE(side.open[0].nearlyClosed());
     EXPECT_NEAR(side.open[0].widestGap().width, 60, 1e-9);
     EXPECT_EQ(sectionsInOpenChains(regions(side.loops), side.open), std::vector<int>{0});
+
+    // Where a third line ends at an outline's corner the outline may stay
+    // open: then its chamber is never offered as if it stood alone.
+    const Outlines corner = outlines(readFile(dir + QStringLiteral("/corner.dxf")));
+    const std::vector<Region> cornerSections = regions(corner.loops);
+    const std::vector<int> cornerIn = sectionsInOpenChains(cornerSections, corner.open);
+    bool tubeClosed = false, chamberTold = false;
+    for (size_t i = 0; i < cornerSections.size(); ++i) {
+        const Region &r = cornerSections[i];
+        tubeClosed = tubeClosed || (r.bounds() == QRectF(100, 100, 60, 40) && std::abs(r.area() - 384) < 1e-6);
+        if (std::abs(r.area() - 2016) < 1e-6) {
+            EXPECT_GE(cornerIn[i], 0) << "the chamber offered as a section of its own";
+            chamberTold = cornerIn[i] >= 0;
+        }
+    }
+    EXPECT_TRUE(tubeClosed || chamberTold);
+    // A border of lines broken at the title block: the tube inside is offered whole.
+    const SectionChoices broken = sectionChoices(closedLoops(readFile(dir + QStringLiteral("/broken_border.dxf"))));
+    EXPECT_TRUE(std::any_of(broken.sections.begin(), broken.sections.end(), [](const SectionChoice &c) {
+        return c.region.bounds() == QRectF(100, 150, 60, 40) && c.region.holes.size() == 1 && std::abs(c.region.area() - 384) < 1e-6;
+    }));
 }
 
 // Gaps are bridged where an outline's two ends face each other alone: a
