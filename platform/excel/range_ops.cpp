@@ -254,7 +254,7 @@ void moveArrays(Worksheet *s, const QList<Area> &extents, const Shift &sh, bool 
         const bool partDeleted = !sh.insert && sh.first <= a2 && sh.last >= a1 && (sh.first > a1 || sh.last < a2);
         const bool cellsInside = sh.insert && !entire && sh.first > a1;
         if (!across || partDeleted || cellsInside)
-            throw VbError(1004, QStringLiteral("不能更改数组的某一部分。"));
+            refuseArrayPart();
         if (checkOnly)
             continue;
         formula::RefSpec r = formula::areaRef(x);
