@@ -455,6 +455,17 @@ QString refText(const RefSpec &r)
     return a + ':' + col(r.c2, r.absC2) + row(r.r2, r.absR2);
 }
 
+RefSpec areaRef(const Area &a)
+{
+    RefSpec r;
+    r.r1 = a.top;
+    r.c1 = a.left;
+    r.r2 = a.bottom;
+    r.c2 = a.right;
+    r.single = a.top == a.bottom && a.left == a.right;
+    return r;
+}
+
 QString rewriteReferences(const QString &formula, const std::function<bool(RefSpec &)> &fn)
 {
     QList<Token> toks;

@@ -16,6 +16,7 @@
 namespace fx::excel {
 class Worksheet;
 class Cell;
+struct Area;
 }
 
 namespace fx::excel::formula {
@@ -47,6 +48,9 @@ bool tokenize(const QString &formula, QList<Token> &out);
 
 // A reference as text without its sheet: "A1", "$B$2:C3", "A:C", "$3:$5".
 QString refText(const RefSpec &ref);
+// An area of cells as a relative reference without its sheet (A1, A1:B2),
+// to be moved as references are.
+RefSpec areaRef(const Area &area);
 // A sheet name as written before "!": quoted when needed.
 QString sheetPrefix(const QString &sheetName);
 // Whether a formula text may refer to the sheet: its name appears in it as

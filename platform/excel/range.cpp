@@ -96,18 +96,13 @@ QString Range::address(bool rowAbsolute, bool columnAbsolute, bool external) con
     Worksheet *s = sheetOrThrow();
     QStringList parts;
     for (const Area &a : m_areas) {
-        formula::RefSpec r;
-        r.r1 = a.top;
-        r.c1 = a.left;
-        r.r2 = a.bottom;
-        r.c2 = a.right;
+        formula::RefSpec r = formula::areaRef(a);
         r.absR1 = r.absR2 = rowAbsolute;
         r.absC1 = r.absC2 = columnAbsolute;
         r.wholeColumns = wholeColumns(a) && !wholeRows(a);
         r.wholeRows = wholeRows(a) && !wholeColumns(a);
         if (wholeRows(a) && wholeColumns(a))
             r.wholeRows = true;
-        r.single = a.top == a.bottom && a.left == a.right;
         parts << formula::refText(r);
     }
     QString out = parts.join(',');

@@ -205,23 +205,11 @@ void moveCells(Worksheet *s, const Shift &sh)
     }
 }
 
-// An area as a reference, for adjustRef.
-formula::RefSpec refOf(const Area &a)
-{
-    formula::RefSpec r;
-    r.r1 = a.top;
-    r.r2 = a.bottom;
-    r.c1 = a.left;
-    r.c2 = a.right;
-    r.single = a.top == a.bottom && a.left == a.right;
-    return r;
-}
-
 void moveMerges(Worksheet *s, const Shift &sh)
 {
     QList<Area> out;
     for (Area m : s->merges()) {
-        formula::RefSpec r = refOf(m);
+        formula::RefSpec r = formula::areaRef(m);
         int x1 = sh.rows ? m.left : m.top, x2 = sh.rows ? m.right : m.bottom;
         int a2 = sh.rows ? m.bottom : m.right;
         bool across = x1 >= sh.crossFirst && x2 <= sh.crossLast;
@@ -266,10 +254,10 @@ void moveArrays(Worksheet *s, const QList<Area> &extents, const Shift &sh, bool 
         const bool partDeleted = !sh.insert && sh.first <= a2 && sh.last >= a1 && (sh.first > a1 || sh.last < a2);
         const bool cellsInside = sh.insert && !entire && sh.first > a1;
         if (!across || partDeleted || cellsInside)
-            throw VbError(1004, QStringLiteral("不能更改数组的某一部分。"));
+            refuseArrayPart();
         if (checkOnly)
             continue;
-        formula::RefSpec r = refOf(x);
+        formula::RefSpec r = formula::areaRef(x);
         if (!adjustRef(r, sh))
             continue;                                   // deleted with its rows (columns)
         const Area moved{r.r1, r.c1, r.r2, r.c2};

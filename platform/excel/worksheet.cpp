@@ -585,7 +585,6 @@ bool within(const Area &a, const Area &outer)
     return a.top >= outer.top && a.bottom <= outer.bottom && a.left >= outer.left && a.right <= outer.right;
 }
 
-[[noreturn]] void refuseArrayPart() { throw VbError(1004, QStringLiteral("不能更改数组的某一部分。")); }
 
 // Whether the extent's first cell still holds its array formula.
 bool standing(const Worksheet *sheet, const Area &extent)
@@ -632,6 +631,11 @@ void releaseMembers(Worksheet *sheet, const Area &extent)
 }
 
 } // namespace
+
+void refuseArrayPart()
+{
+    throw VbError(1004, QStringLiteral("不能更改数组的某一部分。"));
+}
 
 const Area *Worksheet::arrayAreaOf(int row, int column) const
 {

@@ -32,6 +32,9 @@ class Shapes;
 // An array formula's extent of more cells than this keeps its other cells as
 // constants (they would fill the store), the extent only for the save.
 constexpr qint64 kMaxArrayMembers = 65536;
+// Refuses an edit that would change part of an array formula over several
+// cells: VbError 1004 "不能更改数组的某一部分。".
+[[noreturn]] void refuseArrayPart();
 
 struct RowData {
     std::vector<Cell> cells;           // ordered by column
@@ -166,10 +169,10 @@ public:
     const Area *arrayAreaOf(int row, int column) const;
     // The extents of the sheet's arrays over several cells.
     QList<Area> arrayExtents() const;
-    // The cells of `areas` are about to be written or cleared: refuses with
-    // VbError 1004 "不能更改数组的某一部分。" when that would change part of
-    // an array (one the areas meet without covering it whole); the arrays they
-    // cover whole are let go, their cells to be written as plain cells.
+    // The cells of `areas` are about to be written or cleared: refuses
+    // (refuseArrayPart) when that would change part of an array (one the
+    // areas meet without covering it whole); the arrays they cover whole are
+    // let go, their cells to be written as plain cells.
     void releaseArrays(const QList<Area> &areas);
     // Refuses (as above) when any array has a cell in `area`.
     void refuseArrayCells(const Area &area) const;

@@ -3104,12 +3104,7 @@ void rewriteSheetRanges(Worksheet *sheet, const std::function<bool(formula::RefS
                     kept << part;
                     continue;
                 }
-                formula::RefSpec r;
-                r.r1 = a.top;
-                r.c1 = a.left;
-                r.r2 = a.bottom;
-                r.c2 = a.right;
-                r.single = a.top == a.bottom && a.left == a.right;
+                formula::RefSpec r = formula::areaRef(a);
                 if (fn(r))
                     kept << areaText(r);
             }

@@ -71,7 +71,6 @@ struct ArrayEdits : ::testing::Test {
 };
 
 const QStringList kWhole = {"C3:C7 =B3:B7*2 3000", "E3:F7 =A3:B7*2 3036"};
-const char *kRefused = "refused";
 
 TEST_F(ArrayEdits, ArraysMoveGrowGoWholeOrRefuseAnEditOfPartOfThem)
 {

@@ -421,13 +421,19 @@ for r, (count, width) in enumerate([(3, 900), (None, 750), (7, 1200), (0, 640), 
 for cell, f in {"E1": "=SUMPRODUCT((A:A>3)*B:B)", "E2": "=SUMPRODUCT((A:A=0)*1)", "E3": "=SUMPRODUCT((A:A=\"\")*1)",
                 "E4": "=SUMPRODUCT(--(A:A<5))", "E5": "=SUMPRODUCT((C:C<>\"LC1\")*1)", "E6": "=SUMPRODUCT(A:A,B:B)",
                 "E7": "=SUMPRODUCT((A:A>3)*(B:B>900))", "E8": "=SUMPRODUCT((A1:C1000000>0)*1)",
-                "E9": "=SUMPRODUCT((A:B=\"\")*1)"}.items():
+                "E9": "=SUMPRODUCT((A:B=\"\")*1)",
+                # Unions of whole columns where ranges are taken whole.
+                "E10": "=LARGE((A:A,B:B),2)", "E11": "=COUNT((A:A,B:B))", "E12": "=RANK(1100,(A:A,B:B))",
+                "E13": "=INDEX((A:A,B:B),4,1,2)"}.items():
     ws[cell] = f
 arrays = {"F1": "=SUM((A:A=\"\")*1)", "F2": "=SUM(IF(A:A>3,B:B))", "F3": "=MAX(IF(A:A=3,B:B))",
           "F4": "=MIN(IF(A:A=\"\",0,A:A))", "F5": "=COUNT(IF(A:A=0,1))", "F6": "=MATCH(1,(A:A=7)*1,0)",
           "F7": "=AVERAGE(IF(A:A>3,B:B))", "F8": "=SUM(LEN(C:C))", "F9": "=SUMPRODUCT((A:A>3)*ROW(A:A))",
           "F10": "=INDEX(B:B,MATCH(1,(A:A=5)*(C:C=\"LC1\"),0))",
-          "F12": "=MATCH(1,(A:A>100)*1,0)", "F13": "=SUM((A:A<>\"\")*(B:B<>\"\"))", "F14": "=MAX((A:A=\"\")*ROW(A:A))"}
+          "F12": "=MATCH(1,(A:A>100)*1,0)", "F13": "=SUM((A:A<>\"\")*(B:B<>\"\"))", "F14": "=MAX((A:A=\"\")*ROW(A:A))",
+          # A union taken whole in an array formula, and one where values are met element by element.
+          "F15": "=SUM(LARGE((A:A,B:B),{1,2,3}))", "F16": "=SUM(IF((A:A,B:B)>3,1))",
+          "F17": "=SUM(LARGE(IF(A:A>3,B:B),{1,2}))"}
 for cell, f in arrays.items():
     ws[cell] = f
     ws.formula_attributes[cell] = {"t": "array", "ref": cell}
@@ -435,8 +441,9 @@ for cell, f in arrays.items():
 
 TEST_F(FormulaInputs, WholeColumnsAreEvaluatedOverTheRowsTheSheetUsesAsLibreOfficeCountsThem)
 {
-    const QStringList cells = {"E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9", "F1", "F2", "F3", "F4", "F5",
-                               "F6", "F7", "F8", "F9", "F10", "F12", "F13", "F14"};
+    const QStringList cells = {"E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9", "E10", "E11", "E12", "E13", "F1",
+                               "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F12", "F13", "F14", "F15",
+                               "F16", "F17"};
     const QString computed = tmp.filePath("whole-columns.xlsx");
     writeComputedBook(computed, QString::fromUtf8(kWholeColumnBook));
     const QStringList stored = libreOfficeValues(computed, cells, "asis");
@@ -448,6 +455,9 @@ TEST_F(FormulaInputs, WholeColumnsAreEvaluatedOverTheRowsTheSheetUsesAsLibreOffi
     EXPECT_EQ(stored[0], "#VALUE!");
     EXPECT_EQ(stored[2], QString::number(1048576 - 9));
     EXPECT_EQ(stored[cells.indexOf("F1")], QString::number(1048576 - 9));
+    // The counts and widths together: 1500, 1200 and 1100 the largest.
+    EXPECT_EQ(stored[cells.indexOf("E10")], "1200");
+    EXPECT_EQ(stored[cells.indexOf("F15")], "3800");
 
     Workbook *book = app.workbooks()->open(computed);
     Worksheet *s = book->sheet(QStringLiteral("S"));
