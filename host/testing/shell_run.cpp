@@ -18,14 +18,27 @@ namespace fx::shelltest {
 
 namespace {
 
-void limitFileSize(qint64 limit)
+void limitOwnFileSize(qint64 limit)
 {
-    ::signal(SIGXFSZ, SIG_IGN);
     const struct rlimit rl = {rlim_t(limit), rlim_t(limit)};
     ::setrlimit(RLIMIT_FSIZE, &rl);
 }
 
 } // namespace
+
+void limitFileSize(QProcess &process, qint64 limit)
+{
+    process.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        limitOwnFileSize(limit);
+    });
+}
+
+bool lowerFileSizeLimit(qint64 pid, qint64 limit)
+{
+    const struct rlimit rl = {rlim_t(limit), rlim_t(limit)};
+    return ::prlimit(pid_t(pid), RLIMIT_FSIZE, &rl, nullptr) == 0;
+}
 
 ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body)
 {
@@ -38,7 +51,8 @@ ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body
         return r;
     if (pid == 0) {
         ::close(fds[0]);
-        limitFileSize(limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+        limitOwnFileSize(limit);
         QByteArray text;
         try {
             text = body().toUtf8();
@@ -100,7 +114,7 @@ void startShell(QProcess &p, const QString &scriptPath, const QString &script, c
     env.insert(QStringLiteral("XDG_DATA_HOME"), settings + QStringLiteral("/data"));
     p.setProcessEnvironment(env);
     if (fileSizeLimit > 0)
-        p.setChildProcessModifier([fileSizeLimit] { limitFileSize(fileSizeLimit); });
+        limitFileSize(p, fileSizeLimit);
     p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), args);
 }
 

@@ -1692,7 +1692,8 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
         boxes.reserve(group.size());
         for (size_t a : group)
             boxes.push_back(nodes[outers[a]].box);
-        meetingPairs(boxes, tolerance, [&](size_t ga, size_t gb) {
+        // group by name: clang before 16 cannot capture a structured binding.
+        meetingPairs(boxes, tolerance, [&, &group = group](size_t ga, size_t gb) {
             const size_t a = group[std::min(ga, gb)], b = group[std::max(ga, gb)];
             if (find(outers[a]) == find(outers[b]))
                 return budget < 0;
