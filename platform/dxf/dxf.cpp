@@ -584,6 +584,11 @@ public:
                 continue;
             if (placement) {
                 place(e, *placement);
+                // Scales multiplied through nested blocks can leave the range of numbers.
+                const bool finite = std::isfinite(e.cx) && std::isfinite(e.cy) && std::isfinite(e.radius) && std::isfinite(e.height) &&
+                    std::all_of(e.vertices.begin(), e.vertices.end(), [](const Vertex &v) { return std::isfinite(v.x) && std::isfinite(v.y); });
+                if (!finite)
+                    fail(QStringLiteral("DXF 文件中块参照的比例或位置过大,放置后的坐标超出数值范围,不能读取。"));
                 // Entities on layer 0 take the layer of the reference.
                 if (e.layer == QLatin1String("0") && !insertLayer.isEmpty())
                     e.layer = insertLayer;

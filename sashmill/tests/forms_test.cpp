@@ -1824,6 +1824,13 @@ for name, draw in cases.items():
     doc = new()
     draw(doc.modelspace())
     doc.saveas("%s/%s.dxf" % (folder, name))
+# The tube arrayed 100 × 100 times in a block, that block 100 × 100 times.
+doc = new()
+grid = {"column_count": 100, "row_count": 100, "column_spacing": 100, "row_spacing": 100}
+doc.blocks.new("ROW").add_blockref("方管60x40x2", (0, 0), dxfattribs=grid)
+doc.blocks.new("FIELD").add_blockref("ROW", (0, 0), dxfattribs=dict(grid, column_spacing=10000, row_spacing=10000))
+doc.modelspace().add_blockref("FIELD", (0, 0))
+doc.saveas(folder + "/arrays.dxf")
 )PY"), {dir});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
@@ -1874,6 +1881,17 @@ for name, draw in cases.items():
         EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
         EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
     }
+
+    // 10⁸ tubes from a file of a few kilobytes: refused before they are
+    // placed, the form as it was. Entities placed, the references counted:
+    // 1 + 10⁴ × (1 + 10⁴ × (1 + 2)).
+    s.ui.clearTranscript();
+    measureOnMemberForm(dir + QStringLiteral("/arrays.dxf"));
+    const QStringList boxes = s.ui.transcript().filter(QStringLiteral("msgbox"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("msgbox 系统提示 | 图形文件读取失败:图形中的块参照共放置 300010001 个图元,多于可以读入的 100000 个")))
+        << boxes[0].toStdString();
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
 }
 
 // Entities the reader passes over that may bound an outline: the tube with

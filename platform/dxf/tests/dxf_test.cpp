@@ -1375,6 +1375,11 @@ TEST(DxfReader, BlockLimitsAndEntitiesPassedOver)
         EXPECT_TRUE(refusal("0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nS\n0\nENDSEC\n")
                         .contains(QStringLiteral("插入了它自身")))
             << blocks.toStdString();
+    // Scales multiplied through nested blocks beyond the range of numbers.
+    EXPECT_TRUE(refusal("0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nL\n0\nLINE\n11\n1\n0\nENDBLK\n"
+                        "0\nBLOCK\n2\nM\n0\nINSERT\n2\nL\n41\n1e200\n42\n1e200\n0\nENDBLK\n0\nENDSEC\n"
+                        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nM\n41\n1e200\n42\n1e200\n0\nENDSEC\n")
+                    .contains(QStringLiteral("超出数值范围")));
     // Blocks nested 100 deep are read, 101 deep refused.
     auto chain = [](int depth) {
         QByteArray b = "0\nSECTION\n2\nBLOCKS\n";
