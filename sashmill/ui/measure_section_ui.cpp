@@ -285,6 +285,9 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
         }
     if (!warnings.isEmpty())
         layout->addWidget(noteLabel(this, QStringLiteral("Label2"), warnings.join(QLatin1Char('\n')), QColor(190, 0, 0)));
+    // Entities not read that may bound an outline: the profile may be one of them.
+    if (const QString skipped = PassedOverNote(notes.passedOver); !skipped.isEmpty())
+        layout->addWidget(noteLabel(this, QStringLiteral("Label6"), skipped, QColor(190, 0, 0)));
     m_preview = new SectionPreview(drawing, sections, this);
     m_preview->setBorderReadings(bordered);
     m_preview->setOpenings(std::move(openings));
@@ -409,6 +412,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
             QString text = QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。");
             if (const QString open = OpenChainsNote(lines.open); !open.isEmpty())
                 text += QLatin1Char('\n') + open;
+            if (const QString skipped = PassedOverNote(drawing.passedOver); !skipped.isEmpty())
+                text += QLatin1Char('\n') + skipped;
             warn(text);
             return false;
         }
@@ -437,14 +442,16 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     }
     // One section alone is measured at once, unless the user must see
     // something first: outlines drawn over each other, the section lying
-    // inside a line left open (the chamber of an outline not closed), or an
-    // outline left open by a gap (what it encloses is not what was drawn).
+    // inside a line left open (the chamber of an outline not closed), an
+    // outline left open by a gap (what it encloses is not what was drawn), or
+    // entities not read that may draw the profile (a hatch, a spline …).
     size_t index = 0;
     const bool insideOpen = std::any_of(inOpen.begin(), inOpen.end(), [](int k) { return k >= 0; });
     const bool nearlyClosed = std::any_of(lines.open.begin(), lines.open.end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); });
-    const bool picked = sections.size() > 1 || !overlaps.empty() || insideOpen || nearlyClosed;
+    const bool passedOver = !drawing.passedOver.empty();
+    const bool picked = sections.size() > 1 || !overlaps.empty() || insideOpen || nearlyClosed || passedOver;
     if (picked) {
-        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen};
+        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen, drawing.passedOver};
         PickSectionDialog dlg(drawing, sections, form, notes);
         if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
             return false;
@@ -493,7 +500,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         t.next->setEnabled(true);
 
     // What the user should know about how the drawing was read.
-    const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open);
+    const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open,
+                                         drawing.passedOver);
     if (!notice.isEmpty())
         fx::ui().messageBox(notice, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
     if (measured) {

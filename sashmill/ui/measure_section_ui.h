@@ -111,6 +111,9 @@ struct PickNotes {
     // sections inside one in red and in the list.
     const std::vector<fx::dxf::OpenChain> *open = nullptr;
     std::vector<int> inOpen;
+    // Entities passed over that may bound an outline (fx::dxf::Drawing::passedOver),
+    // named under the prompt.
+    std::vector<fx::dxf::PassedOver> passedOver;
 };
 
 // "选择截面": the drawing with its sections; OK once one is chosen, by a
