@@ -38,6 +38,13 @@ HandOverMark handOverMark(Connection &c);
 // Raises the generation and records the source; run inside the transaction
 // that replaces the tables. Returns the new generation.
 qint64 markHandOverReplaced(Connection &c, const QString &source);
+// Raises the generation after this process changed the tables' content (an
+// edit, not a replacement), so that every other program that holds the
+// content as it was finds its view out of date, and moves this process's
+// holder row to the new generation. The source tells who changed it and how
+// ("进程 1234“删除数据”之后"). Run inside the transaction that wrote the
+// tables. Returns the new generation.
+qint64 markHandOverWritten(Connection &c, const QString &command);
 // Records the content's source without a new generation (the content was
 // saved under a new name).
 void setHandOverSource(Connection &c, qint64 generation, const QString &source);
