@@ -6,7 +6,7 @@
 // another job's rows under its own file's name, the database keeps a mark:
 //
 // - HandOver: one row, the generation of the tables' content (raised by each
-//   program that replaces them, in the transaction that replaces them) and
+//   program that replaces or changes them, in the transaction that does) and
 //   what that content came from ("文件“/jobs/a.xdt”", "报价数据导出 …").
 // - HandOverHolder: one row a running workspace that has the tables' content
 //   loaded: its process (id and start time, so a reused id is not taken for

@@ -226,6 +226,11 @@ TEST_F(MainWindow, SaveAsksForANameWhenNoFileIsCurrentAndSaveAsAlways)
     EXPECT_EQ(s.ui.transcript(), (QStringList{QStringLiteral("save-file 另存为 -> <cancel>"),
                                               QStringLiteral("msgbox 系统提示 | 请输入要另存的文件名后重试! -> OK")}));
     EXPECT_EQ(shared().XdtFileName, old);
+    // Saved as another file, that file is the current one and the caption names it.
+    s.ui.answer(path(QStringLiteral("other")));
+    form->SaveasFile();
+    EXPECT_EQ(shared().XdtFileName, path(QStringLiteral("other.xdt")));
+    EXPECT_EQ(data->windowTitle(), QStringLiteral("报价原始数据编辑-") + path(QStringLiteral("other.xdt")));
 
     // A text holding the separator: the save is refused and reported.
     conn.execute(QStringLiteral("INSERT INTO BlTemp VALUES (1,'5|6',1)"));
