@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <exception>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +27,8 @@ void limitFileSize(qint64 limit)
     ::setrlimit(RLIMIT_FSIZE, &rl);
 }
 
-} // namespace
-
-ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body)
+// Runs the body in a forked child after `prepare` (see runWithFileSizeLimit).
+ChildRun runInChild(const std::function<void()> &prepare, const std::function<QString()> &body)
 {
     int fds[2];
     ChildRun r;
@@ -38,7 +39,7 @@ ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body
         return r;
     if (pid == 0) {
         ::close(fds[0]);
-        limitFileSize(limit);
+        prepare();
         QByteArray text;
         try {
             text = body().toUtf8();
@@ -76,6 +77,41 @@ ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.text = QString::fromUtf8(text);
     return r;
+}
+
+constexpr uid_t kOrdinaryUser = 65534;
+
+void becomeOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 || ::setuid(kOrdinaryUser) != 0)
+        ::_exit(111);
+}
+
+} // namespace
+
+ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body)
+{
+    return runInChild([limit] { limitFileSize(limit); }, body);
+}
+
+ChildRun runAsOrdinaryUser(const std::function<QString()> &body) { return runInChild(becomeOrdinaryUser, body); }
+
+void startAsOrdinaryUser(QProcess &process) { process.setChildProcessModifier(becomeOrdinaryUser); }
+
+bool giveToOrdinaryUser(const QString &path)
+{
+    if (::geteuid() != 0)
+        return true;
+    bool ok = ::lchown(QFile::encodeName(path).constData(), kOrdinaryUser, kOrdinaryUser) == 0;
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ok = ::lchown(QFile::encodeName(it.next()).constData(), kOrdinaryUser, kOrdinaryUser) == 0 && ok;
+    }
+    return ok;
 }
 
 namespace {

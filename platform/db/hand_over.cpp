@@ -66,6 +66,15 @@ qint64 markHandOverReplaced(Connection &c, const QString &source)
     return handOverMark(c).generation;
 }
 
+qint64 markHandOverWritten(Connection &c, const QString &command)
+{
+    const qint64 generation =
+        markHandOverReplaced(c, QStringLiteral("进程 %1“%2”之后").arg(ownPid()).arg(command));
+    c.execute(QStringLiteral("UPDATE HandOverHolder SET 代次 = ? WHERE 进程 = ? AND 电脑 = ?"),
+              {generation, ownPid(), host()});
+    return generation;
+}
+
 void setHandOverSource(Connection &c, qint64 generation, const QString &source)
 {
     c.execute(QStringLiteral("UPDATE HandOver SET 来源 = ? WHERE 代次 = ?"), {source, generation});

@@ -185,7 +185,7 @@ TEST_F(MainWindow, SaveOnAFullDiskKeepsTheJobFileAndSaysSo)
     EXPECT_EQ(readBytes(QStringLiteral("job.xdt")), old);
 }
 
-TEST_F(MainWindow, SaveAsksForANameOnlyWhenNoFileIsCurrent)
+TEST_F(MainWindow, SaveAsksForANameWhenNoFileIsCurrentAndSaveAsAlways)
 {
     writeSettings();
     start();
@@ -218,10 +218,19 @@ TEST_F(MainWindow, SaveAsksForANameOnlyWhenNoFileIsCurrent)
     EXPECT_EQ(shared().XdtFileName, old);
     EXPECT_TRUE(readBytes(QStringLiteral("old.xdt")).isEmpty());
     EXPECT_EQ(data->windowTitle(), QStringLiteral("报价原始数据编辑-") + old);
-    // Save as with a current file writes there without a dialog.
+    // Save as with a current file asks a name all the same; cancelled, it
+    // writes nothing and the file stays the current one.
     s.ui.clearTranscript();
+    s.ui.answerCancel();
     form->SaveasFile();
-    EXPECT_EQ(s.ui.transcript(), QStringList{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")});
+    EXPECT_EQ(s.ui.transcript(), (QStringList{QStringLiteral("save-file 另存为 -> <cancel>"),
+                                              QStringLiteral("msgbox 系统提示 | 请输入要另存的文件名后重试! -> OK")}));
+    EXPECT_EQ(shared().XdtFileName, old);
+    // Saved as another file, that file is the current one and the caption names it.
+    s.ui.answer(path(QStringLiteral("other")));
+    form->SaveasFile();
+    EXPECT_EQ(shared().XdtFileName, path(QStringLiteral("other.xdt")));
+    EXPECT_EQ(data->windowTitle(), QStringLiteral("报价原始数据编辑-") + path(QStringLiteral("other.xdt")));
 
     // A text holding the separator: the save is refused and reported.
     conn.execute(QStringLiteral("INSERT INTO BlTemp VALUES (1,'5|6',1)"));
