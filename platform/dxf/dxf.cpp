@@ -1718,9 +1718,16 @@ struct Built {
 std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_t> &members, const std::vector<int> &depth,
                             double tolerance, long long &budget, const Progress &progress)
 {
+    // The joining of one large set runs ahead of the count of outlines: what
+    // is told never goes back.
+    double reached = 0;
+    auto report = [&](double done) {
+        reached = std::max(reached, done);
+        progress(reached);
+    };
     auto tell = [&](size_t k, size_t n, double from, double to) {
         if (progress && k % 8192 == 0)
-            progress(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
+            report(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
     };
     for (size_t k = 0; k < members.size(); ++k) {
         tell(k, members.size(), 0, 0.2);
@@ -1761,7 +1768,7 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
         size_t pairs = 0;
         meetingPairs(boxes, tolerance, [&](size_t ga, size_t gb) {
             if (progress && ++pairs % 4096 == 0)
-                progress(0.2 + 0.3 * double(looked) / double(outers.size()));
+                report(0.2 + 0.3 * double(looked) / double(outers.size()));
             const size_t a = group[std::min(ga, gb)], b = group[std::max(ga, gb)];
             if (find(outers[a]) == find(outers[b]))
                 return budget < 0;
@@ -1798,7 +1805,7 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
             const double at = double(k), n = double(outers.size());
             std::vector<Loop> joinedLoops = joinOutlines(parts, tolerance, budget, [&](double done) {
                 if (progress)
-                    progress(0.5 + 0.3 * (at + done * double(parts.size())) / n);
+                    report(0.5 + 0.3 * (at + done * double(parts.size())) / n);
             });
             if (budget < 0)
                 tooMuchJoining();
@@ -1837,7 +1844,7 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
     for (const auto &c : corner)
         sorted.push_back(std::move(out[c.second]));
     if (progress)
-        progress(1);
+        report(1);
     return sorted;
 }
 

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -259,7 +260,6 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     notesArea->setObjectName(QStringLiteral("Notes"));
     notesArea->setFrameShape(QFrame::NoFrame);
     notesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    notesArea->setWidgetResizable(true);
     auto *notesBox = new QWidget(notesArea);
     auto *notesLayout = new QVBoxLayout(notesBox);
     notesLayout->setContentsMargins(0, 0, 0, 0);
@@ -319,8 +319,9 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     }
     warnings << firstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线内。").arg(more); });
     warnings << firstLines(holding, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面上也有未闭合的线。").arg(more); });
+    // The warnings come first: where the notes scroll, they are the ones seen.
     if (!warnings.isEmpty())
-        notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label2"), warnings.join(QLatin1Char('\n')), QColor(190, 0, 0)));
+        notesLayout->insertWidget(0, noteLabel(notesBox, QStringLiteral("Label2"), warnings.join(QLatin1Char('\n')), QColor(190, 0, 0)));
     m_preview = new SectionPreview(drawing, sections, this);
     m_preview->setBorderReadings(bordered);
     m_preview->setOpenings(std::move(openings));
@@ -361,10 +362,18 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     } else {
         notesArea->setFixedHeight(0);
         const int rest = sizeHint().height();
-        const int needed = notesLayout->totalHeightForWidth(m_preview->width());
         const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-        const int room = (screen ? screen->availableGeometry().height() : 768) - rest - 48; // 48: the title bar and frame
-        notesArea->setFixedHeight(std::max(std::min(needed, room), 3 * fontMetrics().lineSpacing()));
+        const int room = std::max((screen ? screen->availableGeometry().height() : 768) - rest - 48, // 48: the title bar and frame
+                                  3 * fontMetrics().lineSpacing());
+        int width = m_preview->width();
+        int needed = notesLayout->totalHeightForWidth(width);
+        if (needed > room) { // beside a scroll bar
+            notesArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            width -= notesArea->verticalScrollBar()->sizeHint().width();
+            needed = notesLayout->totalHeightForWidth(width);
+        }
+        notesBox->setFixedSize(width, needed);
+        notesArea->setFixedHeight(std::min(needed, room));
     }
     setFixedSize(sizeHint());
 

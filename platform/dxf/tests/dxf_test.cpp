@@ -1222,6 +1222,58 @@ doc.saveas(path)
     EXPECT_FALSE(rs[2].contains(430, 30)); // the ring's hole
 }
 
+// Ten thousand unit squares side by side (one left out: a hole) join into
+// one section, each set of outlines tried once: with a rectangle over the
+// corner square sharing an edge with its neighbour above, the set does not
+// join cleanly and every outline stays a section of its own (trying the set
+// again for each of them took minutes). The joining reports its progress
+// all along and a report that throws ends it. Two outlines of 8,000
+// corners each side by side would take more comparisons than the reader
+// allows: refused with a message.
+TEST(DxfSection, ManyOutlinesSideBySideJoinOnceWithinTheBudget)
+{
+    auto square = [](double x0, double y0, double x1, double y1) {
+        return Loop{{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}};
+    };
+    std::vector<Loop> grid;
+    for (int i = 0; i < 100 * 100; ++i)
+        if (i != 50 * 100 + 50)
+            grid.push_back(square(i % 100, i / 100, i % 100 + 1, i / 100 + 1));
+    std::vector<double> reports;
+    const std::vector<Region> joined = regions(grid, -1, [&](double done) { reports.push_back(done); });
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].bounds(), QRectF(0, 0, 100, 100));
+    ASSERT_EQ(joined[0].holes.size(), 1u);
+    EXPECT_EQ(joined[0].holes[0].bounds(), QRectF(50, 50, 1, 1));
+    EXPECT_NEAR(joined[0].area(), 9999, 1e-9);
+    // Nesting and grouping report a few times; the joining of the 40,000
+    // edges every thousand or so.
+    EXPECT_GE(reports.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    struct Stop {};
+    size_t calls = 0;
+    EXPECT_THROW(regions(grid, -1, [&](double) { if (++calls == 50) throw Stop{}; }), Stop);
+
+    std::vector<Loop> over = grid;
+    over.push_back(square(-1, 0, 0.5, 1));
+    EXPECT_EQ(regions(over).size(), grid.size() + 1);
+
+    // Both counter-clockwise, sharing the edge from (0, 0) to (100, 0).
+    Loop below{{{0, 0, 0}}}, above{{{100, 0, 0}}};
+    for (int k = 0; k <= 8000; ++k) {
+        below.vertices.push_back({k / 80.0, -1.0 - (k % 2), 0});
+        above.vertices.push_back({100.0 - k / 80.0, 1.0 + (k % 2), 0});
+    }
+    below.vertices.push_back({100, 0, 0});
+    above.vertices.push_back({0, 0, 0});
+    try {
+        regions({below, above});
+        ADD_FAILURE() << "two outlines of 8,000 corners side by side were joined";
+    } catch (const DxfError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("图形中并排相接的轮廓太多"))) << e.what();
+    }
+}
+
 // $INSUNITS: the unit's size and name, and a drawing taken into millimetres.
 TEST(DxfReader, UnitsOfTheHeader)
 {
