@@ -148,7 +148,7 @@ void measureDrawing(benchmark::State &state, const QByteArray &bytes)
                 std::vector<Region> rs;
                 for (const SectionChoice &c : choices.sections)
                     rs.push_back(c.region);
-                state.counters["overlaps"] = double(overlappingSections(rs).size());
+                benchmark::DoNotOptimize(overlappingSections(rs).size());
                 benchmark::DoNotOptimize(sectionsInOpenChains(rs, o.open).size());
             }
         } catch (const DxfError &) {
@@ -191,30 +191,6 @@ QByteArray closedOutlines(int kind)
     return out + "0\nENDSEC\n0\nEOF\n";
 }
 
-// Closed outlines sharing edges: kind 0 a grid of n × n unit squares side by
-// side (each edge shared with a neighbour), kind 1 n strips 2000 × 1 crossing
-// each other, half of them across and half up (every strip across crosses
-// every strip up).
-QByteArray sharedEdges(int kind, int n)
-{
-    QByteArray out("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n");
-    auto square = [&](double x0, double y0, double x1, double y1) {
-        out += "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n";
-        for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
-            out += "10\n" + QByteArray::number(x) + "\n20\n" + QByteArray::number(y) + "\n";
-    };
-    if (kind == 0) {
-        for (int i = 0; i < n * n; ++i)
-            square(i % n, i / n, i % n + 1, i / n + 1);
-    } else {
-        for (int i = 0; i < n / 2; ++i) {
-            square(0, 2 * i + 0.5, n, 2 * i + 1.5);
-            square(2 * i + 0.5, 0, 2 * i + 1.5, n);
-        }
-    }
-    return out + "0\nENDSEC\n0\nEOF\n";
-}
-
 } // namespace
 
 // Inserting a polyline of 10,000 or 100,000 random vertices crossing each other.
@@ -231,15 +207,6 @@ BENCHMARK(BM_MeasureExplodedHatch)->Unit(benchmark::kMillisecond);
 // refuses more than 2000 sections).
 static void BM_MeasureClosedOutlines(benchmark::State &state) { measureDrawing(state, closedOutlines(int(state.range(0)))); }
 BENCHMARK(BM_MeasureClosedOutlines)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// 型材计算 on outlines sharing edges: 10,000 unit squares side by side
-// (K = 0, one section when joined), 2,000 strips crossing (K = 1, a million
-// overlapping pairs).
-static void BM_MeasureSharedEdges(benchmark::State &state)
-{
-    measureDrawing(state, state.range(0) == 0 ? sharedEdges(0, 100) : sharedEdges(1, 2000));
-}
-BENCHMARK(BM_MeasureSharedEdges)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_InsertNearLimitDrawing(benchmark::State &state)
 {
