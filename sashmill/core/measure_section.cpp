@@ -185,7 +185,20 @@ OverlapTexts DescribeOverlaps(const std::vector<std::pair<int, int>> &overlaps, 
     return t;
 }
 
-QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut)
+QString PassedOverNote(const std::vector<fx::dxf::PassedOver> &passedOver)
+{
+    if (passedOver.empty())
+        return {};
+    QStringList kinds;
+    for (const fx::dxf::PassedOver &p : passedOver)
+        kinds << QStringLiteral("%1 %2 个").arg(p.kind).arg(p.count);
+    return QStringLiteral("图中有未读入的图元:%1。用它们画的轮廓不在读出的截面中;型材的轮廓若是这样画的,"
+                          "请在绘图程序中把它转成多段线后再量取。")
+        .arg(kinds.join(QStringLiteral("、")));
+}
+
+QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut,
+                      const std::vector<fx::dxf::PassedOver> &passedOver)
 {
     QStringList lines;
     const double millimetres = fx::dxf::millimetresPerUnit(insUnits);
@@ -206,6 +219,8 @@ QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::v
     }
     if (const QString open = OpenChainsNote(leftOut); !open.isEmpty())
         lines << open;
+    if (const QString skipped = PassedOverNote(passedOver); !skipped.isEmpty())
+        lines << skipped;
     return lines.join(QLatin1Char('\n'));
 }
 

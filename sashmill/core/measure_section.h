@@ -57,7 +57,16 @@ QString UnitNote(int insUnits);
 // unit, whose outlines closed by themselves.
 // leftOut: the lines left open, named as OpenChainsNote does (when the pick
 // dialog did not name them already).
-QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut = {});
+// passedOver: the entities the reader passed over that may bound an outline
+// (PassedOverNote).
+QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut = {},
+                      const std::vector<fx::dxf::PassedOver> &passedOver = {});
+
+// The entities of the drawing that were not read although they may bound an
+// outline (hatches, splines, ellipses …: fx::dxf::Drawing::passedOver), each
+// kind with its count, and that an outline drawn with them is in no section.
+// Empty when there are none.
+QString PassedOverNote(const std::vector<fx::dxf::PassedOver> &passedOver);
 
 // The lines left out of the sections because they do not close: how many,
 // and of those that nearly close (fx::dxf::OpenChain::nearlyClosed) the

@@ -347,6 +347,10 @@ TEST_F(FormsTest, RefusedInputsDisableTheNextStepOfAnEarlierRun)
         {"TextBox5", "1,5", "玻璃分格高“1,5”不是数字,请重新输入!"},
         {"TextBox2", "abc", "体型系数“abc”不是数字,请重新输入!"},
         {"TextBox1", "", "基本风压不能为空,请重新输入!"},
+        // A wind load of 0 would pass every check.
+        {"TextBox1", "0", "基本风压不能为0,请重新输入!"},
+        {"TextBox2", "0", "体型系数不能为0,请重新输入!"},
+        {"TextBox2", "-0.00", "体型系数不能为0,请重新输入!"},
         {"TextBox3", "15m", "计算处标高“15m”不是数字,请重新输入!"},
         {"TextBox3", "0", "计算处标高必须大于0,请重新输入!"},
         {"ComboBox6", "-4", "外片厚度必须大于0,请重新输入!"},
@@ -1769,8 +1773,9 @@ doc.saveas(sys.argv[1])
                                   QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁)"),
                                   QStringLiteral("截面 3  60×40  面积 384  (按 420×297 为单线图框)"),
                                   QStringLiteral("截面 4  180×56  面积 10080  (按 420×297 为单线图框)")}));
-    // Three divider lines, and three lines of each dimension.
-    EXPECT_EQ(openLines, QStringLiteral("图中有 9 条未闭合的线未计入截面。"));
+    // Three divider lines, and of each dimension three lines and two ticks
+    // (placed as blocks).
+    EXPECT_EQ(openLines, QStringLiteral("图中有 13 条未闭合的线未计入截面。"));
     EXPECT_EQ(chamberClick, QStringLiteral("已选截面 2: 56×36  面积 2016  (按 420×297 为型材外壁)\n"
                                            "单击处在截面 3(60×40)的孔内,选中的是孔里的截面 2;要计算截面 3,请单击它的壁或在列表中选择。"));
     EXPECT_EQ(wallClick, QStringLiteral("已选截面 3: 60×40  面积 384  (按 420×297 为单线图框)"));
@@ -1786,6 +1791,187 @@ doc.saveas(sys.argv[1])
     EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/5.114"))) << all.toStdString();
     EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
     EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+}
+
+// The 60 × 40 × 2 tube placed as a block, through "型材计算" → "杆件校核" →
+// "结果输出": alone, in a 420 × 297 sheet with a title block in its corner,
+// drawn at half size and scaled 2, drawn standing and turned 90°, mirrored,
+// inside another block, and arrayed in two columns. Each gives the tube's
+// figures and fails it; by hand (as for the tube drawn in a sheet above):
+// A 3.84 cm², Ix 10.227 cm⁴, Wx = 102272 / 20 / 1000 = 5.114 cm³; Wk 1.704,
+// Hsk 1.5 m, Wsk 1.2 and 0.6 m: Mw = 0.226 + 0.136 = 0.362 kN·m, σ = 1.4 ×
+// 0.362 × 10³ / 5.114 = 99.101 > 85.4. (The block was passed over: alone the
+// drawing was refused, in the sheet the sheet was certified, σ=0.113.)
+TEST_F(FormsTest, AProfilePlacedAsABlockIsMeasuredAndChecked)
+{
+    const QString dir = path(QStringLiteral("blocks"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+folder = sys.argv[1]
+def rect(space, x0, y0, x1, y1):
+    space.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+def new():
+    doc = ezdxf.new("R2000", units=4)
+    tube = doc.blocks.new("方管60x40x2")
+    rect(tube, 0, 0, 60, 40); rect(tube, 2, 2, 58, 38)
+    half = doc.blocks.new("HALF")
+    rect(half, 0, 0, 30, 20); rect(half, 1, 1, 29, 19)
+    standing = doc.blocks.new("STANDING")
+    rect(standing, 0, 0, 40, 60); rect(standing, 2, 2, 38, 58)
+    doc.blocks.new("PROFILE").add_blockref("方管60x40x2", (10, 10))
+    return doc
+def sheet(msp):
+    rect(msp, 0, 0, 420, 297)
+    rect(msp, 240, 0, 420, 56)
+    msp.add_line((240, 18), (420, 18)); msp.add_line((240, 37), (420, 37)); msp.add_line((290, 0), (290, 56))
+    msp.add_text("设计", dxfattribs={"height": 3.5}).set_placement((245, 5))
+    msp.add_text("方管 60x40x2", dxfattribs={"height": 5}).set_placement((300, 42))
+cases = {
+    "alone": lambda msp: msp.add_blockref("方管60x40x2", (100, 100)),
+    "sheet": lambda msp: (sheet(msp), msp.add_blockref("方管60x40x2", (100, 100))),
+    "scaled": lambda msp: msp.add_blockref("HALF", (100, 100), dxfattribs={"xscale": 2, "yscale": 2}),
+    "turned": lambda msp: msp.add_blockref("STANDING", (200, 100), dxfattribs={"rotation": 90}),
+    "mirrored": lambda msp: msp.add_blockref("方管60x40x2", (160, 100), dxfattribs={"xscale": -1}),
+    "nested": lambda msp: msp.add_blockref("PROFILE", (90, 90)),
+    "arrayed": lambda msp: msp.add_blockref("方管60x40x2", (100, 100), dxfattribs={"column_count": 2, "column_spacing": 100}),
+}
+for name, draw in cases.items():
+    doc = new()
+    draw(doc.modelspace())
+    doc.saveas("%s/%s.dxf" % (folder, name))
+# The tube arrayed 100 × 100 times in a block, that block 100 × 100 times.
+doc = new()
+grid = {"column_count": 100, "row_count": 100, "column_spacing": 100, "row_spacing": 100}
+doc.blocks.new("ROW").add_blockref("方管60x40x2", (0, 0), dxfattribs=grid)
+doc.blocks.new("FIELD").add_blockref("ROW", (0, 0), dxfattribs=dict(grid, column_spacing=10000, row_spacing=10000))
+doc.modelspace().add_blockref("FIELD", (0, 0))
+doc.saveas(folder + "/arrays.dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    const struct {
+        const char *file;
+        QStringList items; // the pick dialog's list, none when it does not show
+        int pick;
+        const char *name; // the section's name in the document
+    } cases[] = {
+        {"alone", {}, -1, "alone.dxf"},
+        {"sheet",
+         {QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"), QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁)"),
+          QStringLiteral("截面 3  60×40  面积 384  (按 420×297 为单线图框)"), QStringLiteral("截面 4  180×56  面积 10080  (按 420×297 为单线图框)")},
+         2,
+         "sheet.dxf 截面 3"},
+        {"scaled", {}, -1, "scaled.dxf"},
+        {"turned", {}, -1, "turned.dxf"},
+        {"mirrored", {}, -1, "mirrored.dxf"},
+        {"nested", {}, -1, "nested.dxf"},
+        {"arrayed", {QStringLiteral("截面 1  60×40  面积 384"), QStringLiteral("截面 2  60×40  面积 384")}, 1, "arrayed.dxf 截面 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QStringList items;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                if (!list)
+                    return;
+                items = itemTexts(list);
+                list->setCurrentIndex(c.pick);
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_block_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.clearTranscript();
+            measureOnMemberForm(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+        }
+        EXPECT_EQ(items, c.items);
+        EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QStringLiteral("5.114"));
+        pub().Wk = 1.704;
+        const QStringList doc = checkAndPrint();
+        const QString all = doc.join(QLatin1Char('\n'));
+        EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 ") + QString::fromUtf8(c.name))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/5.114"))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+    }
+
+    // 10⁸ tubes from a file of a few kilobytes: refused before they are
+    // placed, the form as it was. Entities placed, the references counted:
+    // 1 + 10⁴ × (1 + 10⁴ × (1 + 2)).
+    s.ui.clearTranscript();
+    measureOnMemberForm(dir + QStringLiteral("/arrays.dxf"));
+    const QStringList boxes = s.ui.transcript().filter(QStringLiteral("msgbox"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("msgbox 系统提示 | 图形文件读取失败:图形中的块参照共放置 300010001 个图元,多于可以读入的 100000 个")))
+        << boxes[0].toStdString();
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
+}
+
+// Entities the reader passes over that may bound an outline: the tube with
+// a hatch in its wall shows the pick dialog although it is one section, the
+// dialog and the notice after measuring name the hatch; a profile drawn as an
+// ellipse and a spline is refused, naming them.
+TEST_F(FormsTest, EntitiesNotReadAreNamedAndShowThePick)
+{
+    const QString dir = path(QStringLiteral("passed"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+folder = sys.argv[1]
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+outer = [(100, 100), (160, 100), (160, 140), (100, 140)]
+inner = [(102, 102), (158, 102), (158, 138), (102, 138)]
+msp.add_lwpolyline(outer, close=True); msp.add_lwpolyline(inner, close=True)
+hatch = msp.add_hatch(color=1)
+hatch.paths.add_polyline_path(outer, is_closed=True); hatch.paths.add_polyline_path(inner, is_closed=True)
+doc.saveas(folder + "/hatched.dxf")
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+msp.add_ellipse((130, 120), major_axis=(30, 0), ratio=0.5)
+msp.add_spline([(100, 100), (120, 130), (160, 100)])
+doc.saveas(folder + "/curves.dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    const QString note = QStringLiteral("图中有未读入的图元:填充图案(HATCH) 1 个。用它们画的轮廓不在读出的截面中;型材的轮廓若是这样画的,"
+                                        "请在绘图程序中把它转成多段线后再量取。");
+    QStringList items;
+    QString named;
+    {
+        OnDialogShown look([&](QDialog *d) {
+            auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+            if (!list)
+                return;
+            items = itemTexts(list);
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label6")))
+                named = l->text();
+            list->setCurrentIndex(0);
+            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_hatched.png"));
+        });
+        u.clearTranscript();
+        u.answer(dir + QStringLiteral("/hatched.dxf"));
+        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+        u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+        main->toolbarClick(2);
+    }
+    EXPECT_EQ(items, QStringList{QStringLiteral("截面 1  60×40  面积 384")});
+    EXPECT_EQ(named, note);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("3.84"));
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")), QStringList{QStringLiteral("msgbox 系统提示 | ") + note + QStringLiteral(" -> OK")});
+
+    u.clearTranscript();
+    u.answer(dir + QStringLiteral("/curves.dxf"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")),
+              QStringList{QStringLiteral("msgbox 系统提示 | 图形文件中没有封闭的截面轮廓!\\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。\\n"
+                                         "图中有未读入的图元:椭圆(ELLIPSE) 1 个、样条曲线(SPLINE) 1 个。用它们画的轮廓不在读出的截面中;"
+                                         "型材的轮廓若是这样画的,请在绘图程序中把它转成多段线后再量取。 -> OK")});
 }
 
 // A tube whose outer outline is four lines missing a corner, its chamber

@@ -320,8 +320,12 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     warnings << firstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线内。").arg(more); });
     warnings << firstLines(holding, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面上也有未闭合的线。").arg(more); });
     // The warnings come first: where the notes scroll, they are the ones seen.
+    int first = 0;
     if (!warnings.isEmpty())
-        notesLayout->insertWidget(0, noteLabel(notesBox, QStringLiteral("Label2"), warnings.join(QLatin1Char('\n')), QColor(190, 0, 0)));
+        notesLayout->insertWidget(first++, noteLabel(notesBox, QStringLiteral("Label2"), warnings.join(QLatin1Char('\n')), QColor(190, 0, 0)));
+    // Entities not read that may bound an outline: the profile may be one of them.
+    if (const QString skipped = PassedOverNote(notes.passedOver); !skipped.isEmpty())
+        notesLayout->insertWidget(first++, noteLabel(notesBox, QStringLiteral("Label6"), skipped, QColor(190, 0, 0)));
     m_preview = new SectionPreview(drawing, sections, this);
     m_preview->setBorderReadings(bordered);
     m_preview->setOpenings(std::move(openings));
@@ -466,6 +470,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
             QString text = QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。");
             if (const QString open = OpenChainsNote(lines.open); !open.isEmpty())
                 text += QLatin1Char('\n') + open;
+            if (const QString skipped = PassedOverNote(drawing.passedOver); !skipped.isEmpty())
+                text += QLatin1Char('\n') + skipped;
             warn(text);
             return false;
         }
@@ -496,15 +502,17 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     // One section alone is measured at once, unless the user must see
     // something first: outlines drawn over each other, the section lying
     // inside a line left open (the chamber of an outline not closed) or
-    // holding one in its material (a profile drawn open on a sheet), or an
-    // outline left open by a gap (what it encloses is not what was drawn).
+    // holding one in its material (a profile drawn open on a sheet), an
+    // outline left open by a gap (what it encloses is not what was drawn), or
+    // entities not read that may draw the profile (a hatch, a spline …).
     size_t index = 0;
     auto flagged = [](int k) { return k >= 0; };
     const bool insideOpen = std::any_of(inOpen.begin(), inOpen.end(), flagged) || std::any_of(holdsOpen.begin(), holdsOpen.end(), flagged);
     const bool nearlyClosed = std::any_of(lines.open.begin(), lines.open.end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); });
-    const bool picked = sections.size() > 1 || !overlaps.empty() || insideOpen || nearlyClosed;
+    const bool passedOver = !drawing.passedOver.empty();
+    const bool picked = sections.size() > 1 || !overlaps.empty() || insideOpen || nearlyClosed || passedOver;
     if (picked) {
-        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen, holdsOpen};
+        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen, drawing.passedOver, holdsOpen};
         PickSectionDialog dlg(drawing, sections, form, notes);
         if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
             return false;
@@ -553,7 +561,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         t.next->setEnabled(true);
 
     // What the user should know about how the drawing was read.
-    const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open);
+    const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open,
+                                         drawing.passedOver);
     if (!notice.isEmpty())
         fx::ui().messageBox(notice, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
     if (measured) {

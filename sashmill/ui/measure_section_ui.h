@@ -111,6 +111,9 @@ struct PickNotes {
     // sections inside one in red and in the list.
     const std::vector<fx::dxf::OpenChain> *open = nullptr;
     std::vector<int> inOpen;
+    // Entities passed over that may bound an outline (fx::dxf::Drawing::passedOver),
+    // named under the prompt.
+    std::vector<fx::dxf::PassedOver> passedOver;
     // For each section, the line left open that crosses or lies in its
     // material (fx::dxf::sectionsHoldingOpenChains): named in red and in the list.
     std::vector<int> holdsOpen = {};
