@@ -1597,9 +1597,15 @@ struct Edge {
 // share (running opposite ways, as two counter-clockwise outlines side by
 // side do) cancel, and what remains is walked into outlines again. Gives
 // the outer outline first and any holes after it, or nothing when the
-// result is not one outer outline whose area is the sum of the parts.
-std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double tol, long long &budget)
+// result is not one outer outline whose area is the sum of the parts, or
+// when the work would take budget below 0. progress is told how far it is
+// (0 to 1) every thousand edges or so.
+std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double tol, long long &budget, const Progress &progress)
 {
+    auto tell = [&](size_t k, size_t n, double from, double to) {
+        if (progress && k % 1024 == 0)
+            progress(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
+    };
     // One number per corner, corners closer than tol taken as one.
     std::vector<Vertex> points;
     EndGrid grid(tol * 4);
@@ -1622,7 +1628,11 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
     double inputArea = 0, perimeter = 0;
     std::vector<ClosedGap> gaps;
     for (size_t k = 0; k < parts.size(); ++k) {
+        tell(k, parts.size(), 0, 0.2);
         const Loop &l = *parts[k];
+        budget -= (long long)l.vertices.size();
+        if (budget < 0)
+            return {};
         inputArea += l.signedArea();
         gaps.insert(gaps.end(), l.gaps.begin(), l.gaps.end());
         const size_t n = l.vertices.size();
@@ -1637,8 +1647,26 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
         }
     }
     // Cut the straight edges at the corners of other parts lying on them.
+    // The corners are filed in square cells as wide as an edge is long on
+    // average, and only the cells along an edge are looked in: every corner
+    // tried against every edge made a thousand squares side by side cost
+    // seconds and ten thousand minutes.
+    double straightLength = 0;
+    size_t straight = 0;
+    for (const Edge &E : edges)
+        if (E.bulge == 0) {
+            straightLength += std::hypot(points[E.to].x - points[E.from].x, points[E.to].y - points[E.from].y);
+            ++straight;
+        }
+    const double cell = std::max(tol * 4, straight ? straightLength / double(straight) : 0.0);
+    std::unordered_map<Cell, std::vector<size_t>, CellHash> filed;
+    filed.reserve(points.size());
+    for (size_t c = 0; c < points.size(); ++c)
+        filed[{cellOf(points[c].x, cell), cellOf(points[c].y, cell)}].push_back(c);
     std::vector<Edge> cut;
+    std::vector<std::pair<double, size_t>> at;
     for (size_t e = 0; e < edges.size(); ++e) {
+        tell(e, edges.size(), 0.2, 0.6);
         const Edge &E = edges[e];
         if (E.bulge != 0) {
             cut.push_back(E);
@@ -1646,20 +1674,45 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
         }
         const Vertex &p = points[E.from], &q = points[E.to];
         const double len = std::hypot(q.x - p.x, q.y - p.y);
-        std::vector<std::pair<double, size_t>> at;
-        budget -= (long long)points.size();
+        const double x0 = std::min(p.x, q.x) - tol, x1 = std::max(p.x, q.x) + tol;
+        const long long cx0 = cellOf(x0, cell), cx1 = cellOf(x1, cell);
+        const long long cy0 = cellOf(std::min(p.y, q.y) - tol, cell), cy1 = cellOf(std::max(p.y, q.y) + tol, cell);
+        // The cells along the edge: a column at a time, the rows the edge
+        // passes within that column's width (all of them for an edge upright).
+        budget -= (cx1 - cx0 + 1) + (cy1 - cy0 + 1);
         if (budget < 0)
             return {};
-        for (size_t c = 0; c < points.size(); ++c) {
-            if (c == E.from || c == E.to)
-                continue;
-            const Vertex &r = points[c];
-            const double t = ((r.x - p.x) * (q.x - p.x) + (r.y - p.y) * (q.y - p.y)) / len;
-            if (t <= tol || t >= len - tol)
-                continue;
-            const double off = std::abs((r.x - p.x) * (q.y - p.y) - (r.y - p.y) * (q.x - p.x)) / len;
-            if (off <= tol)
-                at.push_back({t, c});
+        at.clear();
+        const bool upright = std::abs(q.x - p.x) <= tol;
+        for (long long cx = cx0; cx <= cx1; ++cx) {
+            long long r0 = cy0, r1 = cy1;
+            if (!upright) {
+                auto yAt = [&](double x) { return p.y + (q.y - p.y) * std::clamp((x - p.x) / (q.x - p.x), 0.0, 1.0); };
+                const double xa = std::max(x0, (double(cx) - 0.5) * cell), xb = std::min(x1, (double(cx) + 0.5) * cell);
+                // A corner within tol of the edge may lie over a point of it up to tol beyond the column.
+                const double ya = yAt(xa - tol), yb = yAt(xb + tol);
+                r0 = std::max(cy0, cellOf(std::min(ya, yb) - tol, cell));
+                r1 = std::min(cy1, cellOf(std::max(ya, yb) + tol, cell));
+            }
+            for (long long cy = r0; cy <= r1; ++cy) {
+                auto found = filed.find({cx, cy});
+                if (found == filed.end())
+                    continue;
+                budget -= (long long)found->second.size();
+                for (size_t c : found->second) {
+                    if (c == E.from || c == E.to)
+                        continue;
+                    const Vertex &r = points[c];
+                    const double t = ((r.x - p.x) * (q.x - p.x) + (r.y - p.y) * (q.y - p.y)) / len;
+                    if (t <= tol || t >= len - tol)
+                        continue;
+                    const double off = std::abs((r.x - p.x) * (q.y - p.y) - (r.y - p.y) * (q.x - p.x)) / len;
+                    if (off <= tol)
+                        at.push_back({t, c});
+                }
+            }
+            if (budget < 0)
+                return {};
         }
         std::sort(at.begin(), at.end());
         size_t from = E.from;
@@ -1673,6 +1726,7 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
     auto bulgeKey = [](double b) { return cellOf(b, 1e-9); };
     std::map<std::tuple<size_t, size_t, long long>, std::vector<size_t>> byEnds;
     for (size_t e = 0; e < cut.size(); ++e) {
+        tell(e, cut.size(), 0.6, 0.8);
         const Edge &E = cut[e];
         auto twin = byEnds.find({E.to, E.from, bulgeKey(-E.bulge)});
         if (twin != byEnds.end() && !twin->second.empty()) {
@@ -1701,6 +1755,7 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
     int outers = 0;
     double outArea = 0;
     for (size_t e0 = 0; e0 < cut.size(); ++e0) {
+        tell(e0, cut.size(), 0.8, 1);
         if (cut[e0].gone)
             continue;
         Loop loop;
@@ -1710,6 +1765,9 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
             E.gone = true;
             loop.vertices.push_back({points[E.from].x, points[E.from].y, E.bulge});
             std::vector<size_t> &next = leaving[E.to];
+            budget -= (long long)next.size();
+            if (budget < 0)
+                return {};
             size_t pick = size_t(-1);
             double bestTurn = 10;
             for (size_t k = 0; k < next.size(); ++k) {
@@ -2005,6 +2063,14 @@ template <class F> void meetingPairs(const std::vector<QRectF> &boxes, double to
     }
 }
 
+// The refusal of a drawing whose outlines side by side would take longer to
+// join than any section drawing does (the reader's budget of comparisons).
+[[noreturn]] void tooMuchJoining()
+{
+    fail(QStringLiteral("图形中并排相接的轮廓太多,拼合它们所需的比较超出了截面图形应有的范围,不能从中找出截面。\n"
+                        "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。"));
+}
+
 // An outline and where it lies: its parent is the smallest outline around it.
 struct Outline {
     Loop loop;
@@ -2030,9 +2096,16 @@ struct Built {
 std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_t> &members, const std::vector<int> &depth,
                             double tolerance, long long &budget, const Progress &progress)
 {
+    // The joining of one large set runs ahead of the count of outlines: what
+    // is told never goes back.
+    double reached = 0;
+    auto report = [&](double done) {
+        reached = std::max(reached, done);
+        progress(reached);
+    };
     auto tell = [&](size_t k, size_t n, double from, double to) {
         if (progress && k % 8192 == 0)
-            progress(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
+            report(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
     };
     for (size_t k = 0; k < members.size(); ++k) {
         tell(k, members.size(), 0, 0.2);
@@ -2070,7 +2143,10 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
         boxes.reserve(group.size());
         for (size_t a : group)
             boxes.push_back(nodes[outers[a]].box);
+        size_t pairs = 0;
         meetingPairs(boxes, tolerance, [&](size_t ga, size_t gb) {
+            if (progress && ++pairs % 4096 == 0)
+                report(0.2 + 0.3 * double(looked) / double(outers.size()));
             const size_t a = group[std::min(ga, gb)], b = group[std::max(ga, gb)];
             if (find(outers[a]) == find(outers[b]))
                 return budget < 0;
@@ -2081,8 +2157,10 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
             return budget < 0;
         });
     }
+    if (budget < 0)
+        tooMuchJoining();
     // Each set of outlines joined into one outer outline (and the holes the
-    // join makes); a set that does not join cleanly stays as it was.
+    // join makes), once; a set that does not join cleanly stays as it was.
     std::map<size_t, std::vector<size_t>> sets;
     if (joined)
         for (size_t i : outers)
@@ -2091,16 +2169,24 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
     out.reserve(outers.size());
     constexpr size_t kNone = size_t(-1);
     std::vector<size_t> builtOf(nodes.size(), kNone);
+    std::vector<bool> tried(nodes.size(), false); // sets whose join was tried (by their first outline)
     for (size_t k = 0; k < outers.size(); ++k) {
         tell(k, outers.size(), 0.5, 0.8);
         const size_t i = outers[k];
         if (builtOf[i] != kNone)
             continue;
-        if (auto it = sets.find(find(i)); it != sets.end() && it->second.size() > 1) {
+        if (auto it = sets.find(find(i)); it != sets.end() && it->second.size() > 1 && !tried[find(i)]) {
+            tried[find(i)] = true;
             std::vector<const Loop *> parts;
             for (size_t k : it->second)
                 parts.push_back(&nodes[k].loop);
-            std::vector<Loop> joinedLoops = joinOutlines(parts, tolerance, budget);
+            const double at = double(k), n = double(outers.size());
+            std::vector<Loop> joinedLoops = joinOutlines(parts, tolerance, budget, [&](double done) {
+                if (progress)
+                    report(0.5 + 0.3 * (at + done * double(parts.size())) / n);
+            });
+            if (budget < 0)
+                tooMuchJoining();
             if (!joinedLoops.empty()) {
                 Built b;
                 b.region.outer = std::move(joinedLoops.front());
@@ -2136,7 +2222,7 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
     for (const auto &c : corner)
         sorted.push_back(std::move(out[c.second]));
     if (progress)
-        progress(1);
+        report(1);
     return sorted;
 }
 
@@ -2411,6 +2497,104 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
                     best = areas[k];
                 }
             }
+        });
+    }
+    return out;
+}
+
+std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance,
+                                           const Progress &progress)
+{
+    std::vector<int> out(sections.size(), -1);
+    if (open.empty())
+        return out;
+    if (tolerance < 0) {
+        QRectF all;
+        for (const Region &r : sections)
+            all = all.isNull() ? r.bounds() : all.united(r.bounds());
+        for (const OpenChain &c : open)
+            all = all.isNull() ? c.outline.bounds() : all.united(c.outline.bounds());
+        tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
+    }
+    // The lines drawn of each chain that encloses an area, as straight
+    // pieces: its outline without the straight lines that close its openings.
+    std::vector<size_t> enclosing;
+    std::vector<QRectF> boxes(open.size());
+    std::vector<std::vector<std::pair<Vertex, Vertex>>> drawn(open.size());
+    for (size_t k = 0; k < open.size(); ++k) {
+        const Loop &l = open[k].outline;
+        boxes[k] = l.bounds();
+        if (!(std::abs(l.signedArea()) > tolerance * tolerance))
+            continue;
+        enclosing.push_back(k);
+        EndGrid openings(tolerance * 4);
+        for (size_t g = 0; g < l.gaps.size(); ++g)
+            openings.add({l.gaps[g].x, l.gaps[g].y, 0}, g);
+        const size_t n = l.vertices.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Vertex &p = l.vertices[i], &q = l.vertices[(i + 1) % n];
+            if (p.bulge == 0) {
+                const Vertex mid{(p.x + q.x) / 2, (p.y + q.y) / 2, 0};
+                const double len = std::hypot(q.x - p.x, q.y - p.y);
+                bool opening = false;
+                openings.around(mid, [&](size_t g) {
+                    opening = near(mid, {l.gaps[g].x, l.gaps[g].y, 0}, tolerance) && std::abs(l.gaps[g].width - len) <= tolerance;
+                    return opening ? 1 : 0;
+                });
+                if (!opening)
+                    drawn[k].push_back({p, q});
+                continue;
+            }
+            std::vector<Vertex> arc{{p.x, p.y, 0}};
+            appendArcPoints(arc, p, q, p.bulge, kPi / 36);
+            for (size_t j = 0; j + 1 < arc.size(); ++j)
+                drawn[k].push_back({arc[j], arc[j + 1]});
+        }
+    }
+    BoxIndex index(boxes, enclosing);
+    long long budget = 50'000'000; // comparisons; beyond it a section is taken to hold the chain
+    for (size_t s = 0; s < sections.size(); ++s) {
+        if (progress && s % 256 == 0)
+            progress(double(s) / double(sections.size()));
+        const Region &r = sections[s];
+        std::vector<std::vector<Vertex>> outlines{flattened(r.outer)};
+        for (const Loop &h : r.holes)
+            outlines.push_back(flattened(h));
+        size_t pieces = 0;
+        for (const auto &o : outlines)
+            pieces += o.size();
+        const QRectF sb = r.bounds().adjusted(-tolerance, -tolerance, tolerance, tolerance);
+        // Clearly inside the material: inside the section and off its outlines.
+        auto inMaterial = [&](const Vertex &v) {
+            if (!r.contains(v.x, v.y))
+                return false;
+            for (const auto &o : outlines)
+                for (size_t j = 0; j < o.size(); ++j)
+                    if (pointSegmentDistance(v.x, v.y, o[j], o[(j + 1) % o.size()]) <= tolerance)
+                        return false;
+            return true;
+        };
+        index.meeting(sb, std::numeric_limits<int>::min(), [&](size_t k) {
+            if (!boxes[k].intersects(sb))
+                return;
+            if (out[s] >= 0) { // one found: a chain that nearly closes, or a longer one, takes its place
+                const OpenChain &now = open[size_t(out[s])], &other = open[k];
+                if (now.nearlyClosed() > other.nearlyClosed() || (now.nearlyClosed() == other.nearlyClosed() && now.length >= other.length))
+                    return;
+            }
+            budget -= (long long)(drawn[k].size() * pieces * 3);
+            bool holds = budget < 0;
+            for (size_t i = 0; i < drawn[k].size() && !holds; ++i) {
+                const auto &[p, q] = drawn[k][i];
+                holds = inMaterial(p) || inMaterial({(p.x + q.x) / 2, (p.y + q.y) / 2, 0});
+                for (size_t o = 0; o < outlines.size() && !holds; ++o)
+                    for (size_t j = 0; j < outlines[o].size() && !holds; ++j)
+                        holds = segmentsCross(p, q, outlines[o][j], outlines[o][(j + 1) % outlines[o].size()], tolerance);
+            }
+            if (!holds && !drawn[k].empty())
+                holds = inMaterial(drawn[k].back().second);
+            if (holds)
+                out[s] = int(k);
         });
     }
     return out;

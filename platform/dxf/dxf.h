@@ -238,6 +238,17 @@ std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &
 // left open is likely the profile's chamber, not a section of its own.
 std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance = -1);
 
+// For each section, an open chain whose lines cross its material or lie in
+// it (an index into open, -1 for none): a line left open drawn over a sheet
+// or a profile may be a profile whose outline did not close, hidden in the
+// section around it. Only chains enclosing an area count (a straight line,
+// such as a centre line, is no outline); of several, one that nearly
+// closes, then the longest. Lines that only touch the section's outlines or
+// run along them do not count. Where the comparisons would exceed the
+// budget a section is taken to hold the chain.
+std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open,
+                                           double tolerance = -1, const Progress &progress = {});
+
 // The largest drawing file a program reads (64 MiB), and the message that
 // refuses a larger one: the file's path and size and the limit.
 constexpr qint64 kMaxFileBytes = 64ll * 1024 * 1024;

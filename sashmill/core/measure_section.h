@@ -77,6 +77,23 @@ QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open);
 // the warning naming section number (1-based) and the chain's widest opening.
 QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
 
+// Where a line left open crosses a section's material or lies in it
+// (fx::dxf::sectionsHoldingOpenChains): the warning naming the section
+// number (1-based) and the chain's widest opening.
+QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
+
+// How the pick dialog names sections whose outlines cross or whose hole
+// reaches out (fx::dxf::overlappingSections, pairs by index): the warning,
+// with every pair when there are at most kShownOverlaps, else how many and
+// the first kShownOverlaps; and for each of count sections its mark in the
+// list (empty when none), naming at most kShownOverlaps of the others.
+constexpr int kShownOverlaps = 3;
+struct OverlapTexts {
+    QStringList warning;
+    QStringList marks;
+};
+OverlapTexts DescribeOverlaps(const std::vector<std::pair<int, int>> &overlaps, size_t count);
+
 // Where an opening is, in the drawing's millimetres, and how wide: "缺口 0.2 毫米,在 (160, 120) 处".
 QString GapText(const fx::dxf::ClosedGap &gap);
 

@@ -11,6 +11,8 @@
 #include "platform/help/help.h"
 #include <QShortcut>
 #include <QApplication>
+#include <QDir>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -33,13 +35,27 @@ namespace {
 QStringList documentLines(const QString &document);
 
 // One application for the process, never destroyed: its destructor would run
-// after the database layer's own statics are gone.
+// after the database layer's own statics are gone. Without a display it
+// runs on an offscreen screen of 1024 × 768, the smallest the forms and
+// dialogs are made to fit.
 QApplication &app()
 {
     static int argc = 1;
     static char arg0[] = "sashmill_tests";
     static char *argv[] = {arg0, nullptr};
-    static auto *a = new QApplication(argc, argv);
+    static auto *a = [] {
+        if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+            const QString config = QStringLiteral(FX_TEST_TMP "/sashmill_screen_1024x768.json");
+            QDir().mkpath(QStringLiteral(FX_TEST_TMP));
+            QSaveFile f(config); // whole or not at all: the tests run as processes side by side
+            if (f.open(QIODevice::WriteOnly)) {
+                f.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+                f.commit();
+            }
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+        }
+        return new QApplication(argc, argv);
+    }();
     return *a;
 }
 
@@ -2090,4 +2106,185 @@ open(sys.argv[1], "w").write("".join(out))
     // Cancelled as soon as the progress window shows.
     measureOnLibraryCancelled(drawing);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
+}
+
+// The 60 × 40 × 2 tube whose outer outline misses its top left corner by
+// 1 mm, alone and in a 420 × 297 border with a title block: alone, the
+// only section is its chamber, named as lying inside the open line; on the
+// sheet the only section is the sheet (the chamber is one of its holes),
+// named as holding the open line in its material. Both show the pick dialog
+// though there is one section, name the opening, and measure nothing when
+// cancelled.
+TEST_F(FormsTest, AProfileDrawnOpenIsNamedAloneAndOnASheet)
+{
+    const QString alone = path(QStringLiteral("open_alone.dxf")), sheet = path(QStringLiteral("open_sheet.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+for name, bordered in ((sys.argv[1], 0), (sys.argv[2], 1)):
+    doc = ezdxf.new("R2000", units=4)
+    msp = doc.modelspace()
+    def rect(x0, y0, x1, y1):
+        msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+    if bordered:
+        rect(0, 0, 420, 297)
+        rect(240, 0, 420, 56)
+        msp.add_line((240, 28), (420, 28)); msp.add_line((290, 0), (290, 56))
+        msp.add_text("方管 60x40x2", dxfattribs={"height": 5}).set_placement((300, 35))
+    msp.add_line((100, 100), (160, 100)); msp.add_line((160, 100), (160, 140))
+    msp.add_line((160, 140), (101, 140)); msp.add_line((100, 140), (100, 100))
+    rect(102, 102, 158, 138)
+    doc.saveas(name)
+)PY"), {alone, sheet});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    const QString opening = QStringLiteral("缺口 1 毫米,在 (100.5, 140) 处");
+    const struct {
+        QString file;
+        QString item, red;
+    } cases[] = {
+        {alone, QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线内)"),
+         QStringLiteral("截面 1 在一条未闭合的线内(") + opening + QStringLiteral("):这条线若是型材的外轮廓,截面 1 就是它的腔,不是型材截面。"
+                                                                      "请在绘图程序中把线闭合后再量取。")},
+        // The sheet less the title block and the chamber: 124740 − 10080 − 2016.
+        {sheet, QStringLiteral("截面 1  420×297  面积 112644  (其上有未闭合的线)"),
+         QStringLiteral("截面 1 的实体上有一条未闭合的线(") + opening + QStringLiteral("):它可能是一个没有画闭合的型材轮廓,"
+                                                                         "截面 1 就不是要计算的型材截面。请在绘图程序中把线闭合后再量取。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        control<QLineEdit>("xcForm", "TextBox3")->setText(QStringLiteral("kept"));
+        QStringList items;
+        QString red, open;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                items = itemTexts(d->findChild<QComboBox *>(QStringLiteral("cboSection")));
+                if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
+                    red = l->text();
+                if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label4")))
+                    open = l->text();
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_%1.png").arg(QFileInfo(c.file).baseName()));
+            });
+            u.clearTranscript();
+            u.answer(c.file);
+            u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
+            u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_EQ(items, QStringList{c.item});
+        EXPECT_EQ(red, c.red);
+        EXPECT_TRUE(open.contains(QStringLiteral("其中 1 处几乎围成轮廓:") + opening)) << open.toStdString();
+        EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
+    }
+}
+
+// Outlines sharing edges: 10,000 unit squares side by side are one section
+// 100 × 100 (A = 10000 mm² = 100 cm², Ix = 100⁴ / 12 = 8333333 mm⁴ =
+// 833.333 cm⁴), measured without a pick; 2,000 strips 2000 × 1, a thousand
+// across crossing a thousand up, are offered with their million crossings
+// named by count and the first three pairs, in a dialog that fits a
+// 1024 × 768 screen. Either drawing cancelled in its progress window leaves
+// the form as it was. A drawing of many notes (five tubes with a bar, each
+// reading two ways; eight tubes left open at a corner with a bar in the
+// chamber, eight chambers inside open lines) names three of each and how
+// many more, in notes that scroll within the screen, the warnings first.
+TEST_F(FormsTest, OutlinesSideBySideAndCrossingStrips)
+{
+    const QString squares = path(QStringLiteral("squares.dxf")), strips = path(QStringLiteral("strips.dxf"));
+    const QString notes = path(QStringLiteral("notes.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys
+def drawing(name, boxes):
+    out = ["0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"]
+    for x0, y0, x1, y1 in boxes:
+        out.append("0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n")
+        for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1)):
+            out.append("10\n%g\n20\n%g\n" % (x, y))
+    out.append("0\nENDSEC\n0\nEOF\n")
+    open(name, "w").write("".join(out))
+drawing(sys.argv[1], [(i % 100, i // 100, i % 100 + 1, i // 100 + 1) for i in range(10000)])
+drawing(sys.argv[2], [b for i in range(1000) for b in ((0, 2 * i + 0.5, 2000, 2 * i + 1.5), (2 * i + 0.5, 0, 2 * i + 1.5, 2000))])
+import ezdxf
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+def rect(x0, y0, x1, y1):
+    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+for k in range(13):
+    x, y = 100 * (k % 5), 100 * (k // 5)
+    if k < 5:
+        rect(x, y, x + 60, y + 40)
+    else:
+        msp.add_line((x, y), (x + 60, y)); msp.add_line((x + 60, y), (x + 60, y + 40))
+        msp.add_line((x + 60, y + 40), (x + 1, y + 40)); msp.add_line((x, y + 40), (x, y))
+    rect(x + 2, y + 2, x + 58, y + 38); rect(x + 20, y + 15, x + 40, y + 25)
+doc.saveas(sys.argv[3])
+)PY"), {squares, strips, notes});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    const QString xc = QStringLiteral("xcForm");
+
+    u.clearTranscript();
+    u.answer(squares);
+    u.formClick(xc, QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty()) << u.transcript().join('\n').toStdString();
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << u.transcript().join('\n').toStdString();
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox5")->text(), QStringLiteral("833.333"));
+    measureOnLibraryCancelled(squares);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
+
+    int count = 0;
+    QString first, warning;
+    QSize size;
+    {
+        OnDialogShown look([&](QDialog *d) {
+            auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+            count = list ? list->count() : 0;
+            first = list ? list->itemText(0) : QString();
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
+                warning = l->text();
+            size = d->size();
+            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_strips.png"));
+        });
+        u.clearTranscript();
+        u.answer(strips);
+        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
+        u.formClick(xc, QStringLiteral("Button1"));
+        main->toolbarClick(2);
+    }
+    // Sections 1 to 1000 are the strips across (left edge 0), bottom first.
+    EXPECT_EQ(count, 2000);
+    EXPECT_EQ(first, QStringLiteral("截面 1  2000×1  面积 2000  (与截面 1001、1002、1003 等 1000 个截面交叠)"));
+    EXPECT_EQ(warning, QStringLiteral("图中有 1000000 处轮廓交叠,请检查图形。前 3 处:截面 1 与截面 1001 的轮廓相互交叠;"
+                                      "截面 1 与截面 1002 的轮廓相互交叠;截面 1 与截面 1003 的轮廓相互交叠……"));
+    EXPECT_LE(size.width(), 1024);
+    EXPECT_LE(size.height(), 768 - 48);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
+    measureOnLibraryCancelled(strips);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
+
+    QString readings;
+    warning.clear();
+    {
+        OnDialogShown look([&](QDialog *d) {
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
+                warning = l->text();
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label3")))
+                readings = l->text();
+            size = d->size();
+            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_notes.png"));
+        });
+        u.clearTranscript();
+        u.answer(notes);
+        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
+        u.formClick(xc, QStringLiteral("Button1"));
+        main->toolbarClick(2);
+    }
+    EXPECT_EQ(readings.count(QStringLiteral("的外轮廓有两种读法")), 3) << readings.toStdString();
+    EXPECT_TRUE(readings.endsWith(QStringLiteral("\n另有 2 个外轮廓也有这两种读法。"))) << readings.toStdString();
+    EXPECT_EQ(warning.count(QStringLiteral("在一条未闭合的线内")), 3) << warning.toStdString();
+    EXPECT_TRUE(warning.endsWith(QStringLiteral("\n另有 5 个截面也在未闭合的线内。"))) << warning.toStdString();
+    EXPECT_LE(size.height(), 768 - 48);
 }

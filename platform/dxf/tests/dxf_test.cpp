@@ -905,7 +905,8 @@ doc.saveas(path)
 // on the tube; one that does not leaves an open chain that nearly closes,
 // with its opening, and the chamber alone lies inside it (in the border the
 // chamber is a hole of the border's section: the chain that nearly closes
-// is all there is to tell). Also: two corners missed, a side missing (a U,
+// is all there is to tell, and it lies in the material of the border's
+// section, which says so). Also: two corners missed, a side missing (a U,
 // no outline at all), a bar in the chamber; three ends at a point (lines
 // drawn from the tube's corners, a border of lines broken at its title block).
 TEST(DxfSection, OpenLinesAreToldWithTheSectionsInsideThem)
@@ -959,13 +960,15 @@ doc.saveas("%s/broken_border.dxf" % folder)
         double opening;        // the widest opening of the chain that nearly closes, else kNone
         QPointF at;            // where it is
         std::vector<double> inside; // areas of the sections inside it
+        std::vector<double> holding = {}; // areas of the sections whose material holds it
     } cases[] = {
         {"gap0.05_0", 0.05, 0, kNone, {}, {}},
         {"gap0.2_0", kNone, 1, 0.2, {100.1, 140}, {2016}},
         {"gap1_0", kNone, 1, 1, {100.5, 140}, {2016}},
         {"gap0.05_1", 0.05, 2, kNone, {}, {}},
         {"gap0.2_1", 0.2, 2, kNone, {}, {}},
-        {"gap1_1", kNone, 3, 1, {100.5, 140}, {}},
+        // The sheet less the title block and the chamber: 124740 − 10080 − 2016.
+        {"gap1_1", kNone, 3, 1, {100.5, 140}, {}, {112644}},
         // Two chains (the left line alone, the rest), missing two corners.
         {"two", kNone, 2, 0.3, {100, 100.15}, {2016}},
         // The chamber with the bar as its hole (as drawn, with no wall around).
@@ -1009,6 +1012,15 @@ doc.saveas("%s/broken_border.dxf" % folder)
             }
         std::sort(inside.rbegin(), inside.rend());
         EXPECT_EQ(inside, c.inside);
+        std::vector<double> holding;
+        const std::vector<int> holds = sectionsHoldingOpenChains(rs, o.open);
+        ASSERT_EQ(holds.size(), rs.size());
+        for (size_t i = 0; i < rs.size(); ++i)
+            if (holds[i] >= 0) {
+                holding.push_back(std::round(rs[i].area()));
+                EXPECT_NEAR(o.open[size_t(holds[i])].widestGap().width, c.opening, 1e-9);
+            }
+        EXPECT_EQ(holding, c.holding);
     }
     // A tube with a side missing is no outline that nearly closes, but its
     // chamber lies inside it all the same.
@@ -1038,6 +1050,47 @@ doc.saveas("%s/broken_border.dxf" % folder)
     EXPECT_TRUE(std::any_of(broken.sections.begin(), broken.sections.end(), [](const SectionChoice &c) {
         return c.region.bounds() == QRectF(100, 150, 60, 40) && c.region.holes.size() == 1 && std::abs(c.region.area() - 384) < 1e-6;
     }));
+}
+
+// A line left open that crosses a section's material or lies in it is told
+// on that section, as it may be a profile drawn open; lines that touch or
+// only run beside the material, lie in its holes or enclose no area (a
+// centre line) are not. A plate 100 × 20 (a tube 100 × 20 × 2 where it
+// has a hole) and one open polyline or arc.
+TEST(DxfSection, OpenLinesInASectionsMaterialAreTold)
+{
+    auto polyline = [](std::vector<Vertex> v, bool closed = false) {
+        Entity e;
+        e.kind = EntityKind::Polyline;
+        e.vertices = std::move(v);
+        e.closed = closed;
+        return e;
+    };
+    const Entity plate = polyline({{0, 0, 0}, {100, 0, 0}, {100, 20, 0}, {0, 20, 0}}, true);
+    const Entity chamber = polyline({{2, 2, 0}, {98, 2, 0}, {98, 18, 0}, {2, 18, 0}}, true);
+    const struct {
+        const char *what;
+        std::vector<Entity> entities;
+        bool held;
+    } cases[] = {
+        {"a U across the top edge, its ends in the plate", {plate, polyline({{40, 10, 0}, {40, 50, 0}, {60, 50, 0}, {60, 10, 0}})}, true},
+        {"a U wholly in the plate", {plate, polyline({{40, 5, 0}, {40, 15, 0}, {60, 15, 0}, {60, 5, 0}})}, true},
+        {"a half circle in the plate", {plate, polyline({{40, 5, 1}, {60, 5, 0}})}, true},
+        {"a U across the tube's wall into its chamber", {plate, chamber, polyline({{40, 10, 0}, {40, 30, 0}, {60, 30, 0}, {60, 10, 0}})}, true},
+        {"a U standing on the top edge", {plate, polyline({{40, 20, 0}, {40, 50, 0}, {60, 50, 0}, {60, 20, 0}})}, false},
+        {"a U along the plate's edges, outside", {plate, polyline({{0, 30, 0}, {0, 0, 0}, {100, 0, 0}, {100, 30, 0}})}, false},
+        {"a U in the tube's chamber", {plate, chamber, polyline({{40, 5, 0}, {40, 15, 0}, {60, 15, 0}, {60, 5, 0}})}, false},
+        {"a centre line across", {plate, polyline({{50, -10, 0}, {50, 30, 0}})}, false},
+    };
+    for (const auto &c : cases) {
+        Drawing d;
+        d.entities = c.entities;
+        const Outlines o = outlines(d);
+        const std::vector<Region> rs = regions(o.loops);
+        ASSERT_EQ(rs.size(), 1u) << c.what;
+        ASSERT_EQ(o.open.size(), 1u) << c.what;
+        EXPECT_EQ(sectionsHoldingOpenChains(rs, o.open), std::vector<int>{c.held ? 0 : -1}) << c.what;
+    }
 }
 
 // Gaps are bridged where an outline's two ends face each other alone: a
@@ -1167,6 +1220,58 @@ doc.saveas(path)
     EXPECT_EQ(rs[5].bounds(), QRectF(820, 20, 20, 20));
     EXPECT_TRUE(rs[2].contains(405, 30));
     EXPECT_FALSE(rs[2].contains(430, 30)); // the ring's hole
+}
+
+// Ten thousand unit squares side by side (one left out: a hole) join into
+// one section, each set of outlines tried once: with a rectangle over the
+// corner square sharing an edge with its neighbour above, the set does not
+// join cleanly and every outline stays a section of its own (trying the set
+// again for each of them took minutes). The joining reports its progress
+// all along and a report that throws ends it. Two outlines of 8,000
+// corners each side by side would take more comparisons than the reader
+// allows: refused with a message.
+TEST(DxfSection, ManyOutlinesSideBySideJoinOnceWithinTheBudget)
+{
+    auto square = [](double x0, double y0, double x1, double y1) {
+        return Loop{{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}};
+    };
+    std::vector<Loop> grid;
+    for (int i = 0; i < 100 * 100; ++i)
+        if (i != 50 * 100 + 50)
+            grid.push_back(square(i % 100, i / 100, i % 100 + 1, i / 100 + 1));
+    std::vector<double> reports;
+    const std::vector<Region> joined = regions(grid, -1, [&](double done) { reports.push_back(done); });
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].bounds(), QRectF(0, 0, 100, 100));
+    ASSERT_EQ(joined[0].holes.size(), 1u);
+    EXPECT_EQ(joined[0].holes[0].bounds(), QRectF(50, 50, 1, 1));
+    EXPECT_NEAR(joined[0].area(), 9999, 1e-9);
+    // Nesting and grouping report a few times; the joining of the 40,000
+    // edges every thousand or so.
+    EXPECT_GE(reports.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    struct Stop {};
+    size_t calls = 0;
+    EXPECT_THROW(regions(grid, -1, [&](double) { if (++calls == 50) throw Stop{}; }), Stop);
+
+    std::vector<Loop> over = grid;
+    over.push_back(square(-1, 0, 0.5, 1));
+    EXPECT_EQ(regions(over).size(), grid.size() + 1);
+
+    // Both counter-clockwise, sharing the edge from (0, 0) to (100, 0).
+    Loop below{{{0, 0, 0}}}, above{{{100, 0, 0}}};
+    for (int k = 0; k <= 8000; ++k) {
+        below.vertices.push_back({k / 80.0, -1.0 - (k % 2), 0});
+        above.vertices.push_back({100.0 - k / 80.0, 1.0 + (k % 2), 0});
+    }
+    below.vertices.push_back({100, 0, 0});
+    above.vertices.push_back({0, 0, 0});
+    try {
+        regions({below, above});
+        ADD_FAILURE() << "two outlines of 8,000 corners side by side were joined";
+    } catch (const DxfError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("图形中并排相接的轮廓太多"))) << e.what();
+    }
 }
 
 // $INSUNITS: the unit's size and name, and a drawing taken into millimetres.
