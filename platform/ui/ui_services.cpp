@@ -332,8 +332,11 @@ void UiServices::waitNotice(const QString &text, bool first)
         window->show();
         window->raise();
     }
-    // The program waits on its one thread: paint the notice, take no input.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The program waits on its one thread, inside a database call: the
+    // notice is painted at once, and no event is handled (a timer or posted
+    // call could reach the same database while its statement waits).
+    window->repaint();
+    QGuiApplication::sync();
 }
 
 void UiServices::showHostedWindow(QWidget *window)
