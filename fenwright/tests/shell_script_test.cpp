@@ -429,7 +429,8 @@ wb.save(sys.argv[1])
              fx::WriteIni(ini, "Option", "lcHz1", "");
          },
          fx::shelltest::sampleJob(),
-         "msgbox 系统提示 | 当前任务完成,但存在错误!\\n材料统计汇总因错误中止(当前错误:类型不匹配)。" + putBack("材料统计")
+         "msgbox 系统提示 | 当前任务完成,但存在错误!\\n材料统计汇总因错误中止(当前错误:设置文件“"
+             + QDir::toNativeSeparators(ini) + "”中 [Option] 的 lcHz1 的值“”不能使用：类型不匹配)。" + putBack("材料统计")
              + " -> OK"},
         {"the schedule, a column switch no truth value", {1, 4, 11}, {"材料统计", "门窗表", "窗号大样统计"},
          [&] { fx::WriteIni(ini, "Option4", "mcb1", "abc"); }, fx::shelltest::sampleJob(),

@@ -242,6 +242,29 @@ PythonRun runPython(const QString &code, const QStringList &args, int timeoutMs)
     return r;
 }
 
+std::unique_ptr<QProcess> startLockHolder(const QString &path, double seconds, const QString &begin,
+                                          const QString &table)
+{
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sqlite3, sys, time\n"
+                             "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                             "c.execute(sys.argv[3])\n"
+                             "if sys.argv[4]:\n"
+                             "    c.execute('INSERT INTO \"%s\" VALUES (9)' % sys.argv[4])\n"
+                             "print('locked', flush=True)\n"
+                             "time.sleep(float(sys.argv[2]))\n"
+                             "c.execute('ROLLBACK')\n"),
+              path, QString::number(seconds), begin, table});
+    QByteArray out;
+    while (p->state() != QProcess::NotRunning && !out.contains("locked")) {
+        p->waitForReadyRead(100);
+        out += p->readAllStandardOutput();
+    }
+    return p;
+}
+
 PythonRun writeXlsxWithOpenpyxl(const QString &path, const QString &sheets)
 {
     const QString code = QStringLiteral(

@@ -4,6 +4,7 @@
 
 #include "host/testing/test_files.h"
 
+#include <QProcess>
 #include <QString>
 
 #include <QStringList>
@@ -79,6 +80,15 @@ struct PythonRun {
 // (sys.argv[1:]). Tests use it to write workbooks with openpyxl, as another
 // program would, and to read back what the suite saved.
 PythonRun runPython(const QString &code, const QStringList &args = {}, int timeoutMs = 60000);
+
+// Another program on a database: a Python process that opens the SQLite file
+// at the path, runs `begin` ("BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"), writes
+// one row into `table` (one whole-number column) unless it is empty, and keeps
+// its lock for the given seconds before it rolls back and ends. Returned once
+// the lock is held (its process name is "python3").
+std::unique_ptr<QProcess> startLockHolder(const QString &path, double seconds,
+                                          const QString &begin = QStringLiteral("BEGIN EXCLUSIVE"),
+                                          const QString &table = QString());
 
 // Writes an .xlsx at the path with openpyxl. `sheets` is Python source of a
 // list of (sheet name, rows), rows a list of lists of cell values, e.g.

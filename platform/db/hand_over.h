@@ -62,11 +62,12 @@ void releaseHandOver(Connection &c);
 QList<HandOverHolder> otherHandOverHolders(Connection &c);
 // The error to report when `what` (words: "打开文件“…”", "报价数据导出")
 // failed because another program kept the database locked past the wait
-// (BusyError): in words, that another quotation program is busy with the
-// hand-over tables, which of them run (process and file, any generation),
+// (cause): in words, that another quotation program is busy with the
+// hand-over tables (the one the system names as holding the lock), which
+// of them run (process and file, any generation), the seconds really waited,
 // and that nothing was changed. Call it once the failed transaction is
 // rolled back; it looks the holders up with a short wait of its own.
-VbError handOverBusyError(Connection &c, const QString &what);
+BusyError handOverBusyError(Connection &c, const QString &what, const BusyError &cause);
 
 // The holders in words, one line each: "进程 1234(电脑 shop-pc):文件“/jobs/a.xdt”".
 QString handOverHoldersText(const QList<HandOverHolder> &holders);

@@ -90,6 +90,16 @@ TEST_F(MainWindow, MissingFolderSettingStopsTheStartWithTheMessage)
     EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("当前错误:")));
     EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("[sysPath] 的 path1 的值“%1”").arg(path(QStringLiteral("nowhere")))))
         << s.ui.transcript()[0].toStdString();
+
+    // Opening a job then says why there is no database, not "object variable not set".
+    s.ui.clearTranscript();
+    writeBytes(QStringLiteral("job.xdt"), "4|1|A|C1|1|1\r\n");
+    form->OpenFile(path(QStringLiteral("job.xdt")));
+    ASSERT_EQ(s.ui.transcript().size(), 1);
+    EXPECT_TRUE(s.ui.transcript()[0].startsWith(QStringLiteral("msgbox 系统提示 | 打开文件出错:报价数据库没有打开:设置文件“%1”中 "
+                                                               "[sysPath] 的 path1 的值“%2”不能使用")
+                                                    .arg(path(QStringLiteral("cs.ini")), path(QStringLiteral("nowhere")))))
+        << s.ui.transcript()[0].toStdString();
 }
 
 TEST_F(MainWindow, MissingPictureEndsTheStartBeforeTheCaption)

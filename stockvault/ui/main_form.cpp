@@ -152,6 +152,7 @@ MainForm::~MainForm()
 
 void MainForm::startUp(const QString &commandLine)
 {
+    shared().connFailure.clear();
     try {
         const QString ini = QDir(m_folder).filePath(QStringLiteral("cs.ini"));
         // Relative folders name folders of the program's own install folder.
@@ -180,8 +181,9 @@ void MainForm::startUp(const QString &commandLine)
                 fx::db::Connection::open(shared().path1, QStringLiteral("newdb.mdb")));
         } catch (const fx::VbError &e) {
             // The folder comes from cs.ini: say which setting points nowhere.
-            throw fx::VbError(e.number(), fx::IniValueError(ini, QStringLiteral("sysPath"), QStringLiteral("path1"),
-                                                            shared().path1, e.description()));
+            shared().connFailure = fx::IniValueError(ini, QStringLiteral("sysPath"), QStringLiteral("path1"),
+                                                     shared().path1, e.description());
+            throw fx::VbError(e.number(), shared().connFailure);
         }
         // An older database gets the indexes its queries need; one that
         // cannot take them (read-only) still works, only slower.
@@ -572,14 +574,19 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
 {
     XdtLoad load;
     try {
-        if (!shared().MyConn)
-            throw fx::VbError::standard(91);
+        conn(); // without the database: why it is not open
         // Another running quotation program has the tables' present content
         // loaded: it is asked before that content is replaced.
         QList<fx::db::HandOverHolder> holders;
         try {
             holders = fx::db::otherHandOverHolders(*shared().MyConn);
+        } catch (const fx::db::BusyError &e) {
+            // Who holds the content could not be read: the open stops rather
+            // than replace it without the question.
+            throw fx::db::handOverBusyError(*shared().MyConn,
+                                            QStringLiteral("打开文件“%1”").arg(fx::shownPath(MyFileName)), e);
         } catch (const fx::VbError &) {
+            // A database without the mark (read-only): nobody can be named.
         }
         if (!holders.isEmpty()
             && fx::ui().messageBox(QStringLiteral("报价数据表中的数据正由另一个报价程序打开着:\n%1\n"

@@ -22,6 +22,9 @@ namespace stockvault {
 // Module-wide state of the program.
 struct SharedState {
     std::unique_ptr<fx::db::Connection> MyConn; // newdb.mdb, open from start-up to the end
+    // Why MyConn could not be opened at start-up (the setting in cs.ini at
+    // fault, in words); the commands that need it say so.
+    QString connFailure;
     QString MyTable;     // the price table the price-table window shows
     QString XdtFileName; // the current quotation data file
     QString path1;       // folder of newdb.mdb (cs.ini)

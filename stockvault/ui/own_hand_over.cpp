@@ -88,9 +88,9 @@ HandOverRun onOwnHandOver(const QString &command, HandOverUse use,
             }
             return HandOverRun::Done;
         }
-    } catch (const fx::db::BusyError &) {
+    } catch (const fx::db::BusyError &e) {
         // Rolled back: the programs that may keep the database locked are named.
-        throw fx::db::handOverBusyError(c, QStringLiteral("“%1”").arg(command));
+        throw fx::db::handOverBusyError(c, QStringLiteral("“%1”").arg(command), e);
     }
     return tellReplaced(command, mark) ? HandOverRun::ReloadWanted : HandOverRun::Refused;
 }

@@ -46,8 +46,13 @@ bool askYesNo(const QString &text)
 
 fx::db::Connection &conn()
 {
-    if (!shared().MyConn)
+    if (!shared().MyConn) {
+        // The start-up could not open it: the cause is said again, not
+        // "object variable not set".
+        if (!shared().connFailure.isEmpty())
+            throw fx::VbError(91, QStringLiteral("报价数据库没有打开:") + shared().connFailure);
         throw fx::VbError::standard(91);
+    }
     return *shared().MyConn;
 }
 
