@@ -464,6 +464,13 @@ TEST_F(FormulaInputs, WholeColumnsAreEvaluatedOverTheRowsTheSheetUsesAsLibreOffi
     s->range("A12").setValue(8);
     s->range("B12").setValue(500);
     s->range("C12").setValue(QStringLiteral("LC1"));
+    // Rows far below the list, the sheet's last among them: the rows between
+    // are alike, the far ones count as LibreOffice counts them.
+    s->range("A500000").setValue(12);
+    s->range("B500000").setValue(300);
+    s->range("A1048576").setValue(5);
+    s->range("B1048576").setValue(700);
+    s->range("C1048576").setValue(QStringLiteral("LC1"));
     const QStringList engine = valuesOf(s, cells);
     const QString saved = tmp.filePath("whole-columns-saved.xlsx");
     book->saveAs(saved);
