@@ -1677,11 +1677,13 @@ public:
             extent(a, r, c);
             if (r == 1)
                 continue;
-            if (r < rows || (a.k == Val::Arr && a.arr->heldRows() == r))
-                return std::nullopt; // a shorter argument, or an array of no tail: taken row by row
-            if (a.k == Val::Arr) {
-                for (int i = 0; i < a.arr->heldRows(); ++i)
-                    held.push_back(a.arr->heldRow(i));
+            if (a.k == Val::Arr && a.arr->heldRows() == rows)
+                return std::nullopt; // an array of no tail: taken row by row
+            if (r < rows || a.k == Val::Arr) {
+                // A shorter argument's rows (past them it is #N/A), or the rows an array holds.
+                const int n = r < rows ? r : a.arr->heldRows();
+                for (int i = 0; i < n; ++i)
+                    held.push_back(r < rows ? i : a.arr->heldRow(i));
             } else if (a.k == Val::Ref) {
                 const auto &map = a.sheet->rowMap();
                 for (auto it = map.lower_bound(a.area.top); it != map.end() && it->first <= a.area.bottom; ++it)

@@ -189,15 +189,15 @@ void moveCells(Worksheet *s, const Shift &sh)
                 out.push_back(std::move(c));
                 continue;
             }
-            if (sh.insert) {
+            if (sh.insert)
                 c.col += n;
-                if (c.col <= kMaxColumns)
-                    out.push_back(std::move(c));
-            } else if (c.col > sh.last) {
+            else if (c.col > sh.last)
                 c.col -= n;
-                out.push_back(std::move(c));
-            } else
-                continue;
+            else
+                continue;                       // deleted
+            if (c.col > kMaxColumns)
+                continue;                       // pushed off the sheet
+            out.push_back(std::move(c));
             if (!entire)
                 Worksheet::noteMoved(out.back());
         }
