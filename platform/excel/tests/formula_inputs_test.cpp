@@ -260,6 +260,34 @@ print("fullCalcOnLoad" in zipfile.ZipFile(sys.argv[1]).read("xl/workbook.xml").d
     EXPECT_EQ(xml.out.trimmed(), "False");
 }
 
+// Cells shifted left along a row, under a reference lying across the row
+// (it stays where it was, so what it reads moved) and one inside it (it
+// follows the cell it reads).
+TEST_F(FormulaInputs, CellsShiftedAlongARowReachTheFormulasReadingAcrossIt)
+{
+    const QString computed = tmp.filePath("shifted.xlsx");
+    writeComputedBook(computed, QStringLiteral(R"py(
+for c, width in enumerate([1502, 2101, 777], 1):
+    ws.cell(1, c, width)
+ws["A3"] = "=MROUND(SUM(B1:B2),5)"
+ws["A4"] = "=MROUND(B1,5)"
+ws["A5"] = "=MROUND(E2,5)"
+ws["E2"] = 42
+)py"));
+    const QStringList cells = {"A3", "A4", "A5"};
+    ASSERT_EQ(libreOfficeValues(computed, cells, "asis"), QStringList({"2100", "2100", "40"}));
+    Workbook *book = app.workbooks()->open(computed);
+    Worksheet *s = book->sheet(QStringLiteral("S"));
+    s->range("A1").deleteCells(xlShiftToLeft);
+    // B1 holds 777 now: A3 reads it; A4 reads A1 (its B1 followed the cell),
+    // which moved too; E2 did not move.
+    EXPECT_EQ(valuesOf(s, cells).join(' '), "#NAME? #NAME? 40");
+    const QString saved = tmp.filePath("shifted-saved.xlsx");
+    book->saveAs(saved);
+    // By hand: MROUND(777,5), MROUND(2101,5).
+    EXPECT_EQ(libreOfficeValues(saved, cells, "asis"), QStringList({"775", "2100", "40"}));
+}
+
 // A formula the engine cannot read (the intersection of two ranges), one it
 // cannot evaluate (GEOMEAN), and formulas catching their errors.
 const char *kUnknownBook = R"py(
