@@ -315,6 +315,26 @@ with tempfile.TemporaryDirectory() as tmp:
     return run.out.trimmed().split(QLatin1Char('\n'));
 }
 
+PythonRun writeComputedBook(const QString &path, const QString &fill)
+{
+    return runPython(QStringLiteral(R"py(
+import sys, os, shutil, subprocess, tempfile
+from openpyxl import Workbook
+wb = Workbook()
+ws = wb.active
+ws.title = "S"
+exec(sys.argv[2])
+with tempfile.TemporaryDirectory() as tmp:
+    src = os.path.join(tmp, "book.xlsx")
+    wb.save(src)
+    out = os.path.join(tmp, "out")
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
+                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, src], check=True, capture_output=True)
+    shutil.copy(os.path.join(out, "book.xlsx"), sys.argv[1])
+)py"),
+                     {path, fill}, 180000);
+}
+
 PythonRun changedSampleJob(const QString &path, const QString &statements)
 {
     return runPython(QStringLiteral("import sys, openpyxl\n"

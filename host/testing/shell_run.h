@@ -96,6 +96,12 @@ std::unique_ptr<QProcess> startLockHolder(const QString &path, double seconds,
 // Returns the run (status 0 on success).
 PythonRun writeXlsxWithOpenpyxl(const QString &path, const QString &sheets);
 
+// A book as LibreOffice computes it: openpyxl makes a workbook whose one
+// sheet, named "S", the Python statements `fill` fill (the sheet is `ws`),
+// and LibreOffice opens and saves it at the path with every formula's value.
+// Returns the run (status 0 on success).
+PythonRun writeComputedBook(const QString &path, const QString &fill);
+
 // The sample job as another program saved it: samples/sample-job.xlsx loaded
 // with openpyxl as `wb`, changed by the Python statements, saved at the path.
 // Returns the run (status 0 on success).
