@@ -804,6 +804,51 @@ TEST_F(StockvaultScript, EarlierExportsNoLongerInUseAreCleared)
     EXPECT_TRUE(fx::shelltest::readXlsxWithOpenpyxl(temp + QStringLiteral("/工作簿3.xlsx")).contains(QStringLiteral("材料明细表!A1\t'用户的'")));
 }
 
+// An earlier export LibreOffice has open (its lock file beside it, as it
+// writes one) is kept by the next exports, grid and 输出Excel alike, and
+// their messages name it and its holder; one written a moment ago is kept
+// without a word. Once LibreOffice has closed it, the next export clears it
+// and says nothing of it.
+TEST_F(StockvaultScript, AnEarlierExportOpenInLibreOfficeIsKeptAndItsHolderNamed)
+{
+    const QString job = quotationJob();
+    const QString quotationExport = kQuotationChoices + QStringLiteral("form bjForm click Command2\ntoolbar MainForm 11\n");
+    const QString temp = folder + QStringLiteral("/temp");
+    auto messages = [](const ProgramRun &r) {
+        QStringList shown;
+        for (const QString &line : r.lines)
+            if (line.startsWith(QStringLiteral("msgbox ")))
+                shown << line;
+        return shown;
+    };
+    ProgramRun r = run({job}, quotationExport + QStringLiteral("toolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QByteArray first = bytes(temp + QStringLiteral("/工作簿1.xlsx"));
+    ASSERT_FALSE(first.isEmpty());
+    const QString office = temp + QStringLiteral("/.~lock.工作簿1.xlsx#");
+    {
+        QFile f(office);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(",王工,pc-7,13.12.2026 18:44,file:///home/王工/.config/libreoffice/4;").toUtf8());
+    }
+
+    r = run({job}, QStringLiteral("toolbar dataForm 8\n") + quotationExport + QStringLiteral("toolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QString held = QStringLiteral("\\n之前导出的“工作簿1.xlsx”正由另一个程序打开编辑（用户 王工，计算机 pc-7，"
+                                        "2026-12-13 18:44 起；锁定文件“.~lock.工作簿1.xlsx#”），保留未删除。 -> OK");
+    EXPECT_EQ(messages(r),
+              (QStringList{QStringLiteral("msgbox 系统提示 | 数据导出至Excel成功!\\n文件:") + temp + QStringLiteral("/工作簿2.xlsx") + held,
+                           QStringLiteral("msgbox 系统提示 | 报价数据输出完成!\\n文件:") + temp + QStringLiteral("/工作簿3.xlsx") + held}))
+        << qPrintable(r.lines.join('\n'));
+    EXPECT_EQ(bytes(temp + QStringLiteral("/工作簿1.xlsx")), first);
+
+    QFile::remove(office);
+    r = run({job}, quotationExport + QStringLiteral("toolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    EXPECT_EQ(messages(r), QStringList{QStringLiteral("msgbox 系统提示 | 报价数据输出完成!\\n文件:") + temp + QStringLiteral("/工作簿1.xlsx -> OK")});
+    EXPECT_EQ(QDir(temp).entryList({QStringLiteral("*.xlsx")}, QDir::Files), QStringList{QStringLiteral("工作簿1.xlsx")});
+}
+
 // A job saved as UTF-8 by an editor, given on the command line: the message
 // names the file, the line and why.
 TEST_F(StockvaultScript, AUtf8JobIsNamedAndSaidToBeUtf8)

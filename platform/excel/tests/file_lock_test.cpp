@@ -258,12 +258,14 @@ TEST(OtherProgramsLocks, OpenAndSaveHonourThem)
 }
 
 // 输出Excel's clean-up of earlier hand-overs leaves one another program has
-// open (its lock file beside it), and clears it once that program is done.
+// open (its lock file beside it) and names its holder, also one that seems
+// to have ended, and clears it once that program is done.
 TEST(OtherProgramsLocks, TheHandOverCleanUpLeavesAWorkbookOpenElsewhere)
 {
     const QString dir = scratch("clean-up");
     const QString temp = dir + "/temp";
-    // Each hand-over from a process of its own that then ends, as Stockvault's.
+    // Each hand-over from a process of its own that then ends, as Stockvault's:
+    // the workbook's name, then the notes, one a line.
     auto handOver = [&] {
         const QString result = dir + "/result";
         QFile::remove(result);
@@ -273,24 +275,29 @@ TEST(OtherProgramsLocks, TheHandOverCleanUpLeavesAWorkbookOpenElsewhere)
             Application app;
             Workbook *b = app.workbooks()->add();
             b->sheet(1)->range("A1").setValue("导出");
+            const HandedOver h = saveAndShowWorkbook(b, temp, dir);
             QFile f(result);
             f.open(QIODevice::WriteOnly);
-            f.write(QFileInfo(saveAndShowWorkbook(b, temp, dir)).fileName().toUtf8());
+            f.write((QStringList{QFileInfo(h.path).fileName()} + h.notes).join('\n').toUtf8());
             f.close();
             _exit(0);
         }
         waitpid(pid, nullptr, 0);
-        return QString::fromUtf8(bytesOf(result));
+        return QString::fromUtf8(bytesOf(result)).split('\n');
     };
-    ASSERT_EQ(handOver(), QStringLiteral("工作簿1.xlsx"));
+    ASSERT_EQ(handOver(), QStringList{QStringLiteral("工作簿1.xlsx")});
     const QByteArray first = bytesOf(temp + QStringLiteral("/工作簿1.xlsx"));
     const QString office = temp + QStringLiteral("/.~lock.工作簿1.xlsx#");
-    writeBytes(office, officeLock("王工", "pc-7"));
-    EXPECT_EQ(handOver(), QStringLiteral("工作簿2.xlsx"));
+    writeBytes(office, officeLock("fx-nobody", QSysInfo::machineHostName()));
+    EXPECT_EQ(handOver(), (QStringList{QStringLiteral("工作簿2.xlsx"),
+                                       QStringLiteral("之前导出的“工作簿1.xlsx”正由另一个程序打开编辑（用户 fx-nobody，计算机 %1，"
+                                                      "2026-12-13 18:44 起；锁定文件“.~lock.工作簿1.xlsx#”；"
+                                                      "那个程序似乎已不在运行，锁定文件可能是遗留的），保留未删除。")
+                                           .arg(QSysInfo::machineHostName())}));
     EXPECT_EQ(bytesOf(temp + QStringLiteral("/工作簿1.xlsx")), first);
     QFile::remove(office);
     // Both earlier ones are no longer in use: the first name is free again.
-    EXPECT_EQ(handOver(), QStringLiteral("工作簿1.xlsx"));
+    EXPECT_EQ(handOver(), QStringList{QStringLiteral("工作簿1.xlsx")});
     EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/工作簿2.xlsx")));
 }
 
