@@ -2330,7 +2330,7 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
     }
 
     // As drawn: every outline at its depth.
-    long long budget = 50'000'000; // comparisons; beyond it outlines stay apart
+    long long budget = 50'000'000; // comparisons; beyond it the drawing is refused
     std::vector<size_t> members(nodes.size());
     for (size_t i = 0; i < members.size(); ++i)
         members[i] = i;
@@ -2376,7 +2376,7 @@ std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance, co
     return out;
 }
 
-std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &sections, double tolerance, const Progress &progress)
+Overlaps overlappingSections(const std::vector<Region> &sections, double tolerance, const Progress &progress)
 {
     if (tolerance < 0) {
         QRectF all;
@@ -2390,7 +2390,7 @@ std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &
         for (const Loop &h : sections[i].holes)
             flat[i].push_back(flattened(h));
     }
-    long long budget = 50'000'000;
+    long long budget = 50'000'000; // comparisons; beyond it the rest are not compared, and the answer says so
     std::vector<std::pair<int, int>> out;
     for (size_t i = 0; i < sections.size(); ++i) {
         if (progress && i % 1024 == 0)
@@ -2432,7 +2432,7 @@ std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &
         return budget < 0;
     });
     std::sort(out.begin(), out.end());
-    return out;
+    return {std::move(out), budget >= 0};
 }
 
 std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance)

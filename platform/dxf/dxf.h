@@ -229,9 +229,14 @@ inline SectionChoices sectionChoices(const Drawing &drawing) { return sectionCho
 // areas overlap, and (i, i) for a section with a hole reaching out of its
 // outer outline: a drawing with such outlines is probably wrong (two shapes
 // drawn over each other), and no section measured from it is a true one.
-// Sections that only touch do not count.
-std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &sections, double tolerance = -1,
-                                                     const Progress &progress = {});
+// Sections that only touch do not count. The comparisons have a budget
+// (50 million): where it runs out the rest are not compared, and complete
+// is false, pairs being those found before (so their count is a lower bound).
+struct Overlaps {
+    std::vector<std::pair<int, int>> pairs;
+    bool complete = true;
+};
+Overlaps overlappingSections(const std::vector<Region> &sections, double tolerance = -1, const Progress &progress = {});
 
 // For each section, the open chain it lies in wholly (the smallest, as an
 // index into open; -1 for none): a section drawn inside a profile's outline

@@ -127,20 +127,31 @@ QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
         .arg(GapText(chain.widestGap()));
 }
 
-OverlapTexts DescribeOverlaps(const std::vector<std::pair<int, int>> &overlaps, size_t count)
+OverlapTexts DescribeOverlaps(const fx::dxf::Overlaps &found, size_t count)
 {
     OverlapTexts t;
+    const std::vector<std::pair<int, int>> &overlaps = found.pairs;
     auto pairText = [](const std::pair<int, int> &o) {
         return o.first == o.second ? QStringLiteral("截面 %1 的孔超出了它的外轮廓").arg(o.first + 1)
                                    : QStringLiteral("截面 %1 与截面 %2 的轮廓相互交叠").arg(o.first + 1).arg(o.second + 1);
     };
-    if (overlaps.size() <= size_t(kShownOverlaps)) {
-        for (const auto &o : overlaps)
-            t.warning << pairText(o) + QStringLiteral(",请检查图形。");
+    QStringList first;
+    for (size_t k = 0; k < overlaps.size() && k < size_t(kShownOverlaps); ++k)
+        first << pairText(overlaps[k]);
+    if (!found.complete) {
+        // The check stopped short: what was found is a lower bound, and
+        // the pairs not compared may overlap too.
+        if (overlaps.empty())
+            t.warning << QStringLiteral("轮廓交叠的检查因比较次数超出限度而中止,并非每对截面都已检查,请检查图形。");
+        else
+            t.warning << QStringLiteral("图中至少有 %1 处轮廓交叠(检查因比较次数超出限度而中止,并非每对截面都已检查),请检查图形。前 %2 处:%3……")
+                             .arg(overlaps.size())
+                             .arg(first.size())
+                             .arg(first.join(QStringLiteral(";")));
+    } else if (overlaps.size() <= size_t(kShownOverlaps)) {
+        for (const QString &o : first)
+            t.warning << o + QStringLiteral(",请检查图形。");
     } else {
-        QStringList first;
-        for (int k = 0; k < kShownOverlaps; ++k)
-            first << pairText(overlaps[size_t(k)]);
         t.warning << QStringLiteral("图中有 %1 处轮廓交叠,请检查图形。前 %2 处:%3……")
                          .arg(overlaps.size())
                          .arg(kShownOverlaps)
@@ -178,7 +189,9 @@ OverlapTexts DescribeOverlaps(const std::vector<std::pair<int, int>> &overlaps, 
             QStringList numbers;
             for (int o : others[i])
                 numbers << QString::number(o);
-            m << QStringLiteral("与截面 %1 等 %2 个截面交叠").arg(numbers.join(QStringLiteral("、"))).arg(many[i]);
+            m << (found.complete ? QStringLiteral("与截面 %1 等 %2 个截面交叠") : QStringLiteral("与截面 %1 等至少 %2 个截面交叠"))
+                     .arg(numbers.join(QStringLiteral("、")))
+                     .arg(many[i]);
         }
         t.marks << m.join(QStringLiteral(","));
     }

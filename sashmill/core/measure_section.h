@@ -87,12 +87,14 @@ QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
 // with every pair when there are at most kShownOverlaps, else how many and
 // the first kShownOverlaps; and for each of count sections its mark in the
 // list (empty when none), naming at most kShownOverlaps of the others.
+// Where the check stopped short (not complete), the counts are said to be
+// at least so many, and the warning says not every pair was checked.
 constexpr int kShownOverlaps = 3;
 struct OverlapTexts {
     QStringList warning;
     QStringList marks;
 };
-OverlapTexts DescribeOverlaps(const std::vector<std::pair<int, int>> &overlaps, size_t count);
+OverlapTexts DescribeOverlaps(const fx::dxf::Overlaps &found, size_t count);
 
 // Where an opening is, in the drawing's millimetres, and how wide: "缺口 0.2 毫米,在 (160, 120) 处".
 QString GapText(const fx::dxf::ClosedGap &gap);

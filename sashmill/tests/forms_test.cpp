@@ -2188,10 +2188,14 @@ for name, bordered in ((sys.argv[1], 0), (sys.argv[2], 1)):
 // reading two ways; eight tubes left open at a corner with a bar in the
 // chamber, eight chambers inside open lines) names three of each and how
 // many more, in notes that scroll within the screen, the warnings first.
+// 1,200 strips drawn with a point in the middle of each side (600 across
+// crossing 600 up, 360,000 crossings) need more comparisons than the check
+// for overlaps may make: the dialog names fewer, as at least so many, and
+// says not every pair was checked.
 TEST_F(FormsTest, OutlinesSideBySideAndCrossingStrips)
 {
     const QString squares = path(QStringLiteral("squares.dxf")), strips = path(QStringLiteral("strips.dxf"));
-    const QString notes = path(QStringLiteral("notes.dxf"));
+    const QString notes = path(QStringLiteral("notes.dxf")), dense = path(QStringLiteral("dense.dxf"));
     const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
 import sys
 def drawing(name, boxes):
@@ -2204,6 +2208,15 @@ def drawing(name, boxes):
     open(name, "w").write("".join(out))
 drawing(sys.argv[1], [(i % 100, i // 100, i % 100 + 1, i // 100 + 1) for i in range(10000)])
 drawing(sys.argv[2], [b for i in range(1000) for b in ((0, 2 * i + 0.5, 2000, 2 * i + 1.5), (2 * i + 0.5, 0, 2 * i + 1.5, 2000))])
+out = ["0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"]
+for i in range(600):
+    a, b = 2 * i + 0.5, 2 * i + 1.5
+    side = [(0, a), (600, a), (1200, a), (1200, 2 * i + 1), (1200, b), (600, b), (0, b), (0, 2 * i + 1)]
+    for points in (side, [(y, x) for x, y in side]):
+        out.append("0\nLWPOLYLINE\n8\n0\n90\n8\n70\n1\n")
+        out.extend("10\n%g\n20\n%g\n" % p for p in points)
+out.append("0\nENDSEC\n0\nEOF\n")
+open(sys.argv[4], "w").write("".join(out))
 import ezdxf
 doc = ezdxf.new("R2000", units=4)
 msp = doc.modelspace()
@@ -2218,7 +2231,7 @@ for k in range(13):
         msp.add_line((x + 60, y + 40), (x + 1, y + 40)); msp.add_line((x, y + 40), (x, y))
     rect(x + 2, y + 2, x + 58, y + 38); rect(x + 20, y + 15, x + 40, y + 25)
 doc.saveas(sys.argv[3])
-)PY"), {squares, strips, notes});
+)PY"), {squares, strips, notes, dense});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     main->toolbarClick(2);
     auto &u = s.ui;
@@ -2235,56 +2248,64 @@ doc.saveas(sys.argv[3])
     measureOnLibraryCancelled(squares);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
 
-    int count = 0;
-    QString first, warning;
-    QSize size;
-    {
+    // The pick dialog for a drawing, cancelled: its list, red warnings,
+    // readings and size, and its picture saved as name.
+    struct Pick {
+        QStringList items;
+        QString warning, readings;
+        QSize size;
+    };
+    auto offered = [&](const QString &file, const char *name) {
+        Pick p;
         OnDialogShown look([&](QDialog *d) {
-            auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-            count = list ? list->count() : 0;
-            first = list ? list->itemText(0) : QString();
+            if (auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection")))
+                for (int k = 0; k < list->count(); ++k)
+                    p.items << list->itemText(k);
             if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
-                warning = l->text();
-            size = d->size();
-            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_strips.png"));
+                p.warning = l->text();
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label3")))
+                p.readings = l->text();
+            p.size = d->size();
+            d->grab().save(QStringLiteral(FX_TEST_TMP "/") + QLatin1String(name));
         });
         u.clearTranscript();
-        u.answer(strips);
+        u.answer(file);
         u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
         u.formClick(xc, QStringLiteral("Button1"));
         main->toolbarClick(2);
-    }
+        return p;
+    };
+    const Pick onStrips = offered(strips, "sashmill_pick_strips.png");
     // Sections 1 to 1000 are the strips across (left edge 0), bottom first.
-    EXPECT_EQ(count, 2000);
-    EXPECT_EQ(first, QStringLiteral("截面 1  2000×1  面积 2000  (与截面 1001、1002、1003 等 1000 个截面交叠)"));
-    EXPECT_EQ(warning, QStringLiteral("图中有 1000000 处轮廓交叠,请检查图形。前 3 处:截面 1 与截面 1001 的轮廓相互交叠;"
-                                      "截面 1 与截面 1002 的轮廓相互交叠;截面 1 与截面 1003 的轮廓相互交叠……"));
-    EXPECT_LE(size.width(), 1024);
-    EXPECT_LE(size.height(), 768 - 48);
+    ASSERT_EQ(onStrips.items.size(), 2000);
+    EXPECT_EQ(onStrips.items[0], QStringLiteral("截面 1  2000×1  面积 2000  (与截面 1001、1002、1003 等 1000 个截面交叠)"));
+    EXPECT_EQ(onStrips.warning, QStringLiteral("图中有 1000000 处轮廓交叠,请检查图形。前 3 处:截面 1 与截面 1001 的轮廓相互交叠;"
+                                               "截面 1 与截面 1002 的轮廓相互交叠;截面 1 与截面 1003 的轮廓相互交叠……"));
+    EXPECT_LE(onStrips.size.width(), 1024);
+    EXPECT_LE(onStrips.size.height(), 768 - 48);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
     measureOnLibraryCancelled(strips);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
 
-    QString readings;
-    warning.clear();
-    {
-        OnDialogShown look([&](QDialog *d) {
-            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
-                warning = l->text();
-            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label3")))
-                readings = l->text();
-            size = d->size();
-            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_notes.png"));
-        });
-        u.clearTranscript();
-        u.answer(notes);
-        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
-        u.formClick(xc, QStringLiteral("Button1"));
-        main->toolbarClick(2);
-    }
-    EXPECT_EQ(readings.count(QStringLiteral("的外轮廓有两种读法")), 3) << readings.toStdString();
-    EXPECT_TRUE(readings.endsWith(QStringLiteral("\n另有 2 个外轮廓也有这两种读法。"))) << readings.toStdString();
-    EXPECT_EQ(warning.count(QStringLiteral("在一条未闭合的线内")), 3) << warning.toStdString();
-    EXPECT_TRUE(warning.endsWith(QStringLiteral("\n另有 5 个截面也在未闭合的线内。"))) << warning.toStdString();
-    EXPECT_LE(size.height(), 768 - 48);
+    const Pick onDense = offered(dense, "sashmill_pick_dense.png");
+    EXPECT_EQ(onDense.items.size(), 1200);
+    const QString head = QStringLiteral("图中至少有 "), tail = QStringLiteral(
+        " 处轮廓交叠(检查因比较次数超出限度而中止,并非每对截面都已检查),请检查图形。前 3 处:");
+    ASSERT_TRUE(onDense.warning.startsWith(head) && onDense.warning.contains(tail)) << onDense.warning.toStdString();
+    const qsizetype found = onDense.warning.mid(head.size(), onDense.warning.indexOf(tail) - head.size()).toLongLong();
+    EXPECT_GT(found, 0);
+    EXPECT_LT(found, 360000);
+    // Every count in the list is a lower bound too.
+    EXPECT_TRUE(onDense.items.filter(QStringLiteral("等 ")).isEmpty()) << onDense.items.filter(QStringLiteral("等 ")).join('\n').toStdString();
+    EXPECT_FALSE(onDense.items.filter(QStringLiteral("等至少 ")).isEmpty());
+    EXPECT_LE(onDense.size.width(), 1024);
+    EXPECT_LE(onDense.size.height(), 768 - 48);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
+
+    const Pick onNotes = offered(notes, "sashmill_pick_notes.png");
+    EXPECT_EQ(onNotes.readings.count(QStringLiteral("的外轮廓有两种读法")), 3) << onNotes.readings.toStdString();
+    EXPECT_TRUE(onNotes.readings.endsWith(QStringLiteral("\n另有 2 个外轮廓也有这两种读法。"))) << onNotes.readings.toStdString();
+    EXPECT_EQ(onNotes.warning.count(QStringLiteral("在一条未闭合的线内")), 3) << onNotes.warning.toStdString();
+    EXPECT_TRUE(onNotes.warning.endsWith(QStringLiteral("\n另有 5 个截面也在未闭合的线内。"))) << onNotes.warning.toStdString();
+    EXPECT_LE(onNotes.size.height(), 768 - 48);
 }

@@ -460,7 +460,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     fx::dxf::Outlines lines;
     fx::dxf::SectionChoices choices;
     std::vector<fx::dxf::Region> sections;
-    std::vector<std::pair<int, int>> overlaps;
+    fx::dxf::Overlaps overlaps;
     std::vector<int> inOpen, holdsOpen;
     try {
         lines = fx::dxf::outlines(drawing, {}, stage(0.3, 0.6));
@@ -500,7 +500,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         return false;
     }
     // One section alone is measured at once, unless the user must see
-    // something first: outlines drawn over each other, the section lying
+    // something first: outlines drawn over each other (or a check for them
+    // that stopped short), the section lying
     // inside a line left open (the chamber of an outline not closed) or
     // holding one in its material (a profile drawn open on a sheet), an
     // outline left open by a gap (what it encloses is not what was drawn), or
@@ -510,7 +511,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     const bool insideOpen = std::any_of(inOpen.begin(), inOpen.end(), flagged) || std::any_of(holdsOpen.begin(), holdsOpen.end(), flagged);
     const bool nearlyClosed = std::any_of(lines.open.begin(), lines.open.end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); });
     const bool passedOver = !drawing.passedOver.empty();
-    const bool picked = sections.size() > 1 || !overlaps.empty() || insideOpen || nearlyClosed || passedOver;
+    const bool picked = sections.size() > 1 || !overlaps.pairs.empty() || !overlaps.complete || insideOpen || nearlyClosed || passedOver;
     if (picked) {
         PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen, drawing.passedOver, holdsOpen};
         PickSectionDialog dlg(drawing, sections, form, notes);

@@ -102,7 +102,7 @@ struct PickNotes {
     QString unit; // a line on the drawing's unit shown above the prompt (see UnitNote)
     // Sections whose outlines cross (fx::dxf::overlappingSections), named
     // under the prompt and in the list.
-    std::vector<std::pair<int, int>> overlaps;
+    fx::dxf::Overlaps overlaps;
     // The readings the sections come from (fx::dxf::sectionChoices, the
     // sections being its regions), explained under the prompt and named in the list.
     const fx::dxf::SectionChoices *choices = nullptr;

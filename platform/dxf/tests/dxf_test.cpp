@@ -449,7 +449,7 @@ for inside in ("bar", "liner", "port"):
         std::vector<Region> all;
         for (const SectionChoice &s : got.sections)
             all.push_back(s.region);
-        EXPECT_TRUE(overlappingSections(all).empty());
+        EXPECT_TRUE(overlappingSections(all).pairs.empty());
     }
     // The islands' own figures.
     const Drawing d0 = readFile(dir + QStringLiteral("/bar0.dxf")), d1 = readFile(dir + QStringLiteral("/liner0.dxf")),
@@ -597,7 +597,7 @@ for name, border, block, profile, explode in (
         std::vector<Region> all;
         for (const SectionChoice &s : got.sections)
             all.push_back(s.region);
-        EXPECT_TRUE(overlappingSections(all).empty());
+        EXPECT_TRUE(overlappingSections(all).pairs.empty());
     }
     // The tube's chamber is offered too, as read with the border as a
     // profile's wall: the reading says so.
@@ -642,7 +642,40 @@ TEST(DxfSection, OverlappingOutlinesAreNamed)
     EXPECT_EQ(rs[8].bounds(), QRectF(400, 0, 20, 10));
     EXPECT_EQ(rs[13].holes.size(), 1u);
     const std::vector<std::pair<int, int>> expected = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {13, 13}};
-    EXPECT_EQ(overlappingSections(rs), expected);
+    const Overlaps got = overlappingSections(rs);
+    EXPECT_EQ(got.pairs, expected);
+    EXPECT_TRUE(got.complete);
+}
+
+// Strips 1 wide, n across crossing n up, every one across crossing every
+// one up: n² overlaps. 2,000 strips are counted whole (a million pairs);
+// 2,200 need more comparisons than the check may make, so it says it
+// stopped short, and what it found is fewer than the 1,210,000 there are,
+// each a strip across and one up.
+TEST(DxfSection, OverlapsBeyondTheBudgetAreSaidToBeALowerBound)
+{
+    for (const int n : {1000, 1100}) {
+        std::vector<Loop> loops;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * i + 0.5, b = 2 * i + 1.5, len = 2 * n;
+            loops.push_back(Loop{{{0, a, 0}, {len, a, 0}, {len, b, 0}, {0, b, 0}}});
+            loops.push_back(Loop{{{a, 0, 0}, {b, 0, 0}, {b, len, 0}, {a, len, 0}}});
+        }
+        const std::vector<Region> rs = regions(loops);
+        ASSERT_EQ(rs.size(), size_t(2 * n));
+        const Overlaps got = overlappingSections(rs);
+        auto across = [&](int k) { return rs[size_t(k)].bounds().left() == 0; };
+        for (const auto &[i, j] : got.pairs)
+            ASSERT_NE(across(i), across(j)) << i << " " << j;
+        if (n == 1000) {
+            EXPECT_TRUE(got.complete);
+            EXPECT_EQ(got.pairs.size(), 1'000'000u);
+        } else {
+            EXPECT_FALSE(got.complete);
+            EXPECT_GT(got.pairs.size(), 0u);
+            EXPECT_LT(got.pairs.size(), 1'210'000u);
+        }
+    }
 }
 
 // Lines drawn twice (once each way) and an outline drawn twice: each
