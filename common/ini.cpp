@@ -24,15 +24,29 @@ struct Line {
     QString text;
 };
 
-// Lines split at CR LF, LF or CR. In code page 936 the bytes CR and LF never
-// occur inside a double-byte character, so splitting the bytes is safe.
-QList<Line> readLines(const QString &file)
-{
+// The lines of a file and how its text is written: code page 936, or UTF-8
+// when the file starts with UTF-8's byte-order mark (a file saved so by an
+// editor is read as what it is, not taken for one without the keys).
+struct IniText {
+    bool utf8 = false;
     QList<Line> lines;
+};
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+// Lines split at CR LF, LF or CR. In code page 936 and UTF-8 the bytes CR
+// and LF never occur inside a character, so splitting the bytes is safe.
+IniText readLines(const QString &file)
+{
+    IniText text;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return lines;
-    const QByteArray bytes = f.readAll();
+        return text;
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith(kUtf8Mark)) {
+        text.utf8 = true;
+        bytes.remove(0, kUtf8Mark.size());
+    }
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     while (start < n) {
@@ -40,18 +54,18 @@ QList<Line> readLines(const QString &file)
         while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
             ++end;
         const QByteArray raw = bytes.mid(start, end - start);
-        lines.append({raw, fromGbk(raw)});
+        text.lines.append({raw, text.utf8 ? QString::fromUtf8(raw) : fromGbk(raw)});
         if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
-    return lines;
+    return text;
 }
 
-bool writeLines(const QString &file, const QList<Line> &lines)
+bool writeLines(const QString &file, const IniText &text)
 {
-    QByteArray out;
-    for (const Line &l : lines) {
+    QByteArray out = text.utf8 ? kUtf8Mark : QByteArray();
+    for (const Line &l : text.lines) {
         out += l.raw;
         out += "\r\n";
     }
@@ -62,7 +76,8 @@ bool writeLines(const QString &file, const QList<Line> &lines)
     return true;
 }
 
-Line makeLine(const QString &text) { return {toGbk(text), text}; }
+// A new line in the file's own encoding.
+Line makeLine(const QString &text, bool utf8) { return {utf8 ? text.toUtf8() : toGbk(text), text}; }
 
 // True for a "[name]" line, with the name.
 bool sectionLine(const QString &line, QString *name = nullptr)
@@ -142,7 +157,7 @@ std::shared_ptr<const ParsedFile> parsedFile(const QString &file)
     auto parsed = std::make_shared<ParsedFile>();
     parsed->st = st;
     QHash<QString, QString> *section = nullptr;
-    for (const Line &line : readLines(file)) {
+    for (const Line &line : readLines(file).lines) {
         QString name;
         if (sectionLine(line.text, &name)) {
             section = &parsed->values[fold(name)];
@@ -218,7 +233,9 @@ bool WriteIni(const QString &file, const QString &section, const QString &key, c
     // A file that is there but cannot be read is not rewritten from nothing.
     if (QFileInfo::exists(file) && !QFile(file).open(QIODevice::ReadOnly))
         throw VbError(75, QStringLiteral("设置没有保存：无法读取设置文件“%1”。").arg(fx::shownPath(file)));
-    QList<Line> lines = readLines(file);
+    IniText read = readLines(file);
+    QList<Line> &lines = read.lines;
+    auto makeLine = [&](const QString &text) { return fx::makeLine(text, read.utf8); };
     int sectionStart = -1; // index of the section line
     int insertAt = -1;     // after the last non-empty line of the section
     for (int i = 0; i < lines.size(); ++i) {
@@ -239,7 +256,7 @@ bool WriteIni(const QString &file, const QString &section, const QString &key, c
         if (!k.isEmpty() && sameName(k, key.trimmed())) {
             // The key keeps the spelling it has in the file; only this line changes.
             lines[i] = makeLine(k + QLatin1Char('=') + v);
-            return writeLines(file, lines);
+            return writeLines(file, read);
         }
         if (!text.trimmed().isEmpty())
             insertAt = i + 1;
@@ -252,7 +269,7 @@ bool WriteIni(const QString &file, const QString &section, const QString &key, c
     } else {
         lines.insert(insertAt, makeLine(key.trimmed() + QLatin1Char('=') + v));
     }
-    return writeLines(file, lines);
+    return writeLines(file, read);
 }
 
 } // namespace fx

@@ -193,6 +193,15 @@ bool isReadOnlyFile(const QString &path)
     return ::stat(name.constData(), &st) == 0 && readOnlyByBits(st, name);
 }
 
+bool isWriteProtected(const QString &path)
+{
+    if (isReadOnlyFile(path))
+        return true;
+    const QByteArray folder = QFile::encodeName(savedFileOf(path).absolutePath());
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0
+           && (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
 QString saveErrorReason(int errnum)
 {
     switch (errnum) {

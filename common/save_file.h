@@ -39,6 +39,13 @@ int replaceFileBytes(const QString &path, const QByteArray &bytes,
 // read-only for him, as it is for every careful program.
 bool isReadOnlyFile(const QString &path);
 
+// Whether a save of the file is refused for want of permission, so that the
+// user must save under another name: the file is read-only for him (as
+// above), or its folder does not let him make files in it (a save writes a
+// new file there and renames it over the old one; read-only file systems
+// included).
+bool isWriteProtected(const QString &path);
+
 // Whether the open file fd is still the one under the (encoded) name: not
 // removed or renamed, and the name not given to another file since.
 bool openFileIsNamed(int fd, const QByteArray &path);

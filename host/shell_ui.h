@@ -59,6 +59,7 @@ public:
     QImage clipboardImage() override { return m_base.clipboardImage(); }
     quint64 clipboardSerial() override { return m_base.clipboardSerial(); }
     void processEvents() override { m_base.processEvents(); }
+    void waitNotice(const QString &text, bool first) override { m_base.waitNotice(text, first); }
 
 private:
     UiServices &m_base;

@@ -2,6 +2,7 @@
 #include "common/paths.h"
 #include "common/ini.h"
 #include "common/vb.h"
+#include "host/testing/shell_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +137,30 @@ TEST(Ini, AFileChangedOnDiskIsReadAgainEvenAtTheSameSize)
     EXPECT_EQ(fx::ReadIni(path, "A", "k"), "3");
     QFile::remove(path);
     EXPECT_EQ(fx::ReadIni(path, "A", "k"), "");
+}
+
+// A settings file an editor saved as UTF-8 with its byte-order mark: read as
+// what it is (its first section is not lost to the mark), and a write keeps
+// the file UTF-8 with the mark, as the editor reads it back.
+TEST(Ini, AFileSavedAsUtf8WithItsMarkIsReadAndWrittenInUtf8)
+{
+    const QString p = freshFile("bom.ini", QByteArray());
+    const fx::shelltest::PythonRun made = fx::shelltest::runPython(
+        QStringLiteral("import sys\n"
+                       "open(sys.argv[1], 'w', encoding='utf-8-sig', newline='\\r\\n')"
+                       ".write('[Option]\\nText4=/srv/输出\\n[Option1]\\nlccd=6000\\n')\n"),
+        {p});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    EXPECT_EQ(fx::ReadIni(p, "Option", "Text4"), QStringLiteral("/srv/输出"));
+    EXPECT_TRUE(fx::WriteIni(p, "Option1", "lcjf", QStringLiteral("锯缝5")));
+    EXPECT_TRUE(fx::WriteIni(p, "Option", "Text4", QStringLiteral("/srv/新")));
+    const fx::shelltest::PythonRun back = fx::shelltest::runPython(
+        QStringLiteral("import sys\nb = open(sys.argv[1], 'rb').read()\n"
+                       "print(b.startswith(b'\\xef\\xbb\\xbf'), repr(b[3:].decode('utf-8')))\n"),
+        {p});
+    EXPECT_EQ(back.out.trimmed(),
+              QStringLiteral("True '[Option]\\r\\nText4=/srv/新\\r\\n[Option1]\\r\\nlccd=6000\\r\\nlcjf=锯缝5\\r\\n'"))
+        << back.err.toStdString();
 }
 
 TEST(ShownPath, MessagesShowThePlatformsSeparatorsThroughout)

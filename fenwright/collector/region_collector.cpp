@@ -163,7 +163,7 @@ void chRange::collect()
     // run left is put back first.
     tidyKilledRuns(&app, folder);
     RunOutputs output;
-    if (!output.ask(app, folder, kOutputName) || !output.apply()) {
+    if (!output.ask(app, folder, kOutputName, windowTitle()) || !output.apply()) {
         app.setScreenUpdating(true);
         return;
     }

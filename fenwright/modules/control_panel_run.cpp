@@ -171,7 +171,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
     for (const auto &[wanted, job, name] : outputs) {
         if (!wanted || !panelJob(job))
             continue;
-        if (!outputFiles.ask(app, folder, name))
+        if (!outputFiles.ask(app, folder, name, jobCaption(job)))
             return RunOutcome::Stopped;
     }
     if (!outputFiles.apply())

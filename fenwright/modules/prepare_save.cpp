@@ -53,7 +53,11 @@ SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, cons
     // A workbook another program has open for editing is refused as one open
     // here is: replacing it under that program loses what it shows.
     fx::excel::LockOwner who;
-    switch (fx::excel::takeWorkbookLock(d.path, &who)) {
+    fx::excel::LockResult lock = fx::excel::takeWorkbookLock(d.path, &who);
+    // A lock its holder may have left behind is the user's to judge.
+    if (lock == fx::excel::LockResult::HeldByOther && who.possiblyStale)
+        lock = fx::excel::askToTakeOverStaleLock(d.path, who, kTitle, &who);
+    switch (lock) {
     case fx::excel::LockResult::Taken: d.locked = true; break;
     case fx::excel::LockResult::NotPossible: break;
     case fx::excel::LockResult::HeldByOther: {
@@ -73,6 +77,15 @@ SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, cons
         fx::shownPath(folder, withExt) + QStringLiteral("已经存在!\r\n覆盖请选“是”，改名请选“否”，退出请选“取消”"), kTitle,
         fx::MsgButtons::YesNoCancel, fx::MsgIcon::None);
     if (a == fx::MsgAnswer::Yes) {
+        // A file the user may not write is not replaced: the run would set it
+        // aside by renaming it, which its folder allows.
+        if (fx::isReadOnlyFile(d.path)) {
+            showCurrentError(fx::VbError::standardDescription(75)
+                             + QStringLiteral(":“%1”是只读文件，不能覆盖。本次运行没有写入它，也没有运行任何任务。")
+                                   .arg(fx::shownPath(d.path)));
+            d.stop = true;
+            return d;
+        }
         d.action = SaveDecision::Replace;
         return d;
     }
@@ -168,10 +181,25 @@ fx::excel::Workbook *openWorkbookAt(fx::excel::Application *app, const QString &
     return nullptr;
 }
 
-// True when the file is a workbook with nothing in it (no cell, picture,
+// True when the workbook has nothing in it (no cell, picture,
 // note or chart): what an output job saves before it fills its workbook, so
-// what a killed run leaves. An empty file counts too; a file the engine
-// cannot read does not.
+// what a killed run leaves, and all a job that found nothing leaves open.
+bool bookHoldsNothing(const fx::excel::Workbook &book)
+{
+    for (const fx::excel::Worksheet *sheet : book.sheets()) {
+        if (sheet->isChartSheet() || !sheet->shapeList().isEmpty() || !fx::excel::sheetNotes(sheet).isEmpty())
+            return false;
+        for (const auto &row : sheet->rowMap())
+            if (!row.second.cells.empty())
+                return false;
+        if (sheet->fileData && !sheet->fileData->drawingRawAnchors.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// The same of a file. An empty file counts too; a file the engine cannot
+// read does not.
 bool holdsNothing(const QString &path)
 {
     const QFileInfo info(path);
@@ -180,16 +208,7 @@ bool holdsNothing(const QString &path)
     try {
         fx::excel::Workbook book(nullptr);
         fx::excel::readXlsx(&book, path);
-        for (const fx::excel::Worksheet *sheet : book.sheets()) {
-            if (sheet->isChartSheet() || !sheet->shapeList().isEmpty() || !fx::excel::sheetNotes(sheet).isEmpty())
-                return false;
-            for (const auto &row : sheet->rowMap())
-                if (!row.second.cells.empty())
-                    return false;
-            if (sheet->fileData && !sheet->fileData->drawingRawAnchors.isEmpty())
-                return false;
-        }
-        return true;
+        return bookHoldsNothing(book);
     } catch (...) {
         return false;
     }
@@ -263,7 +282,7 @@ RunOutputs::~RunOutputs()
             fx::excel::releaseWorkbookLock(o.decision.path);
 }
 
-bool RunOutputs::ask(fx::excel::Application &app, const QString &folder, const QString &name)
+bool RunOutputs::ask(fx::excel::Application &app, const QString &folder, const QString &name, const QString &job)
 {
     m_app = &app;
     QStringList taken;
@@ -272,7 +291,7 @@ bool RunOutputs::ask(fx::excel::Application &app, const QString &folder, const Q
             taken << o.decision.renamedPath;
     SaveDecision d = askSaveXls(app, folder, name, taken);
     if (d.locked || !d.stop)
-        m_outputs.append({d, name, QString(), false});
+        m_outputs.append({d, name, job, QString(), false});
     return !d.stop;
 }
 
@@ -314,7 +333,11 @@ QStringList RunOutputs::settle()
         if (o.keptPath.isEmpty())
             continue;
         const QString path = o.decision.path;
-        if (o.written && QFileInfo(path).isFile()) {
+        // A job that found nothing to write leaves its output as it saved
+        // it before filling it: that is no replacement for the earlier file.
+        fx::excel::Workbook *book = openWorkbookAt(m_app, path);
+        const bool foundNothing = o.written && QFileInfo(path).isFile() && (book ? bookHoldsNothing(*book) : holdsNothing(path));
+        if (o.written && QFileInfo(path).isFile() && !foundNothing) {
             QFile::remove(o.keptPath);
             o.keptPath.clear();
             continue;
@@ -322,12 +345,14 @@ QStringList RunOutputs::settle()
         // What a failed job saved under the name is no output: its workbook
         // is closed unsaved, so that nothing open here stands for the file
         // put back, and the earlier file takes the name again.
-        if (fx::excel::Workbook *book = openWorkbookAt(m_app, path)) {
+        if (book) {
             try {
                 book->close(false);
             } catch (...) {
             }
         }
+        if (foundNothing)
+            lines << QStringLiteral("%1没有找到可以写入“%2”的记录。").arg(o.job, fx::shownPath(path));
         if (const int error = renameReplacing(o.keptPath, path); error == 0) {
             lines << QStringLiteral("“%1”没有重新生成，原有的文件已放回。").arg(fx::shownPath(path));
         } else {

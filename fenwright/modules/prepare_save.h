@@ -40,8 +40,9 @@ SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, cons
 // output's lock is held from its question on. An earlier file the user
 // chose to overwrite is set aside (".~NAME.xls.oldN") when the jobs start and
 // stays until its replacement is written: `settle` removes it once the job
-// that writes the output ended without an error, and otherwise puts it back
-// (closing the new workbook of that name the failed job left open here).
+// that writes the output ended without an error and wrote something into
+// it, and otherwise puts it back (closing the new workbook of that name the
+// job left open here), naming a job that found nothing to write.
 class RunOutputs {
 public:
     RunOutputs() = default;
@@ -50,8 +51,9 @@ public:
     // Puts back what `settle` did not and releases the locks.
     ~RunOutputs();
 
-    // askSaveXls for folder/name.xls; false when the run stops.
-    bool ask(fx::excel::Application &app, const QString &folder, const QString &name);
+    // askSaveXls for folder/name.xls, written by the job of that caption;
+    // false when the run stops.
+    bool ask(fx::excel::Application &app, const QString &folder, const QString &name, const QString &job);
     // Sets aside or renames as decided; false (after "当前错误:" and the
     // reason) when a file operation fails: the files set aside are put back.
     bool apply();
@@ -69,6 +71,7 @@ private:
     struct Output {
         SaveDecision decision;
         QString name;
+        QString job;          // the caption of the job that writes it
         QString keptPath;     // the earlier file while the run writes its replacement
         bool written = false;
     };

@@ -58,8 +58,8 @@ void selectionMode(QObject *kerfwise)
     // The whole list is checked before the sheet is touched: a refused list
     // stays as the user left it. Merging keeps every cell a number of at
     // least 1, so the check holds for the merged list too.
-    if (!barCellsAreNumbers(list)) {
-        warnUser(kMsgBarNotNumber, kRunTitle);
+    if (const QString fault = barListFault(list); !fault.isEmpty()) {
+        warnUser(fault, kRunTitle);
         return;
     }
     // The bar dialog names its plan after the cell below the list and left

@@ -221,8 +221,8 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
     const bool document = readTruthSetting(pt, QStringLiteral("Option1"), QStringLiteral("lcYh4"));
 
     // Every check comes before the first change to the sheet.
-    if (!barCellsAreNumbers(list)) {
-        warnUser(kMsgBarNotNumber, kRunTitle);
+    if (const QString fault = barListFault(list); !fault.isEmpty()) {
+        warnUser(fault, kRunTitle);
         return ExchangeOutcome::Refused;
     }
     if (firstBarLongerThan(list, stockLength) > 0) {

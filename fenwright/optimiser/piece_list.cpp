@@ -1,6 +1,7 @@
 #include "piece_list.h"
 
 #include "common/vb.h"
+#include "front_ends.h"
 
 #include <functional>
 
@@ -62,18 +63,22 @@ double numberOf(const QVariant &value)
     return fx::vb::CDbl(value);
 }
 
-bool barCellsAreNumbers(const Range &list)
+QString barListFault(const Range &list)
 {
     const int rows = list.rowsCount(), columns = list.columnsCount();
     for (int i = 1; i <= rows; ++i)
         for (int j = 1; j <= columns; ++j) {
-            const QVariant v = list.cells(i, j).value();
-            if (!v.isValid()) // an empty cell counts as 0
-                return false;
-            if (!holdsNumber(v) || numberOf(v) < 1)
-                return false;
+            const Range cell = list.cells(i, j);
+            const QVariant v = cell.value();
+            if (!v.isValid() || !holdsNumber(v)) // an empty cell counts as 0
+                return kMsgBarNotNumber;
+            // A number, but no length or count: said as such, not as a text.
+            if (numberOf(v) < 1)
+                return QStringLiteral("您选择的区域里单元格%1的%2是%3:长度和数量都必须大于0(至少为1)")
+                    .arg(cell.address(false, false), j == 1 ? QStringLiteral("长度") : QStringLiteral("数量"),
+                         fx::vb::CStr(v));
         }
-    return true;
+    return QString();
 }
 
 int firstBarLongerThan(const Range &list, double stockLength)

@@ -35,7 +35,11 @@ double numberOf(const QVariant &value);
 bool holdsNumber(const QVariant &value);
 
 // Bar lists: every cell a number of at least 1 (an empty cell counts as 0).
-bool barCellsAreNumbers(const fx::excel::Range &list);
+// Empty when the list passes; else the message of the first failing cell,
+// row by row: "您选择的区域里包含非数字符号或为空值" for a text or an empty
+// cell, and for a number below 1 the cell, its value and that lengths and
+// quantities must be greater than 0.
+QString barListFault(const fx::excel::Range &list);
 // The first row whose length (column 1) is greater than stockLength, or 0.
 int firstBarLongerThan(const fx::excel::Range &list, double stockLength);
 

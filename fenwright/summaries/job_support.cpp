@@ -146,11 +146,9 @@ QString setting(const QString &section, const QString &key) { return readSetting
 bool switchSetting(const QString &section, const QString &key)
 {
     // Converted as a truth value: "True"/"False" in any case, a number (0 is
-    // off); an empty or other text fails with a type mismatch.
-    const QString text = setting(section, key).trimmed();
-    if (text.isEmpty())
-        throw fx::VbError::standard(13);
-    return fx::vb::CBool(QVariant(text));
+    // off); an empty or other text fails with a type mismatch that names the
+    // setting, its file and its value.
+    return readTruthSetting(state().pt, section, key);
 }
 
 } // namespace fenwright::summaries

@@ -7,7 +7,9 @@
 #include "job_support.h"
 #include "summaries.h"
 
+#include "common/ini.h"
 #include "common/vb.h"
+#include "fenwright/modules/settings_catalog.h"
 #include "fenwright/modules/setting_values.h"
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/optimiser/front_ends.h"
@@ -91,13 +93,17 @@ void optimiseBlocks(const QVariant &app, const QVariant &sheetArg, Worksheet &sh
         if (readTruthSetting(state().pt, option1, QStringLiteral("lcYh6"))) {
             const QString code = pages::valueText(sheet.cellValue(b.closing(), 2));
             const double stock = numberOf(sheet.cellValue(b.closing(), 6));
-            const QString kerfText = setting(option1, QStringLiteral("lcjf"));
-            if (!fx::vb::IsNumeric(kerfText))
-                throw fx::VbError::standard(13);
-            const double kerf = fx::vb::Round(fx::vb::Val(kerfText));
-            if (kerf > 32767 || kerf < -32768)
-                throw fx::VbError::standard(6);
-            optimiser::OptimiseBarsExternal(app, sheetArg, QVariant::fromValue(range), code, stock, qint16(kerf),
+            // A kerf that is no whole number of the 16-bit range is named with its setting.
+            const qint16 kerf =
+                fx::ReadIniAs(settingsPath(state().pt), option1, QStringLiteral("lcjf"), [](const QString &text) {
+                    if (!fx::vb::IsNumeric(text))
+                        throw fx::VbError::standard(13);
+                    const double k = fx::vb::Round(fx::vb::Val(text));
+                    if (k > 32767 || k < -32768)
+                        throw fx::VbError::standard(6);
+                    return qint16(k);
+                });
+            optimiser::OptimiseBarsExternal(app, sheetArg, QVariant::fromValue(range), code, stock, kerf,
                                             &notices);
         } else {
             optimiser::OptimiseBars(false, QVariant::fromValue(range));

@@ -80,6 +80,9 @@ public:
         m_messages.clear();
     }
 
+    // Rows whose cells this run turned red.
+    int marked() const { return m_marked; }
+
 private:
     void header(Worksheet &sheet, int top)
     {
@@ -107,6 +110,7 @@ private:
             m_db.execute(QStringLiteral("INSERT INTO LcTemp (ID,代号,长度) VALUES(?,?,?)"),
                          {m_id, itemText(sheet, r, colO), length});
             markRed(sheet, r, colN, colR);
+            ++m_marked;
         });
         forEachGlassRow(sheet, top, [&](int r, bool faulty) {
             // A glass row's fault names glass (the hardware label was given to both).
@@ -116,6 +120,7 @@ private:
             m_db.execute(QStringLiteral("INSERT INTO BlTemp (ID,名称,面积) VALUES(?,?,?)"),
                          {m_id, itemText(sheet, r, colK), area});
             markRed(sheet, r, colH, colK);
+            ++m_marked;
         });
         forEachHardwareSlot(sheet, top, [&](const HardwareSlot &s, bool faulty) {
             if (faulty)
@@ -124,6 +129,7 @@ private:
                          {m_id, itemText(sheet, s.row, s.nameColumn), itemText(sheet, s.row, s.codeColumn()),
                           numberAt(sheet, s.row, s.quantityColumn()), itemText(sheet, s.row, s.requirementColumn())});
             markRed(sheet, s.row, s.nameColumn, s.requirementColumn());
+            ++m_marked;
         });
     }
 
@@ -132,6 +138,7 @@ private:
     bool m_begun = false;
     QString m_window;
     QString m_messages;
+    int m_marked = 0;
 };
 
 // A quotation workspace that has the tables' content loaded is asked about
@@ -206,16 +213,26 @@ void ExportQuotationData(qint16 scope)
             db->rollback();
         // A lock another program kept past the wait names the quotation
         // programs that have the tables open (not "database is locked").
-        std::optional<fx::VbError> busy;
-        if (dynamic_cast<const fx::db::BusyError *>(&caught) && db && db->isOpen())
-            busy = fx::db::handOverBusyError(*db, QStringLiteral("报价数据导出"));
+        std::optional<fx::db::BusyError> busy;
+        if (const auto *b = dynamic_cast<const fx::db::BusyError *>(&caught); b && db && db->isOpen())
+            busy = fx::db::handOverBusyError(*db, QStringLiteral("报价数据导出"), *b);
         const std::exception &e = busy ? *busy : caught;
-        reportJobError(e);
         if (db && db->isOpen())
             db->close();
-        noteRolledBack(state().errors.ysErr, QStringLiteral("报价数据导出因错误中止(当前错误:%1),报价数据表保持运行前的内容:"
-                                                            "本次标红的单元格没有导出。")
-                                                 .arg(jobErrorDescription(e)));
+        // Told once, in the run's closing message, with what was kept: the
+        // run ends with it in any case.
+        const QString description = jobErrorDescription(e);
+        state().errors.trappedErrors << description;
+        // Red cells are explained only when this run marked some.
+        const bool marked = job && job->marked() > 0;
+        if (busy)
+            noteRolledBack(state().errors.ysErr,
+                           description + (marked ? QStringLiteral("本次标红的单元格没有导出。") : QString()));
+        else
+            noteRolledBack(state().errors.ysErr,
+                           QStringLiteral("报价数据导出因错误中止(当前错误:%1),报价数据表保持运行前的内容%2。")
+                               .arg(description, marked ? QStringLiteral(":本次标红的单元格没有导出")
+                                                        : QStringLiteral(",没有导出任何数据")));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/paths.h"
 #include "common/vb.h"
+#include "fenwright/modules/setting_values.h"
 #include "fenwright/modules/shared_state.h"
 #include "platform/db/db.h"
 #include "platform/excel/workbook_helpers.h"
@@ -179,6 +180,10 @@ Go SummaryRun::profiles()
     q.finish();
 
     if (switchSetting(QStringLiteral("Option1"), QStringLiteral("lcYh1"))) {
+        // The profile summary takes the stock length of every closing row as
+        // a number: a setting that is none is named here, not as a bare type
+        // mismatch of a cell.
+        readNumberSetting(state().pt, QStringLiteral("Option1"), QStringLiteral("lccd"));
         // Lines without a usable weight go into the profile statistics' log
         // and their codes into the run's closing message.
         const QList<UnweighedLine> unweighed =

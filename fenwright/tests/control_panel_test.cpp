@@ -82,6 +82,9 @@ protected:
                 // A job with an output workbook writes it, as the real one saves it.
                 if (const QString file = outputOf(job); !file.isEmpty() && !unwritten.contains(job))
                     fwtest::writeFileGbk(c.folder + "/" + file, "new " + file);
+                // The summaries fill the workbook the run made (a summary that found records).
+                if (job == PanelJob::BuildSummaries && c.workbook && !unwritten.contains(job))
+                    c.workbook->sheet(1)->cells(1, 1).setValue(QStringLiteral("汇总"));
                 if (auto it = faults.find(job); it != faults.end())
                     it.value()(state().errors);
             });
@@ -446,7 +449,7 @@ TEST_F(ControlPanel, TheSetAsideNeverRunsOutOfNames)
         touch(QStringLiteral(".~门窗表.xls.old%1").arg(n));
     RunOutputs outputs;
     s.ui.answer("Yes");
-    ASSERT_TRUE(outputs.ask(excel, out, "门窗表"));
+    ASSERT_TRUE(outputs.ask(excel, out, "门窗表", "创建门窗表"));
     ASSERT_TRUE(outputs.apply());
     EXPECT_FALSE(has("门窗表.xls"));
     EXPECT_EQ(text(".~门窗表.xls.old121"), "old 门窗表.xls");

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QThread>
 #include <algorithm>
 #include <csignal>
@@ -428,7 +429,8 @@ wb.save(sys.argv[1])
              fx::WriteIni(ini, "Option", "lcHz1", "");
          },
          fx::shelltest::sampleJob(),
-         "msgbox 系统提示 | 当前任务完成,但存在错误!\\n材料统计汇总因错误中止(当前错误:类型不匹配)。" + putBack("材料统计")
+         "msgbox 系统提示 | 当前任务完成,但存在错误!\\n材料统计汇总因错误中止(当前错误:设置文件“"
+             + QDir::toNativeSeparators(ini) + "”中 [Option] 的 lcHz1 的值“”不能使用：类型不匹配)。" + putBack("材料统计")
              + " -> OK"},
         {"the schedule, a column switch no truth value", {1, 4, 11}, {"材料统计", "门窗表", "窗号大样统计"},
          [&] { fx::WriteIni(ini, "Option4", "mcb1", "abc"); }, fx::shelltest::sampleJob(),
@@ -528,4 +530,119 @@ TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)
     EXPECT_EQ(filesIn(out), (QStringList{"窗号主材统计.xls", "门窗表.xls"}));
     EXPECT_TRUE(bytesOf(out + "/门窗表.xls") == schedule);
     EXPECT_TRUE(bytesOf(out + "/窗号主材统计.xls") == profiles);
+}
+
+// Earlier outputs the user may not write (mode 444): the panel refuses the
+// one answered "是" at its question, naming it, before any file is set aside,
+// and runs no job; both files stay as they were, still read-only.
+TEST_F(ShellScript, AReadOnlyOutputIsRefusedAtItsQuestion)
+{
+    QDir().mkpath(out);
+    const QByteArray summary = writeEarlierOutput(out + "/材料统计.xls", "旧的材料统计");
+    const QByteArray schedule = writeEarlierOutput(out + "/门窗表.xls", "旧的门窗表");
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(out + "/门窗表.xls", readOnly));
+    const QByteArray oldLog = "earlier log\r\n";
+    {
+        QFile log(install + "/log.txt");
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(oldLog);
+    }
+    const ShellRun r = run(switches({1, 4}, 1) + "answer Yes\nanswer Yes\nmacro FormShow\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const QString shown = QDir::toNativeSeparators(out + "/门窗表.xls");
+    EXPECT_EQ(r.lines.filter("msgbox "),
+              QStringList({"msgbox 系统提示 | " + QDir::toNativeSeparators(out + "/材料统计.xls")
+                               + "已经存在!\\n覆盖请选“是”，改名请选“否”，退出请选“取消” -> Yes",
+                           "msgbox 系统提示 | " + shown + "已经存在!\\n覆盖请选“是”，改名请选“否”，退出请选“取消” -> Yes",
+                           "msgbox 系统提示 | 当前错误:路径/文件访问错误:“" + shown
+                               + "”是只读文件，不能覆盖。本次运行没有写入它，也没有运行任何任务。 -> OK"}));
+    EXPECT_TRUE(bytesOf(out + "/材料统计.xls") == summary);
+    EXPECT_TRUE(bytesOf(out + "/门窗表.xls") == schedule);
+    EXPECT_FALSE(QFile::permissions(out + "/门窗表.xls") & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    EXPECT_EQ(filesIn(out), QStringList({"材料统计.xls", "门窗表.xls"}));
+    EXPECT_TRUE(bytesOf(install + "/log.txt") == oldLog); // no job ran
+}
+
+// The summary over a sheet without records, an earlier 材料统计.xls
+// overwritten: whether the user stops at the first "没有…记录" question or
+// goes on through every one, the earlier file comes back byte for byte and
+// the closing message names the job that found nothing.
+TEST_F(ShellScript, ASummaryThatFindsNothingKeepsTheEarlierOutput)
+{
+    struct Case {
+        const char *road;
+        QList<int> kinds;
+        QString answers; // to the "没有…记录" questions
+    };
+    const QList<Case> cases = {
+        {"no to the first question", {1}, "answer No\n"},
+        {"yes to every question", {1, 2, 3}, "answer Yes\nanswer Yes\nanswer Yes\n"},
+    };
+    const QString summary = QDir::toNativeSeparators(out + "/材料统计.xls");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const QByteArray earlier = writeEarlierOutput(out + "/材料统计.xls", "旧的材料统计");
+        // A new sheet, active and empty: the scope "当前活动工作表" holds no records.
+        const ShellRun r = run("insert sheet\n" + switches(c.kinds, 3) + "answer Yes\n" + c.answers + "macro FormShow\n");
+        const std::string transcript = r.lines.join('\n').toStdString();
+        ASSERT_EQ(r.status, 0) << transcript;
+        const QStringList boxes = r.lines.filter("msgbox ");
+        ASSERT_FALSE(boxes.isEmpty()) << transcript;
+        EXPECT_TRUE(boxes.contains("msgbox 系统提示 | 没有主材记录可以进行汇总!是否要继续下一步工作? -> "
+                                   + QString(c.answers == "answer No\n" ? "No" : "Yes")))
+            << transcript;
+        EXPECT_EQ(boxes.last(), "msgbox 系统提示 | 当前任务完成,但存在错误!\\n材料统计汇总没有找到可以写入“" + summary
+                                    + "”的记录。\\n“" + summary + "”没有重新生成，原有的文件已放回。 -> OK")
+            << transcript;
+        EXPECT_TRUE(bytesOf(out + "/材料统计.xls") == earlier);
+        EXPECT_EQ(filesIn(out), QStringList{"材料统计.xls"});
+    }
+}
+
+// Another program's lock file beside an output (LibreOffice's, in its own
+// format): the region collector and the panel refuse it, naming the holder,
+// and leave the file as it was. One whose holder seems gone is the user's
+// to take over, and the panel then replaces the output.
+TEST_F(ShellScript, TheCollectorAndThePanelLeaveAnOutputAnotherProgramHasOpen)
+{
+    QDir().mkpath(out);
+    auto lockBeside = [&](const QString &name, const QString &user, const QString &host) {
+        QFile f(out + "/.~lock." + name + "#");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(",%1,%2,13.12.2026 18:44,file:///home/%1/.config/libreoffice/4;").arg(user, host).toUtf8());
+    };
+    const QString held = "”正由另一个程序打开编辑（用户 王工，计算机 pc-7，2026-12-13 18:44 起；锁定文件“.~lock.%1#”），"
+                         "本次运行没有写入它，也没有运行任何任务。 -> OK";
+
+    const QByteArray cells = writeEarlierOutput(out + "/窗号单元格统计.xls", "旧的单元格");
+    lockBeside("窗号单元格统计.xls", "王工", "pc-7");
+    ShellRun r = run("answer C5:D6\nform chRange click Command1\nform chRange click Command2\n"
+                     "form chRange click Command3\nmacro chRange\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines.filter("msgbox "),
+              QStringList{"msgbox 系统提示 | 请关闭当前已打开的窗号单元格统计表格文件后再试！\\n“"
+                          + QDir::toNativeSeparators(out + "/窗号单元格统计.xls") + held.arg("窗号单元格统计.xls")});
+    EXPECT_TRUE(bytesOf(out + "/窗号单元格统计.xls") == cells);
+
+    const QByteArray schedule = writeEarlierOutput(out + "/门窗表.xls", "旧的门窗表");
+    lockBeside("门窗表.xls", "王工", "pc-7");
+    r = run(switches({4}, 1) + "macro FormShow\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines.filter("msgbox "), QStringList{"msgbox 系统提示 | 请关闭当前已打开的门窗表表格文件后再试！\\n“"
+                                                     + QDir::toNativeSeparators(out + "/门窗表.xls") + held.arg("门窗表.xls")});
+    EXPECT_TRUE(bytesOf(out + "/门窗表.xls") == schedule);
+
+    // A lock of this computer by a user who runs no LibreOffice here.
+    lockBeside("门窗表.xls", "fx-nobody", QSysInfo::machineHostName());
+    r = run(switches({4}, 1) + "answer Yes\nanswer Yes\nmacro FormShow\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const QStringList boxes = r.lines.filter("msgbox ");
+    ASSERT_EQ(boxes.size(), 3) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].contains("那个程序似乎已不在运行，锁定文件可能是遗留的）。")) << boxes[0].toStdString();
+    EXPECT_EQ(boxes[2], "msgbox 系统提示 | 当前任务完成! -> OK");
+    EXPECT_FALSE(bytesOf(out + "/门窗表.xls") == schedule);
+    EXPECT_FALSE(QFileInfo::exists(out + "/.~lock.门窗表.xls#"));
 }

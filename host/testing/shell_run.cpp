@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <exception>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,23 +26,8 @@ void limitOwnFileSize(qint64 limit)
     ::setrlimit(RLIMIT_FSIZE, &rl);
 }
 
-} // namespace
-
-void limitFileSize(QProcess &process, qint64 limit)
-{
-    process.setChildProcessModifier([limit] {
-        ::signal(SIGXFSZ, SIG_DFL);
-        limitOwnFileSize(limit);
-    });
-}
-
-bool lowerFileSizeLimit(qint64 pid, qint64 limit)
-{
-    const struct rlimit rl = {rlim_t(limit), rlim_t(limit)};
-    return ::prlimit(pid_t(pid), RLIMIT_FSIZE, &rl, nullptr) == 0;
-}
-
-ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body)
+// Runs the body in a forked child after `prepare` (see runWithFileSizeLimit).
+ChildRun runInChild(const std::function<void()> &prepare, const std::function<QString()> &body)
 {
     int fds[2];
     ChildRun r;
@@ -51,8 +38,7 @@ ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body
         return r;
     if (pid == 0) {
         ::close(fds[0]);
-        ::signal(SIGXFSZ, SIG_IGN);
-        limitOwnFileSize(limit);
+        prepare();
         QByteArray text;
         try {
             text = body().toUtf8();
@@ -90,6 +76,60 @@ ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.text = QString::fromUtf8(text);
     return r;
+}
+
+constexpr uid_t kOrdinaryUser = 65534;
+
+void becomeOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 || ::setuid(kOrdinaryUser) != 0)
+        ::_exit(111);
+}
+
+} // namespace
+
+void limitFileSize(QProcess &process, qint64 limit)
+{
+    process.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        limitOwnFileSize(limit);
+    });
+}
+
+bool lowerFileSizeLimit(qint64 pid, qint64 limit)
+{
+    const struct rlimit rl = {rlim_t(limit), rlim_t(limit)};
+    return ::prlimit(pid_t(pid), RLIMIT_FSIZE, &rl, nullptr) == 0;
+}
+
+ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body)
+{
+    return runInChild(
+        [limit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            limitOwnFileSize(limit);
+        },
+        body);
+}
+
+ChildRun runAsOrdinaryUser(const std::function<QString()> &body) { return runInChild(becomeOrdinaryUser, body); }
+
+void startAsOrdinaryUser(QProcess &process) { process.setChildProcessModifier(becomeOrdinaryUser); }
+
+bool giveToOrdinaryUser(const QString &path)
+{
+    if (::geteuid() != 0)
+        return true;
+    bool ok = ::lchown(QFile::encodeName(path).constData(), kOrdinaryUser, kOrdinaryUser) == 0;
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ok = ::lchown(QFile::encodeName(it.next()).constData(), kOrdinaryUser, kOrdinaryUser) == 0 && ok;
+    }
+    return ok;
 }
 
 namespace {
@@ -220,6 +260,29 @@ PythonRun runPython(const QString &code, const QStringList &args, int timeoutMs)
     return r;
 }
 
+std::unique_ptr<QProcess> startLockHolder(const QString &path, double seconds, const QString &begin,
+                                          const QString &table)
+{
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sqlite3, sys, time\n"
+                             "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                             "c.execute(sys.argv[3])\n"
+                             "if sys.argv[4]:\n"
+                             "    c.execute('INSERT INTO \"%s\" VALUES (9)' % sys.argv[4])\n"
+                             "print('locked', flush=True)\n"
+                             "time.sleep(float(sys.argv[2]))\n"
+                             "c.execute('ROLLBACK')\n"),
+              path, QString::number(seconds), begin, table});
+    QByteArray out;
+    while (p->state() != QProcess::NotRunning && !out.contains("locked")) {
+        p->waitForReadyRead(100);
+        out += p->readAllStandardOutput();
+    }
+    return p;
+}
+
 PythonRun writeXlsxWithOpenpyxl(const QString &path, const QString &sheets)
 {
     const QString code = QStringLiteral(
@@ -268,6 +331,26 @@ with tempfile.TemporaryDirectory() as tmp:
     if (run.status != 0)
         return {};
     return run.out.trimmed().split(QLatin1Char('\n'));
+}
+
+PythonRun writeComputedBook(const QString &path, const QString &fill)
+{
+    return runPython(QStringLiteral(R"py(
+import sys, os, shutil, subprocess, tempfile
+from openpyxl import Workbook
+wb = Workbook()
+ws = wb.active
+ws.title = "S"
+exec(sys.argv[2])
+with tempfile.TemporaryDirectory() as tmp:
+    src = os.path.join(tmp, "book.xlsx")
+    wb.save(src)
+    out = os.path.join(tmp, "out")
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
+                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, src], check=True, capture_output=True)
+    shutil.copy(os.path.join(out, "book.xlsx"), sys.argv[1])
+)py"),
+                     {path, fill}, 180000);
 }
 
 PythonRun changedSampleJob(const QString &path, const QString &statements)

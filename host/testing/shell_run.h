@@ -4,6 +4,7 @@
 
 #include "host/testing/test_files.h"
 
+#include <QProcess>
 #include <QString>
 
 #include <QStringList>
@@ -90,11 +91,26 @@ struct PythonRun {
 // program would, and to read back what the suite saved.
 PythonRun runPython(const QString &code, const QStringList &args = {}, int timeoutMs = 60000);
 
+// Another program on a database: a Python process that opens the SQLite file
+// at the path, runs `begin` ("BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"), writes
+// one row into `table` (one whole-number column) unless it is empty, and keeps
+// its lock for the given seconds before it rolls back and ends. Returned once
+// the lock is held (its process name is "python3").
+std::unique_ptr<QProcess> startLockHolder(const QString &path, double seconds,
+                                          const QString &begin = QStringLiteral("BEGIN EXCLUSIVE"),
+                                          const QString &table = QString());
+
 // Writes an .xlsx at the path with openpyxl. `sheets` is Python source of a
 // list of (sheet name, rows), rows a list of lists of cell values, e.g.
 // [("Sheet1", [["门窗立面", None, 1200], [None, "=A1&\"x\""]])].
 // Returns the run (status 0 on success).
 PythonRun writeXlsxWithOpenpyxl(const QString &path, const QString &sheets);
+
+// A book as LibreOffice computes it: openpyxl makes a workbook whose one
+// sheet, named "S", the Python statements `fill` fill (the sheet is `ws`),
+// and LibreOffice opens and saves it at the path with every formula's value.
+// Returns the run (status 0 on success).
+PythonRun writeComputedBook(const QString &path, const QString &fill);
 
 // The sample job as another program saved it: samples/sample-job.xlsx loaded
 // with openpyxl as `wb`, changed by the Python statements, saved at the path.

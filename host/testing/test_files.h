@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+
+class QProcess;
 #include <functional>
 
 namespace fx::shelltest {
@@ -25,5 +27,16 @@ struct ChildRun {
     QString text;
 };
 ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body);
+
+// Programs that must meet folder and file permissions as a user does run as
+// an ordinary user: when this process is the superuser (whom the system lets
+// write into any folder), as uid and gid 65534 without other groups;
+// otherwise as this process's own user.
+// The body in a forked child as that user (see runWithFileSizeLimit).
+ChildRun runAsOrdinaryUser(const std::function<QString()> &body);
+// The process starts its program as that user.
+void startAsOrdinaryUser(QProcess &process);
+// Gives the file or folder, and all a folder holds, to that user; true when done.
+bool giveToOrdinaryUser(const QString &path);
 
 } // namespace fx::shelltest

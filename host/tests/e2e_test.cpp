@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -724,6 +725,63 @@ TEST(ShellScript, SaveAsNeverReplacesAWorkbookAnotherShellHasOpen)
     r = runShell("save-as-free", "new\nset A1 B的\nanswer Yes\nsave \"" + job + "\"\n", folder);
     EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(fx::shelltest::readXlsxWithOpenpyxl(job).contains("Sheet1!A1\t'B的'"));
+}
+
+// Another program's lock file beside the workbook (LibreOffice's, or a
+// spreadsheet program's owner file): the shell's Save As asks its question
+// and then leaves the file alone, naming the holder; opening offers it
+// read-only. A lock whose holder seems gone is the user's to take over.
+TEST(ShellScript, SaveAsAndOpenHonourOtherProgramsLockFiles)
+{
+    const QString folder = installFolder("office-lock");
+    const QString job = workbookByAnotherProgram(folder, "旧");
+    auto place = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QString refused = "error script line 4: 无法保存“job.xlsx”：它正由另一个程序打开编辑（%1）。"
+                            "请换一个名称保存，或等那个程序关闭它后再试。磁盘上原来的文件保持不变。";
+    struct Case {
+        QString file;
+        QByteArray bytes;
+        QString holder;
+    };
+    QByteArray owner("\x04" "wang");
+    owner += QByteArray(54 - owner.size(), ' ');
+    owner += QByteArray("\x02\x00\x8b\x73\xe5\x5d", 6); // "王工" in UTF-16
+    const QList<Case> cases = {
+        {".~lock.job.xlsx#", ",,pc-7,13.12.2026 18:44,file:///home/wang/.config/libreoffice/4;",
+         "计算机 pc-7，2026-12-13 18:44 起；锁定文件“.~lock.job.xlsx#”"},
+        {".~lock.job.xlsx#", ",王工,pc-7,13.12.2026 18:44,file:///home/wang/.config/libreoffice/4;",
+         "用户 王工，计算机 pc-7，2026-12-13 18:44 起；锁定文件“.~lock.job.xlsx#”"},
+        {"~$job.xlsx", owner, "用户 王工；锁定文件“~$job.xlsx”"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        place(c.file, c.bytes);
+        ShellRun r = runShell("office-lock-save", "new\nset A1 B的\nanswer Yes\nsave \"" + job + "\"\n", folder);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.lines, QStringList({"msgbox Fenestrix | 此位置中已经存在名为“job.xlsx”的文件。是否替换该文件？ -> Yes",
+                                        refused.arg(c.holder)}));
+        EXPECT_EQ(cellA1(job), "Sheet1!A1\t'旧'");
+
+        r = runShell("office-lock-open", "answer No\nopen \"" + job + "\"\n", folder);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.lines.value(0).startsWith("msgbox Fenestrix | “job.xlsx”正由另一个程序打开编辑（" + c.holder + "）。"))
+            << r.lines.value(0).toStdString();
+        EXPECT_EQ(r.lines.value(1), "error script line 2: 没有打开“job.xlsx”：它正由另一个程序编辑。");
+        QFile::remove(folder + "/" + c.file);
+    }
+
+    // A LibreOffice lock of this computer whose user runs no LibreOffice here:
+    // the user says it is left over, and the Save As goes through.
+    place(".~lock.job.xlsx#", ",fx-nobody," + QSysInfo::machineHostName().toUtf8() + ",13.12.2026 18:44,x;");
+    const ShellRun r = runShell("office-lock-stale", "new\nset A1 B的\nanswer Yes\nanswer Yes\nsave \"" + job + "\"\n", folder);
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines.value(1).contains("那个程序似乎已不在运行，锁定文件可能是遗留的）。")) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(fx::shelltest::readXlsxWithOpenpyxl(job).contains("Sheet1!A1\t'B的'"));
+    EXPECT_FALSE(QFile::exists(folder + "/.~lock.job.xlsx#"));
 }
 
 TEST(ShellScript, ASaveAsksBeforeReplacingAWorkbookAnotherProgramSavedMeanwhile)

@@ -3,8 +3,12 @@
 #include "common/paths.h"
 #include "common/save_file.h"
 #include "common/vb.h"
+#include "common/wait_notice.h"
 
 #include <QAtomicInteger>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +20,11 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <memory>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace fx::db {
 
@@ -69,6 +78,173 @@ QString fileErrorReason(int systemError)
     default:
         return QStringLiteral("读写数据库文件时出错");
     }
+}
+
+} // namespace
+
+// The program other than this one that holds a lock on the database file at
+// path, in words ("进程 1234(Stockvault)"), read from the system's table of
+// file locks (/proc/locks); a writer's lock is preferred to a reader's. Empty
+// when none can be read. The file is not opened: closing a descriptor of it
+// would drop this process's own locks on it.
+QString lockHolderText(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    const qint64 own = qint64(::getpid());
+    qint64 reader = 0, writer = 0;
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // "1: POSIX  ADVISORY  WRITE 1234 08:01:5678 1073741824 1073741825";
+        // lines of blocked requests start with "->" and are left out.
+        if (f.size() < 8 || f[0] == "->" || f[1] != "POSIX")
+            continue;
+        const QList<QByteArray> id = f[5].split(':');
+        if (id.size() != 3 || id[2].toULongLong() != quint64(st.st_ino)
+            || id[0].toUInt(nullptr, 16) != major(st.st_dev) || id[1].toUInt(nullptr, 16) != minor(st.st_dev))
+            continue;
+        const qint64 pid = f[4].toLongLong();
+        if (pid <= 0 || pid == own)
+            continue;
+        if (f[3] == "WRITE" && !writer)
+            writer = pid;
+        else if (!reader)
+            reader = pid;
+    }
+    const qint64 pid = writer ? writer : reader;
+    if (!pid)
+        return QString();
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+    return name.isEmpty() ? QStringLiteral("进程 %1").arg(pid) : QStringLiteral("进程 %1(%2)").arg(pid).arg(name);
+}
+
+namespace {
+
+// How a connection waits for another program's lock. SQLite's own timeout
+// waited silently and each statement anew, so a command of several
+// statements could wait many times the limit without a word. The handler
+// below waits the limit per statement too, but once a wait lasts longer than
+// a moment it is shown (fx::showWaitNotice) with the program that holds the
+// lock, and the time really waited is kept for the message of a wait in vain.
+struct WaitState {
+    QString path;
+    int limitMs = kBusyTimeoutMs;
+    QElapsedTimer clock;      // of the present wait
+    bool waiting = false;     // a wait of the present statement runs
+    bool waited = false;      // the present statement has waited
+    bool shown = false;       // the wait is shown to the user
+    qint64 waitedInRowMs = 0; // the waits since a statement last ran without one
+    QElapsedTimer sinceStatement; // since the last statement ended
+    qint64 shownSecond = -1;
+    qint64 holderAt = -1;
+    QString holder;
+};
+
+QMutex g_waitLock;
+QHash<sqlite3 *, std::shared_ptr<WaitState>> g_waits;
+
+std::shared_ptr<WaitState> waitStateOf(sqlite3 *handle)
+{
+    QMutexLocker lock(&g_waitLock);
+    return g_waits.value(handle);
+}
+
+// The wait of the present statement has ended (it got the lock or gave up).
+void endWait(WaitState &w)
+{
+    if (!w.waiting)
+        return;
+    w.waitedInRowMs += w.clock.elapsed();
+    w.waiting = false;
+    if (w.shown) {
+        w.shown = false;
+        endWaitNotice();
+    }
+}
+
+int busyHandler(void *data, int count)
+{
+    WaitState &w = *static_cast<WaitState *>(data);
+    if (count == 0 || !w.waiting) {
+        if (!w.waiting) {
+            w.clock.start();
+            // A wait after a pause belongs to a new command: counted afresh.
+            if (w.sinceStatement.isValid() && w.sinceStatement.elapsed() > 1000)
+                w.waitedInRowMs = 0;
+        }
+        w.waiting = true;
+        w.waited = true;
+    }
+    const qint64 ms = w.clock.elapsed();
+    if (ms >= w.limitMs) {
+        endWait(w);
+        return 0;
+    }
+    if (ms >= kWaitShownMs) {
+        if (!w.shown || ms - w.holderAt >= 2000) {
+            w.holder = lockHolderText(w.path);
+            w.holderAt = ms;
+        }
+        const qint64 second = (w.waitedInRowMs + ms) / 1000;
+        if (!w.shown || second != w.shownSecond) {
+            const bool first = !w.shown;
+            w.shown = true;
+            w.shownSecond = second;
+            showWaitNotice(QStringLiteral("数据库“%1”正被%2使用,正在等待它放开(已等待%3秒,最多再等%4秒)……")
+                               .arg(fx::shownPath(w.path), w.holder.isEmpty() ? QStringLiteral("另一个程序") : w.holder)
+                               .arg(second)
+                               .arg(qMax<qint64>(0, (w.limitMs - ms + 999) / 1000)),
+                           first);
+        }
+    }
+    ::usleep(ms < 200 ? 5000 : 25000);
+    return 1;
+}
+
+// After each statement: a wait that was shown is over, and a statement that
+// ran without waiting starts the count of waited time afresh.
+void statementOver(const QSqlDatabase &db)
+{
+    sqlite3 *handle = handleOf(db);
+    if (!handle)
+        return;
+    const std::shared_ptr<WaitState> w = waitStateOf(handle);
+    if (!w)
+        return;
+    endWait(*w);
+    if (!w->waited)
+        w->waitedInRowMs = 0;
+    w->waited = false;
+    w->sinceStatement.start();
+}
+
+void watchWaits(const QSqlDatabase &db, const QString &path)
+{
+    sqlite3 *handle = handleOf(db);
+    if (!handle)
+        return;
+    auto w = std::make_shared<WaitState>();
+    w->path = path;
+    {
+        QMutexLocker lock(&g_waitLock);
+        g_waits.insert(handle, w);
+    }
+    sqlite3_busy_handler(handle, busyHandler, w.get());
+}
+
+void unwatchWaits(const QSqlDatabase &db)
+{
+    sqlite3 *handle = handleOf(db);
+    if (!handle)
+        return;
+    sqlite3_busy_handler(handle, nullptr, nullptr);
+    QMutexLocker lock(&g_waitLock);
+    g_waits.remove(handle);
 }
 
 // The database's failure in the user's words: by SQLite's result code, and
@@ -141,12 +317,32 @@ QString reasonOf(const QSqlError &error, int systemError)
 {
     sqlite3 *handle = handleOf(db);
     const int systemError = handle ? sqlite3_system_errno(handle) : 0;
-    const QString message = QStringLiteral("%1失败：%2。").arg(action, reasonOf(error, systemError));
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
-    if (numeric && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
-        throw BusyError(kDatabaseError, message);
-    fail(message);
+    if (numeric && (code == SQLITE_BUSY || code == SQLITE_LOCKED)) {
+        // The time really waited, and for whom when that can be read.
+        const std::shared_ptr<WaitState> w = handle ? waitStateOf(handle) : nullptr;
+        qint64 waitedMs = 0;
+        QString holder;
+        if (w) {
+            endWait(*w);
+            waitedMs = w->waitedInRowMs;
+            holder = w->holder;
+            w->waited = false; // the next statement counts afresh unless it waits too
+            w->sinceStatement.start();
+        }
+        if (holder.isEmpty())
+            holder = lockHolderText(handle ? QString::fromUtf8(sqlite3_db_filename(handle, "main")) : QString());
+        const int seconds = waitedMs > 0 ? qMax(1, int((waitedMs + 500) / 1000)) : 0;
+        BusyError busy(kDatabaseError,
+                       QStringLiteral("%1失败：它正被%2使用，等待 %3 秒后仍未释放。")
+                           .arg(action, holder.isEmpty() ? QStringLiteral("另一个程序") : holder)
+                           .arg(seconds));
+        busy.waitedSeconds = seconds;
+        busy.holder = holder;
+        throw busy;
+    }
+    fail(QStringLiteral("%1失败：%2。").arg(action, reasonOf(error, systemError)));
 }
 
 QString nextConnectionName()
@@ -205,6 +401,7 @@ QSqlQuery prepared(const QString &path, const QSqlDatabase &db, const QString &s
         q.addBindValue(v);
     if (!q.exec())
         failOn(actionOn(path, sql), q.lastError(), db);
+    statementOver(db);
     return q;
 }
 
@@ -279,9 +476,10 @@ Connection Connection::open(const QString &folder, const QString &fileName, Open
         db.setDatabaseName(path);
         // Another program may hold the same database (the quotation workspace
         // keeps its connection open while the add-in exports): wait for its lock.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-        if (db.open())
+        if (db.open()) {
             registerFunctions(db);
+            watchWaits(db, path);
+        }
         else
             error = db.lastError();
     }
@@ -301,6 +499,7 @@ void Connection::close()
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        unwatchWaits(db);
         if (db.isOpen())
             db.close();
     }
@@ -353,6 +552,7 @@ void Statement::execute(const QVariantList &values)
         m_query.bindValue(i, values[i]);
     if (!m_query.exec())
         failOn(m_action, m_query.lastError(), m_db);
+    statementOver(m_db);
 }
 
 QSqlRecord Connection::record(const QString &table) const
@@ -417,6 +617,7 @@ void Connection::begin(TransactionMode mode)
     QSqlQuery q(db);
     if (!q.exec(mode == TransactionMode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
         failOn(QStringLiteral("开始数据库“%1”的事务").arg(fx::shownPath(m_path)), q.lastError(), db);
+    statementOver(db);
 }
 
 void Connection::commit()
@@ -425,6 +626,14 @@ void Connection::commit()
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("COMMIT")))
         failOn(QStringLiteral("保存对数据库“%1”的修改").arg(fx::shownPath(m_path)), q.lastError(), db);
+    statementOver(db);
+}
+
+void Connection::setWaitLimit(int ms)
+{
+    if (sqlite3 *handle = handleOf(database()))
+        if (const std::shared_ptr<WaitState> w = waitStateOf(handle))
+            w->limitMs = ms;
 }
 
 void Connection::rollback()

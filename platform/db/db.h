@@ -34,14 +34,27 @@ constexpr int kDatabaseError = -2147467259;
 constexpr int kNotLongField = 1001;
 // How long a statement waits for another program's lock before it fails.
 constexpr int kBusyTimeoutMs = 10000;
+// A wait for a lock that lasts longer than this is shown to the user
+// (fx::showWaitNotice, common/wait_notice.h), naming the program that holds
+// the lock when the system's lock table names it.
+constexpr int kWaitShownMs = 1000;
 
 // A statement failed because another program kept the database locked for
-// longer than kBusyTimeoutMs. Callers that know which programs may hold it
-// say so in their own words (platform/db/hand_over.h).
+// longer than the wait. Its text names the holder when it could be read
+// ("进程 1234(Stockvault)", else "另一个程序") and the seconds really
+// waited: the waits of the statements that waited one after another, up to
+// the last one that ran without waiting. Callers that know which programs
+// may hold the database say so in their own words (platform/db/hand_over.h).
 class BusyError : public VbError {
 public:
     using VbError::VbError;
+    int waitedSeconds = 0;
+    QString holder; // empty when it could not be read
 };
+
+// The program other than this one holding a lock on the database file at
+// path, in words ("进程 1234(Stockvault)"); empty when none can be read.
+QString lockHolderText(const QString &path);
 
 enum class TransactionMode {
     Deferred,  // locks are taken by the statements as they need them
@@ -93,6 +106,9 @@ public:
     // Closes the connection; queries made from it must be gone by then.
     void close();
     QString path() const { return m_path; }
+    // How long a statement waits for another program's lock (kBusyTimeoutMs
+    // unless set).
+    void setWaitLimit(int ms);
     QSqlDatabase database() const;
 
     // Runs one statement with its values bound to the "?" placeholders in

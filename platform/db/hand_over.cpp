@@ -66,6 +66,15 @@ qint64 markHandOverReplaced(Connection &c, const QString &source)
     return handOverMark(c).generation;
 }
 
+qint64 markHandOverWritten(Connection &c, const QString &command)
+{
+    const qint64 generation =
+        markHandOverReplaced(c, QStringLiteral("进程 %1“%2”之后").arg(ownPid()).arg(command));
+    c.execute(QStringLiteral("UPDATE HandOverHolder SET 代次 = ? WHERE 进程 = ? AND 电脑 = ?"),
+              {generation, ownPid(), host()});
+    return generation;
+}
+
 void setHandOverSource(Connection &c, qint64 generation, const QString &source)
 {
     c.execute(QStringLiteral("UPDATE HandOver SET 来源 = ? WHERE 代次 = ?"), {source, generation});
@@ -124,31 +133,37 @@ QList<HandOverHolder> otherHandOverHolders(Connection &c)
     return runningHolders(c, handOverMark(c).generation, true);
 }
 
-VbError handOverBusyError(Connection &c, const QString &what)
+BusyError handOverBusyError(Connection &c, const QString &what, const BusyError &cause)
 {
     // Who runs: read with a short wait (the holder may be writing), and
     // without dropping the rows of ended programs (that would be a write).
     QList<HandOverHolder> holders;
     try {
-        c.execute(QStringLiteral("PRAGMA busy_timeout = 1000"));
+        c.setWaitLimit(1000);
         holders = runningHolders(c, -1, false);
     } catch (const VbError &) {
     }
-    try {
-        c.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
-    } catch (const VbError &) {
-    }
-    const int seconds = kBusyTimeoutMs / 1000;
-    if (holders.isEmpty())
-        return VbError(kDatabaseError, QStringLiteral("报价数据表正被另一个程序使用,等待%1秒后仍未放开,%2没有进行,"
-                                                      "报价数据表保持原来的内容。请等那个程序做完后再试。")
-                                           .arg(seconds)
-                                           .arg(what));
-    return VbError(kDatabaseError, QStringLiteral("报价数据表正被另一个报价程序使用,等待%1秒后仍未放开,%2没有进行,"
-                                                  "报价数据表保持原来的内容。运行中的报价程序:\n%3\n"
-                                                  "请等它做完正在进行的操作后再试。")
-                                       .arg(seconds)
-                                       .arg(what, handOverHoldersText(holders)));
+    c.setWaitLimit(kBusyTimeoutMs);
+    // The program that kept the lock, as the system's lock table names it.
+    const QString writer = cause.holder.isEmpty() ? QString() : QStringLiteral("(%1)").arg(cause.holder);
+    BusyError out = [&] {
+        if (holders.isEmpty())
+            return BusyError(kDatabaseError,
+                             QStringLiteral("报价数据表正被另一个程序%1使用,等待%2秒后仍未放开,%3没有进行,"
+                                            "报价数据表保持原来的内容。请等那个程序做完后再试。")
+                                 .arg(writer)
+                                 .arg(cause.waitedSeconds)
+                                 .arg(what));
+        return BusyError(kDatabaseError, QStringLiteral("报价数据表正被另一个报价程序%1使用,等待%2秒后仍未放开,%3没有进行,"
+                                                        "报价数据表保持原来的内容。运行中的报价程序:\n%4\n"
+                                                        "请等它做完正在进行的操作后再试。")
+                                             .arg(writer)
+                                             .arg(cause.waitedSeconds)
+                                             .arg(what, handOverHoldersText(holders)));
+    }();
+    out.waitedSeconds = cause.waitedSeconds;
+    out.holder = cause.holder;
+    return out;
 }
 
 QString handOverHoldersText(const QList<HandOverHolder> &holders)

@@ -6,7 +6,7 @@
 // another job's rows under its own file's name, the database keeps a mark:
 //
 // - HandOver: one row, the generation of the tables' content (raised by each
-//   program that replaces them, in the transaction that replaces them) and
+//   program that replaces or changes them, in the transaction that does) and
 //   what that content came from ("文件“/jobs/a.xdt”", "报价数据导出 …").
 // - HandOverHolder: one row a running workspace that has the tables' content
 //   loaded: its process (id and start time, so a reused id is not taken for
@@ -38,6 +38,13 @@ HandOverMark handOverMark(Connection &c);
 // Raises the generation and records the source; run inside the transaction
 // that replaces the tables. Returns the new generation.
 qint64 markHandOverReplaced(Connection &c, const QString &source);
+// Raises the generation after this process changed the tables' content (an
+// edit, not a replacement), so that every other program that holds the
+// content as it was finds its view out of date, and moves this process's
+// holder row to the new generation. The source tells who changed it and how
+// ("进程 1234“删除数据”之后"). Run inside the transaction that wrote the
+// tables. Returns the new generation.
+qint64 markHandOverWritten(Connection &c, const QString &command);
 // Records the content's source without a new generation (the content was
 // saved under a new name).
 void setHandOverSource(Connection &c, qint64 generation, const QString &source);
@@ -55,11 +62,12 @@ void releaseHandOver(Connection &c);
 QList<HandOverHolder> otherHandOverHolders(Connection &c);
 // The error to report when `what` (words: "打开文件“…”", "报价数据导出")
 // failed because another program kept the database locked past the wait
-// (BusyError): in words, that another quotation program is busy with the
-// hand-over tables, which of them run (process and file, any generation),
+// (cause): in words, that another quotation program is busy with the
+// hand-over tables (the one the system names as holding the lock), which
+// of them run (process and file, any generation), the seconds really waited,
 // and that nothing was changed. Call it once the failed transaction is
 // rolled back; it looks the holders up with a short wait of its own.
-VbError handOverBusyError(Connection &c, const QString &what);
+BusyError handOverBusyError(Connection &c, const QString &what, const BusyError &cause);
 
 // The holders in words, one line each: "进程 1234(电脑 shop-pc):文件“/jobs/a.xdt”".
 QString handOverHoldersText(const QList<HandOverHolder> &holders);

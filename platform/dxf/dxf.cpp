@@ -370,6 +370,529 @@ QRectF Drawing::bounds() const
 
 // ---- parsing ----------------------------------------------------------------
 
+namespace {
+
+// An affine map of the plane, x' = a·x + b·y + tx, y' = c·x + d·y + ty: where
+// a block reference puts the block's entities.
+struct Placement {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Vertex map(double x, double y) const { return {a * x + b * y + tx, c * x + d * y + ty, 0}; }
+    // This map after inner: inner's image mapped by this.
+    Placement after(const Placement &in) const
+    {
+        return {a * in.a + b * in.c, a * in.b + b * in.d, c * in.a + d * in.c, c * in.b + d * in.d,
+                a * in.tx + b * in.ty + tx, c * in.tx + d * in.ty + ty};
+    }
+    bool mirrors() const { return a * d - b * c < 0; }
+    // A rotation with equal scaling, mirrored or not: circles stay circles.
+    bool keepsCircles() const
+    {
+        const double xx = a * a + c * c, yy = b * b + d * d, xy = a * b + c * d;
+        const double tol = 1e-9 * std::max(xx, yy);
+        return std::abs(xx - yy) <= tol && std::abs(xy) <= tol;
+    }
+    double scale() const { return std::sqrt(std::abs(a * d - b * c)); }
+    double angle() const { return std::atan2(c, a) * 180.0 / kPi; } // of the image of the x axis, degrees
+};
+
+// Flattens an entity's curves into a polyline of straight pieces (arcs in
+// steps of 1°): what an unequal scaling of it is drawn as.
+void flatten(Entity &e)
+{
+    const std::vector<Vertex> v = e.path();
+    const bool closed = e.closed || e.kind == EntityKind::Circle;
+    std::vector<Vertex> out;
+    out.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i == 0)
+            out.push_back({v[0].x, v[0].y, 0});
+        const bool last = i + 1 == v.size();
+        if (last && !closed)
+            break;
+        appendArcPoints(out, v[i], v[last ? 0 : i + 1], v[i].bulge, kPi / 180.0);
+    }
+    if (closed && out.size() > 1)
+        out.pop_back(); // back at the first vertex
+    e.vertices = std::move(out);
+    e.closed = closed;
+    e.kind = EntityKind::Polyline;
+}
+
+// Puts an entity read in a block's coordinates where the reference places it.
+void place(Entity &e, const Placement &p)
+{
+    if (e.kind == EntityKind::Text) {
+        const Vertex at = p.map(e.cx, e.cy);
+        const double r = e.rotation * kPi / 180.0;
+        // The direction of the text's baseline and the height across it.
+        const double ux = p.a * std::cos(r) + p.b * std::sin(r), uy = p.c * std::cos(r) + p.d * std::sin(r);
+        const double along = std::hypot(ux, uy);
+        e.rotation = along > 0 ? std::atan2(uy, ux) * 180.0 / kPi : e.rotation + p.angle();
+        e.height *= along > 0 ? p.scale() * p.scale() / along : p.scale();
+        e.cx = at.x;
+        e.cy = at.y;
+        return;
+    }
+    if (!p.keepsCircles() && (e.kind == EntityKind::Arc || e.kind == EntityKind::Circle ||
+                              std::any_of(e.vertices.begin(), e.vertices.end(), [](const Vertex &v) { return v.bulge != 0; })))
+        flatten(e);
+    const bool mirrors = p.mirrors();
+    for (Vertex &v : e.vertices) {
+        const Vertex m = p.map(v.x, v.y);
+        v.x = m.x;
+        v.y = m.y;
+        if (mirrors)
+            v.bulge = -v.bulge;
+    }
+    if (e.kind == EntityKind::Arc || e.kind == EntityKind::Circle) {
+        const Vertex centre = p.map(e.cx, e.cy);
+        e.cx = centre.x;
+        e.cy = centre.y;
+        e.radius *= p.scale();
+        // A mirrored arc runs the other way: its ends swap.
+        const double turn = p.angle();
+        const double s = mirrors ? turn - e.endAngle : turn + e.startAngle;
+        const double t = mirrors ? turn - e.startAngle : turn + e.endAngle;
+        e.startAngle = s;
+        e.endAngle = t;
+    }
+}
+
+// Entities passed over that may bound an outline, with the names the user is told.
+const struct {
+    const char *type, *name;
+} kPassedOverKinds[] = {
+    {"HATCH", "填充图案(HATCH)"}, {"SPLINE", "样条曲线(SPLINE)"}, {"ELLIPSE", "椭圆(ELLIPSE)"},
+    {"REGION", "面域(REGION)"}, {"SOLID", "二维填充(SOLID)"}, {"TRACE", "宽线(TRACE)"},
+    {"MLINE", "多线(MLINE)"}, {"MPOLYGON", "多边形填充(MPOLYGON)"}, {"3DFACE", "三维面(3DFACE)"},
+    {"3DSOLID", "三维实体(3DSOLID)"}, {"BODY", "实体(BODY)"},
+};
+const char *const kExternalBlock = "外部参照(INSERT)";
+const char *const kUndefinedBlock = "未定义的块参照(INSERT)";
+
+// A block definition: its name as written, base point and entities.
+struct Block {
+    QByteArrayView name;
+    double baseX = 0, baseY = 0;
+    bool external = false; // an external reference: its entities are in another file
+    std::vector<RawEntity> raw;
+    // What one placement of it places, blocks inside counted with their
+    // repeats, block references included (counted once, when first asked):
+    // entities, polyline vertices, and those vertices with every curve drawn
+    // as polyline pieces (at most 360 for an arc), as an unequal scaling
+    // draws it; and how deep blocks nest in it (1 for none).
+    enum { Uncounted, Counting, Counted } state = Uncounted;
+    double entities = 0, vertices = 0, flatVertices = 0;
+    int depth = 1;
+};
+
+// What an INSERT says.
+struct Reference {
+    QByteArrayView name;
+    double x = 0, y = 0, sx = 1, sy = 1, rotation = 0, columnGap = 0, rowGap = 0;
+    int columns = 1, rows = 1;
+    bool mirrored = false; // the extrusion (0, 0, -1)
+    double repeats() const { return double(columns) * double(rows); }
+    bool unequal() const { return std::abs(sx) != std::abs(sy); } // circles become ellipses
+};
+
+Reference referenceOf(std::span<const Pair> pairs)
+{
+    Reference r;
+    for (const Pair &p : pairs) {
+        switch (p.code) {
+        case 2: r.name = p.value.trimmed(); break;
+        case 10: r.x = number(p); break;
+        case 20: r.y = number(p); break;
+        case 41: r.sx = number(p); break;
+        case 42: r.sy = number(p); break;
+        case 50: r.rotation = number(p); break;
+        case 44: r.columnGap = number(p); break;
+        case 45: r.rowGap = number(p); break;
+        case 70: r.columns = std::max(1, integer(p)); break;
+        case 71: r.rows = std::max(1, integer(p)); break;
+        case 230: r.mirrored = number(p) < 0; break;
+        default: break;
+        }
+    }
+    return r;
+}
+
+// Where a reference puts the cell (column, row) of its array: from the
+// block's base point to the insertion point, scaled and rotated, the cells
+// spaced along the rotated axes (unscaled), all in the reference's object
+// coordinates (mirrored in x for the extrusion (0, 0, -1)).
+Placement placementOf(const Reference &r, const Block &b, int column, int row)
+{
+    const double t = r.rotation * kPi / 180.0, cs = std::cos(t), sn = std::sin(t);
+    Placement p{cs * r.sx, -sn * r.sy, sn * r.sx, cs * r.sy, 0, 0};
+    const double ox = column * r.columnGap, oy = row * r.rowGap;
+    p.tx = r.x + cs * ox - sn * oy - (p.a * b.baseX + p.b * b.baseY);
+    p.ty = r.y + sn * ox + cs * oy - (p.c * b.baseX + p.d * b.baseY);
+    if (r.mirrored)
+        p = Placement{-1, 0, 0, 1, 0, 0}.after(p);
+    return p;
+}
+
+// The entities of a raw entity list, in turn: texts decoded, layer names
+// shared, block references read as what they place.
+class EntityReader {
+public:
+    EntityReader(Drawing &d, TextCoding coding) : m_d(d), m_coding(coding) {}
+
+    void addBlock(Block b)
+    {
+        const QByteArray key = b.name.toByteArray().toUpper(); // block names ignore case
+        m_blockIndex.insert(key, m_blocks.size());
+        m_blocks.push_back(std::move(b));
+    }
+
+    // Refuses, before anything is placed, block references that would place
+    // more than the reader takes, nest too deep or insert themselves.
+    void checkReferences(const std::vector<RawEntity> &raw)
+    {
+        Block placed;
+        for (const RawEntity &r : raw)
+            if (r.type == "INSERT")
+                addReference(placed, r, 0);
+        const double entities = placed.entities, vertices = placed.vertices;
+        if (entities > double(kMaxPlacedEntities))
+            fail(QStringLiteral("图形中的块参照共放置 %1 个图元,多于可以读入的 %2 个(块中套块或阵列插入),不能读取。")
+                     .arg(QString::number(entities, 'g', 12))
+                     .arg(kMaxPlacedEntities));
+        if (vertices > double(kMaxPlacedVertices))
+            fail(QStringLiteral("图形中的块参照共放置 %1 个多段线顶点,多于可以读入的 %2 个(块中套块或阵列插入),不能读取。")
+                     .arg(QString::number(vertices, 'g', 12))
+                     .arg(kMaxPlacedVertices));
+    }
+
+    // Reads the entities of raw; with a placement, as a block's entities
+    // placed by a reference on layer insertLayer.
+    void read(const std::vector<RawEntity> &raw, const Placement *placement = nullptr, const QString &insertLayer = QString(),
+              const Progress &progress = {})
+    {
+        for (size_t k = 0; k < raw.size(); ++k) {
+            if (progress && k % 65536 == 0)
+                progress(double(k) / double(raw.size()));
+            const RawEntity &r = raw[k];
+            if (r.type == "INSERT") {
+                insert(r, placement, insertLayer);
+                continue;
+            }
+            Entity e;
+            if (!readEntity(raw, k, e))
+                continue;
+            if (placement) {
+                place(e, *placement);
+                // Scales multiplied through nested blocks can leave the range of numbers.
+                const bool finite = std::isfinite(e.cx) && std::isfinite(e.cy) && std::isfinite(e.radius) && std::isfinite(e.height) &&
+                    std::all_of(e.vertices.begin(), e.vertices.end(), [](const Vertex &v) { return std::isfinite(v.x) && std::isfinite(v.y); });
+                if (!finite)
+                    fail(QStringLiteral("DXF 文件中块参照的比例或位置过大,放置后的坐标超出数值范围,不能读取。"));
+                // Entities on layer 0 take the layer of the reference.
+                if (e.layer == QLatin1String("0") && !insertLayer.isEmpty())
+                    e.layer = insertLayer;
+            }
+            m_d.entities.push_back(std::move(e));
+        }
+    }
+
+private:
+    QString text(QByteArrayView b) const { return decode(b, m_coding); }
+
+    // Layer names repeat on every entity: each is decoded once.
+    QString layerName(QByteArrayView b)
+    {
+        const QByteArray key = QByteArray::fromRawData(b.data(), b.size()); // lives as long as the file's bytes
+        auto it = m_layers.constFind(key);
+        if (it == m_layers.constEnd())
+            it = m_layers.insert(key, text(b));
+        return *it;
+    }
+
+    void passOver(const char *kind, size_t count = 1)
+    {
+        const QString name = QString::fromUtf8(kind);
+        auto it = std::find_if(m_d.passedOver.begin(), m_d.passedOver.end(), [&](const PassedOver &p) { return p.kind == name; });
+        if (it == m_d.passedOver.end())
+            m_d.passedOver.push_back({name, count});
+        else
+            it->count += count;
+    }
+
+    // The block a reference places, or none (after counting it among the
+    // entities passed over) for a block not defined or an external reference.
+    Block *placeable(QByteArrayView name, size_t repeats = 0)
+    {
+        const auto it = m_blockIndex.constFind(name.toByteArray().toUpper());
+        Block *b = it == m_blockIndex.constEnd() ? nullptr : &m_blocks[*it];
+        if (repeats > 0 && (!b || b->external))
+            passOver(b ? kExternalBlock : kUndefinedBlock, repeats);
+        return b && !b->external ? b : nullptr;
+    }
+
+    // What one placement of the block places; a block met again while it is
+    // being counted inserts itself. depth: how deep the block lies.
+    void count(Block &b, int depth)
+    {
+        if (b.state == Block::Counted)
+            return;
+        if (b.state == Block::Counting)
+            fail(QStringLiteral("DXF 文件格式错误:块“%1”直接或通过其他块插入了它自身,不能读取。").arg(text(b.name)));
+        if (depth > kMaxBlockDepth)
+            fail(QStringLiteral("DXF 文件中的块嵌套超过 %1 层,不能读取。").arg(kMaxBlockDepth));
+        b.state = Block::Counting;
+        for (const RawEntity &r : b.raw) {
+            if (r.type == "INSERT") {
+                addReference(b, r, depth);
+            } else if (r.type == "VERTEX") {
+                b.vertices += 1;
+                b.flatVertices += std::any_of(r.pairs.begin(), r.pairs.end(), [](const Pair &p) { return p.code == 42; }) ? 360 : 1;
+            } else if (r.type == "LWPOLYLINE") {
+                b.entities += 1;
+                for (const Pair &p : r.pairs) {
+                    b.vertices += p.code == 10;
+                    b.flatVertices += p.code == 10 ? 1 : p.code == 42 ? 360 : 0;
+                }
+            } else if (r.type == "ARC" || r.type == "CIRCLE") {
+                b.entities += 1;
+                b.flatVertices += 361;
+            } else if (r.type != "SEQEND") {
+                b.entities += 1;
+            }
+        }
+        b.state = Block::Counted;
+    }
+
+    // Adds to the count of `to` what the reference r places (r itself
+    // included), r lying in a block at the given depth (0 for the drawing).
+    void addReference(Block &to, const RawEntity &r, int depth)
+    {
+        const Reference ref = referenceOf(r.pairs);
+        to.entities += ref.repeats();
+        Block *inner = placeable(ref.name);
+        if (!inner)
+            return;
+        count(*inner, depth + 1);
+        to.entities += ref.repeats() * inner->entities;
+        to.vertices += ref.repeats() * (ref.unequal() ? inner->flatVertices : inner->vertices);
+        to.flatVertices += ref.repeats() * inner->flatVertices;
+        to.depth = std::max(to.depth, inner->depth + 1);
+        if (to.depth > kMaxBlockDepth + 1)
+            fail(QStringLiteral("DXF 文件中的块嵌套超过 %1 层,不能读取。").arg(kMaxBlockDepth));
+    }
+
+    void insert(const RawEntity &r, const Placement *outer, const QString &outerLayer)
+    {
+        const Reference ref = referenceOf(r.pairs);
+        Block *b = placeable(ref.name, size_t(ref.columns) * size_t(ref.rows));
+        if (!b)
+            return;
+        QString layer = layerName(layerOf(r.pairs));
+        if (outer && layer == QLatin1String("0") && !outerLayer.isEmpty())
+            layer = outerLayer;
+        for (int row = 0; row < ref.rows; ++row)
+            for (int column = 0; column < ref.columns; ++column) {
+                const Placement inner = placementOf(ref, *b, column, row);
+                const Placement p = outer ? outer->after(inner) : inner;
+                read(b->raw, &p, layer);
+            }
+    }
+
+    // The entity at raw[k] (a polyline takes its vertices after it, and k
+    // moves past them); false for an entity passed over.
+    bool readEntity(const std::vector<RawEntity> &raw, size_t &k, Entity &e);
+
+    Drawing &m_d;
+    TextCoding m_coding;
+    QHash<QByteArray, QString> m_layers;
+    std::vector<Block> m_blocks;
+    QHash<QByteArray, size_t> m_blockIndex;
+};
+
+bool EntityReader::readEntity(const std::vector<RawEntity> &raw, size_t &k, Entity &e)
+{
+    const RawEntity &r = raw[k];
+    e.layer = layerName(layerOf(r.pairs));
+    if (r.type == "LINE") {
+        e.kind = EntityKind::Line;
+        Vertex a, b;
+        for (const Pair &p : r.pairs) {
+            switch (p.code) {
+            case 10: a.x = number(p); break;
+            case 20: a.y = number(p); break;
+            case 11: b.x = number(p); break;
+            case 21: b.y = number(p); break;
+            default: break;
+            }
+        }
+        e.vertices = {a, b};
+    } else if (r.type == "CIRCLE" || r.type == "ARC") {
+        e.kind = r.type == "ARC" ? EntityKind::Arc : EntityKind::Circle;
+        for (const Pair &p : r.pairs) {
+            switch (p.code) {
+            case 10: e.cx = number(p); break;
+            case 20: e.cy = number(p); break;
+            case 40: e.radius = number(p); break;
+            case 50: e.startAngle = number(p); break;
+            case 51: e.endAngle = number(p); break;
+            default: break;
+            }
+        }
+        if (e.radius <= 0)
+            return false;
+    } else if (r.type == "LWPOLYLINE") {
+        e.kind = EntityKind::Polyline;
+        for (const Pair &p : r.pairs) {
+            switch (p.code) {
+            case 70: e.closed = integer(p) & 1; break;
+            case 10: e.vertices.push_back({number(p), 0, 0}); break;
+            case 20: if (!e.vertices.empty()) e.vertices.back().y = number(p); break;
+            case 42: if (!e.vertices.empty()) e.vertices.back().bulge = number(p); break;
+            default: break;
+            }
+        }
+    } else if (r.type == "POLYLINE") {
+        e.kind = EntityKind::Polyline;
+        int flags = 0;
+        for (const Pair &p : r.pairs)
+            if (p.code == 70)
+                flags = integer(p);
+        e.closed = flags & 1;
+        // The vertices follow as VERTEX entities up to SEQEND.
+        size_t j = k + 1;
+        for (; j < raw.size() && raw[j].type == "VERTEX"; ++j) {
+            Vertex v;
+            int vflags = 0;
+            for (const Pair &p : raw[j].pairs) {
+                switch (p.code) {
+                case 10: v.x = number(p); break;
+                case 20: v.y = number(p); break;
+                case 42: v.bulge = number(p); break;
+                case 70: vflags = integer(p); break;
+                default: break;
+                }
+            }
+            if (!(vflags & 16)) // spline frame control points are not on the curve
+                e.vertices.push_back(v);
+        }
+        if (j < raw.size() && raw[j].type == "SEQEND")
+            ++j;
+        k = j - 1;
+        if (flags & (16 | 64)) // polygon meshes and polyface meshes
+            return false;
+    } else if (r.type == "TEXT" || r.type == "MTEXT") {
+        e.kind = EntityKind::Text;
+        QByteArray body, tail;
+        double ax = 0, ay = 0;
+        bool second = false;
+        int h72 = 0, v73 = 0, attach = 1;
+        double dirX = 0, dirY = 0;
+        for (const Pair &p : r.pairs) {
+            switch (p.code) {
+            case 1: tail = p.value.toByteArray(); break;
+            case 3: body += p.value; break;
+            case 10: e.cx = number(p); break;
+            case 20: e.cy = number(p); break;
+            case 11: ax = number(p); second = true; break;
+            case 21: ay = number(p); break;
+            case 40: e.height = number(p); break;
+            case 50: e.rotation = number(p); break;
+            case 71: attach = integer(p); break;
+            case 72: h72 = integer(p); break;
+            case 73: v73 = integer(p); break;
+            default: break;
+            }
+        }
+        if (r.type == "TEXT") {
+            e.text = plainText(text(tail));
+            e.alignH = (h72 == 1 || h72 == 4) ? 1 : h72 == 2 ? 2 : 0;
+            e.alignV = v73 == 2 ? 1 : v73 == 3 ? 2 : 0;
+            if (h72 == 4)
+                e.alignV = 1;
+            // Aligned texts are placed by their second point.
+            if (second && (h72 != 0 || v73 != 0) && h72 != 3 && h72 != 5) {
+                e.cx = ax;
+                e.cy = ay;
+            }
+        } else {
+            e.text = plainMText(text(body + tail));
+            for (const Pair &p : r.pairs) {
+                if (p.code == 11) dirX = number(p);
+                if (p.code == 21) dirY = number(p);
+            }
+            if (second && (dirX != 0 || dirY != 0))
+                e.rotation = std::atan2(dirY, dirX) * 180.0 / kPi;
+            attach = std::clamp(attach, 1, 9);
+            e.alignH = (attach - 1) % 3;
+            e.alignV = 2 - (attach - 1) / 3;
+        }
+        if (e.text.isEmpty())
+            return false;
+    } else {
+        for (const auto &kind : kPassedOverKinds)
+            if (r.type == kind.type)
+                passOver(kind.name);
+        return false;
+    }
+    if (mirroredExtrusion(r.pairs))
+        mirrorX(e);
+    return true;
+}
+
+// The entities of a section, each from its type (a pair of code 0) up to the
+// next; i moves to the section's end.
+std::vector<RawEntity> sectionEntities(const std::vector<Pair> &pairs, size_t &i)
+{
+    std::vector<RawEntity> raw;
+    bool open = false;
+    size_t start = 0;
+    auto close = [&](size_t at) {
+        if (open)
+            raw.back().pairs = std::span<const Pair>(pairs.data() + start, at - start);
+    };
+    for (; i < pairs.size() && !(pairs[i].code == 0 && pairs[i].value.trimmed() == "ENDSEC"); ++i) {
+        if (pairs[i].code != 0)
+            continue;
+        close(i);
+        raw.push_back({pairs[i].value.trimmed(), {}});
+        open = true;
+        start = i + 1;
+    }
+    close(i);
+    return raw;
+}
+
+// The blocks of the BLOCKS section: each BLOCK up to its ENDBLK.
+std::vector<Block> blocksOf(const std::vector<RawEntity> &raw)
+{
+    std::vector<Block> blocks;
+    bool inBlock = false;
+    for (const RawEntity &r : raw) {
+        if (r.type == "BLOCK") {
+            Block b;
+            for (const Pair &p : r.pairs) {
+                switch (p.code) {
+                case 2: b.name = p.value.trimmed(); break;
+                case 10: b.baseX = number(p); break;
+                case 20: b.baseY = number(p); break;
+                case 70: b.external = integer(p) & 4; break;
+                default: break;
+                }
+            }
+            blocks.push_back(std::move(b));
+            inBlock = true;
+        } else if (r.type == "ENDBLK") {
+            inBlock = false;
+        } else if (inBlock) {
+            blocks.back().raw.push_back(r);
+        }
+    }
+    return blocks;
+}
+
+} // namespace
+
 Drawing parse(const QByteArray &bytes, const Progress &progress)
 {
     // Splitting into pairs is the first half of the work, the entities the second.
@@ -380,7 +903,7 @@ Drawing parse(const QByteArray &bytes, const Progress &progress)
 
     Drawing d;
     QByteArray codePage;
-    std::vector<RawEntity> raw;
+    std::vector<RawEntity> raw, blockRaw;
     bool sawEntities = false;
     auto endOfSection = [&](size_t at) { return pairs[at].code == 0 && pairs[at].value.trimmed() == "ENDSEC"; };
     size_t i = 0;
@@ -409,22 +932,11 @@ Drawing parse(const QByteArray &bytes, const Progress &progress)
             }
         } else if (name == "ENTITIES") {
             sawEntities = true;
-            // Each entity's pairs run from its type up to the next type.
-            bool open = false;
-            size_t start = 0;
-            auto close = [&](size_t at) {
-                if (open)
-                    raw.back().pairs = std::span<const Pair>(pairs.data() + start, at - start);
-            };
-            for (; i < pairs.size() && !endOfSection(i); ++i) {
-                if (pairs[i].code != 0)
-                    continue;
-                close(i);
-                raw.push_back({pairs[i].value.trimmed(), {}});
-                open = true;
-                start = i + 1;
-            }
-            close(i);
+            std::vector<RawEntity> more = sectionEntities(pairs, i);
+            raw.insert(raw.end(), more.begin(), more.end());
+        } else if (name == "BLOCKS") {
+            std::vector<RawEntity> more = sectionEntities(pairs, i);
+            blockRaw.insert(blockRaw.end(), more.begin(), more.end());
         } else {
             while (i < pairs.size() && !endOfSection(i))
                 ++i;
@@ -437,147 +949,13 @@ Drawing parse(const QByteArray &bytes, const Progress &progress)
     const TextCoding coding = d.version >= QStringLiteral("AC1021") ? TextCoding::Utf8
         : codePage == "ANSI_936"                                     ? TextCoding::Gbk
                                                                      : TextCoding::Latin1;
-    auto text = [&](QByteArrayView b) { return decode(b, coding); };
-    // Layer names repeat on every entity: each is decoded once.
-    QHash<QByteArray, QString> layers;
-    auto layerName = [&](QByteArrayView b) {
-        const QByteArray key = QByteArray::fromRawData(b.data(), b.size()); // lives as long as bytes
-        auto it = layers.constFind(key);
-        if (it == layers.constEnd())
-            it = layers.insert(key, text(b));
-        return *it;
-    };
-
+    EntityReader reader(d, coding);
+    for (Block &b : blocksOf(blockRaw))
+        reader.addBlock(std::move(b));
+    reader.checkReferences(raw);
     // At most one entity each: no second copy of a million entities as the list grows.
     d.entities.reserve(raw.size());
-    for (size_t k = 0; k < raw.size(); ++k) {
-        if (progress && k % 65536 == 0)
-            progress(0.5 + 0.5 * double(k) / double(raw.size()));
-        const RawEntity &r = raw[k];
-        Entity e;
-        e.layer = layerName(layerOf(r.pairs));
-        if (r.type == "LINE") {
-            e.kind = EntityKind::Line;
-            Vertex a, b;
-            for (const Pair &p : r.pairs) {
-                switch (p.code) {
-                case 10: a.x = number(p); break;
-                case 20: a.y = number(p); break;
-                case 11: b.x = number(p); break;
-                case 21: b.y = number(p); break;
-                default: break;
-                }
-            }
-            e.vertices = {a, b};
-        } else if (r.type == "CIRCLE" || r.type == "ARC") {
-            e.kind = r.type == "ARC" ? EntityKind::Arc : EntityKind::Circle;
-            for (const Pair &p : r.pairs) {
-                switch (p.code) {
-                case 10: e.cx = number(p); break;
-                case 20: e.cy = number(p); break;
-                case 40: e.radius = number(p); break;
-                case 50: e.startAngle = number(p); break;
-                case 51: e.endAngle = number(p); break;
-                default: break;
-                }
-            }
-            if (e.radius <= 0)
-                continue;
-        } else if (r.type == "LWPOLYLINE") {
-            e.kind = EntityKind::Polyline;
-            for (const Pair &p : r.pairs) {
-                switch (p.code) {
-                case 70: e.closed = integer(p) & 1; break;
-                case 10: e.vertices.push_back({number(p), 0, 0}); break;
-                case 20: if (!e.vertices.empty()) e.vertices.back().y = number(p); break;
-                case 42: if (!e.vertices.empty()) e.vertices.back().bulge = number(p); break;
-                default: break;
-                }
-            }
-        } else if (r.type == "POLYLINE") {
-            e.kind = EntityKind::Polyline;
-            int flags = 0;
-            for (const Pair &p : r.pairs)
-                if (p.code == 70)
-                    flags = integer(p);
-            e.closed = flags & 1;
-            // The vertices follow as VERTEX entities up to SEQEND.
-            size_t j = k + 1;
-            for (; j < raw.size() && raw[j].type == "VERTEX"; ++j) {
-                Vertex v;
-                int vflags = 0;
-                for (const Pair &p : raw[j].pairs) {
-                    switch (p.code) {
-                    case 10: v.x = number(p); break;
-                    case 20: v.y = number(p); break;
-                    case 42: v.bulge = number(p); break;
-                    case 70: vflags = integer(p); break;
-                    default: break;
-                    }
-                }
-                if (!(vflags & 16)) // spline frame control points are not on the curve
-                    e.vertices.push_back(v);
-            }
-            if (j < raw.size() && raw[j].type == "SEQEND")
-                ++j;
-            k = j - 1;
-            if (flags & (16 | 64)) // polygon meshes and polyface meshes
-                continue;
-        } else if (r.type == "TEXT" || r.type == "MTEXT") {
-            e.kind = EntityKind::Text;
-            QByteArray body, tail;
-            double ax = 0, ay = 0;
-            bool second = false;
-            int h72 = 0, v73 = 0, attach = 1;
-            double dirX = 0, dirY = 0;
-            for (const Pair &p : r.pairs) {
-                switch (p.code) {
-                case 1: tail = p.value.toByteArray(); break;
-                case 3: body += p.value; break;
-                case 10: e.cx = number(p); break;
-                case 20: e.cy = number(p); break;
-                case 11: ax = number(p); second = true; break;
-                case 21: ay = number(p); break;
-                case 40: e.height = number(p); break;
-                case 50: e.rotation = number(p); break;
-                case 71: attach = integer(p); break;
-                case 72: h72 = integer(p); break;
-                case 73: v73 = integer(p); break;
-                default: break;
-                }
-            }
-            if (r.type == "TEXT") {
-                e.text = plainText(text(tail));
-                e.alignH = (h72 == 1 || h72 == 4) ? 1 : h72 == 2 ? 2 : 0;
-                e.alignV = v73 == 2 ? 1 : v73 == 3 ? 2 : 0;
-                if (h72 == 4)
-                    e.alignV = 1;
-                // Aligned texts are placed by their second point.
-                if (second && (h72 != 0 || v73 != 0) && h72 != 3 && h72 != 5) {
-                    e.cx = ax;
-                    e.cy = ay;
-                }
-            } else {
-                e.text = plainMText(text(body + tail));
-                for (const Pair &p : r.pairs) {
-                    if (p.code == 11) dirX = number(p);
-                    if (p.code == 21) dirY = number(p);
-                }
-                if (second && (dirX != 0 || dirY != 0))
-                    e.rotation = std::atan2(dirY, dirX) * 180.0 / kPi;
-                attach = std::clamp(attach, 1, 9);
-                e.alignH = (attach - 1) % 3;
-                e.alignV = 2 - (attach - 1) / 3;
-            }
-            if (e.text.isEmpty())
-                continue;
-        } else {
-            continue;
-        }
-        if (mirroredExtrusion(r.pairs))
-            mirrorX(e);
-        d.entities.push_back(std::move(e));
-    }
+    reader.read(raw, nullptr, QString(), progress ? Progress([&](double done) { progress(0.5 + 0.5 * done); }) : Progress());
     return d;
 }
 
@@ -1219,9 +1597,15 @@ struct Edge {
 // share (running opposite ways, as two counter-clockwise outlines side by
 // side do) cancel, and what remains is walked into outlines again. Gives
 // the outer outline first and any holes after it, or nothing when the
-// result is not one outer outline whose area is the sum of the parts.
-std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double tol, long long &budget)
+// result is not one outer outline whose area is the sum of the parts, or
+// when the work would take budget below 0. progress is told how far it is
+// (0 to 1) every thousand edges or so.
+std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double tol, long long &budget, const Progress &progress)
 {
+    auto tell = [&](size_t k, size_t n, double from, double to) {
+        if (progress && k % 1024 == 0)
+            progress(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
+    };
     // One number per corner, corners closer than tol taken as one.
     std::vector<Vertex> points;
     EndGrid grid(tol * 4);
@@ -1244,7 +1628,11 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
     double inputArea = 0, perimeter = 0;
     std::vector<ClosedGap> gaps;
     for (size_t k = 0; k < parts.size(); ++k) {
+        tell(k, parts.size(), 0, 0.2);
         const Loop &l = *parts[k];
+        budget -= (long long)l.vertices.size();
+        if (budget < 0)
+            return {};
         inputArea += l.signedArea();
         gaps.insert(gaps.end(), l.gaps.begin(), l.gaps.end());
         const size_t n = l.vertices.size();
@@ -1259,8 +1647,26 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
         }
     }
     // Cut the straight edges at the corners of other parts lying on them.
+    // The corners are filed in square cells as wide as an edge is long on
+    // average, and only the cells along an edge are looked in: every corner
+    // tried against every edge made a thousand squares side by side cost
+    // seconds and ten thousand minutes.
+    double straightLength = 0;
+    size_t straight = 0;
+    for (const Edge &E : edges)
+        if (E.bulge == 0) {
+            straightLength += std::hypot(points[E.to].x - points[E.from].x, points[E.to].y - points[E.from].y);
+            ++straight;
+        }
+    const double cell = std::max(tol * 4, straight ? straightLength / double(straight) : 0.0);
+    std::unordered_map<Cell, std::vector<size_t>, CellHash> filed;
+    filed.reserve(points.size());
+    for (size_t c = 0; c < points.size(); ++c)
+        filed[{cellOf(points[c].x, cell), cellOf(points[c].y, cell)}].push_back(c);
     std::vector<Edge> cut;
+    std::vector<std::pair<double, size_t>> at;
     for (size_t e = 0; e < edges.size(); ++e) {
+        tell(e, edges.size(), 0.2, 0.6);
         const Edge &E = edges[e];
         if (E.bulge != 0) {
             cut.push_back(E);
@@ -1268,20 +1674,45 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
         }
         const Vertex &p = points[E.from], &q = points[E.to];
         const double len = std::hypot(q.x - p.x, q.y - p.y);
-        std::vector<std::pair<double, size_t>> at;
-        budget -= (long long)points.size();
+        const double x0 = std::min(p.x, q.x) - tol, x1 = std::max(p.x, q.x) + tol;
+        const long long cx0 = cellOf(x0, cell), cx1 = cellOf(x1, cell);
+        const long long cy0 = cellOf(std::min(p.y, q.y) - tol, cell), cy1 = cellOf(std::max(p.y, q.y) + tol, cell);
+        // The cells along the edge: a column at a time, the rows the edge
+        // passes within that column's width (all of them for an edge upright).
+        budget -= (cx1 - cx0 + 1) + (cy1 - cy0 + 1);
         if (budget < 0)
             return {};
-        for (size_t c = 0; c < points.size(); ++c) {
-            if (c == E.from || c == E.to)
-                continue;
-            const Vertex &r = points[c];
-            const double t = ((r.x - p.x) * (q.x - p.x) + (r.y - p.y) * (q.y - p.y)) / len;
-            if (t <= tol || t >= len - tol)
-                continue;
-            const double off = std::abs((r.x - p.x) * (q.y - p.y) - (r.y - p.y) * (q.x - p.x)) / len;
-            if (off <= tol)
-                at.push_back({t, c});
+        at.clear();
+        const bool upright = std::abs(q.x - p.x) <= tol;
+        for (long long cx = cx0; cx <= cx1; ++cx) {
+            long long r0 = cy0, r1 = cy1;
+            if (!upright) {
+                auto yAt = [&](double x) { return p.y + (q.y - p.y) * std::clamp((x - p.x) / (q.x - p.x), 0.0, 1.0); };
+                const double xa = std::max(x0, (double(cx) - 0.5) * cell), xb = std::min(x1, (double(cx) + 0.5) * cell);
+                // A corner within tol of the edge may lie over a point of it up to tol beyond the column.
+                const double ya = yAt(xa - tol), yb = yAt(xb + tol);
+                r0 = std::max(cy0, cellOf(std::min(ya, yb) - tol, cell));
+                r1 = std::min(cy1, cellOf(std::max(ya, yb) + tol, cell));
+            }
+            for (long long cy = r0; cy <= r1; ++cy) {
+                auto found = filed.find({cx, cy});
+                if (found == filed.end())
+                    continue;
+                budget -= (long long)found->second.size();
+                for (size_t c : found->second) {
+                    if (c == E.from || c == E.to)
+                        continue;
+                    const Vertex &r = points[c];
+                    const double t = ((r.x - p.x) * (q.x - p.x) + (r.y - p.y) * (q.y - p.y)) / len;
+                    if (t <= tol || t >= len - tol)
+                        continue;
+                    const double off = std::abs((r.x - p.x) * (q.y - p.y) - (r.y - p.y) * (q.x - p.x)) / len;
+                    if (off <= tol)
+                        at.push_back({t, c});
+                }
+            }
+            if (budget < 0)
+                return {};
         }
         std::sort(at.begin(), at.end());
         size_t from = E.from;
@@ -1295,6 +1726,7 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
     auto bulgeKey = [](double b) { return cellOf(b, 1e-9); };
     std::map<std::tuple<size_t, size_t, long long>, std::vector<size_t>> byEnds;
     for (size_t e = 0; e < cut.size(); ++e) {
+        tell(e, cut.size(), 0.6, 0.8);
         const Edge &E = cut[e];
         auto twin = byEnds.find({E.to, E.from, bulgeKey(-E.bulge)});
         if (twin != byEnds.end() && !twin->second.empty()) {
@@ -1323,6 +1755,7 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
     int outers = 0;
     double outArea = 0;
     for (size_t e0 = 0; e0 < cut.size(); ++e0) {
+        tell(e0, cut.size(), 0.8, 1);
         if (cut[e0].gone)
             continue;
         Loop loop;
@@ -1332,6 +1765,9 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
             E.gone = true;
             loop.vertices.push_back({points[E.from].x, points[E.from].y, E.bulge});
             std::vector<size_t> &next = leaving[E.to];
+            budget -= (long long)next.size();
+            if (budget < 0)
+                return {};
             size_t pick = size_t(-1);
             double bestTurn = 10;
             for (size_t k = 0; k < next.size(); ++k) {
@@ -1627,6 +2063,14 @@ template <class F> void meetingPairs(const std::vector<QRectF> &boxes, double to
     }
 }
 
+// The refusal of a drawing whose outlines side by side would take longer to
+// join than any section drawing does (the reader's budget of comparisons).
+[[noreturn]] void tooMuchJoining()
+{
+    fail(QStringLiteral("图形中并排相接的轮廓太多,拼合它们所需的比较超出了截面图形应有的范围,不能从中找出截面。\n"
+                        "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。"));
+}
+
 // An outline and where it lies: its parent is the smallest outline around it.
 struct Outline {
     Loop loop;
@@ -1652,9 +2096,16 @@ struct Built {
 std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_t> &members, const std::vector<int> &depth,
                             double tolerance, long long &budget, const Progress &progress)
 {
+    // The joining of one large set runs ahead of the count of outlines: what
+    // is told never goes back.
+    double reached = 0;
+    auto report = [&](double done) {
+        reached = std::max(reached, done);
+        progress(reached);
+    };
     auto tell = [&](size_t k, size_t n, double from, double to) {
         if (progress && k % 8192 == 0)
-            progress(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
+            report(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
     };
     for (size_t k = 0; k < members.size(); ++k) {
         tell(k, members.size(), 0, 0.2);
@@ -1692,8 +2143,11 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
         boxes.reserve(group.size());
         for (size_t a : group)
             boxes.push_back(nodes[outers[a]].box);
+        size_t pairs = 0;
         // group by name: clang before 16 cannot capture a structured binding.
         meetingPairs(boxes, tolerance, [&, &group = group](size_t ga, size_t gb) {
+            if (progress && ++pairs % 4096 == 0)
+                report(0.2 + 0.3 * double(looked) / double(outers.size()));
             const size_t a = group[std::min(ga, gb)], b = group[std::max(ga, gb)];
             if (find(outers[a]) == find(outers[b]))
                 return budget < 0;
@@ -1704,8 +2158,10 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
             return budget < 0;
         });
     }
+    if (budget < 0)
+        tooMuchJoining();
     // Each set of outlines joined into one outer outline (and the holes the
-    // join makes); a set that does not join cleanly stays as it was.
+    // join makes), once; a set that does not join cleanly stays as it was.
     std::map<size_t, std::vector<size_t>> sets;
     if (joined)
         for (size_t i : outers)
@@ -1714,16 +2170,24 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
     out.reserve(outers.size());
     constexpr size_t kNone = size_t(-1);
     std::vector<size_t> builtOf(nodes.size(), kNone);
+    std::vector<bool> tried(nodes.size(), false); // sets whose join was tried (by their first outline)
     for (size_t k = 0; k < outers.size(); ++k) {
         tell(k, outers.size(), 0.5, 0.8);
         const size_t i = outers[k];
         if (builtOf[i] != kNone)
             continue;
-        if (auto it = sets.find(find(i)); it != sets.end() && it->second.size() > 1) {
+        if (auto it = sets.find(find(i)); it != sets.end() && it->second.size() > 1 && !tried[find(i)]) {
+            tried[find(i)] = true;
             std::vector<const Loop *> parts;
             for (size_t k : it->second)
                 parts.push_back(&nodes[k].loop);
-            std::vector<Loop> joinedLoops = joinOutlines(parts, tolerance, budget);
+            const double at = double(k), n = double(outers.size());
+            std::vector<Loop> joinedLoops = joinOutlines(parts, tolerance, budget, [&](double done) {
+                if (progress)
+                    report(0.5 + 0.3 * (at + done * double(parts.size())) / n);
+            });
+            if (budget < 0)
+                tooMuchJoining();
             if (!joinedLoops.empty()) {
                 Built b;
                 b.region.outer = std::move(joinedLoops.front());
@@ -1759,7 +2223,7 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
     for (const auto &c : corner)
         sorted.push_back(std::move(out[c.second]));
     if (progress)
-        progress(1);
+        report(1);
     return sorted;
 }
 
@@ -1867,7 +2331,7 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
     }
 
     // As drawn: every outline at its depth.
-    long long budget = 50'000'000; // comparisons; beyond it outlines stay apart
+    long long budget = 50'000'000; // comparisons; beyond it the drawing is refused
     std::vector<size_t> members(nodes.size());
     for (size_t i = 0; i < members.size(); ++i)
         members[i] = i;
@@ -1913,7 +2377,7 @@ std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance, co
     return out;
 }
 
-std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &sections, double tolerance, const Progress &progress)
+Overlaps overlappingSections(const std::vector<Region> &sections, double tolerance, const Progress &progress)
 {
     if (tolerance < 0) {
         QRectF all;
@@ -1927,7 +2391,7 @@ std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &
         for (const Loop &h : sections[i].holes)
             flat[i].push_back(flattened(h));
     }
-    long long budget = 50'000'000;
+    long long budget = 50'000'000; // comparisons; beyond it the rest are not compared, and the answer says so
     std::vector<std::pair<int, int>> out;
     for (size_t i = 0; i < sections.size(); ++i) {
         if (progress && i % 1024 == 0)
@@ -1969,7 +2433,7 @@ std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &
         return budget < 0;
     });
     std::sort(out.begin(), out.end());
-    return out;
+    return {std::move(out), budget >= 0};
 }
 
 std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance)
@@ -2034,6 +2498,104 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
                     best = areas[k];
                 }
             }
+        });
+    }
+    return out;
+}
+
+std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance,
+                                           const Progress &progress)
+{
+    std::vector<int> out(sections.size(), -1);
+    if (open.empty())
+        return out;
+    if (tolerance < 0) {
+        QRectF all;
+        for (const Region &r : sections)
+            all = all.isNull() ? r.bounds() : all.united(r.bounds());
+        for (const OpenChain &c : open)
+            all = all.isNull() ? c.outline.bounds() : all.united(c.outline.bounds());
+        tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
+    }
+    // The lines drawn of each chain that encloses an area, as straight
+    // pieces: its outline without the straight lines that close its openings.
+    std::vector<size_t> enclosing;
+    std::vector<QRectF> boxes(open.size());
+    std::vector<std::vector<std::pair<Vertex, Vertex>>> drawn(open.size());
+    for (size_t k = 0; k < open.size(); ++k) {
+        const Loop &l = open[k].outline;
+        boxes[k] = l.bounds();
+        if (!(std::abs(l.signedArea()) > tolerance * tolerance))
+            continue;
+        enclosing.push_back(k);
+        EndGrid openings(tolerance * 4);
+        for (size_t g = 0; g < l.gaps.size(); ++g)
+            openings.add({l.gaps[g].x, l.gaps[g].y, 0}, g);
+        const size_t n = l.vertices.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Vertex &p = l.vertices[i], &q = l.vertices[(i + 1) % n];
+            if (p.bulge == 0) {
+                const Vertex mid{(p.x + q.x) / 2, (p.y + q.y) / 2, 0};
+                const double len = std::hypot(q.x - p.x, q.y - p.y);
+                bool opening = false;
+                openings.around(mid, [&](size_t g) {
+                    opening = near(mid, {l.gaps[g].x, l.gaps[g].y, 0}, tolerance) && std::abs(l.gaps[g].width - len) <= tolerance;
+                    return opening ? 1 : 0;
+                });
+                if (!opening)
+                    drawn[k].push_back({p, q});
+                continue;
+            }
+            std::vector<Vertex> arc{{p.x, p.y, 0}};
+            appendArcPoints(arc, p, q, p.bulge, kPi / 36);
+            for (size_t j = 0; j + 1 < arc.size(); ++j)
+                drawn[k].push_back({arc[j], arc[j + 1]});
+        }
+    }
+    BoxIndex index(boxes, enclosing);
+    long long budget = 50'000'000; // comparisons; beyond it a section is taken to hold the chain
+    for (size_t s = 0; s < sections.size(); ++s) {
+        if (progress && s % 256 == 0)
+            progress(double(s) / double(sections.size()));
+        const Region &r = sections[s];
+        std::vector<std::vector<Vertex>> outlines{flattened(r.outer)};
+        for (const Loop &h : r.holes)
+            outlines.push_back(flattened(h));
+        size_t pieces = 0;
+        for (const auto &o : outlines)
+            pieces += o.size();
+        const QRectF sb = r.bounds().adjusted(-tolerance, -tolerance, tolerance, tolerance);
+        // Clearly inside the material: inside the section and off its outlines.
+        auto inMaterial = [&](const Vertex &v) {
+            if (!r.contains(v.x, v.y))
+                return false;
+            for (const auto &o : outlines)
+                for (size_t j = 0; j < o.size(); ++j)
+                    if (pointSegmentDistance(v.x, v.y, o[j], o[(j + 1) % o.size()]) <= tolerance)
+                        return false;
+            return true;
+        };
+        index.meeting(sb, std::numeric_limits<int>::min(), [&](size_t k) {
+            if (!boxes[k].intersects(sb))
+                return;
+            if (out[s] >= 0) { // one found: a chain that nearly closes, or a longer one, takes its place
+                const OpenChain &now = open[size_t(out[s])], &other = open[k];
+                if (now.nearlyClosed() > other.nearlyClosed() || (now.nearlyClosed() == other.nearlyClosed() && now.length >= other.length))
+                    return;
+            }
+            budget -= (long long)(drawn[k].size() * pieces * 3);
+            bool holds = budget < 0;
+            for (size_t i = 0; i < drawn[k].size() && !holds; ++i) {
+                const auto &[p, q] = drawn[k][i];
+                holds = inMaterial(p) || inMaterial({(p.x + q.x) / 2, (p.y + q.y) / 2, 0});
+                for (size_t o = 0; o < outlines.size() && !holds; ++o)
+                    for (size_t j = 0; j < outlines[o].size() && !holds; ++j)
+                        holds = segmentsCross(p, q, outlines[o][j], outlines[o][(j + 1) % outlines[o].size()], tolerance);
+            }
+            if (!holds && !drawn[k].empty())
+                holds = inMaterial(drawn[k].back().second);
+            if (holds)
+                out[s] = int(k);
         });
     }
     return out;

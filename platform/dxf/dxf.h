@@ -3,10 +3,12 @@
 // and the closed outlines in them. No widgets: rendering is in render.h.
 //
 // What is read from the ENTITIES section: LINE, LWPOLYLINE, POLYLINE (with
-// its VERTEX entities), ARC, CIRCLE, TEXT and MTEXT, each with its layer.
-// Polyline bulges are kept. Entities drawn with the extrusion (0, 0, -1)
-// (mirrored object coordinates) are turned into plain x/y. Everything else
-// (blocks, hatches, dimensions, splines, 3D objects) is passed over.
+// its VERTEX entities), ARC, CIRCLE, TEXT and MTEXT, each with its layer,
+// and block references (INSERT), read as the entities they place. Polyline
+// bulges are kept. Entities drawn with the extrusion (0, 0, -1) (mirrored
+// object coordinates) are turned into plain x/y. Everything else (hatches,
+// dimensions, splines, 3D objects) is passed over; of those that may bound
+// an outline the drawing keeps a count (Drawing::passedOver).
 // Coordinates stay in drawing units; scale() converts them (see insUnits).
 #include <QByteArray>
 #include <QRectF>
@@ -65,10 +67,21 @@ struct Entity {
 // closed: with the segment from the last vertex back to the first.
 double pathLength(const std::vector<Vertex> &v, bool closed);
 
+// Entities of one kind that the reader passed over although they may bound
+// an outline (a hatch, a spline, an ellipse, a region …, or a block reference
+// that places nothing: an external reference, a block not defined): the
+// kind's Chinese name with its DXF name, "填充图案(HATCH)", and how many,
+// every placement by a block counted.
+struct PassedOver {
+    QString kind;
+    size_t count = 0;
+};
+
 struct Drawing {
     std::vector<Entity> entities;
     QString version; // $ACADVER, e.g. "AC1015"
     int insUnits = 0; // $INSUNITS as written (0 unitless, 1 inches, 4 mm …); see millimetresPerUnit
+    std::vector<PassedOver> passedOver; // by kind, in the order first met
     QRectF bounds() const; // of all entities; empty rectangle when there are none
 };
 
@@ -78,7 +91,21 @@ using Progress = std::function<void(double done)>;
 
 // Parses DXF text. Throws DxfError for a binary DXF, a broken group code
 // pair or a file without an ENTITIES section.
+//
+// A block reference places the block's entities moved from the block's base
+// point to the insertion point, scaled (a negative scale mirrors, and turns
+// arcs the other way), rotated, and repeated over the columns and rows of an
+// arrayed insert; blocks inserted in blocks are placed in turn. Arcs and
+// circles of a block scaled unequally in x and y become polylines (ellipse
+// pieces in steps of 1°). A file whose block references would place more
+// than kMaxPlacedEntities entities or kMaxPlacedVertices polyline vertices
+// (nested arrays multiply fast), nest blocks deeper than kMaxBlockDepth, or
+// hold a block that inserts itself, directly or through others, is refused
+// with DxfError before anything is placed.
 Drawing parse(const QByteArray &bytes, const Progress &progress = {});
+constexpr size_t kMaxPlacedEntities = 100000;
+constexpr size_t kMaxPlacedVertices = 1000000;
+constexpr int kMaxBlockDepth = 100;
 // Reads and parses a file; DxfError also when it cannot be opened.
 Drawing readFile(const QString &path, const Progress &progress = {});
 
@@ -202,14 +229,30 @@ inline SectionChoices sectionChoices(const Drawing &drawing) { return sectionCho
 // areas overlap, and (i, i) for a section with a hole reaching out of its
 // outer outline: a drawing with such outlines is probably wrong (two shapes
 // drawn over each other), and no section measured from it is a true one.
-// Sections that only touch do not count.
-std::vector<std::pair<int, int>> overlappingSections(const std::vector<Region> &sections, double tolerance = -1,
-                                                     const Progress &progress = {});
+// Sections that only touch do not count. The comparisons have a budget
+// (50 million): where it runs out the rest are not compared, and complete
+// is false, pairs being those found before (so their count is a lower bound).
+struct Overlaps {
+    std::vector<std::pair<int, int>> pairs;
+    bool complete = true;
+};
+Overlaps overlappingSections(const std::vector<Region> &sections, double tolerance = -1, const Progress &progress = {});
 
 // For each section, the open chain it lies in wholly (the smallest, as an
 // index into open; -1 for none): a section drawn inside a profile's outline
 // left open is likely the profile's chamber, not a section of its own.
 std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance = -1);
+
+// For each section, an open chain whose lines cross its material or lie in
+// it (an index into open, -1 for none): a line left open drawn over a sheet
+// or a profile may be a profile whose outline did not close, hidden in the
+// section around it. Only chains enclosing an area count (a straight line,
+// such as a centre line, is no outline); of several, one that nearly
+// closes, then the longest. Lines that only touch the section's outlines or
+// run along them do not count. Where the comparisons would exceed the
+// budget a section is taken to hold the chain.
+std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open,
+                                           double tolerance = -1, const Progress &progress = {});
 
 // The largest drawing file a program reads (64 MiB), and the message that
 // refuses a larger one: the file's path and size and the limit.

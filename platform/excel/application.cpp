@@ -4,6 +4,7 @@
 #include "platform/excel/formula.h"
 #include "platform/excel/shape.h"
 
+#include "common/save_file.h"
 #include "common/vb.h"
 #include "platform/com/com.h"
 #include "platform/ui/ui_services.h"
@@ -77,7 +78,9 @@ bool Application::userSave(Workbook *book)
             book->save();
             return true;
         } catch (const VbError &e) {
-            if (!book->readOnly())
+            // Refused for want of permission (a read-only workbook, or a
+            // folder the user may not write): he may save it under another name.
+            if (!book->readOnly() && !fx::isWriteProtected(book->fullName()))
                 throw;
             ui().messageBox(e.description(), alertTitle(), MsgButtons::OK, MsgIcon::Exclamation);
         }

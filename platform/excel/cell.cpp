@@ -1,6 +1,7 @@
 #include "platform/excel/cell.h"
 #include "platform/excel/formula.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -282,6 +283,13 @@ QVariant Cell::value() const
 void Cell::setNumber(double d) const
 {
     releaseValue();
+    // A number past the doubles' range (an overflow, inf, NaN) is the
+    // spreadsheet's #NUM!: no file format holds it as a number.
+    if (!std::isfinite(d)) {
+        m_kind = Kind::Error;
+        m_payload.integer = xlErrNum;
+        return;
+    }
     m_kind = Kind::Number;
     m_payload.number = d;
 }

@@ -143,7 +143,8 @@ public:
     // value written since the file was read, or a formula that read such a
     // cell when it was last calculated (directly or through other formulas).
     // The value setters mark the cell; the file reader and the calculation
-    // set the mark as it is. Moves and copies of a cell keep it.
+    // set the mark as it is. Copies keep it, and so do moves whose references
+    // follow the cell; the others mark it (Worksheet::noteMoved).
     bool changedSinceRead() const { return m_flags & kChanged; }
     void setChangedSinceRead(bool on) const { setFlag(kChanged, on); }
     // A formula the engine cannot evaluate whose inputs changed since its

@@ -1304,21 +1304,31 @@ struct Val {
 };
 
 // An array of values (the result of an operator or a function on arrays),
-// row by row. An array over whole columns holds the rows the sheet uses:
-// from the end of `v` on every row is `tail`, one value a column (what the
-// empty rows past the sheet's cells give), so that it costs what the list
-// holds, not a million rows.
+// row by row. An array over whole columns holds the rows the sheet uses one
+// by one, and every other row once as `tail`, one value a column (what the
+// empty rows give), so that it costs what the list holds, not a million rows:
+// `v` holds the rows `heldAt` names (in order), or, without those, its first
+// rows; the rows it does not hold are the tail.
 struct Matrix {
     int rows = 0, cols = 0;
     std::vector<Val> v;
     std::vector<Val> tail;      // cols values when v holds fewer than rows rows
+    std::vector<int> heldAt;    // the rows v holds, when not its first ones
     const Val &at(int r, int c) const
     {
+        if (!heldAt.empty()) {
+            const auto it = std::lower_bound(heldAt.begin(), heldAt.end(), r);
+            if (it == heldAt.end() || *it != r)
+                return tail[size_t(c)];
+            r = int(it - heldAt.begin());
+        }
         const size_t i = size_t(r) * size_t(cols) + size_t(c);
         return i < v.size() ? v[i] : tail[size_t(c)];
     }
-    // The rows held one by one; the others are the tail.
+    // How many rows are held one by one; the others are the tail.
     int heldRows() const { return cols ? int(std::min<size_t>(size_t(rows), v.size() / size_t(cols))) : rows; }
+    // The row the i-th held row is.
+    int heldRow(int i) const { return heldAt.empty() ? i : heldAt[size_t(i)]; }
 };
 
 // An array holds at most this many values one by one (a whole column, about
@@ -1597,10 +1607,20 @@ public:
             const Matrix &m = *v.arr;
             // A tail of blanks is passed over unless blanks are wanted.
             const bool blankTail = std::all_of(m.tail.begin(), m.tail.end(), [](const Val &x) { return x.k == Val::Empty; });
-            const int rows = !withBlanks && blankTail ? m.heldRows() : m.rows;
-            for (int r = 0; r < rows; ++r)
+            const int held = m.heldRows();
+            if (!withBlanks && blankTail) {
+                for (int i = 0; i < held; ++i)
+                    for (int c = 0; c < m.cols; ++c)
+                        f(m.v[size_t(i) * size_t(m.cols) + size_t(c)], m.heldRow(i), c);
+                return;
+            }
+            int i = 0; // the next held row
+            for (int r = 0; r < m.rows; ++r) {
+                const bool isHeld = i < held && m.heldRow(i) == r;
                 for (int c = 0; c < m.cols; ++c)
-                    f(m.at(r, c), r, c);
+                    f(isHeld ? m.v[size_t(i) * size_t(m.cols) + size_t(c)] : m.tail[size_t(c)], r, c);
+                i += isHeld;
+            }
         } else
             f(v, 0, 0);
     }
@@ -1641,33 +1661,48 @@ public:
         return reader->at(r, v.area.columns() == 1 ? 0 : c);
     }
 
-    // The rows of a range or an array, from its first, that may differ from
-    // the rows after them, within an array of `rows` rows as the arguments of
-    // elementwise meet: past them every row gives the same values. A range's
-    // rows past the last row its sheet uses are empty; one row stands for
-    // every row; past the end of a shorter one every row is #N/A.
-    static int leadingRows(const Val &v, int rows)
+    // The rows, in order, that the arguments of an array of `rows` rows
+    // (meeting element by element) give one by one: every row, or, where
+    // enough rows are alike, only those that may differ from them. Alike are
+    // a range's rows that hold no cell of its sheet (empty), an array's tail,
+    // and past the end of a shorter argument (#N/A); one row stands for every
+    // row. So the cost follows the cells the sheet holds, not the span
+    // between them (a value in the sheet's last row beside a short list).
+    // None: every row is held.
+    static std::optional<std::vector<int>> heldRows(const std::vector<Val> &args, int rows)
     {
-        int r, c;
-        extent(v, r, c);
-        if (r == 1)
-            return 0;
-        if (r < rows)
-            return r;
-        if (v.k == Val::Arr)
-            return v.arr->heldRows();
-        const auto &map = v.sheet->rowMap();
-        const int last = map.empty() ? 0 : map.rbegin()->first;
-        return std::clamp(last - v.area.top + 1, 0, r);
+        std::vector<int> held;
+        for (const Val &a : args) {
+            int r, c;
+            extent(a, r, c);
+            if (r == 1)
+                continue;
+            if (a.k == Val::Arr && a.arr->heldRows() == rows)
+                return std::nullopt; // an array of no tail: taken row by row
+            if (r < rows || a.k == Val::Arr) {
+                // A shorter argument's rows (past them it is #N/A), or the rows an array holds.
+                const int n = r < rows ? r : a.arr->heldRows();
+                for (int i = 0; i < n; ++i)
+                    held.push_back(r < rows ? i : a.arr->heldRow(i));
+            } else if (a.k == Val::Ref) {
+                const auto &map = a.sheet->rowMap();
+                for (auto it = map.lower_bound(a.area.top); it != map.end() && it->first <= a.area.bottom; ++it)
+                    held.push_back(it->first - a.area.top);
+            }
+        }
+        std::sort(held.begin(), held.end());
+        held.erase(std::unique(held.begin(), held.end()), held.end());
+        if (rows - qint64(held.size()) < kMinTailRows)
+            return std::nullopt;
+        return held;
     }
-    // The rows of an array of `rows` rows that the arguments give one by one
-    // (all of them, or a run of rows alike after them worth holding as a tail).
-    static int heldRows(const std::vector<Val> &args, int rows)
+    // The first row `held` (heldRows) does not name.
+    static int firstRowNotHeld(const std::vector<int> &held)
     {
-        int held = 0;
-        for (const Val &a : args)
-            held = std::max(held, leadingRows(a, rows));
-        return rows - held >= kMinTailRows ? held : rows;
+        int r = 0;
+        while (size_t(r) < held.size() && held[size_t(r)] == r)
+            ++r;
+        return r;
     }
     // fn applied to the values at each position of the arguments: an array as
     // large as the largest of them. The rows alike past the sheet's cells are
@@ -1682,8 +1717,10 @@ public:
             rows = std::max(rows, r);
             cols = std::max(cols, c);
         }
-        const int held = heldRows(args, rows);
-        if (qint64(held) * cols > kMaxArrayValues)
+        const std::optional<std::vector<int>> some = heldRows(args, rows);
+        std::vector<int> heldAt = some ? *some : std::vector<int>();
+        const qint64 held = some ? qint64(heldAt.size()) : rows;
+        if (held * cols > kMaxArrayValues)
             return Val::error(xlErrNum);
         Matrix m;
         m.rows = rows;
@@ -1691,18 +1728,25 @@ public:
         m.v = valueBuffer(size_t(held) * size_t(cols));
         std::vector<Val> at(args.size());
         auto readers = readersOf(args, rows, cols);
-        for (int r = 0; r < held; ++r)
+        for (qint64 k = 0; k < held; ++k) {
+            const int r = some ? heldAt[size_t(k)] : int(k);
             for (int c = 0; c < cols; ++c) {
                 for (size_t i = 0; i < args.size(); ++i)
                     at[i] = readers[i] ? readAt(readers[i], args[i], r, c) : valueAt(args[i], r, c);
                 m.v.push_back(fn(at));
             }
-        if (held < rows)
+        }
+        if (held < rows) {
+            const int tailRow = firstRowNotHeld(heldAt);
             for (int c = 0; c < cols; ++c) {
                 for (size_t i = 0; i < args.size(); ++i)
-                    at[i] = valueAt(args[i], held, c);
+                    at[i] = valueAt(args[i], tailRow, c);
                 m.tail.push_back(fn(at));
             }
+            // Held rows that are the array's first ones need no list of their rows.
+            if (!heldAt.empty() && heldAt.back() != int(heldAt.size()) - 1)
+                m.heldAt = std::move(heldAt);
+        }
         return arrayVal(std::move(m));
     }
 
@@ -2285,24 +2329,27 @@ Val Evaluator::callFunction(const Expr &e)
             if (r != rows || c != cols)
                 return Val::error(xlErrValue);
         }
-        // The rows past the sheet's cells are alike: their products are added once each, times their count.
-        const int held = heldRows(arrays, rows);
+        // The rows without cells are alike: their products are added once, times their count.
+        const std::optional<std::vector<int>> some = heldRows(arrays, rows);
+        const int held = some ? int(some->size()) : rows;
         if (qint64(held) * cols > 5000000)
             return Val::error(xlErrNum);
         double s = 0;
         auto readers = readersOf(arrays, rows, cols);
-        for (int i = 0; i < std::min(held + 1, rows); ++i)
+        for (int k = 0; k < std::min(held + 1, rows); ++k) {
+            // The held rows in order, then one row of the others standing for them all.
+            const int i = !some ? k : k < held ? (*some)[size_t(k)] : firstRowNotHeld(*some);
             for (int j = 0; j < cols; ++j) {
                 double p = 1;
-                for (size_t k = 0; k < arrays.size(); ++k) {
-                    const Val &a = arrays[k];
-                    Val v = readers[k] ? readAt(readers[k], a, i, j) : valueAt(a, i, j);
+                for (size_t a = 0; a < arrays.size(); ++a) {
+                    Val v = readers[a] && k < held ? readAt(readers[a], arrays[a], i, j) : valueAt(arrays[a], i, j);
                     if (v.k == Val::Err)
                         return v;
                     p *= v.k == Val::Num ? v.n : 0;
                 }
-                s += i < held ? p : p * double(rows - held);
+                s += k < held ? p : p * double(rows - held);
             }
+        }
         return Val::num(s);
     }
     if (f == "IF") {
@@ -2695,48 +2742,66 @@ Val Evaluator::callFunction(const Expr &e)
         }
         bool vertical = f == "VLOOKUP" || (f == "MATCH" && tableCols == 1);
         int len = vertical ? tableRows : tableCols;
-        // Past the last filled row (column) of a range every cell is blank: no need to look there.
-        if (table.k == Val::Ref) {
+        // Each position in order (first..last: a run of alike positions, as
+        // past an array's held rows, which stands for all of them); false
+        // once the search is over.
+        int found = -1;
+        auto step = [&](const Val &v, int first, int last) {
+            if (!approx) {
+                if (v.k == Val::Str && what.k == Val::Str) {
+                    if (matches(v, what)) {
+                        found = first;
+                        return false;
+                    }
+                } else if (v.k != Val::Empty && typeRank(v) == typeRank(what) && compareVals(v, what) == 0) {
+                    found = first;
+                    return false;
+                }
+                return true;
+            }
+            if (v.k == Val::Empty || typeRank(v) != typeRank(what))
+                return true;
+            const int c = compareVals(v, what);
+            if (!(typeOrApprox < 0 ? c >= 0 : c <= 0))
+                return false;
+            found = last;       // alike positions all match: the last of them is found
+            return true;
+        };
+        if (table.k == Val::Ref && vertical) {
+            // A blank never matches and is passed over: only the rows that
+            // hold cells are looked at, however far apart they stand.
             const auto &rowMap = table.sheet->rowMap();
-            if (vertical) {
-                int lastRow = rowMap.empty() ? 0 : rowMap.rbegin()->first;
-                len = std::max(0, std::min(len, lastRow - table.area.top + 1));
-            } else {
+            const int bottom = table.area.top + len - 1;
+            for (auto it = rowMap.lower_bound(table.area.top); it != rowMap.end() && it->first <= bottom; ++it)
+                if (!step(lookupCell(table, it->first - table.area.top + 1, 1), it->first - table.area.top + 1,
+                          it->first - table.area.top + 1))
+                    break;
+        } else if (table.k == Val::Arr && vertical && !table.arr->tail.empty()) {
+            // The rows an array over whole columns holds, and between them
+            // the runs of its tail, each looked at once.
+            const Matrix &m = *table.arr;
+            const int held = m.heldRows();
+            int next = 0;
+            for (int k = 0; k <= held; ++k) {
+                const int r = k < held ? m.heldRow(k) : m.rows;
+                if (r > next && !step(m.tail[0], next + 1, r))
+                    break;
+                if (k < held && !step(m.v[size_t(k) * size_t(m.cols)], r + 1, r + 1))
+                    break;
+                next = r + 1;
+            }
+        } else {
+            // Past the last filled column of a range's row every cell is blank: no need to look there.
+            if (table.k == Val::Ref) {
+                const auto &rowMap = table.sheet->rowMap();
                 auto it = rowMap.find(table.area.top);
                 int lastCol = it == rowMap.end() || it->second.cells.empty() ? 0 : it->second.cells.back().col;
                 len = std::max(0, std::min(len, lastCol - table.area.left + 1));
             }
-        }
-        // Past the rows an array over whole columns holds, its rows are alike:
-        // the first of them stands for all.
-        int probe = len;
-        if (table.k == Val::Arr && vertical && !table.arr->tail.empty())
-            probe = std::min(len, table.arr->heldRows() + 1);
-        int found = -1;
-        for (int i = 1; i <= probe; ++i) {
-            Val v = vertical ? lookupCell(table, i, 1) : lookupCell(table, 1, i);
-            if (!approx) {
-                if (v.k == Val::Str && what.k == Val::Str) {
-                    if (matches(v, what)) {
-                        found = i;
-                        break;
-                    }
-                } else if (v.k != Val::Empty && typeRank(v) == typeRank(what) && compareVals(v, what) == 0) {
-                    found = i;
+            for (int i = 1; i <= len; ++i)
+                if (!step(vertical ? lookupCell(table, i, 1) : lookupCell(table, 1, i), i, i))
                     break;
-                }
-            } else {
-                if (v.k == Val::Empty || typeRank(v) != typeRank(what))
-                    continue;
-                int c = compareVals(v, what);
-                if (typeOrApprox < 0 ? c >= 0 : c <= 0)
-                    found = i;
-                else
-                    break;
-            }
         }
-        if (approx && found == probe)
-            found = len;    // the rows alike past it match as it does: the last of them is found
         if (found < 0)
             return Val::error(xlErrNA);
         if (f == "MATCH")

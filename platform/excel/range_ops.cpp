@@ -118,6 +118,16 @@ bool adjustRef(formula::RefSpec &ref, const Shift &sh)
     return true;
 }
 
+// After cells shifted within a band: the addresses they left. A reference
+// lying across the band stays, so what it reads there is gone (inserted: the
+// cells made room for; deleted: the band's end, from the deleted cells on).
+void noteVacated(Worksheet *s, const Shift &sh)
+{
+    const int last = sh.insert ? sh.last : (sh.rows ? kMaxRows : kMaxColumns);
+    s->noteCleared(sh.rows ? Area{sh.first, sh.crossFirst, last, sh.crossLast}
+                           : Area{sh.crossFirst, sh.first, sh.crossLast, last});
+}
+
 // Moves the cells of the band across [crossFirst, crossLast] along the axis.
 void moveCells(Worksheet *s, const Shift &sh)
 {
@@ -162,9 +172,11 @@ void moveCells(Worksheet *s, const Shift &sh)
             int col = cell.col;
             Cell &dst = s->cellAt(nr, col);
             dst = std::move(cell);
+            Worksheet::noteMoved(dst);
         }
         for (auto it = rows.begin(); it != rows.end();)
             it = it->second.empty() ? rows.erase(it) : std::next(it);
+        noteVacated(s, sh);
         return;
     }
     // Columns move left or right within rows [crossFirst, crossLast].
@@ -177,19 +189,24 @@ void moveCells(Worksheet *s, const Shift &sh)
                 out.push_back(std::move(c));
                 continue;
             }
-            if (sh.insert) {
+            if (sh.insert)
                 c.col += n;
-                if (c.col <= kMaxColumns)
-                    out.push_back(std::move(c));
-            } else if (c.col > sh.last) {
+            else if (c.col > sh.last)
                 c.col -= n;
-                out.push_back(std::move(c));
-            }
+            else
+                continue;                       // deleted
+            if (c.col > kMaxColumns)
+                continue;                       // pushed off the sheet
+            out.push_back(std::move(c));
+            if (!entire)
+                Worksheet::noteMoved(out.back());
         }
         cells.swap(out);
     }
     for (auto it = rows.begin(); it != rows.end();)
         it = it->second.empty() ? rows.erase(it) : std::next(it);
+    if (!entire)
+        noteVacated(s, sh);
     if (entire) {
         auto &cols = s->columnMap();
         std::map<int, ColumnData> moved;
@@ -1006,6 +1023,9 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
             if (dst.hasFormula() && from != to)
                 s->setFormulaAt(r, dst, byRows ? formula::offsetFormula(dst.formula(), to - from, 0)
                                                : formula::offsetFormula(dst.formula(), 0, to - from));
+            // References to the block stay where they were: what they read moved.
+            if (from != to)
+                Worksheet::noteMoved(dst);
             dst.markStale();
         }
     }

@@ -84,25 +84,37 @@ public:
     // program (its lock is taken while it is removed, so none opens it
     // meanwhile) and handed over, that is, its writer is gone or it was
     // written a while ago. Those that are gone or changed leave the list.
-    void clearUnused(const Application *app)
+    // Returns a line for each one kept because another program's lock file
+    // is beside it, naming its holder (the user may close that program, or
+    // remove a lock file left over); the others are kept without a word.
+    QStringList clearUnused(const Application *app)
     {
         const QString host = QSysInfo::machineHostName();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         QList<Entry> kept;
+        QStringList heldElsewhere;
         for (const Entry &e : std::as_const(m_entries)) {
             const QString path = QDir(m_folder).filePath(e.name);
             if (Workbook::diskStampOf(path) != e.stamp)
                 continue; // gone, or the user's now
             const bool writerGone = e.host == host && ::kill(pid_t(e.pid), 0) != 0 && errno == ESRCH;
-            if ((!writerGone && now - e.stamp.mtimeSec < kHandOverSeconds) || openIn(app, path)
-                || takeWorkbookLock(path) != LockResult::Taken) {
+            if ((!writerGone && now - e.stamp.mtimeSec < kHandOverSeconds) || openIn(app, path)) {
                 kept.append(e);
+                continue;
+            }
+            LockOwner who;
+            if (const LockResult lock = takeWorkbookLock(path, &who); lock != LockResult::Taken) {
+                kept.append(e);
+                if (lock == LockResult::HeldByOther && who.foreign)
+                    heldElsewhere << QStringLiteral("之前导出的“%1”正由另一个程序打开编辑%2，保留未删除。")
+                                         .arg(e.name, lockOwnerNote(who));
                 continue;
             }
             QFile::remove(path);
             releaseWorkbookLock(path);
         }
         m_entries = kept;
+        return heldElsewhere;
     }
 
     // Lists a workbook just written and writes the list back.
@@ -163,16 +175,17 @@ QString firstFreeWorkbookPath(const QString &folder)
     }
 }
 
-QString saveAndShowWorkbook(Workbook *book, const QString &folder, const QString &programFolder)
+HandedOver saveAndShowWorkbook(Workbook *book, const QString &folder, const QString &programFolder)
 {
     if (!book)
         throw VbError::standard(91);
     if (!QDir().mkpath(folder))
         throw VbError(76, QStringLiteral("不能建立文件夹 %1").arg(fx::shownPath(folder)));
     QString path;
+    QStringList heldElsewhere;
     {
         ExportList earlier(folder);
-        earlier.clearUnused(book->application());
+        heldElsewhere = earlier.clearUnused(book->application());
         path = firstFreeWorkbookPath(folder);
         try {
             book->saveAs(path); // raises on failure; the file is written whole or not at all
@@ -192,7 +205,7 @@ QString saveAndShowWorkbook(Workbook *book, const QString &folder, const QString
     const QFileInfo shellInfo(shell);
     if (!(shellInfo.isFile() && shellInfo.isExecutable() && fx::ui().startProgram(shell, {path})))
         fx::ui().openDocument(path);
-    return path;
+    return {path, heldElsewhere};
 }
 
 } // namespace fx::excel

@@ -231,12 +231,17 @@ namespace {
 // the workbook by savedTo): a workbook another running program has open for
 // editing is never replaced under it. Taken after every question the save
 // asks, just before the file is written.
+// A holder that seems to have ended is the user's to judge, when a
+// question may be asked.
 class SaveTargetLock {
 public:
-    explicit SaveTargetLock(const QString &file) : m_file(file)
+    SaveTargetLock(const QString &file, bool mayAsk) : m_file(file)
     {
         LockOwner who;
-        switch (takeWorkbookLock(file, &who)) {
+        LockResult result = takeWorkbookLock(file, &who);
+        if (result == LockResult::HeldByOther && who.possiblyStale && mayAsk)
+            result = askToTakeOverStaleLock(file, who, alertTitle(), &who);
+        switch (result) {
         case LockResult::Taken: m_taken = true; break;
         case LockResult::NotPossible: break; // no lock can be made there: nobody else holds one either
         case LockResult::HeldByOther:
@@ -287,7 +292,7 @@ void Workbook::save()
         throw readOnlyError(name(), m_inUseElsewhere);
     refuseReadOnlyFile();
     confirmReplacingChangedFile();
-    const SaveTargetLock lock(m_fullName);
+    const SaveTargetLock lock(m_fullName, m_app && m_app->displayAlerts());
     writeXlsx(this, m_fullName);
     savedTo(m_fullName);
     m_saved = true;
@@ -323,7 +328,7 @@ void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
         if (a != MsgAnswer::Yes)
             throw VbError(1004, QStringLiteral("方法“SaveAs”作用于对象“_Workbook”时失败"));
     }
-    const SaveTargetLock lock(abs);
+    const SaveTargetLock lock(abs, m_app && m_app->displayAlerts());
     writeXlsx(this, abs);
     m_fullName = abs;
     savedTo(abs);
@@ -337,7 +342,7 @@ void Workbook::saveCopyAs(const QString &fileName)
     const QString abs = QFileInfo(QDir::fromNativeSeparators(fileName)).absoluteFilePath();
     if (fx::isReadOnlyFile(abs))
         throw readOnlyTargetError(abs);
-    const SaveTargetLock lock(abs);
+    const SaveTargetLock lock(abs, m_app && m_app->displayAlerts());
     writeXlsx(this, abs);
 }
 
@@ -505,6 +510,21 @@ Workbook *Workbooks::open(const QString &fileName, bool readOnly)
             inUseElsewhere = readOnly = true;
             if (!m_app->displayAlerts())
                 break;
+            if (who.possiblyStale) {
+                // As a spreadsheet program asks about a lock its holder may have left behind.
+                const MsgAnswer a = ui().messageBox(
+                    QStringLiteral("“%1”正由另一个程序打开编辑%2。\n\n若您确定没有程序在编辑它，可以删除锁定文件后照常打开编辑。\n"
+                                   "（选“是”以只读方式打开；选“否”删除锁定文件并照常打开编辑；选“取消”不打开。）")
+                        .arg(name, lockOwnerNote(who)),
+                    alertTitle(), MsgButtons::YesNoCancel, MsgIcon::Exclamation);
+                if (a == MsgAnswer::No && takeOverStaleLock(abs, who) == LockResult::Taken) {
+                    locked = true;
+                    inUseElsewhere = readOnly = false;
+                } else if (a != MsgAnswer::Yes) {
+                    throw VbError(1004, QStringLiteral("没有打开“%1”：它正由另一个程序编辑。").arg(name));
+                }
+                break;
+            }
             const MsgAnswer a = ui().messageBox(
                 QStringLiteral("“%1”正由另一个程序打开编辑%2。\n\n两个程序都修改并保存时，先保存的修改会丢失。"
                                "是否以只读方式打开？\n（选“是”以只读方式打开，修改后可用“另存为”换一个名称保存；选“否”不打开。）")

@@ -838,15 +838,23 @@ QVariant Worksheet::cellValue(int row, const Cell &found) const
         const bool keep = !evaluated && cell->hasValue() && !changed && !cell->isOutdated();
         if (keep)
             v = cell->value();
+        // What it gives rests on a figure not known: one it read, or the
+        // error it keeps (perhaps written for want of a figure). Such a
+        // figure is none: the cell holds #N/A, which the sheet shows, other
+        // formulas read and the save writes, so that the next program
+        // calculates it again (`IFERROR(D2,0)+1` over an outdated D2 is not 1).
+        const bool restsOnUnknown = g_readUnknown || (keep && isError(v));
+        if (restsOnUnknown && !isError(v))
+            v = errorValue(xlErrNA);
         storeCalculated(cell, v, changed, gen);
         cell->setOutdated(!evaluated && !keep);
-        // What it shows rests on a figure not known: one it read, or the
-        // error it keeps (perhaps written for want of a figure).
-        cell->setRestsOnUnknown(g_readUnknown || (keep && isError(v)));
+        cell->setRestsOnUnknown(restsOnUnknown);
         // The other cells of its extent show their elements of the result (the
-        // error when the formula is not evaluated; the stored values while kept).
+        // error when the formula is not evaluated or rests on a figure not
+        // known; the stored values while kept).
         if (spreadArea && !keep)
-            storeArrayElements(this, *spreadArea, evaluated ? spread.values : std::vector<QVariant>(), v, changed);
+            storeArrayElements(this, *spreadArea, evaluated && !restsOnUnknown ? spread.values : std::vector<QVariant>(), v,
+                               changed);
         g_readChanged = outerChanged || changed;
         g_readUnknown = outerUnknown || figureUnknown(*cell);
         return v;

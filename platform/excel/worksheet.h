@@ -155,6 +155,14 @@ public:
     bool clearedSinceRead(const Area &area) const;
     // Notes that cells of the area left the store with their contents.
     void noteCleared(const Area &area);
+    // The store's moves that leave references behind pass here: a sort, or
+    // cells shifted within a band of rows or columns (references lying across
+    // the band stay where they were). The cell stands at another address, so
+    // what a reference to that address reads is no longer what the file gave
+    // it: the mark of a written value (Cell::changedSinceRead) reaches the
+    // formulas reading it, as typing does. Moves whose references follow the
+    // cells (whole rows or columns inserted or deleted) mark nothing.
+    static void noteMoved(const Cell &cell) { cell.setChangedSinceRead(true); }
     // ---- array formulas over several cells (a file's <f t="array" ref="C1:C5">)
     //
     // The formula stands in its extent's first cell (Cell::isArrayFormula);

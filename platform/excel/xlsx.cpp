@@ -1037,11 +1037,15 @@ void SheetCells::readRow(int rr, RowData &rd)
             } else if (type == "e") {
                 CellError e;
                 cell.setValue(CellError::fromText(QString::fromUtf8(value).trimmed(), e) ? QVariant::fromValue(e) : errorValue(xlErrValue));
-            } else {
+            } else if (!QByteArrayView(value).trimmed().isEmpty()) {
+                // inf, NaN, 1e309 or no number at all: no reader takes it and
+                // no value would stand for it, so it is named as a bad value.
                 bool ok = false;
                 const double d = QByteArrayView(value).toDouble(&ok);
-                if (ok)
-                    cell.setNumber(d);
+                if (!ok || !std::isfinite(d))
+                    damaged(file, QStringLiteral("%1：单元格 %2 的数值“%3”不是有限的数")
+                                      .arg(fd.partName, columnLetters(cc) + QString::number(rr), QString::fromUtf8(value.left(32))));
+                cell.setNumber(d);
             }
         }
         if (formulaRead || !sharedText.isEmpty()) {
@@ -2443,13 +2447,11 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
                 d.raw("\"");
                 if (remap[c.style])
                     d.attr("s", qint64(remap[c.style]));
+                // The value the sheet shows (a formula whose figure rests on one
+                // the engine does not know holds #N/A: a program that
+                // calculates only the cells stored as errors, whatever calcPr
+                // asks, then calculates it too).
                 QVariant v = c.hasFormula() || c.isArrayMember() ? ws->cellValue(r, c.col) : c.value();
-                // A formula whose figure rests on one the engine does not know
-                // goes out as an error value: a program that calculates only
-                // the cells stored as errors (whatever calcPr asks) then
-                // calculates it too, rather than show a stale figure.
-                if (c.hasFormula() && c.restsOnUnknown() && !isError(v))
-                    v = errorValue(xlErrNA);
                 QByteArray type, val;
                 bool hasVal = v.isValid() && !v.isNull();
                 if (hasVal) {
@@ -2466,8 +2468,13 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
                             type = "s";
                             val = QByteArray::number(sst.add(v.toString()));
                         }
-                    } else
-                        val = numberBytes(v.toDouble());
+                    } else if (const double d = v.toDouble(); std::isfinite(d)) {
+                        val = numberBytes(d);
+                    } else {
+                        // Never written as a number no reader takes (the cells hold none).
+                        type = "e";
+                        val = "#NUM!";
+                    }
                 }
                 if (!type.isEmpty()) {
                     d.raw(" t=\"");

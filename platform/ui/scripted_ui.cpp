@@ -40,6 +40,12 @@ bool truthText(const QString &v)
 }
 } // namespace
 
+void ScriptedUi::waitNotice(const QString &text, bool first)
+{
+    if (first && !text.isEmpty())
+        record(QStringLiteral("wait ") + text);
+}
+
 void ScriptedUi::record(const QString &line)
 {
     m_transcript << line;

@@ -61,6 +61,8 @@ public:
     bool openDocument(const QString &path) override;
     void showHelpPage(const QString &path) override;
     void wait(double seconds) override;
+    // Records "wait TEXT" once a wait is first shown.
+    void waitNotice(const QString &text, bool first) override;
     void setClipboardText(const QString &text) override { m_clipboard = text; m_clipboardImage = QImage(); ++m_clipboardSerial; }
     QString clipboardText() override { return m_clipboard; }
     void setClipboardImage(const QImage &image) override { m_clipboardImage = image; m_clipboard.clear(); ++m_clipboardSerial; }

@@ -1,5 +1,6 @@
 #include "ui_services.h"
 #include "common/vb.h"
+#include "common/wait_notice.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +12,8 @@
 #include <QGridLayout>
 #include <QSpacerItem>
 #include <QInputDialog>
+#include <QLabel>
+#include <QScreen>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
@@ -288,6 +291,52 @@ void UiServices::showHelpPage(const QString &path)
         helpViewer()(path);
     else
         openDocument(path);
+}
+
+namespace {
+// Every wait the program's code reports goes to the services in use.
+const bool g_waitsShown = [] {
+    setWaitNoticeHandler([](const QString &text, bool first) { ui().waitNotice(text, first); });
+    return true;
+}();
+} // namespace
+
+void UiServices::waitNotice(const QString &text, bool first)
+{
+    Q_UNUSED(first);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    static QPointer<QLabel> window;
+    if (text.isEmpty()) {
+        if (window)
+            window->hide();
+        return;
+    }
+    if (!window) {
+        window = new QLabel;
+        window->setObjectName(QStringLiteral("waitNotice"));
+        window->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+        window->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        window->setLineWidth(2);
+        window->setMargin(16);
+        window->setWordWrap(true);
+        window->setFixedWidth(420);
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    window->setText(text);
+    window->adjustSize();
+    if (!window->isVisible()) {
+        const QWidget *over = dialogParent();
+        const QRect area = over ? over->frameGeometry() : QRect(QPoint(0, 0), window->screen()->availableSize());
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        window->show();
+        window->raise();
+    }
+    // The program waits on its one thread, inside a database call: the
+    // notice is painted at once, and no event is handled (a timer or posted
+    // call could reach the same database while its statement waits).
+    window->repaint();
+    QGuiApplication::sync();
 }
 
 void UiServices::showHostedWindow(QWidget *window)

@@ -76,6 +76,10 @@ public:
 
     // Lets the UI repaint during long work on the one UI thread (VB's DoEvents).
     virtual void processEvents() {}
+    // A wait for another program that lasts longer than a moment
+    // (common/wait_notice.h): shows text in a small window in front, first
+    // for the first report of the wait; an empty text closes it.
+    virtual void waitNotice(const QString &text, bool first);
 };
 
 // The window a dialog opens over: the modal dialog on top, else the active

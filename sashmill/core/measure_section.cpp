@@ -119,7 +119,99 @@ QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
         .arg(GapText(chain.widestGap()));
 }
 
-QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut)
+QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
+{
+    return QStringLiteral("截面 %1 的实体上有一条未闭合的线(%2):它可能是一个没有画闭合的型材轮廓,截面 %1 就不是要计算的型材截面。"
+                          "请在绘图程序中把线闭合后再量取。")
+        .arg(number)
+        .arg(GapText(chain.widestGap()));
+}
+
+OverlapTexts DescribeOverlaps(const fx::dxf::Overlaps &found, size_t count)
+{
+    OverlapTexts t;
+    const std::vector<std::pair<int, int>> &overlaps = found.pairs;
+    auto pairText = [](const std::pair<int, int> &o) {
+        return o.first == o.second ? QStringLiteral("截面 %1 的孔超出了它的外轮廓").arg(o.first + 1)
+                                   : QStringLiteral("截面 %1 与截面 %2 的轮廓相互交叠").arg(o.first + 1).arg(o.second + 1);
+    };
+    QStringList first;
+    for (size_t k = 0; k < overlaps.size() && k < size_t(kShownOverlaps); ++k)
+        first << pairText(overlaps[k]);
+    if (!found.complete) {
+        // The check stopped short: what was found is a lower bound, and
+        // the pairs not compared may overlap too.
+        if (overlaps.empty())
+            t.warning << QStringLiteral("轮廓交叠的检查因比较次数超出限度而中止,并非每对截面都已检查,请检查图形。");
+        else
+            t.warning << QStringLiteral("图中至少有 %1 处轮廓交叠(检查因比较次数超出限度而中止,并非每对截面都已检查),请检查图形。前 %2 处:%3……")
+                             .arg(overlaps.size())
+                             .arg(first.size())
+                             .arg(first.join(QStringLiteral(";")));
+    } else if (overlaps.size() <= size_t(kShownOverlaps)) {
+        for (const QString &o : first)
+            t.warning << o + QStringLiteral(",请检查图形。");
+    } else {
+        t.warning << QStringLiteral("图中有 %1 处轮廓交叠,请检查图形。前 %2 处:%3……")
+                         .arg(overlaps.size())
+                         .arg(kShownOverlaps)
+                         .arg(first.join(QStringLiteral(";")));
+    }
+    // For each section: whether its hole reaches out, the first others it
+    // overlaps and how many.
+    std::vector<bool> holeOut(count, false);
+    std::vector<std::vector<int>> others(count);
+    std::vector<size_t> many(count, 0);
+    auto note = [&](int a, int b) {
+        if (size_t(a) >= count)
+            return;
+        if (others[size_t(a)].size() < size_t(kShownOverlaps))
+            others[size_t(a)].push_back(b + 1);
+        ++many[size_t(a)];
+    };
+    for (const auto &[a, b] : overlaps) {
+        if (a == b) {
+            if (size_t(a) < count)
+                holeOut[size_t(a)] = true;
+            continue;
+        }
+        note(a, b);
+        note(b, a);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        QStringList m;
+        if (holeOut[i])
+            m << QStringLiteral("孔超出外轮廓");
+        if (many[i] <= size_t(kShownOverlaps)) {
+            for (int o : others[i])
+                m << QStringLiteral("与截面 %1 交叠").arg(o);
+        } else {
+            QStringList numbers;
+            for (int o : others[i])
+                numbers << QString::number(o);
+            m << (found.complete ? QStringLiteral("与截面 %1 等 %2 个截面交叠") : QStringLiteral("与截面 %1 等至少 %2 个截面交叠"))
+                     .arg(numbers.join(QStringLiteral("、")))
+                     .arg(many[i]);
+        }
+        t.marks << m.join(QStringLiteral(","));
+    }
+    return t;
+}
+
+QString PassedOverNote(const std::vector<fx::dxf::PassedOver> &passedOver)
+{
+    if (passedOver.empty())
+        return {};
+    QStringList kinds;
+    for (const fx::dxf::PassedOver &p : passedOver)
+        kinds << QStringLiteral("%1 %2 个").arg(p.kind).arg(p.count);
+    return QStringLiteral("图中有未读入的图元:%1。用它们画的轮廓不在读出的截面中;型材的轮廓若是这样画的,"
+                          "请在绘图程序中把它转成多段线后再量取。")
+        .arg(kinds.join(QStringLiteral("、")));
+}
+
+QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut,
+                      const std::vector<fx::dxf::PassedOver> &passedOver)
 {
     QStringList lines;
     const double millimetres = fx::dxf::millimetresPerUnit(insUnits);
@@ -140,6 +232,8 @@ QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::v
     }
     if (const QString open = OpenChainsNote(leftOut); !open.isEmpty())
         lines << open;
+    if (const QString skipped = PassedOverNote(passedOver); !skipped.isEmpty())
+        lines << skipped;
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -57,7 +57,16 @@ QString UnitNote(int insUnits);
 // unit, whose outlines closed by themselves.
 // leftOut: the lines left open, named as OpenChainsNote does (when the pick
 // dialog did not name them already).
-QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut = {});
+// passedOver: the entities the reader passed over that may bound an outline
+// (PassedOverNote).
+QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut = {},
+                      const std::vector<fx::dxf::PassedOver> &passedOver = {});
+
+// The entities of the drawing that were not read although they may bound an
+// outline (hatches, splines, ellipses …: fx::dxf::Drawing::passedOver), each
+// kind with its count, and that an outline drawn with them is in no section.
+// Empty when there are none.
+QString PassedOverNote(const std::vector<fx::dxf::PassedOver> &passedOver);
 
 // The lines left out of the sections because they do not close: how many,
 // and of those that nearly close (fx::dxf::OpenChain::nearlyClosed) the
@@ -67,6 +76,25 @@ QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open);
 // Where a section lies inside a line left open (fx::dxf::sectionsInOpenChains):
 // the warning naming section number (1-based) and the chain's widest opening.
 QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
+
+// Where a line left open crosses a section's material or lies in it
+// (fx::dxf::sectionsHoldingOpenChains): the warning naming the section
+// number (1-based) and the chain's widest opening.
+QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
+
+// How the pick dialog names sections whose outlines cross or whose hole
+// reaches out (fx::dxf::overlappingSections, pairs by index): the warning,
+// with every pair when there are at most kShownOverlaps, else how many and
+// the first kShownOverlaps; and for each of count sections its mark in the
+// list (empty when none), naming at most kShownOverlaps of the others.
+// Where the check stopped short (not complete), the counts are said to be
+// at least so many, and the warning says not every pair was checked.
+constexpr int kShownOverlaps = 3;
+struct OverlapTexts {
+    QStringList warning;
+    QStringList marks;
+};
+OverlapTexts DescribeOverlaps(const fx::dxf::Overlaps &found, size_t count);
 
 // Where an opening is, in the drawing's millimetres, and how wide: "缺口 0.2 毫米,在 (160, 120) 处".
 QString GapText(const fx::dxf::ClosedGap &gap);

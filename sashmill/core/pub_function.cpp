@@ -69,6 +69,16 @@ std::optional<double> BoxFaults::filled(const QString &caption, const QString &t
     return number(caption, text);
 }
 
+std::optional<double> BoxFaults::nonZero(const QString &caption, const QString &text)
+{
+    const std::optional<double> v = filled(caption, text);
+    if (v && *v == 0) {
+        faults << caption + QStringLiteral("不能为0");
+        return std::nullopt;
+    }
+    return v;
+}
+
 std::optional<double> BoxFaults::positive(const QString &caption, const QString &text)
 {
     const std::optional<double> v = number(caption, text);

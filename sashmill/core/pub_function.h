@@ -42,6 +42,8 @@ struct BoxFaults {
     std::optional<double> number(const QString &caption, const QString &text);
     // The same for a box that must not be empty ("<caption>不能为空").
     std::optional<double> filled(const QString &caption, const QString &text);
+    // The same for a box that must hold a number other than 0 ("<caption>不能为0").
+    std::optional<double> nonZero(const QString &caption, const QString &text);
     // The box's number when it is above 0; otherwise none, after adding the
     // fault "<caption>必须大于0" (or that it is no number).
     std::optional<double> positive(const QString &caption, const QString &text);

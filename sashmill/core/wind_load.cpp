@@ -56,8 +56,9 @@ QString RefusedInputs(const WindInputs &wind, const GlassInputs &glass)
     if (!known)
         return QStringLiteral("请选择地面粗糙度类别(A类、B类、C类或D类)!");
     BoxFaults f;
-    f.filled(QStringLiteral("基本风压"), wind.pressure);
-    f.filled(QStringLiteral("体型系数"), wind.shape);
+    // A wind load of 0 would pass every check of the glass and the members.
+    f.nonZero(QStringLiteral("基本风压"), wind.pressure);
+    f.nonZero(QStringLiteral("体型系数"), wind.shape);
     f.positive(QStringLiteral("计算处标高"), wind.height);
     const std::optional<double> width = f.number(QStringLiteral("玻璃分格宽"), glass.width);
     const std::optional<double> height = f.number(QStringLiteral("玻璃分格高"), glass.height);

@@ -11,6 +11,8 @@
 #include "platform/help/help.h"
 #include <QShortcut>
 #include <QApplication>
+#include <QDir>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -33,13 +35,27 @@ namespace {
 QStringList documentLines(const QString &document);
 
 // One application for the process, never destroyed: its destructor would run
-// after the database layer's own statics are gone.
+// after the database layer's own statics are gone. Without a display it
+// runs on an offscreen screen of 1024 × 768, the smallest the forms and
+// dialogs are made to fit.
 QApplication &app()
 {
     static int argc = 1;
     static char arg0[] = "sashmill_tests";
     static char *argv[] = {arg0, nullptr};
-    static auto *a = new QApplication(argc, argv);
+    static auto *a = [] {
+        if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+            const QString config = QStringLiteral(FX_TEST_TMP "/sashmill_screen_1024x768.json");
+            QDir().mkpath(QStringLiteral(FX_TEST_TMP));
+            QSaveFile f(config); // whole or not at all: the tests run as processes side by side
+            if (f.open(QIODevice::WriteOnly)) {
+                f.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+                f.commit();
+            }
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+        }
+        return new QApplication(argc, argv);
+    }();
     return *a;
 }
 
@@ -331,6 +347,10 @@ TEST_F(FormsTest, RefusedInputsDisableTheNextStepOfAnEarlierRun)
         {"TextBox5", "1,5", "玻璃分格高“1,5”不是数字,请重新输入!"},
         {"TextBox2", "abc", "体型系数“abc”不是数字,请重新输入!"},
         {"TextBox1", "", "基本风压不能为空,请重新输入!"},
+        // A wind load of 0 would pass every check.
+        {"TextBox1", "0", "基本风压不能为0,请重新输入!"},
+        {"TextBox2", "0", "体型系数不能为0,请重新输入!"},
+        {"TextBox2", "-0.00", "体型系数不能为0,请重新输入!"},
         {"TextBox3", "15m", "计算处标高“15m”不是数字,请重新输入!"},
         {"TextBox3", "0", "计算处标高必须大于0,请重新输入!"},
         {"ComboBox6", "-4", "外片厚度必须大于0,请重新输入!"},
@@ -1753,8 +1773,9 @@ doc.saveas(sys.argv[1])
                                   QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁)"),
                                   QStringLiteral("截面 3  60×40  面积 384  (按 420×297 为单线图框)"),
                                   QStringLiteral("截面 4  180×56  面积 10080  (按 420×297 为单线图框)")}));
-    // Three divider lines, and three lines of each dimension.
-    EXPECT_EQ(openLines, QStringLiteral("图中有 9 条未闭合的线未计入截面。"));
+    // Three divider lines, and of each dimension three lines and two ticks
+    // (placed as blocks).
+    EXPECT_EQ(openLines, QStringLiteral("图中有 13 条未闭合的线未计入截面。"));
     EXPECT_EQ(chamberClick, QStringLiteral("已选截面 2: 56×36  面积 2016  (按 420×297 为型材外壁)\n"
                                            "单击处在截面 3(60×40)的孔内,选中的是孔里的截面 2;要计算截面 3,请单击它的壁或在列表中选择。"));
     EXPECT_EQ(wallClick, QStringLiteral("已选截面 3: 60×40  面积 384  (按 420×297 为单线图框)"));
@@ -1770,6 +1791,187 @@ doc.saveas(sys.argv[1])
     EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/5.114"))) << all.toStdString();
     EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
     EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+}
+
+// The 60 × 40 × 2 tube placed as a block, through "型材计算" → "杆件校核" →
+// "结果输出": alone, in a 420 × 297 sheet with a title block in its corner,
+// drawn at half size and scaled 2, drawn standing and turned 90°, mirrored,
+// inside another block, and arrayed in two columns. Each gives the tube's
+// figures and fails it; by hand (as for the tube drawn in a sheet above):
+// A 3.84 cm², Ix 10.227 cm⁴, Wx = 102272 / 20 / 1000 = 5.114 cm³; Wk 1.704,
+// Hsk 1.5 m, Wsk 1.2 and 0.6 m: Mw = 0.226 + 0.136 = 0.362 kN·m, σ = 1.4 ×
+// 0.362 × 10³ / 5.114 = 99.101 > 85.4. (The block was passed over: alone the
+// drawing was refused, in the sheet the sheet was certified, σ=0.113.)
+TEST_F(FormsTest, AProfilePlacedAsABlockIsMeasuredAndChecked)
+{
+    const QString dir = path(QStringLiteral("blocks"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+folder = sys.argv[1]
+def rect(space, x0, y0, x1, y1):
+    space.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+def new():
+    doc = ezdxf.new("R2000", units=4)
+    tube = doc.blocks.new("方管60x40x2")
+    rect(tube, 0, 0, 60, 40); rect(tube, 2, 2, 58, 38)
+    half = doc.blocks.new("HALF")
+    rect(half, 0, 0, 30, 20); rect(half, 1, 1, 29, 19)
+    standing = doc.blocks.new("STANDING")
+    rect(standing, 0, 0, 40, 60); rect(standing, 2, 2, 38, 58)
+    doc.blocks.new("PROFILE").add_blockref("方管60x40x2", (10, 10))
+    return doc
+def sheet(msp):
+    rect(msp, 0, 0, 420, 297)
+    rect(msp, 240, 0, 420, 56)
+    msp.add_line((240, 18), (420, 18)); msp.add_line((240, 37), (420, 37)); msp.add_line((290, 0), (290, 56))
+    msp.add_text("设计", dxfattribs={"height": 3.5}).set_placement((245, 5))
+    msp.add_text("方管 60x40x2", dxfattribs={"height": 5}).set_placement((300, 42))
+cases = {
+    "alone": lambda msp: msp.add_blockref("方管60x40x2", (100, 100)),
+    "sheet": lambda msp: (sheet(msp), msp.add_blockref("方管60x40x2", (100, 100))),
+    "scaled": lambda msp: msp.add_blockref("HALF", (100, 100), dxfattribs={"xscale": 2, "yscale": 2}),
+    "turned": lambda msp: msp.add_blockref("STANDING", (200, 100), dxfattribs={"rotation": 90}),
+    "mirrored": lambda msp: msp.add_blockref("方管60x40x2", (160, 100), dxfattribs={"xscale": -1}),
+    "nested": lambda msp: msp.add_blockref("PROFILE", (90, 90)),
+    "arrayed": lambda msp: msp.add_blockref("方管60x40x2", (100, 100), dxfattribs={"column_count": 2, "column_spacing": 100}),
+}
+for name, draw in cases.items():
+    doc = new()
+    draw(doc.modelspace())
+    doc.saveas("%s/%s.dxf" % (folder, name))
+# The tube arrayed 100 × 100 times in a block, that block 100 × 100 times.
+doc = new()
+grid = {"column_count": 100, "row_count": 100, "column_spacing": 100, "row_spacing": 100}
+doc.blocks.new("ROW").add_blockref("方管60x40x2", (0, 0), dxfattribs=grid)
+doc.blocks.new("FIELD").add_blockref("ROW", (0, 0), dxfattribs=dict(grid, column_spacing=10000, row_spacing=10000))
+doc.modelspace().add_blockref("FIELD", (0, 0))
+doc.saveas(folder + "/arrays.dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    const struct {
+        const char *file;
+        QStringList items; // the pick dialog's list, none when it does not show
+        int pick;
+        const char *name; // the section's name in the document
+    } cases[] = {
+        {"alone", {}, -1, "alone.dxf"},
+        {"sheet",
+         {QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"), QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁)"),
+          QStringLiteral("截面 3  60×40  面积 384  (按 420×297 为单线图框)"), QStringLiteral("截面 4  180×56  面积 10080  (按 420×297 为单线图框)")},
+         2,
+         "sheet.dxf 截面 3"},
+        {"scaled", {}, -1, "scaled.dxf"},
+        {"turned", {}, -1, "turned.dxf"},
+        {"mirrored", {}, -1, "mirrored.dxf"},
+        {"nested", {}, -1, "nested.dxf"},
+        {"arrayed", {QStringLiteral("截面 1  60×40  面积 384"), QStringLiteral("截面 2  60×40  面积 384")}, 1, "arrayed.dxf 截面 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QStringList items;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                if (!list)
+                    return;
+                items = itemTexts(list);
+                list->setCurrentIndex(c.pick);
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_block_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.clearTranscript();
+            measureOnMemberForm(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+        }
+        EXPECT_EQ(items, c.items);
+        EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QStringLiteral("5.114"));
+        pub().Wk = 1.704;
+        const QStringList doc = checkAndPrint();
+        const QString all = doc.join(QLatin1Char('\n'));
+        EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 ") + QString::fromUtf8(c.name))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/5.114"))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+    }
+
+    // 10⁸ tubes from a file of a few kilobytes: refused before they are
+    // placed, the form as it was. Entities placed, the references counted:
+    // 1 + 10⁴ × (1 + 10⁴ × (1 + 2)).
+    s.ui.clearTranscript();
+    measureOnMemberForm(dir + QStringLiteral("/arrays.dxf"));
+    const QStringList boxes = s.ui.transcript().filter(QStringLiteral("msgbox"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("msgbox 系统提示 | 图形文件读取失败:图形中的块参照共放置 300010001 个图元,多于可以读入的 100000 个")))
+        << boxes[0].toStdString();
+    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
+}
+
+// Entities the reader passes over that may bound an outline: the tube with
+// a hatch in its wall shows the pick dialog although it is one section, the
+// dialog and the notice after measuring name the hatch; a profile drawn as an
+// ellipse and a spline is refused, naming them.
+TEST_F(FormsTest, EntitiesNotReadAreNamedAndShowThePick)
+{
+    const QString dir = path(QStringLiteral("passed"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+folder = sys.argv[1]
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+outer = [(100, 100), (160, 100), (160, 140), (100, 140)]
+inner = [(102, 102), (158, 102), (158, 138), (102, 138)]
+msp.add_lwpolyline(outer, close=True); msp.add_lwpolyline(inner, close=True)
+hatch = msp.add_hatch(color=1)
+hatch.paths.add_polyline_path(outer, is_closed=True); hatch.paths.add_polyline_path(inner, is_closed=True)
+doc.saveas(folder + "/hatched.dxf")
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+msp.add_ellipse((130, 120), major_axis=(30, 0), ratio=0.5)
+msp.add_spline([(100, 100), (120, 130), (160, 100)])
+doc.saveas(folder + "/curves.dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    const QString note = QStringLiteral("图中有未读入的图元:填充图案(HATCH) 1 个。用它们画的轮廓不在读出的截面中;型材的轮廓若是这样画的,"
+                                        "请在绘图程序中把它转成多段线后再量取。");
+    QStringList items;
+    QString named;
+    {
+        OnDialogShown look([&](QDialog *d) {
+            auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+            if (!list)
+                return;
+            items = itemTexts(list);
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label6")))
+                named = l->text();
+            list->setCurrentIndex(0);
+            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_hatched.png"));
+        });
+        u.clearTranscript();
+        u.answer(dir + QStringLiteral("/hatched.dxf"));
+        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+        u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+        main->toolbarClick(2);
+    }
+    EXPECT_EQ(items, QStringList{QStringLiteral("截面 1  60×40  面积 384")});
+    EXPECT_EQ(named, note);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("3.84"));
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")), QStringList{QStringLiteral("msgbox 系统提示 | ") + note + QStringLiteral(" -> OK")});
+
+    u.clearTranscript();
+    u.answer(dir + QStringLiteral("/curves.dxf"));
+    u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")),
+              QStringList{QStringLiteral("msgbox 系统提示 | 图形文件中没有封闭的截面轮廓!\\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。\\n"
+                                         "图中有未读入的图元:椭圆(ELLIPSE) 1 个、样条曲线(SPLINE) 1 个。用它们画的轮廓不在读出的截面中;"
+                                         "型材的轮廓若是这样画的,请在绘图程序中把它转成多段线后再量取。 -> OK")});
 }
 
 // A tube whose outer outline is four lines missing a corner, its chamber
@@ -1904,4 +2106,206 @@ open(sys.argv[1], "w").write("".join(out))
     // Cancelled as soon as the progress window shows.
     measureOnLibraryCancelled(drawing);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
+}
+
+// The 60 × 40 × 2 tube whose outer outline misses its top left corner by
+// 1 mm, alone and in a 420 × 297 border with a title block: alone, the
+// only section is its chamber, named as lying inside the open line; on the
+// sheet the only section is the sheet (the chamber is one of its holes),
+// named as holding the open line in its material. Both show the pick dialog
+// though there is one section, name the opening, and measure nothing when
+// cancelled.
+TEST_F(FormsTest, AProfileDrawnOpenIsNamedAloneAndOnASheet)
+{
+    const QString alone = path(QStringLiteral("open_alone.dxf")), sheet = path(QStringLiteral("open_sheet.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+for name, bordered in ((sys.argv[1], 0), (sys.argv[2], 1)):
+    doc = ezdxf.new("R2000", units=4)
+    msp = doc.modelspace()
+    def rect(x0, y0, x1, y1):
+        msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+    if bordered:
+        rect(0, 0, 420, 297)
+        rect(240, 0, 420, 56)
+        msp.add_line((240, 28), (420, 28)); msp.add_line((290, 0), (290, 56))
+        msp.add_text("方管 60x40x2", dxfattribs={"height": 5}).set_placement((300, 35))
+    msp.add_line((100, 100), (160, 100)); msp.add_line((160, 100), (160, 140))
+    msp.add_line((160, 140), (101, 140)); msp.add_line((100, 140), (100, 100))
+    rect(102, 102, 158, 138)
+    doc.saveas(name)
+)PY"), {alone, sheet});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    const QString opening = QStringLiteral("缺口 1 毫米,在 (100.5, 140) 处");
+    const struct {
+        QString file;
+        QString item, red;
+    } cases[] = {
+        {alone, QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线内)"),
+         QStringLiteral("截面 1 在一条未闭合的线内(") + opening + QStringLiteral("):这条线若是型材的外轮廓,截面 1 就是它的腔,不是型材截面。"
+                                                                      "请在绘图程序中把线闭合后再量取。")},
+        // The sheet less the title block and the chamber: 124740 − 10080 − 2016.
+        {sheet, QStringLiteral("截面 1  420×297  面积 112644  (其上有未闭合的线)"),
+         QStringLiteral("截面 1 的实体上有一条未闭合的线(") + opening + QStringLiteral("):它可能是一个没有画闭合的型材轮廓,"
+                                                                         "截面 1 就不是要计算的型材截面。请在绘图程序中把线闭合后再量取。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        control<QLineEdit>("xcForm", "TextBox3")->setText(QStringLiteral("kept"));
+        QStringList items;
+        QString red, open;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                items = itemTexts(d->findChild<QComboBox *>(QStringLiteral("cboSection")));
+                if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
+                    red = l->text();
+                if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label4")))
+                    open = l->text();
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_%1.png").arg(QFileInfo(c.file).baseName()));
+            });
+            u.clearTranscript();
+            u.answer(c.file);
+            u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
+            u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_EQ(items, QStringList{c.item});
+        EXPECT_EQ(red, c.red);
+        EXPECT_TRUE(open.contains(QStringLiteral("其中 1 处几乎围成轮廓:") + opening)) << open.toStdString();
+        EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
+    }
+}
+
+// Outlines sharing edges: 10,000 unit squares side by side are one section
+// 100 × 100 (A = 10000 mm² = 100 cm², Ix = 100⁴ / 12 = 8333333 mm⁴ =
+// 833.333 cm⁴), measured without a pick; 2,000 strips 2000 × 1, a thousand
+// across crossing a thousand up, are offered with their million crossings
+// named by count and the first three pairs, in a dialog that fits a
+// 1024 × 768 screen. Either drawing cancelled in its progress window leaves
+// the form as it was. A drawing of many notes (five tubes with a bar, each
+// reading two ways; eight tubes left open at a corner with a bar in the
+// chamber, eight chambers inside open lines) names three of each and how
+// many more, in notes that scroll within the screen, the warnings first.
+// 1,200 strips drawn with a point in the middle of each side (600 across
+// crossing 600 up, 360,000 crossings) need more comparisons than the check
+// for overlaps may make: the dialog names fewer, as at least so many, and
+// says not every pair was checked.
+TEST_F(FormsTest, OutlinesSideBySideAndCrossingStrips)
+{
+    const QString squares = path(QStringLiteral("squares.dxf")), strips = path(QStringLiteral("strips.dxf"));
+    const QString notes = path(QStringLiteral("notes.dxf")), dense = path(QStringLiteral("dense.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys
+def drawing(name, boxes):
+    out = ["0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"]
+    for x0, y0, x1, y1 in boxes:
+        out.append("0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n")
+        for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1)):
+            out.append("10\n%g\n20\n%g\n" % (x, y))
+    out.append("0\nENDSEC\n0\nEOF\n")
+    open(name, "w").write("".join(out))
+drawing(sys.argv[1], [(i % 100, i // 100, i % 100 + 1, i // 100 + 1) for i in range(10000)])
+drawing(sys.argv[2], [b for i in range(1000) for b in ((0, 2 * i + 0.5, 2000, 2 * i + 1.5), (2 * i + 0.5, 0, 2 * i + 1.5, 2000))])
+out = ["0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"]
+for i in range(600):
+    a, b = 2 * i + 0.5, 2 * i + 1.5
+    side = [(0, a), (600, a), (1200, a), (1200, 2 * i + 1), (1200, b), (600, b), (0, b), (0, 2 * i + 1)]
+    for points in (side, [(y, x) for x, y in side]):
+        out.append("0\nLWPOLYLINE\n8\n0\n90\n8\n70\n1\n")
+        out.extend("10\n%g\n20\n%g\n" % p for p in points)
+out.append("0\nENDSEC\n0\nEOF\n")
+open(sys.argv[4], "w").write("".join(out))
+import ezdxf
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+def rect(x0, y0, x1, y1):
+    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
+for k in range(13):
+    x, y = 100 * (k % 5), 100 * (k // 5)
+    if k < 5:
+        rect(x, y, x + 60, y + 40)
+    else:
+        msp.add_line((x, y), (x + 60, y)); msp.add_line((x + 60, y), (x + 60, y + 40))
+        msp.add_line((x + 60, y + 40), (x + 1, y + 40)); msp.add_line((x, y + 40), (x, y))
+    rect(x + 2, y + 2, x + 58, y + 38); rect(x + 20, y + 15, x + 40, y + 25)
+doc.saveas(sys.argv[3])
+)PY"), {squares, strips, notes, dense});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto &u = s.ui;
+    const QString xc = QStringLiteral("xcForm");
+
+    u.clearTranscript();
+    u.answer(squares);
+    u.formClick(xc, QStringLiteral("Button1"));
+    main->toolbarClick(2);
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty()) << u.transcript().join('\n').toStdString();
+    EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << u.transcript().join('\n').toStdString();
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox5")->text(), QStringLiteral("833.333"));
+    measureOnLibraryCancelled(squares);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
+
+    // The pick dialog for a drawing, cancelled: its list, red warnings,
+    // readings and size, and its picture saved as name.
+    struct Pick {
+        QStringList items;
+        QString warning, readings;
+        QSize size;
+    };
+    auto offered = [&](const QString &file, const char *name) {
+        Pick p;
+        OnDialogShown look([&](QDialog *d) {
+            if (auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection")))
+                for (int k = 0; k < list->count(); ++k)
+                    p.items << list->itemText(k);
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
+                p.warning = l->text();
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label3")))
+                p.readings = l->text();
+            p.size = d->size();
+            d->grab().save(QStringLiteral(FX_TEST_TMP "/") + QLatin1String(name));
+        });
+        u.clearTranscript();
+        u.answer(file);
+        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
+        u.formClick(xc, QStringLiteral("Button1"));
+        main->toolbarClick(2);
+        return p;
+    };
+    const Pick onStrips = offered(strips, "sashmill_pick_strips.png");
+    // Sections 1 to 1000 are the strips across (left edge 0), bottom first.
+    ASSERT_EQ(onStrips.items.size(), 2000);
+    EXPECT_EQ(onStrips.items[0], QStringLiteral("截面 1  2000×1  面积 2000  (与截面 1001、1002、1003 等 1000 个截面交叠)"));
+    EXPECT_EQ(onStrips.warning, QStringLiteral("图中有 1000000 处轮廓交叠,请检查图形。前 3 处:截面 1 与截面 1001 的轮廓相互交叠;"
+                                               "截面 1 与截面 1002 的轮廓相互交叠;截面 1 与截面 1003 的轮廓相互交叠……"));
+    EXPECT_LE(onStrips.size.width(), 1024);
+    EXPECT_LE(onStrips.size.height(), 768 - 48);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
+    measureOnLibraryCancelled(strips);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
+
+    const Pick onDense = offered(dense, "sashmill_pick_dense.png");
+    EXPECT_EQ(onDense.items.size(), 1200);
+    const QString head = QStringLiteral("图中至少有 "), tail = QStringLiteral(
+        " 处轮廓交叠(检查因比较次数超出限度而中止,并非每对截面都已检查),请检查图形。前 3 处:");
+    ASSERT_TRUE(onDense.warning.startsWith(head) && onDense.warning.contains(tail)) << onDense.warning.toStdString();
+    const qsizetype found = onDense.warning.mid(head.size(), onDense.warning.indexOf(tail) - head.size()).toLongLong();
+    EXPECT_GT(found, 0);
+    EXPECT_LT(found, 360000);
+    // Every count in the list is a lower bound too.
+    EXPECT_TRUE(onDense.items.filter(QStringLiteral("等 ")).isEmpty()) << onDense.items.filter(QStringLiteral("等 ")).join('\n').toStdString();
+    EXPECT_FALSE(onDense.items.filter(QStringLiteral("等至少 ")).isEmpty());
+    EXPECT_LE(onDense.size.width(), 1024);
+    EXPECT_LE(onDense.size.height(), 768 - 48);
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
+
+    const Pick onNotes = offered(notes, "sashmill_pick_notes.png");
+    EXPECT_EQ(onNotes.readings.count(QStringLiteral("的外轮廓有两种读法")), 3) << onNotes.readings.toStdString();
+    EXPECT_TRUE(onNotes.readings.endsWith(QStringLiteral("\n另有 2 个外轮廓也有这两种读法。"))) << onNotes.readings.toStdString();
+    EXPECT_EQ(onNotes.warning.count(QStringLiteral("在一条未闭合的线内")), 3) << onNotes.warning.toStdString();
+    EXPECT_TRUE(onNotes.warning.endsWith(QStringLiteral("\n另有 5 个截面也在未闭合的线内。"))) << onNotes.warning.toStdString();
+    EXPECT_LE(onNotes.size.height(), 768 - 48);
 }

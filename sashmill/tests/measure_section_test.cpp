@@ -101,3 +101,40 @@ TEST(MeasureSection, UnsymmetricalSectionAndWideWindow)
     EXPECT_GT(wide.window.bottom(), 20);
     EXPECT_NEAR(wide.window.width() / wide.window.height(), 296.0 / 216, 1e-3);
 }
+
+// Overlaps found by a check that stopped short are said to be at least so
+// many, with not every pair checked; none found still says so. A check run
+// to the end names the pairs as they are.
+TEST(MeasureSection, OverlapsOfACheckCutShortAreALowerBound)
+{
+    struct Case {
+        fx::dxf::Overlaps found;
+        QStringList warning;
+        QString firstMark;
+    };
+    const std::vector<std::pair<int, int>> five = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 1}};
+    const QString cutShort = QStringLiteral("(检查因比较次数超出限度而中止,并非每对截面都已检查),请检查图形。");
+    const Case cases[] = {
+        {{{}, false}, {QStringLiteral("轮廓交叠的检查因比较次数超出限度而中止,并非每对截面都已检查,请检查图形。")}, QString()},
+        {{{{0, 1}}, false},
+         {QStringLiteral("图中至少有 1 处轮廓交叠") + cutShort + QStringLiteral("前 1 处:截面 1 与截面 2 的轮廓相互交叠……")},
+         QStringLiteral("与截面 2 交叠")},
+        {{five, false},
+         {QStringLiteral("图中至少有 5 处轮廓交叠") + cutShort +
+          QStringLiteral("前 3 处:截面 1 与截面 2 的轮廓相互交叠;截面 1 与截面 3 的轮廓相互交叠;截面 1 与截面 4 的轮廓相互交叠……")},
+         QStringLiteral("与截面 2、3、4 等至少 4 个截面交叠")},
+        {{five, true},
+         {QStringLiteral("图中有 5 处轮廓交叠,请检查图形。前 3 处:截面 1 与截面 2 的轮廓相互交叠;截面 1 与截面 3 的轮廓相互交叠;"
+                         "截面 1 与截面 4 的轮廓相互交叠……")},
+         QStringLiteral("与截面 2、3、4 等 4 个截面交叠")},
+        {{{{0, 1}}, true}, {QStringLiteral("截面 1 与截面 2 的轮廓相互交叠,请检查图形。")}, QStringLiteral("与截面 2 交叠")},
+    };
+    for (const Case &c : cases) {
+        const OverlapTexts t = DescribeOverlaps(c.found, 5);
+        EXPECT_EQ(t.warning, c.warning) << t.warning.join('\n').toStdString();
+        ASSERT_EQ(t.marks.size(), 5);
+        EXPECT_EQ(t.marks[0], c.firstMark);
+    }
+    // The mark of a section whose hole reaches out, among the overlaps.
+    EXPECT_EQ(DescribeOverlaps({five, false}, 5).marks[1], QStringLiteral("孔超出外轮廓,与截面 1 交叠"));
+}

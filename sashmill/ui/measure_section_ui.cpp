@@ -19,10 +19,15 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace sashmill {
 
@@ -205,6 +210,14 @@ void SectionPreview::mouseDoubleClickEvent(QMouseEvent *e)
 
 namespace {
 
+// The first shown of the lines, and for the rest the line more(count).
+QStringList firstLines(const QStringList &lines, qsizetype shown, const std::function<QString(qsizetype)> &more)
+{
+    if (lines.size() <= shown + 1)
+        return lines;
+    return lines.first(shown) << more(lines.size() - shown);
+}
+
 QLabel *noteLabel(QWidget *parent, const QString &name, const QString &text, const QColor &colour)
 {
     auto *label = new QLabel(text, parent);
@@ -240,9 +253,25 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     // naming its own.
     std::vector<QString> readingOf(sections.size());
     std::vector<bool> bordered(sections.size(), false);
+    // The notes on the drawing, in an area of their own that scrolls where
+    // they would not fit on the screen (a drawing of many outlines drawn
+    // over each other made a dialog of a million lines).
+    auto *notesArea = new QScrollArea(this);
+    notesArea->setObjectName(QStringLiteral("Notes"));
+    notesArea->setFrameShape(QFrame::NoFrame);
+    notesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *notesBox = new QWidget(notesArea);
+    auto *notesLayout = new QVBoxLayout(notesBox);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
+    notesArea->setWidget(notesBox);
+    layout->addWidget(notesArea);
+    constexpr qsizetype kShown = 3; // of each kind of note
     if (twoWay) {
         const ReadingTexts readings = DescribeReadings(*choices);
-        layout->addWidget(noteLabel(this, QStringLiteral("Label3"), readings.notes.join(QLatin1Char('\n')), QColor(0, 0, 160)));
+        const QStringList notesShown = firstLines(readings.notes, kShown, [](qsizetype more) {
+            return QStringLiteral("另有 %1 个外轮廓也有这两种读法。").arg(more);
+        });
+        notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label3"), notesShown.join(QLatin1Char('\n')), QColor(0, 0, 160)));
         for (size_t i = 0; i < sections.size() && i < size_t(readings.sections.size()); ++i) {
             readingOf[i] = readings.sections[qsizetype(i)];
             if (!readingOf[i].isEmpty())
@@ -254,11 +283,12 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     // inside one is named in red, as it may be that outline's chamber.
     std::vector<fx::dxf::ClosedGap> openings;
     if (notes.open && !notes.open->empty()) {
-        layout->addWidget(noteLabel(this, QStringLiteral("Label4"), OpenChainsNote(*notes.open), QColor(120, 60, 0)));
+        notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label4"), OpenChainsNote(*notes.open), QColor(120, 60, 0)));
         std::vector<bool> marked(notes.open->size(), false);
-        for (int k : notes.inOpen)
-            if (k >= 0)
-                marked[size_t(k)] = true;
+        for (const std::vector<int> *flags : {&notes.inOpen, &notes.holdsOpen})
+            for (int k : *flags)
+                if (k >= 0)
+                    marked[size_t(k)] = true;
         for (size_t k = 0; k < notes.open->size(); ++k)
             if (marked[k] || (*notes.open)[k].nearlyClosed())
                 for (const fx::dxf::ClosedGap &g : (*notes.open)[k].outline.gaps)
@@ -266,25 +296,36 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
                         openings.push_back(g);
     }
     // Outlines drawn over each other: the sections are named, since a
-    // section measured from them is not the one drawn.
-    QStringList warnings;
-    for (const auto &[a, b] : notes.overlaps) {
-        if (a == b) {
-            warnings << QStringLiteral("截面 %1 的孔超出了它的外轮廓,请检查图形。").arg(a + 1);
-            marks[size_t(a)] << QStringLiteral("孔超出外轮廓");
-        } else {
-            warnings << QStringLiteral("截面 %1 与截面 %2 的轮廓相互交叠,请检查图形。").arg(a + 1).arg(b + 1);
-            marks[size_t(a)] << QStringLiteral("与截面 %1 交叠").arg(b + 1);
-            marks[size_t(b)] << QStringLiteral("与截面 %1 交叠").arg(a + 1);
-        }
-    }
-    for (size_t i = 0; i < sections.size() && i < notes.inOpen.size(); ++i)
-        if (notes.inOpen[i] >= 0 && notes.open) {
-            warnings << InOpenChainWarning(int(i) + 1, (*notes.open)[size_t(notes.inOpen[i])]);
+    // section measured from them is not the one drawn; many by how many,
+    // with the first few.
+    const OverlapTexts overlapping = DescribeOverlaps(notes.overlaps, sections.size());
+    QStringList warnings = overlapping.warning;
+    for (size_t i = 0; i < sections.size(); ++i)
+        if (!overlapping.marks[qsizetype(i)].isEmpty())
+            marks[i] << overlapping.marks[qsizetype(i)];
+    // Sections inside a line left open (perhaps its chamber), and sections
+    // whose material such a line crosses or lies in (perhaps a profile
+    // drawn open on a sheet).
+    QStringList inside, holding;
+    for (size_t i = 0; i < sections.size() && notes.open; ++i) {
+        if (i < notes.inOpen.size() && notes.inOpen[i] >= 0) {
+            inside << InOpenChainWarning(int(i) + 1, (*notes.open)[size_t(notes.inOpen[i])]);
             marks[i] << QStringLiteral("在未闭合的线内");
         }
+        if (i < notes.holdsOpen.size() && notes.holdsOpen[i] >= 0) {
+            holding << HoldsOpenChainWarning(int(i) + 1, (*notes.open)[size_t(notes.holdsOpen[i])]);
+            marks[i] << QStringLiteral("其上有未闭合的线");
+        }
+    }
+    warnings << firstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线内。").arg(more); });
+    warnings << firstLines(holding, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面上也有未闭合的线。").arg(more); });
+    // The warnings come first: where the notes scroll, they are the ones seen.
+    int first = 0;
     if (!warnings.isEmpty())
-        layout->addWidget(noteLabel(this, QStringLiteral("Label2"), warnings.join(QLatin1Char('\n')), QColor(190, 0, 0)));
+        notesLayout->insertWidget(first++, noteLabel(notesBox, QStringLiteral("Label2"), warnings.join(QLatin1Char('\n')), QColor(190, 0, 0)));
+    // Entities not read that may bound an outline: the profile may be one of them.
+    if (const QString skipped = PassedOverNote(notes.passedOver); !skipped.isEmpty())
+        notesLayout->insertWidget(first++, noteLabel(notesBox, QStringLiteral("Label6"), skipped, QColor(190, 0, 0)));
     m_preview = new SectionPreview(drawing, sections, this);
     m_preview->setBorderReadings(bordered);
     m_preview->setOpenings(std::move(openings));
@@ -318,6 +359,26 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     // The longest item would widen the dialog beyond the preview.
     m_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_list->setMinimumContentsLength(20);
+    // The notes take the height they need, as far as the screen has room
+    // beside the rest of the dialog and its frame; beyond it they scroll.
+    if (notesLayout->isEmpty()) {
+        notesArea->hide();
+    } else {
+        notesArea->setFixedHeight(0);
+        const int rest = sizeHint().height();
+        const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+        const int room = std::max((screen ? screen->availableGeometry().height() : 768) - rest - 48, // 48: the title bar and frame
+                                  3 * fontMetrics().lineSpacing());
+        int width = m_preview->width();
+        int needed = notesLayout->totalHeightForWidth(width);
+        if (needed > room) { // beside a scroll bar
+            notesArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            width -= notesArea->verticalScrollBar()->sizeHint().width();
+            needed = notesLayout->totalHeightForWidth(width);
+        }
+        notesBox->setFixedSize(width, needed);
+        notesArea->setFixedHeight(std::min(needed, room));
+    }
     setFixedSize(sizeHint());
 
     // Which section is chosen, with its reading.
@@ -399,8 +460,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     fx::dxf::Outlines lines;
     fx::dxf::SectionChoices choices;
     std::vector<fx::dxf::Region> sections;
-    std::vector<std::pair<int, int>> overlaps;
-    std::vector<int> inOpen;
+    fx::dxf::Overlaps overlaps;
+    std::vector<int> inOpen, holdsOpen;
     try {
         lines = fx::dxf::outlines(drawing, {}, stage(0.3, 0.6));
         choices = fx::dxf::sectionChoices(lines.loops, -1, stage(0.6, 0.9));
@@ -409,6 +470,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
             QString text = QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。");
             if (const QString open = OpenChainsNote(lines.open); !open.isEmpty())
                 text += QLatin1Char('\n') + open;
+            if (const QString skipped = PassedOverNote(drawing.passedOver); !skipped.isEmpty())
+                text += QLatin1Char('\n') + skipped;
             warn(text);
             return false;
         }
@@ -424,9 +487,10 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         sections.reserve(choices.sections.size());
         for (const fx::dxf::SectionChoice &c : choices.sections)
             sections.push_back(c.region);
-        overlaps = fx::dxf::overlappingSections(sections, -1, stage(0.9, 0.97));
-        progress.report(0.97);
+        overlaps = fx::dxf::overlappingSections(sections, -1, stage(0.9, 0.96));
+        progress.report(0.96);
         inOpen = fx::dxf::sectionsInOpenChains(sections, lines.open);
+        holdsOpen = fx::dxf::sectionsHoldingOpenChains(sections, lines.open, -1, stage(0.97, 1));
         progress.hide();
     } catch (const fx::WorkCancelled &) {
         return false;
@@ -436,15 +500,20 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         return false;
     }
     // One section alone is measured at once, unless the user must see
-    // something first: outlines drawn over each other, the section lying
-    // inside a line left open (the chamber of an outline not closed), or an
-    // outline left open by a gap (what it encloses is not what was drawn).
+    // something first: outlines drawn over each other (or a check for them
+    // that stopped short), the section lying
+    // inside a line left open (the chamber of an outline not closed) or
+    // holding one in its material (a profile drawn open on a sheet), an
+    // outline left open by a gap (what it encloses is not what was drawn), or
+    // entities not read that may draw the profile (a hatch, a spline …).
     size_t index = 0;
-    const bool insideOpen = std::any_of(inOpen.begin(), inOpen.end(), [](int k) { return k >= 0; });
+    auto flagged = [](int k) { return k >= 0; };
+    const bool insideOpen = std::any_of(inOpen.begin(), inOpen.end(), flagged) || std::any_of(holdsOpen.begin(), holdsOpen.end(), flagged);
     const bool nearlyClosed = std::any_of(lines.open.begin(), lines.open.end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); });
-    const bool picked = sections.size() > 1 || !overlaps.empty() || insideOpen || nearlyClosed;
+    const bool passedOver = !drawing.passedOver.empty();
+    const bool picked = sections.size() > 1 || !overlaps.pairs.empty() || !overlaps.complete || insideOpen || nearlyClosed || passedOver;
     if (picked) {
-        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen};
+        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen, drawing.passedOver, holdsOpen};
         PickSectionDialog dlg(drawing, sections, form, notes);
         if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
             return false;
@@ -493,7 +562,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         t.next->setEnabled(true);
 
     // What the user should know about how the drawing was read.
-    const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open);
+    const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open,
+                                         drawing.passedOver);
     if (!notice.isEmpty())
         fx::ui().messageBox(notice, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
     if (measured) {

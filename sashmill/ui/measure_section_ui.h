@@ -102,7 +102,7 @@ struct PickNotes {
     QString unit; // a line on the drawing's unit shown above the prompt (see UnitNote)
     // Sections whose outlines cross (fx::dxf::overlappingSections), named
     // under the prompt and in the list.
-    std::vector<std::pair<int, int>> overlaps;
+    fx::dxf::Overlaps overlaps;
     // The readings the sections come from (fx::dxf::sectionChoices, the
     // sections being its regions), explained under the prompt and named in the list.
     const fx::dxf::SectionChoices *choices = nullptr;
@@ -111,12 +111,20 @@ struct PickNotes {
     // sections inside one in red and in the list.
     const std::vector<fx::dxf::OpenChain> *open = nullptr;
     std::vector<int> inOpen;
+    // Entities passed over that may bound an outline (fx::dxf::Drawing::passedOver),
+    // named under the prompt.
+    std::vector<fx::dxf::PassedOver> passedOver;
+    // For each section, the line left open that crosses or lies in its
+    // material (fx::dxf::sectionsHoldingOpenChains): named in red and in the list.
+    std::vector<int> holdsOpen = {};
 };
 
 // "选择截面": the drawing with its sections; OK once one is chosen, by a
 // click in the preview or from the list. The line under the preview says
 // which section is chosen and, for a click in a hole of another section
-// offered, which one that is.
+// offered, which one that is. The notes above the preview name at most a
+// few of each kind with how many there are, and scroll where they would
+// make the dialog taller than the screen.
 class PickSectionDialog : public QDialog {
     Q_OBJECT
 public:

@@ -98,23 +98,41 @@ QString fieldText(const QVariant &v, bool single)
     }
 }
 
-// Calls line(number, bytes) for every line of the text: a line ends at CR
-// LF or at a CR alone; a LF alone stays part of its line. A final line end
-// adds no empty line.
+// How a line ended.
+enum class LineEnd { CrLf, Cr, Lf, None };
+
+// Calls line(number, bytes, end) for every line of the text: a line ends at
+// CR LF, at a CR alone or at a LF alone (files from other programs end their
+// lines so). A final line end adds no empty line.
 template <class Line> void forEachLine(const char *data, qsizetype size, Line line)
 {
     qsizetype start = 0;
     int number = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] != '\r')
+        if (data[i] != '\r' && data[i] != '\n')
             continue;
-        line(++number, QByteArrayView(data + start, i - start));
-        if (i + 1 < size && data[i + 1] == '\n')
+        LineEnd end = data[i] == '\n' ? LineEnd::Lf : LineEnd::Cr;
+        const qsizetype stop = i;
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') {
+            end = LineEnd::CrLf;
             ++i;
+        }
+        line(++number, QByteArrayView(data + start, stop - start), end);
         start = i + 1;
     }
     if (start < size)
-        line(++number, QByteArrayView(data + start, size - start));
+        line(++number, QByteArrayView(data + start, size - start), LineEnd::None);
+}
+
+// Whole numbers beyond this have neighbours a double cannot tell apart: an
+// ID read beyond it may not be the file's number any more.
+constexpr double kExactWhole = 9007199254740992.0; // 2^53
+
+// The quantities that cannot be negative: lengths and areas.
+bool isLengthOrArea(const QString &column)
+{
+    return column == QStringLiteral("长度") || column == QStringLiteral("面积") || column == QStringLiteral("框面积")
+        || column == QStringLiteral("洞口面积");
 }
 
 // The kinds' contents in words, for the load's messages.
@@ -194,6 +212,7 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
     XdtLoad result;
     int lastLine = 0;
     QByteArrayView lastBytes;
+    LineEnd lastEnd = LineEnd::None;
     fx::db::Transaction tx(conn);
     for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
         conn.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
@@ -224,9 +243,14 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
             lineError(1, 13, QStringLiteral("开头是UTF-8编码的标记(字节顺序标记)"));
         fx::GbkDecoder decode;
         QVariantList values;
-        forEachLine(data, qsizetype(size), [&](int lineNo, QByteArrayView bytes) {
+        forEachLine(data, qsizetype(size), [&](int lineNo, QByteArrayView bytes, LineEnd end) {
             lastLine = lineNo;
             lastBytes = bytes;
+            lastEnd = end;
+            if (end == LineEnd::Lf)
+                ++result.lfEnds;
+            else if (end == LineEnd::Cr)
+                ++result.crEnds;
             const QStringList f = decode(bytes).split(QLatin1Char('|'));
             double kindNumber = 0;
             if (bytes.isEmpty())
@@ -253,6 +277,7 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
             if (f.size() > k.columns.size() + 1)
                 noteLine(result.longer, result.firstLonger, lineNo);
             values.clear();
+            bool bigId = false, negative = false;
             for (int c = 0; c < k.columns.size(); ++c) {
                 const QString &field = f[c + 1];
                 if (k.isText[c]) {
@@ -260,13 +285,25 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
                 } else if (field.trimmed().isEmpty()) {
                     values << QVariant(QMetaType(QMetaType::Double)); // a Null written as an empty field
                 } else {
+                    double number = 0;
                     try {
-                        values << fx::vb::CDbl(QVariant(field));
+                        number = fx::vb::CDbl(QVariant(field));
                     } catch (const fx::VbError &e) {
                         lineError(lineNo, e.number(), QStringLiteral("“%1”的值“%2”不是数字").arg(k.columns[c], field));
                     }
+                    values << number;
+                    // Read, but named: a save would not give the file's number back,
+                    // or the value is no length or area.
+                    if (c == 0 && std::fabs(number) > kExactWhole)
+                        bigId = true;
+                    else if (number < 0 && isLengthOrArea(k.columns[c]))
+                        negative = true;
                 }
             }
+            if (bigId)
+                noteLine(result.bigIds, result.firstBigIds, lineNo);
+            if (negative)
+                noteLine(result.negatives, result.firstNegatives, lineNo);
             try {
                 inserts[size_t(kind)]->execute(values);
             } catch (const fx::VbError &e) {
@@ -275,9 +312,9 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
         });
     }
     tx.commit();
-    // Every line the format writes ends with CR LF: a last line without it
-    // may have been cut short (inside its last number).
-    if (lastLine > 0 && !QByteArrayView(data, qsizetype(size)).endsWith("\r\n")) {
+    // Every line the format writes ends with a line end: a last line
+    // without one may have been cut short (inside its last number).
+    if (lastLine > 0 && lastEnd == LineEnd::None) {
         result.unterminatedLine = lastLine;
         result.unterminatedText = fx::GbkDecoder()(lastBytes);
     }
@@ -309,9 +346,9 @@ XdtLoad loadXdtFile(fx::db::Connection &conn, const QString &path)
     }
     try {
         return loadRecords(conn, path, data, size);
-    } catch (const fx::db::BusyError &) {
+    } catch (const fx::db::BusyError &e) {
         // Rolled back; the program keeping the database locked is named.
-        throw fx::db::handOverBusyError(conn, QStringLiteral("打开文件“%1”").arg(fx::shownPath(path)));
+        throw fx::db::handOverBusyError(conn, QStringLiteral("打开文件“%1”").arg(fx::shownPath(path)), e);
     }
 }
 
@@ -325,6 +362,16 @@ QString xdtLoadNotes(const QString &path, const XdtLoad &load)
                                                count > first.size() ? QStringLiteral("等") : QString());
     };
     QStringList notes;
+    if (load.lfEnds > 0 || load.crEnds > 0) {
+        QStringList ends;
+        if (load.lfEnds > 0)
+            ends << QStringLiteral("%1行以单独的换行符(LF)结束").arg(load.lfEnds);
+        if (load.crEnds > 0)
+            ends << QStringLiteral("%1行以单独的回车符(CR)结束").arg(load.crEnds);
+        notes << QStringLiteral("文件中有%1,不是报价数据文件所用的回车换行(CR LF);这些行已逐行读入,"
+                                "保存时会以回车换行写回")
+                     .arg(ends.join(QStringLiteral("、")));
+    }
     if (load.unterminatedLine > 0)
         notes << QStringLiteral("最后一行(第%1行)“%2”没有以回车换行结束,文件可能不完整(在这一行被截断),"
                                 "请核对这一行的数据;保存会把这一行照现在读入的样子写回")
@@ -338,6 +385,15 @@ QString xdtLoadNotes(const QString &path, const XdtLoad &load)
         notes << QStringLiteral("有%1行的值比记录类别规定的多,多出的值没有读入(%2),保存时不会写回")
                      .arg(load.longer)
                      .arg(lines(load.firstLonger, load.longer));
+    if (load.bigIds > 0)
+        notes << QStringLiteral("有%1行的ID位数太多,超出了能准确保存的整数范围(±9007199254740992),读入的数已不是文件中的数"
+                                "(%2),保存时会写成读入的数,请核对门窗与其材料的对应")
+                     .arg(load.bigIds)
+                     .arg(lines(load.firstBigIds, load.bigIds));
+    if (load.negatives > 0)
+        notes << QStringLiteral("有%1行的长度或面积是负数(%2),请核对这些数据")
+                     .arg(load.negatives)
+                     .arg(lines(load.firstNegatives, load.negatives));
     if (notes.isEmpty())
         return QString();
     return QStringLiteral("文件“%1”已打开,但请注意:\n").arg(fx::shownPath(path)) + notes.join(QStringLiteral("。\n"))

@@ -31,14 +31,25 @@ struct XdtLoad {
     QList<int> firstSkipped;
     int longer = 0;
     QList<int> firstLonger;
-    // The number and text of the last line when the file does not end with
-    // CR LF (a file cut short); 0 otherwise.
+    // The number and text of the last line when it has no line end (a file
+    // cut short); 0 otherwise.
     int unterminatedLine = 0;
     QString unterminatedText;
+    // Lines ended by a LF alone and by a CR alone (read as lines; a save
+    // writes CR LF).
+    int lfEnds = 0;
+    int crEnds = 0;
+    // Lines read but named: an ID beyond the whole numbers a double holds
+    // exactly (2^53, the 17 digits and more of a number that was not made
+    // here) and a negative length or area.
+    int bigIds = 0;
+    QList<int> firstBigIds;
+    int negatives = 0;
+    QList<int> firstNegatives;
 };
 
 // Replaces the content of the four tables with the records of the file.
-// Lines end at CR LF or at a CR alone. Kinds other than 1 to 4 are skipped,
+// Lines end at CR LF, at a CR alone or at a LF alone. Kinds other than 1 to 4 are skipped,
 // fields behind the last one a kind uses are ignored, an empty number field
 // loads as Null; the result names those lines. Any failure raises
 // fx::VbError (description naming the line) and leaves the tables as they

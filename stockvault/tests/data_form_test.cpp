@@ -11,6 +11,7 @@
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/public_sub.h"
 #include "stockvault/ui/lc_form.h"
+#include "stockvault/ui/own_hand_over.h"
 #include "stockvault/ui/record_dialogs.h"
 
 #include <QAction>
@@ -366,6 +367,25 @@ TEST_F(RawEditor, WindowsAtTheirFirstShowing)
     glass.show();
     QApplication::processEvents();
     EXPECT_TRUE(glass.grab().save(shots + QStringLiteral("/inData2.png")));
+}
+
+// This program's own write moves the generation on (other programs' views
+// of the content are out of date from then) but keeps its own grids
+// readable: rows not read before the write show as they are now, not blank.
+TEST_F(RawEditor, ThisProgramsOwnWriteKeepsItsGridReadable)
+{
+    conn.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                                "INSERT INTO LcTemp SELECT 1, 'PK' || i, i FROM n"));
+    data->toolbarClick(1);
+    QTableView *g = data->grid(0);
+    ASSERT_EQ(rowsOf(g), 604);
+    EXPECT_EQ(cell(g, 0, 2), QStringLiteral("PK5001"));
+    ASSERT_EQ(onOwnHandOver(QStringLiteral("修改数据"), HandOverUse::Write,
+                            [](fx::db::Connection &c) { c.execute(QStringLiteral("UPDATE LcTemp SET 长度 = 7 WHERE 代号 = 'PK600'")); }),
+              HandOverRun::Done);
+    EXPECT_TRUE(shared().handOverChanged);
+    EXPECT_EQ(cell(g, 603, 2), QStringLiteral("PK600"));
+    EXPECT_EQ(cell(g, 603, 3), QStringLiteral("7"));
 }
 
 } // namespace

@@ -30,6 +30,15 @@
 namespace stockvault::test {
 namespace {
 
+// This test process as another program's wait names it: "进程 N(name)", the
+// name as the system keeps it (/proc/self/comm).
+QString thisProcess()
+{
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    comm.open(QIODevice::ReadOnly);
+    return QStringLiteral("进程 %1(%2)").arg(::getpid()).arg(QString::fromLocal8Bit(comm.readAll()).trimmed());
+}
+
 class TwoPrograms : public ProgramFolder {
 protected:
     void SetUp() override
@@ -261,12 +270,22 @@ TEST_F(TwoPrograms, TheShellsQuotationExportAsksAndAThenNeitherSavesNorPricesThe
     shell = exportSample(QStringLiteral("Yes"));
     conn.rollback();
     ASSERT_EQ(shell.status, 0) << qPrintable(shell.lines.join('\n'));
-    const QString busy = QStringLiteral("报价数据表正被另一个报价程序使用,等待10秒后仍未放开,报价数据导出没有进行,"
-                                        "报价数据表保持原来的内容。运行中的报价程序:\\n进程 %1:文件“%2”\\n"
+    const QString busy = QStringLiteral("报价数据表正被另一个报价程序(%1)使用,等待10秒后仍未放开,报价数据导出没有进行,"
+                                        "报价数据表保持原来的内容。运行中的报价程序:\\n进程 %2:文件“%3”\\n"
                                         "请等它做完正在进行的操作后再试。")
+                             .arg(thisProcess())
                              .arg(::getpid())
                              .arg(job2);
-    EXPECT_FALSE(shell.lines.filter(busy).isEmpty()) << qPrintable(shell.lines.join('\n'));
+    // Said once, in the run's closing message; the wait was shown while it lasted.
+    EXPECT_EQ(shell.lines.filter(busy).size(), 1) << qPrintable(shell.lines.join('\n'));
+    EXPECT_TRUE(shell.lines.filter(QStringLiteral("当前错误:")).isEmpty()) << qPrintable(shell.lines.join('\n'));
+    EXPECT_TRUE(shell.lines.filter(busy)[0].endsWith(QStringLiteral("后再试。本次标红的单元格没有导出。 -> OK")))
+        << qPrintable(shell.lines.join('\n'));
+    EXPECT_EQ(shell.lines.filter(QStringLiteral("wait 数据库“%1”正被%2使用,正在等待它放开")
+                                     .arg(path(QStringLiteral("mdb/newdb.mdb")), thisProcess()))
+                  .size(),
+              1)
+        << qPrintable(shell.lines.join('\n'));
     EXPECT_TRUE(shell.lines.filter(QStringLiteral("database is locked")).isEmpty()) << qPrintable(shell.lines.join('\n'));
     EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|推拉窗|T2|2|2.4")});
 
@@ -541,16 +560,81 @@ TEST_F(TwoPrograms, AnOpenThatWaitedInVainForTheTablesNamesTheProgramsThatHaveTh
     }
     conn.rollback(); // the reading ends: B quits without waiting again
     const QStringList b = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) + finishB(*p);
-    const QString busy = QStringLiteral("msgbox 系统提示 | 打开文件出错:报价数据表正被另一个报价程序使用,等待10秒后仍未放开,"
+    const QString busy = QStringLiteral("msgbox 系统提示 | 打开文件出错:报价数据表正被另一个报价程序(%4)使用,等待10秒后仍未放开,"
                                         "打开文件“%1”没有进行,报价数据表保持原来的内容。运行中的报价程序:\\n进程 %2:文件“%3”\\n"
                                         "请等它做完正在进行的操作后再试。 -> OK")
                              .arg(job2)
                              .arg(::getpid())
-                             .arg(job1);
+                             .arg(job1, thisProcess());
     EXPECT_TRUE(b.contains(busy)) << qPrintable(b.join('\n'));
+    // While it waited, B showed for whom.
+    EXPECT_EQ(b.filter(QStringLiteral("wait 数据库“%1”正被%2使用,正在等待它放开(已等待1秒")
+                           .arg(path(QStringLiteral("mdb/newdb.mdb")), thisProcess()))
+                  .size(),
+              1)
+        << qPrintable(b.join('\n'));
     EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|50平开窗|C1|1.5|1.8")});
     form->SaveFile();
     EXPECT_EQ(shownByA(), QStringList{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")});
+}
+
+// Another program (here a Python process) keeps the database locked while B
+// opens a job: B shows whom it waits for, its look-up of the programs that
+// hold the tables runs out, and the open stops there, naming the program
+// and the time it waited. It never goes on to replace the tables of A
+// without the question.
+TEST_F(TwoPrograms, AnOpenWhoseLookUpOfTheHoldersRanOutStopsAndNamesTheProgramThatKeptTheLock)
+{
+    const QString job1 = path(QStringLiteral("job1.xdt")), job2 = path(QStringLiteral("job2.xdt"));
+    startA(job1);
+    writeBytes(QStringLiteral("started"), QByteArray());
+    std::unique_ptr<QProcess> p = startB(QStringLiteral("waitfile %1\nwaitfile %2\n")
+                                             .arg(path(QStringLiteral("started")), path(QStringLiteral("go")))
+                                         + openAndQuit(job2));
+    QByteArray out; // B is up once it has passed the first wait
+    while (!out.contains("waitfile") && p->state() != QProcess::NotRunning) {
+        p->waitForReadyRead(1000);
+        out += p->readAllStandardOutput();
+    }
+    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")), 12);
+    const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
+    writeBytes(QStringLiteral("go"), QByteArray());
+    const QStringList b = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) + finishB(*p);
+    other->waitForFinished(30000);
+    EXPECT_EQ(b.filter(QStringLiteral("wait 数据库“%1”正被%2使用,正在等待它放开(已等待1秒")
+                           .arg(path(QStringLiteral("mdb/newdb.mdb")), holder))
+                  .size(),
+              1)
+        << qPrintable(b.join('\n'));
+    EXPECT_TRUE(b.contains(QStringLiteral("msgbox 系统提示 | 打开文件出错:报价数据表正被另一个程序(%1)使用,等待10秒后仍未放开,"
+                                          "打开文件“%2”没有进行,报价数据表保持原来的内容。请等那个程序做完后再试。 -> OK")
+                               .arg(holder, job2)))
+        << qPrintable(b.join('\n'));
+    EXPECT_TRUE(b.filter(QStringLiteral("是否继续打开")).isEmpty()) << qPrintable(b.join('\n'));
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|50平开窗|C1|1.5|1.8")});
+}
+
+// A refresh of the data editor that waits in vain is told in the program's
+// own box, as a command that did not run: not as a run-time error number.
+TEST_F(TwoPrograms, ARefreshThatWaitedInVainIsToldInTheProgramsOwnBox)
+{
+    startA(path(QStringLiteral("job1.xdt")));
+    auto *data = qobject_cast<DataForm *>(loadedForm(QStringLiteral("dataForm")));
+    ASSERT_TRUE(data);
+    s.ui.clearTranscript();
+    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")), 4);
+    const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
+    shared().MyConn->setWaitLimit(1500);
+    fx::guardHandler([&] { data->toolbarClick(1); }); // as the toolbar button runs it
+    other->waitForFinished(30000);
+    const QStringList shown = shownByA();
+    ASSERT_EQ(shown.size(), 2) << qPrintable(shown.join('\n'));
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("wait 数据库“%1”正被%2使用,正在等待它放开(已等待1秒")
+                                        .arg(path(QStringLiteral("mdb/newdb.mdb")), holder)))
+        << qPrintable(shown[0]);
+    EXPECT_EQ(shown[1], QStringLiteral("msgbox 系统提示 | 报价数据表正被另一个程序(%1)使用,等待2秒后仍未放开,“数据刷新”没有进行,"
+                                       "报价数据表保持原来的内容。请等那个程序做完后再试。 -> OK")
+                            .arg(holder));
 }
 
 // A command's check of the tables' mark waits in vain while another program
@@ -561,7 +645,7 @@ TEST_F(TwoPrograms, AnOpenThatWaitedInVainForTheTablesNamesTheProgramsThatHaveTh
 TEST_F(TwoPrograms, ACheckThatWaitedInVainForTheMarkRefusesTheCommand)
 {
     startA(path(QStringLiteral("job1.xdt")));
-    shared().MyConn->execute(QStringLiteral("PRAGMA busy_timeout = 200"));
+    shared().MyConn->setWaitLimit(200);
     conn.execute(QStringLiteral("BEGIN EXCLUSIVE"));
     conn.execute(QStringLiteral("DELETE FROM MjTemp"));
     fx::db::markHandOverReplaced(conn, fx::db::handOverFileSource(path(QStringLiteral("job2.xdt"))));
@@ -574,7 +658,9 @@ TEST_F(TwoPrograms, ACheckThatWaitedInVainForTheMarkRefusesTheCommand)
     }
     conn.rollback();
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(why.startsWith(QStringLiteral("报价数据表正被另一个程序使用,等待10秒后仍未放开,“保存”没有进行,")))
+    // The lock is this process's own: no other program to name; the time
+    // given is the time waited.
+    EXPECT_TRUE(why.startsWith(QStringLiteral("报价数据表正被另一个程序使用,等待1秒后仍未放开,“保存”没有进行,")))
         << qPrintable(why);
     EXPECT_EQ(shownByA(), QStringList());
 }

@@ -254,13 +254,25 @@ TEST_F(Library, SettingsWriteOnlyTheirTwoKeys)
     s.ui.answerCancel(); // the folder picker cancelled keeps the box
     act(set, QStringLiteral("Command3"), QString(), true);
     EXPECT_EQ(set->findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), path(QStringLiteral("mdb")));
-    s.ui.answer(QStringLiteral("/data/图库"));
+    // A folder that is not there, or none, is refused by name and nothing is written.
+    const QString missing = path(QStringLiteral("图库"));
+    s.ui.answer(missing);
     act(set, QStringLiteral("Command4"), QString(), true);
+    act(set, QStringLiteral("Command1"), QString(), true);
+    EXPECT_EQ(messages().last(), QStringLiteral("系统提示 | “图库数据库路径”的文件夹“%1”不存在,设置没有保存。"
+                                                "请选择一个存在的文件夹。 -> OK")
+                                     .arg(missing));
+    act(set, QStringLiteral("Text1"), QStringLiteral(" "), false);
+    act(set, QStringLiteral("Command1"), QString(), true);
+    EXPECT_EQ(messages().last(), QStringLiteral("系统提示 | “报价数据库路径”没有填写,设置没有保存。 -> OK"));
+    EXPECT_EQ(readBytes(QStringLiteral("cs.ini")), before);
+    act(set, QStringLiteral("Text1"), path(QStringLiteral("mdb")), false);
+    QDir().mkpath(missing);
     act(set, QStringLiteral("Command1"), QString(), true);
     EXPECT_EQ(messages().last(), QStringLiteral("系统提示 | 设置成功!重新启动软件后生效! -> OK"));
     const QString after = fx::fromGbk(readBytes(QStringLiteral("cs.ini")));
     EXPECT_EQ(after, fx::fromGbk(before).replace(QStringLiteral("path2=") + path(QStringLiteral("mdb")),
-                                                   QStringLiteral("path2=/data/图库")));
+                                                   QStringLiteral("path2=") + missing));
     EXPECT_EQ(shared().path2, path(QStringLiteral("mdb"))); // the running program keeps its folders
 }
 

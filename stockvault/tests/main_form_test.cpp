@@ -90,6 +90,16 @@ TEST_F(MainWindow, MissingFolderSettingStopsTheStartWithTheMessage)
     EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("当前错误:")));
     EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("[sysPath] 的 path1 的值“%1”").arg(path(QStringLiteral("nowhere")))))
         << s.ui.transcript()[0].toStdString();
+
+    // Opening a job then says why there is no database, not "object variable not set".
+    s.ui.clearTranscript();
+    writeBytes(QStringLiteral("job.xdt"), "4|1|A|C1|1|1\r\n");
+    form->OpenFile(path(QStringLiteral("job.xdt")));
+    ASSERT_EQ(s.ui.transcript().size(), 1);
+    EXPECT_TRUE(s.ui.transcript()[0].startsWith(QStringLiteral("msgbox 系统提示 | 打开文件出错:报价数据库没有打开:设置文件“%1”中 "
+                                                               "[sysPath] 的 path1 的值“%2”不能使用")
+                                                    .arg(path(QStringLiteral("cs.ini")), path(QStringLiteral("nowhere")))))
+        << s.ui.transcript()[0].toStdString();
 }
 
 TEST_F(MainWindow, MissingPictureEndsTheStartBeforeTheCaption)
@@ -185,7 +195,7 @@ TEST_F(MainWindow, SaveOnAFullDiskKeepsTheJobFileAndSaysSo)
     EXPECT_EQ(readBytes(QStringLiteral("job.xdt")), old);
 }
 
-TEST_F(MainWindow, SaveAsksForANameOnlyWhenNoFileIsCurrent)
+TEST_F(MainWindow, SaveAsksForANameWhenNoFileIsCurrentAndSaveAsAlways)
 {
     writeSettings();
     start();
@@ -218,10 +228,19 @@ TEST_F(MainWindow, SaveAsksForANameOnlyWhenNoFileIsCurrent)
     EXPECT_EQ(shared().XdtFileName, old);
     EXPECT_TRUE(readBytes(QStringLiteral("old.xdt")).isEmpty());
     EXPECT_EQ(data->windowTitle(), QStringLiteral("报价原始数据编辑-") + old);
-    // Save as with a current file writes there without a dialog.
+    // Save as with a current file asks a name all the same; cancelled, it
+    // writes nothing and the file stays the current one.
     s.ui.clearTranscript();
+    s.ui.answerCancel();
     form->SaveasFile();
-    EXPECT_EQ(s.ui.transcript(), QStringList{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")});
+    EXPECT_EQ(s.ui.transcript(), (QStringList{QStringLiteral("save-file 另存为 -> <cancel>"),
+                                              QStringLiteral("msgbox 系统提示 | 请输入要另存的文件名后重试! -> OK")}));
+    EXPECT_EQ(shared().XdtFileName, old);
+    // Saved as another file, that file is the current one and the caption names it.
+    s.ui.answer(path(QStringLiteral("other")));
+    form->SaveasFile();
+    EXPECT_EQ(shared().XdtFileName, path(QStringLiteral("other.xdt")));
+    EXPECT_EQ(data->windowTitle(), QStringLiteral("报价原始数据编辑-") + path(QStringLiteral("other.xdt")));
 
     // A text holding the separator: the save is refused and reported.
     conn.execute(QStringLiteral("INSERT INTO BlTemp VALUES (1,'5|6',1)"));

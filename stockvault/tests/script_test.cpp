@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
+#include <memory>
 #include <csignal>
 #include <utime.h>
 #include <gtest/gtest.h>
@@ -58,20 +60,63 @@ protected:
                                                      "form bjForm Text4 样板工程\nform bjForm Text5 报价单\n"
                                                      "form bjForm Option1 True\nform bjForm Option4 True\nanswer 20\n");
 
-    ProgramRun run(const QStringList &commandLine, const QString &script)
+    // The program on the script; asOrdinaryUser meets folder and file
+    // permissions as a user does (fx::shelltest::startAsOrdinaryUser).
+    ProgramRun run(const QStringList &commandLine, const QString &script, bool asOrdinaryUser = false)
     {
-        const QString scriptPath = folder + QStringLiteral("/road.txt");
-        QFile f(scriptPath);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(script.toUtf8());
-        f.close();
+        const QString scriptPath = scriptFile(QStringLiteral("road.txt"), script);
         QProcess p;
+        if (asOrdinaryUser)
+            fx::shelltest::startAsOrdinaryUser(p);
         p.start(folder + QStringLiteral("/Stockvault"), commandLine + QStringList{QStringLiteral("--script"), scriptPath});
         p.waitForFinished(60000);
         ProgramRun r;
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return r;
+    }
+    QString scriptFile(const QString &name, const QString &text) const
+    {
+        QFile f(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        return f.fileName();
+    }
+    // A program started beside the test on a job (none when empty) and a script.
+    std::unique_ptr<QProcess> start(const QString &job, const QString &scriptName, const QString &script) const
+    {
+        auto p = std::make_unique<QProcess>();
+        QStringList args;
+        if (!job.isEmpty())
+            args << job;
+        p->start(folder + QStringLiteral("/Stockvault"), args << QStringLiteral("--script") << scriptFile(scriptName, script));
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+    // Reads the started program's transcript until it shows `line`; what it read.
+    static QByteArray readUntil(QProcess &p, const QByteArray &line)
+    {
+        QByteArray out;
+        while (!out.contains(line) && p.waitForReadyRead(30000))
+            out += p.readAllStandardOutput();
+        return out;
+    }
+    static QStringList finish(QProcess &p, const QByteArray &before = {})
+    {
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromUtf8(before + p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static QByteArray bytes(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeJob(const QString &file, const QString &text) const
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(fx::toGbk(text));
     }
 
     QString folder;
@@ -117,6 +162,7 @@ TEST_F(StockvaultScript, LoadEditAndExportAJob)
                                  "toolbar dataForm 4\n"
                                  "print dataForm Flex1\n"
                                  "toolbar dataForm 8\n"
+                                 "answer No\n"
                                  "toolbar MainForm 21\n"));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
     const QString book = folder + QStringLiteral("/temp/工作簿1.xlsx");
@@ -134,6 +180,7 @@ TEST_F(StockvaultScript, LoadEditAndExportAJob)
         QStringLiteral("start ") + folder + QStringLiteral("/fenestrix-shell ") + book,
         QStringLiteral("msgbox 系统提示 | 数据导出至Excel成功!\\n文件:") + book + QStringLiteral(" -> OK"),
         QStringLiteral("toolbar MainForm 21 退出系统"),
+        QStringLiteral("msgbox 系统提示 | 当前报价数据已修改,尚未保存到文件“%1”。\\n是否保存修改? -> No").arg(job),
     };
     EXPECT_EQ(r.lines, expected);
 
@@ -372,17 +419,7 @@ TEST_F(StockvaultScript, AStockvaultNeverSavesTheJobAnotherOneOpened)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(fx::toGbk(QStringLiteral("4|1|推拉窗|T2|2|2.4\r\n1|1|TL90-01|1500\r\n2|1|5mm白玻|1.2\r\n")));
     }
-    auto bytes = [](const QString &file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
     const QByteArray job1Bytes = bytes(job1), job2Bytes = bytes(job2);
-    auto scriptFile = [&](const QString &name, const QString &text) {
-        QFile f(folder + QLatin1Char('/') + name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
-        return f.fileName();
-    };
     const QString turn = folder + QStringLiteral("/b-done");
     QProcess a;
     a.start(folder + QStringLiteral("/Stockvault"),
@@ -431,10 +468,7 @@ TEST_F(StockvaultScript, AStockvaultNeverSavesTheJobAnotherOneOpened)
 TEST_F(StockvaultScript, ASaveBeyondTheFileSizeLimitSaysSoAndKeepsTheJob)
 {
     const QString job = quotationJob();
-    QFile f(job);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray before = f.readAll();
-    f.close();
+    const QByteArray before = bytes(job);
     const QString turn = folder + QStringLiteral("/limited");
     const QString scriptPath = folder + QStringLiteral("/save.txt");
     {
@@ -458,9 +492,189 @@ TEST_F(StockvaultScript, ASaveBeyondTheFileSizeLimitSaysSoAndKeepsTheJob)
                                               "（磁盘已满或达到了文件大小的限制）。原来的文件保持不变。 -> OK")
                                    .arg(job)))
         << qPrintable(lines.join('\n'));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(bytes(job), before);
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".~job.xdt.*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// 另存为 with a job open asks a name every time; the job goes to the file
+// chosen, which becomes the current one, and the file opened stays as it was.
+TEST_F(StockvaultScript, SaveAsAsksANameAndKeepsTheFileOpenedBefore)
+{
+    const QString job = quotationJob(), variant = folder + QStringLiteral("/变体.xdt");
+    const QByteArray before = bytes(job);
+    const QString deleteFirstProfile = QStringLiteral("select dataForm Flex1 1\nanswer Yes\ntoolbar dataForm 5\n");
+    const ProgramRun r = run({job}, deleteFirstProfile + QStringLiteral("answer %1\ntoolbar MainForm 4\n").arg(variant)
+                                        + deleteFirstProfile
+                                        + QStringLiteral("toolbar MainForm 3\nanswer %1\nanswer Yes\ntoolbar MainForm 4\n"
+                                                         "toolbar MainForm 21\n")
+                                              .arg(variant));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QStringList deleted{QStringLiteral("toolbar dataForm 5 删除数据"),
+                              QStringLiteral("msgbox 系统提示 | 是否确定要删除当前记录? -> Yes"),
+                              QStringLiteral("msgbox 系统提示 | 记录删除成功! -> OK")};
+    const QString saved = QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK");
+    const QStringList expected = QStringList{QStringLiteral("window dataForm shown")}
+                           + deleted
+                           + QStringList{QStringLiteral("toolbar MainForm 4 另存为"),
+                                         QStringLiteral("save-file 另存为 -> ") + variant, saved}
+                           + deleted
+                           + QStringList{QStringLiteral("toolbar MainForm 3 保  存"), saved,
+                                         QStringLiteral("toolbar MainForm 4 另存为"),
+                                         QStringLiteral("save-file 另存为 -> ") + variant,
+                                         QStringLiteral("msgbox 系统提示 | 文件:%1已存在,是否将其覆盖? -> Yes").arg(variant),
+                                         saved, QStringLiteral("toolbar MainForm 21 退出系统")};
+    EXPECT_EQ(r.lines, expected);
+    // The job's three profiles: both deletions are in the variant only.
+    EXPECT_EQ(bytes(job), before);
+    const QByteArray kept = bytes(variant);
+    EXPECT_EQ(("\r\n" + kept).count("\r\n1|"), 1) << kept.constData();
+    EXPECT_EQ(kept.count("\r\n"), before.count("\r\n") - 2);
+    EXPECT_TRUE(kept.contains(fx::toGbk(QStringLiteral("\r\n4|2|50平开窗|C2|2|2.4\r\n"))));
+}
+
+// Changes not yet saved are asked about before another job replaces them
+// and before the program ends: 取消 keeps everything as it was, 否 drops
+// them, 是 saves them.
+TEST_F(StockvaultScript, ChangesNotSavedAreAskedAboutBeforeAnotherJobOrTheEnd)
+{
+    const QString job1 = quotationJob(), job2 = folder + QStringLiteral("/job2.xdt");
+    writeJob(job2, QStringLiteral("1|1|TL90-01|1500\r\n1|1|TL90-02|1400\r\n4|1|推拉窗|T2|2|2.4\r\n"));
+    const QByteArray job1Before = bytes(job1);
+    const QString deleteFirstProfile = QStringLiteral("select dataForm Flex1 1\nanswer Yes\ntoolbar dataForm 5\n");
+    const ProgramRun r = run({job1}, deleteFirstProfile
+                                         + QStringLiteral("answer %1\nanswer Cancel\ntoolbar MainForm 2\nprint dataForm Flex1\n"
+                                                          "answer %1\nanswer No\ntoolbar MainForm 2\n")
+                                               .arg(job2)
+                                         + deleteFirstProfile
+                                         + QStringLiteral("answer Cancel\ntoolbar MainForm 21\nprint dataForm Flex1\n"
+                                                          "answer Yes\ntoolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QString asked = QStringLiteral("msgbox 系统提示 | 当前报价数据已修改,尚未保存到文件“%1”。\\n是否保存修改? -> %2");
+    const QString heading = QStringLiteral("门窗系列\t窗号\t代号\t长度\t线重\t隔热\t材料类别\t备注");
+    const QStringList deleted{QStringLiteral("toolbar dataForm 5 删除数据"),
+                              QStringLiteral("msgbox 系统提示 | 是否确定要删除当前记录? -> Yes"),
+                              QStringLiteral("msgbox 系统提示 | 记录删除成功! -> OK")};
+    const QStringList expected =
+        QStringList{QStringLiteral("window dataForm shown")} + deleted
+        + QStringList{QStringLiteral("toolbar MainForm 2 打开文件"), QStringLiteral("open-file 打开 -> ") + job2,
+                      asked.arg(job1, QStringLiteral("Cancel")),
+                      // 取消: job1 as it was edited, still open.
+                      heading, QStringLiteral("50平开窗\tC1\tPK5001\t900\t0.862\tFalse\t普通铝材\t1.2mm"),
+                      QStringLiteral("50平开窗\tC2\tPK5002\t1200\t0.795\tFalse\t普通铝材\t1.2mm"),
+                      QStringLiteral("toolbar MainForm 2 打开文件"), QStringLiteral("open-file 打开 -> ") + job2,
+                      asked.arg(job1, QStringLiteral("No")), QStringLiteral("window dataForm shown")}
+        + deleted
+        + QStringList{QStringLiteral("toolbar MainForm 21 退出系统"), asked.arg(job2, QStringLiteral("Cancel")),
+                      heading, QStringLiteral("推拉窗\tT2\tTL90-02\t1400\t1.196\tFalse\t普通铝材\t样板工程"),
+                      QStringLiteral("toolbar MainForm 21 退出系统"), asked.arg(job2, QStringLiteral("Yes")),
+                      QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")};
+    EXPECT_EQ(r.lines, expected);
+    // 否 dropped job1's deletion; 是 saved job2's.
+    EXPECT_EQ(bytes(job1), job1Before);
+    EXPECT_EQ(bytes(job2), fx::toGbk(QStringLiteral("1|1|TL90-02|1400\r\n4|1|推拉窗|T2|2|2.4\r\n")));
+}
+
+namespace {
+// A's messages with the time of the change and B's process written as N.
+QStringList messagesOf(const QStringList &lines)
+{
+    static const QRegularExpression time(QStringLiteral("\\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)"));
+    static const QRegularExpression process(QStringLiteral("进程 \\d+"));
+    QStringList out;
+    for (QString l : lines)
+        if (l.startsWith(QStringLiteral("msgbox")))
+            out << l.replace(time, QStringLiteral("(TIME)")).replace(process, QStringLiteral("进程 N"));
+    return out;
+}
+} // namespace
+
+// Two Stockvaults on one content of the tables: A has job1 open, B
+// retrieves the same tables (no file of its own), deletes a window and saves
+// its own file. A's view is out of date from B's write on: its 保存 is
+// refused with the offer to reload, as after a replacement, so job1.xdt never
+// loses the window silently; 是 reopens job1 and the next 保存 writes it as
+// it was. B's own view stays current: its 保存 writes what it shows.
+TEST_F(StockvaultScript, AWriteByAnotherStockvaultRefusesTheSaveOfWhatItNoLongerShows)
+{
+    const QString job1 = folder + QStringLiteral("/job1.xdt"), mine = folder + QStringLiteral("/b.xdt");
+    writeJob(job1, QStringLiteral("1|1|PK5001|900\r\n1|2|PK5002|1200\r\n2|1|5mm白玻|1.2\r\n3|2|执手|ZS-01||1\r\n"
+                                  "4|1|50平开窗|C1|1.5|1.8\r\n4|2|50平开窗|C2|2|2.4\r\n"));
+    const QByteArray job1Bytes = bytes(job1);
+    const QString turn = folder + QStringLiteral("/b-done");
+    std::unique_ptr<QProcess> a =
+        start(job1, QStringLiteral("a.txt"),
+              QStringLiteral("waitfile %1\nanswer No\ntoolbar MainForm 3\nanswer No\ntoolbar MainForm 11\n"
+                             "answer Yes\ntoolbar MainForm 3\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
+                  .arg(turn));
+    const QByteArray aOut = readUntil(*a, "window dataForm shown");
+    ASSERT_TRUE(aOut.contains("window dataForm shown")) << aOut.constData();
+
+    const ProgramRun b = run({}, QStringLiteral("toolbar MainForm 1\nform dataForm Tab1 门窗面积数据\nselect dataForm Flex4 1\n"
+                                                "answer Yes\ntoolbar dataForm 5\nanswer %1\ntoolbar MainForm 3\n"
+                                                "toolbar MainForm 21\n")
+                                     .arg(mine));
+    ASSERT_EQ(b.status, 0) << qPrintable(b.lines.join('\n'));
+    EXPECT_EQ(messagesOf(b.lines), (QStringList{QStringLiteral("msgbox 系统提示 | 是否确定要删除当前记录? -> Yes"),
+                                                QStringLiteral("msgbox 系统提示 | 记录删除成功! -> OK"),
+                                                QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")}))
+        << qPrintable(b.lines.join('\n'));
+    // Window C1 went with its profile.
+    EXPECT_EQ(bytes(mine), fx::toGbk(QStringLiteral("1|2|PK5002|1200\r\n3|2|执手|ZS-01||1\r\n4|2|50平开窗|C2|2|2.4\r\n")));
+    QFile(turn).open(QIODevice::WriteOnly);
+
+    const QStringList aLines = finish(*a, aOut);
+    // B saved what it changed: the tables hold b.xdt's content.
+    const QString refused = QStringLiteral("msgbox 系统提示 | “%1”没有进行:报价数据表已被另一个程序换成了文件“%4”的数据(TIME),"
+                                           "不再是本程序打开的“%2”的数据。\\n是否重新打开“%2”? -> %3");
+    EXPECT_EQ(messagesOf(aLines),
+              (QStringList{refused.arg(QStringLiteral("保存"), job1, QStringLiteral("No"), mine),
+                           refused.arg(QStringLiteral("成本计算"), job1, QStringLiteral("No"), mine),
+                           refused.arg(QStringLiteral("保存"), job1, QStringLiteral("Yes"), mine),
+                           QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")}))
+        << qPrintable(aLines.join('\n'));
+    EXPECT_EQ(bytes(job1), job1Bytes);
+}
+
+// The same two programs with B's deletion and A's 保存 close together, at
+// spread offsets: whichever comes first, job1.xdt keeps every window (A's
+// save either came before the deletion or is refused), and B's deletion
+// always goes through.
+TEST_F(StockvaultScript, AWriteAndAnotherProgramsSaveCloseTogetherNeverLoseAWindowSilently)
+{
+    const QString job1 = folder + QStringLiteral("/job1.xdt");
+    const QString text = QStringLiteral("1|1|PK5001|900\r\n1|2|PK5002|1200\r\n4|1|50平开窗|C1|1.5|1.8\r\n4|2|50平开窗|C2|2|2.4\r\n");
+    QStringList outcomes;
+    for (int offsetMs : {0, 150, 300, 500, 800, 1200}) {
+        writeJob(job1, text);
+        const QByteArray job1Bytes = bytes(job1);
+        const QString go = folder + QStringLiteral("/go");
+        QFile::remove(go);
+        std::unique_ptr<QProcess> a = start(job1, QStringLiteral("a.txt"),
+                                            QStringLiteral("waitfile %1\nanswerwhen 没有进行:报价数据表已被 No\n"
+                                                           "toolbar MainForm 3\ntoolbar MainForm 21\n")
+                                                .arg(go));
+        const QByteArray aOut = readUntil(*a, "window dataForm shown");
+        ASSERT_TRUE(aOut.contains("window dataForm shown")) << aOut.constData();
+        std::unique_ptr<QProcess> b =
+            start(QString(), QStringLiteral("b.txt"),
+                  QStringLiteral("toolbar MainForm 1\nform dataForm Tab1 门窗面积数据\nselect dataForm Flex4 1\n"
+                                 "answer Yes\ntoolbar dataForm 5\nanswerwhen 是否保存修改 No\ntoolbar MainForm 21\n"));
+        QThread::msleep(offsetMs);
+        QFile(go).open(QIODevice::WriteOnly);
+        const QStringList aSaw = finish(*a, aOut), bSaw = finish(*b);
+        EXPECT_EQ(bytes(job1), job1Bytes) << offsetMs << qPrintable(aSaw.join('\n'));
+        EXPECT_TRUE(bSaw.contains(QStringLiteral("msgbox 系统提示 | 记录删除成功! -> OK"))) << qPrintable(bSaw.join('\n'));
+        // Refused, A is told that B changed the tables it shows.
+        const QStringList saved{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")};
+        const QStringList refused{QStringLiteral("msgbox 系统提示 | “保存”没有进行:报价数据表已被另一个程序换成了进程 N“删除数据”"
+                                                 "之后的数据(TIME),不再是本程序打开的“%1”的数据。\\n是否重新打开“%1”? -> No")
+                                      .arg(job1)};
+        const QStringList told = messagesOf(aSaw);
+        const QString outcome = told == saved ? QStringLiteral("saved") : told == refused ? QStringLiteral("refused") : QStringLiteral("other");
+        EXPECT_NE(outcome, QStringLiteral("other")) << qPrintable(aSaw.join('\n'));
+        outcomes << QStringLiteral("%1 ms: A %2").arg(offsetMs).arg(outcome);
+    }
+    std::printf("%s\n", qPrintable(outcomes.join('\n')));
 }
 
 // A save killed before its rename leaves its temporary file (the job's
@@ -517,40 +731,66 @@ TEST_F(StockvaultScript, ASaveClearsTheLeftoverOfAKilledSave)
     EXPECT_EQ(saved.readAll(), before);
 }
 
-// 保存 of a job file the user may not write (mode 444) is refused by the
-// save and says so, offering to save the job under another name; the
-// read-only file keeps its bytes.
-TEST_F(StockvaultScript, AReadOnlyJobIsNotSavedOverAndMayBeSavedAsAnother)
+// 保存 of a job file the user may not write (mode 444), or of a writable job
+// in a folder he may not write, is refused by the save and says so, offering
+// to save the job under another name; the job file keeps its bytes.
+TEST_F(StockvaultScript, AJobThatMayNotBeWrittenIsNotSavedOverAndMayBeSavedAsAnother)
 {
-    const QString job = quotationJob(), other = folder + QStringLiteral("/另存.xdt");
-    ASSERT_TRUE(QFile::setPermissions(job, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    auto bytes = [](const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    // The program meets the folder's permissions as a user does.
+    const QString locked = folder + QStringLiteral("/只读文件夹"), mine = folder + QStringLiteral("/mine");
+    ASSERT_TRUE(QDir().mkpath(locked) && QDir().mkpath(mine));
+    ASSERT_TRUE(fx::shelltest::giveToOrdinaryUser(folder + QStringLiteral("/mdb")));
+    ASSERT_TRUE(fx::shelltest::giveToOrdinaryUser(mine));
+    const struct {
+        const char *name;
+        bool lockedFolder; // else a read-only file
+        const char *why;
+    } cases[] = {
+        {"read-only file", false, "文件是只读的"},
+        {"folder the user may not write", true, "没有写入权限"},
     };
-    const QByteArray before = bytes(job);
-    const ProgramRun r =
-        run({job}, QStringLiteral("answer Yes\nanswer %1\ntoolbar MainForm 3\ntoolbar MainForm 21\n").arg(other));
-    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
-    const QStringList expected{
-        QStringLiteral("window dataForm shown"),
-        QStringLiteral("toolbar MainForm 3 保  存"),
-        QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：文件是只读的。原来的文件保持不变。\\n是否另存为其他文件? -> Yes")
-            .arg(job),
-        QStringLiteral("save-file 另存为 -> ") + other,
-        QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"),
-        QStringLiteral("toolbar MainForm 21 退出系统"),
-    };
-    EXPECT_EQ(r.lines, expected);
-    EXPECT_EQ(bytes(job), before);
-    // The same job, now in a file of its own (written kind by kind).
-    auto sortedLines = [](const QByteArray &text) {
-        QList<QByteArray> lines = text.split('\n');
-        std::sort(lines.begin(), lines.end());
-        return lines;
-    };
-    EXPECT_EQ(sortedLines(bytes(other)), sortedLines(before));
-    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".~*.tmp*")}, QDir::Files | QDir::Hidden).isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString job = quotationJob();
+        const QString other = mine + QStringLiteral("/另存.xdt");
+        QFile::remove(other);
+        if (c.lockedFolder) {
+            const QString moved = locked + QStringLiteral("/job.xdt");
+            ASSERT_TRUE(QFile::rename(job, moved));
+            job = moved;
+            ASSERT_TRUE(fx::shelltest::giveToOrdinaryUser(job));
+            ASSERT_TRUE(QFile::setPermissions(job, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+            ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(job, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        const QByteArray before = bytes(job);
+        const ProgramRun r = run({job}, QStringLiteral("answer Yes\nanswer %1\ntoolbar MainForm 3\ntoolbar MainForm 21\n").arg(other),
+                                 true);
+        // Writable again, so the scratch folder can be cleared.
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+        const QStringList expected{
+            QStringLiteral("window dataForm shown"),
+            QStringLiteral("toolbar MainForm 3 保  存"),
+            QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：%2。原来的文件保持不变。\\n是否另存为其他文件? -> Yes")
+                .arg(job, QString::fromUtf8(c.why)),
+            QStringLiteral("save-file 另存为 -> ") + other,
+            QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"),
+            QStringLiteral("toolbar MainForm 21 退出系统"),
+        };
+        EXPECT_EQ(r.lines, expected);
+        EXPECT_EQ(bytes(job), before);
+        // The same job, now in a file of its own (written kind by kind).
+        auto sortedLines = [](const QByteArray &text) {
+            QList<QByteArray> lines = text.split('\n');
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        EXPECT_EQ(sortedLines(bytes(other)), sortedLines(before));
+        EXPECT_TRUE(QDir(QFileInfo(job).absolutePath()).entryList({QStringLiteral(".~*.tmp*")}, QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 // 输出Excel's workbooks in temp/ are cleared once no longer in use: one its
@@ -598,6 +838,51 @@ TEST_F(StockvaultScript, EarlierExportsNoLongerInUseAreCleared)
     EXPECT_EQ(exported(1), QStringList{QStringLiteral("工作簿1.xlsx")});
     EXPECT_EQ(inTemp(), (QStringList{QStringLiteral("工作簿1.xlsx"), QStringLiteral("工作簿3.xlsx")}));
     EXPECT_TRUE(fx::shelltest::readXlsxWithOpenpyxl(temp + QStringLiteral("/工作簿3.xlsx")).contains(QStringLiteral("材料明细表!A1\t'用户的'")));
+}
+
+// An earlier export LibreOffice has open (its lock file beside it, as it
+// writes one) is kept by the next exports, grid and 输出Excel alike, and
+// their messages name it and its holder; one written a moment ago is kept
+// without a word. Once LibreOffice has closed it, the next export clears it
+// and says nothing of it.
+TEST_F(StockvaultScript, AnEarlierExportOpenInLibreOfficeIsKeptAndItsHolderNamed)
+{
+    const QString job = quotationJob();
+    const QString quotationExport = kQuotationChoices + QStringLiteral("form bjForm click Command2\ntoolbar MainForm 11\n");
+    const QString temp = folder + QStringLiteral("/temp");
+    auto messages = [](const ProgramRun &r) {
+        QStringList shown;
+        for (const QString &line : r.lines)
+            if (line.startsWith(QStringLiteral("msgbox ")))
+                shown << line;
+        return shown;
+    };
+    ProgramRun r = run({job}, quotationExport + QStringLiteral("toolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QByteArray first = bytes(temp + QStringLiteral("/工作簿1.xlsx"));
+    ASSERT_FALSE(first.isEmpty());
+    const QString office = temp + QStringLiteral("/.~lock.工作簿1.xlsx#");
+    {
+        QFile f(office);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(",王工,pc-7,13.12.2026 18:44,file:///home/王工/.config/libreoffice/4;").toUtf8());
+    }
+
+    r = run({job}, QStringLiteral("toolbar dataForm 8\n") + quotationExport + QStringLiteral("toolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QString held = QStringLiteral("\\n之前导出的“工作簿1.xlsx”正由另一个程序打开编辑（用户 王工，计算机 pc-7，"
+                                        "2026-12-13 18:44 起；锁定文件“.~lock.工作簿1.xlsx#”），保留未删除。 -> OK");
+    EXPECT_EQ(messages(r),
+              (QStringList{QStringLiteral("msgbox 系统提示 | 数据导出至Excel成功!\\n文件:") + temp + QStringLiteral("/工作簿2.xlsx") + held,
+                           QStringLiteral("msgbox 系统提示 | 报价数据输出完成!\\n文件:") + temp + QStringLiteral("/工作簿3.xlsx") + held}))
+        << qPrintable(r.lines.join('\n'));
+    EXPECT_EQ(bytes(temp + QStringLiteral("/工作簿1.xlsx")), first);
+
+    QFile::remove(office);
+    r = run({job}, quotationExport + QStringLiteral("toolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    EXPECT_EQ(messages(r), QStringList{QStringLiteral("msgbox 系统提示 | 报价数据输出完成!\\n文件:") + temp + QStringLiteral("/工作簿1.xlsx -> OK")});
+    EXPECT_EQ(QDir(temp).entryList({QStringLiteral("*.xlsx")}, QDir::Files), QStringList{QStringLiteral("工作簿1.xlsx")});
 }
 
 // A job saved as UTF-8 by an editor, given on the command line: the message

@@ -99,26 +99,30 @@ TEST_F(XdtFile, EmptyTablesGiveAnEmptyFile)
     EXPECT_TRUE(readBytes(QStringLiteral("empty.xdt")).isEmpty());
 }
 
-TEST_F(XdtFile, ReaderAcceptsAnyOrderCrAloneExtraFieldsAndOtherKinds)
+TEST_F(XdtFile, ReaderAcceptsAnyOrderLineEndsOfOtherToolsExtraFieldsAndOtherKinds)
 {
     // Kind 01 is kind 1; 5 and 2.5 are skipped; fields past the kind's last
-    // are ignored; a CR alone ends a line, a LF alone belongs to the line.
+    // are ignored; a CR alone and a LF alone end a line as CR LF does.
     writeBytes(QStringLiteral("in.xdt"), fx::toGbk(QStringLiteral("4|3|系列|W1|1.5|2\r"
-                                                                 "01|3|B\nX|600|extra\r\n"
+                                                                 "01|3|B|600|extra\n"
                                                                  "5|junk\r\n"
                                                                  "2.5|junk\r\n"
-                                                                 "1|3|C|\r\n")));
+                                                                 "1|3|C|\n")));
     const XdtLoad load = loadXdtFile(conn, path(QStringLiteral("in.xdt")));
     EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("3|系列|W1|1.5|2")});
     // An empty number field (a Null written out) loads as Null.
-    EXPECT_EQ(rows(QStringLiteral("LcTemp")),
-              (QStringList{QStringLiteral("3|B\nX|600"), QStringLiteral("3|C|<null>")}));
+    EXPECT_EQ(rows(QStringLiteral("LcTemp")), (QStringList{QStringLiteral("3|B|600"), QStringLiteral("3|C|<null>")}));
     // What was left aside is named by line.
     EXPECT_EQ(load.skipped, 2);
     EXPECT_EQ(load.firstSkipped, (QList<int>{3, 4}));
     EXPECT_EQ(load.longer, 1);
     EXPECT_EQ(load.firstLonger, QList<int>{2});
+    EXPECT_EQ(load.crEnds, 1);
+    EXPECT_EQ(load.lfEnds, 2);
     EXPECT_EQ(load.unterminatedLine, 0);
+    // A save writes CR LF.
+    saveXdtFile(conn, path(QStringLiteral("out.xdt")));
+    EXPECT_EQ(readBytes(QStringLiteral("out.xdt")), fx::toGbk(QStringLiteral("1|3|B|600\r\n1|3|C|\r\n4|3|系列|W1|1.5|2\r\n")));
 }
 
 TEST_F(XdtFile, TheLoadNamesWhatASaveWouldNotWriteBackAndALastLineCutShort)
@@ -134,7 +138,18 @@ TEST_F(XdtFile, TheLoadNamesWhatASaveWouldNotWriteBackAndALastLineCutShort)
     } cases[] = {
         {"whole", fx::toGbk(QStringLiteral("2|1|5mm白玻|1.2\r\n4|1|推拉窗|T2|2|2.4\r\n")), QString()},
         {"cut in its last number", fx::toGbk(QStringLiteral("2|1|5mm白玻|1.2\r\n4|1|推拉窗|T2|2|12")), head + cut + "。"},
-        {"cut after the CR", fx::toGbk(QStringLiteral("2|1|5mm白玻|1.2\r\n4|1|推拉窗|T2|2|12\r")), head + cut + "。"},
+        {"cut after the CR", fx::toGbk(QStringLiteral("2|1|5mm白玻|1.2\r\n4|1|推拉窗|T2|2|12\r")),
+         head + QStringLiteral("文件中有1行以单独的回车符(CR)结束,不是报价数据文件所用的回车换行(CR LF);"
+                               "这些行已逐行读入,保存时会以回车换行写回。")},
+        {"LF line ends of another tool", fx::toGbk(QStringLiteral("2|1|5mm白玻|1.2\n4|1|推拉窗|T2|2|1.8\n")),
+         head + QStringLiteral("文件中有2行以单独的换行符(LF)结束,不是报价数据文件所用的回车换行(CR LF);"
+                               "这些行已逐行读入,保存时会以回车换行写回。")},
+        {"window IDs of 19 and 20 digits, negative lengths and areas",
+         fx::toGbk(QStringLiteral("4|12345678901234567890|推拉窗|T2|-2|-2.4\r\n1|1234567890123456789|A|900\r\n"
+                                  "1|9007199254740992|B|-900\r\n2|3|C|1.2\r\n")),
+         head + QStringLiteral("有2行的ID位数太多,超出了能准确保存的整数范围(±9007199254740992),读入的数已不是文件中的数"
+                               "(第1、2行),保存时会写成读入的数,请核对门窗与其材料的对应。\n"
+                               "有2行的长度或面积是负数(第1、3行),请核对这些数据。")},
         {"twelve lines of another kind, one with extra values",
          QByteArray("9|x\r\n").repeated(11) + "1|1|A|900|0\r\n9|x\r\n",
          head + QStringLiteral("有12行的记录类别不是1至4,没有读入(第1、2、3、4、5、6、7、8、9、10行等),保存时不会写回。\n"

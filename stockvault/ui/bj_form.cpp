@@ -374,8 +374,10 @@ void BjForm::exportClick()
         m_bar->setValue(m_bar->maximum());
         m_bar->repaint();
         const QString folder = programFolder();
-        const QString path = fx::excel::saveAndShowWorkbook(book, QDir(folder).filePath(QStringLiteral("temp")), folder);
-        infoMessage(QStringLiteral("报价数据输出完成!\n文件:") + fx::shownPath(path));
+        const fx::excel::HandedOver handedOver =
+            fx::excel::saveAndShowWorkbook(book, QDir(folder).filePath(QStringLiteral("temp")), folder);
+        infoMessage((QStringList{QStringLiteral("报价数据输出完成!\n文件:") + fx::shownPath(handedOver.path)} + handedOver.notes)
+                        .join(QLatin1Char('\n')));
         accept();
     } catch (const fx::VbError &e) {
         errorMessage(e);

@@ -213,7 +213,15 @@ void DataForm::showRows(QTableView *g, int tab, const QString &where, const QVar
 
 bool DataForm::own(const QString &command, HandOverUse use, const std::function<void(fx::db::Connection &)> &work)
 {
-    const HandOverRun run = onOwnHandOver(command, use, work);
+    HandOverRun run = HandOverRun::Refused;
+    try {
+        run = onOwnHandOver(command, use, work);
+    } catch (const fx::db::BusyError &e) {
+        // Another program kept the tables past the wait: said in the
+        // program's own box, as a refusal (not as a run-time error number).
+        warnMessage(e.description());
+        return false;
+    }
     if (run == HandOverRun::ReloadWanted)
         reloadJobLater();
     return run == HandOverRun::Done;

@@ -1,6 +1,7 @@
 #include "stockvault/ui/keyed_rows_model.h"
 
 #include "platform/db/hand_over.h"
+#include "stockvault/ui/main_form.h"
 #include "stockvault/ui/public_fun.h"
 
 #include <QBrush>
@@ -45,6 +46,7 @@ void KeyedRowsModel::fill(const QString &source, const QString &where, const QVa
     m_keys = std::move(keys);
     m_values = values;
     m_generation = generation;
+    m_ownContent = generation == shared().handOverGeneration;
     m_replaced = false;
     m_block = rows + QStringLiteral(" WHERE fx_key BETWEEN ? AND ? ORDER BY fx_key");
     m_rows.clear();
@@ -131,8 +133,11 @@ const QStringList *KeyedRowsModel::cells(int row) const
                 for (int c = 0; c < shown; ++c)
                     texts << fieldText(m_fields, c, q.value(c));
             }
-            // Read first, checked after: rows of a later content are dropped.
-            if (m_generation >= 0 && generationNow() != m_generation) {
+            // Read first, checked after: rows of a later content are dropped,
+            // unless that content is this program's own, changed by its own
+            // writes since the fill (they move its generation on).
+            const qint64 now = generationNow();
+            if (m_generation >= 0 && now != m_generation && !(m_ownContent && now == shared().handOverGeneration)) {
                 m_replaced = true;
                 block.assign(block.size(), QStringList());
             }

@@ -6,8 +6,8 @@
 // million rows holds eight bytes a row and one block of texts. Rows are read
 // only while the hand-over tables hold the content they were filled from (the
 // generation of platform/db/hand_over.h): once another program has replaced
-// it, the rows not yet read show blank, never another job's rows under the
-// keys of this one.
+// or changed it, the rows not yet read show blank, never another job's rows
+// under the keys of this one. This program's own writes keep its content.
 #include <QAbstractTableModel>
 #include <QSqlRecord>
 #include <QStringList>
@@ -48,6 +48,7 @@ private:
     QSqlRecord m_fields;
     std::vector<qint64> m_keys;
     qint64 m_generation = -1; // of the content filled from; -1 not known
+    bool m_ownContent = false; // that content was this program's (its writes since keep it readable)
     mutable bool m_replaced = false;
     int m_highlight = -1;
     mutable int m_first = -1; // the grid row of the block's first row

@@ -152,6 +152,7 @@ MainForm::~MainForm()
 
 void MainForm::startUp(const QString &commandLine)
 {
+    shared().connFailure.clear();
     try {
         const QString ini = QDir(m_folder).filePath(QStringLiteral("cs.ini"));
         // Relative folders name folders of the program's own install folder.
@@ -180,8 +181,9 @@ void MainForm::startUp(const QString &commandLine)
                 fx::db::Connection::open(shared().path1, QStringLiteral("newdb.mdb")));
         } catch (const fx::VbError &e) {
             // The folder comes from cs.ini: say which setting points nowhere.
-            throw fx::VbError(e.number(), fx::IniValueError(ini, QStringLiteral("sysPath"), QStringLiteral("path1"),
-                                                            shared().path1, e.description()));
+            shared().connFailure = fx::IniValueError(ini, QStringLiteral("sysPath"), QStringLiteral("path1"),
+                                                     shared().path1, e.description());
+            throw fx::VbError(e.number(), shared().connFailure);
         }
         // An older database gets the indexes its queries need; one that
         // cannot take them (read-only) still works, only slower.
@@ -365,6 +367,9 @@ void MainForm::toolbarClick(int index)
         fx::help::showHelp(m_folder, QString::fromLatin1(fx::help::kStockvault));
         break;
     case 21:
+        if (!changesSavedOrDropped())
+            break;
+        m_ending = true;
         CloseChildForms();
         if (endProgram)
             endProgram();
@@ -389,6 +394,9 @@ void MainForm::openCommand()
 {
     const QString name = chooseFileName(true, QStringLiteral("打开"), QStringLiteral("请选择要打开的文件名后重试!"));
     if (name.isEmpty())
+        return;
+    // The job open now is replaced: its unsaved changes first.
+    if (!changesSavedOrDropped())
         return;
     const QString before = shared().XdtFileName;
     shared().XdtFileName = name;
@@ -415,6 +423,10 @@ void MainForm::holdPresentTables()
         return;
     try {
         const qint64 generation = fx::db::handOverMark(*shared().MyConn).generation;
+        // Content of another generation is new to this program: nothing of
+        // it is changed yet. Its own content keeps its unsaved changes.
+        if (generation != shared().handOverGeneration)
+            shared().handOverChanged = false;
         shared().handOverGeneration = generation;
         fx::db::holdHandOver(*shared().MyConn, generation, shared().XdtFileName);
     } catch (const fx::VbError &) {
@@ -443,15 +455,17 @@ void MainForm::reloadJob()
 
 void MainForm::SaveFile()
 {
-    saveCommand(QStringLiteral("保存"), QStringLiteral("请输入要保存的文件名后重试!"));
+    saveCommand(QStringLiteral("保存"), QStringLiteral("请输入要保存的文件名后重试!"), false);
 }
 
 void MainForm::SaveasFile()
 {
-    saveCommand(QStringLiteral("另存为"), QStringLiteral("请输入要另存的文件名后重试!"));
+    // Always asks a name: the job goes to the file chosen, which becomes the
+    // current one; the file open before stays as it was.
+    saveCommand(QStringLiteral("另存为"), QStringLiteral("请输入要另存的文件名后重试!"), true);
 }
 
-void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
+bool MainForm::saveCommand(const QString &title, const QString &emptyMessage, bool askName)
 {
     try {
         // A name asked for, and the question before an existing file is replaced.
@@ -466,13 +480,13 @@ void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
             return name;
         };
         QString file = shared().XdtFileName;
-        if (file.isEmpty()) {
+        if (file.isEmpty() || askName) {
             // Checked before the file dialog too, so that nobody names a file for another job …
             if (!handOverCurrent(title))
-                return;
+                return false;
             file = chooseName(title, emptyMessage);
             if (file.isEmpty())
-                return;
+                return false;
         }
         // … and where the tables are read, after the dialog and the question:
         // the check and the reading of the four tables are one transaction.
@@ -484,45 +498,71 @@ void MainForm::saveCommand(const QString &title, const QString &emptyMessage)
         if (run == HandOverRun::ReloadWanted)
             reloadJob();
         if (run != HandOverRun::Done)
-            return;
+            return false;
         for (;;) {
             try {
                 fx::writeFileOrThrow(file, bytes); // error 75 naming the file and why; the old file stays
                 break;
             } catch (const fx::VbError &e) {
-                // A file the user may not write is refused by the save and
-                // stays as it is; as a spreadsheet program does, he may save
-                // the job under another name.
-                if (!fx::isReadOnlyFile(file))
+                // A file the user may not write, or one in a folder he may
+                // not write, is refused by the save and stays as it is; as a
+                // spreadsheet program does, he may save the job under another name.
+                if (!fx::isWriteProtected(file))
                     throw;
                 if (fx::ui().messageBox(QStringLiteral("保存文件出错:") + e.description()
                                             + QStringLiteral("\n是否另存为其他文件?"),
                                         kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation)
                     != fx::MsgAnswer::Yes)
-                    return;
+                    return false;
                 const QString name = chooseName(QStringLiteral("另存为"), QStringLiteral("请输入要另存的文件名后重试!"));
                 if (name.isEmpty())
-                    return;
+                    return false;
                 file = name;
                 shared().XdtFileName = name;
             }
         }
     } catch (const fx::VbError &e) {
         message(QStringLiteral("保存文件出错:") + e.description(), fx::MsgIcon::Exclamation);
-        return;
+        return false;
     }
     // The tables' content is now this file's.
+    shared().handOverChanged = false;
     try {
         const qint64 generation = shared().handOverGeneration;
         fx::db::holdHandOver(*shared().MyConn, generation, shared().XdtFileName);
         fx::db::setHandOverSource(*shared().MyConn, generation, fx::db::handOverFileSource(shared().XdtFileName));
     } catch (const fx::VbError &) {
     }
-    if (QWidget *data = loadedForm(QStringLiteral("dataForm"))) {
-        if (!data->windowTitle().contains(QLatin1Char('-')))
-            data->setWindowTitle(data->windowTitle() + QStringLiteral("-") + shared().XdtFileName);
-    }
+    // The data editor's caption names the file the job is now in: the one
+    // the next 保存 writes.
+    if (QWidget *data = loadedForm(QStringLiteral("dataForm")))
+        data->setWindowTitle(data->windowTitle().section(QLatin1Char('-'), 0, 0) + QStringLiteral("-") + shared().XdtFileName);
     message(QStringLiteral("保存文件成功!"), fx::MsgIcon::Information);
+    return true;
+}
+
+bool MainForm::changesSavedOrDropped()
+{
+    if (!shared().handOverChanged || !shared().MyConn)
+        return true;
+    // Only while the tables still hold this program's content: once another
+    // program replaced or changed it, it is no longer this program's to save
+    // (its commands are refused and offer to reload).
+    try {
+        if (fx::db::handOverMark(*shared().MyConn).generation != shared().handOverGeneration)
+            return true;
+    } catch (const fx::VbError &) {
+        // Not known (a database without the mark, or busy): asked as the program's own.
+    }
+    const QString file = shared().XdtFileName;
+    const QString text = file.isEmpty() ? QStringLiteral("当前报价数据已修改,尚未保存为文件。\n是否保存修改?")
+                                        : QStringLiteral("当前报价数据已修改,尚未保存到文件“%1”。\n是否保存修改?")
+                                              .arg(fx::shownPath(file));
+    switch (fx::ui().messageBox(text, kTitle, fx::MsgButtons::YesNoCancel, fx::MsgIcon::Question)) {
+    case fx::MsgAnswer::Yes: return saveCommand(QStringLiteral("保存"), QStringLiteral("请输入要保存的文件名后重试!"), false);
+    case fx::MsgAnswer::No: return true;
+    default: return false;
+    }
 }
 
 void MainForm::OpenFile(const QString &MyFileName)
@@ -534,14 +574,19 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
 {
     XdtLoad load;
     try {
-        if (!shared().MyConn)
-            throw fx::VbError::standard(91);
+        conn(); // without the database: why it is not open
         // Another running quotation program has the tables' present content
         // loaded: it is asked before that content is replaced.
         QList<fx::db::HandOverHolder> holders;
         try {
             holders = fx::db::otherHandOverHolders(*shared().MyConn);
+        } catch (const fx::db::BusyError &e) {
+            // Who holds the content could not be read: the open stops rather
+            // than replace it without the question.
+            throw fx::db::handOverBusyError(*shared().MyConn,
+                                            QStringLiteral("打开文件“%1”").arg(fx::shownPath(MyFileName)), e);
         } catch (const fx::VbError &) {
+            // A database without the mark (read-only): nobody can be named.
         }
         if (!holders.isEmpty()
             && fx::ui().messageBox(QStringLiteral("报价数据表中的数据正由另一个报价程序打开着:\n%1\n"
@@ -553,6 +598,7 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
             return LoadResult::Declined;
         load = loadXdtFile(*shared().MyConn, MyFileName);
         shared().handOverGeneration = load.generation;
+        shared().handOverChanged = false;
         try {
             fx::db::holdHandOver(*shared().MyConn, load.generation, MyFileName);
         } catch (const fx::VbError &) {
@@ -575,6 +621,11 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
 
 void MainForm::closeEvent(QCloseEvent *event)
 {
+    // Asked once: button 21 asked before it ended the program.
+    if (!m_ending && !changesSavedOrDropped()) {
+        event->ignore();
+        return;
+    }
     CloseChildForms();
     event->accept();
 }

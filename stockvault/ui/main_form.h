@@ -22,6 +22,9 @@ namespace stockvault {
 // Module-wide state of the program.
 struct SharedState {
     std::unique_ptr<fx::db::Connection> MyConn; // newdb.mdb, open from start-up to the end
+    // Why MyConn could not be opened at start-up (the setting in cs.ini at
+    // fault, in words); the commands that need it say so.
+    QString connFailure;
     QString MyTable;     // the price table the price-table window shows
     QString XdtFileName; // the current quotation data file
     QString path1;       // folder of newdb.mdb (cs.ini)
@@ -34,6 +37,9 @@ struct SharedState {
     // The generation of the hand-over tables' content this program loaded or
     // retrieved (platform/db/hand_over.h); 0 before it has any.
     qint64 handOverGeneration = 0;
+    // This program changed that content (own_hand_over.h) since it loaded,
+    // retrieved or saved it: the changes are in no file yet.
+    bool handOverChanged = false;
 };
 SharedState &shared();
 
@@ -79,7 +85,14 @@ private:
     // The background picture scaled to the inner area.
     void fitBackground();
     void startUp(const QString &commandLine);
-    void saveCommand(const QString &title, const QString &emptyMessage);
+    // Saves the job: to the current file, or (askName, or none current) to
+    // one asked for. True when it was saved.
+    bool saveCommand(const QString &title, const QString &emptyMessage, bool askName);
+    // Before the tables' content is replaced or the program ends: when this
+    // program changed it since it was loaded or saved, asks whether to save
+    // first (是 saves, 否 drops the changes). False when the user cancelled
+    // or the save did not happen: nothing may be replaced.
+    bool changesSavedOrDropped();
     // Whether the hand-over tables still hold this program's job
     // (own_hand_over.h), reloading when the user asks: true when the command may run.
     bool handOverCurrent(const QString &command);
@@ -101,6 +114,7 @@ private:
     QList<QPointer<QWidget>> m_pending;
     QHash<QObject *, Placement> m_pendingHow;
     bool m_placing = false;
+    bool m_ending = false; // button 21 is ending the program
     QImage m_background;
 };
 

@@ -70,14 +70,27 @@ HandOverRun onOwnHandOver(const QString &command, HandOverUse use,
             known = false; // a database without the mark (read-only): nothing can be told apart
         }
         if (!known || mark.generation == shared().handOverGeneration) {
+            const auto changes = [&c] { return c.scalar(QStringLiteral("SELECT total_changes()")).toLongLong(); };
+            const qint64 before = use == HandOverUse::Write ? changes() : 0;
             if (work)
                 work(c);
+            // A write that changed rows makes every other program's view of
+            // the content out of date (they hold the generation it had): their
+            // next command is refused as after a replacement, so none of them
+            // saves or prices what it does not show. This program's view
+            // stays current: it takes the new generation.
+            const bool changed = use == HandOverUse::Write && changes() != before;
+            const qint64 generation = changed && known ? fx::db::markHandOverWritten(c, command) : shared().handOverGeneration;
             tx.commit();
+            if (changed) {
+                shared().handOverGeneration = generation;
+                shared().handOverChanged = true;
+            }
             return HandOverRun::Done;
         }
-    } catch (const fx::db::BusyError &) {
+    } catch (const fx::db::BusyError &e) {
         // Rolled back: the programs that may keep the database locked are named.
-        throw fx::db::handOverBusyError(c, QStringLiteral("“%1”").arg(command));
+        throw fx::db::handOverBusyError(c, QStringLiteral("“%1”").arg(command), e);
     }
     return tellReplaced(command, mark) ? HandOverRun::ReloadWanted : HandOverRun::Refused;
 }

@@ -9,6 +9,12 @@
 // tables between the check and the write, and a read sees one content from
 // the check to its end. The check runs where the data is touched: after the
 // command's own questions and dialogs.
+//
+// A write that changes rows is an edit of the content every holder of that
+// generation shows: it raises the generation in the same transaction, the
+// writer takes the new one (and its content counts as changed since it was
+// loaded or saved), and every other program's next command finds its view
+// out of date, as after a replacement.
 #include "platform/db/db.h"
 
 #include <QString>

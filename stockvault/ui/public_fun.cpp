@@ -46,8 +46,13 @@ bool askYesNo(const QString &text)
 
 fx::db::Connection &conn()
 {
-    if (!shared().MyConn)
+    if (!shared().MyConn) {
+        // The start-up could not open it: the cause is said again, not
+        // "object variable not set".
+        if (!shared().connFailure.isEmpty())
+            throw fx::VbError(91, QStringLiteral("报价数据库没有打开:") + shared().connFailure);
         throw fx::VbError::standard(91);
+    }
     return *shared().MyConn;
 }
 
@@ -118,19 +123,21 @@ void ExportTable(const QVariantList &table)
 {
     const int rows = int(table.size()), cols = rows > 0 ? int(table[0].toList().size()) : 0;
     const QString folder = mainForm() ? mainForm()->programFolder() : QDir::currentPath();
-    QString path;
+    fx::excel::HandedOver handedOver;
     try {
         fx::excel::Application app;
         fx::excel::Workbook *book = app.workbooks()->add();
         fx::excel::Worksheet *sheet = book->activeSheet();
         if (cols > 0)
             sheet->range(sheet->cells(1, 1), sheet->cells(rows, cols)).setValue(table);
-        path = fx::excel::saveAndShowWorkbook(book, QDir(folder).filePath(QStringLiteral("temp")), folder);
+        handedOver = fx::excel::saveAndShowWorkbook(book, QDir(folder).filePath(QStringLiteral("temp")), folder);
     } catch (const fx::VbError &e) {
         warnMessage(QStringLiteral("数据导出至Excel失败:") + e.description());
         return;
     }
-    infoMessage(QStringLiteral("数据导出至Excel成功!\n文件:") + fx::shownPath(path));
+    infoMessage((QStringList{QStringLiteral("数据导出至Excel成功!\n文件:") + fx::shownPath(handedOver.path)}
+                 + handedOver.notes)
+                    .join(QLatin1Char('\n')));
 }
 
 void ColumnFilter::pick(const QString &field, const QString &entry)

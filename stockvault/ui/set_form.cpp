@@ -8,6 +8,7 @@
 #include "stockvault/ui/public_sub.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,6 +64,26 @@ void SetForm::browse(QLineEdit *box)
 
 void SetForm::save()
 {
+    // A folder that is not there is refused by name before anything is
+    // written: the program would not find its database at the next start.
+    const QString programFolder = QFileInfo(m_ini).absolutePath();
+    const QGroupBox *frames[] = {findChild<QGroupBox *>(QStringLiteral("Frame1")),
+                                 findChild<QGroupBox *>(QStringLiteral("Frame2"))};
+    const QLineEdit *boxes[] = {m_text1, m_text2};
+    for (int i = 0; i < 2; ++i) {
+        const QString value = boxes[i]->text().trimmed();
+        const QString caption = frames[i] ? frames[i]->title() : QString();
+        if (value.isEmpty()) {
+            warnMessage(QStringLiteral("“%1”没有填写,设置没有保存。").arg(caption));
+            return;
+        }
+        const QString folder = fx::settingFolder(programFolder, value);
+        if (!QFileInfo(folder).isDir()) {
+            warnMessage(QStringLiteral("“%1”的文件夹“%2”不存在,设置没有保存。请选择一个存在的文件夹。")
+                            .arg(caption, fx::shownPath(folder)));
+            return;
+        }
+    }
     // Each write replaces one line of the file atomically and keeps the rest.
     try {
         fx::WriteIni(m_ini, QStringLiteral("sysPath"), QStringLiteral("path1"), m_text1->text());

@@ -147,12 +147,18 @@ TEST_F(BarFrontEndTest, ARefusedSelectionLeavesTheSheetAsItWas)
     };
     const QString notTwo = "msgbox 系统提示 | 所选列不为两列,请重新选择后重试! -> OK";
     const QString notNumber = "msgbox 运行提示 | 您选择的区域里包含非数字符号或为空值 -> OK";
+    auto belowOne = [](const QString &what) {
+        return "msgbox 运行提示 | 您选择的区域里单元格" + what + ":长度和数量都必须大于0(至少为1) -> OK";
+    };
     const QList<Case> cases = {
         {"C2:E4", {{1500, 1, 0}, {1200, 2, 0}, {1200, 3, 0}}, notTwo},
         {"C2:C4", {{1500}, {1200}, {1200}}, notTwo},
-        {"C2:D4", {{1500, 1}, {1200, 0}, {1200, 3}}, notNumber},      // a quantity of 0
-        {"C2:D4", {{1500, 1}, {1200, 0.5}, {1200, 3}}, notNumber},    // a quantity of 0.5
-        {"C2:D4", {{1500, 1}, {0.5, 2}, {1200, 3}}, notNumber},       // a length of 0.5
+        // A number below 1 is named with its cell and the rule, not as a text.
+        {"C2:D4", {{1500, 1}, {1200, 0}, {1200, 3}}, belowOne("D3的数量是0")},
+        {"C2:D4", {{1500, 1}, {1200, 0.5}, {1200, 3}}, belowOne("D3的数量是0.5")},
+        {"C2:D4", {{1500, 1}, {0.5, 2}, {1200, 3}}, belowOne("C3的长度是0.5")},
+        {"C2:D4", {{1500, 1}, {-500, 2}, {1200, 3}}, belowOne("C3的长度是-500")},
+        {"C2:D4", {{0, 1}, {"abc", 2}, {1200, 3}}, belowOne("C2的长度是0")},  // the first failing cell
         {"C2:D4", {{1500, 1}, {"abc", 2}, {1200, 3}}, notNumber},     // a text
         {"C2:D4", {{1500, 1}, {QVariant(), 2}, {QVariant(), 3}}, notNumber}, // empty lengths
     };

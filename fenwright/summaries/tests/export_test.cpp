@@ -119,8 +119,8 @@ TEST_F(ExportTest, AFailureIsReportedOnceAndTheJobReturns)
     execute("newdb.mdb", "DROP TABLE BlTemp");
     execute("newdb.mdb", "CREATE TABLE BlTemp (ID INTEGER, 名称 TEXT, 面积 REAL CHECK (面积 < 0))");
     ExportQuotationData(2);
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith("msgbox 系统提示 | 当前错误:")) << messages()[0].toStdString();
+    // No box of its own: the run's closing message tells it, once.
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
     // What the interrupted list had found is kept in the export's text,
     // followed by the note that the tables were put back.
     const QStringList lines = state().errors.ysErr.split("\r\n");
@@ -129,6 +129,16 @@ TEST_F(ExportTest, AFailureIsReportedOnceAndTheJobReturns)
     EXPECT_TRUE(lines[1].startsWith("报价数据导出因错误中止(当前错误:")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(",报价数据表保持运行前的内容:本次标红的单元格没有导出。"));
     EXPECT_EQ(state().errors.rolledBack, QStringList{lines[1]});
+    EXPECT_EQ(state().errors.trappedErrors.size(), 1);
+
+    // A failure before any cell turned red does not speak of red cells.
+    state().errors = fenwright::JobErrorTexts{};
+    execute("newdb.mdb", "DROP TABLE LcTemp");
+    ExportQuotationData(2);
+    EXPECT_TRUE(messages().isEmpty());
+    ASSERT_EQ(state().errors.rolledBack.size(), 1);
+    EXPECT_TRUE(state().errors.rolledBack[0].endsWith("报价数据表保持运行前的内容,没有导出任何数据。"))
+        << state().errors.rolledBack[0].toStdString();
 }
 
 TEST_F(ExportTest, A964thPageOnASheetEndsTheExportAndLeavesTheTablesAsTheyWere)
@@ -151,7 +161,9 @@ TEST_F(ExportTest, A964thPageOnASheetEndsTheExportAndLeavesTheTablesAsTheyWere)
             writePage(s, 1 + p * kPageRows, page(QStringLiteral("C%1").arg(p + 1), 0));
         ExportQuotationData(2);
         if (c.overflow) {
-            EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前错误:溢出 -> OK"});
+            // Told in the run's closing message, not in a box of its own.
+            EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+            EXPECT_TRUE(state().errors.rolledBack.last().startsWith("报价数据导出因错误中止(当前错误:溢出)"));
             // One transaction: the rows written before the error are gone, the old ones back.
             EXPECT_EQ(table("LcTemp"), QStringList{"9|OLD|1"});
         } else {

@@ -102,6 +102,31 @@ TEST_F(SummaryTest, SwitchesReadAsTruthValues)
     }
 }
 
+// A setting that does not convert is named with its file, section, key and
+// value in the job's message, not as a bare type mismatch.
+TEST_F(SummaryTest, ASettingThatDoesNotConvertIsNamedInTheJobsMessage)
+{
+    profile("边框", "KC-01", "1500", 2, "90");
+    const struct {
+        const char *section;
+        const char *key;
+        const char *value;
+    } cases[] = {{"Option", "lcHz1", ""}, {"Option1", "lcYh1", "abc"}, {"Option1", "lccd", "abc"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        ui.ui.clearTranscript();
+        setSetting("Option", "lcHz1", "1");
+        setSetting("Option1", "lccd", "6000");
+        setSetting("Option1", "lcYh1", "1"); // the stock length is then taken as a number
+        setSetting(c.section, c.key, c.value);
+        Workbook *book = newBook();
+        BuildSummaries(book, true, false, false);
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("msgbox 系统提示 | 当前错误:设置文件“%1/sysInfo.ini”中 [%2] 的 %3 "
+                                                         "的值“%4”不能使用：类型不匹配 -> OK")
+                                              .arg(pt, c.section, c.key, c.value)});
+    }
+}
+
 TEST_F(SummaryTest, NullAnglesAndTheEmptyResultQuestion)
 {
     profile("边框", "KC-01", "1500", 2, "90");

@@ -1,13 +1,17 @@
 #include "common/vb.h"
+#include "common/wait_notice.h"
 #include "platform/db/db.h"
+#include "host/testing/shell_run.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlField>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace fx;
 using namespace fx::db;
@@ -359,4 +363,62 @@ TEST(Db, LongBinaryFieldRoundTripsThroughFiles)
     writeBytes(dir + "/empty.bmp", QByteArray());
     FileToBlob(bmp, dir + "/empty.bmp", 10);
     EXPECT_EQ(bmp.value().toByteArray(), bytes + bytes);
+}
+
+// A statement waiting for another program's lock shows the wait once it
+// lasts longer than a moment, naming the program that holds the lock; a
+// wait in vain says how long it really waited, and who kept the lock.
+TEST(Db, AWaitForAnotherProgramsLockIsShownWithItsHolderAndItsRealLength)
+{
+    const QString dir = freshFolder("wait");
+    Connection c = Connection::open(dir, "newdb.mdb", OpenMode::CreateIfMissing);
+    c.execute("CREATE TABLE t (x INTEGER)");
+    QList<std::pair<QString, bool>> notices;
+    setWaitNoticeHandler([&](const QString &text, bool first) { notices.append({text, first}); });
+
+    struct Case {
+        const char *road;
+        double held;    // seconds the other program keeps its lock
+        int limitMs;    // how long the statement may wait
+        int waited;     // seconds the message gives; 0: the statement runs
+        const char *begin;
+    };
+    const Case cases[] = {
+        {"the other program lets go after 1.8 s", 1.8, kBusyTimeoutMs, 0, "BEGIN EXCLUSIVE"},
+        {"a wait in vain for a writer", 3, 2000, 2, "BEGIN IMMEDIATE"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.road);
+        notices.clear();
+        c.scalar("SELECT 1"); // a statement that runs at once: the next wait is counted afresh
+        std::unique_ptr<QProcess> other =
+            fx::shelltest::startLockHolder(c.path(), k.held, QString::fromLatin1(k.begin), QStringLiteral("t"));
+        const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
+        c.setWaitLimit(k.limitMs);
+        QString error;
+        int waitedSeconds = -1;
+        try {
+            c.execute("INSERT INTO t VALUES (1)");
+        } catch (const BusyError &e) {
+            error = e.description();
+            waitedSeconds = e.waitedSeconds;
+        }
+        other->waitForFinished(10000);
+        ASSERT_FALSE(notices.isEmpty());
+        EXPECT_TRUE(notices.first().second);
+        EXPECT_TRUE(notices.first().first.contains(QStringLiteral("数据库“%1”正被%2使用,正在等待它放开(已等待1秒")
+                                                       .arg(QDir::toNativeSeparators(c.path()), holder)))
+            << notices.first().first.toStdString();
+        EXPECT_EQ(notices.last().first, QString()); // the notice is closed
+        if (k.waited) {
+            EXPECT_EQ(waitedSeconds, k.waited);
+            EXPECT_EQ(error, QStringLiteral("写入数据库“%1”失败：它正被%2使用，等待 %3 秒后仍未释放。")
+                                 .arg(QDir::toNativeSeparators(c.path()), holder)
+                                 .arg(k.waited));
+        } else {
+            EXPECT_EQ(error, QString());
+        }
+    }
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM t").toInt(), 1);
+    setWaitNoticeHandler(nullptr);
 }

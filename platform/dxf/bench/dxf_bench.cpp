@@ -148,7 +148,7 @@ void measureDrawing(benchmark::State &state, const QByteArray &bytes)
                 std::vector<Region> rs;
                 for (const SectionChoice &c : choices.sections)
                     rs.push_back(c.region);
-                benchmark::DoNotOptimize(overlappingSections(rs).size());
+                benchmark::DoNotOptimize(overlappingSections(rs).pairs.size());
                 benchmark::DoNotOptimize(sectionsInOpenChains(rs, o.open).size());
             }
         } catch (const DxfError &) {
@@ -266,7 +266,7 @@ static void BM_OverlapsOfPanes(benchmark::State &state)
 {
     const std::vector<Region> sections = regions(parse(panes(int(state.range(0)))));
     for (auto _ : state)
-        benchmark::DoNotOptimize(overlappingSections(sections).size());
+        benchmark::DoNotOptimize(overlappingSections(sections).pairs.size());
 }
 BENCHMARK(BM_OverlapsOfPanes)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 

@@ -47,7 +47,7 @@ QString writeDrawings(const QString &name, const QString &body)
 {
     const QString dir = scratch(name);
     QDir().mkpath(dir);
-    const QString code = QStringLiteral("import sys, ezdxf\nfolder = sys.argv[1]\n"
+    const QString code = QStringLiteral("import sys, math, ezdxf\nfolder = sys.argv[1]\n"
                                         "def rect(msp, x0, y0, x1, y1):\n"
                                         "    msp.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)\n") +
         body;
@@ -449,7 +449,7 @@ for inside in ("bar", "liner", "port"):
         std::vector<Region> all;
         for (const SectionChoice &s : got.sections)
             all.push_back(s.region);
-        EXPECT_TRUE(overlappingSections(all).empty());
+        EXPECT_TRUE(overlappingSections(all).pairs.empty());
     }
     // The islands' own figures.
     const Drawing d0 = readFile(dir + QStringLiteral("/bar0.dxf")), d1 = readFile(dir + QStringLiteral("/liner0.dxf")),
@@ -597,7 +597,7 @@ for name, border, block, profile, explode in (
         std::vector<Region> all;
         for (const SectionChoice &s : got.sections)
             all.push_back(s.region);
-        EXPECT_TRUE(overlappingSections(all).empty());
+        EXPECT_TRUE(overlappingSections(all).pairs.empty());
     }
     // The tube's chamber is offered too, as read with the border as a
     // profile's wall: the reading says so.
@@ -642,7 +642,40 @@ TEST(DxfSection, OverlappingOutlinesAreNamed)
     EXPECT_EQ(rs[8].bounds(), QRectF(400, 0, 20, 10));
     EXPECT_EQ(rs[13].holes.size(), 1u);
     const std::vector<std::pair<int, int>> expected = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {13, 13}};
-    EXPECT_EQ(overlappingSections(rs), expected);
+    const Overlaps got = overlappingSections(rs);
+    EXPECT_EQ(got.pairs, expected);
+    EXPECT_TRUE(got.complete);
+}
+
+// Strips 1 wide, n across crossing n up, every one across crossing every
+// one up: n² overlaps. 2,000 strips are counted whole (a million pairs);
+// 2,200 need more comparisons than the check may make, so it says it
+// stopped short, and what it found is fewer than the 1,210,000 there are,
+// each a strip across and one up.
+TEST(DxfSection, OverlapsBeyondTheBudgetAreSaidToBeALowerBound)
+{
+    for (const int n : {1000, 1100}) {
+        std::vector<Loop> loops;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * i + 0.5, b = 2 * i + 1.5, len = 2 * n;
+            loops.push_back(Loop{{{0, a, 0}, {len, a, 0}, {len, b, 0}, {0, b, 0}}});
+            loops.push_back(Loop{{{a, 0, 0}, {b, 0, 0}, {b, len, 0}, {a, len, 0}}});
+        }
+        const std::vector<Region> rs = regions(loops);
+        ASSERT_EQ(rs.size(), size_t(2 * n));
+        const Overlaps got = overlappingSections(rs);
+        auto across = [&](int k) { return rs[size_t(k)].bounds().left() == 0; };
+        for (const auto &[i, j] : got.pairs)
+            ASSERT_NE(across(i), across(j)) << i << " " << j;
+        if (n == 1000) {
+            EXPECT_TRUE(got.complete);
+            EXPECT_EQ(got.pairs.size(), 1'000'000u);
+        } else {
+            EXPECT_FALSE(got.complete);
+            EXPECT_GT(got.pairs.size(), 0u);
+            EXPECT_LT(got.pairs.size(), 1'210'000u);
+        }
+    }
 }
 
 // Lines drawn twice (once each way) and an outline drawn twice: each
@@ -905,7 +938,8 @@ doc.saveas(path)
 // on the tube; one that does not leaves an open chain that nearly closes,
 // with its opening, and the chamber alone lies inside it (in the border the
 // chamber is a hole of the border's section: the chain that nearly closes
-// is all there is to tell). Also: two corners missed, a side missing (a U,
+// is all there is to tell, and it lies in the material of the border's
+// section, which says so). Also: two corners missed, a side missing (a U,
 // no outline at all), a bar in the chamber; three ends at a point (lines
 // drawn from the tube's corners, a border of lines broken at its title block).
 TEST(DxfSection, OpenLinesAreToldWithTheSectionsInsideThem)
@@ -959,13 +993,15 @@ doc.saveas("%s/broken_border.dxf" % folder)
         double opening;        // the widest opening of the chain that nearly closes, else kNone
         QPointF at;            // where it is
         std::vector<double> inside; // areas of the sections inside it
+        std::vector<double> holding = {}; // areas of the sections whose material holds it
     } cases[] = {
         {"gap0.05_0", 0.05, 0, kNone, {}, {}},
         {"gap0.2_0", kNone, 1, 0.2, {100.1, 140}, {2016}},
         {"gap1_0", kNone, 1, 1, {100.5, 140}, {2016}},
         {"gap0.05_1", 0.05, 2, kNone, {}, {}},
         {"gap0.2_1", 0.2, 2, kNone, {}, {}},
-        {"gap1_1", kNone, 3, 1, {100.5, 140}, {}},
+        // The sheet less the title block and the chamber: 124740 − 10080 − 2016.
+        {"gap1_1", kNone, 3, 1, {100.5, 140}, {}, {112644}},
         // Two chains (the left line alone, the rest), missing two corners.
         {"two", kNone, 2, 0.3, {100, 100.15}, {2016}},
         // The chamber with the bar as its hole (as drawn, with no wall around).
@@ -1009,6 +1045,15 @@ doc.saveas("%s/broken_border.dxf" % folder)
             }
         std::sort(inside.rbegin(), inside.rend());
         EXPECT_EQ(inside, c.inside);
+        std::vector<double> holding;
+        const std::vector<int> holds = sectionsHoldingOpenChains(rs, o.open);
+        ASSERT_EQ(holds.size(), rs.size());
+        for (size_t i = 0; i < rs.size(); ++i)
+            if (holds[i] >= 0) {
+                holding.push_back(std::round(rs[i].area()));
+                EXPECT_NEAR(o.open[size_t(holds[i])].widestGap().width, c.opening, 1e-9);
+            }
+        EXPECT_EQ(holding, c.holding);
     }
     // A tube with a side missing is no outline that nearly closes, but its
     // chamber lies inside it all the same.
@@ -1038,6 +1083,47 @@ doc.saveas("%s/broken_border.dxf" % folder)
     EXPECT_TRUE(std::any_of(broken.sections.begin(), broken.sections.end(), [](const SectionChoice &c) {
         return c.region.bounds() == QRectF(100, 150, 60, 40) && c.region.holes.size() == 1 && std::abs(c.region.area() - 384) < 1e-6;
     }));
+}
+
+// A line left open that crosses a section's material or lies in it is told
+// on that section, as it may be a profile drawn open; lines that touch or
+// only run beside the material, lie in its holes or enclose no area (a
+// centre line) are not. A plate 100 × 20 (a tube 100 × 20 × 2 where it
+// has a hole) and one open polyline or arc.
+TEST(DxfSection, OpenLinesInASectionsMaterialAreTold)
+{
+    auto polyline = [](std::vector<Vertex> v, bool closed = false) {
+        Entity e;
+        e.kind = EntityKind::Polyline;
+        e.vertices = std::move(v);
+        e.closed = closed;
+        return e;
+    };
+    const Entity plate = polyline({{0, 0, 0}, {100, 0, 0}, {100, 20, 0}, {0, 20, 0}}, true);
+    const Entity chamber = polyline({{2, 2, 0}, {98, 2, 0}, {98, 18, 0}, {2, 18, 0}}, true);
+    const struct {
+        const char *what;
+        std::vector<Entity> entities;
+        bool held;
+    } cases[] = {
+        {"a U across the top edge, its ends in the plate", {plate, polyline({{40, 10, 0}, {40, 50, 0}, {60, 50, 0}, {60, 10, 0}})}, true},
+        {"a U wholly in the plate", {plate, polyline({{40, 5, 0}, {40, 15, 0}, {60, 15, 0}, {60, 5, 0}})}, true},
+        {"a half circle in the plate", {plate, polyline({{40, 5, 1}, {60, 5, 0}})}, true},
+        {"a U across the tube's wall into its chamber", {plate, chamber, polyline({{40, 10, 0}, {40, 30, 0}, {60, 30, 0}, {60, 10, 0}})}, true},
+        {"a U standing on the top edge", {plate, polyline({{40, 20, 0}, {40, 50, 0}, {60, 50, 0}, {60, 20, 0}})}, false},
+        {"a U along the plate's edges, outside", {plate, polyline({{0, 30, 0}, {0, 0, 0}, {100, 0, 0}, {100, 30, 0}})}, false},
+        {"a U in the tube's chamber", {plate, chamber, polyline({{40, 5, 0}, {40, 15, 0}, {60, 15, 0}, {60, 5, 0}})}, false},
+        {"a centre line across", {plate, polyline({{50, -10, 0}, {50, 30, 0}})}, false},
+    };
+    for (const auto &c : cases) {
+        Drawing d;
+        d.entities = c.entities;
+        const Outlines o = outlines(d);
+        const std::vector<Region> rs = regions(o.loops);
+        ASSERT_EQ(rs.size(), 1u) << c.what;
+        ASSERT_EQ(o.open.size(), 1u) << c.what;
+        EXPECT_EQ(sectionsHoldingOpenChains(rs, o.open), std::vector<int>{c.held ? 0 : -1}) << c.what;
+    }
 }
 
 // Gaps are bridged where an outline's two ends face each other alone: a
@@ -1169,6 +1255,58 @@ doc.saveas(path)
     EXPECT_FALSE(rs[2].contains(430, 30)); // the ring's hole
 }
 
+// Ten thousand unit squares side by side (one left out: a hole) join into
+// one section, each set of outlines tried once: with a rectangle over the
+// corner square sharing an edge with its neighbour above, the set does not
+// join cleanly and every outline stays a section of its own (trying the set
+// again for each of them took minutes). The joining reports its progress
+// all along and a report that throws ends it. Two outlines of 8,000
+// corners each side by side would take more comparisons than the reader
+// allows: refused with a message.
+TEST(DxfSection, ManyOutlinesSideBySideJoinOnceWithinTheBudget)
+{
+    auto square = [](double x0, double y0, double x1, double y1) {
+        return Loop{{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}};
+    };
+    std::vector<Loop> grid;
+    for (int i = 0; i < 100 * 100; ++i)
+        if (i != 50 * 100 + 50)
+            grid.push_back(square(i % 100, i / 100, i % 100 + 1, i / 100 + 1));
+    std::vector<double> reports;
+    const std::vector<Region> joined = regions(grid, -1, [&](double done) { reports.push_back(done); });
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].bounds(), QRectF(0, 0, 100, 100));
+    ASSERT_EQ(joined[0].holes.size(), 1u);
+    EXPECT_EQ(joined[0].holes[0].bounds(), QRectF(50, 50, 1, 1));
+    EXPECT_NEAR(joined[0].area(), 9999, 1e-9);
+    // Nesting and grouping report a few times; the joining of the 40,000
+    // edges every thousand or so.
+    EXPECT_GE(reports.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    struct Stop {};
+    size_t calls = 0;
+    EXPECT_THROW(regions(grid, -1, [&](double) { if (++calls == 50) throw Stop{}; }), Stop);
+
+    std::vector<Loop> over = grid;
+    over.push_back(square(-1, 0, 0.5, 1));
+    EXPECT_EQ(regions(over).size(), grid.size() + 1);
+
+    // Both counter-clockwise, sharing the edge from (0, 0) to (100, 0).
+    Loop below{{{0, 0, 0}}}, above{{{100, 0, 0}}};
+    for (int k = 0; k <= 8000; ++k) {
+        below.vertices.push_back({k / 80.0, -1.0 - (k % 2), 0});
+        above.vertices.push_back({100.0 - k / 80.0, 1.0 + (k % 2), 0});
+    }
+    below.vertices.push_back({100, 0, 0});
+    above.vertices.push_back({0, 0, 0});
+    try {
+        regions({below, above});
+        ADD_FAILURE() << "two outlines of 8,000 corners side by side were joined";
+    } catch (const DxfError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("图形中并排相接的轮廓太多"))) << e.what();
+    }
+}
+
 // $INSUNITS: the unit's size and name, and a drawing taken into millimetres.
 TEST(DxfReader, UnitsOfTheHeader)
 {
@@ -1215,4 +1353,199 @@ TEST(DxfSection, CoordinatesFarBeyondTheDrawingsSize)
         EXPECT_TRUE(closedLoops(d).empty()) << bytes.toStdString();
         EXPECT_TRUE(regions(d).empty());
     }
+}
+
+// Block references written by ezdxf, read as the entities they place: the
+// 60 × 40 × 2 tube (block base point at its centre) placed as it is, scaled,
+// turned, inside another block and arrayed; a quarter disc (an arc, or a
+// polyline's bulge) mirrored, so its arc must turn the other way; a circle
+// scaled unequally (an ellipse). Expected figures by hand.
+TEST(DxfReader, BlockReferencesPlaceTheirEntities)
+{
+    const QString dir = writeDrawings(QStringLiteral("blocks"), QStringLiteral(R"PY(
+def new():
+    doc = ezdxf.new("R2000")
+    doc.layers.add("型材")
+    tube = doc.blocks.new("TUBE", base_point=(30, 20))
+    rect(tube, 0, 0, 60, 40); rect(tube, 2, 2, 58, 38)
+    tube.add_text("60x40", dxfattribs={"height": 2}).set_placement((2, 42))
+    quarter = doc.blocks.new("QUARTER")
+    quarter.add_arc((0, 0), 10, 0, 90); quarter.add_line((0, 10), (0, 0)); quarter.add_line((0, 0), (10, 0))
+    quarterp = doc.blocks.new("QUARTERP")
+    quarterp.add_lwpolyline([(0, 0, 0, 0, 0), (10, 0, 0, 0, math.tan(math.pi / 8)), (0, 10, 0, 0, 0)], format="xyseb", close=True)
+    nest = doc.blocks.new("NEST")
+    nest.add_blockref("TUBE", (100, 0), dxfattribs={"rotation": 90})
+    circ = doc.blocks.new("CIRC")
+    circ.add_circle((0, 0), 10)
+    return doc
+cases = {
+    "plain": ("TUBE", (200, 100), {"layer": "型材"}),
+    "scaled": ("tube", (0, 0), {"xscale": 2, "yscale": 2}),
+    "rotated": ("TUBE", (50, 50), {"rotation": 90}),
+    "nested": ("NEST", (10, 10), {"xscale": 0.5, "yscale": 0.5}),
+    "array": ("TUBE", (0, 0), {"rotation": 90, "xscale": 0.5, "yscale": 0.5, "column_count": 3, "row_count": 2,
+                               "column_spacing": 100, "row_spacing": 80}),
+    "quarter": ("QUARTER", (300, 0), {}),
+    "mirrored": ("QUARTER", (400, 0), {"xscale": -1}),
+    "mirrored_turned": ("QUARTER", (500, 0), {"xscale": -1, "rotation": 90}),
+    "mirrored_bulge": ("QUARTERP", (600, 0), {"xscale": -1}),
+    "unequal": ("CIRC", (0, 0), {"xscale": 2, "yscale": 1}),
+}
+for name, (block, at, attribs) in cases.items():
+    doc = new()
+    doc.modelspace().add_blockref(block, at, dxfattribs=attribs)
+    doc.saveas("%s/%s.dxf" % (folder, name))
+)PY"));
+    auto read = [&](const char *name) { return readFile(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".dxf")); };
+    // The tube centred at (x, y), w wide and h high, its wall t thick.
+    auto tube = [](double x, double y, double w, double h, double t) {
+        return hollow({{1, x - w / 2, y - h / 2, x + w / 2, y + h / 2}, {-1, x - w / 2 + t, y - h / 2 + t, x + w / 2 - t, y + h / 2 - t}});
+    };
+    struct Case {
+        const char *file;
+        Expected e;
+    } tubes[] = {
+        {"plain", tube(200, 100, 60, 40, 2)},  // A 384, Ix 102272, Iy 193152
+        {"scaled", tube(0, 0, 120, 80, 4)},     // the block's name in other letters
+        {"rotated", tube(50, 50, 40, 60, 2)},   // Ix and Iy change places
+        {"nested", tube(60, 10, 20, 30, 1)},    // turned in its block at (100, 0), the block halved at (10, 10)
+    };
+    for (const Case &c : tubes) {
+        const std::vector<Region> rs = regions(read(c.file));
+        ASSERT_EQ(rs.size(), 1u) << c.file;
+        EXPECT_EQ(rs[0].holes.size(), 1u) << c.file;
+        expectProperties(massProperties(rs[0]), c.e, c.file);
+    }
+    EXPECT_NEAR(massProperties(regions(read("plain"))[0]).ixx, 102272, 1e-6);
+    // The block's texts and layers: entities on layer 0 take the reference's.
+    const Drawing plain = read("plain");
+    ASSERT_EQ(plain.entities.size(), 3u);
+    EXPECT_EQ(plain.entities[0].layer, QStringLiteral("型材"));
+    const Drawing turned = read("rotated");
+    const Entity &label = turned.entities[2];
+    ASSERT_EQ(label.kind, EntityKind::Text);
+    // (2, 42) from the base point (30, 20) is (−28, 22); turned by 90° (−22, −28).
+    EXPECT_NEAR(label.cx, 28, 1e-9);
+    EXPECT_NEAR(label.cy, 22, 1e-9);
+    EXPECT_NEAR(label.rotation, 90, 1e-9);
+    EXPECT_DOUBLE_EQ(read("scaled").entities[2].height, 4);
+    EXPECT_TRUE(plain.passedOver.empty());
+
+    // Three columns 100 apart and two rows 80 apart (the spacing is not
+    // scaled), turned by 90° with the tubes at half size: cell (c, r) lies at
+    // (−80 r, 100 c).
+    const std::vector<Region> array = regions(read("array"));
+    ASSERT_EQ(array.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        const int row = 1 - i / 3, column = i % 3;
+        expectProperties(massProperties(array[size_t(i)]), tube(-80.0 * row, 100.0 * column, 20, 30, 1), "array cell");
+    }
+
+    // Quarter discs of radius 10 (0° to 90°): the centroid lies 4r/3π from
+    // each straight side; mirrored in x the quarter lies from 90° to 180°.
+    const double off = 40 / (3 * kPi);
+    struct Quarter {
+        const char *file;
+        double cx, cy;
+    } quarters[] = {
+        {"quarter", 300 + off, off},
+        {"mirrored", 400 - off, off},
+        {"mirrored_turned", 500 - off, -off}, // mirrored, then turned by 90°
+        {"mirrored_bulge", 600 - off, off},
+    };
+    for (const Quarter &h : quarters) {
+        const std::vector<Region> rs = regions(read(h.file));
+        ASSERT_EQ(rs.size(), 1u) << h.file;
+        const MassProperties m = massProperties(rs[0]);
+        expectNear(m.area, 25 * kPi, "area", h.file);
+        expectNear(m.cx, h.cx, "cx", h.file);
+        expectNear(m.cy, h.cy, "cy", h.file);
+    }
+
+    // A circle scaled 2 : 1 is an ellipse, drawn in 1° pieces: its area
+    // within 1e-4 of π·20·10.
+    const std::vector<Region> ellipse = regions(read("unequal"));
+    ASSERT_EQ(ellipse.size(), 1u);
+    EXPECT_NEAR(ellipse[0].area(), kPi * 200, kPi * 200 * 1e-4);
+    EXPECT_NEAR(ellipse[0].bounds().width(), 40, 1e-9);
+    EXPECT_NEAR(ellipse[0].bounds().height(), 20, 1e-9);
+}
+
+// Blocks that would place more than the reader takes are refused before
+// anything is placed (a small file of nested arrays), as are blocks that
+// insert themselves or nest too deep; entities passed over that may bound an
+// outline are counted by kind, every placement counted.
+TEST(DxfReader, BlockLimitsAndEntitiesPassedOver)
+{
+    auto refusal = [](const QByteArray &bytes) {
+        try {
+            parse(bytes);
+        } catch (const DxfError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    // A line in A, A in B 100 × 100 times, B in C 100 × 100 times: 10⁸ lines
+    // from a file of a few hundred bytes (the references placed count as
+    // entities too: 1 + 10⁴ × (1 + 10⁴ × 2)).
+    const QByteArray nested = "0\nSECTION\n2\nBLOCKS\n"
+                              "0\nBLOCK\n2\nA\n70\n0\n10\n0\n20\n0\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDBLK\n"
+                              "0\nBLOCK\n2\nB\n70\n0\n10\n0\n20\n0\n0\nINSERT\n2\nA\n10\n0\n20\n0\n70\n100\n71\n100\n44\n2\n45\n2\n0\nENDBLK\n"
+                              "0\nBLOCK\n2\nC\n70\n0\n10\n0\n20\n0\n0\nINSERT\n2\nB\n10\n0\n20\n0\n70\n100\n71\n100\n44\n300\n45\n300\n0\nENDBLK\n"
+                              "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nC\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+    EXPECT_TRUE(refusal(nested).startsWith(QStringLiteral("图形中的块参照共放置 200010001 个图元,多于可以读入的 100000 个")))
+        << refusal(nested).toStdString();
+    // An empty block arrayed 10⁹ × 10⁹ times places nothing, yet is refused.
+    EXPECT_FALSE(refusal("0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nE\n70\n0\n0\nENDBLK\n0\nENDSEC\n"
+                         "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nE\n70\n1000000000\n71\n1000000000\n0\nENDSEC\n")
+                     .isEmpty());
+    // A polyline of 20,000 vertices placed 60 times.
+    QByteArray many = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nP\n70\n0\n10\n0\n20\n0\n0\nLWPOLYLINE\n70\n0\n";
+    for (int i = 0; i < 20000; ++i)
+        many += "10\n" + QByteArray::number(i) + "\n20\n0\n";
+    many += "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nP\n70\n60\n44\n1\n0\nENDSEC\n";
+    EXPECT_TRUE(refusal(many).startsWith(QStringLiteral("图形中的块参照共放置 1200000 个多段线顶点,多于可以读入的 1000000 个")))
+        << refusal(many).toStdString();
+    // A block inserting itself, directly or through another.
+    for (const QByteArray &blocks : {QByteArray("0\nBLOCK\n2\nS\n70\n0\n0\nINSERT\n2\nS\n0\nENDBLK\n"),
+                                     QByteArray("0\nBLOCK\n2\nS\n70\n0\n0\nINSERT\n2\nT\n0\nENDBLK\n"
+                                                "0\nBLOCK\n2\nT\n70\n0\n0\nLINE\n11\n1\n0\nINSERT\n2\ns\n0\nENDBLK\n")})
+        EXPECT_TRUE(refusal("0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nS\n0\nENDSEC\n")
+                        .contains(QStringLiteral("插入了它自身")))
+            << blocks.toStdString();
+    // Scales multiplied through nested blocks beyond the range of numbers.
+    EXPECT_TRUE(refusal("0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nL\n0\nLINE\n11\n1\n0\nENDBLK\n"
+                        "0\nBLOCK\n2\nM\n0\nINSERT\n2\nL\n41\n1e200\n42\n1e200\n0\nENDBLK\n0\nENDSEC\n"
+                        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nM\n41\n1e200\n42\n1e200\n0\nENDSEC\n")
+                    .contains(QStringLiteral("超出数值范围")));
+    // Blocks nested 100 deep are read, 101 deep refused.
+    auto chain = [](int depth) {
+        QByteArray b = "0\nSECTION\n2\nBLOCKS\n";
+        for (int i = 1; i < depth; ++i)
+            b += "0\nBLOCK\n2\nB" + QByteArray::number(i) + "\n0\nINSERT\n2\nB" + QByteArray::number(i + 1) + "\n10\n1\n0\nENDBLK\n";
+        b += "0\nBLOCK\n2\nB" + QByteArray::number(depth) + "\n0\nLINE\n11\n1\n0\nENDBLK\n0\nENDSEC\n";
+        return b + "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB1\n0\nENDSEC\n";
+    };
+    const Drawing deep = parse(chain(kMaxBlockDepth));
+    ASSERT_EQ(deep.entities.size(), 1u);
+    EXPECT_DOUBLE_EQ(deep.entities[0].vertices[0].x, kMaxBlockDepth - 1); // each level moved 1 along x
+    EXPECT_TRUE(refusal(chain(kMaxBlockDepth + 1)).contains(QStringLiteral("块嵌套超过 100 层")));
+
+    // Passed over: a hatch and a spline in a block placed 2 × 2 times, an
+    // ellipse drawn, an external reference arrayed 3 times, a block never
+    // defined; a point and a dimension are no outline and are not counted.
+    const Drawing skipped = parse("0\nSECTION\n2\nBLOCKS\n"
+                                  "0\nBLOCK\n2\nH\n70\n0\n0\nHATCH\n8\n0\n0\nSPLINE\n8\n0\n0\nLINE\n11\n1\n0\nENDBLK\n"
+                                  "0\nBLOCK\n2\nX\n70\n4\n1\nother.dwg\n0\nENDBLK\n0\nENDSEC\n"
+                                  "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nH\n70\n2\n71\n2\n44\n5\n45\n5\n"
+                                  "0\nELLIPSE\n0\nPOINT\n0\nDIMENSION\n0\nINSERT\n2\nX\n70\n3\n0\nINSERT\n2\nNOPE\n0\nENDSEC\n");
+    std::vector<std::pair<QString, size_t>> counts;
+    for (const PassedOver &p : skipped.passedOver)
+        counts.emplace_back(p.kind, p.count);
+    EXPECT_EQ(counts, (std::vector<std::pair<QString, size_t>>{{QStringLiteral("填充图案(HATCH)"), 4},
+                                                                {QStringLiteral("样条曲线(SPLINE)"), 4},
+                                                                {QStringLiteral("椭圆(ELLIPSE)"), 1},
+                                                                {QStringLiteral("外部参照(INSERT)"), 3},
+                                                                {QStringLiteral("未定义的块参照(INSERT)"), 1}}));
+    EXPECT_EQ(skipped.entities.size(), 4u); // the block's line, 2 × 2 times
 }

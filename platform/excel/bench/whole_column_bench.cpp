@@ -4,8 +4,11 @@
 //   BM_WholeColumnEdit/200          a 200-row list read by =SUMPRODUCT((A:A>3)*B:B)
 //   BM_WholeColumnJobBook/0         a 200,000-cell book with ten such formulas
 //   BM_WholeColumnJobBook/1         the same with the other whole-column formulas of a job sheet
+//   BM_WholeColumnLastRow/0         a 200-row list read by the job sheet's whole-column
+//                                   formulas, and a value in row 65,536
+//   BM_WholeColumnLastRow/1         the same value in the sheet's last row, 1,048,576
 //   BM_ArrayOverThreeMillionCells   =SUMPRODUCT((A1:C1000000>0)*1) beside a list, and
-//                                   over a sheet that uses every one of those rows
+//                                   with a cell in the last of those rows
 #include "platform/excel/excel.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -71,26 +74,40 @@ void BM_WholeColumnEdit(benchmark::State &state)
 }
 BENCHMARK(BM_WholeColumnEdit)->Arg(200)->Unit(benchmark::kMillisecond);
 
-void BM_WholeColumnJobBook(benchmark::State &state)
+// A book of a list of `rows` rows and the whole-column formulas (the
+// others with `others`), with a value in column Z of row `farRow` (none
+// when 0): each iteration a figure typed into the list at `edited`, then
+// every formula calculated again.
+void timeEdits(benchmark::State &state, int rows, bool others, int farRow, const char *edited)
 {
     fx::ScopedScriptedUi scripted;
     Application app;
     Workbook *book = app.workbooks()->add();
     Worksheet *ws = book->sheet(1);
-    fillList(ws, 20000);
-    addFormulas(ws, state.range(0) != 0);
+    fillList(ws, rows);
+    addFormulas(ws, others);
+    if (farRow)
+        ws->cells(farRow, 26).setValue(1);
     book->calculate();
     int k = 0;
     for (auto _ : state) {
-        ws->range("B500").setValue(700 + (++k % 50));
+        ws->range(QString::fromLatin1(edited)).setValue(700 + (++k % 50));
         book->calculate();
     }
 }
+
+void BM_WholeColumnJobBook(benchmark::State &state) { timeEdits(state, 20000, state.range(0) != 0, 0, "B500"); }
 BENCHMARK(BM_WholeColumnJobBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A 200-row list read by the 26 whole-column formulas of a job sheet, and one
+// value far below it, in column Z: in row 65,536 (arg 0) or in the sheet's
+// last row (arg 1). The cost of an edit follows the cells, not the rows
+// between them.
+void BM_WholeColumnLastRow(benchmark::State &state) { timeEdits(state, 200, true, state.range(0) ? kMaxRows : 65536, "B5"); }
+BENCHMARK(BM_WholeColumnLastRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // An array over three million cells: beside a 200-row list (the rows past
-// it are empty) and on a sheet that has a cell in its last row (arg 1), where
-// the array is too large to hold and its formula gives #NUM!.
+// it are empty) and on a sheet that has a cell in the last of those rows (arg 1).
 void BM_ArrayOverThreeMillionCells(benchmark::State &state)
 {
     fx::ScopedScriptedUi scripted;

@@ -21,22 +21,7 @@ namespace {
 // with openpyxl and saves it as LibreOffice computes it, at `path`.
 void writeComputedBook(const QString &path, const QString &fill)
 {
-    const auto run = fx::shelltest::runPython(QStringLiteral(R"py(
-import sys, os, shutil, subprocess, tempfile
-from openpyxl import Workbook
-wb = Workbook()
-ws = wb.active
-ws.title = "S"
-exec(sys.argv[2])
-with tempfile.TemporaryDirectory() as tmp:
-    src = os.path.join(tmp, "book.xlsx")
-    wb.save(src)
-    out = os.path.join(tmp, "out")
-    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless", "--calc",
-                    "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, src], check=True, capture_output=True)
-    shutil.copy(os.path.join(out, "book.xlsx"), sys.argv[1])
-)py"),
-                                              {path, fill}, 180000);
+    const auto run = fx::shelltest::writeComputedBook(path, fill);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
 }
 
@@ -197,6 +182,16 @@ TEST_F(FormulaInputs, AFormulaTheEngineCannotEvaluateSaysSoOnceAnEditReachesWhat
         {"C3 typed", [](Worksheet *s) { s->range("C3").setValue(7); }, false, true, false, 0, 0},
         {"row 6 deleted", [](Worksheet *s) { s->range("6:6").deleteCells(); }, true, true, false, -1, 0},
         {"rows inserted above", [](Worksheet *s) { s->range("1:2").insert(); }, false, false, false, 0, 2},
+        // Moves that leave the references behind: the cells read moved.
+        {"B2:B6 sorted", [](Worksheet *s) { s->range("B2:B6").sort(s->range("B2"), xlDescending); }, true, false, true, 0, 0},
+        {"B2:C2 sorted left to right",
+         [](Worksheet *s) {
+             s->range("B2:C2").sort(s->range("B2"), xlAscending, Range(), xlAscending, Range(), xlAscending, xlNo, 1, false,
+                                    xlLeftToRight);
+         },
+         true, true, false, 0, 0},
+        {"C3 deleted, the cells below shifted up", [](Worksheet *s) { s->range("C3").deleteCells(xlShiftUp); }, false, true,
+         false, 0, 0},
     };
     for (const Case &c : cases) {
         Workbook *book = app.workbooks()->open(computed);
@@ -265,6 +260,34 @@ print("fullCalcOnLoad" in zipfile.ZipFile(sys.argv[1]).read("xl/workbook.xml").d
     EXPECT_EQ(xml.out.trimmed(), "False");
 }
 
+// Cells shifted left along a row, under a reference lying across the row
+// (it stays where it was, so what it reads moved) and one inside it (it
+// follows the cell it reads).
+TEST_F(FormulaInputs, CellsShiftedAlongARowReachTheFormulasReadingAcrossIt)
+{
+    const QString computed = tmp.filePath("shifted.xlsx");
+    writeComputedBook(computed, QStringLiteral(R"py(
+for c, width in enumerate([1502, 2101, 777], 1):
+    ws.cell(1, c, width)
+ws["A3"] = "=MROUND(SUM(B1:B2),5)"
+ws["A4"] = "=MROUND(B1,5)"
+ws["A5"] = "=MROUND(E2,5)"
+ws["E2"] = 42
+)py"));
+    const QStringList cells = {"A3", "A4", "A5"};
+    ASSERT_EQ(libreOfficeValues(computed, cells, "asis"), QStringList({"2100", "2100", "40"}));
+    Workbook *book = app.workbooks()->open(computed);
+    Worksheet *s = book->sheet(QStringLiteral("S"));
+    s->range("A1").deleteCells(xlShiftToLeft);
+    // B1 holds 777 now: A3 reads it; A4 reads A1 (its B1 followed the cell),
+    // which moved too; E2 did not move.
+    EXPECT_EQ(valuesOf(s, cells).join(' '), "#NAME? #NAME? 40");
+    const QString saved = tmp.filePath("shifted-saved.xlsx");
+    book->saveAs(saved);
+    // By hand: MROUND(777,5), MROUND(2101,5).
+    EXPECT_EQ(libreOfficeValues(saved, cells, "asis"), QStringList({"775", "2100", "40"}));
+}
+
 // A formula the engine cannot read (the intersection of two ranges), one it
 // cannot evaluate (GEOMEAN), and formulas catching their errors.
 const char *kUnknownBook = R"py(
@@ -303,10 +326,10 @@ for c in ("D2", "D3", "D4", "D5", "D6", "D7"):
     // Before any edit the formula the engine cannot read shows its stored figure.
     EXPECT_EQ(valuesOf(s, cells).join(' '), stored.join(' '));
     // An edit anywhere: it may read any cell, so its figure is no longer
-    // known; the formulas catching its error show what they give, but their
-    // figures rest on one not known and are saved as errors.
+    // known; the formulas catching its error rest on a figure not known:
+    // they show #N/A, as the save writes them (IFERROR(D2,0)+1 is not 1).
     s->range("H1").setValue(1);
-    EXPECT_EQ(valuesOf(s, cells).join(' '), "#NAME? 1 2 200 205 300");
+    EXPECT_EQ(valuesOf(s, cells).join(' '), "#NAME? #N/A #N/A 200 205 300");
     ASSERT_NE(s->findCell(2, 4), nullptr);
     EXPECT_TRUE(s->findCell(2, 4)->isOutdated());
     const QString saved = tmp.filePath("unknown-saved.xlsx");
@@ -322,14 +345,14 @@ for c in ("D2", "D3", "D4", "D5", "D6", "D7"):
     s = book->sheet(QStringLiteral("S"));
     s->range("C2").setValue(800);
     EXPECT_EQ(shown(s->range("D5").value()), "#NAME?");
-    EXPECT_EQ(shown(s->range("D6").value()), "5");
+    EXPECT_EQ(shown(s->range("D6").value()), "#N/A");
     const QString edited = tmp.filePath("unknown-edited.xlsx");
     book->saveAs(edited);
     book->close(false);
     book = app.workbooks()->open(edited);
     s = book->sheet(QStringLiteral("S"));
     s->range("E2").setValue(7);
-    EXPECT_EQ(shown(s->range("D6").value()), "7");
+    EXPECT_EQ(shown(s->range("D6").value()), "#N/A");
     const QString again = tmp.filePath("unknown-again.xlsx");
     book->saveAs(again);
     EXPECT_EQ(savedValues(again).section(' ', 3, 4), "e:#NAME? e:#N/A");
@@ -469,6 +492,13 @@ TEST_F(FormulaInputs, WholeColumnsAreEvaluatedOverTheRowsTheSheetUsesAsLibreOffi
     s->range("A12").setValue(8);
     s->range("B12").setValue(500);
     s->range("C12").setValue(QStringLiteral("LC1"));
+    // Rows far below the list, the sheet's last among them: the rows between
+    // are alike, the far ones count as LibreOffice counts them.
+    s->range("A500000").setValue(12);
+    s->range("B500000").setValue(300);
+    s->range("A1048576").setValue(5);
+    s->range("B1048576").setValue(700);
+    s->range("C1048576").setValue(QStringLiteral("LC1"));
     const QStringList engine = valuesOf(s, cells);
     const QString saved = tmp.filePath("whole-columns-saved.xlsx");
     book->saveAs(saved);
@@ -477,7 +507,8 @@ TEST_F(FormulaInputs, WholeColumnsAreEvaluatedOverTheRowsTheSheetUsesAsLibreOffi
 
 // An array the engine would have to hold value by value past a whole column's
 // million rows gives #NUM! at once, as one of ten million cells did; over the
-// empty rows past a list the same formula is answered.
+// empty rows past a list, or between it and a cell far below, the same
+// formula is answered (it holds the rows that hold cells).
 TEST_F(FormulaInputs, AnArrayTooLargeToHoldGivesNumAtOnce)
 {
     Workbook *book = app.workbooks()->add();
@@ -487,9 +518,15 @@ TEST_F(FormulaInputs, AnArrayTooLargeToHoldGivesNumAtOnce)
     s->range("E1").setFormula("=SUMPRODUCT((A1:C1000000>0)*1)");
     s->range("E2").setFormula("=SUMPRODUCT((A:C>0)*1)");
     EXPECT_EQ(valuesOf(s, {"E1", "E2"}).join(' '), "3 3");
-    // A cell in the last of those rows: the sheet uses them all.
+    // A cell in the last of those rows, and one in the sheet's last row.
     s->cells(1000000, 2).setValue(1);
+    s->cells(kMaxRows, 3).setValue(1);
+    EXPECT_EQ(valuesOf(s, {"E1", "E2"}).join(' '), "4 5");
+    // 350,000 rows that hold cells, read over three columns: past a million values.
+    for (int r = 4; r <= 350000; ++r)
+        s->cellAt(r, 1).setNumber(1);
+    book->touch();
     EXPECT_EQ(valuesOf(s, {"E1", "E2"}).join(' '), "#NUM! #NUM!");
     s->range("E3").setFormula("=SUMPRODUCT((A1:A1000000>0)*1)"); // one column of them is held
-    EXPECT_EQ(shown(s->range("E3").value()), "3");
+    EXPECT_EQ(shown(s->range("E3").value()), "350000");
 }

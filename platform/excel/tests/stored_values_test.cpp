@@ -10,9 +10,11 @@
 #include "platform/ui/scripted_ui.h"
 #include "host/testing/shell_run.h"
 #include "host/testing/test_files.h"
+#include "common/vb.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace fx::excel;
 
@@ -324,3 +326,85 @@ TEST(GeneralNumbers, OneRuleForTheDigitsOfAColumn)
 }
 
 } // namespace
+
+namespace {
+
+// An openpyxl book whose A1 holds 1502 and B1 `=A1*2`, A1's number then
+// written as `number` by hand (openpyxl writes no such numbers).
+QString bookWithNumber(const QString &dir, const QString &name, const QString &number)
+{
+    const QString path = dir + "/" + name + ".xlsx";
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, io, zipfile
+from openpyxl import Workbook
+wb = Workbook()
+ws = wb.active
+ws.title = "S"
+ws["A1"] = 1502
+ws["B1"] = "=A1*2"
+buf = io.BytesIO()
+wb.save(buf)
+src = zipfile.ZipFile(buf)
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
+    for item in src.infolist():
+        data = src.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            assert b"<v>1502</v>" in data
+            data = data.replace(b"<v>1502</v>", b"<v>" + sys.argv[2].encode() + b"</v>")
+        out.writestr(item, data)
+)py"),
+                                              {path, number});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return path;
+}
+
+} // namespace
+
+TEST(NonFiniteNumbers, ANumberNoReaderTakesIsNamedOnOpeningAndNeverWritten)
+{
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    QTemporaryDir tmp;
+    // Not finite, or no number at all: the file is refused, naming the cell and what it holds.
+    for (const char *bad : {"inf", "-INF", "NaN", "1e309", "-1e400", "12abc"}) {
+        const QString path = bookWithNumber(tmp.path(), QStringLiteral("bad"), QString::fromLatin1(bad));
+        try {
+            app.workbooks()->open(path);
+            ADD_FAILURE() << bad << " opened";
+        } catch (const fx::VbError &e) {
+            EXPECT_EQ(e.number(), 1004);
+            EXPECT_TRUE(e.description().contains(QStringLiteral("单元格 A1 的数值“%1”不是有限的数").arg(QString::fromLatin1(bad))))
+                << e.description().toStdString();
+        }
+    }
+    // The largest numbers there are still open.
+    Workbook *book = app.workbooks()->open(bookWithNumber(tmp.path(), QStringLiteral("large"), QStringLiteral("-1.7976931348623157E+308")));
+    Worksheet *s = book->sheet(1);
+    EXPECT_EQ(s->range("A1").value().toDouble(), -1.7976931348623157e308);
+    // What would be past them is #NUM!, as LibreOffice gives it: a formula
+    // overflowing, a value a macro writes; the save writes no number for them.
+    s->range("B1").setFormula("=A1*10");
+    s->range("C1").setFormula("=10^400");
+    s->range("D1").setValue(std::numeric_limits<double>::infinity());
+    s->range("E1").setValue(std::numeric_limits<double>::quiet_NaN());
+    for (const char *cell : {"B1", "C1", "D1", "E1"})
+        EXPECT_EQ(s->range(cell).text(), "#NUM!") << cell;
+    const QString saved = tmp.filePath("saved.xlsx");
+    book->saveAs(saved);
+    book->close(false);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, re, zipfile
+from openpyxl import load_workbook
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+print(sorted(set(re.findall(r"<v>([^<]*)</v>", xml))))
+ws = load_workbook(sys.argv[1], data_only=True)["S"]
+print([ws[c].value for c in ("A1", "B1", "C1", "D1", "E1")])
+)py"),
+                                              {saved});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed().split('\n'),
+              QStringList({"['#NUM!', '-1.7976931348623157e+308']", "[-1.7976931348623157e+308, '#NUM!', '#NUM!', '#NUM!', '#NUM!']"}));
+    // LibreOffice reads the save and calculates the overflows as #NUM!.
+    EXPECT_EQ(fx::shelltest::libreOfficeValues(saved, "S", {"A1", "B1", "C1", "D1", "E1"}, true),
+              QStringList({"-1.797693135e+308", "#NUM!", "#NUM!", "#NUM!", "#NUM!"}));
+}

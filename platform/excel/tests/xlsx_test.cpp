@@ -504,6 +504,43 @@ TEST_F(Xlsx, AReadOnlyFileOpensReadOnlyAndNoSaveReplacesIt)
     EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral(".~*.tmp*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A writable workbook in a folder the user may not write is refused by the
+// save, which says why and asks a new name, as for a read-only file; the
+// file stays as it was. Run as an ordinary user, whom the folder's
+// permissions bind.
+TEST_F(Xlsx, AWorkbookInAFolderTheUserMayNotWriteIsOfferedSaveAs)
+{
+    auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString locked = path("locked"), mine = path("mine"), job = path("locked/job.xlsx"), copy = path("mine/copy.xlsx");
+    ASSERT_TRUE(QDir().mkpath(locked) && QDir().mkpath(mine));
+    Workbook *book = app.workbooks()->add();
+    book->sheet(1)->range("A1").setValue("旧");
+    book->saveAs(job);
+    book->close(false);
+    const QByteArray before = bytes(job);
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                      | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), readable | QFile::WriteOwner));
+    ASSERT_TRUE(fx::shelltest::giveToOrdinaryUser(job) && fx::shelltest::giveToOrdinaryUser(mine));
+    ASSERT_TRUE(QFile::setPermissions(locked, readable));
+    const fx::shelltest::ChildRun r = fx::shelltest::runAsOrdinaryUser([&] {
+        Workbook *b = app.workbooks()->open(job);
+        b->sheet(1)->range("A1").setValue("改");
+        scripted.ui.answer(copy);
+        const bool saved = app.userSave(b);
+        return scripted.ui.transcript().join('\n') + (saved ? "\nsaved as " + b->fullName() : QStringLiteral("\nnot saved"));
+    });
+    QFile::setPermissions(locked, readable | QFile::WriteOwner); // the scratch folder can be removed
+    ASSERT_EQ(r.status, 0) << qPrintable(r.text);
+    EXPECT_EQ(r.text, "msgbox Fenestrix | 无法保存“job.xlsx”：没有写入权限。磁盘上原来的文件保持不变。 -> OK\n"
+                      "save-file 另存为 -> " + copy + "\nsaved as " + copy);
+    EXPECT_EQ(bytes(job), before);
+    EXPECT_EQ(app.workbooks()->open(copy)->sheet(1)->range("A1").value(), QVariant("改"));
+}
+
 TEST_F(Xlsx, SavingIntoAMissingFolderFailsWithoutLeavingFiles)
 {
     Workbook *book = app.workbooks()->add();

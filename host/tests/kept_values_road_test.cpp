@@ -1,0 +1,95 @@
+// The road of formulas the engine does not evaluate (MROUND, QUOTIENT, an
+// intersection of ranges it cannot read) and of one catching such a
+// formula's error: openpyxl writes the list, LibreOffice computes it, the
+// shell opens it, moves cells (a sort, a row moved, a column moved) and saves
+// it. What the shell shows is what the saved file holds, and either the
+// figure LibreOffice calculates opening the save with its default settings
+// or an error: never the figure the file stored before the move.
+#include "host/testing/shell_run.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A1:A3 the widths of the issue's example; C8 and C9 read them through
+// functions the engine does not evaluate, C10 through an intersection it
+// cannot read, C11 catches C10's error.
+const char *kFill = R"py(
+for r, width in enumerate([1502, 2101, 777], 1):
+    ws.cell(r, 1, width)
+ws["C8"] = "=MROUND(A1,5)"
+ws["C9"] = "=QUOTIENT(A2,100)"
+ws["C10"] = "=SUM(A1:A3 A2:A3)"
+ws["C11"] = "=IFERROR(C10,0)+1"
+)py";
+
+// The values a saved book holds, as written (openpyxl, not calculated).
+const char *kReadWritten = R"py(
+import sys
+from openpyxl import load_workbook
+ws = load_workbook(sys.argv[1], data_only=True)["S"]
+for c in sys.argv[2].split(","):
+    v = ws[c].value
+    print("" if v is None else ("%.10g" % v if isinstance(v, (int, float)) else v))
+)py";
+
+struct Road {
+    const char *name;
+    const char *edits;
+    QStringList shown;      // A1:A3 and C8:C11 as the shell shows them
+    QStringList truth;      // the same, worked by hand from the moved widths
+};
+
+TEST(KeptValuesRoad, CellsMovedUnderFormulasTheEngineDoesNotEvaluateNeverLeaveAnOldFigure)
+{
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/kept-values-road"));
+    const QString book = dir + "/book.xlsx";
+    const auto written = fx::shelltest::writeComputedBook(book, QString::fromUtf8(kFill));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const QStringList cells = {"A1", "A2", "A3", "C8", "C9", "C10", "C11"};
+    // As stored, by hand: MROUND(1502,5), QUOTIENT(2101,100), A2:A3, that + 1.
+    ASSERT_EQ(fx::shelltest::libreOfficeValues(book, "S", cells),
+              QStringList({"1502", "2101", "777", "1500", "21", "2878", "2879"}));
+
+    const Road roads[] = {
+        // The issue's sort: only the widths are sorted, the formulas stay.
+        {"sorted", "select A1:A3\nsort 1 desc\n",
+         {"2101", "1502", "777", "#NAME?", "#NAME?", "#NAME?", "#N/A"},
+         {"2101", "1502", "777", "2100", "15", "2279", "2280"}},
+        // Row 3 moved over row 1: A1 holds 777, A2 is as it was.
+        {"row-moved", "select 3:3\ncut\nselect 1:1\npaste\n",
+         {"777", "2101", "", "#NAME?", "21", "#NAME?", "#N/A"},
+         {"777", "2101", "", "775", "21", "2101", "2102"}},
+        // Column A moved to B: the references follow it, the figures stay.
+        {"column-moved", "select A:A\ncut\nselect B:B\npaste\n",
+         {"", "", "", "#NAME?", "#NAME?", "#NAME?", "#N/A"},
+         {"", "", "", "1500", "21", "2878", "2879"}},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        const QString out = dir + "/" + road.name + ".xlsx";
+        const auto run = fx::shelltest::runShellScript(dir + "/" + road.name + ".txt",
+                                                       "open \"" + book + "\"\n" + road.edits
+                                                           + "print A1:A3\nprint C8:C11\nsave \"" + out + "\"\n");
+        ASSERT_EQ(run.status, 0) << run.lines.join('\n').toStdString();
+        QStringList printed;
+        for (const QString &line : run.lines)
+            if (!line.startsWith(QLatin1String("open ")) && !line.startsWith(QLatin1String("save ")))
+                printed << line;
+        QStringList nonEmpty = road.shown; // the script's output leaves out empty lines
+        nonEmpty.removeAll(QString());
+        EXPECT_EQ(printed, nonEmpty);
+        // The file holds what the screen shows.
+        const auto file = fx::shelltest::runPython(QString::fromUtf8(kReadWritten), {out, cells.join(',')});
+        ASSERT_EQ(file.status, 0) << file.err.toStdString();
+        EXPECT_EQ(file.out.split('\n').mid(0, cells.size()), road.shown);
+        // LibreOffice opening the save calculates what the shell could not.
+        QStringList libre = fx::shelltest::libreOfficeValues(out, "S", cells);
+        libre.replaceInStrings(QStringLiteral("None"), QString());
+        EXPECT_EQ(libre, road.truth);
+        for (int i = 0; i < cells.size(); ++i)
+            EXPECT_TRUE(road.shown[i] == road.truth[i] || road.shown[i].startsWith('#')) << cells[i].toStdString();
+    }
+}
+
+} // namespace
