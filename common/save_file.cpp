@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -216,6 +217,11 @@ QString saveErrorReason(int errnum)
     case EIO: return QStringLiteral("磁盘读写出错");
     default: return QString::fromLocal8Bit(std::strerror(errnum));
     }
+}
+
+void ignoreFileSizeSignal()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace fx

@@ -53,6 +53,11 @@ bool openFileIsNamed(int fd, const QByteArray &path);
 // The reason for an errno of replaceFileBytes in words: "磁盘已满" ...
 QString saveErrorReason(int errnum);
 
+// Lets a write past the file-size limit (ulimit -f) fail with EFBIG, which
+// the save paths report, instead of the signal SIGXFSZ ending the program
+// without a word. Every program calls it first thing in main().
+void ignoreFileSizeSignal();
+
 // True for the name of a temporary file that a save of `fileName` writes
 // (".~NAME.xxxxxxxx.tmp", and ".~NAME.xxxxxxxx.tmp.XXXXXX" of older versions).
 bool isSaveTemporaryOf(const QString &name, const QString &fileName);

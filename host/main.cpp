@@ -5,6 +5,7 @@
 #include "shell.h"
 #include "shell_window.h"
 
+#include "common/save_file.h"
 #include "platform/com/com.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -36,6 +37,7 @@ bool hasScriptOption(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    fx::ignoreFileSizeSignal();
     const bool scriptMode = hasScriptOption(argc, argv);
     if (scriptMode && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // a script never needs a screen

@@ -1,11 +1,13 @@
 #include "splash.h"
 
+#include "common/save_file.h"
 #include "platform/ui/ui_services.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    fx::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     fx::installChineseTranslations();
     portico::Form1 form;

@@ -1,4 +1,5 @@
 // Sashmill: the window strength calculator.
+#include "common/save_file.h"
 #include "sashmill/ui/main_form.h"
 
 #include "platform/ui/ui_services.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    fx::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     fx::installChineseTranslations();
     sashmill::MainForm form;

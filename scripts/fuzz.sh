@@ -31,6 +31,8 @@ TARGETS=${*:-"excel_fuzz_package excel_fuzz_sheet excel_fuzz_formula ini_fuzz xd
 NORMAL=$ROOT/build
 OUT=$BUILD/fuzz
 mkdir -p "$OUT/logs"
+# Leaks inside system libraries (scripts/lsan.supp) are not findings.
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 binary() { echo "$OUT/$1"; }
 

@@ -2,6 +2,7 @@
 // data file to load at start. With --script FILE the program runs headless
 // and answers every dialog from the script, writing a transcript of what it
 // shows to standard output.
+#include "common/save_file.h"
 #include "platform/ui/scripted_ui.h"
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/script.h"
@@ -25,6 +26,7 @@ void printLine(const QString &line)
 
 int main(int argc, char **argv)
 {
+    fx::ignoreFileSizeSignal();
     QString scriptPath;
     bool scriptMode = false;
     QStringList rest;

@@ -2,6 +2,7 @@
 #include "alloydex/ui/main_window.h"
 #include "alloydex/ui/texts.h"
 
+#include "common/save_file.h"
 #include "platform/ui/first_window.h"
 #include "platform/ui/ui_services.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    fx::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     fx::installChineseTranslations();
     QApplication::setApplicationName(alloydex::kProgramTitle);

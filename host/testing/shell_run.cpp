@@ -20,9 +20,8 @@ namespace fx::shelltest {
 
 namespace {
 
-void limitFileSize(qint64 limit)
+void limitOwnFileSize(qint64 limit)
 {
-    ::signal(SIGXFSZ, SIG_IGN);
     const struct rlimit rl = {rlim_t(limit), rlim_t(limit)};
     ::setrlimit(RLIMIT_FSIZE, &rl);
 }
@@ -91,9 +90,28 @@ void becomeOrdinaryUser()
 
 } // namespace
 
+void limitFileSize(QProcess &process, qint64 limit)
+{
+    process.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        limitOwnFileSize(limit);
+    });
+}
+
+bool lowerFileSizeLimit(qint64 pid, qint64 limit)
+{
+    const struct rlimit rl = {rlim_t(limit), rlim_t(limit)};
+    return ::prlimit(pid_t(pid), RLIMIT_FSIZE, &rl, nullptr) == 0;
+}
+
 ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body)
 {
-    return runInChild([limit] { limitFileSize(limit); }, body);
+    return runInChild(
+        [limit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            limitOwnFileSize(limit);
+        },
+        body);
 }
 
 ChildRun runAsOrdinaryUser(const std::function<QString()> &body) { return runInChild(becomeOrdinaryUser, body); }
@@ -136,7 +154,7 @@ void startShell(QProcess &p, const QString &scriptPath, const QString &script, c
     env.insert(QStringLiteral("XDG_DATA_HOME"), settings + QStringLiteral("/data"));
     p.setProcessEnvironment(env);
     if (fileSizeLimit > 0)
-        p.setChildProcessModifier([fileSizeLimit] { limitFileSize(fileSizeLimit); });
+        limitFileSize(p, fileSizeLimit);
     p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), args);
 }
 

@@ -29,10 +29,20 @@ struct ShellRun {
 // it, with --install installFolder when one is given. The shell's settings
 // (XDG_CONFIG_HOME, XDG_DATA_HOME) are the folder "shell-settings" beside the
 // script, so runs from one folder see each other's kept toolbars.
-// fileSizeLimit > 0 runs the shell with files limited to that many bytes
-// (RLIMIT_FSIZE, SIGXFSZ ignored): a longer write fails as on a full disk.
+// fileSizeLimit > 0 runs the shell with files limited to that many bytes,
+// as limitFileSize does.
 ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder = QString(),
                         int timeoutMs = 60000, qint64 fileSizeLimit = 0);
+
+// Makes the process, when it starts, run with files limited to `limit` bytes
+// (RLIMIT_FSIZE) and SIGXFSZ at its default action, as under a user's
+// `ulimit -f`: a longer write fails (EFBIG) only in a program that ignores
+// the signal itself; any other is ended by it.
+void limitFileSize(QProcess &process, qint64 limit);
+
+// Lowers the file-size limit of a running process to `limit` bytes, as
+// `prlimit --pid PID --fsize` does; false when the system refused.
+bool lowerFileSizeLimit(qint64 pid, qint64 limit);
 
 // A shell run on a script in the background, as another user's program
 // beside the one under test: started by the constructor (the script written

@@ -670,6 +670,30 @@ TEST(ShellScript, ALockLeftByAProgramThatWasKilledIsTakenOverWithoutAWord)
     EXPECT_FALSE(QFile::exists(folder + "/.~job.xlsx.lock"));
 }
 
+// Under a file-size limit (ulimit -f) a save too large for it fails as on a
+// full disk: the shell says so and goes on, and the workbook on disk is the
+// one it opened. Before, the signal of the limit ended the shell mid-save.
+TEST(ShellScript, ASaveBeyondTheFileSizeLimitSaysSoAndKeepsTheWorkbook)
+{
+    const QString folder = installFolder("file-size-limit");
+    const QString job = workbookByAnotherProgram(folder, "旧");
+    QFile f(job);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    const ShellRun r = fx::shelltest::runShellScript(tmpDir() + "/file-size-limit.txt",
+                                                     "open \"" + job + "\"\nset A1 新\nsave\n", folder, 60000,
+                                                     before.size() / 2);
+    EXPECT_EQ(r.status, 1) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines, QStringList{"error script line 3: 无法保存“job.xlsx”：文件超过了系统允许的大小"
+                                   "（磁盘已满或达到了文件大小的限制）。磁盘上原来的文件保持不变。"})
+        << r.lines.join('\n').toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(cellA1(job), "Sheet1!A1\t'旧'");
+    EXPECT_EQ(QDir(folder).entryList({".~job.xlsx.*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 // Two shells: A has the workbook open for editing; B's Save As over it asks
 // its question and is then refused, naming A as opening it does, and the
 // file stays A's. Once A has saved and ended, B's Save As goes through.

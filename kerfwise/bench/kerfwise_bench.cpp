@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -224,6 +225,10 @@ void BM_BarReverseFineKerf(benchmark::State &state)
     state.counters["stock"] = r.stockLength;
     state.counters["ratio"] = r.ratio;
     state.counters["all_proven"] = r.proven() ? 1 : 0;
+    state.counters["candidates"] = double(r.runs.size());
+    state.counters["rounded"] = double(std::count_if(r.runs.begin(), r.runs.end(), [](const BarRunRecord &run) {
+        return run.outcome == BarRunRecord::Outcome::Rounded;
+    }));
     searchCounters(state, search);
 }
 BENCHMARK(BM_BarReverseFineKerf)->Unit(benchmark::kMillisecond)->Iterations(1);

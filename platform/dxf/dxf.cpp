@@ -2144,7 +2144,8 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
         for (size_t a : group)
             boxes.push_back(nodes[outers[a]].box);
         size_t pairs = 0;
-        meetingPairs(boxes, tolerance, [&](size_t ga, size_t gb) {
+        // group by name: clang before 16 cannot capture a structured binding.
+        meetingPairs(boxes, tolerance, [&, &group = group](size_t ga, size_t gb) {
             if (progress && ++pairs % 4096 == 0)
                 report(0.2 + 0.3 * double(looked) / double(outers.size()));
             const size_t a = group[std::min(ga, gb)], b = group[std::max(ga, gb)];

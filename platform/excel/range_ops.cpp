@@ -840,7 +840,8 @@ bool replace(const Range &range, const QVariant &what, const QVariant &replaceme
     for (const auto &[r, c] : cells) {
         // An array over several cells: its formula is replaced in its first
         // cell and it stays an array; the others show its result.
-        const auto array = std::find_if(arrays.begin(), arrays.end(), [&](const Area &a) { return a.contains(r, c); });
+        // r and c by name: clang before 16 cannot capture a structured binding.
+        const auto array = std::find_if(arrays.begin(), arrays.end(), [r = r, c = c](const Area &a) { return a.contains(r, c); });
         if (array != arrays.end() && (array->top != r || array->left != c))
             continue;
         Range cell(s, Area{r, c, r, c});

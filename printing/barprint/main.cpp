@@ -1,4 +1,5 @@
 // Barprint: shows and prints a bar plan report; started with the report's path.
+#include "common/save_file.h"
 #include "printing/barprint/main_form.h"
 #include "printing/common/plan_common.h"
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    fx::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     fx::installChineseTranslations();
     printing::PlanWindow form(barprint::mainFormConfig(), QString());

@@ -1,4 +1,5 @@
 // Plateprint: shows and prints a sheet plan (report or tagged plan); started with the report's path.
+#include "common/save_file.h"
 #include "printing/plateprint/main_form.h"
 #include "printing/common/plan_common.h"
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    fx::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     fx::installChineseTranslations();
     printing::PlanWindow form(plateprint::mainFormConfig(), QString());

@@ -460,6 +460,42 @@ TEST_F(StockvaultScript, AStockvaultNeverSavesTheJobAnotherOneOpened)
     EXPECT_EQ(bytes(job2), job2Bytes);
 }
 
+// A file-size limit (ulimit -f) the job's save would pass: the save fails as
+// on a full disk, the program says so and quits normally, and the job file
+// stays whole. Before, the limit's signal ended the program without a word.
+// The limit is lowered once the job is open, as `prlimit` does, since the
+// database the job is loaded into is larger than the job itself.
+TEST_F(StockvaultScript, ASaveBeyondTheFileSizeLimitSaysSoAndKeepsTheJob)
+{
+    const QString job = quotationJob();
+    const QByteArray before = bytes(job);
+    const QString turn = folder + QStringLiteral("/limited");
+    const QString scriptPath = folder + QStringLiteral("/save.txt");
+    {
+        QFile s(scriptPath);
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write(QStringLiteral("waitfile %1\ntoolbar MainForm 3\ntoolbar MainForm 21\n").arg(turn).toUtf8());
+    }
+    QProcess p;
+    p.start(folder + QStringLiteral("/Stockvault"), {job, QStringLiteral("--script"), scriptPath});
+    QByteArray out;
+    while (!out.contains("window dataForm shown") && p.waitForReadyRead(30000))
+        out += p.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("window dataForm shown")) << out.constData();
+    ASSERT_TRUE(fx::shelltest::lowerFileSizeLimit(p.processId(), before.size() / 2));
+    QFile(turn).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(out + p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：文件超过了系统允许的大小"
+                                              "（磁盘已满或达到了文件大小的限制）。原来的文件保持不变。 -> OK")
+                                   .arg(job)))
+        << qPrintable(lines.join('\n'));
+    EXPECT_EQ(bytes(job), before);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".~job.xdt.*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 // 另存为 with a job open asks a name every time; the job goes to the file
 // chosen, which becomes the current one, and the file opened stays as it was.
 TEST_F(StockvaultScript, SaveAsAsksANameAndKeepsTheFileOpenedBefore)
