@@ -6,8 +6,14 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLocale>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QGridLayout>
 #include <QSpacerItem>
 #include <QInputDialog>
@@ -20,7 +26,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 namespace fx {
 
@@ -64,6 +73,79 @@ void keepTitleWhole(QMessageBox &box)
                       grid->columnCount());
 }
 
+// The window showWindow showed last, until the window manager activates a
+// window: activation comes after the show, and a question asked in between
+// belongs in front of the new window, not behind it over the old one.
+QPointer<QWidget> g_opening;
+
+class ActivationWatch : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType())
+            g_opening = nullptr;
+        return false;
+    }
+};
+
+void noteOpening(QWidget *window)
+{
+    static ActivationWatch *watch = nullptr;
+    if (!watch) {
+        watch = new ActivationWatch;
+        watch->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
+    g_opening = window->isActiveWindow() ? nullptr : window;
+}
+
+struct KeptStarts {
+    int holders = 0;
+    QList<std::function<void()>> starts;
+};
+
+KeptStarts &keptStarts()
+{
+    static KeptStarts kept;
+    return kept;
+}
+
+// The file dialogs' date column shows dates the Chinese way ("2026/12/13
+// 18:42") whatever the system's language is (Qt's file model writes them in
+// the system's, English under a C or English locale), in a column wide
+// enough for them.
+const QString kFileDateFormat = QStringLiteral("yyyy/M/d H:mm");
+constexpr int kFileDateColumn = 3;
+
+class FileDateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const auto *model = qobject_cast<const QFileSystemModel *>(index.model()))
+            option->text = QLocale(QLocale::Chinese, QLocale::China).toString(model->lastModified(index), kFileDateFormat);
+    }
+};
+
+// Qt's own file dialog (the same on every desktop, in Chinese with the
+// program's translations), the chosen file or "" on cancel.
+QString runFileDialog(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        view->setItemDelegateForColumn(kFileDateColumn, new FileDateDelegate(view));
+        const int width = view->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/31 23:59")) + 24;
+        if (view->header()->sectionSize(kFileDateColumn) < width)
+            view->header()->resizeSection(kFileDateColumn, width);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 class QtUiServices : public UiServices {
 public:
     MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon) override
@@ -89,6 +171,11 @@ public:
         }
         box.setStandardButtons(sb);
         keepTitleWhole(box);
+        // In front of its window and with the keyboard, once it is shown.
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
         switch (box.exec()) {
         case QMessageBox::Ok: return MsgAnswer::OK;
         case QMessageBox::Abort: return MsgAnswer::Abort;
@@ -119,11 +206,16 @@ public:
     }
     QString openFileName(const QString &title, const QString &dir, const QString &filter) override
     {
-        return QFileDialog::getOpenFileName(dialogParent(), title, dir, filter);
+        QFileDialog dialog(dialogParent(), title, dir, filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return runFileDialog(dialog);
     }
     QString saveFileName(const QString &title, const QString &dir, const QString &filter) override
     {
-        return QFileDialog::getSaveFileName(dialogParent(), title, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+        QFileDialog dialog(dialogParent(), title, dir, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        return runFileDialog(dialog);
     }
     int execDialog(QDialog *dialog) override
     {
@@ -152,11 +244,14 @@ public:
         window->show();
         window->raise();
         window->activateWindow();
+        noteOpening(window);
     }
-    bool startProgram(const QString &program, const QStringList &arguments, WindowStyle) override
+    bool startProgram(const QString &program, const QStringList &arguments, WindowStyle style) override
     {
         if (!QFileInfo(program).isExecutable())
             return false;
+        if (keepProgramStart(style, [program, arguments] { QProcess::startDetached(program, arguments); }))
+            return true;
         return QProcess::startDetached(program, arguments);
     }
     bool openDocument(const QString &path) override
@@ -172,7 +267,10 @@ public:
                 && p.readAllStandardOutput().trimmed().isEmpty())
                 return false;
         }
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        const QUrl url = QUrl::fromLocalFile(path);
+        if (keepProgramStart(WindowStyle::NormalFocus, [url] { QDesktopServices::openUrl(url); }))
+            return true;
+        return QDesktopServices::openUrl(url);
     }
     void wait(double seconds) override
     {
@@ -235,6 +333,8 @@ QWidget *dialogParent()
         return nullptr;
     if (QWidget *w = QApplication::activeModalWidget())
         return w;
+    if (g_opening && g_opening->isVisible())
+        return g_opening;
     if (QWidget *w = QApplication::activeWindow())
         return w->window();
     // The program is not in front: the last shown ordinary window.
@@ -243,6 +343,27 @@ QWidget *dialogParent()
         if (isOrdinaryWindow(*it))
             return *it;
     return nullptr;
+}
+
+ProgramStartsAfterQuestions::ProgramStartsAfterQuestions() { ++keptStarts().holders; }
+
+ProgramStartsAfterQuestions::~ProgramStartsAfterQuestions()
+{
+    KeptStarts &kept = keptStarts();
+    if (--kept.holders > 0)
+        return;
+    const QList<std::function<void()>> starts = std::exchange(kept.starts, {});
+    for (const auto &start : starts)
+        start();
+}
+
+bool keepProgramStart(WindowStyle style, std::function<void()> start)
+{
+    KeptStarts &kept = keptStarts();
+    if (kept.holders == 0 || style == WindowStyle::Hide)
+        return false;
+    kept.starts.append(std::move(start));
+    return true;
 }
 
 bool installChineseTranslations()

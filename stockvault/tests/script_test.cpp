@@ -131,8 +131,9 @@ TEST_F(StockvaultScript, LoadEditAndExportAJob)
         QStringLiteral("50平开窗\tC1\tPK5001\t950\t0.862\tFalse\t普通铝材\t1.2mm"),
         QStringLiteral("50平开窗\tC2\tPK5002\t1200\t0.795\tFalse\t普通铝材\t1.2mm"),
         QStringLiteral("toolbar dataForm 8 导出数据"),
-        QStringLiteral("start ") + folder + QStringLiteral("/fenestrix-shell ") + book,
+        // The shell's window comes up after the message, not in front of it.
         QStringLiteral("msgbox 系统提示 | 数据导出至Excel成功!\\n文件:") + book + QStringLiteral(" -> OK"),
+        QStringLiteral("start ") + folder + QStringLiteral("/fenestrix-shell ") + book,
         QStringLiteral("toolbar MainForm 21 退出系统"),
     };
     EXPECT_EQ(r.lines, expected);
