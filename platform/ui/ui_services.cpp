@@ -110,14 +110,14 @@ KeptStarts &keptStarts()
     return kept;
 }
 
-// The file dialogs' date column shows dates the Chinese way ("2026/12/13
-// 18:42") whatever the system's language is (Qt's file model writes them in
-// the system's, English under a C or English locale), in a column wide
-// enough for them.
-const QString kFileDateFormat = QStringLiteral("yyyy/M/d H:mm");
-constexpr int kFileDateColumn = 3;
+// The file dialogs' detail view shows sizes, types and dates the Chinese
+// way ("6 字节", "XDT 文件", "文件夹", "2026/12/13 18:42") whatever the
+// system's language is (Qt's file model writes them in the system's,
+// English under a C or English locale), the dates in a column wide enough
+// for them.
+constexpr int kFileSizeColumn = 1, kFileTypeColumn = 2, kFileDateColumn = 3, kSmallestNameColumn = 160;
 
-class FileDateDelegate : public QStyledItemDelegate {
+class FileDetailDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -125,8 +125,21 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (const auto *model = qobject_cast<const QFileSystemModel *>(index.model()))
-            option->text = QLocale(QLocale::Chinese, QLocale::China).toString(model->lastModified(index), kFileDateFormat);
+        const auto *model = qobject_cast<const QFileSystemModel *>(index.model());
+        if (!model)
+            return;
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        if (index.column() == kFileDateColumn)
+            option->text = chinese.toString(model->lastModified(index), QStringLiteral("yyyy/M/d H:mm"));
+        else if (index.column() == kFileSizeColumn && !model->isDir(index))
+            option->text = model->size(index) < 1024 ? QStringLiteral("%1 字节").arg(model->size(index))
+                                                     : chinese.formattedDataSize(model->size(index));
+        else if (index.column() == kFileTypeColumn) {
+            const QString suffix = model->fileInfo(index).suffix().toUpper();
+            option->text = model->isDir(index) ? QStringLiteral("文件夹")
+                           : suffix.isEmpty()  ? QStringLiteral("文件")
+                                               : suffix + QStringLiteral(" 文件");
+        }
     }
 };
 
@@ -136,10 +149,20 @@ QString runFileDialog(QFileDialog &dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
-        view->setItemDelegateForColumn(kFileDateColumn, new FileDateDelegate(view));
+        auto *details = new FileDetailDelegate(view);
+        for (int column : {kFileSizeColumn, kFileTypeColumn, kFileDateColumn})
+            view->setItemDelegateForColumn(column, details);
+        QHeaderView *header = view->header();
         const int width = view->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/31 23:59")) + 24;
-        if (view->header()->sectionSize(kFileDateColumn) < width)
-            view->header()->resizeSection(kFileDateColumn, width);
+        if (header->sectionSize(kFileDateColumn) < width)
+            header->resizeSection(kFileDateColumn, width);
+        // Once laid out, the name column gives up what the columns need
+        // beyond the view's width, so that the dates show without scrolling.
+        QTimer::singleShot(0, view, [view, header] {
+            const int over = header->length() - view->viewport()->width();
+            if (over > 0)
+                header->resizeSection(0, std::max(kSmallestNameColumn, header->sectionSize(0) - over));
+        });
     }
     if (dialog.exec() != QDialog::Accepted)
         return QString();
