@@ -457,7 +457,10 @@ TEST_F(StockvaultScript, ASaveClearsTheLeftoverOfAKilledSave)
         QProcess p;
         p.start(folder + QStringLiteral("/Stockvault"), {job, QStringLiteral("--script"), scriptPath});
         ASSERT_TRUE(p.waitForStarted());
-        while (p.state() == QProcess::Running && QDir(folder).entryList(pattern, hidden).isEmpty())
+        // waitForFinished(0) notices a program that ended (its state is not
+        // updated without it, and the loop waited for ever when the save
+        // ended before its temporary file was seen).
+        while (!p.waitForFinished(0) && QDir(folder).entryList(pattern, hidden).isEmpty())
             QThread::usleep(200);
         if (p.state() == QProcess::Running)
             ::kill(pid_t(p.processId()), SIGKILL);
