@@ -129,6 +129,12 @@ void TfrmMetalManual::ShowWeightPanel()
     lblMemo->show();
     Label2->show();
     lblMemo->move(lblMemo->x(), Label2->y());
+    // The heights above fit the memo's three lines in the form's small font;
+    // in the screen's font the last one ran below the window's edge. The
+    // panel grows to hold them whole.
+    const int needed = Label2->y() + lblMemo->height() + 4;
+    if (PnlBottom->height() < needed)
+        SetPanelHeight(needed, Label2->y());
 }
 
 void TfrmMetalManual::SetPanelEdit(const QString &caption, const QString &text, int index)

@@ -41,6 +41,9 @@ void runOnCopy(const Range &list, bool sortAndMerge, const std::function<void(co
         sortList(copy.list(), copy.rows());
     copy.clearBeside();
     copy.select();
+    // The plan window comes up after the question about the totals' cells,
+    // not in front of it.
+    fx::ProgramStartsAfterQuestions planWindowAfterQuestion;
     call();
     copy.carryTotalsBack(userPieces);
 }

@@ -161,6 +161,8 @@ void yhForm::onOk()
     }
     const SharedState &s = state();
     QList<CellWrite> results;
+    // The plan window comes up after the question about the results' cells.
+    fx::ProgramStartsAfterQuestions planWindowAfterQuestion;
     const ExchangeOutcome outcome = OptimiseBarsExternal(s.MyApp, s.dbSheet, s.yhRange, Text1->text(), stockLength,
                                                          qint16(kerfEntry), nullptr, &results);
     // The name and stock length are remembered below the list for the next

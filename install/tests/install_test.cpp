@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace fx;
@@ -191,4 +193,29 @@ TEST(InstallFolder, ScratchDatabaseHasItsThreeEmptyTables)
         ASSERT_TRUE(c.tableExists(t)) << t;
         EXPECT_EQ(c.scalar(QString("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0) << t;
     }
+}
+
+// A file the manual names by its path in the install folder ("打开安装文件夹中的
+// 样例工作簿 samples/sample-job.xlsx") is there.
+TEST(InstallFolder, FilesTheManualNamesByPathAreThere)
+{
+    app();
+    const QStringList pages = QDir(kInstall + QStringLiteral("/help")).entryList({QStringLiteral("*.html")});
+    ASSERT_FALSE(pages.isEmpty());
+    static const QRegularExpression code(QStringLiteral("<code>([^<]*)</code>"));
+    QStringList named;
+    for (const QString &page : pages) {
+        QFile f(kInstall + QStringLiteral("/help/") + page);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(f.readAll());
+        for (auto it = code.globalMatch(html); it.hasNext();) {
+            const QString path = it.next().captured(1);
+            if (path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\'))) {
+                named << path;
+                EXPECT_TRUE(QFileInfo::exists(joinPath(kInstall, QLatin1Char('\\') + QString(path).replace('/', '\\'))))
+                    << page.toStdString() << ": " << path.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(named.contains(QStringLiteral("samples/sample-job.xlsx")));
 }

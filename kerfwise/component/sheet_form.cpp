@@ -27,6 +27,10 @@ const QString kMsgBadSheet =
     QStringLiteral("板材长和板材宽必须是大于0且不大于%1的数字!请重新输入!").arg(qint64(fx::kMaxStockSize));
 const QString kMsgBadKerf = QStringLiteral("锯口尺寸必须是0到%1之间的数字!请重新输入!").arg(qint64(fx::kMaxKerf));
 
+// The boxes reach to the form's right margin: the sheet's name (a glass
+// such as "5mm磨砂玻璃") is wider than the other values.
+constexpr int kBoxWidth = 1335;
+
 } // namespace
 
 SheetForm::SheetForm(QWidget *parent) : QDialog(parent)
@@ -38,13 +42,13 @@ SheetForm::SheetForm(QWidget *parent) : QDialog(parent)
 
     Flex2 = placed<QTableWidget>(this, "Flex2", 240, 240, 3735, 3135);
     Label1 = placedLabel(this, "Label1", QStringLiteral("板材名称"), 4200, 300);
-    Text1 = placed<QLineEdit>(this, "Text1", 5040, 240, 1215, 285);
+    Text1 = placed<QLineEdit>(this, "Text1", 5040, 240, kBoxWidth, 285);
     Label2 = placedLabel(this, "Label2", QStringLiteral("板材长"), 4200, 660);
-    Text2 = placed<QLineEdit>(this, "Text2", 5040, 600, 1215, 285);
+    Text2 = placed<QLineEdit>(this, "Text2", 5040, 600, kBoxWidth, 285);
     Label3 = placedLabel(this, "Label3", QStringLiteral("板材宽"), 4200, 1020);
-    Text3 = placed<QLineEdit>(this, "Text3", 5040, 960, 1215, 285);
+    Text3 = placed<QLineEdit>(this, "Text3", 5040, 960, kBoxWidth, 285);
     Label4 = placedLabel(this, "Label4", QStringLiteral("锯口尺寸"), 4200, 1380);
-    Text4 = placed<QLineEdit>(this, "Text4", 5040, 1320, 1215, 285);
+    Text4 = placed<QLineEdit>(this, "Text4", 5040, 1320, kBoxWidth, 285);
     Check1 = placed<QCheckBox>(this, "Check1", 4200, 1800);
     Check1->setText(QStringLiteral("是否可以转向"));
     Label5 = placedLabel(this, "Label5", QStringLiteral("速度"), 4200, 2280);
@@ -67,6 +71,8 @@ SheetForm::SheetForm(QWidget *parent) : QDialog(parent)
         showPieceRow(Flex2, i, {m_input.pieces[i].length, m_input.pieces[i].width, m_input.pieces[i].quantity});
 
     Text1->setText(readSetting(kSection, QStringLiteral("blmc")));
+    // A name longer than the box reads from its first character.
+    Text1->setCursorPosition(0);
     Text2->setText(readSetting(kSection, QStringLiteral("blh")));
     Text3->setText(readSetting(kSection, QStringLiteral("blw")));
     Text4->setText(readSetting(kSection, QStringLiteral("blf")));

@@ -3,6 +3,7 @@
 #include "kerfwise/component/module_state.h"
 #include "kerfwise/component/progress_form.h"
 #include "kerfwise/component/selection.h"
+#include "kerfwise/component/sheet_form.h"
 #include "kerfwise/plan_reports.h"
 #include "kerfwise/tests/qt_print.h"
 
@@ -440,6 +441,27 @@ TEST_F(KerfwiseComponent, APlanFileOnAFullDiskSaysWhichFileAndWhy)
                                      "文件超过了系统允许的大小（磁盘已满或达到了文件大小的限制）。文件没有写成。 -> OK")
                           .arg(plan));
     EXPECT_FALSE(QFile::exists(plan));
+}
+
+// The sheet dialog's name box reads the stored name from its first
+// character ("5mm磨砂玻璃" showed as "mm磨砂玻璃"), whole.
+TEST_F(KerfwiseComponent, TheSheetDialogShowsTheWholeSheetName)
+{
+    fill(1, 1, {600, 400, 14});
+    sheet->range(QStringLiteral("A1:C1")).select();
+    set("Option2", "blmc", "5mm磨砂玻璃");
+    keepCallArguments(QVariant::fromValue<QObject *>(&app), pt);
+    SheetForm form;
+    form.show();
+    QApplication::processEvents();
+    form.grab().save(QStringLiteral(FX_TEST_TMP "/kerfwise_sheet_dialog.png"));
+    QLineEdit *name = form.Text1;
+    EXPECT_EQ(name->text(), QStringLiteral("5mm磨砂玻璃"));
+    EXPECT_EQ(name->cursorPosition(), 0);
+    // The text's room: the box less its frame and the line edit's own margins.
+    const int room = name->contentsRect().width() - 2 * 2 - name->textMargins().left() - name->textMargins().right();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), room);
+    EXPECT_LE(name->geometry().right(), form.width());
 }
 
 TEST_F(KerfwiseComponent, SheetDialogRunWritesPlanStartsProgramsAndTotals)

@@ -302,18 +302,21 @@ void ScriptedUi::showHostedWindow(QWidget *window)
     applyFormActions(window);
 }
 
-bool ScriptedUi::startProgram(const QString &program, const QStringList &arguments, WindowStyle)
+bool ScriptedUi::startProgram(const QString &program, const QStringList &arguments, WindowStyle style)
 {
     QString line = QStringLiteral("start ") + program;
     for (const QString &a : arguments)
         line += QLatin1Char(' ') + a;
-    record(line);
+    if (!keepProgramStart(style, [this, line] { record(line); }))
+        record(line);
     return programStarts ? programStarts(program, arguments) : true;
 }
 
 bool ScriptedUi::openDocument(const QString &path)
 {
-    record(QStringLiteral("open-document ") + path);
+    const QString line = QStringLiteral("open-document ") + path;
+    if (!keepProgramStart(WindowStyle::NormalFocus, [this, line] { record(line); }))
+        record(line);
     return !documentOpens || documentOpens(path);
 }
 

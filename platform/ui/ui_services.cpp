@@ -7,8 +7,14 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLocale>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QGridLayout>
 #include <QSpacerItem>
 #include <QInputDialog>
@@ -23,7 +29,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 namespace fx {
 
@@ -67,6 +76,102 @@ void keepTitleWhole(QMessageBox &box)
                       grid->columnCount());
 }
 
+// The window showWindow showed last, until the window manager activates a
+// window: activation comes after the show, and a question asked in between
+// belongs in front of the new window, not behind it over the old one.
+QPointer<QWidget> g_opening;
+
+class ActivationWatch : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType())
+            g_opening = nullptr;
+        return false;
+    }
+};
+
+void noteOpening(QWidget *window)
+{
+    static ActivationWatch *watch = nullptr;
+    if (!watch) {
+        watch = new ActivationWatch;
+        watch->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
+    g_opening = window->isActiveWindow() ? nullptr : window;
+}
+
+struct KeptStarts {
+    int holders = 0;
+    QList<std::function<void()>> starts;
+};
+
+KeptStarts &keptStarts()
+{
+    static KeptStarts kept;
+    return kept;
+}
+
+// The file dialogs' detail view shows sizes, types and dates the Chinese
+// way ("6 字节", "XDT 文件", "文件夹", "2026/12/13 18:42") whatever the
+// system's language is (Qt's file model writes them in the system's,
+// English under a C or English locale), the dates in a column wide enough
+// for them.
+constexpr int kFileSizeColumn = 1, kFileTypeColumn = 2, kFileDateColumn = 3, kSmallestNameColumn = 160;
+
+class FileDetailDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto *model = qobject_cast<const QFileSystemModel *>(index.model());
+        if (!model)
+            return;
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        if (index.column() == kFileDateColumn)
+            option->text = chinese.toString(model->lastModified(index), QStringLiteral("yyyy/M/d H:mm"));
+        else if (index.column() == kFileSizeColumn && !model->isDir(index))
+            option->text = model->size(index) < 1024 ? QStringLiteral("%1 字节").arg(model->size(index))
+                                                     : chinese.formattedDataSize(model->size(index));
+        else if (index.column() == kFileTypeColumn) {
+            const QString suffix = model->fileInfo(index).suffix().toUpper();
+            option->text = model->isDir(index) ? QStringLiteral("文件夹")
+                           : suffix.isEmpty()  ? QStringLiteral("文件")
+                                               : suffix + QStringLiteral(" 文件");
+        }
+    }
+};
+
+// Qt's own file dialog (the same on every desktop, in Chinese with the
+// program's translations), the chosen file or "" on cancel.
+QString runFileDialog(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        auto *details = new FileDetailDelegate(view);
+        for (int column : {kFileSizeColumn, kFileTypeColumn, kFileDateColumn})
+            view->setItemDelegateForColumn(column, details);
+        QHeaderView *header = view->header();
+        const int width = view->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/31 23:59")) + 24;
+        if (header->sectionSize(kFileDateColumn) < width)
+            header->resizeSection(kFileDateColumn, width);
+        // Once laid out, the name column gives up what the columns need
+        // beyond the view's width, so that the dates show without scrolling.
+        QTimer::singleShot(0, view, [view, header] {
+            const int over = header->length() - view->viewport()->width();
+            if (over > 0)
+                header->resizeSection(0, std::max(kSmallestNameColumn, header->sectionSize(0) - over));
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 class QtUiServices : public UiServices {
 public:
     MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon) override
@@ -92,6 +197,11 @@ public:
         }
         box.setStandardButtons(sb);
         keepTitleWhole(box);
+        // In front of its window and with the keyboard, once it is shown.
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
         switch (box.exec()) {
         case QMessageBox::Ok: return MsgAnswer::OK;
         case QMessageBox::Abort: return MsgAnswer::Abort;
@@ -122,11 +232,16 @@ public:
     }
     QString openFileName(const QString &title, const QString &dir, const QString &filter) override
     {
-        return QFileDialog::getOpenFileName(dialogParent(), title, dir, filter);
+        QFileDialog dialog(dialogParent(), title, dir, filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return runFileDialog(dialog);
     }
     QString saveFileName(const QString &title, const QString &dir, const QString &filter) override
     {
-        return QFileDialog::getSaveFileName(dialogParent(), title, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+        QFileDialog dialog(dialogParent(), title, dir, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        return runFileDialog(dialog);
     }
     int execDialog(QDialog *dialog) override
     {
@@ -155,11 +270,14 @@ public:
         window->show();
         window->raise();
         window->activateWindow();
+        noteOpening(window);
     }
-    bool startProgram(const QString &program, const QStringList &arguments, WindowStyle) override
+    bool startProgram(const QString &program, const QStringList &arguments, WindowStyle style) override
     {
         if (!QFileInfo(program).isExecutable())
             return false;
+        if (keepProgramStart(style, [program, arguments] { QProcess::startDetached(program, arguments); }))
+            return true;
         return QProcess::startDetached(program, arguments);
     }
     bool openDocument(const QString &path) override
@@ -175,7 +293,10 @@ public:
                 && p.readAllStandardOutput().trimmed().isEmpty())
                 return false;
         }
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        const QUrl url = QUrl::fromLocalFile(path);
+        if (keepProgramStart(WindowStyle::NormalFocus, [url] { QDesktopServices::openUrl(url); }))
+            return true;
+        return QDesktopServices::openUrl(url);
     }
     void wait(double seconds) override
     {
@@ -238,6 +359,8 @@ QWidget *dialogParent()
         return nullptr;
     if (QWidget *w = QApplication::activeModalWidget())
         return w;
+    if (g_opening && g_opening->isVisible())
+        return g_opening;
     if (QWidget *w = QApplication::activeWindow())
         return w->window();
     // The program is not in front: the last shown ordinary window.
@@ -246,6 +369,27 @@ QWidget *dialogParent()
         if (isOrdinaryWindow(*it))
             return *it;
     return nullptr;
+}
+
+ProgramStartsAfterQuestions::ProgramStartsAfterQuestions() { ++keptStarts().holders; }
+
+ProgramStartsAfterQuestions::~ProgramStartsAfterQuestions()
+{
+    KeptStarts &kept = keptStarts();
+    if (--kept.holders > 0)
+        return;
+    const QList<std::function<void()>> starts = std::exchange(kept.starts, {});
+    for (const auto &start : starts)
+        start();
+}
+
+bool keepProgramStart(WindowStyle style, std::function<void()> start)
+{
+    KeptStarts &kept = keptStarts();
+    if (kept.holders == 0 || style == WindowStyle::Hide)
+        return false;
+    kept.starts.append(std::move(start));
+    return true;
 }
 
 bool installChineseTranslations()

@@ -82,10 +82,34 @@ public:
     virtual void waitNotice(const QString &text, bool first);
 };
 
-// The window a dialog opens over: the modal dialog on top, else the active
-// window, else a visible top-level window; nullptr when none is shown. Every
-// dialog of the Qt implementation takes it as parent, so it never opens behind.
+// The window a dialog opens over: the modal dialog on top, else a window
+// just shown through showWindow that the window manager has not activated
+// yet (it comes up in front of the active one), else the active window, else
+// a visible top-level window; nullptr when none is shown. Every dialog of the
+// Qt implementation takes it as parent, so it never opens behind.
 QWidget *dialogParent();
+
+// Another program's window comes up in front of every window when it is
+// mapped, also in front of a question or message this program shows
+// meanwhile, which then waits unseen behind it. A command that may still
+// ask or tell after starting a program with a window (the optimiser's plan
+// window, then whether to replace cells with the results; a workbook handed
+// to the shell, then where it was saved) keeps one of these while it runs:
+// the starts of programs with a window (any style but Hide) and documents
+// opened are kept and made, in order, when the last holder ends, after the
+// boxes. A kept start is checked as it is asked for (false when the program
+// cannot start or no program opens the document).
+class ProgramStartsAfterQuestions {
+public:
+    ProgramStartsAfterQuestions();
+    ~ProgramStartsAfterQuestions();
+    ProgramStartsAfterQuestions(const ProgramStartsAfterQuestions &) = delete;
+    ProgramStartsAfterQuestions &operator=(const ProgramStartsAfterQuestions &) = delete;
+};
+
+// For implementations of startProgram: true when a holder lives and a
+// program of this style waits for it; `start` is then run when it ends.
+bool keepProgramStart(WindowStyle style, std::function<void()> start);
 
 // Loads Qt's own Chinese translations (dialog buttons, file and print dialogs)
 // from the install folder's "translations" or Qt's translation folder. Every

@@ -35,6 +35,14 @@ QList<qsizetype> wordStarts(const QString &line)
     return starts;
 }
 
+// A line that names what the lines under it hold: a word and a colon alone.
+bool isHeading(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.size() > 1 && (t.endsWith(QLatin1Char(':')) || t.endsWith(QChar(0xFF1A)))
+           && !t.chopped(1).contains(QLatin1Char(':')) && !t.chopped(1).contains(QChar(0xFF1A));
+}
+
 } // namespace
 
 QStringList fitPlanLine(const QString &line)
@@ -92,14 +100,21 @@ void layoutBarPlan(Document &doc, const QString &path)
             // page, so page 1 holds rows 1 to 30 and every later page 31. A
             // line wider than its box goes on over continuation rows, which
             // count as rows of their own.
+            QList<QStringList> rows;
+            for (const QString &raw : lines)
+                rows << fitPlanLine(raw);
             qint64 counter = 0;
-            for (const QString &raw : lines) {
-                const QStringList parts = fitPlanLine(raw);
-                // A line's rows stay on one page: rows that would run past
-                // the foot of this page start the next one, unless the line
-                // is longer than a page.
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                const QStringList &parts = rows[i];
+                // A line's rows stay on one page, and a heading ("下料方式:",
+                // "说明:") stays with the line under it: rows that would run
+                // past the foot of this page start the next one, unless they
+                // are more than a page.
+                qsizetype together = parts.size();
+                if (isHeading(lines[i]) && i + 1 < rows.size())
+                    together += rows[i + 1].size();
                 const qint64 nextPage = ((counter + 1) / kRowsPerPage + 1) * kRowsPerPage;
-                if (parts.size() > 1 && parts.size() <= kRowsPerPage && counter + parts.size() >= nextPage)
+                if (together > 1 && together <= kRowsPerPage && counter + together >= nextPage)
                     counter = nextPage - 1;
                 for (const QString &part : parts) {
                     const QString row = printing::padDoubleByte(part);

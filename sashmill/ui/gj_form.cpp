@@ -424,6 +424,8 @@ void GjForm::writeDocument()
     const QString document = BuildCalculationDocument(m_checkedPicture);
     // The user is told where the document is, and it opens when a program for it is there.
     const QString where = fx::shownPath(document);
+    // The document's program comes up after the message, not in front of it.
+    fx::ProgramStartsAfterQuestions documentAfterMessage;
     if (fx::ui().openDocument(document))
         fx::ui().messageBox(QStringLiteral("计算书输出完成!\n") + where, QStringLiteral("系统提示"), fx::MsgButtons::OK,
                             fx::MsgIcon::Information);

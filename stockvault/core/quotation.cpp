@@ -89,13 +89,22 @@ double rowTop(int position)
     return 0.6 + 0.3 * position;
 }
 
+// The column headings, in the row whose box top is y.
+void drawHeadingRow(fx::preview::Page &page, double y)
+{
+    static const char *const heads[] = {"序号", "名称", "规格", "用量", "单位", "单价", "总价", "备注"};
+    static const double headX[] = {kSerialX, kNameX, kSpecX, kQtyX, kUnitX, kPriceX, kAmountX, kRemarkX};
+    static const double headW[] = {kSerialW, kNameW, kSpecW, kQtyW, kUnitW, kPriceW, kAmountW, kRemarkW};
+    for (int c = 0; c < 8; ++c)
+        page.drawText(changeTxt(QString::fromUtf8(heads[c])), headX[c], y, headW[c], kRowH, AlignCentre);
+}
+
 // The table rows of one quotation over as many pages as they need.
 class Table {
 public:
     explicit Table(fx::preview::Pages &pages) : m_pages(pages) {}
 
     fx::preview::Page &page() { return m_pages.activePage(); }
-    int row() const { return m_row; }
     int position() const { return m_row % kRowsPerPage; }
     double top() const { return rowTop(position()); }
 
@@ -125,7 +134,8 @@ public:
         page().setFont(row.face, row.size, row.bold);
     }
 
-    // Before a row: a full page is closed and the row goes to a new one.
+    // Before a row: a full page is closed and the row goes to a new one,
+    // which opens with the column headings, so that it reads on its own.
     void endOfPageCheck()
     {
         if (position() != 0)
@@ -136,6 +146,16 @@ public:
             page().drawLine(x, 10.1, x, up);
         m_pages.add();
         page().drawLine(0.6, 0.5, 7.9, 0.5);
+        drawHeadingRow(page(), top());
+        next();
+    }
+
+    // Before a heading row (a section's title): it goes to the next page
+    // when it would be the page's last row, apart from the rows it heads.
+    void keepWithNext()
+    {
+        if (position() == kRowsPerPage - 1)
+            next();
     }
 
     // After a row: the rule under it, unless the page is full.
@@ -334,21 +354,18 @@ void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QS
     first.setFont(QStringLiteral("宋体"), 10, false);
     first.drawText(changeTxt(QStringLiteral("面积:") + fx::vb::CStrDouble(bjmj)), 0.6, 0.9, 7.3, kRowH, AlignLeft);
     first.drawLine(0.6, 1.1, 7.9, 1.1);
-    static const char *const heads[] = {"序号", "名称", "规格", "用量", "单位", "单价", "总价", "备注"};
-    static const double headX[] = {kSerialX, kNameX, kSpecX, kQtyX, kUnitX, kPriceX, kAmountX, kRemarkX};
-    static const double headW[] = {kSerialW, kNameW, kSpecW, kQtyW, kUnitW, kPriceW, kAmountW, kRemarkW};
-    for (int c = 0; c < 8; ++c)
-        first.drawText(changeTxt(QString::fromUtf8(heads[c])), headX[c], 1.2, headW[c], kRowH, AlignCentre);
+    drawHeadingRow(first, 1.2);
     first.drawLine(0.6, 1.4, 7.9, 1.4);
     first.drawText(changeTxt(QStringLiteral("一")), 0.6, 1.5, 0.6, kRowH, AlignCentre);
     first.drawText(changeTxt(QStringLiteral("直接材料费用")), 1.2, 1.5, 1.4, kRowH, AlignLeft);
     first.drawLine(0.6, 1.7, 7.9, 1.7);
 
     double direct = 0;
+    int serial = 0;
     auto itemRow = [&](const QString &name, const QString &spec, double q, const QString &unit, double price,
                        double amount, const QVariant &remark) {
         t.endOfPageCheck();
-        t.text(QString::number(t.row() - 3), kSerialX, kSerialW, AlignCentre);
+        t.text(QString::number(++serial), kSerialX, kSerialW, AlignCentre);
         t.text(name, kNameX, kNameW, AlignLeft);
         if (!spec.isEmpty())
             t.text(spec, kSpecX, kSpecW, AlignLeft);
@@ -404,6 +421,8 @@ void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QS
     // gives a quotation without a fee section.
     QList<double> fees;
     for (int i = 0; fyRs.next(); ++i) {
+        if (i == 0)
+            t.keepWithNext();
         t.endOfPageCheck();
         if (i == 0) {
             t.text(QStringLiteral("二"), kSerialX, kSerialW, AlignCentre);

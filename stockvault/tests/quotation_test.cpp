@@ -7,6 +7,7 @@
 #include "fixture.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -318,15 +319,78 @@ TEST_F(Quotation, TwentyEightGlassRowsFillTheFirstPageAndTheFeesBreakToTheNext)
     const auto lines2 = p2.lines();
     ASSERT_FALSE(lines2.empty());
     EXPECT_EQ(lines2.front().y1, 0.5);
-    EXPECT_EQ(textsAt(p2, 0.6), QStringList({QStringLiteral("二"), QStringLiteral("固定费用")}));
-    EXPECT_EQ(textsAt(p2, 0.9), QStringList({"1", QStringLiteral("安装费"), "5.000", "5.000"}));
+    // The continued table opens with its column headings and a rule under them.
+    const QStringList heads = {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("规格"),
+                               QStringLiteral("用量"), QStringLiteral("单位"), QStringLiteral("单价"),
+                               QStringLiteral("总价"), QStringLiteral("备注")};
+    EXPECT_EQ(textsAt(p2, 0.6), heads);
+    EXPECT_TRUE(hasLine(p2, 0.6, 0.8, 7.9, 0.8));
+    EXPECT_EQ(textsAt(p2, 0.9), QStringList({QStringLiteral("二"), QStringLiteral("固定费用")}));
+    EXPECT_EQ(textsAt(p2, 1.2), QStringList({"1", QStringLiteral("安装费"), "5.000", "5.000"}));
     // 28 × 10 + 5; the page footers count both pages.
-    EXPECT_EQ(textsAt(p2, 1.2), QStringList({QStringLiteral("单价"), "285.000"}));
+    EXPECT_EQ(textsAt(p2, 1.5), QStringList({QStringLiteral("单价"), "285.000"}));
     EXPECT_EQ(textsAt(p1, 10.5), QStringList{QStringLiteral("共2页,第1页")});
     EXPECT_EQ(textsAt(p2, 10.5), QStringList{QStringLiteral("共2页,第2页")});
     EXPECT_EQ(p2.texts().back().text, QStringLiteral("共2页,第2页    "));
     for (double x : {0.6, 7.9})
-        EXPECT_TRUE(hasLine(p2, x, 0.5 + 0.3 * 4, x, 0.5)) << x;
+        EXPECT_TRUE(hasLine(p2, x, 0.5 + 0.3 * 5, x, 0.5)) << x;
+}
+
+// Where the first page ends: the rows a second page opens with, under the
+// repeated column headings; the fee section's title never ends a page alone.
+TEST_F(Quotation, ASecondPageOpensWithTheHeadingsAndASectionTitleStaysWithItsRows)
+{
+    struct Case {
+        int glassRows;
+        bool fee;
+        QStringList lastOfFirst; // the texts of the first page's last row
+        QStringList firstOfSecond; // the texts of the second page's first row under the headings
+    };
+    const Case cases[] = {
+        // The item rows fill the first page: only the totals go on, under the headings.
+        {28, false, {"28", QStringLiteral("玻璃28"), "1.000", "m2/m2", "10.000", "10.000"}, {QStringLiteral("单价"), "280.000"}},
+        // One row short of a full page: the fee title would be the last row; it opens the next page.
+        {27, true, {}, {QStringLiteral("二"), QStringLiteral("固定费用")}},
+        // Item rows go on with their own numbers after the break.
+        {30, false, {"28", QStringLiteral("玻璃28"), "1.000", "m2/m2", "10.000", "10.000"}, {"29", QStringLiteral("玻璃29"), "1.000", "m2/m2", "10.000", "10.000"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.glassRows);
+        exec(QStringLiteral("DELETE FROM MjTemp"));
+        exec(QStringLiteral("DELETE FROM BlTemp"));
+        exec(QStringLiteral("DELETE FROM blName"));
+        exec(QStringLiteral("DELETE FROM FyTable"));
+        exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
+        for (int i = 1; i <= c.glassRows; ++i) {
+            const QString name = QStringLiteral("玻璃%1").arg(i, 2, 10, QLatin1Char('0'));
+            exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,?,1)"), {name});
+            exec(QStringLiteral("INSERT INTO blName VALUES (?,?,10,1,NULL)"), {i, name});
+        }
+        if (c.fee)
+            exec(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',5,0)"));
+        fx::preview::Document doc;
+        computeQuotation(conn, options(1, true), {}, doc, {});
+        ASSERT_EQ(doc.pages().count(), 2);
+        const Page &p1 = doc.pages().item(1), &p2 = doc.pages().item(2);
+        EXPECT_EQ(textsAt(p1, 9.9), c.lastOfFirst);
+        EXPECT_EQ(textsAt(p2, 0.6).value(0), QStringLiteral("序号"));
+        EXPECT_EQ(textsAt(p2, 0.9), c.firstOfSecond);
+
+        // As printed: the second page reads the headings, then its first row.
+        const QString pdf = QStringLiteral(FX_TEST_TMP "/stockvault/continued-%1.pdf").arg(c.glassRows);
+        ASSERT_TRUE(fx::preview::savePdf(doc, pdf));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-layout"),
+                                                 QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        const QStringList rows = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GE(rows.size(), 2);
+        EXPECT_EQ(rows[0].split(QLatin1Char(' '), Qt::SkipEmptyParts), textsAt(p2, 0.6));
+        EXPECT_EQ(rows[1].split(QLatin1Char(' '), Qt::SkipEmptyParts), c.firstOfSecond);
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                       QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                                       QStringLiteral("2"), QStringLiteral("-singlefile"), pdf, pdf.chopped(4)});
+    }
 }
 
 TEST_F(Quotation, WholeJobPerSeriesAndPerWindowNumber)

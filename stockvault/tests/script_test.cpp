@@ -177,8 +177,9 @@ TEST_F(StockvaultScript, LoadEditAndExportAJob)
         QStringLiteral("50平开窗\tC1\tPK5001\t950\t0.862\tFalse\t普通铝材\t1.2mm"),
         QStringLiteral("50平开窗\tC2\tPK5002\t1200\t0.795\tFalse\t普通铝材\t1.2mm"),
         QStringLiteral("toolbar dataForm 8 导出数据"),
-        QStringLiteral("start ") + folder + QStringLiteral("/fenestrix-shell ") + book,
+        // The shell's window comes up after the message, not in front of it.
         QStringLiteral("msgbox 系统提示 | 数据导出至Excel成功!\\n文件:") + book + QStringLiteral(" -> OK"),
+        QStringLiteral("start ") + folder + QStringLiteral("/fenestrix-shell ") + book,
         QStringLiteral("toolbar MainForm 21 退出系统"),
         QStringLiteral("msgbox 系统提示 | 当前报价数据已修改,尚未保存到文件“%1”。\\n是否保存修改? -> No").arg(job),
     };
@@ -710,7 +711,10 @@ TEST_F(StockvaultScript, ASaveClearsTheLeftoverOfAKilledSave)
         QProcess p;
         p.start(folder + QStringLiteral("/Stockvault"), {job, QStringLiteral("--script"), scriptPath});
         ASSERT_TRUE(p.waitForStarted());
-        while (p.state() == QProcess::Running && QDir(folder).entryList(pattern, hidden).isEmpty())
+        // waitForFinished(0) notices a program that ended (its state is not
+        // updated without it, and the loop waited for ever when the save
+        // ended before its temporary file was seen).
+        while (!p.waitForFinished(0) && QDir(folder).entryList(pattern, hidden).isEmpty())
             QThread::usleep(200);
         if (p.state() == QProcess::Running)
             ::kill(pid_t(p.processId()), SIGKILL);

@@ -374,6 +374,8 @@ void BjForm::exportClick()
         m_bar->setValue(m_bar->maximum());
         m_bar->repaint();
         const QString folder = programFolder();
+        // The shell's window comes up after the message that names the file.
+        fx::ProgramStartsAfterQuestions shellAfterMessage;
         const fx::excel::HandedOver handedOver =
             fx::excel::saveAndShowWorkbook(book, QDir(folder).filePath(QStringLiteral("temp")), folder);
         infoMessage((QStringList{QStringLiteral("报价数据输出完成!\n文件:") + fx::shownPath(handedOver.path)} + handedOver.notes)

@@ -123,6 +123,8 @@ void ExportTable(const QVariantList &table)
 {
     const int rows = int(table.size()), cols = rows > 0 ? int(table[0].toList().size()) : 0;
     const QString folder = mainForm() ? mainForm()->programFolder() : QDir::currentPath();
+    // The shell's window comes up after the message that names the file.
+    fx::ProgramStartsAfterQuestions shellAfterMessage;
     fx::excel::HandedOver handedOver;
     try {
         fx::excel::Application app;

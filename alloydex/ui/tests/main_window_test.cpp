@@ -379,4 +379,7 @@ TEST(HandbookWindow, ScreenshotOfASteelTableWithItsWeight)
     EXPECT_EQ(w.Edits[5]->text(), QStringLiteral("3.7499"));
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(QStringLiteral(FX_TEST_TMP "/alloydex_main_window.png")));
+    // The formula's three lines stand whole inside the panel, the panel inside the window.
+    EXPECT_LE(w.lblMemo->geometry().bottom(), w.PnlBottom->height() - 2);
+    EXPECT_LE(w.PnlBottom->mapTo(&w, QPoint(0, w.PnlBottom->height())).y(), w.height());
 }

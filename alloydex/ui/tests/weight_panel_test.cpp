@@ -35,7 +35,9 @@ TEST(WeightPanel, ComputesGFromTheAreaFormula)
     EXPECT_EQ(w.Edits[2]->text(), QStringLiteral("7.85"));
     EXPECT_TRUE(w.Edits[3]->isReadOnly());
     EXPECT_TRUE(w.Edits[4]->isHidden());
-    EXPECT_EQ(w.PanelHeight, 93);
+    EXPECT_GE(w.PanelHeight, 93);
+    EXPECT_LT(w.PanelHeight, 131);
+    EXPECT_LE(w.lblMemo->geometry().bottom(), w.PanelHeight - 2);
     EXPECT_EQ(w.lblMemo->property("memoText").toString(),
               QStringLiteral("\nL:长度;P:密度;G:理论重量\n计算公式:(a*b)*P*L/1000"));
 
@@ -104,7 +106,10 @@ TEST(WeightPanel, EditsFollowTheFormulaAndSkipTheModelColumn)
     EXPECT_EQ(w.EditLabels[6]->text(), QStringLiteral("P(g/cm3)"));
     EXPECT_FALSE(w.Edits[7]->isHidden());
     EXPECT_TRUE(w.Edits[8]->isHidden());
-    EXPECT_EQ(w.PanelHeight, 131);
+    // Two rows of edits, and room for the formula's three lines under them.
+    EXPECT_GE(w.PanelHeight, 131);
+    EXPECT_LT(w.PanelHeight, 172);
+    EXPECT_LE(w.lblMemo->geometry().bottom(), w.PanelHeight - 2);
 
     // The same type in a user table shows every variable: nine edits.
     addCategory(w, s.ui, QStringLiteral("铝材"));
@@ -114,7 +119,8 @@ TEST(WeightPanel, EditsFollowTheFormulaAndSkipTheModelColumn)
     EXPECT_EQ(w.EditLabels[0]->text(), QStringLiteral("型号"));
     EXPECT_FALSE(w.Edits[8]->isHidden());
     EXPECT_TRUE(w.Edits[9]->isHidden());
-    EXPECT_EQ(w.PanelHeight, 172);
+    EXPECT_GE(w.PanelHeight, 172);
+    EXPECT_LE(w.lblMemo->geometry().bottom(), w.PanelHeight - 2);
 
     // A type with more variables than edits keeps P and G on the panel.
     QList<QPair<QString, QString>> many;

@@ -52,7 +52,8 @@ TEST_F(OptimiserShell, BarCommandOnAPagesProfilesKeepsTheirRowsAndKerfwiseWrites
         run("select P3:Q8\nform xcForm click Command1\nmacro xcyh\nprint N3:U9\n");
     const QString start = "start " + install + "/Barprint " + install + "/temp/temp.xxt";
     const QStringList expected = {
-        "dialog xcForm shown", "window barForm shown", start, "wait 2", "dialog xcForm closed",
+        // The plan window starts once the command has asked what it had to ask.
+        "dialog xcForm shown", "window barForm shown", "wait 2", "dialog xcForm closed", start,
         "上滑\tTL90-01\t1500\t24\t45°\t\t\t", "下滑\tTL90-02\t1500\t24\t45°\t\t\t",
         "边封\tTL90-03\t1500\t48\t45°\t\t\t", "光企\tTL90-04\t1440\t48\t90°\t\t\t",
         "勾企\tTL90-05\t1440\t48\t90°\t\t\t", "上方\tTL90-06\t710\t48\t90°\t\t\t",
@@ -81,10 +82,12 @@ TEST_F(OptimiserShell, SheetCommandTurnsItsOwnCopyOfAPagesGlassAndAsksBeforeRepl
     const QString start = "start " + install + "/Plateprint " + install + "/temp/temp1.bxt";
     const QString question = "msgbox 系统提示 | 优化结果要写入单元格K5、L5,其中K5已有数值或公式。\\n"
                              "覆盖请选“是”,保留原内容(不写优化结果)请选“否”。 -> ";
-    const QStringList expected = {"dialog xsForm shown", "window barForm shown", start, "dialog xsForm closed",
-                                  question + "No", "688\t1330\t48\t5+9A+5中空玻璃\t\t",
-                                  "dialog xsForm shown", "window barForm shown", start, "dialog xsForm closed",
-                                  question + "Yes", "688\t1330\t48\t8\t0.77952648\t"};
+    // The plan window starts after the question, so that it does not come
+    // up in front of it.
+    const QStringList expected = {"dialog xsForm shown", "window barForm shown", "dialog xsForm closed",
+                                  question + "No", start, "688\t1330\t48\t5+9A+5中空玻璃\t\t",
+                                  "dialog xsForm shown", "window barForm shown", "dialog xsForm closed",
+                                  question + "Yes", start, "688\t1330\t48\t8\t0.77952648\t"};
     EXPECT_EQ(lines, expected);
     // The plan is named after the glass, and the setting keeps its own name.
     QString plan;

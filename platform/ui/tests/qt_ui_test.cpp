@@ -7,6 +7,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -67,6 +72,19 @@ TEST(QtUi, DialogsOpenOverTheWindowInFront)
     fx::ui().execDialog(&form);
     EXPECT_EQ(formParent, &panel);
     EXPECT_EQ(form.parentWidget(), nullptr);
+
+    // A window just shown comes up in front: a question asked before the
+    // window manager activates it opens over it; once another window is
+    // activated, over that one.
+    QWidget plan;
+    plan.setWindowTitle(QStringLiteral("方案"));
+    fx::ui().showWindow(&plan);
+    EXPECT_EQ(fx::dialogParent(), &plan);
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&panel);
+    QApplication::processEvents();
+    EXPECT_EQ(fx::dialogParent(), &panel);
+    plan.hide();
 
     // With the program not in front, the last shown window is taken.
     QApplication::setActiveWindow(nullptr);
@@ -142,4 +160,38 @@ TEST(QtUi, AMessageBoxWithAShortTextKeepsItsTitleWhole)
         fx::ui().messageBox(QStringLiteral("完成!"), title, fx::MsgButtons::OK, fx::MsgIcon::Information);
         EXPECT_GE(width, needed) << title.toStdString();
     }
+}
+
+// The file dialogs' details are written the Chinese way by delegates of their
+// own, the date column wide enough for a date and time, all columns within
+// the view (no sideways scrolling to reach the dates).
+TEST(QtUi, FileDialogsShowWholeDatesWithoutScrolling)
+{
+    app();
+    const QString folder = QStringLiteral(FX_TEST_TMP "/file_dialog");
+    QDir().mkpath(folder);
+    QFile f(folder + QStringLiteral("/1号楼报价.xdt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1|C1\r\n");
+    f.close();
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    bool checked = false;
+    whenModalShows([&](QWidget *modal) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 500)
+            QApplication::processEvents();
+        auto *view = modal->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        for (int column : {1, 2, 3})
+            EXPECT_NE(view->itemDelegateForColumn(column), view->itemDelegate()) << column;
+        EXPECT_GE(view->header()->sectionSize(3), view->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/31 23:59")));
+        EXPECT_LE(view->header()->length(), view->viewport()->width());
+        modal->grab().save(QStringLiteral(FX_TEST_TMP "/file_dialog.png"));
+        checked = true;
+    });
+    EXPECT_EQ(fx::ui().saveFileName(QStringLiteral("另存为"), folder, QStringLiteral("报价数据文件 (*.xdt)")), QString());
+    EXPECT_TRUE(checked);
 }

@@ -100,3 +100,27 @@ TEST(ScriptedUi, GuardShowsTheEscapedErrorAndGoesOn)
     ASSERT_EQ(s.ui.transcript().size(), 1);
     EXPECT_TRUE(s.ui.transcript()[0].contains("除数为零"));
 }
+
+// Programs with a window started while a command may still ask start after
+// its questions, in order, when the outermost holder ends; a hidden program
+// starts at once.
+TEST(ScriptedUi, ProgramWindowsStartAfterTheQuestions)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    s.ui.answer("Yes");
+    {
+        fx::ProgramStartsAfterQuestions outer;
+        EXPECT_TRUE(fx::ui().startProgram("/opt/fx/Plateprint", {"plan.bxt"}, fx::WindowStyle::NormalFocus));
+        EXPECT_TRUE(fx::ui().startProgram("/opt/fx/Platedoc", {}, fx::WindowStyle::Hide));
+        {
+            fx::ProgramStartsAfterQuestions inner;
+            fx::ui().startProgram("/opt/fx/Barprint", {}, fx::WindowStyle::Maximized);
+        }
+        fx::ui().messageBox("覆盖?", "系统提示", fx::MsgButtons::YesNo);
+    }
+    EXPECT_EQ(s.ui.transcript(), (QStringList{"start /opt/fx/Platedoc", "msgbox 系统提示 | 覆盖? -> Yes",
+                                              "start /opt/fx/Plateprint plan.bxt", "start /opt/fx/Barprint"}));
+    fx::ui().startProgram("/opt/fx/Barprint", {}, fx::WindowStyle::NormalFocus);
+    EXPECT_EQ(s.ui.transcript().last(), "start /opt/fx/Barprint");
+}

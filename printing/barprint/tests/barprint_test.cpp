@@ -193,6 +193,47 @@ TEST(BarLayout, WrappedLineIsKeptOnOnePage)
     }
 }
 
+// A heading never ends a page: "说明:" or "下料方式:" on the page's last row
+// goes to the next page with the line it heads; one row earlier it stays.
+// Read back from the PDF as printed.
+TEST(BarLayout, HeadingStaysWithTheLineItHeads)
+{
+    app();
+    const struct {
+        QString heading, first; // the heading and the line under it
+        int before;              // numbered lines ahead of the heading
+        int page;                // where the heading is printed
+    } cases[] = {
+        {QStringLiteral("说明:"), QStringLiteral("  原料长6000的优化:精确搜索计算量过大"), 29, 2},
+        {QStringLiteral("说明:"), QStringLiteral("  原料长6000的优化:精确搜索计算量过大"), 28, 1},
+        {QStringLiteral("下料方式:"), QStringLiteral("1#方式    1500×2  2000×1   余497.2  需12支"), 29, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.heading.toStdString() + " after " + std::to_string(c.before));
+        QStringList lines = numbered(c.before);
+        lines << c.heading << c.first << QStringLiteral("  末行");
+        Document doc;
+        barprint::layoutBarPlan(doc, writePlan(QStringLiteral("heading.xxt"), lines));
+        ASSERT_EQ(doc.pages().count(), 2);
+        const QString pdf = tmp(QStringLiteral("heading-%1-%2.pdf").arg(&c - cases).arg(c.before));
+        ASSERT_TRUE(savePdf(doc, pdf));
+        const QStringList pages = printing_test::pdfText(pdf).split(QLatin1Char('\f'));
+        ASSERT_GE(pages.size(), 2);
+        const QString head = c.heading.chopped(1);
+        for (int p = 1; p <= 2; ++p) {
+            const QString &text = pages[p - 1];
+            EXPECT_EQ(text.contains(head), p == c.page) << "page " << p << text.toStdString();
+            if (p == c.page) {
+                const qsizetype at = text.indexOf(head);
+                EXPECT_LT(at, text.indexOf(c.first.trimmed().left(4))) << text.toStdString();
+            }
+        }
+        if (c.page == 2)
+            EXPECT_EQ(body(doc.pages().item(1)).size(), size_t(c.before));
+        printing_test::renderPdfPage(pdf, c.page);
+    }
+}
+
 TEST(BarLayout, RefusedAndMissingFilesLeaveOneNumberedEmptyPage)
 {
     app();
