@@ -496,6 +496,34 @@ TEST_F(StockvaultScript, SaveAsAsksANameAndKeepsTheFileOpenedBefore)
     EXPECT_TRUE(kept.contains(fx::toGbk(QStringLiteral("\r\n4|2|50平开窗|C2|2|2.4\r\n"))));
 }
 
+// A 另存为 whose file is not written (a folder that is not there; a
+// read-only file, its offer declined) leaves the job's own file the current
+// one: the question before the end names it, and 保存 writes it.
+TEST_F(StockvaultScript, ASaveAsThatWroteNothingLeavesTheJobsOwnFileCurrent)
+{
+    const QString job = quotationJob(), readOnly = folder + QStringLiteral("/只读.xdt");
+    const QString missing = folder + QStringLiteral("/没有的文件夹/变体.xdt");
+    writeJob(readOnly, QStringLiteral("4|1|推拉窗|T2|2|2.4\r\n"));
+    const QByteArray readOnlyBefore = bytes(readOnly);
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const ProgramRun r = run({job}, QStringLiteral("form dataForm Tab1 门窗面积数据\nselect dataForm Flex4 1\nanswer Yes\ntoolbar dataForm 5\n"
+                                                   "answer %1\ntoolbar MainForm 4\n"
+                                                   "answer %2\nanswer Yes\nanswer No\ntoolbar MainForm 4\n"
+                                                   "answer Cancel\ntoolbar MainForm 21\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
+                                        .arg(missing, readOnly));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QStringList boxes = r.lines.filter(QStringLiteral("msgbox "));
+    ASSERT_EQ(boxes.size(), 7) << qPrintable(r.lines.join('\n'));
+    EXPECT_EQ(boxes[2], QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：找不到文件夹。文件没有写成。 -> OK").arg(missing));
+    EXPECT_EQ(boxes[5], QStringLiteral("msgbox 系统提示 | 当前报价数据已修改,尚未保存到文件“%1”。\\n是否保存修改? -> Cancel").arg(job));
+    EXPECT_EQ(boxes[6], QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"));
+    EXPECT_EQ(r.lines.last(), QStringLiteral("toolbar MainForm 21 退出系统")); // nothing left unsaved
+    // Window C1 went from the job's own file with its profiles and glass.
+    EXPECT_EQ(bytes(job), fx::toGbk(QStringLiteral("1|2|PK5002|1200\r\n3|2|执手|ZS-01||1\r\n4|2|50平开窗|C2|2|2.4\r\n")));
+    EXPECT_EQ(bytes(readOnly), readOnlyBefore);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 // Changes not yet saved are asked about before another job replaces them
 // and before the program ends: 取消 keeps everything as it was, 否 drops
 // them, 是 saves them.

@@ -491,10 +491,8 @@ bool MainForm::saveCommand(const QString &title, const QString &emptyMessage, bo
         // … and where the tables are read, after the dialog and the question:
         // the check and the reading of the four tables are one transaction.
         QByteArray bytes;
-        const HandOverRun run = onOwnHandOver(title, HandOverUse::Read, [&](fx::db::Connection &c) {
-            shared().XdtFileName = file;
-            bytes = xdtFileBytes(c);
-        });
+        const HandOverRun run =
+            onOwnHandOver(title, HandOverUse::Read, [&](fx::db::Connection &c) { bytes = xdtFileBytes(c); });
         if (run == HandOverRun::ReloadWanted)
             reloadJob();
         if (run != HandOverRun::Done)
@@ -518,9 +516,11 @@ bool MainForm::saveCommand(const QString &title, const QString &emptyMessage, bo
                 if (name.isEmpty())
                     return false;
                 file = name;
-                shared().XdtFileName = name;
             }
         }
+        // Only a file written becomes the current one: after a save that
+        // failed, 保存 still writes the job's own file and the questions name it.
+        shared().XdtFileName = file;
     } catch (const fx::VbError &e) {
         message(QStringLiteral("保存文件出错:") + e.description(), fx::MsgIcon::Exclamation);
         return false;
