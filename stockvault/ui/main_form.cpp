@@ -578,8 +578,11 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
         // Another running quotation program has the tables' present content
         // loaded: it is asked before that content is replaced.
         QList<fx::db::HandOverHolder> holders;
+        QString held;
         try {
             holders = fx::db::otherHandOverHolders(*shared().MyConn);
+            if (!holders.isEmpty())
+                held = fx::db::handOverHeldText(*shared().MyConn, holders);
         } catch (const fx::db::BusyError &e) {
             // Who holds the content could not be read: the open stops rather
             // than replace it without the question.
@@ -592,7 +595,7 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
             && fx::ui().messageBox(QStringLiteral("报价数据表中的数据正由另一个报价程序打开着:\n%1\n"
                                                   "打开“%2”将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\n"
                                                   "是否继续打开?")
-                                       .arg(fx::db::handOverHoldersText(holders), fx::shownPath(MyFileName)),
+                                       .arg(held, fx::shownPath(MyFileName)),
                                    kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
                    == fx::MsgAnswer::No)
             return LoadResult::Declined;
