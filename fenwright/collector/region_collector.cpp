@@ -163,7 +163,8 @@ void chRange::collect()
     // run left is put back first.
     tidyKilledRuns(&app, folder);
     RunOutputs output;
-    if (!output.ask(app, folder, kOutputName, windowTitle()) || !output.apply()) {
+    // Its heading row is written before the pages are read.
+    if (!output.ask(app, folder, kOutputName, windowTitle(), 1) || !output.apply()) {
         app.setScreenUpdating(true);
         return;
     }

@@ -155,23 +155,26 @@ RunOutcome runControlPanel(const PanelChoices &c)
     // Every output-file question first; no file is deleted or renamed until
     // all of them are answered. A job that is not installed does not run, so
     // its output file is neither asked about nor touched.
+    // The schedule and the per-window statistics write their heading row
+    // before they look for records.
     const struct {
         bool wanted;
         PanelJob job;
         QString name;
+        int headingRows;
     } outputs[] = {
-        {summary, PanelJob::BuildSummaries, QStringLiteral("材料统计")},
-        {ticked(4), PanelJob::BuildWindowSchedule, QStringLiteral("门窗表")},
-        {ticked(8), PanelJob::BuildWindowProfileStats, QStringLiteral("窗号主材统计")},
-        {ticked(9), PanelJob::BuildWindowGlassStats, QStringLiteral("窗号玻璃统计")},
-        {ticked(10), PanelJob::BuildWindowHardwareStats, QStringLiteral("窗号配件统计")},
-        {ticked(11), PanelJob::BuildWindowDrawingSheet, QStringLiteral("窗号大样统计")},
+        {summary, PanelJob::BuildSummaries, QStringLiteral("材料统计"), 0},
+        {ticked(4), PanelJob::BuildWindowSchedule, QStringLiteral("门窗表"), 1},
+        {ticked(8), PanelJob::BuildWindowProfileStats, QStringLiteral("窗号主材统计"), 1},
+        {ticked(9), PanelJob::BuildWindowGlassStats, QStringLiteral("窗号玻璃统计"), 1},
+        {ticked(10), PanelJob::BuildWindowHardwareStats, QStringLiteral("窗号配件统计"), 1},
+        {ticked(11), PanelJob::BuildWindowDrawingSheet, QStringLiteral("窗号大样统计"), 0},
     };
     RunOutputs outputFiles;
-    for (const auto &[wanted, job, name] : outputs) {
+    for (const auto &[wanted, job, name, headingRows] : outputs) {
         if (!wanted || !panelJob(job))
             continue;
-        if (!outputFiles.ask(app, folder, name, jobCaption(job)))
+        if (!outputFiles.ask(app, folder, name, jobCaption(job), headingRows))
             return RunOutcome::Stopped;
     }
     if (!outputFiles.apply())

@@ -184,13 +184,14 @@ fx::excel::Workbook *openWorkbookAt(fx::excel::Application *app, const QString &
 // True when the workbook has nothing in it (no cell, picture,
 // note or chart): what an output job saves before it fills its workbook, so
 // what a killed run leaves, and all a job that found nothing leaves open.
-bool bookHoldsNothing(const fx::excel::Workbook &book)
+// Cells in the first headingRows rows (a job's heading) do not count.
+bool bookHoldsNothing(const fx::excel::Workbook &book, int headingRows = 0)
 {
     for (const fx::excel::Worksheet *sheet : book.sheets()) {
         if (sheet->isChartSheet() || !sheet->shapeList().isEmpty() || !fx::excel::sheetNotes(sheet).isEmpty())
             return false;
         for (const auto &row : sheet->rowMap())
-            if (!row.second.cells.empty())
+            if (row.first > headingRows && !row.second.cells.empty())
                 return false;
         if (sheet->fileData && !sheet->fileData->drawingRawAnchors.isEmpty())
             return false;
@@ -200,7 +201,7 @@ bool bookHoldsNothing(const fx::excel::Workbook &book)
 
 // The same of a file. An empty file counts too; a file the engine cannot
 // read does not.
-bool holdsNothing(const QString &path)
+bool holdsNothing(const QString &path, int headingRows = 0)
 {
     const QFileInfo info(path);
     if (info.isFile() && info.size() == 0)
@@ -208,7 +209,7 @@ bool holdsNothing(const QString &path)
     try {
         fx::excel::Workbook book(nullptr);
         fx::excel::readXlsx(&book, path);
-        return bookHoldsNothing(book);
+        return bookHoldsNothing(book, headingRows);
     } catch (...) {
         return false;
     }
@@ -282,7 +283,8 @@ RunOutputs::~RunOutputs()
             fx::excel::releaseWorkbookLock(o.decision.path);
 }
 
-bool RunOutputs::ask(fx::excel::Application &app, const QString &folder, const QString &name, const QString &job)
+bool RunOutputs::ask(fx::excel::Application &app, const QString &folder, const QString &name, const QString &job,
+                     int headingRows)
 {
     m_app = &app;
     QStringList taken;
@@ -291,7 +293,7 @@ bool RunOutputs::ask(fx::excel::Application &app, const QString &folder, const Q
             taken << o.decision.renamedPath;
     SaveDecision d = askSaveXls(app, folder, name, taken);
     if (d.locked || !d.stop)
-        m_outputs.append({d, name, job, QString(), false});
+        m_outputs.append({d, name, job, QString(), false, headingRows});
     return !d.stop;
 }
 
@@ -334,9 +336,11 @@ QStringList RunOutputs::settle()
             continue;
         const QString path = o.decision.path;
         // A job that found nothing to write leaves its output as it saved
-        // it before filling it: that is no replacement for the earlier file.
+        // it before filling it, or with its heading alone: that is no
+        // replacement for the earlier file.
         fx::excel::Workbook *book = openWorkbookAt(m_app, path);
-        const bool foundNothing = o.written && QFileInfo(path).isFile() && (book ? bookHoldsNothing(*book) : holdsNothing(path));
+        const bool foundNothing = o.written && QFileInfo(path).isFile()
+                                  && (book ? bookHoldsNothing(*book, o.headingRows) : holdsNothing(path, o.headingRows));
         if (o.written && QFileInfo(path).isFile() && !foundNothing) {
             QFile::remove(o.keptPath);
             o.keptPath.clear();

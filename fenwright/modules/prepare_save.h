@@ -52,8 +52,11 @@ public:
     ~RunOutputs();
 
     // askSaveXls for folder/name.xls, written by the job of that caption;
-    // false when the run stops.
-    bool ask(fx::excel::Application &app, const QString &folder, const QString &name, const QString &job);
+    // false when the run stops. headingRows: the rows the job writes before
+    // it looks for records (its heading), so that a workbook holding only
+    // them counts as one whose job found nothing.
+    bool ask(fx::excel::Application &app, const QString &folder, const QString &name, const QString &job,
+             int headingRows = 0);
     // Sets aside or renames as decided; false (after "当前错误:" and the
     // reason) when a file operation fails: the files set aside are put back.
     bool apply();
@@ -74,6 +77,7 @@ private:
         QString job;          // the caption of the job that writes it
         QString keptPath;     // the earlier file while the run writes its replacement
         bool written = false;
+        int headingRows = 0;
     };
     fx::excel::Application *m_app = nullptr;
     QList<Output> m_outputs;

@@ -149,7 +149,7 @@ bool replacingHeldTablesAllowed(fx::db::Connection &db)
     const QList<fx::db::HandOverHolder> holders = fx::db::otherHandOverHolders(db);
     if (holders.isEmpty())
         return true;
-    const QString held = fx::db::handOverHoldersText(holders);
+    const QString held = fx::db::handOverHeldText(db, holders);
     if (fx::ui().messageBox(QStringLiteral("报价数据表中的数据正由报价程序打开着:\n%1\n"
                                            "报价数据导出将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\n"
                                            "是否继续导出?")

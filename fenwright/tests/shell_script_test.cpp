@@ -602,6 +602,42 @@ TEST_F(ShellScript, ASummaryThatFindsNothingKeepsTheEarlierOutput)
     }
 }
 
+// The schedule, the per-window statistics and the region collector write
+// their heading row before they look for records: over an empty sheet that
+// row is all they write, so each earlier file is put back and its job named.
+TEST_F(ShellScript, OutputsHoldingOnlyTheirHeadingKeepTheEarlierFiles)
+{
+    QDir().mkpath(out);
+    const QStringList names = {"门窗表", "窗号主材统计", "窗号玻璃统计", "窗号配件统计"};
+    const QStringList jobs = {"创建门窗表", "窗号主材统计", "窗号玻璃统计", "窗号配件统计"};
+    QMap<QString, QByteArray> earlier;
+    for (const QString &name : names)
+        earlier[name] = writeEarlierOutput(out + "/" + name + ".xls", "旧的" + name);
+    // A new sheet, active and empty: the scope "当前活动工作表" holds no cutting list.
+    ShellRun r = run("insert sheet\n" + switches({4, 8, 9, 10}, 3)
+                     + "answer Yes\nanswer Yes\nanswer Yes\nanswer Yes\nanswer PK5001\nanswer *\nanswer *\nmacro FormShow\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    QString closing = "msgbox 系统提示 | 当前任务完成,但存在错误!";
+    for (int i = 0; i < names.size(); ++i) {
+        const QString path = QDir::toNativeSeparators(out + "/" + names[i] + ".xls");
+        closing += "\\n" + jobs[i] + "没有找到可以写入“" + path + "”的记录。\\n“" + path + "”没有重新生成，原有的文件已放回。";
+        EXPECT_TRUE(bytesOf(out + "/" + names[i] + ".xls") == earlier[names[i]]) << names[i].toStdString();
+    }
+    EXPECT_EQ(r.lines.filter("msgbox ").last(), closing + " -> OK");
+    EXPECT_EQ(filesIn(out), QStringList({"窗号主材统计.xls", "窗号玻璃统计.xls", "窗号配件统计.xls", "门窗表.xls"}));
+
+    const QString cellsPath = out + "/窗号单元格统计.xls";
+    const QByteArray cells = writeEarlierOutput(cellsPath, "旧的单元格");
+    r = run("insert sheet\nanswer C5:D6\nform chRange Option3 True\nform chRange click Command1\nanswer Yes\n"
+            "form chRange click Command2\nform chRange click Command3\nmacro chRange\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const QString shown = QDir::toNativeSeparators(cellsPath);
+    EXPECT_TRUE(r.lines.filter("msgbox ").last().endsWith("没有找到可以写入“" + shown + "”的记录。\\n“" + shown
+                                                          + "”没有重新生成，原有的文件已放回。 -> OK"))
+        << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(bytesOf(cellsPath) == cells);
+}
+
 // Another program's lock file beside an output (LibreOffice's, in its own
 // format): the region collector and the panel refuse it, naming the holder,
 // and leave the file as it was. One whose holder seems gone is the user's

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <unistd.h>
@@ -66,10 +67,15 @@ qint64 markHandOverReplaced(Connection &c, const QString &source)
     return handOverMark(c).generation;
 }
 
+namespace {
+// The source of content a program changed: "进程 1234“删除数据”之后".
+const QString kWrittenSource = QStringLiteral("进程 %1“%2”之后");
+const QString kWrittenPattern = QStringLiteral("^进程 \\d+“.*”之后$");
+} // namespace
+
 qint64 markHandOverWritten(Connection &c, const QString &command)
 {
-    const qint64 generation =
-        markHandOverReplaced(c, QStringLiteral("进程 %1“%2”之后").arg(ownPid()).arg(command));
+    const qint64 generation = markHandOverReplaced(c, kWrittenSource.arg(ownPid()).arg(command));
     c.execute(QStringLiteral("UPDATE HandOverHolder SET 代次 = ? WHERE 进程 = ? AND 电脑 = ?"),
               {generation, ownPid(), host()});
     return generation;
@@ -164,6 +170,18 @@ BusyError handOverBusyError(Connection &c, const QString &what, const BusyError 
     out.waitedSeconds = cause.waitedSeconds;
     out.holder = cause.holder;
     return out;
+}
+
+QString handOverHeldText(Connection &c, const QList<HandOverHolder> &holders)
+{
+    // A load or an export records where the content came from, a save the
+    // file it went to; only an edit leaves the source of a change.
+    static const QRegularExpression written(kWrittenPattern);
+    const HandOverMark m = handOverMark(c);
+    QString text = handOverHoldersText(holders);
+    if (written.match(m.source).hasMatch())
+        text += QStringLiteral("\n这些数据有尚未保存到文件的修改(%1,%2),替换后这些修改将丢失。").arg(m.source, m.time);
+    return text;
 }
 
 QString handOverHoldersText(const QList<HandOverHolder> &holders)

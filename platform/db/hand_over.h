@@ -69,6 +69,11 @@ QList<HandOverHolder> otherHandOverHolders(Connection &c);
 // rolled back; it looks the holders up with a short wait of its own.
 BusyError handOverBusyError(Connection &c, const QString &what, const BusyError &cause);
 
+// For the question before the current content is replaced: the holders'
+// lines, and when a program changed the content (markHandOverWritten) and it
+// was not saved to a file since, a last line saying that those changes go
+// ("这些数据有尚未保存到文件的修改(进程 1234“删除数据”之后,…),替换后这些修改将丢失。").
+QString handOverHeldText(Connection &c, const QList<HandOverHolder> &holders);
 // The holders in words, one line each: "进程 1234(电脑 shop-pc):文件“/jobs/a.xdt”".
 QString handOverHoldersText(const QList<HandOverHolder> &holders);
 // The source of a file's content: "文件“/jobs/a.xdt”".

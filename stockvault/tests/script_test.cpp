@@ -497,6 +497,54 @@ TEST_F(StockvaultScript, ASaveBeyondTheFileSizeLimitSaysSoAndKeepsTheJob)
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".~job.xdt.*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+// A has deleted a window of job1 and not saved it: B's question before it
+// opens job2 over the tables says those changes would be lost. Once A has
+// saved them, the question names A's file only.
+TEST_F(StockvaultScript, TheQuestionBeforeReplacingAnotherProgramsJobNamesItsUnsavedChanges)
+{
+    const QString job1 = quotationJob(), job2 = folder + QStringLiteral("/job2.xdt");
+    writeJob(job2, QStringLiteral("4|1|推拉窗|T2|2|2.4\r\n"));
+    const QString saveNow = folder + QStringLiteral("/save-now"), endNow = folder + QStringLiteral("/end-now");
+    std::unique_ptr<QProcess> a =
+        start(job1, QStringLiteral("a.txt"),
+              QStringLiteral("form dataForm Tab1 门窗面积数据\nselect dataForm Flex4 1\nanswer Yes\ntoolbar dataForm 5\n"
+                             "waitfile %1\ntoolbar MainForm 3\nwaitfile %2\ntoolbar MainForm 21\n")
+                  .arg(saveNow, endNow));
+    QByteArray aOut = readUntil(*a, "记录删除成功!");
+    ASSERT_TRUE(aOut.contains("记录删除成功!")) << aOut.constData();
+
+    const QString openJob2 = QStringLiteral("answer %1\nanswer No\ntoolbar MainForm 2\ntoolbar MainForm 21\n").arg(job2);
+    static const QRegularExpression time(QStringLiteral(",\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)"));
+    auto question = [&](const ProgramRun &b) {
+        const QStringList asked = b.lines.filter(QStringLiteral("是否继续打开?"));
+        return asked.isEmpty() ? QString() : QString(asked.first()).replace(time, QStringLiteral(",TIME)"));
+    };
+    const QString held = QStringLiteral("msgbox 系统提示 | 报价数据表中的数据正由另一个报价程序打开着:\\n进程 %1:文件“%2”\\n%3"
+                                        "打开“%4”将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\\n"
+                                        "是否继续打开? -> No");
+    ProgramRun b = run({}, openJob2);
+    ASSERT_EQ(b.status, 0) << qPrintable(b.lines.join('\n'));
+    EXPECT_EQ(question(b), held.arg(a->processId())
+                               .arg(job1,
+                                    QStringLiteral("这些数据有尚未保存到文件的修改(进程 %1“删除数据”之后,TIME),替换后这些修改将丢失。\\n")
+                                        .arg(a->processId()),
+                                    job2))
+        << qPrintable(b.lines.join('\n'));
+
+    QFile(saveNow).open(QIODevice::WriteOnly);
+    aOut += readUntil(*a, "保存文件成功!");
+    ASSERT_TRUE(aOut.contains("保存文件成功!")) << aOut.constData();
+    b = run({}, openJob2);
+    ASSERT_EQ(b.status, 0) << qPrintable(b.lines.join('\n'));
+    EXPECT_EQ(question(b), held.arg(a->processId()).arg(job1, QString(), job2)) << qPrintable(b.lines.join('\n'));
+
+    QFile(endNow).open(QIODevice::WriteOnly);
+    finish(*a, aOut);
+    // B declined both times: job1 holds A's deletion, job2 is as it was.
+    EXPECT_EQ(bytes(job2), fx::toGbk(QStringLiteral("4|1|推拉窗|T2|2|2.4\r\n")));
+    EXPECT_FALSE(bytes(job1).contains(fx::toGbk(QStringLiteral("|C1|"))));
+}
+
 // 另存为 with a job open asks a name every time; the job goes to the file
 // chosen, which becomes the current one, and the file opened stays as it was.
 TEST_F(StockvaultScript, SaveAsAsksANameAndKeepsTheFileOpenedBefore)
@@ -531,6 +579,34 @@ TEST_F(StockvaultScript, SaveAsAsksANameAndKeepsTheFileOpenedBefore)
     EXPECT_EQ(("\r\n" + kept).count("\r\n1|"), 1) << kept.constData();
     EXPECT_EQ(kept.count("\r\n"), before.count("\r\n") - 2);
     EXPECT_TRUE(kept.contains(fx::toGbk(QStringLiteral("\r\n4|2|50平开窗|C2|2|2.4\r\n"))));
+}
+
+// A 另存为 whose file is not written (a folder that is not there; a
+// read-only file, its offer declined) leaves the job's own file the current
+// one: the question before the end names it, and 保存 writes it.
+TEST_F(StockvaultScript, ASaveAsThatWroteNothingLeavesTheJobsOwnFileCurrent)
+{
+    const QString job = quotationJob(), readOnly = folder + QStringLiteral("/只读.xdt");
+    const QString missing = folder + QStringLiteral("/没有的文件夹/变体.xdt");
+    writeJob(readOnly, QStringLiteral("4|1|推拉窗|T2|2|2.4\r\n"));
+    const QByteArray readOnlyBefore = bytes(readOnly);
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const ProgramRun r = run({job}, QStringLiteral("form dataForm Tab1 门窗面积数据\nselect dataForm Flex4 1\nanswer Yes\ntoolbar dataForm 5\n"
+                                                   "answer %1\ntoolbar MainForm 4\n"
+                                                   "answer %2\nanswer Yes\nanswer No\ntoolbar MainForm 4\n"
+                                                   "answer Cancel\ntoolbar MainForm 21\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
+                                        .arg(missing, readOnly));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QStringList boxes = r.lines.filter(QStringLiteral("msgbox "));
+    ASSERT_EQ(boxes.size(), 7) << qPrintable(r.lines.join('\n'));
+    EXPECT_EQ(boxes[2], QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：找不到文件夹。文件没有写成。 -> OK").arg(missing));
+    EXPECT_EQ(boxes[5], QStringLiteral("msgbox 系统提示 | 当前报价数据已修改,尚未保存到文件“%1”。\\n是否保存修改? -> Cancel").arg(job));
+    EXPECT_EQ(boxes[6], QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"));
+    EXPECT_EQ(r.lines.last(), QStringLiteral("toolbar MainForm 21 退出系统")); // nothing left unsaved
+    // Window C1 went from the job's own file with its profiles and glass.
+    EXPECT_EQ(bytes(job), fx::toGbk(QStringLiteral("1|2|PK5002|1200\r\n3|2|执手|ZS-01||1\r\n4|2|50平开窗|C2|2|2.4\r\n")));
+    EXPECT_EQ(bytes(readOnly), readOnlyBefore);
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 // Changes not yet saved are asked about before another job replaces them

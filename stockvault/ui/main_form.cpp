@@ -491,10 +491,8 @@ bool MainForm::saveCommand(const QString &title, const QString &emptyMessage, bo
         // … and where the tables are read, after the dialog and the question:
         // the check and the reading of the four tables are one transaction.
         QByteArray bytes;
-        const HandOverRun run = onOwnHandOver(title, HandOverUse::Read, [&](fx::db::Connection &c) {
-            shared().XdtFileName = file;
-            bytes = xdtFileBytes(c);
-        });
+        const HandOverRun run =
+            onOwnHandOver(title, HandOverUse::Read, [&](fx::db::Connection &c) { bytes = xdtFileBytes(c); });
         if (run == HandOverRun::ReloadWanted)
             reloadJob();
         if (run != HandOverRun::Done)
@@ -518,9 +516,11 @@ bool MainForm::saveCommand(const QString &title, const QString &emptyMessage, bo
                 if (name.isEmpty())
                     return false;
                 file = name;
-                shared().XdtFileName = name;
             }
         }
+        // Only a file written becomes the current one: after a save that
+        // failed, 保存 still writes the job's own file and the questions name it.
+        shared().XdtFileName = file;
     } catch (const fx::VbError &e) {
         message(QStringLiteral("保存文件出错:") + e.description(), fx::MsgIcon::Exclamation);
         return false;
@@ -578,8 +578,11 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
         // Another running quotation program has the tables' present content
         // loaded: it is asked before that content is replaced.
         QList<fx::db::HandOverHolder> holders;
+        QString held;
         try {
             holders = fx::db::otherHandOverHolders(*shared().MyConn);
+            if (!holders.isEmpty())
+                held = fx::db::handOverHeldText(*shared().MyConn, holders);
         } catch (const fx::db::BusyError &e) {
             // Who holds the content could not be read: the open stops rather
             // than replace it without the question.
@@ -592,7 +595,7 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
             && fx::ui().messageBox(QStringLiteral("报价数据表中的数据正由另一个报价程序打开着:\n%1\n"
                                                   "打开“%2”将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\n"
                                                   "是否继续打开?")
-                                       .arg(fx::db::handOverHoldersText(holders), fx::shownPath(MyFileName)),
+                                       .arg(held, fx::shownPath(MyFileName)),
                                    kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
                    == fx::MsgAnswer::No)
             return LoadResult::Declined;
