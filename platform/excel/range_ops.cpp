@@ -31,7 +31,12 @@ Worksheet *sheetOf(const Range &r)
 }
 
 // Rewrites the references into `target` of every formula of the workbook.
-void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSpec &)> &fn)
+// `lostCells` (when given) tells, before `fn` rewrites it, whether a
+// reference reads cells that went away without changing its size (a whole
+// column when rows holding values are deleted): its formula is marked as one
+// whose inputs changed, as a range that shrinks is.
+void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSpec &)> &fn,
+                      const std::function<bool(const formula::RefSpec &)> &lostCells = {})
 {
     Workbook *book = target->workbook();
     rewriteDefinedNames(book, [&](formula::RefSpec &ref) {
@@ -52,6 +57,7 @@ void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSp
                     if (!intoTarget)
                         return true;
                     const int rows = ref.r2 - ref.r1, cols = ref.c2 - ref.c1;
+                    resized = resized || (lostCells && lostCells(ref));
                     const bool kept = fn(ref);
                     resized = resized || !kept || ref.r2 - ref.r1 != rows || ref.c2 - ref.c1 != cols;
                     return kept;
@@ -116,6 +122,46 @@ bool adjustRef(formula::RefSpec &ref, const Shift &sh)
     a1 = na1;
     a2 = na2;
     return true;
+}
+
+// Where whole rows (columns) are deleted: the columns (rows) in which the
+// deleted band held something. A reference over whole columns (rows) keeps
+// its size when rows (columns) go, yet reads less than before where the band
+// held cells.
+std::set<int> heldAcrossDeletedBand(Worksheet *s, const Shift &sh)
+{
+    std::set<int> held;
+    const bool entire = sh.rows ? (sh.crossFirst == 1 && sh.crossLast == kMaxColumns)
+                                : (sh.crossFirst == 1 && sh.crossLast == kMaxRows);
+    if (sh.insert || !entire)
+        return held;
+    const auto &rows = s->rowMap();
+    if (sh.rows) {
+        for (auto it = rows.lower_bound(sh.first); it != rows.end() && it->first <= sh.last; ++it)
+            for (const Cell &c : it->second.cells)
+                if (!c.isEmpty())
+                    held.insert(c.col);
+        return held;
+    }
+    for (const auto &[r, rd] : rows)
+        for (const Cell &c : rd.cells)
+            if (c.col >= sh.first && c.col <= sh.last && !c.isEmpty()) {
+                held.insert(r);
+                break;
+            }
+    return held;
+}
+
+// Whether a reference over whole columns (rows) read cells of the deleted
+// band (`held`, from heldAcrossDeletedBand).
+bool readsLostCells(const formula::RefSpec &ref, const Shift &sh, const std::set<int> &held)
+{
+    if (held.empty() || !(sh.rows ? ref.wholeColumns : ref.wholeRows))
+        return false;
+    const int x1 = std::min(sh.rows ? ref.c1 : ref.r1, sh.rows ? ref.c2 : ref.r2);
+    const int x2 = std::max(sh.rows ? ref.c1 : ref.r1, sh.rows ? ref.c2 : ref.r2);
+    const auto it = held.lower_bound(x1);
+    return it != held.end() && *it <= x2;
 }
 
 // After cells shifted within a band: the addresses they left. A reference
@@ -350,8 +396,10 @@ void shiftCells(const Range &range, bool insert, int shift)
         const double bandBottom = entireRows ? bandTop + Range(s, Area{sh.first, 1, sh.last, 1}).height() : 0;
         moveMerges(s, sh);
         const QList<Area> arrays = s->arrayExtents();
+        const std::set<int> lost = heldAcrossDeletedBand(s, sh);
         moveCells(s, sh);
-        adjustReferences(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
+        adjustReferences(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); },
+                         [&](const formula::RefSpec &ref) { return readsLostCells(ref, sh, lost); });
         moveArrays(s, arrays, sh, false);
         rewriteSheetRanges(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
         moveSheetNotes(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
