@@ -978,10 +978,11 @@ bool takesArrays(const QString &name, int argIndex)
 }
 
 // The functions whose array arguments are evaluated element by element in
-// every formula, not only in array formulas (SUMPRODUCT((B1:B5>800)*B1:B5)).
+// every formula, not only in array formulas (SUMPRODUCT((B1:B5>800)*B1:B5),
+// the last match LOOKUP(2,1/(A1:A5="x"),B1:B5)), as the spreadsheet does.
 bool forcesArrays(const QString &name)
 {
-    return name == "SUMPRODUCT";
+    return name == "SUMPRODUCT" || name == "LOOKUP";
 }
 
 // Notes on each node whether an array constant stands in it.
