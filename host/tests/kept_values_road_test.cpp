@@ -101,15 +101,21 @@ TEST(KeptValuesRoad, CellsMovedUnderFormulasTheEngineDoesNotEvaluateNeverLeaveAn
 
 // Whole rows or columns deleted under formulas over whole columns or rows:
 // the reference keeps its size, but the cells it read in the band are gone.
-// The widths in A1:A3, B7 and C7 in row 7; B1 reads column A, B9 row 7. A
-// band that held nothing read leaves the stored figures, which stay true.
+// The widths in A1:A3, B7 and C7 in row 7; B1 reads column A, B9 row 7, B3
+// column A through the name "allw", B4 A1:A3 through the name "some". A band
+// that held nothing read leaves the stored figures, which stay true.
 const char *kWholeFill = R"py(
+from openpyxl.workbook.defined_name import DefinedName
 for r, width in enumerate([1502, 2101, 777], 1):
     ws.cell(r, 1, width)
 ws["B7"] = 100
 ws["C7"] = 250
 ws["B1"] = "=MROUND(SUM(A:A),5)"
 ws["B9"] = "=QUOTIENT(SUM(7:7),100)"
+ws["B3"] = "=MROUND(SUM(allw),5)"
+ws["B4"] = "=MROUND(SUM(some),5)"
+wb.defined_names.append(DefinedName("allw", attr_text="S!$A:$A"))
+wb.defined_names.append(DefinedName("some", attr_text="S!$A$1:$A$3"))
 )py";
 
 TEST(KeptValuesRoad, WholeRowsOrColumnsDeletedReachFormulasOverWholeColumnsOrRows)
@@ -119,20 +125,24 @@ TEST(KeptValuesRoad, WholeRowsOrColumnsDeletedReachFormulasOverWholeColumnsOrRow
     const auto written = fx::shelltest::writeComputedBook(book, QString::fromUtf8(kWholeFill));
     ASSERT_EQ(written.status, 0) << written.err.toStdString();
     // By hand: MROUND(1502 + 2101 + 777, 5), QUOTIENT(100 + 250, 100).
-    ASSERT_EQ(fx::shelltest::libreOfficeValues(book, "S", {"B1", "B9"}), QStringList({"4380", "3"}));
+    ASSERT_EQ(fx::shelltest::libreOfficeValues(book, "S", {"B1", "B9", "B3", "B4"}), QStringList({"4380", "3", "4380", "4380"}));
     const struct {
         Road road;
-        QStringList cells; // where the two formulas stand after the edit
+        QStringList cells; // where the four formulas stand after the edit
     } roads[] = {
-        // 2101 goes: 1502 + 777 = 2279, rounded 2280; row 7 moves up to 6.
-        {{"row-deleted", "select 2:2\ndelete rows\n", {"#NAME?", "3"}, {"2280", "3"}}, {"B1", "B8"}},
-        {{"empty-row-deleted", "select 5:5\ndelete rows\n", {"4380", "3"}, {"4380", "3"}}, {"B1", "B8"}},
+        // 2101 goes: 1502 + 777 = 2279, rounded 2280; the rows below move up.
+        {{"row-deleted", "select 2:2\ndelete rows\n", {"#NAME?", "3", "#NAME?", "#NAME?"}, {"2280", "3", "2280", "2280"}},
+         {"B1", "B8", "B2", "B3"}},
+        {{"empty-row-deleted", "select 5:5\ndelete rows\n", {"4380", "3", "4380", "4380"}, {"4380", "3", "4380", "4380"}},
+         {"B1", "B8", "B3", "B4"}},
         // 250 goes: QUOTIENT(100, 100) = 1.
-        {{"column-deleted", "select C:C\ndelete columns\n", {"4380", "#NAME?"}, {"4380", "1"}}, {"B1", "B9"}},
-        {{"empty-column-deleted", "select E:E\ndelete columns\n", {"4380", "3"}, {"4380", "3"}}, {"B1", "B9"}},
+        {{"column-deleted", "select C:C\ndelete columns\n", {"4380", "#NAME?", "4380", "4380"}, {"4380", "1", "4380", "4380"}},
+         {"B1", "B9", "B3", "B4"}},
+        {{"empty-column-deleted", "select E:E\ndelete columns\n", {"4380", "3", "4380", "4380"}, {"4380", "3", "4380", "4380"}},
+         {"B1", "B9", "B3", "B4"}},
     };
     for (const auto &r : roads)
-        travel(dir, book, r.cells, "print " + r.cells[0] + "\nprint " + r.cells[1] + "\n", r.road);
+        travel(dir, book, r.cells, "print " + r.cells.join("\nprint ") + "\n", r.road);
 }
 
 } // namespace

@@ -1255,6 +1255,16 @@ void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows, int dCo
     collectWithNames(expr, out, dRows, dColumns, sheet, 0);
 }
 
+void collectNameReferences(const Expr &expr, QList<RefSpec> &out, const Worksheet *sheet)
+{
+    if (expr.kind == Expr::Name) {
+        collectWithNames(expr, out, 0, 0, sheet, 0);
+        return;
+    }
+    for (const auto &a : expr.args)
+        collectNameReferences(*a, out, sheet);
+}
+
 namespace {
 
 struct Matrix;

@@ -34,42 +34,54 @@ Worksheet *sheetOf(const Range &r)
 // `lostCells` (when given) tells, before `fn` rewrites it, whether a
 // reference reads cells that went away without changing its size (a whole
 // column when rows holding values are deleted): its formula is marked as one
-// whose inputs changed, as a range that shrinks is.
+// whose inputs changed, as a range that shrinks is, and so is a formula
+// reading a defined name whose range does either.
 void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSpec &)> &fn,
                       const std::function<bool(const formula::RefSpec &)> &lostCells = {})
 {
     Workbook *book = target->workbook();
-    rewriteDefinedNames(book, [&](formula::RefSpec &ref) {
-        return !ref.hasSheet || ref.sheet.compare(target->name(), Qt::CaseInsensitive) != 0 || fn(ref);
-    });
+    // Rewrites a reference into the target; `changed` when cells went out of
+    // or came into the range it reads. False when the reference is gone.
+    auto rewrite = [&](formula::RefSpec &ref, bool own, bool &changed) {
+        const bool intoTarget = ref.hasSheet ? ref.sheet.compare(target->name(), Qt::CaseInsensitive) == 0 : own;
+        if (!intoTarget)
+            return true;
+        const int rows = ref.r2 - ref.r1, cols = ref.c2 - ref.c1;
+        changed = changed || (lostCells && lostCells(ref));
+        const bool kept = fn(ref);
+        changed = changed || !kept || ref.r2 - ref.r1 != rows || ref.c2 - ref.c1 != cols;
+        return kept;
+    };
     for (Worksheet *s : book->sheets()) {
         bool own = s == target;
         for (auto &[r, row] : s->rowMap()) {
             for (Cell &c : row.cells) {
                 if (!c.hasFormula())
                     continue;
-                if (!own && !formula::mayReferToSheet(c.sharedFormula()->text(), target->name()))
+                bool resized = false;
+                // The names it reads, before they are rewritten below.
+                if (const formula::Expr *expr = c.sharedFormula()->expr()) {
+                    QList<formula::RefSpec> named;
+                    formula::collectNameReferences(*expr, named, s);
+                    for (formula::RefSpec &ref : named)
+                        rewrite(ref, false, resized);
+                }
+                if (own || formula::mayReferToSheet(c.sharedFormula()->text(), target->name())) {
+                    const QString old = c.formula();
+                    const QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) { return rewrite(ref, own, resized); });
+                    if (f != old)
+                        s->setFormulaAt(r, c, f);
+                } else if (!resized)
                     continue;
-                const QString old = c.formula();
-                bool resized = false;  // cells went out of or came into a range it reads
-                QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) {
-                    bool intoTarget = ref.hasSheet ? ref.sheet.compare(target->name(), Qt::CaseInsensitive) == 0 : own;
-                    if (!intoTarget)
-                        return true;
-                    const int rows = ref.r2 - ref.r1, cols = ref.c2 - ref.c1;
-                    resized = resized || (lostCells && lostCells(ref));
-                    const bool kept = fn(ref);
-                    resized = resized || !kept || ref.r2 - ref.r1 != rows || ref.c2 - ref.c1 != cols;
-                    return kept;
-                });
-                if (f != old)
-                    s->setFormulaAt(r, c, f);
                 if (resized)
                     c.setChangedSinceRead(true);
                 c.markStale();
             }
         }
     }
+    rewriteDefinedNames(book, [&](formula::RefSpec &ref) {
+        return !ref.hasSheet || ref.sheet.compare(target->name(), Qt::CaseInsensitive) != 0 || fn(ref);
+    });
 }
 
 // Moves along one axis: [first, last] removed (count > 0) or inserted before `first` (count < 0 means insert).
