@@ -52,6 +52,10 @@ void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSp
         changed = changed || !kept || ref.r2 - ref.r1 != rows || ref.c2 - ref.c1 != cols;
         return kept;
     };
+    bool names = false; // whether the workbook defines names (formulas are parsed only then)
+    if (book->fileData)
+        for (const auto &[element, xml] : book->fileData->workbookFragments)
+            names = names || (element == QLatin1String("definedNames") && !xml.isEmpty());
     for (Worksheet *s : book->sheets()) {
         bool own = s == target;
         for (auto &[r, row] : s->rowMap()) {
@@ -60,7 +64,7 @@ void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSp
                     continue;
                 bool resized = false;
                 // The names it reads, before they are rewritten below.
-                if (const formula::Expr *expr = c.sharedFormula()->expr()) {
+                if (const formula::Expr *expr = names ? c.sharedFormula()->expr() : nullptr) {
                     QList<formula::RefSpec> named;
                     formula::collectNameReferences(*expr, named, s);
                     for (formula::RefSpec &ref : named)
