@@ -40,6 +40,36 @@ struct Road {
     QStringList truth;      // the same, worked by hand from the moved widths
 };
 
+// Opens the book in the shell, makes the road's edits, prints `prints` and
+// saves: the lines printed are what the road shows, the saved file holds the
+// same (openpyxl), LibreOffice opening the save gets the figures worked by
+// hand, and each figure shown is that figure or an error.
+void travel(const QString &dir, const QString &book, const QStringList &cells, const QString &prints, const Road &road)
+{
+    SCOPED_TRACE(road.name);
+    const QString out = dir + "/" + road.name + ".xlsx";
+    const auto run = fx::shelltest::runShellScript(dir + "/" + road.name + ".txt",
+                                                   "open \"" + book + "\"\n" + road.edits + prints + "save \"" + out + "\"\n");
+    ASSERT_EQ(run.status, 0) << run.lines.join('\n').toStdString();
+    QStringList printed;
+    for (const QString &line : run.lines)
+        if (!line.startsWith(QLatin1String("open ")) && !line.startsWith(QLatin1String("save ")))
+            printed << line;
+    QStringList nonEmpty = road.shown; // the script's output leaves out empty lines
+    nonEmpty.removeAll(QString());
+    EXPECT_EQ(printed, nonEmpty);
+    // The file holds what the screen shows.
+    const auto file = fx::shelltest::runPython(QString::fromUtf8(kReadWritten), {out, cells.join(',')});
+    ASSERT_EQ(file.status, 0) << file.err.toStdString();
+    EXPECT_EQ(file.out.split('\n').mid(0, cells.size()), road.shown);
+    // LibreOffice opening the save calculates what the shell could not.
+    QStringList libre = fx::shelltest::libreOfficeValues(out, "S", cells);
+    libre.replaceInStrings(QStringLiteral("None"), QString());
+    EXPECT_EQ(libre, road.truth);
+    for (int i = 0; i < cells.size(); ++i)
+        EXPECT_TRUE(road.shown[i] == road.truth[i] || road.shown[i].startsWith('#')) << cells[i].toStdString();
+}
+
 TEST(KeptValuesRoad, CellsMovedUnderFormulasTheEngineDoesNotEvaluateNeverLeaveAnOldFigure)
 {
     const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/kept-values-road"));
@@ -65,31 +95,54 @@ TEST(KeptValuesRoad, CellsMovedUnderFormulasTheEngineDoesNotEvaluateNeverLeaveAn
          {"", "", "", "#NAME?", "#NAME?", "#NAME?", "#N/A"},
          {"", "", "", "1500", "21", "2878", "2879"}},
     };
-    for (const Road &road : roads) {
-        SCOPED_TRACE(road.name);
-        const QString out = dir + "/" + road.name + ".xlsx";
-        const auto run = fx::shelltest::runShellScript(dir + "/" + road.name + ".txt",
-                                                       "open \"" + book + "\"\n" + road.edits
-                                                           + "print A1:A3\nprint C8:C11\nsave \"" + out + "\"\n");
-        ASSERT_EQ(run.status, 0) << run.lines.join('\n').toStdString();
-        QStringList printed;
-        for (const QString &line : run.lines)
-            if (!line.startsWith(QLatin1String("open ")) && !line.startsWith(QLatin1String("save ")))
-                printed << line;
-        QStringList nonEmpty = road.shown; // the script's output leaves out empty lines
-        nonEmpty.removeAll(QString());
-        EXPECT_EQ(printed, nonEmpty);
-        // The file holds what the screen shows.
-        const auto file = fx::shelltest::runPython(QString::fromUtf8(kReadWritten), {out, cells.join(',')});
-        ASSERT_EQ(file.status, 0) << file.err.toStdString();
-        EXPECT_EQ(file.out.split('\n').mid(0, cells.size()), road.shown);
-        // LibreOffice opening the save calculates what the shell could not.
-        QStringList libre = fx::shelltest::libreOfficeValues(out, "S", cells);
-        libre.replaceInStrings(QStringLiteral("None"), QString());
-        EXPECT_EQ(libre, road.truth);
-        for (int i = 0; i < cells.size(); ++i)
-            EXPECT_TRUE(road.shown[i] == road.truth[i] || road.shown[i].startsWith('#')) << cells[i].toStdString();
-    }
+    for (const Road &road : roads)
+        travel(dir, book, cells, "print A1:A3\nprint C8:C11\n", road);
+}
+
+// Whole rows or columns deleted under formulas over whole columns or rows:
+// the reference keeps its size, but the cells it read in the band are gone.
+// The widths in A1:A3, B7 and C7 in row 7; B1 reads column A, B9 row 7, B3
+// column A through the name "allw", B4 A1:A3 through the name "some". A band
+// that held nothing read leaves the stored figures, which stay true.
+const char *kWholeFill = R"py(
+from openpyxl.workbook.defined_name import DefinedName
+for r, width in enumerate([1502, 2101, 777], 1):
+    ws.cell(r, 1, width)
+ws["B7"] = 100
+ws["C7"] = 250
+ws["B1"] = "=MROUND(SUM(A:A),5)"
+ws["B9"] = "=QUOTIENT(SUM(7:7),100)"
+ws["B3"] = "=MROUND(SUM(allw),5)"
+ws["B4"] = "=MROUND(SUM(some),5)"
+wb.defined_names.append(DefinedName("allw", attr_text="S!$A:$A"))
+wb.defined_names.append(DefinedName("some", attr_text="S!$A$1:$A$3"))
+)py";
+
+TEST(KeptValuesRoad, WholeRowsOrColumnsDeletedReachFormulasOverWholeColumnsOrRows)
+{
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/kept-values-whole"));
+    const QString book = dir + "/book.xlsx";
+    const auto written = fx::shelltest::writeComputedBook(book, QString::fromUtf8(kWholeFill));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    // By hand: MROUND(1502 + 2101 + 777, 5), QUOTIENT(100 + 250, 100).
+    ASSERT_EQ(fx::shelltest::libreOfficeValues(book, "S", {"B1", "B9", "B3", "B4"}), QStringList({"4380", "3", "4380", "4380"}));
+    const struct {
+        Road road;
+        QStringList cells; // where the four formulas stand after the edit
+    } roads[] = {
+        // 2101 goes: 1502 + 777 = 2279, rounded 2280; the rows below move up.
+        {{"row-deleted", "select 2:2\ndelete rows\n", {"#NAME?", "3", "#NAME?", "#NAME?"}, {"2280", "3", "2280", "2280"}},
+         {"B1", "B8", "B2", "B3"}},
+        {{"empty-row-deleted", "select 5:5\ndelete rows\n", {"4380", "3", "4380", "4380"}, {"4380", "3", "4380", "4380"}},
+         {"B1", "B8", "B3", "B4"}},
+        // 250 goes: QUOTIENT(100, 100) = 1.
+        {{"column-deleted", "select C:C\ndelete columns\n", {"4380", "#NAME?", "4380", "4380"}, {"4380", "1", "4380", "4380"}},
+         {"B1", "B9", "B3", "B4"}},
+        {{"empty-column-deleted", "select E:E\ndelete columns\n", {"4380", "3", "4380", "4380"}, {"4380", "3", "4380", "4380"}},
+         {"B1", "B9", "B3", "B4"}},
+    };
+    for (const auto &r : roads)
+        travel(dir, book, r.cells, "print " + r.cells.join("\nprint ") + "\n", r.road);
 }
 
 } // namespace

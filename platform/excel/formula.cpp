@@ -978,10 +978,11 @@ bool takesArrays(const QString &name, int argIndex)
 }
 
 // The functions whose array arguments are evaluated element by element in
-// every formula, not only in array formulas (SUMPRODUCT((B1:B5>800)*B1:B5)).
+// every formula, not only in array formulas (SUMPRODUCT((B1:B5>800)*B1:B5),
+// the last match LOOKUP(2,1/(A1:A5="x"),B1:B5)), as the spreadsheet does.
 bool forcesArrays(const QString &name)
 {
-    return name == "SUMPRODUCT";
+    return name == "SUMPRODUCT" || name == "LOOKUP";
 }
 
 // Notes on each node whether an array constant stands in it.
@@ -1252,6 +1253,16 @@ void collectWithNames(const Expr &e, QList<RefSpec> &out, int dRows, int dColumn
 void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows, int dColumns, const Worksheet *sheet)
 {
     collectWithNames(expr, out, dRows, dColumns, sheet, 0);
+}
+
+void collectNameReferences(const Expr &expr, QList<RefSpec> &out, const Worksheet *sheet)
+{
+    if (expr.kind == Expr::Name) {
+        collectWithNames(expr, out, 0, 0, sheet, 0);
+        return;
+    }
+    for (const auto &a : expr.args)
+        collectNameReferences(*a, out, sheet);
 }
 
 namespace {

@@ -128,6 +128,8 @@ QString definedNameFormula(const Worksheet *sheet, const QString &name);
 void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows = 0, int dColumns = 0);
 // The same, and the references of the defined names it uses, as seen from sheet.
 void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows, int dColumns, const Worksheet *sheet);
+// Only the references of the defined names it uses, as seen from sheet.
+void collectNameReferences(const Expr &expr, QList<RefSpec> &out, const Worksheet *sheet);
 
 // A number as the spreadsheet turns it into text in formulas (& and text functions): up to 15 digits.
 QString numberText(double v);

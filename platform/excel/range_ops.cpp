@@ -31,39 +31,61 @@ Worksheet *sheetOf(const Range &r)
 }
 
 // Rewrites the references into `target` of every formula of the workbook.
-void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSpec &)> &fn)
+// `lostCells` (when given) tells, before `fn` rewrites it, whether a
+// reference reads cells that went away without changing its size (a whole
+// column when rows holding values are deleted): its formula is marked as one
+// whose inputs changed, as a range that shrinks is, and so is a formula
+// reading a defined name whose range does either.
+void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSpec &)> &fn,
+                      const std::function<bool(const formula::RefSpec &)> &lostCells = {})
 {
     Workbook *book = target->workbook();
-    rewriteDefinedNames(book, [&](formula::RefSpec &ref) {
-        return !ref.hasSheet || ref.sheet.compare(target->name(), Qt::CaseInsensitive) != 0 || fn(ref);
-    });
+    // Rewrites a reference into the target; `changed` when cells went out of
+    // or came into the range it reads. False when the reference is gone.
+    auto rewrite = [&](formula::RefSpec &ref, bool own, bool &changed) {
+        const bool intoTarget = ref.hasSheet ? ref.sheet.compare(target->name(), Qt::CaseInsensitive) == 0 : own;
+        if (!intoTarget)
+            return true;
+        const int rows = ref.r2 - ref.r1, cols = ref.c2 - ref.c1;
+        changed = changed || (lostCells && lostCells(ref));
+        const bool kept = fn(ref);
+        changed = changed || !kept || ref.r2 - ref.r1 != rows || ref.c2 - ref.c1 != cols;
+        return kept;
+    };
+    bool names = false; // whether the workbook defines names (formulas are parsed only then)
+    if (book->fileData)
+        for (const auto &[element, xml] : book->fileData->workbookFragments)
+            names = names || (element == QLatin1String("definedNames") && !xml.isEmpty());
     for (Worksheet *s : book->sheets()) {
         bool own = s == target;
         for (auto &[r, row] : s->rowMap()) {
             for (Cell &c : row.cells) {
                 if (!c.hasFormula())
                     continue;
-                if (!own && !formula::mayReferToSheet(c.sharedFormula()->text(), target->name()))
+                bool resized = false;
+                // The names it reads, before they are rewritten below.
+                if (const formula::Expr *expr = names ? c.sharedFormula()->expr() : nullptr) {
+                    QList<formula::RefSpec> named;
+                    formula::collectNameReferences(*expr, named, s);
+                    for (formula::RefSpec &ref : named)
+                        rewrite(ref, false, resized);
+                }
+                if (own || formula::mayReferToSheet(c.sharedFormula()->text(), target->name())) {
+                    const QString old = c.formula();
+                    const QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) { return rewrite(ref, own, resized); });
+                    if (f != old)
+                        s->setFormulaAt(r, c, f);
+                } else if (!resized)
                     continue;
-                const QString old = c.formula();
-                bool resized = false;  // cells went out of or came into a range it reads
-                QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) {
-                    bool intoTarget = ref.hasSheet ? ref.sheet.compare(target->name(), Qt::CaseInsensitive) == 0 : own;
-                    if (!intoTarget)
-                        return true;
-                    const int rows = ref.r2 - ref.r1, cols = ref.c2 - ref.c1;
-                    const bool kept = fn(ref);
-                    resized = resized || !kept || ref.r2 - ref.r1 != rows || ref.c2 - ref.c1 != cols;
-                    return kept;
-                });
-                if (f != old)
-                    s->setFormulaAt(r, c, f);
                 if (resized)
                     c.setChangedSinceRead(true);
                 c.markStale();
             }
         }
     }
+    rewriteDefinedNames(book, [&](formula::RefSpec &ref) {
+        return !ref.hasSheet || ref.sheet.compare(target->name(), Qt::CaseInsensitive) != 0 || fn(ref);
+    });
 }
 
 // Moves along one axis: [first, last] removed (count > 0) or inserted before `first` (count < 0 means insert).
@@ -116,6 +138,46 @@ bool adjustRef(formula::RefSpec &ref, const Shift &sh)
     a1 = na1;
     a2 = na2;
     return true;
+}
+
+// Where whole rows (columns) are deleted: the columns (rows) in which the
+// deleted band held something. A reference over whole columns (rows) keeps
+// its size when rows (columns) go, yet reads less than before where the band
+// held cells.
+std::set<int> heldAcrossDeletedBand(Worksheet *s, const Shift &sh)
+{
+    std::set<int> held;
+    const bool entire = sh.rows ? (sh.crossFirst == 1 && sh.crossLast == kMaxColumns)
+                                : (sh.crossFirst == 1 && sh.crossLast == kMaxRows);
+    if (sh.insert || !entire)
+        return held;
+    const auto &rows = s->rowMap();
+    if (sh.rows) {
+        for (auto it = rows.lower_bound(sh.first); it != rows.end() && it->first <= sh.last; ++it)
+            for (const Cell &c : it->second.cells)
+                if (!c.isEmpty())
+                    held.insert(c.col);
+        return held;
+    }
+    for (const auto &[r, rd] : rows)
+        for (const Cell &c : rd.cells)
+            if (c.col >= sh.first && c.col <= sh.last && !c.isEmpty()) {
+                held.insert(r);
+                break;
+            }
+    return held;
+}
+
+// Whether a reference over whole columns (rows) read cells of the deleted
+// band (`held`, from heldAcrossDeletedBand).
+bool readsLostCells(const formula::RefSpec &ref, const Shift &sh, const std::set<int> &held)
+{
+    if (held.empty() || !(sh.rows ? ref.wholeColumns : ref.wholeRows))
+        return false;
+    const int x1 = std::min(sh.rows ? ref.c1 : ref.r1, sh.rows ? ref.c2 : ref.r2);
+    const int x2 = std::max(sh.rows ? ref.c1 : ref.r1, sh.rows ? ref.c2 : ref.r2);
+    const auto it = held.lower_bound(x1);
+    return it != held.end() && *it <= x2;
 }
 
 // After cells shifted within a band: the addresses they left. A reference
@@ -350,8 +412,10 @@ void shiftCells(const Range &range, bool insert, int shift)
         const double bandBottom = entireRows ? bandTop + Range(s, Area{sh.first, 1, sh.last, 1}).height() : 0;
         moveMerges(s, sh);
         const QList<Area> arrays = s->arrayExtents();
+        const std::set<int> lost = heldAcrossDeletedBand(s, sh);
         moveCells(s, sh);
-        adjustReferences(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
+        adjustReferences(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); },
+                         [&](const formula::RefSpec &ref) { return readsLostCells(ref, sh, lost); });
         moveArrays(s, arrays, sh, false);
         rewriteSheetRanges(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
         moveSheetNotes(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });

@@ -161,7 +161,9 @@ public:
     // what a reference to that address reads is no longer what the file gave
     // it: the mark of a written value (Cell::changedSinceRead) reaches the
     // formulas reading it, as typing does. Moves whose references follow the
-    // cells (whole rows or columns inserted or deleted) mark nothing.
+    // cells (whole rows or columns inserted or deleted) mark nothing here; a
+    // reference that loses cells through them is marked where references are
+    // rewritten (range_ops.cpp).
     static void noteMoved(const Cell &cell) { cell.setChangedSinceRead(true); }
     // ---- array formulas over several cells (a file's <f t="array" ref="C1:C5">)
     //

@@ -93,12 +93,16 @@ for cell, f in {
     "G10": "=SUMPRODUCT(IF(B1:B5>800,1,0))", "G11": "=IFERROR(B1:B5*2,-1)", "G12": "=SUMPRODUCT(A1:A5,B1:B5)",
     "H5": "=SUMIFS(B1:B5,A1:A5,\"TL90-01\",B1:B5,\">700\")", "H13": "=AVERAGEIFS(B1:B5,A1:A5,\"TL90-01\")",
     "H14": "=SUMPRODUCT(COUNTIF(A1:A5,A1:A5)*B1:B5)",
+    # The last match, as LOOKUP finds it outside an array formula too.
+    "G13": "=LOOKUP(2,1/(A1:A5=\"TL90-01\"),B1:B5)", "G14": "=LOOKUP(1,0/(B1:B5>800),A1:A5)",
+    "G15": "=LOOKUP(2,1/(A:A=\"TL90-01\"),B:B)",
 }.items():
     ws[cell] = f
 )py";
 
 const QStringList kArrayCells = {"C1", "C3", "C9", "D1", "D3", "D9", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8",
                                  "F10", "F11", "F12", "F13", "F14", "G1", "G2", "G3", "G4", "G5", "G9", "G10", "G11", "G12",
+                                 "G13", "G14", "G15",
                                  // The functions of formula_functions.cpp in array formulas and beside the list.
                                  "H1", "H2", "H3", "H4", "H5", "H6", "H7", "H8", "H9", "H10", "H11", "H12", "H13", "H14", "H15",
                                  "H16", "H17"};
@@ -114,6 +118,8 @@ TEST_F(FormulaInputs, ArrayFormulasAndSumproductGiveWhatLibreOfficeGivesInEveryR
     // By hand: the median of 900, 820, 1200; the two largest over 800; the TL90-01 widths over 700.
     EXPECT_EQ(stored.mid(kArrayCells.indexOf("H1"), 2), QStringList({"900", "2100"}));
     EXPECT_EQ(stored[kArrayCells.indexOf("H5")], "1570");
+    // By hand: the last TL90-01 width; the code of the last width over 800.
+    EXPECT_EQ(stored.mid(kArrayCells.indexOf("G13"), 3), QStringList({"640", "TL90-03", "640"}));
 
     Workbook *book = app.workbooks()->open(computed);
     Worksheet *s = book->sheet(QStringLiteral("S"));
