@@ -2377,14 +2377,26 @@ std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance, co
     return out;
 }
 
+namespace {
+
+// The tolerance where the caller gave none: a millionth of the extent of
+// the sections and open chains together.
+double drawingTolerance(const std::vector<Region> &sections, const std::vector<OpenChain> &open)
+{
+    QRectF all;
+    for (const Region &r : sections)
+        all = all.isNull() ? r.bounds() : all.united(r.bounds());
+    for (const OpenChain &c : open)
+        all = all.isNull() ? c.outline.bounds() : all.united(c.outline.bounds());
+    return std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
+}
+
+} // namespace
+
 Overlaps overlappingSections(const std::vector<Region> &sections, double tolerance, const Progress &progress)
 {
-    if (tolerance < 0) {
-        QRectF all;
-        for (const Region &r : sections)
-            all = all.isNull() ? r.bounds() : all.united(r.bounds());
-        tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
-    }
+    if (tolerance < 0)
+        tolerance = drawingTolerance(sections, {});
     std::vector<std::vector<std::vector<Vertex>>> flat(sections.size());
     for (size_t i = 0; i < sections.size(); ++i) {
         flat[i].push_back(flattened(sections[i].outer));
@@ -2441,14 +2453,8 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
     std::vector<int> out(sections.size(), -1);
     if (open.empty())
         return out;
-    if (tolerance < 0) {
-        QRectF all;
-        for (const Region &r : sections)
-            all = all.isNull() ? r.bounds() : all.united(r.bounds());
-        for (const OpenChain &c : open)
-            all = all.isNull() ? c.outline.bounds() : all.united(c.outline.bounds());
-        tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
-    }
+    if (tolerance < 0)
+        tolerance = drawingTolerance(sections, open);
     // Only chains that enclose an area can hold a section (a straight line cannot).
     std::vector<QRectF> boxes(open.size());
     std::vector<double> areas(open.size(), 0);
@@ -2509,14 +2515,8 @@ std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, 
     std::vector<int> out(sections.size(), -1);
     if (open.empty())
         return out;
-    if (tolerance < 0) {
-        QRectF all;
-        for (const Region &r : sections)
-            all = all.isNull() ? r.bounds() : all.united(r.bounds());
-        for (const OpenChain &c : open)
-            all = all.isNull() ? c.outline.bounds() : all.united(c.outline.bounds());
-        tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
-    }
+    if (tolerance < 0)
+        tolerance = drawingTolerance(sections, open);
     // The lines drawn of each chain that encloses an area, as straight
     // pieces: its outline without the straight lines that close its openings.
     std::vector<size_t> enclosing;
