@@ -211,9 +211,11 @@ QString PassedOverNote(const std::vector<fx::dxf::PassedOver> &passedOver)
 }
 
 QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut,
-                      const std::vector<fx::dxf::PassedOver> &passedOver)
+                      const std::vector<fx::dxf::PassedOver> &passedOver, const fx::dxf::OpenChain *heldOpen, int number)
 {
     QStringList lines;
+    if (heldOpen)
+        lines << HoldsOpenChainWarning(number, *heldOpen);
     const double millimetres = fx::dxf::millimetresPerUnit(insUnits);
     if (millimetres > 0 && millimetres != 1) {
         const QRectF b = section.bounds();

@@ -54,13 +54,18 @@ QString UnitNote(int insUnits);
 // What the user is told after a section was measured: the unit the drawing
 // was converted from (with the section's size in millimetres) and the gaps
 // closed in its outlines. Empty for a drawing in millimetres, or without a
-// unit, whose outlines closed by themselves.
+// unit, whose outlines closed by themselves, with nothing else to name.
 // leftOut: the lines left open, named as OpenChainsNote does (when the pick
 // dialog did not name them already).
 // passedOver: the entities the reader passed over that may bound an outline
 // (PassedOverNote).
+// heldOpen: the line left open that crosses or lies in the section's
+// material, the section being number (1-based) in the pick dialog: named
+// first, as the pick dialog warned of it (HoldsOpenChainWarning), since the
+// values measured may then not be the profile's.
 QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut = {},
-                      const std::vector<fx::dxf::PassedOver> &passedOver = {});
+                      const std::vector<fx::dxf::PassedOver> &passedOver = {}, const fx::dxf::OpenChain *heldOpen = nullptr,
+                      int number = 1);
 
 // The entities of the drawing that were not read although they may bound an
 // outline (hatches, splines, ellipses …: fx::dxf::Drawing::passedOver), each

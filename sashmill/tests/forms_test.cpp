@@ -2114,13 +2114,16 @@ open(sys.argv[1], "w").write("".join(out))
 // sheet the only section is the sheet (the chamber is one of its holes),
 // named as holding the open line in its material. Both show the pick dialog
 // though there is one section, name the opening, and measure nothing when
-// cancelled.
+// cancelled. The sheet picked all the same is measured, and the notice
+// after measuring repeats the warning; the sheet around the tube drawn
+// closed is measured without it.
 TEST_F(FormsTest, AProfileDrawnOpenIsNamedAloneAndOnASheet)
 {
     const QString alone = path(QStringLiteral("open_alone.dxf")), sheet = path(QStringLiteral("open_sheet.dxf"));
+    const QString closedSheet = path(QStringLiteral("closed_sheet.dxf"));
     const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
 import sys, ezdxf
-for name, bordered in ((sys.argv[1], 0), (sys.argv[2], 1)):
+for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[3], 1, 0)):
     doc = ezdxf.new("R2000", units=4)
     msp = doc.modelspace()
     def rect(x0, y0, x1, y1):
@@ -2131,10 +2134,10 @@ for name, bordered in ((sys.argv[1], 0), (sys.argv[2], 1)):
         msp.add_line((240, 28), (420, 28)); msp.add_line((290, 0), (290, 56))
         msp.add_text("方管 60x40x2", dxfattribs={"height": 5}).set_placement((300, 35))
     msp.add_line((100, 100), (160, 100)); msp.add_line((160, 100), (160, 140))
-    msp.add_line((160, 140), (101, 140)); msp.add_line((100, 140), (100, 100))
+    msp.add_line((160, 140), (100 + gap, 140)); msp.add_line((100, 140), (100, 100))
     rect(102, 102, 158, 138)
     doc.saveas(name)
-)PY"), {alone, sheet});
+)PY"), {alone, sheet, closedSheet});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     main->toolbarClick(2);
     auto &u = s.ui;
@@ -2175,6 +2178,39 @@ for name, bordered in ((sys.argv[1], 0), (sys.argv[2], 1)):
         EXPECT_EQ(red, c.red);
         EXPECT_TRUE(open.contains(QStringLiteral("其中 1 处几乎围成轮廓:") + opening)) << open.toStdString();
         EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
+    }
+
+    // Picked all the same, the sheet is measured and the notice keeps the
+    // warning; the sheet around the closed tube (the tube a hole of it) has
+    // nothing to say.
+    const struct {
+        QString file;
+        QString area;
+        QStringList notices;
+    } picks[] = {
+        {sheet, QStringLiteral("1126.44"), {QStringLiteral("msgbox 系统提示 | ") + cases[1].red + QStringLiteral(" -> OK")}},
+        // 124740 − 10080 − 2400.
+        {closedSheet, QStringLiteral("1122.6"), {}},
+    };
+    for (const auto &c : picks) {
+        SCOPED_TRACE(c.file.toStdString());
+        QStringList items;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                items = itemTexts(list);
+                if (list)
+                    list->setCurrentIndex(0);
+            });
+            u.clearTranscript();
+            u.answer(c.file);
+            u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+            u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_TRUE(items.value(0).startsWith(QStringLiteral("截面 1  420×297"))) << items.join('\n').toStdString();
+        EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), c.area);
+        EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")), c.notices) << u.transcript().join('\n').toStdString();
     }
 }
 

@@ -561,9 +561,11 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     if (t.next)
         t.next->setEnabled(true);
 
-    // What the user should know about how the drawing was read.
+    // What the user should know about how the drawing was read; a section
+    // that may hide a profile drawn open keeps the pick dialog's warning.
+    const int held = index < holdsOpen.size() ? holdsOpen[index] : -1;
     const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open,
-                                         drawing.passedOver);
+                                         drawing.passedOver, held >= 0 ? &lines.open[size_t(held)] : nullptr, int(index) + 1);
     if (!notice.isEmpty())
         fx::ui().messageBox(notice, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
     if (measured) {
