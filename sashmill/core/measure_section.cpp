@@ -211,11 +211,9 @@ QString PassedOverNote(const std::vector<fx::dxf::PassedOver> &passedOver)
 }
 
 QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut,
-                      const std::vector<fx::dxf::PassedOver> &passedOver, const fx::dxf::OpenChain *heldOpen, int number)
+                      const std::vector<fx::dxf::PassedOver> &passedOver, const QStringList &openWarnings)
 {
-    QStringList lines;
-    if (heldOpen)
-        lines << HoldsOpenChainWarning(number, *heldOpen);
+    QStringList lines = openWarnings;
     const double millimetres = fx::dxf::millimetresPerUnit(insUnits);
     if (millimetres > 0 && millimetres != 1) {
         const QRectF b = section.bounds();

@@ -59,13 +59,12 @@ QString UnitNote(int insUnits);
 // dialog did not name them already).
 // passedOver: the entities the reader passed over that may bound an outline
 // (PassedOverNote).
-// heldOpen: the line left open that crosses or lies in the section's
-// material, the section being number (1-based) in the pick dialog: named
-// first, as the pick dialog warned of it (HoldsOpenChainWarning), since the
-// values measured may then not be the profile's.
+// openWarnings: the pick dialog's warnings of a line left open that the
+// section lies in (InOpenChainWarning) or whose material such a line crosses
+// or lies in (HoldsOpenChainWarning): named first, as the pick dialog warned
+// of them, since the values measured may then not be the profile's.
 QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut = {},
-                      const std::vector<fx::dxf::PassedOver> &passedOver = {}, const fx::dxf::OpenChain *heldOpen = nullptr,
-                      int number = 1);
+                      const std::vector<fx::dxf::PassedOver> &passedOver = {}, const QStringList &openWarnings = {});
 
 // The entities of the drawing that were not read although they may bound an
 // outline (hatches, splines, ellipses …: fx::dxf::Drawing::passedOver), each

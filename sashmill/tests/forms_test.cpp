@@ -2180,17 +2180,20 @@ for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[
         EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
     }
 
-    // Picked all the same, the sheet is measured and the notice keeps the
-    // warning; the sheet around the closed tube (the tube a hole of it) has
-    // nothing to say.
+    // Picked all the same, the chamber alone and the sheet are measured and
+    // the notice keeps the pick's warning; the sheet around the closed tube
+    // (the tube a hole of it) has nothing to say.
     const struct {
         QString file;
-        QString area;
+        QString item, area;
         QStringList notices;
     } picks[] = {
-        {sheet, QStringLiteral("1126.44"), {QStringLiteral("msgbox 系统提示 | ") + cases[1].red + QStringLiteral(" -> OK")}},
+        {alone, QStringLiteral("截面 1  56×36"), QStringLiteral("20.16"),
+         {QStringLiteral("msgbox 系统提示 | ") + cases[0].red + QStringLiteral(" -> OK")}},
+        {sheet, QStringLiteral("截面 1  420×297"), QStringLiteral("1126.44"),
+         {QStringLiteral("msgbox 系统提示 | ") + cases[1].red + QStringLiteral(" -> OK")}},
         // 124740 − 10080 − 2400.
-        {closedSheet, QStringLiteral("1122.6"), {}},
+        {closedSheet, QStringLiteral("截面 1  420×297"), QStringLiteral("1122.6"), {}},
     };
     for (const auto &c : picks) {
         SCOPED_TRACE(c.file.toStdString());
@@ -2208,7 +2211,7 @@ for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[
             u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
             main->toolbarClick(2);
         }
-        EXPECT_TRUE(items.value(0).startsWith(QStringLiteral("截面 1  420×297"))) << items.join('\n').toStdString();
+        EXPECT_TRUE(items.value(0).startsWith(c.item)) << items.join('\n').toStdString();
         EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), c.area);
         EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")), c.notices) << u.transcript().join('\n').toStdString();
     }

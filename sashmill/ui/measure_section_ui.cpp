@@ -562,10 +562,15 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         t.next->setEnabled(true);
 
     // What the user should know about how the drawing was read; a section
-    // that may hide a profile drawn open keeps the pick dialog's warning.
-    const int held = index < holdsOpen.size() ? holdsOpen[index] : -1;
+    // in a line left open, or one that may hide a profile drawn open, keeps
+    // the pick dialog's warning.
+    QStringList openWarnings;
+    if (index < inOpen.size() && inOpen[index] >= 0)
+        openWarnings << InOpenChainWarning(int(index) + 1, lines.open[size_t(inOpen[index])]);
+    if (index < holdsOpen.size() && holdsOpen[index] >= 0)
+        openWarnings << HoldsOpenChainWarning(int(index) + 1, lines.open[size_t(holdsOpen[index])]);
     const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open,
-                                         drawing.passedOver, held >= 0 ? &lines.open[size_t(held)] : nullptr, int(index) + 1);
+                                         drawing.passedOver, openWarnings);
     if (!notice.isEmpty())
         fx::ui().messageBox(notice, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
     if (measured) {
