@@ -694,9 +694,9 @@ TEST(ShellScript, ASaveBeyondTheFileSizeLimitSaysSoAndKeepsTheWorkbook)
     EXPECT_EQ(QDir(folder).entryList({".~job.xlsx.*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
-// Two shells: A has the workbook open for editing; B's Save As over it asks
-// its question and is then refused, naming A as opening it does, and the
-// file stays A's. Once A has saved and ended, B's Save As goes through.
+// Two shells: A has the workbook open for editing; B's Save As over it is
+// refused before any question, naming A as opening it does, and the file
+// stays A's. Once A has saved and ended, B's Save As goes through.
 TEST(ShellScript, SaveAsNeverReplacesAWorkbookAnotherShellHasOpen)
 {
     const QString folder = installFolder("save-as-held");
@@ -705,15 +705,14 @@ TEST(ShellScript, SaveAsNeverReplacesAWorkbookAnotherShellHasOpen)
     fx::shelltest::BackgroundShell a(tmpDir() + "/save-as-held-a.txt",
                                      "open \"" + job + "\"\nset A1 A的\nwaitfile \"" + done + "\"\nsave\n", folder);
     ASSERT_TRUE(fx::shelltest::waitForHolder(job));
-    ShellRun r = runShell("save-as-held-b", "new\nset A1 B的\nanswer Yes\nsave \"" + job + "\"\n", folder);
+    ShellRun r = runShell("save-as-held-b", "new\nset A1 B的\nsave \"" + job + "\"\n", folder);
     EXPECT_EQ(r.status, 1);
-    ASSERT_EQ(r.lines.size(), 2) << r.lines.join('\n').toStdString();
-    EXPECT_EQ(r.lines[0], "msgbox Fenestrix | 此位置中已经存在名为“job.xlsx”的文件。是否替换该文件？ -> Yes");
-    EXPECT_TRUE(r.lines[1].startsWith("error script line 4: 无法保存“job.xlsx”：它正由另一个程序打开编辑（用户 "))
-        << r.lines[1].toStdString();
-    EXPECT_TRUE(r.lines[1].contains(QStringLiteral("，进程 %1，").arg(a.pid()))) << r.lines[1].toStdString();
-    EXPECT_TRUE(r.lines[1].endsWith(" 起）。请换一个名称保存，或等那个程序关闭它后再试。磁盘上原来的文件保持不变。"))
-        << r.lines[1].toStdString();
+    ASSERT_EQ(r.lines.size(), 1) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.lines[0].startsWith("error script line 3: 无法保存“job.xlsx”：它正由另一个程序打开编辑（用户 "))
+        << r.lines[0].toStdString();
+    EXPECT_TRUE(r.lines[0].contains(QStringLiteral("，进程 %1，").arg(a.pid()))) << r.lines[0].toStdString();
+    EXPECT_TRUE(r.lines[0].endsWith(" 起）。请换一个名称保存，或等那个程序关闭它后再试。磁盘上原来的文件保持不变。"))
+        << r.lines[0].toStdString();
     EXPECT_EQ(cellA1(job), "Sheet1!A1\t'旧'");
 
     QFile(done).open(QIODevice::WriteOnly);
@@ -728,9 +727,10 @@ TEST(ShellScript, SaveAsNeverReplacesAWorkbookAnotherShellHasOpen)
 }
 
 // Another program's lock file beside the workbook (LibreOffice's, or a
-// spreadsheet program's owner file): the shell's Save As asks its question
-// and then leaves the file alone, naming the holder; opening offers it
-// read-only. A lock whose holder seems gone is the user's to take over.
+// spreadsheet program's owner file): the shell's Save As leaves the file
+// alone, naming the holder, before asking whether to replace it; opening
+// offers it read-only. A lock whose holder seems gone is the user's to take
+// over first, and only then is he asked whether to replace the file.
 TEST(ShellScript, SaveAsAndOpenHonourOtherProgramsLockFiles)
 {
     const QString folder = installFolder("office-lock");
@@ -740,8 +740,14 @@ TEST(ShellScript, SaveAsAndOpenHonourOtherProgramsLockFiles)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     };
-    const QString refused = "error script line 4: 无法保存“job.xlsx”：它正由另一个程序打开编辑（%1）。"
+    auto bytes = [&] {
+        QFile f(job);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    const QString refused = "error script line %1: 无法保存“job.xlsx”：它正由另一个程序打开编辑（%2）。"
                             "请换一个名称保存，或等那个程序关闭它后再试。磁盘上原来的文件保持不变。";
+    const QString replace = "msgbox Fenestrix | 此位置中已经存在名为“job.xlsx”的文件。是否替换该文件？ -> Yes";
     struct Case {
         QString file;
         QByteArray bytes;
@@ -760,11 +766,11 @@ TEST(ShellScript, SaveAsAndOpenHonourOtherProgramsLockFiles)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         place(c.file, c.bytes);
-        ShellRun r = runShell("office-lock-save", "new\nset A1 B的\nanswer Yes\nsave \"" + job + "\"\n", folder);
+        // Nothing is asked: a question left unanswered would end the script itself.
+        ShellRun r = runShell("office-lock-save", "new\nset A1 B的\nsave \"" + job + "\"\n", folder);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.lines, QStringList({"msgbox Fenestrix | 此位置中已经存在名为“job.xlsx”的文件。是否替换该文件？ -> Yes",
-                                        refused.arg(c.holder)}));
-        EXPECT_EQ(cellA1(job), "Sheet1!A1\t'旧'");
+        EXPECT_EQ(r.lines, QStringList{refused.arg(3).arg(c.holder)});
+        EXPECT_EQ(bytes(), before);
 
         r = runShell("office-lock-open", "answer No\nopen \"" + job + "\"\n", folder);
         EXPECT_EQ(r.status, 1);
@@ -775,11 +781,24 @@ TEST(ShellScript, SaveAsAndOpenHonourOtherProgramsLockFiles)
     }
 
     // A LibreOffice lock of this computer whose user runs no LibreOffice here:
-    // the user says it is left over, and the Save As goes through.
+    // the user is asked whether it is left over before anything else. No
+    // refuses as for a running holder; Yes removes it, and then the file is
+    // replaced once he says so.
+    const QString stale = "用户 fx-nobody，计算机 " + QSysInfo::machineHostName()
+                        + "，2026-12-13 18:44 起；锁定文件“.~lock.job.xlsx#”；那个程序似乎已不在运行，锁定文件可能是遗留的";
+    const QString takeOver = "msgbox Fenestrix | “job.xlsx”正由另一个程序打开编辑（" + stale + "）。\\n\\n"
+                             "若您确定没有程序在编辑它，可以删除锁定文件后继续。是否删除锁定文件并继续？\\n"
+                             "（选“是”删除锁定文件并继续；选“否”不继续，文件保持不变。） -> ";
     place(".~lock.job.xlsx#", ",fx-nobody," + QSysInfo::machineHostName().toUtf8() + ",13.12.2026 18:44,x;");
-    const ShellRun r = runShell("office-lock-stale", "new\nset A1 B的\nanswer Yes\nanswer Yes\nsave \"" + job + "\"\n", folder);
-    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
-    EXPECT_TRUE(r.lines.value(1).contains("那个程序似乎已不在运行，锁定文件可能是遗留的）。")) << r.lines.join('\n').toStdString();
+    ShellRun r = runShell("office-lock-stale-no", "new\nset A1 B的\nanswer No\nsave \"" + job + "\"\n", folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.lines, QStringList({takeOver + "No", refused.arg(4).arg(stale)}));
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(QFile::exists(folder + "/.~lock.job.xlsx#"));
+
+    r = runShell("office-lock-stale", "new\nset A1 B的\nanswer Yes\nanswer Yes\nsave \"" + job + "\"\n", folder);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines, QStringList({takeOver + "Yes", replace}));
     EXPECT_TRUE(fx::shelltest::readXlsxWithOpenpyxl(job).contains("Sheet1!A1\t'B的'"));
     EXPECT_FALSE(QFile::exists(folder + "/.~lock.job.xlsx#"));
 }

@@ -2,6 +2,7 @@
 // converts as a spreadsheet does, the selection keeps its areas, and a range
 // input box hides the dialog that asked while the user picks on the grid.
 #include "host/sheet_view.h"
+#include "host/testing/shell_run.h"
 #include "host/testing/test_files.h"
 #include "host/shell.h"
 #include "host/shell_ui.h"
@@ -220,6 +221,63 @@ TEST(ShellWindow, FileMenuSavesOpensAndClosesAndTheMacrosDialogRunsAMacro)
         "msgbox Fenestrix | 没有找到图形程序：请在“工具 ▸ 图形程序”中选择，或为 DXF 文件设置桌面的默认程序。 -> OK",
     };
     EXPECT_EQ(s.ui.transcript(), expected);
+}
+
+// File ▸ 另存为 onto a workbook LibreOffice has open (its lock file beside
+// it): refused at once, naming the holder, without asking whether to replace
+// a file that cannot be replaced; the file stays as that program wrote it.
+// A lock whose holder seems gone is the user's to take over, and only then
+// is he asked whether to replace the file.
+TEST(ShellWindow, SaveAsAsksNothingAboutAWorkbookAnotherProgramHasOpen)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/window-save-as-held"));
+    const QString job = dir + "/job.xlsx", lock = dir + "/.~lock.job.xlsx#";
+    ASSERT_EQ(fx::shelltest::writeXlsxWithOpenpyxl(job, QStringLiteral(R"([("Sheet1", [["旧"]])])")).status, 0);
+    auto bytes = [&] {
+        QFile f(job);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto placeLock = [&](const QByteArray &text) {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const QByteArray before = bytes();
+    Shell shell(QStringLiteral("/tmp/nowhere"));
+    ShellWindow window(shell);
+    trigger(window, "FileNew");
+    shell.setCell(QStringLiteral("A1"), QStringLiteral("新"));
+
+    placeLock(",王工,pc-7,13.12.2026 18:44,file:///home/wang/.config/libreoffice/4;");
+    s.ui.answer(job);
+    trigger(window, "FileSaveAs");
+    EXPECT_EQ(s.ui.transcript(),
+              (QStringList{"save-file 另存为 -> " + job,
+                           "msgbox Fenestrix | 无法保存“job.xlsx”：它正由另一个程序打开编辑（用户 王工，计算机 pc-7，"
+                           "2026-12-13 18:44 起；锁定文件“.~lock.job.xlsx#”）。请换一个名称保存，或等那个程序关闭它后再试。"
+                           "磁盘上原来的文件保持不变。 -> OK"}));
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(shell.application()->activeWorkbook()->saved());
+
+    placeLock(",fx-nobody," + QSysInfo::machineHostName().toUtf8() + ",13.12.2026 18:44,x;");
+    s.ui.clearTranscript();
+    s.ui.answer(job);
+    s.ui.answer(QStringLiteral("Yes"));
+    s.ui.answer(QStringLiteral("Yes"));
+    trigger(window, "FileSaveAs");
+    const QStringList asked = s.ui.transcript();
+    ASSERT_EQ(asked.size(), 3) << asked.join('\n').toStdString();
+    EXPECT_TRUE(asked[1].startsWith("msgbox Fenestrix | “job.xlsx”正由另一个程序打开编辑（用户 fx-nobody，"))
+        << asked[1].toStdString();
+    EXPECT_TRUE(asked[1].endsWith("是否删除锁定文件并继续？\\n（选“是”删除锁定文件并继续；选“否”不继续，文件保持不变。） -> Yes"))
+        << asked[1].toStdString();
+    EXPECT_EQ(asked[2], "msgbox Fenestrix | 此位置中已经存在名为“job.xlsx”的文件。是否替换该文件？ -> Yes");
+    EXPECT_FALSE(QFile::exists(lock));
+    EXPECT_EQ(shell.application()->activeWorkbook()->name(), "job.xlsx");
+    EXPECT_TRUE(fx::shelltest::readXlsxWithOpenpyxl(job).contains("Sheet1!A1\t'新'"));
+    shell.application()->activeWorkbook()->close(false);
 }
 
 // File ▸ Print Preview: Save As PDF starts in the output folder of the

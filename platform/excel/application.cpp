@@ -53,11 +53,14 @@ bool Application::dialogSaveAs(Workbook *book)
     if (name.isEmpty())
         return false;
     const QFileInfo chosen(name);
-    if (chosen.exists() && chosen != QFileInfo(book->fullName())
-        && ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(chosen.fileName()),
-                           alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation)
-               != MsgAnswer::Yes)
-        return false;
+    if (chosen.exists() && chosen != QFileInfo(book->fullName())) {
+        // A file another program holds is refused before the user is asked to replace it.
+        Workbook::refuseHeldSaveTarget(chosen.absoluteFilePath());
+        if (ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(chosen.fileName()),
+                            alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation)
+            != MsgAnswer::Yes)
+            return false;
+    }
     // Asked once: the save itself does not ask again.
     const bool alerts = m_displayAlerts;
     m_displayAlerts = false;

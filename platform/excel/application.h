@@ -82,7 +82,8 @@ public:
     WorksheetFunction worksheetFunction() { return WorksheetFunction(this); }
     // Dialogs(xlDialogSaveAs).Show for a workbook: asks for the file (starting
     // at the workbook's own name), then whether to replace another file that
-    // is there, and saves the workbook to it. False when the user cancelled;
+    // is there (one another program holds is refused first, see
+    // Workbook::refuseHeldSaveTarget), and saves the workbook to it. False when the user cancelled;
     // a failing save raises VbError.
     bool dialogSaveAs(Workbook *book);
     // The user's Save of a workbook (the shell's File ▸ Save, the save a

@@ -227,29 +227,34 @@ static VbError readOnlyError(const QString &name, bool inUseElsewhere)
 
 namespace {
 
+// Takes the lock of the file a save writes: a workbook another running
+// program has open for editing is never replaced under it, and the refusal
+// names the holder. A holder that seems to have ended is the user's to
+// judge, when a question may be asked. True when this process now holds the
+// lock (false where no lock can be made: nobody else holds one either).
+bool takeSaveTargetLock(const QString &file, bool mayAsk)
+{
+    LockOwner who;
+    LockResult result = takeWorkbookLock(file, &who);
+    if (result == LockResult::HeldByOther && who.possiblyStale && mayAsk)
+        result = askToTakeOverStaleLock(file, who, alertTitle(), &who);
+    switch (result) {
+    case LockResult::Taken: return true;
+    case LockResult::NotPossible: return false;
+    case LockResult::HeldByOther: break;
+    }
+    throw VbError(1004, QStringLiteral("无法保存“%1”：它正由另一个程序打开编辑%2。请换一个名称保存，或等那个程序关闭它后再试。%3")
+                            .arg(QFileInfo(file).fileName(), lockOwnerNote(who),
+                                 QFileInfo::exists(file) ? QStringLiteral("磁盘上原来的文件保持不变。") : QString()));
+}
+
 // The lock of the file a save writes, taken for the write (and handed on to
-// the workbook by savedTo): a workbook another running program has open for
-// editing is never replaced under it. Taken after every question the save
-// asks, just before the file is written.
-// A holder that seems to have ended is the user's to judge, when a
-// question may be asked.
+// the workbook by savedTo). Taken after every question the save asks, just
+// before the file is written: another program may have taken the file while
+// a question waited.
 class SaveTargetLock {
 public:
-    SaveTargetLock(const QString &file, bool mayAsk) : m_file(file)
-    {
-        LockOwner who;
-        LockResult result = takeWorkbookLock(file, &who);
-        if (result == LockResult::HeldByOther && who.possiblyStale && mayAsk)
-            result = askToTakeOverStaleLock(file, who, alertTitle(), &who);
-        switch (result) {
-        case LockResult::Taken: m_taken = true; break;
-        case LockResult::NotPossible: break; // no lock can be made there: nobody else holds one either
-        case LockResult::HeldByOther:
-            throw VbError(1004, QStringLiteral("无法保存“%1”：它正由另一个程序打开编辑%2。请换一个名称保存，或等那个程序关闭它后再试。%3")
-                                    .arg(QFileInfo(file).fileName(), lockOwnerNote(who),
-                                         QFileInfo::exists(file) ? QStringLiteral("磁盘上原来的文件保持不变。") : QString()));
-        }
-    }
+    SaveTargetLock(const QString &file, bool mayAsk) : m_file(file), m_taken(takeSaveTargetLock(file, mayAsk)) {}
     ~SaveTargetLock()
     {
         if (m_taken)
@@ -271,6 +276,12 @@ VbError readOnlyTargetError(const QString &file)
 }
 
 } // namespace
+
+void Workbook::refuseHeldSaveTarget(const QString &file)
+{
+    if (takeSaveTargetLock(file, true))
+        releaseWorkbookLock(file);
+}
 
 void Workbook::refuseReadOnlyFile()
 {
@@ -323,6 +334,7 @@ void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
     if (sameFile)
         confirmReplacingChangedFile();
     if (fi.exists() && !sameFile && m_app && m_app->displayAlerts()) {
+        refuseHeldSaveTarget(abs);
         MsgAnswer a = ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(fi.fileName()),
                                       alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation);
         if (a != MsgAnswer::Yes)

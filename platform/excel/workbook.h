@@ -57,6 +57,12 @@ public:
     void save();                                 // to FullName; before the first save like SaveAs of the name
     void saveAs(const QString &fileName, const QVariant &fileFormat = QVariant());
     void saveCopyAs(const QString &fileName);
+    // Before asking whether to replace a file with a save: one another
+    // running program has open for editing is refused at once, with the
+    // save's own refusal naming the holder (VbError 1004); for a holder that
+    // seems to have ended the user is asked first whether to remove its lock
+    // file. The save takes the lock again at the write.
+    static void refuseHeldSaveTarget(const QString &file);
     // Close: saveChanges true saves first; false discards; invalid asks when DisplayAlerts is on.
     void close(const QVariant &saveChanges = QVariant());
 

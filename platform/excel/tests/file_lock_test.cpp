@@ -202,8 +202,9 @@ TEST(OtherProgramsLocks, OurOwnLockNamingAnEndedProcessIsPossiblyStale)
 }
 
 // The engine's open and save beside another program's lock: opening says
-// who and offers the workbook read-only; a save leaves the file alone; a
-// possibly stale lock is the user's to take over.
+// who and offers the workbook read-only; a save leaves the file alone
+// without asking whether to replace it; a possibly stale lock is the user's
+// to take over.
 TEST(OtherProgramsLocks, OpenAndSaveHonourThem)
 {
     const QString dir = scratch("open-save");
@@ -229,7 +230,7 @@ TEST(OtherProgramsLocks, OpenAndSaveHonourThem)
 
     Workbook *other = app.workbooks()->add();
     other->sheet(1)->range("A1").setValue("新");
-    scripted.ui.answer("Yes"); // replace it
+    scripted.ui.clearTranscript();
     try {
         other->saveAs(book);
         ADD_FAILURE() << "saved over the other program's workbook";
@@ -237,6 +238,7 @@ TEST(OtherProgramsLocks, OpenAndSaveHonourThem)
         EXPECT_EQ(e.description(), "无法保存“a.xlsx”：它正由另一个程序打开编辑" + held
                                        + "。请换一个名称保存，或等那个程序关闭它后再试。磁盘上原来的文件保持不变。");
     }
+    EXPECT_EQ(scripted.ui.transcript(), QStringList()); // not asked to replace a file it may not replace
     EXPECT_EQ(bytesOf(book), before);
     EXPECT_TRUE(QFileInfo::exists(office));
 
