@@ -60,9 +60,9 @@ QString jobCaption(PanelJob job)
 class JobCaller {
 public:
     explicit JobCaller(int count) : m_count(count) {}
-    // False when the job ended with an error it trapped and showed itself
-    // ("当前错误:"); the run's final message then names the job, unless the
-    // job's own note on what it put back does.
+    // False when the job ended with an error it trapped and kept; the run's
+    // final message then names the job and the error ("当前错误:"), unless
+    // the job's own note on what it put back does.
     bool call(PanelJob job, const JobCall &c)
     {
         JobProcedure p = panelJob(job);
@@ -245,8 +245,13 @@ RunOutcome runControlPanel(const PanelChoices &c)
         runJobs();
     } catch (const fx::VbError &e) {
         // An error that ends the run: the earlier outputs it did not replace
-        // are put back first, and its message says so.
-        outputFiles.rethrowSettled(e);
+        // are put back first, and its message says so. The jobs that trapped
+        // an error before it show no box of their own, so its message names
+        // them too.
+        const QStringList told = s.errors.rolledBack + s.errors.notes;
+        if (told.isEmpty())
+            outputFiles.rethrowSettled(e);
+        outputFiles.rethrowSettled(fx::VbError(e.number(), e.description() + QLatin1Char('\n') + told.join(QLatin1Char('\n'))));
     }
     // An output the run did not write keeps its earlier file: the run is not
     // taken for a complete one.

@@ -23,8 +23,8 @@ struct JobErrorTexts {
     QStringList rolledBack;
     // Further lines of the run's final message (after the notes above).
     QStringList notes;
-    // The errors jobs trapped and showed themselves ("当前错误:"), in order:
-    // the run tells by them that a job did not end as it should.
+    // The errors jobs trapped, in order: the run tells by them that a job did
+    // not end as it should, and its final message tells each once.
     QStringList trappedErrors;
     // The material collection was rolled back: the scratch tables hold an
     // earlier run's rows, so no summary is built from them.

@@ -6,7 +6,6 @@
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/excel/workbook_helpers.h"
-#include "platform/ui/ui_services.h"
 
 namespace fenwright::summaries {
 
@@ -18,13 +17,7 @@ QString jobErrorDescription(const std::exception &error)
     return vb ? vb->description() : QString::fromUtf8(error.what());
 }
 
-void reportJobError(const std::exception &error)
-{
-    const QString description = jobErrorDescription(error);
-    state().errors.trappedErrors << description;
-    fx::ui().messageBox(QStringLiteral("当前错误:") + description, kSystemTitle, fx::MsgButtons::OK,
-                        fx::MsgIcon::Exclamation);
-}
+void recordJobError(const std::exception &error) { state().errors.trappedErrors << jobErrorDescription(error); }
 
 void noteRolledBack(QString &errorText, const QString &note)
 {

@@ -16,10 +16,11 @@ namespace fenwright::summaries {
 inline const QString kSystemTitle = QStringLiteral("系统提示");
 inline constexpr int kCollectedColour = 3; // red in the default palette
 
-// The jobs' error trap: "当前错误:" and the error's description, exclamation
-// icon; the description is kept in the run's trappedErrors.
-void reportJobError(const std::exception &error);
-// The description reportJobError shows.
+// The jobs' error trap: the error's description is kept in the run's
+// trappedErrors and told once, in the run's closing message (the jobs run
+// only from the control panel), not in a box of the job's own.
+void recordJobError(const std::exception &error);
+// The description recordJobError keeps.
 QString jobErrorDescription(const std::exception &error);
 // After a job's error trap put its tables back: the note goes into the job's
 // error text (so into the log) and into the run's final message, so that the

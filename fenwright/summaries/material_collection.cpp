@@ -110,7 +110,7 @@ void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardwa
         db->commit();
         db->close();
     } catch (const std::exception &e) {
-        reportJobError(e);
+        recordJobError(e);
         if (db && db->isOpen()) {
             db->rollback();
             db->close();

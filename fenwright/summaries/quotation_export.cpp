@@ -222,7 +222,7 @@ void ExportQuotationData(qint16 scope)
         // Told once, in the run's closing message, with what was kept: the
         // run ends with it in any case.
         const QString description = jobErrorDescription(e);
-        state().errors.trappedErrors << description;
+        recordJobError(e);
         // Red cells are explained only when this run marked some.
         const bool marked = job && job->marked() > 0;
         if (busy)

@@ -7,8 +7,9 @@
 //
 // The jobs walk the pages of their scope with the cutting-list walk
 // (fenwright/workbook_tools/cutting_list_page.h). CollectMaterials,
-// BuildSummaries and ExportQuotationData trap every run-time error with the
-// message "当前错误:" and return; BuildProfileSummary traps nothing.
+// BuildSummaries and ExportQuotationData trap every run-time error, keep it
+// for the run's closing message ("…因错误中止(当前错误:…)") and return;
+// BuildProfileSummary traps nothing.
 #include <QList>
 #include <QString>
 #include <QVariant>

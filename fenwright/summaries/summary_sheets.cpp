@@ -291,7 +291,7 @@ void BuildSummaries(Workbook *workbook, bool doProfiles, bool doGlass, bool doHa
             run.hardware();
         db->close();
     } catch (const std::exception &e) {
-        reportJobError(e);
+        recordJobError(e);
         if (db && db->isOpen())
             db->close();
     }

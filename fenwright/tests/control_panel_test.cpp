@@ -328,10 +328,20 @@ TEST_F(ControlPanel, AnEarlierOutputStaysUntilItsReplacementIsWritten)
          [&] {
              registerPanelJob(PanelJob::BuildWindowSchedule, [&](const JobCall &c) {
                  excel.workbooks()->add()->saveAs(c.folder + "/门窗表.xls");
-                 summaries::reportJobError(fx::VbError::standard(6));
+                 summaries::recordJobError(fx::VbError::standard(6));
              });
          },
          "msgbox 系统提示 | 当前任务完成,但存在错误!\\n创建门窗表因错误中止(当前错误:溢出)。" + putBack},
+        {"the schedule keeps an error of its own, then a later job ends the run",
+         [&] {
+             registerPanelJob(PanelJob::BuildWindowSchedule, [&](const JobCall &c) {
+                 excel.workbooks()->add()->saveAs(c.folder + "/门窗表.xls");
+                 summaries::recordJobError(fx::VbError::standard(6));
+             });
+             registerPanelJob(PanelJob::CheckCuttingLists, [](const JobCall &) { throw fx::VbError::standard(1004); });
+         },
+         "msgbox 系统提示 | 运行时错误 '1004':\\n\\n应用程序定义或对象定义错误\\n创建门窗表因错误中止(当前错误:溢出)。"
+             + putBack},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,6 +356,8 @@ TEST_F(ControlPanel, AnEarlierOutputStaysUntilItsReplacementIsWritten)
         s.ui.answer("Yes");
         mainShow();
         EXPECT_EQ(linesStarting("msgbox").last(), c.message);
+        // A job's own error is told once, by the run's last message.
+        EXPECT_EQ(linesStarting("msgbox").filter("当前错误:").size(), c.message.contains("当前错误:") ? 1 : 0);
         // Put back byte for byte; the output that was written replaced its earlier file.
         EXPECT_EQ(text("门窗表.xls"), "old 门窗表.xls");
         EXPECT_EQ(text("窗号主材统计.xls"), "new 窗号主材统计.xls");

@@ -464,6 +464,8 @@ wb.save(sys.argv[1])
         const QStringList boxes = r.lines.filter("msgbox ");
         ASSERT_FALSE(boxes.isEmpty()) << transcript;
         EXPECT_TRUE(boxes.last().endsWith(c.closing)) << transcript;
+        // A job's failure is told once, by the run's last message.
+        EXPECT_EQ(boxes.filter("当前错误:").size(), c.closing.contains("当前错误:") ? 1 : 0) << transcript;
         // Every earlier output is back byte for byte, and nothing is left beside it.
         for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
             EXPECT_TRUE(bytesOf(out + "/" + it.key()) == it.value()) << it.key().toStdString() << " changed";

@@ -351,7 +351,7 @@ void BuildWindowDrawingSheet(qint16 scope, const QString &workFolder)
     try {
         runDrawingSheet(scope, workFolder);
     } catch (const std::exception &e) {
-        summaries::reportJobError(e);
+        summaries::recordJobError(e);
         logLine(QStringLiteral("窗号大样统计中止:") + describe(e));
     }
 }

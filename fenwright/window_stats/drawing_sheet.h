@@ -12,8 +12,9 @@
 //
 // Errors do not end the control panel's run: a page whose picture cannot be
 // copied or pasted gets a line in the error text dyErr and an empty slot;
-// any other error ends the job with the message "当前错误:" and a line in
-// dyErr, and the run goes on with its next job.
+// any other error ends the job with a line in dyErr, is told in the run's
+// closing message ("窗号大样因错误中止(当前错误:…)"), and the run goes on
+// with its next job.
 #include <QString>
 
 namespace fenwright {

@@ -119,16 +119,17 @@ TEST_F(CollectionTest, ScopeThreeTakesTheListFromTheActiveCellsPage)
     EXPECT_EQ(rows("temp.mdb", "SELECT lcmc FROM lcTemp"), QStringList{"乙"});
 }
 
-TEST_F(CollectionTest, AFailureIsReportedAndTheJobReturns)
+TEST_F(CollectionTest, AFailureIsKeptForTheRunAndTheJobReturns)
 {
     Workbook *book = newBook();
     writePages(*book->sheet(1), {page("C1")});
     const QString file = QDir::toNativeSeparators(pt + "/mdb/temp.mdb");
-    // The message names the scratch database and says in Chinese what failed.
+    // The error names the scratch database and says in Chinese what failed;
+    // it is kept for the run's closing message, with no box of its own.
     QFile::remove(pt + "/mdb/temp.mdb");
     CollectMaterials(2, true, true, true);
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_EQ(messages()[0].toStdString(), ("msgbox 系统提示 | 当前错误:找不到数据库“" + file + "”。 -> OK").toStdString());
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(state().errors.trappedErrors, QStringList{"找不到数据库“" + file + "”。"});
     EXPECT_FALSE(isRed(*book->sheet(1), 3, colN));
     // The run's log and final message say that the tables stay as they were.
     const QString note = state().errors.lcErr;
@@ -147,11 +148,8 @@ TEST_F(CollectionTest, AFailureIsReportedAndTheJobReturns)
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(2048, '\x5a'));
     damaged.close();
-    const qsizetype shown = messages().size();
     CollectMaterials(2, true, true, true);
-    ASSERT_EQ(messages().size(), shown + 1);
-    EXPECT_EQ(messages().last().toStdString(),
-              ("msgbox 系统提示 | 当前错误:写入数据库“" + file + "”失败：文件已损坏或不是数据库。 -> OK").toStdString());
+    EXPECT_EQ(state().errors.trappedErrors.last(), "写入数据库“" + file + "”失败：文件已损坏或不是数据库。");
 }
 
 } // namespace

@@ -13,6 +13,7 @@ namespace {
 using namespace fx::excel;
 using fenwright::BuildProfileSummary;
 using fenwright::BuildSummaries;
+using fenwright::state;
 
 class SummaryTest : public SummariesTest {
 protected:
@@ -115,15 +116,17 @@ TEST_F(SummaryTest, ASettingThatDoesNotConvertIsNamedInTheJobsMessage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.key);
         ui.ui.clearTranscript();
+        state().errors.clear();
         setSetting("Option", "lcHz1", "1");
         setSetting("Option1", "lccd", "6000");
         setSetting("Option1", "lcYh1", "1"); // the stock length is then taken as a number
         setSetting(c.section, c.key, c.value);
         Workbook *book = newBook();
         BuildSummaries(book, true, false, false);
-        EXPECT_EQ(messages(), QStringList{QStringLiteral("msgbox 系统提示 | 当前错误:设置文件“%1/sysInfo.ini”中 [%2] 的 %3 "
-                                                         "的值“%4”不能使用：类型不匹配 -> OK")
-                                              .arg(pt, c.section, c.key, c.value)});
+        EXPECT_TRUE(messages().isEmpty());
+        EXPECT_EQ(state().errors.trappedErrors, QStringList{QStringLiteral("设置文件“%1/sysInfo.ini”中 [%2] 的 %3 "
+                                                                           "的值“%4”不能使用：类型不匹配")
+                                                                .arg(pt, c.section, c.key, c.value)});
     }
 }
 
@@ -192,12 +195,11 @@ TEST_F(SummaryTest, GlassAndHardwareSheets)
     EXPECT_EQ(all->findSheet("汇总表_配件")->cellValue(3, 5).toDouble(), 9);
     EXPECT_EQ(all->findSheet("汇总表_配件")->range("B4").text(), "");
 
-    // A switch left empty is no truth value: the trap reports it.
+    // A switch left empty is no truth value: the trap keeps it for the run.
     setSetting("Option", "pjHz1", "");
-    ui.ui.clearTranscript();
+    state().errors.clear();
     BuildSummaries(newBook(), false, false, true);
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith("msgbox 系统提示 | 当前错误:"));
+    EXPECT_EQ(state().errors.trappedErrors.size(), 1);
 }
 
 class ProfileSummaryTest : public SummaryTest {

@@ -302,16 +302,16 @@ TEST_F(DrawingSheet, ScopesZeroAndThree)
     EXPECT_EQ(app.activeSheet(), out);
 }
 
-TEST_F(DrawingSheet, AnErrorEndsTheJobWithAMessageAndALogLine)
+TEST_F(DrawingSheet, AnErrorEndsTheJobKeptForTheRunAndALogLine)
 {
     switchesOn({"chdy2"});
     setSetting("chdy4", "");
     Workbook *book = newBook();
     writePages(*book->sheet(1), {wbtest::page("C1")});
-    ui.answer("OK");
+    fenwright::state().errors.trappedErrors.clear();
     EXPECT_NO_THROW(run(2));
-    ASSERT_FALSE(ui.transcript().isEmpty());
-    EXPECT_TRUE(ui.transcript().last().startsWith("msgbox 系统提示 | 当前错误:")) << ui.transcript().last().toStdString();
+    EXPECT_TRUE(ui.transcript().filter("当前错误:").isEmpty());
+    EXPECT_EQ(fenwright::state().errors.trappedErrors.size(), 1);
     EXPECT_TRUE(fenwright::state().errors.dyErr.startsWith("窗号大样统计中止:"));
     // The output workbook was made and stays open.
     EXPECT_TRUE(app.workbooks()->find(kFile));
