@@ -9,6 +9,7 @@
 #include "platform/excel/workbook.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -78,6 +79,144 @@ print(" ".join(text.split()))
     view.grab().save(QStringLiteral(FX_TEST_TMP "/shell_file_widths.png"));
     shell.application()->setPrintTarget(std::make_shared<fx::excel::PdfPrintTarget>(QStringLiteral(FX_TEST_TMP "/shell_file_widths.pdf")));
     sheet->printOut();
+}
+
+// The text of every page of a PDF, one list of its non-empty lines (each
+// trimmed) a page, as pdftotext reads it; `convert` first has LibreOffice
+// print the workbook to that PDF.
+QList<QStringList> pdfPages(const QString &pdfOrBook, bool convert)
+{
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, os, subprocess, tempfile
+path, convert = sys.argv[1], sys.argv[2] == "1"
+with tempfile.TemporaryDirectory() as tmp:
+    if convert:
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless",
+                        "--convert-to", "pdf", "--outdir", tmp, path], check=True, capture_output=True)
+        path = os.path.join(tmp, os.path.splitext(os.path.basename(path))[0] + ".pdf")
+    text = subprocess.run(["pdftotext", "-layout", path, "-"], check=True, capture_output=True, text=True).stdout
+for page in text.split("\f"):
+    print("|".join(line.strip() for line in page.splitlines() if line.strip()))
+)py"),
+                                               {pdfOrBook, convert ? QStringLiteral("1") : QStringLiteral("0")}, 240000);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    QList<QStringList> pages;
+    for (const QString &line : run.out.split(QLatin1Char('\n')))
+        if (!line.isEmpty())
+            pages << line.split(QLatin1Char('|'));
+    return pages;
+}
+
+// A figure of "#" alone, however many: the programs fill a cell differently.
+QString form(const QString &text)
+{
+    const QString t = text.trimmed();
+    return !t.isEmpty() && t.count(QLatin1Char('#')) == t.size() ? QStringLiteral("#") : t;
+}
+
+TEST(SheetView, FormattedFiguresShowAndPrintAsLibreOfficePrintsThem)
+{
+    // The summary sheets' Comma style and other formats in columns of
+    // several widths, in the book's font (宋体 12) and others: the screen,
+    // the printed PDF and LibreOffice's PDF of the saved book show each
+    // figure in one form, "#" where it does not fit. Each sheet holds one
+    // column of one width. Figures are measured by the widths of their
+    // characters: "1,036.00" with the Comma style's blanks is about eight
+    // digits wide. LibreOffice sets 宋体's digits in another font here than
+    // the suite (DejaVu Sans, narrower commas), so the cases keep a fifth
+    // of a digit or more from a cell's edge in both.
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    struct Figure {
+        double value;
+        const char *format;   // "Comma": the built-in style
+        const char *face;     // nullptr: the book's font
+        double size;
+        bool bold;
+    };
+    struct Column {
+        double width;
+        std::vector<Figure> figures;
+    };
+    const std::vector<Column> columns = {
+        {7, {{99.5, "Comma", nullptr, 12, false}, {999, "Comma", nullptr, 12, false},
+             {1036, "Comma", nullptr, 12, false}, {-1036, "Comma", nullptr, 12, false},
+             {0, "Comma", nullptr, 12, false}, {1036, "#,##0.00", nullptr, 12, false},
+             {1036, "0.00", nullptr, 12, false}, {1036, "Comma", "黑体", 12, false}}},
+        {8, {{1036, "Comma", nullptr, 12, false}, {9999.99, "Comma", nullptr, 12, false},
+             {-1036, "Comma", nullptr, 12, false}, {10360, "Comma", nullptr, 12, false},
+             {1036, "Comma", "黑体", 12, false}, {1036, "Comma", nullptr, 14, false},
+             {12345.6, "#,##0.00", nullptr, 12, false}}},
+        {8.5, {{99.5, "Comma", nullptr, 12, false}, {1036, "Comma", nullptr, 12, false},
+               {9999.99, "Comma", nullptr, 12, false}, {-1036, "Comma", nullptr, 12, false},
+               {123456, "Comma", nullptr, 12, false}, {0, "Comma", nullptr, 12, false},
+               {1036, "Comma", nullptr, 14, false}, {1036.8, "Comma", nullptr, 12, true}}},
+        {9, {{10360, "Comma", nullptr, 12, false}, {99999.5, "Comma", nullptr, 12, false},
+             {123456, "Comma", nullptr, 12, false}, {12345.6, "#,##0.00", nullptr, 12, false}}},
+        {10, {{123456, "Comma", nullptr, 12, false}, {1234567, "Comma", nullptr, 12, false},
+              {-10360, "Comma", nullptr, 12, false}, {1036, "Comma", nullptr, 14, false}}},
+        {12, {{1234567, "Comma", nullptr, 12, false}, {-123456, "Comma", nullptr, 12, false}}},
+    };
+    QTemporaryDir tmp;
+    Shell shell(tmp.path());
+    fx::excel::Workbook *book = shell.application()->workbooks()->add();
+    while (book->sheetsCount() < int(columns.size()))
+        book->addSheet(nullptr, book->sheet(book->sheetsCount()));
+    for (int i = 0; i < int(columns.size()); ++i) {
+        fx::excel::Worksheet *sheet = book->sheet(i + 1);
+        sheet->setName(QStringLiteral("宽%1").arg(columns[size_t(i)].width));
+        sheet->cells(1, 1).setColumnWidth(columns[size_t(i)].width);
+        int row = 1;
+        for (const Figure &f : columns[size_t(i)].figures) {
+            const fx::excel::Range cell = sheet->cells(row++, 1);
+            cell.setValue(f.value);
+            if (QString::fromLatin1(f.format) == QLatin1String("Comma"))
+                cell.setStyle(QStringLiteral("Comma"));
+            else
+                cell.setNumberFormat(QString::fromLatin1(f.format));
+            if (f.face)
+                cell.font().setName(QString::fromUtf8(f.face));
+            cell.font().setSize(f.size);
+            cell.font().setBold(f.bold);
+        }
+    }
+    const QString path = tmp.filePath("figures.xlsx");
+    book->saveAs(path);
+    const QList<QStringList> libreOffice = pdfPages(path, true);
+    ASSERT_EQ(libreOffice.size(), int(columns.size()));
+
+    const QString printed = tmp.filePath("printed.pdf");
+    shell.application()->setPrintTarget(std::make_shared<fx::excel::PdfPrintTarget>(printed));
+    book->printOut();
+    const QList<QStringList> paper = pdfPages(printed, false);
+    ASSERT_EQ(paper.size(), int(columns.size()));
+
+    SheetView view;
+    view.resize(400, 400);
+    view.show();
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const Column &col = columns[size_t(i)];
+        view.showSheet(book->sheet(i + 1));
+        ASSERT_EQ(libreOffice[i].size(), qsizetype(col.figures.size())) << libreOffice[i].join(' ').toStdString();
+        ASSERT_EQ(paper[i].size(), qsizetype(col.figures.size())) << paper[i].join(' ').toStdString();
+        for (int r = 0; r < int(col.figures.size()); ++r) {
+            const Figure &f = col.figures[size_t(r)];
+            const QString screen = view.cellText(view.sheetModel()->index(r, 0)).text;
+            const std::string what = QStringLiteral("%1 %2 %3 %4%5 in %6")
+                                         .arg(f.value)
+                                         .arg(QString::fromLatin1(f.format), QString::fromUtf8(f.face ? f.face : "宋体"))
+                                         .arg(f.size)
+                                         .arg(f.bold ? QStringLiteral(" bold") : QString())
+                                         .arg(col.width)
+                                         .toStdString();
+            EXPECT_EQ(form(screen).toStdString(), form(libreOffice[i][r]).toStdString()) << what;
+            EXPECT_EQ(form(paper[i][r]).toStdString(), form(libreOffice[i][r]).toStdString()) << what;
+        }
+        if (col.width == 8.5)
+            view.grab().save(QStringLiteral(FX_TEST_TMP "/shell_comma_widths.png"));
+    }
+    QFile::remove(QStringLiteral(FX_TEST_TMP "/shell_comma_widths.pdf"));
+    QFile::copy(printed, QStringLiteral(FX_TEST_TMP "/shell_comma_widths.pdf"));
 }
 
 } // namespace
