@@ -82,23 +82,16 @@ print(" ".join(text.split()))
 }
 
 // The text of every page of a PDF, one list of its non-empty lines (each
-// trimmed) a page, as pdftotext reads it; `convert` first has LibreOffice
-// print the workbook to that PDF.
-QList<QStringList> pdfPages(const QString &pdfOrBook, bool convert)
+// trimmed) a page, as pdftotext reads it.
+QList<QStringList> pdfPages(const QString &pdf)
 {
     const auto run = fx::shelltest::runPython(QStringLiteral(R"py(
-import sys, os, subprocess, tempfile
-path, convert = sys.argv[1], sys.argv[2] == "1"
-with tempfile.TemporaryDirectory() as tmp:
-    if convert:
-        subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless",
-                        "--convert-to", "pdf", "--outdir", tmp, path], check=True, capture_output=True)
-        path = os.path.join(tmp, os.path.splitext(os.path.basename(path))[0] + ".pdf")
-    text = subprocess.run(["pdftotext", "-layout", path, "-"], check=True, capture_output=True, text=True).stdout
+import subprocess, sys
+text = subprocess.run(["pdftotext", "-layout", sys.argv[1], "-"], check=True, capture_output=True, text=True).stdout
 for page in text.split("\f"):
     print("|".join(line.strip() for line in page.splitlines() if line.strip()))
 )py"),
-                                               {pdfOrBook, convert ? QStringLiteral("1") : QStringLiteral("0")}, 240000);
+                                               {pdf});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     QList<QStringList> pages;
     for (const QString &line : run.out.split(QLatin1Char('\n')))
@@ -182,13 +175,15 @@ TEST(SheetView, FormattedFiguresShowAndPrintAsLibreOfficePrintsThem)
     }
     const QString path = tmp.filePath("figures.xlsx");
     book->saveAs(path);
-    const QList<QStringList> libreOffice = pdfPages(path, true);
+    const auto printedThere = fx::shelltest::printWithLibreOffice(path, tmp.filePath("libreoffice.pdf"));
+    ASSERT_EQ(printedThere.status, 0) << printedThere.err.toStdString();
+    const QList<QStringList> libreOffice = pdfPages(tmp.filePath("libreoffice.pdf"));
     ASSERT_EQ(libreOffice.size(), int(columns.size()));
 
     const QString printed = tmp.filePath("printed.pdf");
     shell.application()->setPrintTarget(std::make_shared<fx::excel::PdfPrintTarget>(printed));
     book->printOut();
-    const QList<QStringList> paper = pdfPages(printed, false);
+    const QList<QStringList> paper = pdfPages(printed);
     ASSERT_EQ(paper.size(), int(columns.size()));
 
     SheetView view;
