@@ -652,36 +652,48 @@ constexpr double kMarginPoints = 2;
 // character one em, any other 0.55 (the digit of the standard faces).
 double plainEms(QChar c) { return c.unicode() >= 0x2E80 ? 1.0 : 0.55; }
 
-// The advance of a character in ems of a face as the sheet view and the
-// printed page draw it (the installed font it stands for, preview::makeFont);
-// without a GUI application, plainEms.
-double advanceEms(const QString &face, bool bold, bool italic, QChar c)
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return plainEms(c);
-    struct Face {
-        QFontMetricsF metrics;
-        QHash<char16_t, double> ems;
-    };
-    constexpr int kPixels = 256;
-    static std::map<QString, std::unique_ptr<Face>> faces;
-    const QString key = face + QLatin1Char(bold ? 'b' : '-') + QLatin1Char(italic ? 'i' : '-');
-    auto it = faces.find(key);
-    if (it == faces.end()) {
-        QFont f = preview::makeFont(face, bold);
-        f.setItalic(italic);
+// The advances of a face's characters in ems, as the sheet view and the
+// printed page draw the face (the installed font it stands for,
+// preview::makeFont); while no GUI application runs, plainEms.
+class FaceWidths {
+public:
+    static FaceWidths &of(const QString &face, bool bold, bool italic)
+    {
+        static std::map<QString, std::unique_ptr<FaceWidths>> faces;
+        const QString key = face + QLatin1Char(bold ? 'b' : '-') + QLatin1Char(italic ? 'i' : '-');
+        auto it = faces.find(key);
+        if (it == faces.end())
+            it = faces.emplace(key, std::unique_ptr<FaceWidths>(new FaceWidths(face, bold, italic))).first;
+        return *it->second;
+    }
+
+    double ems(QChar c)
+    {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return plainEms(c);
+        auto known = m_ems.constFind(c.unicode());
+        if (known != m_ems.constEnd())
+            return *known;
+        // The font is made for the character the face has not measured yet
+        // and let go: no font outlives the application that loaded it.
+        QFont f = preview::makeFont(m_face, m_bold);
+        f.setItalic(m_italic);
         f.setPixelSize(kPixels);
         f.setHintingPreference(QFont::PreferNoHinting);
-        it = faces.emplace(key, std::make_unique<Face>(Face{QFontMetricsF(f), {}})).first;
+        const double ems = QFontMetricsF(f).horizontalAdvance(c) / kPixels;
+        m_ems.insert(c.unicode(), ems);
+        return ems;
     }
-    Face &m = *it->second;
-    auto known = m.ems.constFind(c.unicode());
-    if (known != m.ems.constEnd())
-        return *known;
-    const double ems = m.metrics.horizontalAdvance(c) / kPixels;
-    m.ems.insert(c.unicode(), ems);
-    return ems;
-}
+
+private:
+    static constexpr int kPixels = 256;
+
+    FaceWidths(const QString &face, bool bold, bool italic) : m_face(face), m_bold(bold), m_italic(italic) {}
+
+    const QString m_face;
+    const bool m_bold, m_italic;
+    QHash<char16_t, double> m_ems;
+};
 
 QString faceOf(const CellStyle &style) { return style.fontName.isEmpty() ? QStringLiteral("宋体") : style.fontName; }
 
@@ -717,13 +729,11 @@ QString cellNumberText(const Worksheet *sheet, int firstColumn, int lastColumn, 
     }
     // Column widths count digits of the standard font (the workbook's first style).
     const CellStyle standard = sheet->workbook() ? sheet->workbook()->styles().at(0) : CellStyle();
-    const double digitPoints =
-        advanceEms(faceOf(standard), false, false, QLatin1Char('0')) * sizeOf(standard);
-    const QString face = faceOf(style);
+    const double digitPoints = FaceWidths::of(faceOf(standard), false, false).ems(QLatin1Char('0')) * sizeOf(standard);
+    FaceWidths &font = FaceWidths::of(faceOf(style), style.bold, style.italic);
     const double points = sizeOf(style);
-    return fittedNumberText(v, style.numberFormat, roomOf(chars, digitPoints), [&](QChar c) {
-        return advanceEms(face, style.bold, style.italic, c) * points / digitPoints;
-    });
+    return fittedNumberText(v, style.numberFormat, roomOf(chars, digitPoints),
+                            [&](QChar c) { return font.ems(c) * points / digitPoints; });
 }
 
 } // namespace fx::excel
