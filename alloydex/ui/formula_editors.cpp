@@ -279,7 +279,7 @@ void TfmExpr::showEntry(int index)
     if (index < 0 || index >= Hints.size())
         return;
     Label_Hint->setText(Hints[index]);
-    Edit_Demo->setText(Demos[index]);
+    fx::setBoxText(Edit_Demo, Demos[index]);
 }
 
 void TfmExpr::ListBox_NameClick() { showEntry(GetIndex()); }
