@@ -200,6 +200,25 @@ protected:
         return opened.isEmpty() ? QStringList() : documentLines(opened[0].mid(QStringLiteral("open-document ").size()));
     }
 
+    // The 60 × 40 × 2 tube measured into the member form (A 3.84 cm², Ix
+    // 10.227 cm⁴, Wx 5.114 cm³), checked at Wk 1.704 with Mw 0.362 kN·m (the
+    // member of openVerticalMember 1200, 600, 1500) and printed: the document
+    // names the section and fails it, σ = 1.4 × 0.362 × 10³ / 5.114 = 99.101.
+    void expectTubeCheckedAndFailed(const QString &name)
+    {
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QStringLiteral("5.114"));
+        pub().Wk = 1.704;
+        const QStringList doc = checkAndPrint();
+        const QString all = doc.join(QLatin1Char('\n'));
+        EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 ") + name)) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/5.114"))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+    }
+
     // Fills the form for a single pane in 南京 (400 Pa), class B at 10 m.
     void queueInputs(const QString &shape = QStringLiteral("1.2"))
     {
@@ -1791,17 +1810,7 @@ doc.saveas(sys.argv[1])
                                            "单击处在截面 3(60×40)的孔内,选中的是孔里的截面 2;要计算截面 3,请单击它的壁或在列表中选择。"));
     EXPECT_EQ(wallClick, QStringLiteral("已选截面 3: 60×40  面积 384  (按 420×297 为单线图框)"));
     EXPECT_EQ(listPick, wallClick);
-    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
-    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
-    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
-
-    pub().Wk = 1.704;
-    const QStringList doc = checkAndPrint();
-    const QString all = doc.join(QLatin1Char('\n'));
-    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 sheet.dxf 截面 3"))) << all.toStdString();
-    EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/5.114"))) << all.toStdString();
-    EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
-    EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+    expectTubeCheckedAndFailed(QStringLiteral("sheet.dxf 截面 3"));
 }
 
 // Solid profiles alone in a single 420 × 297 sheet border, with and without
@@ -1829,106 +1838,70 @@ TEST_F(FormsTest, SolidProfilesInASheetAreOfferedAndChecked)
 {
     const QString dir = path(QStringLiteral("solids"));
     QDir().mkpath(dir);
-    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
-import sys, ezdxf
-folder = sys.argv[1]
-def rect(space, x0, y0, x1, y1):
-    space.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
-outlines = {
-    "angle": [(0, 0), (40, 0), (40, 4), (4, 4), (4, 30), (0, 30)],
-    "tee": [(18, 0), (22, 0), (22, 36), (40, 36), (40, 40), (0, 40), (0, 36), (18, 36)],
-    "flat": [(0, 0), (50, 0), (50, 10), (0, 10)],
-}
-for name, style, title in (("angle", "polyline", 0), ("angle", "lines", 1), ("angle", "block", 1),
-                           ("tee", "polyline", 1), ("tee", "lines", 0), ("tee", "block", 0),
-                           ("flat", "polyline", 0), ("flat", "lines", 1), ("flat", "array", 1)):
-    doc = ezdxf.new("R2000", units=4)
-    msp = doc.modelspace()
-    rect(msp, 0, 0, 420, 297)
-    if title:
-        rect(msp, 240, 0, 420, 56)
-        msp.add_line((240, 18), (420, 18)); msp.add_line((240, 37), (420, 37)); msp.add_line((290, 0), (290, 56))
-        msp.add_text("设计", dxfattribs={"height": 3.5}).set_placement((245, 5))
-    at = [(x + 100, y + 100) for x, y in outlines[name]]
-    if style == "polyline":
-        msp.add_lwpolyline(at, close=True)
-    elif style == "lines":
-        for k in range(len(at)):
-            msp.add_line(at[k], at[(k + 1) % len(at)])
-    elif style == "block":
-        doc.blocks.new("PROFILE").add_lwpolyline(outlines[name], close=True)
-        msp.add_blockref("PROFILE", (100, 100))
-    else:
-        rect(doc.blocks.new("SQUARE"), 0, 0, 10, 10)
-        msp.add_blockref("SQUARE", (100, 100), dxfattribs={"column_count": 5, "column_spacing": 10})
-    doc.saveas("%s/%s_%s_%d.dxf" % (folder, name, style, title))
-)PY"), {dir});
+    // The profile's figures, and the drawings of it (solids_in_a_sheet.py:
+    // style and whether the sheet has a title block).
+    const struct {
+        const char *name;
+        int area; // mm²
+        const char *size, *areaBox, *ix, *wx1, *wx2, *sigma;
+        std::vector<std::pair<const char *, int>> drawings;
+    } profiles[] = {
+        {"angle", 264, "40×30", "2.64", "1.091", "0.494", "1.379", "1025.911", {{"polyline", 0}, {"lines", 1}, {"block", 1}}},
+        {"tee", 304, "40×40", "3.04", "4.608", "4.016", "1.615", "313.808", {{"polyline", 1}, {"lines", 0}, {"block", 0}}},
+        {"flat", 500, "50×10", "5", "0.417", "0.833", "0.833", "608.403", {{"polyline", 0}, {"lines", 1}, {"blocks", 1}}},
+    };
+    QStringList names;
+    for (const auto &p : profiles)
+        for (const auto &[style, title] : p.drawings)
+            names << QStringLiteral("%1_%2_%3").arg(QLatin1String(p.name), QLatin1String(style)).arg(title);
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                              QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
-    const struct {
-        const char *file;
-        const char *sheet, *profile; // the first two items of the pick
-        const char *area, *ix, *wx1, *wx2, *sigma;
-    } cases[] = {
-        {"angle_polyline_0", "截面 1  420×297  面积 124476  (按 420×297 为型材外壁)", "截面 2  40×30  面积 264  (按 420×297 为单线图框)",
-         "2.64", "1.091", "0.494", "1.379", "1025.911"},
-        {"angle_lines_1", "截面 1  420×297  面积 114396  (按 420×297 为型材外壁)", "截面 2  40×30  面积 264  (按 420×297 为单线图框)",
-         "2.64", "1.091", "0.494", "1.379", "1025.911"},
-        {"angle_block_1", "截面 1  420×297  面积 114396  (按 420×297 为型材外壁)", "截面 2  40×30  面积 264  (按 420×297 为单线图框)",
-         "2.64", "1.091", "0.494", "1.379", "1025.911"},
-        {"tee_polyline_1", "截面 1  420×297  面积 114356  (按 420×297 为型材外壁)", "截面 2  40×40  面积 304  (按 420×297 为单线图框)",
-         "3.04", "4.608", "4.016", "1.615", "313.808"},
-        {"tee_lines_0", "截面 1  420×297  面积 124436  (按 420×297 为型材外壁)", "截面 2  40×40  面积 304  (按 420×297 为单线图框)",
-         "3.04", "4.608", "4.016", "1.615", "313.808"},
-        {"tee_block_0", "截面 1  420×297  面积 124436  (按 420×297 为型材外壁)", "截面 2  40×40  面积 304  (按 420×297 为单线图框)",
-         "3.04", "4.608", "4.016", "1.615", "313.808"},
-        {"flat_polyline_0", "截面 1  420×297  面积 124240  (按 420×297 为型材外壁)", "截面 2  50×10  面积 500  (按 420×297 为单线图框)",
-         "5", "0.417", "0.833", "0.833", "608.403"},
-        {"flat_lines_1", "截面 1  420×297  面积 114160  (按 420×297 为型材外壁)", "截面 2  50×10  面积 500  (按 420×297 为单线图框)",
-         "5", "0.417", "0.833", "0.833", "608.403"},
-        {"flat_array_1", "截面 1  420×297  面积 114160  (按 420×297 为型材外壁)", "截面 2  50×10  面积 500  (按 420×297 为单线图框)",
-         "5", "0.417", "0.833", "0.833", "608.403"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.file);
-        QStringList items;
-        int chosen = -2;
-        {
-            OnDialogShown look([&](QDialog *d) {
-                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-                if (!list)
-                    return;
-                items = itemTexts(list);
-                chosen = list->currentIndex();
-                list->setCurrentIndex(1);
-                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_solid_%1.png").arg(QLatin1String(c.file)));
-            });
-            s.ui.clearTranscript();
-            measureOnMemberForm(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+    for (const auto &p : profiles)
+        for (const auto &[style, title] : p.drawings) {
+            const QString file = QStringLiteral("%1_%2_%3").arg(QLatin1String(p.name), QLatin1String(style)).arg(title);
+            SCOPED_TRACE(file.toStdString());
+            QStringList items;
+            int chosen = -2;
+            {
+                OnDialogShown look([&](QDialog *d) {
+                    auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                    if (!list)
+                        return;
+                    items = itemTexts(list);
+                    chosen = list->currentIndex();
+                    list->setCurrentIndex(1);
+                    d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_solid_%1.png").arg(file));
+                });
+                s.ui.clearTranscript();
+                measureOnMemberForm(dir + QLatin1Char('/') + file + QStringLiteral(".dxf"));
+            }
+            // The sheet less the profile and the title block (180 × 56), the
+            // profile, the title block.
+            const int sheet = 420 * 297 - p.area - (title ? 180 * 56 : 0);
+            QStringList expected{QStringLiteral("截面 1  420×297  面积 %1  (按 420×297 为型材外壁)").arg(sheet),
+                                 QStringLiteral("截面 2  %1  面积 %2  (按 420×297 为单线图框)").arg(QString::fromUtf8(p.size)).arg(p.area)};
+            if (title)
+                expected << QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)");
+            EXPECT_EQ(items, expected);
+            EXPECT_EQ(chosen, -1); // nothing chosen for the user
+            EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QString::fromUtf8(p.areaBox));
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QString::fromUtf8(p.ix));
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QString::fromUtf8(p.wx1));
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QString::fromUtf8(p.wx2));
+            pub().Wk = 1.704;
+            const QStringList doc = checkAndPrint();
+            const QString all = doc.join(QLatin1Char('\n'));
+            const QString wx = QString::fromUtf8(std::stod(p.wx1) <= std::stod(p.wx2) ? p.wx1 : p.wx2);
+            EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 %1.dxf 截面 2").arg(file))) << all.toStdString();
+            EXPECT_TRUE(doc.contains(QStringLiteral("   型材截面积:A=%1cm^2").arg(QString::fromUtf8(p.areaBox)))) << all.toStdString();
+            EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/") + wx)) << all.toStdString();
+            EXPECT_TRUE(doc.contains(QStringLiteral("   σ=%1＞fa=85.400").arg(QString::fromUtf8(p.sigma)))) << all.toStdString();
+            EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+            EXPECT_TRUE(doc.filter(QStringLiteral("杆件强度满足!")).isEmpty()) << all.toStdString();
         }
-        ASSERT_GE(items.size(), 2);
-        EXPECT_EQ(items.size(), QString::fromLatin1(c.file).endsWith(QLatin1Char('1')) ? 3 : 2);
-        EXPECT_EQ(items[0], QString::fromUtf8(c.sheet));
-        EXPECT_EQ(items[1], QString::fromUtf8(c.profile));
-        EXPECT_EQ(chosen, -1); // nothing chosen for the user
-        EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QString::fromUtf8(c.area));
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QString::fromUtf8(c.ix));
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QString::fromUtf8(c.wx1));
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QString::fromUtf8(c.wx2));
-        pub().Wk = 1.704;
-        const QStringList doc = checkAndPrint();
-        const QString all = doc.join(QLatin1Char('\n'));
-        const QString wx = std::min(QString::fromUtf8(c.wx1).toDouble(), QString::fromUtf8(c.wx2).toDouble()) == QString::fromUtf8(c.wx1).toDouble()
-                               ? QString::fromUtf8(c.wx1)
-                               : QString::fromUtf8(c.wx2);
-        EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 %1.dxf 截面 2").arg(QLatin1String(c.file)))) << all.toStdString();
-        EXPECT_TRUE(doc.contains(QStringLiteral("   型材截面积:A=%1cm^2").arg(QString::fromUtf8(c.area)))) << all.toStdString();
-        EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/") + wx)) << all.toStdString();
-        EXPECT_TRUE(doc.contains(QStringLiteral("   σ=%1＞fa=85.400").arg(QString::fromUtf8(c.sigma)))) << all.toStdString();
-        EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
-        EXPECT_TRUE(doc.filter(QStringLiteral("杆件强度满足!")).isEmpty()) << all.toStdString();
-    }
 }
 
 // The 60 × 40 × 2 tube drawn as lines with one 10 mm line 10 km away (it
@@ -1973,15 +1946,7 @@ doc.saveas(sys.argv[1])
                                   QStringLiteral("截面 2  56×36  面积 2016  (按 60×40 为单线图框)")}));
     EXPECT_EQ(red, QStringLiteral("none"));
     EXPECT_TRUE(seen) << "the tube is too small to click in the preview";
-    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
-    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
-    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QStringLiteral("5.114"));
-    pub().Wk = 1.704;
-    const QStringList doc = checkAndPrint();
-    const QString all = doc.join(QLatin1Char('\n'));
-    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 far_line.dxf 截面 1"))) << all.toStdString();
-    EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
-    EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+    expectTubeCheckedAndFailed(QStringLiteral("far_line.dxf 截面 1"));
 }
 
 // The tube with a leader bent at a shoulder and an L-shaped centre mark drawn
@@ -2133,17 +2098,7 @@ doc.saveas(folder + "/arrays.dxf")
         }
         EXPECT_EQ(items, c.items);
         EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QStringLiteral("5.114"));
-        pub().Wk = 1.704;
-        const QStringList doc = checkAndPrint();
-        const QString all = doc.join(QLatin1Char('\n'));
-        EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 ") + QString::fromUtf8(c.name))) << all.toStdString();
-        EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/5.114"))) << all.toStdString();
-        EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
-        EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+        expectTubeCheckedAndFailed(QString::fromUtf8(c.name));
     }
 
     // 10⁸ tubes from a file of a few kilobytes: refused before they are

@@ -625,46 +625,11 @@ for name, border, block, profile, explode in (
 // profile's wall), and the title block. The sheet was the one section.
 TEST(DxfSection, SolidProfilesInASingleSheetAreOffered)
 {
-    const QString dir = writeDrawings(QStringLiteral("solids"), QStringLiteral(R"PY(
-shapes = {
-    "angle": ([(0, 0, 40, 4), (0, 4, 4, 30)], [(0, 0), (40, 0), (40, 4), (4, 4), (4, 30), (0, 30)]),
-    "tee": ([(0, 36, 40, 40), (18, 0, 22, 36)], [(18, 0), (22, 0), (22, 36), (40, 36), (40, 40), (0, 40), (0, 36), (18, 36)]),
-    "channel": ([(0, 0, 4, 40), (4, 0, 20, 4), (4, 36, 20, 40)],
-                [(0, 0), (20, 0), (20, 4), (4, 4), (4, 36), (20, 36), (20, 40), (0, 40)]),
-    "i": ([(0, 0, 40, 4), (0, 46, 40, 50), (18, 4, 22, 46)],
-          [(0, 0), (40, 0), (40, 4), (22, 4), (22, 46), (40, 46), (40, 50), (0, 50), (0, 46), (18, 46), (18, 4), (0, 4)]),
-    "z": ([(16, 0, 20, 40), (20, 0, 36, 4), (0, 36, 16, 40)],
-          [(16, 0), (36, 0), (36, 4), (20, 4), (20, 40), (0, 40), (0, 36), (16, 36)]),
-    "flat": ([(0, 0, 50, 10)], [(0, 0), (50, 0), (50, 10), (0, 10)]),
-}
-for name, (rects, outline) in shapes.items():
-    for style in ("polyline", "lines", "block", "blocks"):
-        for title in (0, 1):
-            doc = ezdxf.new("R2000", units=4)
-            msp = doc.modelspace()
-            rect(msp, 0, 0, 420, 297)
-            if title:
-                rect(msp, 240, 0, 420, 56)
-                msp.add_line((240, 28), (420, 28)); msp.add_line((290, 0), (290, 56))
-                msp.add_text("截面图", dxfattribs={"height": 5}).set_placement((300, 35))
-            at = [(x + 100, y + 100) for x, y in outline]
-            if style == "polyline":
-                msp.add_lwpolyline(at, close=True)
-            elif style == "lines":
-                for k in range(len(at)):
-                    msp.add_line(at[k], at[(k + 1) % len(at)])
-            elif style == "block":
-                doc.blocks.new("PROFILE").add_lwpolyline(outline, close=True)
-                msp.add_blockref("PROFILE", (100, 100))
-            elif name == "flat":
-                rect(doc.blocks.new("SQUARE"), 0, 0, 10, 10)
-                msp.add_blockref("SQUARE", (100, 100), dxfattribs={"column_count": 5, "column_spacing": 10})
-            else:
-                rect(doc.blocks.new("UNIT"), 0, 0, 1, 1)
-                for x0, y0, x1, y1 in rects:
-                    msp.add_blockref("UNIT", (x0 + 100, y0 + 100), dxfattribs={"xscale": x1 - x0, "yscale": y1 - y0})
-            doc.saveas("%s/%s_%s_%d.dxf" % (folder, name, style, title))
-)PY"));
+    const QString dir = scratch(QStringLiteral("solids"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                              {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
 
     const struct {
         const char *name;
