@@ -4,7 +4,6 @@
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
 #include "common/gbk.h"
-#include "common/paths.h"
 #include "common/vb.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/ui/ui_services.h"
@@ -209,8 +208,10 @@ void InForm::Command1_Click()
     Worksheet *sheet = app.activeSheet();
     if (!sheet)
         throw fx::VbError::standard(91);
-    const QString xlsFile = fx::joinPath(state().pt, QStringLiteral("\\temp\\temp.xls"));
-    const QString bmpFile = fx::joinPath(state().pt, QStringLiteral("\\temp\\temp.bmp"));
+    // This program's own scratch files: an export in another program started
+    // from the same install folder neither replaces nor removes them.
+    const QString xlsFile = scratchFile(QStringLiteral("temp.xls"));
+    const QString bmpFile = scratchFile(QStringLiteral("temp.bmp"));
 
     // The rows go through a new workbook saved to the scratch file; that
     // workbook is closed, the user's workbook and sheet made active again

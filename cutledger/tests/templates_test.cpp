@@ -6,6 +6,7 @@
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
 #include "common/ini.h"
+#include "common/scratch.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -55,6 +57,9 @@ protected:
         delete cutledger::templateBrowser();
         cutledger::unloadPageInformation();
     }
+
+    // A scratch file of this program's own in the install folder's temp.
+    QString own(const QString &name) const { return fx::ownScratchFile(pt + "/temp", name); }
 
     // A page at top carrying a window number, with a marker in its rows.
     void page(int top, const QString &number, const QString &mark = QString())
@@ -118,7 +123,7 @@ TEST_F(Templates, ExportStoresTheUnbrokenRunOfPagesWithTheirPicture)
     EXPECT_EQ(ts->cells(103, 1).text(), "");   // C2 is another list
     EXPECT_EQ(ts->shapes().count(), 1);        // the pictures of the rows came along
     EXPECT_EQ(excel.workbooks()->count(), 2);  // the scratch workbook is closed again
-    EXPECT_FALSE(QFile::exists(pt + "/temp/temp.xls"));
+    EXPECT_FALSE(QFile::exists(own("temp.xls")));
     EXPECT_TRUE(excel.screenUpdating());
 
     // From the C2 page: its rows only, and without picture a blank bitmap.
@@ -207,14 +212,16 @@ TEST_F(Templates, AnExportThatFailsLeavesNoScratchFiles)
     page(1, "C1");
     // The picture's scratch name is taken by a folder: its write really fails
     // after the workbook's scratch file has been saved.
-    ASSERT_TRUE(QDir().mkpath(pt + "/temp/temp.bmp"));
+    const QString bmp = own("temp.bmp");
+    ASSERT_TRUE(QDir().mkpath(bmp));
     exportAt(1, "90推拉", "C1");
     const QString said = transcript().join('\n');
-    EXPECT_TRUE(said.contains("无法写入文件“" + QDir::toNativeSeparators(pt + "/temp/temp.bmp") + "”：同名的是一个文件夹"))
+    EXPECT_TRUE(said.contains("无法写入文件“" + QDir::toNativeSeparators(bmp) + "”：同名的是一个文件夹"))
         << said.toStdString();
     EXPECT_FALSE(said.contains("模板导出成功")) << said.toStdString();
     EXPECT_FALSE(lib().find("90推拉", "C1"));
-    EXPECT_FALSE(QFile::exists(pt + "/temp/temp.xls"));
+    EXPECT_FALSE(QFile::exists(own("temp.xls")));
+    EXPECT_EQ(QDir(QFileInfo(bmp).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QDir(pt + "/temp").entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(excel.workbooks()->count(), 1);  // the scratch workbook is closed again
     EXPECT_TRUE(excel.screenUpdating());
@@ -301,8 +308,8 @@ TEST_F(Browser, SevenTemplatesPageAsSixAndOne)
     // The box's files are the browser's own; its description shows when chosen.
     f->chooseBox(1);
     EXPECT_EQ(f->Text1->toPlainText(), "说明20");
-    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu1.xls");
-    EXPECT_TRUE(QFile::exists(pt + "/temp/OutForm/Tu6.bmp"));
+    EXPECT_EQ(f->chosenXls(), own("OutForm/Tu1.xls"));
+    EXPECT_TRUE(QFile::exists(own("OutForm/Tu6.bmp")));
     f->chooseBox(2);
     EXPECT_EQ(f->Text1->toPlainText(), "");
     EXPECT_TRUE(f->Tu[1]->framed());
@@ -362,7 +369,7 @@ TEST_F(Browser, AClickOnATemplatesNameChoosesItsBox)
     EXPECT_TRUE(series(f, 0)->isExpanded());
     EXPECT_EQ(shown(f), QStringList({"T7", "-", "-", "-", "-", "-"}));
     EXPECT_TRUE(f->Tu[0]->framed());
-    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu1.xls");
+    EXPECT_EQ(f->chosenXls(), own("OutForm/Tu1.xls"));
     EXPECT_EQ(f->Text1->toPlainText(), "说明7");
     EXPECT_TRUE(f->Command1->isEnabled());
     EXPECT_FALSE(f->Command2->isEnabled());
@@ -371,10 +378,10 @@ TEST_F(Browser, AClickOnATemplatesNameChoosesItsBox)
     EXPECT_EQ(shown(f), QStringList({"T20", "T21", "-", "-", "-", "-"}));
     EXPECT_TRUE(f->Tu[1]->framed());
     EXPECT_FALSE(f->Tu[0]->framed());
-    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu2.xls");
+    EXPECT_EQ(f->chosenXls(), own("OutForm/Tu2.xls"));
     // A series' own node chooses nothing.
     emit f->TreeView1->itemClicked(series(f, 0), 0);
-    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu2.xls");
+    EXPECT_EQ(f->chosenXls(), own("OutForm/Tu2.xls"));
 }
 
 // The tree is as wide as its longest name needs; the rest moves right.
