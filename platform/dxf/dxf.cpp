@@ -1284,8 +1284,10 @@ double roundingOf(double size) { return std::max(1e-9, size * 1e-6); }
 // a fiftieth of its size runs across the whole of it, along x or along y;
 // where no gap does, and a few of its boxes span it while the rest lies
 // within a thousandth of its size (a line reaching kilometres from a
-// profile), those few are set apart from the rest. Each part is grouped
-// again the same way. A box that is not finite is a group of its own.
+// profile), or falls apart without them into parts that do (a line linking
+// a profile with an entity far away), those few are set apart from the
+// rest. Each part is grouped again the same way. A box that is not finite
+// is a group of its own.
 struct BoxGroups {
     std::vector<size_t> of;        // the group of each box
     std::vector<QRectF> bounds;    // of each group
@@ -1319,6 +1321,35 @@ BoxGroups groupsApart(const std::vector<QRectF> &boxes)
     }
     if (stack[0].items.empty())
         stack.clear();
+    // The larger side of the largest part the items fall into where gaps
+    // wider than reach run across them, first along x, then each part along y.
+    auto largestPart = [&](std::vector<size_t> &items, double reach) {
+        double largest = 0;
+        auto parts = [&](std::vector<size_t>::iterator from, std::vector<size_t>::iterator to, bool alongX, auto &&each) {
+            auto lo = [&](size_t i) { return alongX ? boxes[i].left() : boxes[i].top(); };
+            auto hi = [&](size_t i) { return alongX ? boxes[i].right() : boxes[i].bottom(); };
+            std::sort(from, to, [&](size_t a, size_t b) { return lo(a) < lo(b); });
+            auto start = from;
+            double reached = hi(*from);
+            for (auto it = from + 1; it != to; ++it) {
+                if (lo(*it) > reached + reach) {
+                    each(start, it);
+                    start = it;
+                }
+                reached = std::max(reached, hi(*it));
+            }
+            each(start, to);
+        };
+        parts(items.begin(), items.end(), true, [&](auto from, auto to) {
+            parts(from, to, false, [&](auto a, auto b) {
+                QRectF part = boxes[*a];
+                for (auto it = a; it != b; ++it)
+                    part = around(part, boxes[*it]);
+                largest = std::max(largest, sideOf(part));
+            });
+        });
+        return largest;
+    };
     // Parts the items, sorted by their low edge along one axis, where a gap
     // wider than reach runs between them; false when there is none.
     auto cut = [&](Work &w, bool alongX, double reach) {
@@ -1367,6 +1398,15 @@ BoxGroups groupsApart(const std::vector<QRectF> &boxes)
         size_t m = 1;
         while (m <= spanning && !(sideOf(rest[m]) * kFar < size))
             ++m;
+        // Or, without all of them, the rest falls apart into parts each far
+        // smaller than the group: a long line linking a profile with an
+        // entity kilometres away. (A sheet's border holds a title block and
+        // a profile, parts not far smaller than the sheet: it stays.)
+        if (m > spanning && spanning > 0) {
+            std::vector<size_t> parted(w.items.begin() + std::ptrdiff_t(spanning), w.items.end());
+            if (largestPart(parted, size * kReach) * kFar < size)
+                m = spanning;
+        }
         if (m <= spanning) {
             stack.push_back({std::vector<size_t>(w.items.begin(), w.items.begin() + std::ptrdiff_t(m)), rest[m]});
             stack.push_back({std::vector<size_t>(w.items.begin() + std::ptrdiff_t(m), w.items.end()), w.apartFrom});

@@ -669,9 +669,10 @@ TEST(DxfSection, SolidProfilesInASingleSheetAreOffered)
 // An entity far from the profile, or far larger than it, changes nothing in
 // how the profile's lines are joined and read: the 60 × 40 × 2 tube drawn
 // as lines, with a 10 mm line 10 km away (which read it as a solid 60 × 40),
-// a circle there, a 10 km line drawn from its corner, or two 20 km centre
-// lines crossing it, gives the tube's outlines as it does alone. The line
-// from the corner is named as joined apart, at that end. Two 20 × 10 bars
+// a circle there, a 10 km line drawn from its corner (alone, or linking the
+// tube with a 10 mm line at its far end), or two 20 km centre lines crossing
+// it, gives the tube's outlines as it does alone. The line from the corner
+// is named as joined apart, at that end. Two 20 × 10 bars
 // 0.005 apart stay two beside a circle 10 km away (side by side within a
 // millionth of 10 km they were joined into one).
 TEST(DxfSection, FarEntitiesChangeNothing)
@@ -686,6 +687,7 @@ extras = {
     "line": [lambda msp: msp.add_line((10000100, 100), (10000110, 100))],
     "circle": [lambda msp: msp.add_circle((10000100, 100), 5)],
     "corner": [lambda msp: msp.add_line((160, 140), (10000160, 140))],
+    "linked": [lambda msp: msp.add_line((160, 140), (10000160, 140)), lambda msp: msp.add_line((10000160, 140), (10000160, 150))],
     "centres": [lambda msp: msp.add_line((-10000000, 120), (10000000, 120)), lambda msp: msp.add_line((130, -10000000), (130, 10000000))],
 }
 for name, draws in extras.items():
@@ -704,7 +706,7 @@ for name, far in (("bars", 0), ("bars_far", 1)):
     doc.saveas("%s/%s.dxf" % (folder, name))
 )PY"));
     const QRectF tubeBox(100, 100, 60, 40);
-    for (const char *name : {"alone", "line", "circle", "corner", "centres"}) {
+    for (const char *name : {"alone", "line", "circle", "corner", "linked", "centres"}) {
         SCOPED_TRACE(name);
         const Drawing d = readFile(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".dxf"));
         const Outlines o = outlines(d);
@@ -721,7 +723,7 @@ for name, far in (("bars", 0), ("bars_far", 1)):
                                        [&](const SectionChoice &c) { return c.region.bounds() == tubeBox && c.region.holes.size() == 1; });
         ASSERT_NE(tube, got.sections.end());
         expectProperties(massProperties(tube->region), hollow({{1, 100, 100, 160, 140}, {-1, 102, 102, 158, 138}}), name);
-        if (std::string(name) == "corner") {
+        if (std::string(name) == "corner" || std::string(name) == "linked") {
             ASSERT_EQ(o.far.size(), 1u);
             EXPECT_EQ(d.entities[o.far[0].entity].bounds().width(), 10000000);
             EXPECT_EQ(QPointF(o.far[0].at.x, o.far[0].at.y), QPointF(160, 140));
