@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <span>
 #include <tuple>
@@ -477,12 +478,13 @@ struct Block {
     bool external = false; // an external reference: its entities are in another file
     std::vector<RawEntity> raw;
     // What one placement of it places, blocks inside counted with their
-    // repeats, block references included (counted once, when first asked):
-    // entities, polyline vertices, and those vertices with every curve drawn
-    // as polyline pieces (at most 360 for an arc), as an unequal scaling
-    // draws it; and how deep blocks nest in it (1 for none).
+    // repeats (counted once, when first asked): entities (the block
+    // references themselves not among them: they are what places them),
+    // polyline vertices, and those vertices with every curve drawn as
+    // polyline pieces (at most 360 for an arc), as an unequal scaling draws
+    // it; how many blocks it places; and how deep blocks nest in it (1 for none).
     enum { Uncounted, Counting, Counted } state = Uncounted;
-    double entities = 0, vertices = 0, flatVertices = 0;
+    double entities = 0, vertices = 0, flatVertices = 0, placements = 0;
     int depth = 1;
 };
 
@@ -555,7 +557,7 @@ public:
         for (const RawEntity &r : raw)
             if (r.type == "INSERT")
                 addReference(placed, r, 0);
-        const double entities = placed.entities, vertices = placed.vertices;
+        const double entities = placed.entities, vertices = placed.vertices, placements = placed.placements;
         if (entities > double(kMaxPlacedEntities))
             fail(QStringLiteral("图形中的块参照共放置 %1 个图元,多于可以读入的 %2 个(块中套块或阵列插入),不能读取。")
                      .arg(QString::number(entities, 'g', 12))
@@ -564,6 +566,11 @@ public:
             fail(QStringLiteral("图形中的块参照共放置 %1 个多段线顶点,多于可以读入的 %2 个(块中套块或阵列插入),不能读取。")
                      .arg(QString::number(vertices, 'g', 12))
                      .arg(kMaxPlacedVertices));
+        // Blocks that place little or nothing, placed very many times.
+        if (placements > double(kMaxBlockPlacements))
+            fail(QStringLiteral("图形中的块参照共插入块 %1 次,多于可以读入的 %2 次(块中套块或阵列插入),不能读取。")
+                     .arg(QString::number(placements, 'g', 12))
+                     .arg(kMaxBlockPlacements));
     }
 
     // Reads the entities of raw; with a placement, as a block's entities
@@ -664,17 +671,18 @@ private:
         b.state = Block::Counted;
     }
 
-    // Adds to the count of `to` what the reference r places (r itself
-    // included), r lying in a block at the given depth (0 for the drawing).
+    // Adds to the count of `to` what the reference r places, r lying in a
+    // block at the given depth (0 for the drawing).
     void addReference(Block &to, const RawEntity &r, int depth)
     {
         const Reference ref = referenceOf(r.pairs);
-        to.entities += ref.repeats();
+        to.placements += ref.repeats();
         Block *inner = placeable(ref.name);
         if (!inner)
             return;
         count(*inner, depth + 1);
         to.entities += ref.repeats() * inner->entities;
+        to.placements += ref.repeats() * inner->placements;
         to.vertices += ref.repeats() * (ref.unequal() ? inner->flatVertices : inner->vertices);
         to.flatVertices += ref.repeats() * inner->flatVertices;
         to.depth = std::max(to.depth, inner->depth + 1);
@@ -1254,6 +1262,171 @@ double extent(const std::vector<Vertex> &v)
     return std::max(x1 - x0, y1 - y0);
 }
 
+// The larger side of a box; 0 for an empty box or one not finite.
+double sideOf(const QRectF &b)
+{
+    const double s = std::max(b.width(), b.height());
+    return std::isfinite(s) && s > 0 ? s : 0;
+}
+
+// The box around two boxes (points and lines, boxes without area, count).
+QRectF around(const QRectF &a, const QRectF &b)
+{
+    return QRectF(QPointF(std::min(a.left(), b.left()), std::min(a.top(), b.top())),
+                  QPointF(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
+}
+
+// How close two points must be to be one where they lie in a group of the
+// given size: a millionth of it (coordinates rounded as files write them).
+double roundingOf(double size) { return std::max(1e-9, size * 1e-6); }
+
+// Groups of boxes lying apart. A group falls apart where a gap wider than
+// a fiftieth of its size runs across the whole of it, along x or along y;
+// where no gap does, and a few of its boxes span it while the rest lies
+// within a thousandth of its size (a line reaching kilometres from a
+// profile), or falls apart without them into parts that do (a line linking
+// a profile with an entity far away), those few are set apart from the
+// rest. Each part is grouped again the same way. A box that is not finite
+// is a group of its own.
+struct BoxGroups {
+    std::vector<size_t> of;        // the group of each box
+    std::vector<QRectF> bounds;    // of each group
+    // Of a group set apart as far larger than the rest: the rest's bounds.
+    std::vector<std::optional<QRectF>> apartFrom;
+};
+
+BoxGroups groupsApart(const std::vector<QRectF> &boxes)
+{
+    constexpr double kReach = 1.0 / 50; // a gap this share of the group's size wide parts it
+    constexpr double kFar = 1000;       // the rest this many times smaller sets the largest apart
+    BoxGroups out;
+    out.of.assign(boxes.size(), 0);
+    struct Work {
+        std::vector<size_t> items;
+        std::optional<QRectF> apartFrom;
+    };
+    auto finish = [&](const std::vector<size_t> &items, const QRectF &bounds, const std::optional<QRectF> &apartFrom) {
+        for (size_t i : items)
+            out.of[i] = out.bounds.size();
+        out.bounds.push_back(bounds);
+        out.apartFrom.push_back(apartFrom);
+    };
+    std::vector<Work> stack(1);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const QRectF &b = boxes[i];
+        if (std::isfinite(b.left()) && std::isfinite(b.right()) && std::isfinite(b.top()) && std::isfinite(b.bottom()))
+            stack[0].items.push_back(i);
+        else
+            finish({i}, b, std::nullopt);
+    }
+    if (stack[0].items.empty())
+        stack.clear();
+    // The larger side of the largest part the items fall into where gaps
+    // wider than reach run across them, first along x, then each part along y.
+    auto largestPart = [&](std::vector<size_t> &items, double reach) {
+        double largest = 0;
+        auto parts = [&](std::vector<size_t>::iterator from, std::vector<size_t>::iterator to, bool alongX, auto &&each) {
+            auto lo = [&](size_t i) { return alongX ? boxes[i].left() : boxes[i].top(); };
+            auto hi = [&](size_t i) { return alongX ? boxes[i].right() : boxes[i].bottom(); };
+            std::sort(from, to, [&](size_t a, size_t b) { return lo(a) < lo(b); });
+            auto start = from;
+            double reached = hi(*from);
+            for (auto it = from + 1; it != to; ++it) {
+                if (lo(*it) > reached + reach) {
+                    each(start, it);
+                    start = it;
+                }
+                reached = std::max(reached, hi(*it));
+            }
+            each(start, to);
+        };
+        parts(items.begin(), items.end(), true, [&](auto from, auto to) {
+            parts(from, to, false, [&](auto a, auto b) {
+                QRectF part = boxes[*a];
+                for (auto it = a; it != b; ++it)
+                    part = around(part, boxes[*it]);
+                largest = std::max(largest, sideOf(part));
+            });
+        });
+        return largest;
+    };
+    // Parts the items, sorted by their low edge along one axis, where a gap
+    // wider than reach runs between them; false when there is none.
+    auto cut = [&](Work &w, bool alongX, double reach) {
+        auto lo = [&](size_t i) { return alongX ? boxes[i].left() : boxes[i].top(); };
+        auto hi = [&](size_t i) { return alongX ? boxes[i].right() : boxes[i].bottom(); };
+        std::sort(w.items.begin(), w.items.end(), [&](size_t a, size_t b) { return lo(a) < lo(b); });
+        std::vector<size_t> starts{0};
+        double reached = hi(w.items[0]);
+        for (size_t k = 1; k < w.items.size(); ++k) {
+            if (lo(w.items[k]) > reached + reach)
+                starts.push_back(k);
+            reached = std::max(reached, hi(w.items[k]));
+        }
+        if (starts.size() == 1)
+            return false;
+        starts.push_back(w.items.size());
+        for (size_t p = 0; p + 1 < starts.size(); ++p)
+            stack.push_back({std::vector<size_t>(w.items.begin() + std::ptrdiff_t(starts[p]), w.items.begin() + std::ptrdiff_t(starts[p + 1])),
+                             w.apartFrom});
+        return true;
+    };
+    while (!stack.empty()) {
+        Work w = std::move(stack.back());
+        stack.pop_back();
+        QRectF bounds = boxes[w.items[0]];
+        for (size_t i : w.items)
+            bounds = around(bounds, boxes[i]);
+        const double size = sideOf(bounds);
+        if (w.items.size() == 1 || !(size > 0)) {
+            finish(w.items, bounds, w.apartFrom);
+            continue;
+        }
+        if (cut(w, true, size * kReach) || cut(w, false, size * kReach))
+            continue;
+        // Of the boxes spanning the group (at least half its size), largest
+        // first, the fewest whose removal leaves the rest far smaller than
+        // the group are set apart. A field of small boxes spans nothing.
+        std::stable_sort(w.items.begin(), w.items.end(), [&](size_t a, size_t b) { return sideOf(boxes[a]) > sideOf(boxes[b]); });
+        size_t spanning = 0;
+        while (spanning + 1 < w.items.size() && sideOf(boxes[w.items[spanning]]) >= size / 2)
+            ++spanning;
+        std::vector<QRectF> rest(w.items.size());
+        rest.back() = boxes[w.items.back()];
+        for (size_t k = w.items.size() - 1; k-- > 0;)
+            rest[k] = around(boxes[w.items[k]], rest[k + 1]);
+        size_t m = 1;
+        while (m <= spanning && !(sideOf(rest[m]) * kFar < size))
+            ++m;
+        // Or, without all of them, the rest falls apart into parts each far
+        // smaller than the group: a long line linking a profile with an
+        // entity kilometres away. (A sheet's border holds a title block and
+        // a profile, parts not far smaller than the sheet: it stays.)
+        if (m > spanning && spanning > 0) {
+            std::vector<size_t> parted(w.items.begin() + std::ptrdiff_t(spanning), w.items.end());
+            if (largestPart(parted, size * kReach) * kFar < size)
+                m = spanning;
+        }
+        if (m <= spanning) {
+            stack.push_back({std::vector<size_t>(w.items.begin(), w.items.begin() + std::ptrdiff_t(m)), rest[m]});
+            stack.push_back({std::vector<size_t>(w.items.begin() + std::ptrdiff_t(m), w.items.end()), w.apartFrom});
+            continue;
+        }
+        finish(w.items, bounds, w.apartFrom);
+    }
+    return out;
+}
+
+// For each box, the rounding tolerance of the group it lies in (groupsApart).
+std::vector<double> localTolerances(const std::vector<QRectF> &boxes)
+{
+    const BoxGroups g = groupsApart(boxes);
+    std::vector<double> tol(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+        tol[i] = roundingOf(sideOf(g.bounds[g.of[i]]));
+    return tol;
+}
+
 // Closes the chains left open by bridging the gaps between their ends. A gap
 // is bridged only where its two ends are the only ones within the gap of
 // each other: an outline drawn with small gaps has two ends at each gap,
@@ -1373,28 +1546,23 @@ ClosedGap OpenChain::widestGap() const
     return widest;
 }
 
-Outlines outlines(const Drawing &drawing, JoinTolerances tol, const Progress &progress)
+namespace {
+
+// Joins the lines of one group of entities (the indexes of non-text entities
+// lying apart from the rest, see groupsApart) with the tolerances of the
+// group's size, adding the closed outlines and the chains left open to out.
+// progress, when given, is told how far the group is (0 to 1).
+void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, double size, JoinTolerances tol, Outlines &out,
+               const Progress &progress)
 {
-    const QRectF b = drawing.bounds();
-    const double size = std::max(b.width(), b.height());
-    const double tolerance = tol.rounding >= 0 ? std::max(tol.rounding, 1e-12) : std::max(1e-9, size * 1e-6);
+    const double tolerance = tol.rounding >= 0 ? std::max(tol.rounding, 1e-12) : roundingOf(size);
     const double gap = std::max(tolerance, tol.gap >= 0 ? tol.gap : size * 1e-3);
-    Outlines out;
     std::vector<Loop> &loops = out.loops;
     std::vector<Piece> pieces;
     // Drawings often hold the same line or outline twice, one on top of the
     // other; the copies are dropped, or they would close a chain back on
     // itself or nest an outline inside its twin.
     auto q = [&](double v) { return cellOf(v, tolerance); };
-    // Joining and nesting take time and memory with the number of pieces,
-    // loose lines and closed outlines alike: more than a section drawing ever
-    // has is refused before any is looked at.
-    const size_t pieceCount = size_t(std::count_if(drawing.entities.begin(), drawing.entities.end(),
-                                                   [](const Entity &e) { return e.kind != EntityKind::Text; }));
-    if (pieceCount > kMaxPieces)
-        fail(QStringLiteral("图形中有 %1 条直线、圆弧、多段线和圆,多于截面图形可有的 %2 条,不能从中找出截面。")
-                 .arg(pieceCount)
-                 .arg(kMaxPieces));
     std::set<std::vector<long long>> seenLoops, seenPieces;
     auto addLoop = [&](Loop l) {
         dropRepeats(l.vertices, tolerance);
@@ -1422,12 +1590,10 @@ Outlines outlines(const Drawing &drawing, JoinTolerances tol, const Progress &pr
         }
         return seenPieces.insert(key).second;
     };
-    for (size_t k = 0; k < drawing.entities.size(); ++k) {
+    for (size_t k = 0; k < entities.size(); ++k) {
         if (progress && k % 16384 == 0)
-            progress(0.2 * double(k) / double(drawing.entities.size()));
-        const Entity &e = drawing.entities[k];
-        if (e.kind == EntityKind::Text)
-            continue;
+            progress(0.2 * double(k) / double(entities.size()));
+        const Entity &e = drawing.entities[entities[k]];
         std::vector<Vertex> v = e.path();
         if (v.size() < 2)
             continue;
@@ -1519,7 +1685,7 @@ Outlines outlines(const Drawing &drawing, JoinTolerances tol, const Progress &pr
             addLoop(std::move(l));
     // The chains still open are told to the user, with their openings: those
     // whose ends come near each other's all round (within a fiftieth of the
-    // drawing's size, a tenth of their length in all) as one outline left
+    // group's size, a tenth of their length in all) as one outline left
     // open, every other chain by itself.
     std::vector<std::vector<Vertex>> left;
     for (size_t c = 0; c < open.size(); ++c)
@@ -1550,6 +1716,81 @@ Outlines outlines(const Drawing &drawing, JoinTolerances tol, const Progress &pr
         c.outline.vertices = std::move(v);
         out.open.push_back(std::move(c));
     }
+}
+
+} // namespace
+
+Outlines outlines(const Drawing &drawing, JoinTolerances tol, const Progress &progress)
+{
+    // Joining and nesting take time and memory with the number of pieces,
+    // loose lines and closed outlines alike: more than a section drawing ever
+    // has is refused before any is looked at.
+    std::vector<size_t> pieces;
+    std::vector<QRectF> boxes;
+    for (size_t k = 0; k < drawing.entities.size(); ++k)
+        if (drawing.entities[k].kind != EntityKind::Text)
+            pieces.push_back(k);
+    if (pieces.size() > kMaxPieces)
+        fail(QStringLiteral("图形中有 %1 条直线、圆弧、多段线和圆,多于截面图形可有的 %2 条,不能从中找出截面。")
+                 .arg(pieces.size())
+                 .arg(kMaxPieces));
+    boxes.reserve(pieces.size());
+    for (size_t k : pieces)
+        boxes.push_back(drawing.entities[k].bounds());
+    // Each group of entities lying apart is joined with the tolerances of its
+    // own size: an entity far away, or one far larger than those it lies
+    // among, does not widen them.
+    const BoxGroups groups = groupsApart(boxes);
+    std::vector<std::vector<size_t>> members(groups.bounds.size());
+    for (size_t k = 0; k < pieces.size(); ++k)
+        members[groups.of[k]].push_back(pieces[k]);
+    // In the order of their first entities, so outlines come much as drawn.
+    std::vector<size_t> order(members.size());
+    for (size_t g = 0; g < order.size(); ++g)
+        order[g] = g;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return members[a].front() < members[b].front(); });
+    Outlines out;
+    out.groups = groups.bounds;
+    size_t done = 0, told = 0;
+    if (progress)
+        progress(0);
+    for (size_t g : order) {
+        const std::vector<size_t> &group = members[g];
+        const double share = double(group.size()) / double(pieces.size()), from = double(done) / double(pieces.size());
+        // A large group tells its own progress; small ones are told together.
+        Progress inner;
+        if (progress && group.size() >= 16384)
+            inner = [&](double d) { progress(from + share * d); };
+        joinGroup(drawing, group, sideOf(groups.bounds[g]), tol, out, inner);
+        done += group.size();
+        if (progress && done - told >= 16384) {
+            told = done;
+            progress(double(done) / double(pieces.size()));
+        }
+        // An entity set apart as far larger than the rest, with an end among
+        // them: it is not joined to their lines there.
+        if (!groups.apartFrom[g])
+            continue;
+        const QRectF &rest = *groups.apartFrom[g];
+        const double reach = roundingOf(sideOf(rest));
+        const QRectF among = rest.adjusted(-reach, -reach, reach, reach);
+        for (size_t k : group) {
+            const Entity &e = drawing.entities[k];
+            if (e.kind == EntityKind::Circle || (e.kind == EntityKind::Polyline && e.closed))
+                continue;
+            const std::vector<Vertex> v = e.path();
+            if (v.size() < 2)
+                continue;
+            for (const Vertex &end : {v.front(), v.back()})
+                if (among.contains(QPointF(end.x, end.y))) {
+                    out.far.push_back({k, {end.x, end.y, 0}});
+                    break;
+                }
+        }
+    }
+    std::sort(out.far.begin(), out.far.end(), [](const FarEntity &a, const FarEntity &b) { return a.entity < b.entity; });
+    if (progress)
+        progress(1);
     return out;
 }
 
@@ -1866,27 +2107,6 @@ bool segmentsCross(const Vertex &a, const Vertex &b, const Vertex &c, const Vert
     return ((c1 > tol && c2 < -tol) || (c1 < -tol && c2 > tol)) && ((c3 > tol && c4 < -tol) || (c3 < -tol && c4 > tol));
 }
 
-// The least distance between two outlines (0 when they cross); -1 when the
-// comparisons would exceed the budget.
-double outlineDistance(const std::vector<Vertex> &a, const std::vector<Vertex> &b, long long &budget)
-{
-    const size_t n = a.size(), m = b.size();
-    budget -= (long long)(n * m);
-    if (budget < 0 || n == 0 || m == 0)
-        return -1;
-    double best = std::numeric_limits<double>::infinity();
-    for (size_t i = 0; i < n; ++i) {
-        const Vertex &p = a[i], &q = a[(i + 1) % n];
-        for (size_t j = 0; j < m; ++j) {
-            const Vertex &r = b[j], &s = b[(j + 1) % m];
-            if (segmentsCross(p, q, r, s, 0))
-                return 0;
-            best = std::min({best, pointSegmentDistance(p.x, p.y, r, s), pointSegmentDistance(r.x, r.y, p, q)});
-        }
-    }
-    return best;
-}
-
 // Whether two outlines cross: pieces of them cross, or a corner or the middle
 // of a piece of one lies clearly inside the region the other encloses while
 // another lies clearly outside it (outlines that touch or run along each other
@@ -2042,21 +2262,23 @@ private:
     unsigned m_query = 0;
 };
 
-// Calls visit(a, b) once for each pair of boxes that meet or lie within tol
-// of each other (a and b in either order), found through the index, until
-// visit returns true.
-template <class F> void meetingPairs(const std::vector<QRectF> &boxes, double tol, F visit)
+// Calls visit(a, b) once for each pair of boxes that meet or lie within the
+// finer of their tolerances (tol, one for each box; none: 0) of each other
+// (a and b in either order), found through the index, until visit returns true.
+template <class F> void meetingPairs(const std::vector<QRectF> &boxes, const std::vector<double> &tol, F visit)
 {
     BoxIndex index(boxes);
     bool stop = false;
     for (size_t a = 0; a < boxes.size() && !stop; ++a) {
         const int level = index.level(a);
         const QRectF &ba = boxes[a];
-        index.meeting(ba.adjusted(-tol, -tol, tol, tol), level, [&](size_t b) {
+        const double ta = tol.empty() ? 0 : tol[a];
+        index.meeting(ba.adjusted(-ta, -ta, ta, ta), level, [&](size_t b) {
             if (stop || (index.level(b) == level && b <= a))
                 return; // met from b's side
             const QRectF &bb = boxes[b];
-            if (bb.left() > ba.right() + tol || bb.right() < ba.left() - tol || bb.top() > ba.bottom() + tol || bb.bottom() < ba.top() - tol)
+            const double t = tol.empty() ? 0 : std::min(ta, tol[b]);
+            if (bb.left() > ba.right() + t || bb.right() < ba.left() - t || bb.top() > ba.bottom() + t || bb.bottom() < ba.top() - t)
                 return;
             stop = visit(a, b);
         });
@@ -2071,12 +2293,15 @@ template <class F> void meetingPairs(const std::vector<QRectF> &boxes, double to
                         "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。"));
 }
 
-// An outline and where it lies: its parent is the smallest outline around it.
+// An outline and where it lies: its parent is the smallest outline around
+// it. tolerance: how close its edges must lie to another's to be shared (two
+// outlines compare at the finer of their tolerances).
 struct Outline {
     Loop loop;
     double area;
     QRectF box;
     int parent = -1;
+    double tolerance = 0;
 };
 
 // A section built from outlines: the region and the outer outlines it was
@@ -2094,7 +2319,7 @@ struct Built {
 // found by comparing the outlines whose boxes touch, in order of their left edges.
 // progress is told how far the work is, 0 to 1.
 std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_t> &members, const std::vector<int> &depth,
-                            double tolerance, long long &budget, const Progress &progress)
+                            long long &budget, const Progress &progress)
 {
     // The joining of one large set runs ahead of the count of outlines: what
     // is told never goes back.
@@ -2140,17 +2365,22 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
         if (group.size() < 2)
             continue;
         std::vector<QRectF> boxes;
+        std::vector<double> tols;
         boxes.reserve(group.size());
-        for (size_t a : group)
+        tols.reserve(group.size());
+        for (size_t a : group) {
             boxes.push_back(nodes[outers[a]].box);
+            tols.push_back(nodes[outers[a]].tolerance);
+        }
         size_t pairs = 0;
         // group by name: clang before 16 cannot capture a structured binding.
-        meetingPairs(boxes, tolerance, [&, &group = group](size_t ga, size_t gb) {
+        meetingPairs(boxes, tols, [&, &group = group](size_t ga, size_t gb) {
             if (progress && ++pairs % 4096 == 0)
                 report(0.2 + 0.3 * double(looked) / double(outers.size()));
             const size_t a = group[std::min(ga, gb)], b = group[std::max(ga, gb)];
             if (find(outers[a]) == find(outers[b]))
                 return budget < 0;
+            const double tolerance = std::min(nodes[outers[a]].tolerance, nodes[outers[b]].tolerance);
             if (shareAnEdge(nodes[outers[a]].loop, nodes[outers[b]].loop, tolerance, budget)) {
                 set[find(outers[b])] = find(outers[a]);
                 joined = true;
@@ -2179,8 +2409,11 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
         if (auto it = sets.find(find(i)); it != sets.end() && it->second.size() > 1 && !tried[find(i)]) {
             tried[find(i)] = true;
             std::vector<const Loop *> parts;
-            for (size_t k : it->second)
+            double tolerance = std::numeric_limits<double>::infinity();
+            for (size_t k : it->second) {
                 parts.push_back(&nodes[k].loop);
+                tolerance = std::min(tolerance, nodes[k].tolerance);
+            }
             const double at = double(k), n = double(outers.size());
             std::vector<Loop> joinedLoops = joinOutlines(parts, tolerance, budget, [&](double done) {
                 if (progress)
@@ -2235,12 +2468,15 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
     nodes.reserve(input.size());
     for (const Loop &l : input)
         nodes.push_back({l, std::abs(l.signedArea()), l.bounds()});
-    if (tolerance < 0) {
-        QRectF all;
-        for (const Outline &n : nodes)
-            all = all.isNull() ? n.box : all.united(n.box);
-        tolerance = std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
-    }
+    // Where the caller gives none, each outline's tolerance follows the size
+    // of the outlines lying together with it, not the whole drawing's.
+    std::vector<QRectF> boxes;
+    boxes.reserve(nodes.size());
+    for (const Outline &n : nodes)
+        boxes.push_back(n.box);
+    const std::vector<double> tols = tolerance < 0 ? localTolerances(boxes) : std::vector<double>(nodes.size(), tolerance);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i].tolerance = tols[i];
     // Smallest enclosing outline first: sorted by area, each outline's parent
     // is the first larger one holding a point inside it, looked for among the
     // outlines filed in the index where that point lies.
@@ -2248,10 +2484,6 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nodes[a].area < nodes[b].area; });
-    std::vector<QRectF> boxes;
-    boxes.reserve(nodes.size());
-    for (const Outline &n : nodes)
-        boxes.push_back(n.box);
     const BoxIndex index(boxes, order);
     for (size_t oi = 0; oi < order.size(); ++oi) {
         if (progress && oi % 4096 == 0)
@@ -2293,36 +2525,20 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
         if (parent >= 0)
             children[size_t(parent)].push_back(*it);
     }
-    // An outermost outline holding an outline that lies free of it and
-    // encloses outlines of its own reads two ways: a profile's outer wall
-    // with islands in its chamber (a tube with a bar, a liner, a screw port),
-    // or a sheet border drawn around sections (one line; or two, the sections
-    // inside the inner one). Other outlines inside it may touch it: a title
-    // block sits on the border's edge or in its corner. Nothing in the
-    // outlines tells which.
+    // An outermost outline holding other outlines reads two ways: a
+    // profile's outer wall around its chambers (a tube, with a bar, a liner
+    // or a screw port in the chamber or without), or a sheet border drawn
+    // around sections (one line; or two, the sections inside the inner one),
+    // whatever those sections are: a tube, or a solid angle, T-bar or bead
+    // holding no outline of its own. Nothing in the outlines tells which, so
+    // both are offered.
     std::vector<int> twoWayOf(nodes.size(), -1);
     SectionChoices out;
     if (withBorders) {
         std::vector<size_t> twoWay;
-        long long distanceBudget = 20'000'000; // comparisons; beyond it an outline reads one way
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            if (progress && i % 8192 == 0)
-                progress(0.8);
-            if (nodes[i].parent >= 0 || children[i].empty())
-                continue;
-            if (std::none_of(children[i].begin(), children[i].end(), [&](size_t c) { return !children[c].empty(); }))
-                continue;
-            const std::vector<Vertex> outline = flattened(nodes[i].loop);
-            for (size_t c : children[i]) {
-                if (children[c].empty())
-                    continue;
-                const double d = outlineDistance(outline, flattened(nodes[c].loop), distanceBudget);
-                if (d > tolerance) {
-                    twoWay.push_back(i);
-                    break;
-                }
-            }
-        }
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].parent < 0 && !children[i].empty())
+                twoWay.push_back(i);
         std::stable_sort(twoWay.begin(), twoWay.end(), [&](size_t a, size_t b) { return nodes[a].box.left() < nodes[b].box.left(); });
         for (size_t k = 0; k < twoWay.size(); ++k) {
             twoWayOf[twoWay[k]] = int(k);
@@ -2335,7 +2551,7 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
     std::vector<size_t> members(nodes.size());
     for (size_t i = 0; i < members.size(); ++i)
         members[i] = i;
-    for (Built &b : assemble(nodes, members, depth, tolerance, budget, [&](double done) { if (progress) progress(0.8 + 0.1 * done); })) {
+    for (Built &b : assemble(nodes, members, depth, budget, [&](double done) { if (progress) progress(0.8 + 0.1 * done); })) {
         SectionChoice c{std::move(b.region)};
         const size_t r = root[b.outers.front()];
         if (twoWayOf[r] >= 0) {
@@ -2354,7 +2570,7 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
                 members.push_back(i);
                 --depth[i];
             }
-        for (Built &b : assemble(nodes, members, depth, tolerance, budget, [&](double done) { if (progress) progress(0.9 + 0.1 * done); }))
+        for (Built &b : assemble(nodes, members, depth, budget, [&](double done) { if (progress) progress(0.9 + 0.1 * done); }))
             out.sections.push_back({std::move(b.region), Reading::OneLine, twoWayOf[root[b.outers.front()]]});
     }
     return out;
@@ -2379,24 +2595,28 @@ std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance, co
 
 namespace {
 
-// The tolerance where the caller gave none: a millionth of the extent of
-// the sections and open chains together.
-double drawingTolerance(const std::vector<Region> &sections, const std::vector<OpenChain> &open)
+// The tolerances of the sections (first) and the open chains (after them):
+// the caller's, or where it gave none (below 0) a millionth of the size of
+// the sections and chains lying together with each (localTolerances), so
+// that one far away changes nothing. Two compare at the finer of theirs.
+std::vector<double> tolerancesOf(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance)
 {
-    QRectF all;
+    if (tolerance >= 0)
+        return std::vector<double>(sections.size() + open.size(), tolerance);
+    std::vector<QRectF> boxes;
+    boxes.reserve(sections.size() + open.size());
     for (const Region &r : sections)
-        all = all.isNull() ? r.bounds() : all.united(r.bounds());
+        boxes.push_back(r.bounds());
     for (const OpenChain &c : open)
-        all = all.isNull() ? c.outline.bounds() : all.united(c.outline.bounds());
-    return std::max(1e-9, std::max(all.width(), all.height()) * 1e-6);
+        boxes.push_back(c.outline.bounds());
+    return localTolerances(boxes);
 }
 
 } // namespace
 
 Overlaps overlappingSections(const std::vector<Region> &sections, double tolerance, const Progress &progress)
 {
-    if (tolerance < 0)
-        tolerance = drawingTolerance(sections, {});
+    const std::vector<double> tols = tolerancesOf(sections, {}, tolerance);
     std::vector<std::vector<std::vector<Vertex>>> flat(sections.size());
     for (size_t i = 0; i < sections.size(); ++i) {
         flat[i].push_back(flattened(sections[i].outer));
@@ -2411,7 +2631,7 @@ Overlaps overlappingSections(const std::vector<Region> &sections, double toleran
         // A hole reaching out of its own outer outline.
         const Loop &outer = sections[i].outer;
         for (size_t h = 1; h < flat[i].size(); ++h)
-            if (outlinesCross(flat[i][h], {&flat[i][0]}, [&](double x, double y) { return outer.contains(x, y); }, tolerance, budget)) {
+            if (outlinesCross(flat[i][h], {&flat[i][0]}, [&](double x, double y) { return outer.contains(x, y); }, tols[i], budget)) {
                 out.push_back({int(i), int(i)});
                 break;
             }
@@ -2422,11 +2642,12 @@ Overlaps overlappingSections(const std::vector<Region> &sections, double toleran
     for (const Region &r : sections)
         boxes.push_back(r.bounds());
     size_t pairs = 0;
-    meetingPairs(boxes, 0, [&](size_t a, size_t b) {
+    meetingPairs(boxes, {}, [&](size_t a, size_t b) {
         if (progress && ++pairs % 1024 == 0)
             progress(0.5 + 0.5 * (1 - 1 / (1 + double(pairs) / double(sections.size() + 1))));
         const size_t i = std::min(a, b), j = std::max(a, b);
-        const QRectF ba = boxes[i].adjusted(tolerance, tolerance, -tolerance, -tolerance);
+        const double t = std::min(tols[i], tols[j]);
+        const QRectF ba = boxes[i].adjusted(t, t, -t, -t);
         if (!ba.intersects(boxes[j]))
             return false;
         const Region &ri = sections[i], &rj = sections[j];
@@ -2437,9 +2658,9 @@ Overlaps overlappingSections(const std::vector<Region> &sections, double toleran
             lj.push_back(&l);
         bool cross = false;
         for (size_t k = 0; k < flat[i].size() && !cross; ++k)
-            cross = outlinesCross(flat[i][k], lj, [&](double x, double y) { return rj.contains(x, y); }, tolerance, budget);
+            cross = outlinesCross(flat[i][k], lj, [&](double x, double y) { return rj.contains(x, y); }, t, budget);
         for (size_t k = 0; k < flat[j].size() && !cross; ++k)
-            cross = outlinesCross(flat[j][k], li, [&](double x, double y) { return ri.contains(x, y); }, tolerance, budget);
+            cross = outlinesCross(flat[j][k], li, [&](double x, double y) { return ri.contains(x, y); }, t, budget);
         if (cross)
             out.push_back({int(i), int(j)});
         return budget < 0;
@@ -2453,8 +2674,8 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
     std::vector<int> out(sections.size(), -1);
     if (open.empty())
         return out;
-    if (tolerance < 0)
-        tolerance = drawingTolerance(sections, open);
+    const std::vector<double> tols = tolerancesOf(sections, open, tolerance);
+    const double *chainTol = tols.data() + sections.size();
     // Only chains that enclose an area can hold a section (a straight line cannot).
     std::vector<QRectF> boxes(open.size());
     std::vector<double> areas(open.size(), 0);
@@ -2462,7 +2683,7 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
     for (size_t k = 0; k < open.size(); ++k) {
         boxes[k] = open[k].outline.bounds();
         areas[k] = std::abs(open[k].outline.signedArea());
-        if (areas[k] > tolerance * tolerance)
+        if (areas[k] > chainTol[k] * chainTol[k])
             enclosing.push_back(k);
     }
     const BoxIndex index(boxes, enclosing);
@@ -2476,8 +2697,9 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
         index.cellsAt(p.x, p.y, BoxIndex::levelOf(sb) - 1, [&](const std::vector<size_t> &list) {
             for (size_t k : list) {
                 const QRectF &cb = boxes[k];
-                if (areas[k] >= best || sb.left() < cb.left() - tolerance || sb.right() > cb.right() + tolerance ||
-                    sb.top() < cb.top() - tolerance || sb.bottom() > cb.bottom() + tolerance)
+                const double t = std::min(tols[s], chainTol[k]);
+                if (areas[k] >= best || sb.left() < cb.left() - t || sb.right() > cb.right() + t || sb.top() < cb.top() - t ||
+                    sb.bottom() > cb.bottom() + t)
                     continue;
                 const Loop &chain = open[k].outline;
                 if (!chain.contains(p.x, p.y))
@@ -2491,9 +2713,9 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
                         if (chain.contains(c.x, c.y))
                             continue;
                         double d = std::numeric_limits<double>::infinity();
-                        for (size_t j = 0; j < line.size() && d > tolerance; ++j)
+                        for (size_t j = 0; j < line.size() && d > t; ++j)
                             d = std::min(d, pointSegmentDistance(c.x, c.y, line[j], line[(j + 1) % line.size()]));
-                        if (d > tolerance) {
+                        if (d > t) {
                             inside = false;
                             break;
                         }
@@ -2515,20 +2737,23 @@ std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, 
     std::vector<int> out(sections.size(), -1);
     if (open.empty())
         return out;
-    if (tolerance < 0)
-        tolerance = drawingTolerance(sections, open);
-    // The lines drawn of each chain that encloses an area, as straight
-    // pieces: its outline without the straight lines that close its openings.
+    const std::vector<double> tols = tolerancesOf(sections, open, tolerance);
+    const double *chainTol = tols.data() + sections.size();
+    // The lines drawn of each chain that nearly closes (an outline drawn
+    // open; a leader with a shoulder or a bent centre mark encloses an area
+    // across its opening, but is no outline), as straight pieces: its outline
+    // without the straight lines that close its openings.
     std::vector<size_t> enclosing;
     std::vector<QRectF> boxes(open.size());
     std::vector<std::vector<std::pair<Vertex, Vertex>>> drawn(open.size());
     for (size_t k = 0; k < open.size(); ++k) {
         const Loop &l = open[k].outline;
         boxes[k] = l.bounds();
-        if (!(std::abs(l.signedArea()) > tolerance * tolerance))
+        const double t = chainTol[k];
+        if (!open[k].nearlyClosed() || !(std::abs(l.signedArea()) > t * t))
             continue;
         enclosing.push_back(k);
-        EndGrid openings(tolerance * 4);
+        EndGrid openings(t * 4);
         for (size_t g = 0; g < l.gaps.size(); ++g)
             openings.add({l.gaps[g].x, l.gaps[g].y, 0}, g);
         const size_t n = l.vertices.size();
@@ -2539,7 +2764,7 @@ std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, 
                 const double len = std::hypot(q.x - p.x, q.y - p.y);
                 bool opening = false;
                 openings.around(mid, [&](size_t g) {
-                    opening = near(mid, {l.gaps[g].x, l.gaps[g].y, 0}, tolerance) && std::abs(l.gaps[g].width - len) <= tolerance;
+                    opening = near(mid, {l.gaps[g].x, l.gaps[g].y, 0}, t) && std::abs(l.gaps[g].width - len) <= t;
                     return opening ? 1 : 0;
                 });
                 if (!opening)
@@ -2564,25 +2789,24 @@ std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, 
         size_t pieces = 0;
         for (const auto &o : outlines)
             pieces += o.size();
-        const QRectF sb = r.bounds().adjusted(-tolerance, -tolerance, tolerance, tolerance);
+        const QRectF sb = r.bounds().adjusted(-tols[s], -tols[s], tols[s], tols[s]);
+        double pairTol = tols[s]; // the finer of the section's and the chain's it is compared with
         // Clearly inside the material: inside the section and off its outlines.
         auto inMaterial = [&](const Vertex &v) {
             if (!r.contains(v.x, v.y))
                 return false;
             for (const auto &o : outlines)
                 for (size_t j = 0; j < o.size(); ++j)
-                    if (pointSegmentDistance(v.x, v.y, o[j], o[(j + 1) % o.size()]) <= tolerance)
+                    if (pointSegmentDistance(v.x, v.y, o[j], o[(j + 1) % o.size()]) <= pairTol)
                         return false;
             return true;
         };
         index.meeting(sb, std::numeric_limits<int>::min(), [&](size_t k) {
             if (!boxes[k].intersects(sb))
                 return;
-            if (out[s] >= 0) { // one found: a chain that nearly closes, or a longer one, takes its place
-                const OpenChain &now = open[size_t(out[s])], &other = open[k];
-                if (now.nearlyClosed() > other.nearlyClosed() || (now.nearlyClosed() == other.nearlyClosed() && now.length >= other.length))
-                    return;
-            }
+            if (out[s] >= 0 && open[size_t(out[s])].length >= open[k].length) // one found: a longer one takes its place
+                return;
+            pairTol = std::min(tols[s], chainTol[k]);
             budget -= (long long)(drawn[k].size() * pieces * 3);
             bool holds = budget < 0;
             for (size_t i = 0; i < drawn[k].size() && !holds; ++i) {
@@ -2590,7 +2814,7 @@ std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, 
                 holds = inMaterial(p) || inMaterial({(p.x + q.x) / 2, (p.y + q.y) / 2, 0});
                 for (size_t o = 0; o < outlines.size() && !holds; ++o)
                     for (size_t j = 0; j < outlines[o].size() && !holds; ++j)
-                        holds = segmentsCross(p, q, outlines[o][j], outlines[o][(j + 1) % outlines[o].size()], tolerance);
+                        holds = segmentsCross(p, q, outlines[o][j], outlines[o][(j + 1) % outlines[o].size()], pairTol);
             }
             if (!holds && !drawn[k].empty())
                 holds = inMaterial(drawn[k].back().second);

@@ -98,13 +98,15 @@ using Progress = std::function<void(double done)>;
 // arrayed insert; blocks inserted in blocks are placed in turn. Arcs and
 // circles of a block scaled unequally in x and y become polylines (ellipse
 // pieces in steps of 1°). A file whose block references would place more
-// than kMaxPlacedEntities entities or kMaxPlacedVertices polyline vertices
-// (nested arrays multiply fast), nest blocks deeper than kMaxBlockDepth, or
-// hold a block that inserts itself, directly or through others, is refused
-// with DxfError before anything is placed.
+// than kMaxPlacedEntities entities (the references themselves not counted)
+// or kMaxPlacedVertices polyline vertices, or place blocks more than
+// kMaxBlockPlacements times (nested arrays multiply fast), nest blocks
+// deeper than kMaxBlockDepth, or hold a block that inserts itself, directly
+// or through others, is refused with DxfError before anything is placed.
 Drawing parse(const QByteArray &bytes, const Progress &progress = {});
 constexpr size_t kMaxPlacedEntities = 100000;
 constexpr size_t kMaxPlacedVertices = 1000000;
+constexpr size_t kMaxBlockPlacements = 100000;
 constexpr int kMaxBlockDepth = 100;
 // Reads and parses a file; DxfError also when it cannot be opened.
 Drawing readFile(const QString &path, const Progress &progress = {});
@@ -138,9 +140,12 @@ struct Region {
 };
 
 // How close two ends must be to join, in drawing units. By default both
-// follow the drawing's size (its larger side): ends within a millionth of it
-// meet (rounding); gaps up to a thousandth of it are closed when nothing
-// else joins there, and reported on the outline (Loop::gaps).
+// follow the size (the larger side) of the group of entities being joined,
+// not the whole drawing's: entities are grouped where they lie apart (see
+// outlines), so an entity far away changes nothing. Ends within a millionth
+// of the group's size meet (rounding); gaps up to a thousandth of it are
+// closed when nothing else joins there, and reported on the outline
+// (Loop::gaps).
 struct JoinTolerances {
     double rounding = -1;
     double gap = -1;
@@ -162,10 +167,23 @@ struct OpenChain {
     ClosedGap widestGap() const;
 };
 
+// An entity far larger than those it lies among (a line reaching kilometres
+// from a profile), joined apart from them at its own scale, whose end lies
+// among them: where it meets their lines it is not joined to them. entity is
+// its index in Drawing::entities, at the end.
+struct FarEntity {
+    size_t entity = 0;
+    Vertex at;
+};
+
 // The closed outlines of a drawing: closed polylines, circles, and chains of
 // lines, arcs and open polylines whose ends meet, or that close when the
 // gaps between the ends left open are bridged (only where the two ends of a
 // gap have no other end near them); and the chains left open.
+// The entities are joined in groups, each with the tolerances of its own
+// size: a gap wider than a fiftieth of a group's size running across it
+// parts it, and where a few entities span a group while the rest of it lies
+// within a thousandth of its size, those few are joined apart (FarEntity).
 // A drawing with more than kMaxPieces lines, arcs, polylines and circles is
 // no section drawing (a section drawing has hundreds; a scanned sketch, an
 // exploded hatch or a sheet of tiny outlines has hundreds of thousands): it
@@ -173,6 +191,8 @@ struct OpenChain {
 struct Outlines {
     std::vector<Loop> loops;
     std::vector<OpenChain> open;
+    std::vector<FarEntity> far; // by entity, each once
+    std::vector<QRectF> groups; // the bounds of the groups the entities were joined in
 };
 Outlines outlines(const Drawing &drawing, JoinTolerances tolerances = {}, const Progress &progress = {});
 inline std::vector<Loop> closedLoops(const Drawing &drawing, JoinTolerances tolerances = {}, const Progress &progress = {})
@@ -187,18 +207,21 @@ constexpr size_t kMaxPieces = 100000;
 // of its own. Outer outlines that share a piece of an edge (drawn touching,
 // side by side) are joined into one section. Sections are ordered by their
 // bounds' left edge, then bottom edge. tolerance: how close edges must lie to
-// count as shared (by default a millionth of the outlines' size).
+// count as shared; by default a millionth of the size of the outlines lying
+// together with each (grouped as outlines() groups entities: an outline far
+// away changes nothing), two outlines comparing at the finer of theirs. The
+// checks below take their default tolerances the same way.
 std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance = -1, const Progress &progress = {});
 inline std::vector<Region> regions(const Drawing &drawing) { return regions(closedLoops(drawing)); }
 
-// How a section was read, where an outermost outline reads two ways: as a
-// profile's outer wall with islands in its chamber (a tube with a bar, a
-// liner or a screw port inside), or as a sheet border drawn around sections,
-// of one line or of two (the sections inside the inner one). Such an outline
-// holds an outline that lies free of it and holds outlines of its own (a
-// profile with its chambers); other outlines inside it may touch it (a title
-// block drawn on the border's edge or in its corner). Nothing in the drawing
-// tells the two readings apart.
+// How a section was read, where an outermost outline reads two ways: every
+// outermost outline holding other outlines is read as a profile's outer wall
+// around its chambers (a tube; with a bar, a liner or a screw port in the
+// chamber), and as a sheet border drawn around sections, of one line or of
+// two (the sections inside the inner one), whatever those sections are (a
+// tube, or a solid angle, T-bar or bead holding no outline of its own; a
+// title block drawn on the border's edge or in its corner is one of them).
+// Nothing in the drawing tells the two readings apart.
 enum class Reading {
     AsDrawn,        // no outline around it reads two ways
     Wall,           // as drawn: the outline is a profile's outer wall
@@ -246,11 +269,11 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
 // For each section, an open chain whose lines cross its material or lie in
 // it (an index into open, -1 for none): a line left open drawn over a sheet
 // or a profile may be a profile whose outline did not close, hidden in the
-// section around it. Only chains enclosing an area count (a straight line,
-// such as a centre line, is no outline); of several, one that nearly
-// closes, then the longest. Lines that only touch the section's outlines or
-// run along them do not count. Where the comparisons would exceed the
-// budget a section is taken to hold the chain.
+// section around it. Only chains that nearly close count (OpenChain::
+// nearlyClosed: a straight centre line, a leader with a shoulder or an
+// L-shaped centre mark is no outline); of several, the longest. Lines that
+// only touch the section's outlines or run along them do not count. Where
+// the comparisons would exceed the budget a section is taken to hold the chain.
 std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open,
                                            double tolerance = -1, const Progress &progress = {});
 

@@ -210,8 +210,31 @@ QString PassedOverNote(const std::vector<fx::dxf::PassedOver> &passedOver)
         .arg(kinds.join(QStringLiteral("、")));
 }
 
+QString FarEntitiesNote(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::FarEntity> &far)
+{
+    if (far.empty())
+        return {};
+    constexpr size_t kShown = 3;
+    QStringList named;
+    for (size_t i = 0; i < far.size() && i < kShown; ++i) {
+        const fx::dxf::Entity &e = drawing.entities[far[i].entity];
+        const QString kind = e.kind == fx::dxf::EntityKind::Line  ? QStringLiteral("直线")
+                             : e.kind == fx::dxf::EntityKind::Arc ? QStringLiteral("圆弧")
+                                                                  : QStringLiteral("多段线");
+        const QRectF b = e.bounds();
+        named << QStringLiteral("%1(图层 %2,外廓 %3×%4,一端在 (%5, %6) 处)")
+                     .arg(kind, e.layer, BoxText(b.width()), BoxText(b.height()), BoxText(far[i].at.x), BoxText(far[i].at.y));
+    }
+    QString text = QStringLiteral("图中有 %1 个图元远大于它一端所在处的其余图元,已与它们分开连接,不与那里的线相接:%2")
+                       .arg(far.size())
+                       .arg(named.join(QStringLiteral("、")));
+    if (far.size() > kShown)
+        text += QStringLiteral(" 等");
+    return text + QStringLiteral("。它若是截面轮廓的一段,请在绘图程序中改画后再量取。");
+}
+
 QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut,
-                      const std::vector<fx::dxf::PassedOver> &passedOver, const QStringList &openWarnings)
+                      const std::vector<fx::dxf::PassedOver> &passedOver, const QStringList &openWarnings, const QString &far)
 {
     QStringList lines = openWarnings;
     const double millimetres = fx::dxf::millimetresPerUnit(insUnits);
@@ -234,6 +257,8 @@ QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::v
         lines << open;
     if (const QString skipped = PassedOverNote(passedOver); !skipped.isEmpty())
         lines << skipped;
+    if (!far.isEmpty())
+        lines << far;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -242,7 +267,8 @@ ReadingTexts DescribeReadings(const fx::dxf::SectionChoices &choices)
     auto size = [](const QRectF &b) { return BoxText(b.width()) + QStringLiteral("×") + BoxText(b.height()); };
     ReadingTexts t;
     for (const QRectF &b : choices.twoWay)
-        t.notes << QStringLiteral("%1 的外轮廓有两种读法:型材外壁(孔内的轮廓各为截面),或图框线(单线或双线,不算截面)。"
+        t.notes << QStringLiteral("%1 的外轮廓有两种读法:型材外壁(它与里面的轮廓之间是实体,孔内的轮廓各为截面),"
+                                  "或图框线(单线或双线,不算截面,里面的轮廓各为截面)。"
                                   "两种读法的截面都已列出,浅绿色的是按单线图框读出的,请看清再选。")
                        .arg(size(b));
     for (const fx::dxf::SectionChoice &c : choices.sections) {

@@ -63,8 +63,16 @@ QString UnitNote(int insUnits);
 // section lies in (InOpenChainWarning) or whose material such a line crosses
 // or lies in (HoldsOpenChainWarning): named first, as the pick dialog warned
 // of them, since the values measured may then not be the profile's.
+// far: the entities joined apart from the lines they lie among (FarEntitiesNote).
 QString MeasureNotice(int insUnits, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &leftOut = {},
-                      const std::vector<fx::dxf::PassedOver> &passedOver = {}, const QStringList &openWarnings = {});
+                      const std::vector<fx::dxf::PassedOver> &passedOver = {}, const QStringList &openWarnings = {},
+                      const QString &far = {});
+
+// The entities joined apart as far larger than those they lie among, with
+// an end among them (fx::dxf::Outlines::far): how many, the first few by
+// kind, layer, size and the end, and that they were not joined to the lines
+// there. Empty when there are none.
+QString FarEntitiesNote(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::FarEntity> &far);
 
 // The entities of the drawing that were not read although they may bound an
 // outline (hatches, splines, ellipses …: fx::dxf::Drawing::passedOver), each

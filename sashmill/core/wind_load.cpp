@@ -57,7 +57,10 @@ QString RefusedInputs(const WindInputs &wind, const GlassInputs &glass)
         return QStringLiteral("请选择地面粗糙度类别(A类、B类、C类或D类)!");
     BoxFaults f;
     // A wind load of 0 would pass every check of the glass and the members.
-    f.nonZero(QStringLiteral("基本风压"), wind.pressure);
+    // The basic pressure is a pressure (suction comes with a negative shape
+    // coefficient): 0 or below is refused.
+    if (const std::optional<double> p = f.filled(QStringLiteral("基本风压"), wind.pressure); p && !(*p > 0))
+        f.faults << QStringLiteral("基本风压必须大于0");
     f.nonZero(QStringLiteral("体型系数"), wind.shape);
     f.positive(QStringLiteral("计算处标高"), wind.height);
     const std::optional<double> width = f.number(QStringLiteral("玻璃分格宽"), glass.width);

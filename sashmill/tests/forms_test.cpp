@@ -86,6 +86,13 @@ QStringList itemTexts(const QComboBox *list)
     return texts;
 }
 
+// For OnDialogShown: the pick dialog takes its first section.
+void pickFirst(QDialog *d)
+{
+    if (auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection")))
+        list->setCurrentIndex(0);
+}
+
 class FormsTest : public test::ProgramFolder {
 protected:
     void SetUp() override
@@ -191,6 +198,25 @@ protected:
         const QStringList opened = s.ui.transcript().filter(QStringLiteral("open-document "));
         EXPECT_LE(opened.size(), 1);
         return opened.isEmpty() ? QStringList() : documentLines(opened[0].mid(QStringLiteral("open-document ").size()));
+    }
+
+    // The 60 × 40 × 2 tube measured into the member form (A 3.84 cm², Ix
+    // 10.227 cm⁴, Wx 5.114 cm³), checked at Wk 1.704 with Mw 0.362 kN·m (the
+    // member of openVerticalMember 1200, 600, 1500) and printed: the document
+    // names the section and fails it, σ = 1.4 × 0.362 × 10³ / 5.114 = 99.101.
+    void expectTubeCheckedAndFailed(const QString &name)
+    {
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QStringLiteral("5.114"));
+        pub().Wk = 1.704;
+        const QStringList doc = checkAndPrint();
+        const QString all = doc.join(QLatin1Char('\n'));
+        EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 ") + name)) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/5.114"))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
     }
 
     // Fills the form for a single pane in 南京 (400 Pa), class B at 10 m.
@@ -350,8 +376,9 @@ TEST_F(FormsTest, RefusedInputsDisableTheNextStepOfAnEarlierRun)
         {"TextBox5", "1,5", "玻璃分格高“1,5”不是数字,请重新输入!"},
         {"TextBox2", "abc", "体型系数“abc”不是数字,请重新输入!"},
         {"TextBox1", "", "基本风压不能为空,请重新输入!"},
-        // A wind load of 0 would pass every check.
-        {"TextBox1", "0", "基本风压不能为0,请重新输入!"},
+        // A wind load of 0 would pass every check; a basic pressure is above 0.
+        {"TextBox1", "0", "基本风压必须大于0,请重新输入!"},
+        {"TextBox1", "-450", "基本风压必须大于0,请重新输入!"},
         {"TextBox2", "0", "体型系数不能为0,请重新输入!"},
         {"TextBox2", "-0.00", "体型系数不能为0,请重新输入!"},
         {"TextBox3", "15m", "计算处标高“15m”不是数字,请重新输入!"},
@@ -820,7 +847,8 @@ doc.saveas(sys.argv[2])
 
 // A section drawn with small gaps among loose strokes (a sketch beside it):
 // the section is measured alone, the strokes give no sections to pick and
-// are named as lines left out.
+// are named as lines left out. Its gaps close as they would alone (up to a
+// thousandth of its 100 mm): the sketch beside it widens nothing.
 // Cancelled in its progress window, the measurement leaves the form as it was.
 TEST_F(FormsTest, SectionAmongStrokesAndACancelledMeasurement)
 {
@@ -833,8 +861,8 @@ rng = random.Random(3)
 for i in range(3000):
     x, y, a, l = rng.uniform(-300, -100), rng.uniform(0, 200), rng.uniform(0, 2 * math.pi), rng.uniform(1, 6)
     msp.add_line((x, y), (x + l * math.cos(a), y + l * math.sin(a)))
-msp.add_line((0.2, 0), (100, 0)); msp.add_line((100, 0.1), (100, 50))
-msp.add_line((100, 50), (0, 50)); msp.add_line((0, 49.8), (0, 0))
+msp.add_line((0.08, 0), (100, 0)); msp.add_line((100, 0.05), (100, 50))
+msp.add_line((100, 50), (0, 50)); msp.add_line((0, 49.94), (0, 0))
 doc.saveas(sys.argv[1])
 )PY"), {strokes});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
@@ -1140,9 +1168,10 @@ TEST_F(FormsTest, TheDocumentNamesTheSectionThatWasChecked)
 
     // The 60 × 40 × 2 tube measured over the pick: with sharp corners
     // Ix = (60·40³ − 56·36³) / 12 = 102272 mm⁴; its rounded corners take a little off.
-    u.answer(QStringLiteral(FX_INSTALL_DIR "/dxf/tube_60x40x2.dxf"));
-    u.formClick(gj, QStringLiteral("Button1"));
-    main->showGjForm();
+    {
+        OnDialogShown pickTube(pickFirst); // the tube, its chamber offered beside it
+        measureOnMemberForm(QStringLiteral(FX_INSTALL_DIR "/dxf/tube_60x40x2.dxf"));
+    }
     const QByteArray tubePicture = pictureFile();
     ASSERT_NE(tubePicture, libraryPicture);
     EXPECT_TRUE(control<QComboBox>("gjForm", "ComboBox2")->currentText().isEmpty());
@@ -1150,7 +1179,7 @@ TEST_F(FormsTest, TheDocumentNamesTheSectionThatWasChecked)
     const QString tubeIx = control<QLineEdit>("gjForm", "TextBox8")->text();
     EXPECT_NEAR(tubeIx.toDouble(), 10.227, 0.5);
     QStringList doc = checkAndPrint();
-    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 tube_60x40x2.dxf"))) << doc.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 tube_60x40x2.dxf 截面 1"))) << doc.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(doc.contains(QStringLiteral("   X轴惯性矩:Ix=") + tubeIx + QStringLiteral("cm^4")));
     EXPECT_EQ(doc.filter(QStringLiteral("picture ")), QStringList{md5Line(tubePicture)});
 
@@ -1160,7 +1189,7 @@ TEST_F(FormsTest, TheDocumentNamesTheSectionThatWasChecked)
     ASSERT_EQ(pictureFile(), libraryPicture);
     main->showGjForm();
     doc = checkAndPrint();
-    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 tube_60x40x2.dxf")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 tube_60x40x2.dxf 截面 1")));
     EXPECT_EQ(doc.filter(QStringLiteral("picture ")), QStringList{md5Line(tubePicture)});
 
     // A library pick again: named by series and number, with its picture.
@@ -1659,9 +1688,10 @@ msp.add_lwpolyline([(102, 102), (158, 102), (158, 138), (102, 138)], close=True)
 doc.saveas(sys.argv[1])
 )PY"), {drawing});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    u.answer(drawing);
-    u.formClick(gj, QStringLiteral("Button1"));
-    main->showGjForm();
+    {
+        OnDialogShown pickTube(pickFirst); // the tube, its chamber offered beside it
+        measureOnMemberForm(drawing);
+    }
     ASSERT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
     const QStringList suction = checkAndPrint();
     const QString all = suction.join(QLatin1Char('\n'));
@@ -1783,23 +1813,200 @@ doc.saveas(sys.argv[1])
                                            "单击处在截面 3(60×40)的孔内,选中的是孔里的截面 2;要计算截面 3,请单击它的壁或在列表中选择。"));
     EXPECT_EQ(wallClick, QStringLiteral("已选截面 3: 60×40  面积 384  (按 420×297 为单线图框)"));
     EXPECT_EQ(listPick, wallClick);
-    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
-    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
-    EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
+    expectTubeCheckedAndFailed(QStringLiteral("sheet.dxf 截面 3"));
+}
 
-    pub().Wk = 1.704;
-    const QStringList doc = checkAndPrint();
-    const QString all = doc.join(QLatin1Char('\n'));
-    EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 sheet.dxf 截面 3"))) << all.toStdString();
-    EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/5.114"))) << all.toStdString();
-    EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
-    EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+// Solid profiles alone in a single 420 × 297 sheet border, with and without
+// a title block, drawn as a closed polyline, as lines, as a block and as an
+// array of blocks, through "型材计算" → "杆件校核" → "结果输出": the border
+// reads two ways, so the pick shows the sheet and the profile (and the
+// title block), nothing chosen; the profile picked is measured and fails.
+// The sheet was the one section, measured without a pick and certified
+// ("σ=0.113≤fa=85.400"). Wk 1.704, Hsk 1.5 m, Wsk 1.2 and 0.6 m: Mw =
+// 0.362 kN·m (as for the tube above), σ = 1.4 × 0.362 × 10³ / Wx, Wx the
+// smaller of Wx1, Wx2 (mm, parallel-axis theorem):
+//   angle 40 × 30 × 4 (the long leg below): A = 160 + 104 = 264, centroid
+//     (12.909, 7.909), Ixx = 20253.8, Iyy = 41893.8, Ixy = −17018.2; its
+//     first principal axis lies at 61.2° (more than 30°), so Ix is the
+//     smaller principal moment, (Ixx + Iyy)/2 − √(((Ixx − Iyy)/2)² + Ixy²)
+//     = 10907.2 = 1.091 cm⁴; Wx1 = 10907.2 / 22.091 = 0.494 cm³, Wx2 =
+//     10907.2 / 7.909 = 1.379; σ = 506.8 / 0.494 = 1025.911;
+//   T 40 × 40 × 4 (flange on top): A = 160 + 144 = 304, cy = (160 · 38 +
+//     144 · 18) / 304 = 28.526, Ix = 40 · 4³/12 + 160 · 9.474² + 4 · 36³/12
+//     + 144 · 10.526² = 46081.1 = 4.608 cm⁴, Wx1 = 46081.1 / 11.474 = 4.016,
+//     Wx2 = 46081.1 / 28.526 = 1.615; σ = 506.8 / 1.615 = 313.808;
+//   flat bar 50 × 10: A = 500, Ix = 50 · 10³/12 = 4166.7 = 0.417 cm⁴,
+//     Wx = 4166.7 / 5 = 0.833; σ = 506.8 / 0.833 = 608.403.
+TEST_F(FormsTest, SolidProfilesInASheetAreOfferedAndChecked)
+{
+    const QString dir = path(QStringLiteral("solids"));
+    QDir().mkpath(dir);
+    // The profile's figures, and the drawings of it (solids_in_a_sheet.py:
+    // style and whether the sheet has a title block).
+    const struct {
+        const char *name;
+        int area; // mm²
+        const char *size, *areaBox, *ix, *wx1, *wx2, *sigma;
+        std::vector<std::pair<const char *, int>> drawings;
+    } profiles[] = {
+        {"angle", 264, "40×30", "2.64", "1.091", "0.494", "1.379", "1025.911", {{"polyline", 0}, {"lines", 1}, {"block", 1}}},
+        {"tee", 304, "40×40", "3.04", "4.608", "4.016", "1.615", "313.808", {{"polyline", 1}, {"lines", 0}, {"block", 0}}},
+        {"flat", 500, "50×10", "5", "0.417", "0.833", "0.833", "608.403", {{"polyline", 0}, {"lines", 1}, {"blocks", 1}}},
+    };
+    QStringList names;
+    for (const auto &p : profiles)
+        for (const auto &[style, title] : p.drawings)
+            names << QStringLiteral("%1_%2_%3").arg(QLatin1String(p.name), QLatin1String(style)).arg(title);
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                              QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    for (const auto &p : profiles)
+        for (const auto &[style, title] : p.drawings) {
+            const QString file = QStringLiteral("%1_%2_%3").arg(QLatin1String(p.name), QLatin1String(style)).arg(title);
+            SCOPED_TRACE(file.toStdString());
+            QStringList items;
+            int chosen = -2;
+            {
+                OnDialogShown look([&](QDialog *d) {
+                    auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                    if (!list)
+                        return;
+                    items = itemTexts(list);
+                    chosen = list->currentIndex();
+                    list->setCurrentIndex(1);
+                    d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_solid_%1.png").arg(file));
+                });
+                s.ui.clearTranscript();
+                measureOnMemberForm(dir + QLatin1Char('/') + file + QStringLiteral(".dxf"));
+            }
+            // The sheet less the profile and the title block (180 × 56), the
+            // profile, the title block.
+            const int sheet = 420 * 297 - p.area - (title ? 180 * 56 : 0);
+            QStringList expected{QStringLiteral("截面 1  420×297  面积 %1  (按 420×297 为型材外壁)").arg(sheet),
+                                 QStringLiteral("截面 2  %1  面积 %2  (按 420×297 为单线图框)").arg(QString::fromUtf8(p.size)).arg(p.area)};
+            if (title)
+                expected << QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)");
+            EXPECT_EQ(items, expected);
+            EXPECT_EQ(chosen, -1); // nothing chosen for the user
+            EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QString::fromUtf8(p.areaBox));
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QString::fromUtf8(p.ix));
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QString::fromUtf8(p.wx1));
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QString::fromUtf8(p.wx2));
+            pub().Wk = 1.704;
+            const QStringList doc = checkAndPrint();
+            const QString all = doc.join(QLatin1Char('\n'));
+            const QString wx = QString::fromUtf8(std::stod(p.wx1) <= std::stod(p.wx2) ? p.wx1 : p.wx2);
+            EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 %1.dxf 截面 2").arg(file))) << all.toStdString();
+            EXPECT_TRUE(doc.contains(QStringLiteral("   型材截面积:A=%1cm^2").arg(QString::fromUtf8(p.areaBox)))) << all.toStdString();
+            EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/") + wx)) << all.toStdString();
+            EXPECT_TRUE(doc.contains(QStringLiteral("   σ=%1＞fa=85.400").arg(QString::fromUtf8(p.sigma)))) << all.toStdString();
+            EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+            EXPECT_TRUE(doc.filter(QStringLiteral("杆件强度满足!")).isEmpty()) << all.toStdString();
+        }
+}
+
+// The 60 × 40 × 2 tube drawn as lines with one 10 mm line 10 km away (it
+// read as a solid 60 × 40, A 24 cm², Wx 16 cm³, measured at once): the pick
+// offers the tube and its chamber, the tube visible in the preview, and the
+// tube picked is checked and fails (σ 99.101, worked by hand above).
+TEST_F(FormsTest, ATubeWithAFarStrayLineIsTheTube)
+{
+    const QString drawing = path(QStringLiteral("far_line.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+for x0, y0, x1, y1 in ((100, 100, 160, 140), (102, 102, 158, 138)):
+    for a, b in (((x0, y0), (x1, y0)), ((x1, y0), (x1, y1)), ((x1, y1), (x0, y1)), ((x0, y1), (x0, y0))):
+        msp.add_line(a, b)
+msp.add_line((10000100, 100), (10000110, 100))
+doc.saveas(sys.argv[1])
+)PY"), {drawing});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    QStringList items;
+    QString red = QStringLiteral("none");
+    bool seen = false;
+    {
+        OnDialogShown look([&](QDialog *d) {
+            auto *dlg = qobject_cast<PickSectionDialog *>(d);
+            if (!dlg)
+                return;
+            items = itemTexts(d->findChild<QComboBox *>(QStringLiteral("cboSection")));
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
+                red = l->text();
+            const QPoint onWall = previewPoint(dlg->preview(), 0);
+            seen = !onWall.isNull();
+            if (seen)
+                click(dlg->preview(), onWall);
+            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_far_line.png"));
+        });
+        measureOnMemberForm(drawing);
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"),
+                                  QStringLiteral("截面 2  56×36  面积 2016  (按 60×40 为单线图框)")}));
+    EXPECT_EQ(red, QStringLiteral("none"));
+    EXPECT_TRUE(seen) << "the tube is too small to click in the preview";
+    expectTubeCheckedAndFailed(QStringLiteral("far_line.dxf 截面 1"));
+}
+
+// The tube with a leader bent at a shoulder and an L-shaped centre mark drawn
+// across it: they enclose an area across their openings but do not nearly
+// close, so no section is said to hold a profile drawn open ("截面 1 的实体上
+// 有一条未闭合的线(缺口 …)" flagged the tube); the pick shows the tube's two
+// readings with no red warning, and the tube is measured with no notice.
+TEST_F(FormsTest, ABentLeaderAcrossTheTubeRaisesNoWarning)
+{
+    const QString drawing = path(QStringLiteral("leader.dxf"));
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+doc = ezdxf.new("R2000", units=4)
+msp = doc.modelspace()
+msp.add_lwpolyline([(100, 100), (160, 100), (160, 140), (100, 140)], close=True)
+msp.add_lwpolyline([(102, 102), (158, 102), (158, 138), (102, 138)], close=True)
+msp.add_lwpolyline([(130, 101), (200, 170), (240, 170)])
+msp.add_line((80, 120), (130, 120)); msp.add_line((130, 120), (130, 160))
+msp.add_text("60x40x2", dxfattribs={"height": 5}).set_placement((205, 172))
+doc.saveas(sys.argv[1])
+)PY"), {drawing});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    QStringList items;
+    QString red = QStringLiteral("none"), open;
+    {
+        OnDialogShown look([&](QDialog *d) {
+            auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+            if (!list)
+                return;
+            items = itemTexts(list);
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
+                red = l->text();
+            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label4")))
+                open = l->text();
+            list->setCurrentIndex(0);
+            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_leader.png"));
+        });
+        s.ui.clearTranscript();
+        s.ui.answer(drawing);
+        s.ui.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+        s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+        main->toolbarClick(2);
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"),
+                                  QStringLiteral("截面 2  56×36  面积 2016  (按 60×40 为单线图框)")}));
+    EXPECT_EQ(red, QStringLiteral("none"));
+    EXPECT_EQ(open, QStringLiteral("图中有 2 条未闭合的线未计入截面。"));
+    EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
+    EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("3.84"));
 }
 
 // The 60 × 40 × 2 tube placed as a block, through "型材计算" → "杆件校核" →
 // "结果输出": alone, in a 420 × 297 sheet with a title block in its corner,
 // drawn at half size and scaled 2, drawn standing and turned 90°, mirrored,
-// inside another block, and arrayed in two columns. Each gives the tube's
+// inside another block, and arrayed in two columns. Each offers the tube
+// and its chamber (the outline read as a border line), gives the tube's
 // figures and fails it; by hand (as for the tube drawn in a sheet above):
 // A 3.84 cm², Ix 10.227 cm⁴, Wx = 102272 / 20 / 1000 = 5.114 cm³; Wk 1.704,
 // Hsk 1.5 m, Wsk 1.2 and 0.6 m: Mw = 0.226 + 0.136 = 0.362 kN·m, σ = 1.4 ×
@@ -1853,23 +2060,29 @@ doc.saveas(folder + "/arrays.dxf")
 )PY"), {dir});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    const QStringList tube{QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"),
+                           QStringLiteral("截面 2  56×36  面积 2016  (按 60×40 为单线图框)")};
     const struct {
         const char *file;
-        QStringList items; // the pick dialog's list, none when it does not show
+        QStringList items; // the pick dialog's list
         int pick;
         const char *name; // the section's name in the document
     } cases[] = {
-        {"alone", {}, -1, "alone.dxf"},
+        {"alone", tube, 0, "alone.dxf 截面 1"},
         {"sheet",
          {QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"), QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁)"),
           QStringLiteral("截面 3  60×40  面积 384  (按 420×297 为单线图框)"), QStringLiteral("截面 4  180×56  面积 10080  (按 420×297 为单线图框)")},
          2,
          "sheet.dxf 截面 3"},
-        {"scaled", {}, -1, "scaled.dxf"},
-        {"turned", {}, -1, "turned.dxf"},
-        {"mirrored", {}, -1, "mirrored.dxf"},
-        {"nested", {}, -1, "nested.dxf"},
-        {"arrayed", {QStringLiteral("截面 1  60×40  面积 384"), QStringLiteral("截面 2  60×40  面积 384")}, 1, "arrayed.dxf 截面 2"},
+        {"scaled", tube, 0, "scaled.dxf 截面 1"},
+        {"turned", tube, 0, "turned.dxf 截面 1"},
+        {"mirrored", tube, 0, "mirrored.dxf 截面 1"},
+        {"nested", tube, 0, "nested.dxf 截面 1"},
+        {"arrayed",
+         {QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"), QStringLiteral("截面 2  60×40  面积 384  (按 60×40 为型材外壁)"),
+          QStringLiteral("截面 3  56×36  面积 2016  (按 60×40 为单线图框)"), QStringLiteral("截面 4  56×36  面积 2016  (按 60×40 为单线图框)")},
+         1,
+         "arrayed.dxf 截面 2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -1888,27 +2101,17 @@ doc.saveas(folder + "/arrays.dxf")
         }
         EXPECT_EQ(items, c.items);
         EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("3.84"));
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QStringLiteral("5.114"));
-        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QStringLiteral("5.114"));
-        pub().Wk = 1.704;
-        const QStringList doc = checkAndPrint();
-        const QString all = doc.join(QLatin1Char('\n'));
-        EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 ") + QString::fromUtf8(c.name))) << all.toStdString();
-        EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/5.114"))) << all.toStdString();
-        EXPECT_TRUE(doc.contains(QStringLiteral("   σ=99.101＞fa=85.400"))) << all.toStdString();
-        EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+        expectTubeCheckedAndFailed(QString::fromUtf8(c.name));
     }
 
     // 10⁸ tubes from a file of a few kilobytes: refused before they are
-    // placed, the form as it was. Entities placed, the references counted:
-    // 1 + 10⁴ × (1 + 10⁴ × (1 + 2)).
+    // placed, the form as it was, telling the outlines placed (10⁸ × 2; the
+    // references were counted too: 300010001).
     s.ui.clearTranscript();
     measureOnMemberForm(dir + QStringLiteral("/arrays.dxf"));
     const QStringList boxes = s.ui.transcript().filter(QStringLiteral("msgbox"));
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("msgbox 系统提示 | 图形文件读取失败:图形中的块参照共放置 300010001 个图元,多于可以读入的 100000 个")))
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("msgbox 系统提示 | 图形文件读取失败:图形中的块参照共放置 200000000 个图元,多于可以读入的 100000 个")))
         << boxes[0].toStdString();
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QStringLiteral("10.227"));
 }
@@ -1962,7 +2165,8 @@ doc.saveas(folder + "/curves.dxf")
         u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
         main->toolbarClick(2);
     }
-    EXPECT_EQ(items, QStringList{QStringLiteral("截面 1  60×40  面积 384")});
+    EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"),
+                                  QStringLiteral("截面 2  56×36  面积 2016  (按 60×40 为单线图框)")}));
     EXPECT_EQ(named, note);
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("3.84"));
     EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")), QStringList{QStringLiteral("msgbox 系统提示 | ") + note + QStringLiteral(" -> OK")});
@@ -2004,7 +2208,13 @@ for gap, bar, chamber in (("0.05", 1, 1), ("0.2", 1, 1), ("1", 1, 1), ("0.2", 0,
     main->toolbarClick(2);
     auto &u = s.ui;
     const QString xc = QStringLiteral("xcForm");
-    const QString opening02 = QStringLiteral("缺口 0.2 毫米,在 (100.1, 140) 处");
+    const QString opening02 = QStringLiteral("缺口 0.2 毫米,在 (100.1, 140) 处"), opening1 = QStringLiteral("缺口 1 毫米,在 (100.5, 140) 处");
+    auto inOpen = [](int section, const QString &opening) {
+        return QStringLiteral("截面 %1 在一条未闭合的线内(%2):这条线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
+                              "请在绘图程序中把线闭合后再量取。")
+            .arg(section)
+            .arg(opening);
+    };
     const struct {
         const char *file;
         QStringList items; // the pick dialog's list, none when it does not show
@@ -2014,12 +2224,16 @@ for gap, bar, chamber in (("0.05", 1, 1), ("0.2", 1, 1), ("1", 1, 1), ("0.2", 0,
          {QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"), QStringLiteral("截面 2  20×10  面积 200  (按 60×40 为型材外壁或双线图框)"),
           QStringLiteral("截面 3  56×36  面积 1816  (按 60×40 为单线图框)")},
          QString()},
-        {"0.2_11", {QStringLiteral("截面 1  56×36  面积 1816  (在未闭合的线内)")},
-         QStringLiteral("截面 1 在一条未闭合的线内(") + opening02 + QStringLiteral("):这条线若是型材的外轮廓,截面 1 就是它的腔,不是型材截面。"
-                                                                        "请在绘图程序中把线闭合后再量取。")},
-        {"1_11", {QStringLiteral("截面 1  56×36  面积 1816  (在未闭合的线内)")},
-         QStringLiteral("截面 1 在一条未闭合的线内(缺口 1 毫米,在 (100.5, 140) 处):这条线若是型材的外轮廓,截面 1 就是它的腔,不是型材截面。"
-                        "请在绘图程序中把线闭合后再量取。")},
+        // The chamber reads two ways: its wall around the bar, or its outline
+        // a line around the bar; both lie inside the open line.
+        {"0.2_11",
+         {QStringLiteral("截面 1  56×36  面积 1816  (按 56×36 为型材外壁,在未闭合的线内)"),
+          QStringLiteral("截面 2  20×10  面积 200  (按 56×36 为单线图框,在未闭合的线内)")},
+         inOpen(1, opening02) + QLatin1Char('\n') + inOpen(2, opening02)},
+        {"1_11",
+         {QStringLiteral("截面 1  56×36  面积 1816  (按 56×36 为型材外壁,在未闭合的线内)"),
+          QStringLiteral("截面 2  20×10  面积 200  (按 56×36 为单线图框,在未闭合的线内)")},
+         inOpen(1, opening1) + QLatin1Char('\n') + inOpen(2, opening1)},
         {"0.2_01", {QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线内)")},
          QStringLiteral("截面 1 在一条未闭合的线内(") + opening02 + QStringLiteral("):这条线若是型材的外轮廓,截面 1 就是它的腔,不是型材截面。"
                                                                         "请在绘图程序中把线闭合后再量取。")},
@@ -2069,9 +2283,9 @@ for gap, bar, chamber in (("0.05", 1, 1), ("0.2", 1, 1), ("1", 1, 1), ("0.2", 0,
                                          "图中有 1 条未闭合的线未计入截面,其中 1 处几乎围成轮廓:") + opening02 + QStringLiteral("。 -> OK")});
 }
 
-// A drawing of 100,000 closed outlines (50,000 small tubes, 12 MB) is read
-// with the progress window up and refused, as more sections than the pick
-// dialog offers; cancelled in its progress window, it leaves the form as it was.
+// A drawing of 100,000 closed outlines (50,000 small tubes, 12 MB, each
+// read two ways: the tube, its chamber) is read with the progress window up
+// and refused, as more sections than the pick dialog offers; cancelled in its progress window, it leaves the form as it was.
 TEST_F(FormsTest, AHundredThousandOutlinesAreRefusedWithProgress)
 {
     const QString drawing = path(QStringLiteral("many.dxf"));
@@ -2101,7 +2315,7 @@ open(sys.argv[1], "w").write("".join(out))
     main->toolbarClick(2);
     EXPECT_TRUE(u.transcript().contains(QStringLiteral("window frmProgress shown"))) << u.transcript().join('\n').toStdString();
     EXPECT_EQ(u.transcript().filter(QStringLiteral("msgbox")),
-              QStringList{QStringLiteral("msgbox 系统提示 | 图形中读出 50000 个截面,多于一次可以列出的 2000 个。\\n"
+              QStringList{QStringLiteral("msgbox 系统提示 | 图形中读出 100000 个截面,多于一次可以列出的 2000 个。\\n"
                                          "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。 -> OK")});
     EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty());
     fx::ProgressWindow::showAfterMs = showAfter;
@@ -2114,9 +2328,10 @@ open(sys.argv[1], "w").write("".join(out))
 // The 60 × 40 × 2 tube whose outer outline misses its top left corner by
 // 1 mm, alone and in a 420 × 297 border with a title block: alone, the
 // only section is its chamber, named as lying inside the open line; on the
-// sheet the only section is the sheet (the chamber is one of its holes),
-// named as holding the open line in its material. Both show the pick dialog
-// though there is one section, name the opening, and measure nothing when
+// sheet the sheet (the chamber one of its holes) is named as holding the
+// open line in its material, and the chamber, read with the border as a
+// line, as lying inside it. Both show the pick dialog, the first though
+// there is one section, name the opening, and measure nothing when
 // cancelled. The sheet picked all the same is measured, and the notice
 // after measuring repeats the warning; the sheet around the tube drawn
 // closed is measured without it.
@@ -2145,17 +2360,28 @@ for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[
     main->toolbarClick(2);
     auto &u = s.ui;
     const QString opening = QStringLiteral("缺口 1 毫米,在 (100.5, 140) 处");
+    auto inside = [&](int section) {
+        return QStringLiteral("截面 %1 在一条未闭合的线内(%2):这条线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
+                              "请在绘图程序中把线闭合后再量取。")
+            .arg(section)
+            .arg(opening);
+    };
+    const QString holding = QStringLiteral("截面 1 的实体上有一条未闭合的线(") + opening +
+        QStringLiteral("):它可能是一个没有画闭合的型材轮廓,截面 1 就不是要计算的型材截面。请在绘图程序中把线闭合后再量取。");
     const struct {
         QString file;
-        QString item, red;
+        QStringList items;
+        QString red;
     } cases[] = {
-        {alone, QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线内)"),
-         QStringLiteral("截面 1 在一条未闭合的线内(") + opening + QStringLiteral("):这条线若是型材的外轮廓,截面 1 就是它的腔,不是型材截面。"
-                                                                      "请在绘图程序中把线闭合后再量取。")},
-        // The sheet less the title block and the chamber: 124740 − 10080 − 2016.
-        {sheet, QStringLiteral("截面 1  420×297  面积 112644  (其上有未闭合的线)"),
-         QStringLiteral("截面 1 的实体上有一条未闭合的线(") + opening + QStringLiteral("):它可能是一个没有画闭合的型材轮廓,"
-                                                                         "截面 1 就不是要计算的型材截面。请在绘图程序中把线闭合后再量取。")},
+        {alone, {QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线内)")}, inside(1)},
+        // The sheet less the title block and the chamber: 124740 − 10080 −
+        // 2016; with the border read as a line, the chamber lies inside the
+        // tube left open, and the title block stands alone.
+        {sheet,
+         {QStringLiteral("截面 1  420×297  面积 112644  (按 420×297 为型材外壁,其上有未闭合的线)"),
+          QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为单线图框,在未闭合的线内)"),
+          QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)")},
+         inside(2) + QLatin1Char('\n') + holding},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -2177,7 +2403,7 @@ for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[
             u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
             main->toolbarClick(2);
         }
-        EXPECT_EQ(items, QStringList{c.item});
+        EXPECT_EQ(items, c.items);
         EXPECT_EQ(red, c.red);
         EXPECT_TRUE(open.contains(QStringLiteral("其中 1 处几乎围成轮廓:") + opening)) << open.toStdString();
         EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
@@ -2191,10 +2417,8 @@ for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[
         QString item, area;
         QStringList notices;
     } picks[] = {
-        {alone, QStringLiteral("截面 1  56×36"), QStringLiteral("20.16"),
-         {QStringLiteral("msgbox 系统提示 | ") + cases[0].red + QStringLiteral(" -> OK")}},
-        {sheet, QStringLiteral("截面 1  420×297"), QStringLiteral("1126.44"),
-         {QStringLiteral("msgbox 系统提示 | ") + cases[1].red + QStringLiteral(" -> OK")}},
+        {alone, QStringLiteral("截面 1  56×36"), QStringLiteral("20.16"), {QStringLiteral("msgbox 系统提示 | ") + inside(1) + QStringLiteral(" -> OK")}},
+        {sheet, QStringLiteral("截面 1  420×297"), QStringLiteral("1126.44"), {QStringLiteral("msgbox 系统提示 | ") + holding + QStringLiteral(" -> OK")}},
         // 124740 − 10080 − 2400.
         {closedSheet, QStringLiteral("截面 1  420×297"), QStringLiteral("1122.6"), {}},
     };
@@ -2228,8 +2452,9 @@ for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[
 // 1024 × 768 screen. Either drawing cancelled in its progress window leaves
 // the form as it was. A drawing of many notes (five tubes with a bar, each
 // reading two ways; eight tubes left open at a corner with a bar in the
-// chamber, eight chambers inside open lines) names three of each and how
-// many more, in notes that scroll within the screen, the warnings first.
+// chamber, the chambers reading two ways too, eight chambers and eight
+// bars inside open lines) names three of each and how many more, in notes
+// that scroll within the screen, the warnings first.
 // 1,200 strips drawn with a point in the middle of each side (600 across
 // crossing 600 up, 360,000 crossings) need more comparisons than the check
 // for overlaps may make: the dialog names fewer, as at least so many, and
@@ -2346,8 +2571,8 @@ doc.saveas(sys.argv[3])
 
     const Pick onNotes = offered(notes, "sashmill_pick_notes.png");
     EXPECT_EQ(onNotes.readings.count(QStringLiteral("的外轮廓有两种读法")), 3) << onNotes.readings.toStdString();
-    EXPECT_TRUE(onNotes.readings.endsWith(QStringLiteral("\n另有 2 个外轮廓也有这两种读法。"))) << onNotes.readings.toStdString();
+    EXPECT_TRUE(onNotes.readings.endsWith(QStringLiteral("\n另有 10 个外轮廓也有这两种读法。"))) << onNotes.readings.toStdString();
     EXPECT_EQ(onNotes.warning.count(QStringLiteral("在一条未闭合的线内")), 3) << onNotes.warning.toStdString();
-    EXPECT_TRUE(onNotes.warning.endsWith(QStringLiteral("\n另有 5 个截面也在未闭合的线内。"))) << onNotes.warning.toStdString();
+    EXPECT_TRUE(onNotes.warning.endsWith(QStringLiteral("\n另有 13 个截面也在未闭合的线内。"))) << onNotes.warning.toStdString();
     EXPECT_LE(onNotes.size.height(), 768 - 48);
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -137,4 +138,32 @@ TEST(MeasureSection, OverlapsOfACheckCutShortAreALowerBound)
     }
     // The mark of a section whose hole reaches out, among the overlaps.
     EXPECT_EQ(DescribeOverlaps({five, false}, 5).marks[1], QStringLiteral("孔超出外轮廓,与截面 1 交叠"));
+}
+
+// A line drawn from the tube's corner 10 km away is joined apart from the
+// tube (the tube still closes) and named with its layer, size and the end
+// among the tube's lines; a line far away that touches nothing is not named.
+TEST(MeasureSection, AnEntityJoinedApartIsNamed)
+{
+    fx::dxf::Drawing d;
+    auto line = [&](double x0, double y0, double x1, double y1, const char *layer = "0") {
+        fx::dxf::Entity e;
+        e.layer = QString::fromLatin1(layer);
+        e.vertices = {{x0, y0, 0}, {x1, y1, 0}};
+        d.entities.push_back(e);
+    };
+    for (const auto &[x0, y0, x1, y1] : {std::array{100.0, 100.0, 160.0, 140.0}, std::array{102.0, 102.0, 158.0, 138.0}}) {
+        line(x0, y0, x1, y0);
+        line(x1, y0, x1, y1);
+        line(x1, y1, x0, y1);
+        line(x0, y1, x0, y0);
+    }
+    line(10000100, 100, 10000110, 100);
+    EXPECT_EQ(FarEntitiesNote(d, fx::dxf::outlines(d).far), QString());
+    line(160, 140, 10000160, 140, "DIM");
+    const fx::dxf::Outlines o = fx::dxf::outlines(d);
+    EXPECT_EQ(o.loops.size(), 2u);
+    EXPECT_EQ(FarEntitiesNote(d, o.far),
+              QStringLiteral("图中有 1 个图元远大于它一端所在处的其余图元,已与它们分开连接,不与那里的线相接:"
+                             "直线(图层 DIM,外廓 10000000×0,一端在 (160, 140) 处)。它若是截面轮廓的一段,请在绘图程序中改画后再量取。"));
 }

@@ -63,9 +63,43 @@ SectionPreview::SectionPreview(const fx::dxf::Drawing &drawing, const std::vecto
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setCursor(Qt::PointingHandCursor);
-    QRectF b = drawing.bounds();
+    m_bounds = drawing.bounds();
+    for (const fx::dxf::Region &r : sections)
+        m_shown = m_shown.isNull() ? r.bounds() : m_shown.united(r.bounds());
+    frame();
+}
+
+void SectionPreview::showAlso(const QRectF &area)
+{
+    m_shown = m_shown.isNull() ? area : m_shown.united(area);
+    frame();
+}
+
+void SectionPreview::setGroups(std::vector<QRectF> groups)
+{
+    m_groups = std::move(groups);
+    frame();
+}
+
+void SectionPreview::frame()
+{
+    // What is shown and the groups of entities it meets: dimension lines,
+    // a leader and the sheet around a section stay in view, a line drawn
+    // kilometres away, joined apart, does not take the view with it.
+    QRectF b = m_bounds;
+    if (!m_groups.empty() && !m_shown.isNull()) {
+        b = m_shown;
+        for (const QRectF &g : m_groups)
+            if (g.left() <= m_shown.right() && g.right() >= m_shown.left() && g.top() <= m_shown.bottom() && g.bottom() >= m_shown.top())
+                b = QRectF(QPointF(std::min(b.left(), g.left()), std::min(b.top(), g.top())),
+                           QPointF(std::max(b.right(), g.right()), std::max(b.bottom(), g.bottom())));
+    }
     const double margin = std::max(b.width(), b.height()) * 0.04 + 1e-9;
     m_window = b.adjusted(-margin, -margin, margin, margin);
+    m_prepared = false;
+    m_numbers.clear();
+    m_paths.clear();
+    update();
 }
 
 QTransform SectionPreview::transform() const { return fx::dxf::fitTransform(m_window, QRectF(rect())); }
@@ -282,6 +316,7 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     // Lines left open: how many and where they nearly close; a section
     // inside one is named in red, as it may be that outline's chamber.
     std::vector<fx::dxf::ClosedGap> openings;
+    QList<QRectF> shownToo; // the outlines of those lines, in the preview too
     if (notes.open && !notes.open->empty()) {
         notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label4"), OpenChainsNote(*notes.open), QColor(120, 60, 0)));
         std::vector<bool> marked(notes.open->size(), false);
@@ -290,11 +325,16 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
                 if (k >= 0)
                     marked[size_t(k)] = true;
         for (size_t k = 0; k < notes.open->size(); ++k)
-            if (marked[k] || (*notes.open)[k].nearlyClosed())
+            if (marked[k] || (*notes.open)[k].nearlyClosed()) {
+                shownToo << (*notes.open)[k].outline.bounds();
                 for (const fx::dxf::ClosedGap &g : (*notes.open)[k].outline.gaps)
                     if (openings.size() < 200)
                         openings.push_back(g);
+            }
     }
+    // Entities joined apart from the lines they lie among.
+    if (!notes.far.isEmpty())
+        notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label7"), notes.far, QColor(120, 60, 0)));
     // Outlines drawn over each other: the sections are named, since a
     // section measured from them is not the one drawn; many by how many,
     // with the first few.
@@ -327,6 +367,9 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     if (const QString skipped = PassedOverNote(notes.passedOver); !skipped.isEmpty())
         notesLayout->insertWidget(first++, noteLabel(notesBox, QStringLiteral("Label6"), skipped, QColor(190, 0, 0)));
     m_preview = new SectionPreview(drawing, sections, this);
+    for (const QRectF &b : shownToo)
+        m_preview->showAlso(b);
+    m_preview->setGroups(notes.groups);
     m_preview->setBorderReadings(bordered);
     m_preview->setOpenings(std::move(openings));
     layout->addWidget(m_preview);
@@ -472,6 +515,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
                 text += QLatin1Char('\n') + open;
             if (const QString skipped = PassedOverNote(drawing.passedOver); !skipped.isEmpty())
                 text += QLatin1Char('\n') + skipped;
+            if (const QString apart = FarEntitiesNote(drawing, lines.far); !apart.isEmpty())
+                text += QLatin1Char('\n') + apart;
             warn(text);
             return false;
         }
@@ -500,8 +545,10 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         return false;
     }
     // One section alone is measured at once, unless the user must see
-    // something first: outlines drawn over each other (or a check for them
-    // that stopped short), the section lying
+    // something first: an outline holding others (a profile's wall around
+    // its chambers, or a sheet border around a section: both readings are
+    // offered, never one taken for the user), outlines drawn over each other
+    // (or a check for them that stopped short), the section lying
     // inside a line left open (the chamber of an outline not closed) or
     // holding one in its material (a profile drawn open on a sheet), an
     // outline left open by a gap (what it encloses is not what was drawn), or
@@ -511,9 +558,11 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     const bool insideOpen = std::any_of(inOpen.begin(), inOpen.end(), flagged) || std::any_of(holdsOpen.begin(), holdsOpen.end(), flagged);
     const bool nearlyClosed = std::any_of(lines.open.begin(), lines.open.end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); });
     const bool passedOver = !drawing.passedOver.empty();
-    const bool picked = sections.size() > 1 || !overlaps.pairs.empty() || !overlaps.complete || insideOpen || nearlyClosed || passedOver;
+    const bool picked = sections.size() > 1 || !choices.twoWay.empty() || !overlaps.pairs.empty() || !overlaps.complete || insideOpen ||
+        nearlyClosed || passedOver;
+    const QString far = FarEntitiesNote(drawing, lines.far);
     if (picked) {
-        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen, drawing.passedOver, holdsOpen};
+        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen, drawing.passedOver, holdsOpen, far, lines.groups};
         PickSectionDialog dlg(drawing, sections, form, notes);
         if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
             return false;
@@ -570,7 +619,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     if (index < holdsOpen.size() && holdsOpen[index] >= 0)
         openWarnings << HoldsOpenChainWarning(int(index) + 1, lines.open[size_t(holdsOpen[index])]);
     const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open,
-                                         drawing.passedOver, openWarnings);
+                                         drawing.passedOver, openWarnings, far);
     if (!notice.isEmpty())
         fx::ui().messageBox(notice, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
     if (measured) {

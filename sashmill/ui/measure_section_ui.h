@@ -51,13 +51,22 @@ bool MeasureSection(QWidget *form, const MeasureTargets &targets, MeasuredSectio
 // parts, a pattern) is refused with a message, the form left as it was.
 constexpr size_t kMaxOfferedSections = 2000;
 
-// The preview of a drawing's sections: a click on a section selects it.
+// The preview of a drawing's sections: a click on a section selects it. It
+// shows the drawing, or where the groups of entities joined apart are
+// given, those the sections lie in (an entity kilometres away does not
+// shrink them to a dot).
 class SectionPreview : public QWidget {
     Q_OBJECT
 public:
     SectionPreview(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent = nullptr);
     int selected() const { return m_selected; }
     void select(int index);
+    // Widens what the preview shows to hold the area too (a line left open
+    // lying beside the sections), before it is first painted.
+    void showAlso(const QRectF &area);
+    // The bounds of the groups of entities joined apart (fx::dxf::Outlines::groups):
+    // the preview shows those that meet the sections and the areas above.
+    void setGroups(std::vector<QRectF> groups);
     // The sections read with a border line left out, filled in another colour.
     void setBorderReadings(std::vector<bool> bordered) { m_bordered = std::move(bordered); update(); }
     // Openings of lines left open, marked with a red ring.
@@ -80,6 +89,7 @@ protected:
 
 private:
     QTransform transform() const;
+    void frame(); // m_window: m_shown and the groups it meets
     // The section of the smallest size(section) among those for which
     // holds(section, x, y) is true at the widget point pos; -1 when none.
     int smallest(const QPointF &pos, bool (*holds)(const fx::dxf::Region &, double, double),
@@ -87,7 +97,8 @@ private:
     void prepare(); // the lines' picture, the sections' paths and the numbers' places, once
     const fx::dxf::Drawing &m_drawing;
     const std::vector<fx::dxf::Region> &m_sections;
-    QRectF m_window;
+    QRectF m_bounds, m_shown, m_window; // the drawing's bounds, what must be shown, what is
+    std::vector<QRectF> m_groups;
     std::vector<bool> m_bordered;
     std::vector<fx::dxf::ClosedGap> m_openings;
     int m_selected = -1;
@@ -117,6 +128,12 @@ struct PickNotes {
     // For each section, the line left open that crosses or lies in its
     // material (fx::dxf::sectionsHoldingOpenChains): named in red and in the list.
     std::vector<int> holdsOpen = {};
+    // Entities joined apart as far larger than those they lie among
+    // (FarEntitiesNote), named under the prompt.
+    QString far = {};
+    // The bounds of the groups of entities joined apart (fx::dxf::Outlines::groups),
+    // for what the preview shows.
+    std::vector<QRectF> groups = {};
 };
 
 // "选择截面": the drawing with its sections; OK once one is chosen, by a

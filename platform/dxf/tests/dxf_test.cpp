@@ -461,9 +461,10 @@ for inside in ("bar", "liner", "port"):
     EXPECT_NEAR(p.ixx, kPi * std::pow(2.5, 4) / 4, 1e-9);
     EXPECT_NEAR(p.cx, 110, 1e-9);
 
-    // A tube alone, and a tube beside a solid bar, read one way. Tubes
-    // nested in tubes are each a section as drawn (not the innermost alone),
-    // the outermost reading two ways.
+    // A tube beside a solid bar: the tube reads two ways (its wall, or its
+    // outline a border line around its chamber as a solid), the bar one way.
+    // Tubes nested in tubes are each a section as drawn (not the innermost
+    // alone), the outermost reading two ways.
     std::vector<Loop> loops;
     auto square = [&](double x, double y, double s) {
         loops.push_back(Loop{{{x, y, 0}, {x + s, y, 0}, {x + s, y + s, 0}, {x, y + s, 0}}});
@@ -472,10 +473,14 @@ for inside in ("bar", "liner", "port"):
     square(2, 2, 56);
     square(100, 0, 20);
     SectionChoices plain = sectionChoices(loops);
-    EXPECT_TRUE(plain.twoWay.empty());
-    ASSERT_EQ(plain.sections.size(), 2u);
-    EXPECT_EQ(plain.sections[0].reading, R::AsDrawn);
+    EXPECT_EQ(plain.twoWay, std::vector<QRectF>{QRectF(0, 0, 60, 60)});
+    ASSERT_EQ(plain.sections.size(), 3u);
+    EXPECT_EQ(plain.sections[0].reading, R::Wall);
     EXPECT_EQ(plain.sections[0].region.holes.size(), 1u);
+    EXPECT_EQ(plain.sections[1].reading, R::AsDrawn);
+    EXPECT_DOUBLE_EQ(plain.sections[1].region.area(), 400);
+    EXPECT_EQ(plain.sections[2].reading, R::OneLine);
+    EXPECT_DOUBLE_EQ(plain.sections[2].region.area(), 56 * 56);
     loops.clear();
     for (int i = 0; i < 4; ++i)
         square(10.0 * i, 10.0 * i, 100 - 20.0 * i); // 100, 80, 60, 40 wide
@@ -608,6 +613,136 @@ for name, border, block, profile, explode in (
     const double sheet = 420 * 297 - 180 * 56 - 2400;
     EXPECT_EQ(readings, (std::vector<std::pair<Reading, double>>{
                             {Reading::Wall, sheet}, {Reading::Wall, 2016}, {Reading::OneLine, 2400 - 2016}, {Reading::OneLine, 180 * 56}}));
+}
+
+// A solid profile (an angle, a T, a channel, an I, a Z, a 50 × 10 flat
+// bar) alone in a single 420 × 297 sheet border, with and without a title
+// block, drawn as a closed polyline, as lines, as a block, and as blocks
+// side by side (a unit square scaled to each rectangle; the flat bar an
+// array of five 10 × 10 squares): the border reads two ways, so the profile
+// is offered as a section of its own (the border read as one line) with the
+// figures of its rectangles, beside the sheet (the border read as a
+// profile's wall), and the title block. The sheet was the one section.
+TEST(DxfSection, SolidProfilesInASingleSheetAreOffered)
+{
+    const QString dir = scratch(QStringLiteral("solids"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                              {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+
+    const struct {
+        const char *name;
+        Expected figures;
+        QRectF bounds;
+    } shapes[] = {
+        {"angle", composite({{100, 100, 140, 104}, {100, 104, 104, 130}}), QRectF(100, 100, 40, 30)},
+        {"tee", composite({{100, 136, 140, 140}, {118, 100, 122, 136}}), QRectF(100, 100, 40, 40)},
+        {"channel", composite({{100, 100, 104, 140}, {104, 100, 120, 104}, {104, 136, 120, 140}}), QRectF(100, 100, 20, 40)},
+        {"i", composite({{100, 100, 140, 104}, {100, 146, 140, 150}, {118, 104, 122, 146}}), QRectF(100, 100, 40, 50)},
+        {"z", composite({{116, 100, 120, 140}, {120, 100, 136, 104}, {100, 136, 116, 140}}), QRectF(100, 100, 36, 40)},
+        {"flat", composite({{100, 100, 150, 110}}), QRectF(100, 100, 50, 10)},
+    };
+    const QRectF sheet(0, 0, 420, 297);
+    for (const auto &shape : shapes)
+        for (const char *style : {"polyline", "lines", "block", "blocks"})
+            for (int title : {0, 1}) {
+                const std::string file = std::string(shape.name) + "_" + style + "_" + std::to_string(title);
+                SCOPED_TRACE(file);
+                const SectionChoices got = sectionChoices(readFile(dir + QLatin1Char('/') + QString::fromStdString(file) + QStringLiteral(".dxf")));
+                ASSERT_EQ(got.twoWay, std::vector<QRectF>{sheet});
+                // The sheet, the profile and the title block.
+                ASSERT_EQ(got.sections.size(), title ? 3u : 2u);
+                EXPECT_EQ(got.sections[0].reading, Reading::Wall);
+                EXPECT_EQ(got.sections[0].region.bounds(), sheet);
+                const SectionChoice &profile = got.sections[1];
+                EXPECT_EQ(profile.reading, Reading::OneLine);
+                EXPECT_EQ(profile.region.holes.size(), 0u);
+                EXPECT_LT((profile.region.bounds().topLeft() - shape.bounds.topLeft()).manhattanLength() +
+                              (profile.region.bounds().bottomRight() - shape.bounds.bottomRight()).manhattanLength(),
+                          1e-9);
+                expectProperties(massProperties(profile.region), shape.figures, file);
+                EXPECT_NEAR(got.sections[0].region.area(), 420 * 297 - shape.figures.area - (title ? 180 * 56 : 0), 1e-6);
+            }
+}
+
+// An entity far from the profile, or far larger than it, changes nothing in
+// how the profile's lines are joined and read: the 60 × 40 × 2 tube drawn
+// as lines, with a 10 mm line 10 km away (which read it as a solid 60 × 40),
+// a circle there, a 10 km line drawn from its corner (alone, or linking the
+// tube with a 10 mm line at its far end), or two 20 km centre lines crossing
+// it, gives the tube's outlines as it does alone. The line from the corner
+// is named as joined apart, at that end. Two 20 × 10 bars
+// 0.005 apart stay two beside a circle 10 km away (side by side within a
+// millionth of 10 km they were joined into one).
+TEST(DxfSection, FarEntitiesChangeNothing)
+{
+    const QString dir = writeDrawings(QStringLiteral("far"), QStringLiteral(R"PY(
+def tube(msp):
+    for x0, y0, x1, y1 in ((100, 100, 160, 140), (102, 102, 158, 138)):
+        for a, b in (((x0, y0), (x1, y0)), ((x1, y0), (x1, y1)), ((x1, y1), (x0, y1)), ((x0, y1), (x0, y0))):
+            msp.add_line(a, b)
+extras = {
+    "alone": [],
+    "line": [lambda msp: msp.add_line((10000100, 100), (10000110, 100))],
+    "circle": [lambda msp: msp.add_circle((10000100, 100), 5)],
+    "corner": [lambda msp: msp.add_line((160, 140), (10000160, 140))],
+    "linked": [lambda msp: msp.add_line((160, 140), (10000160, 140)), lambda msp: msp.add_line((10000160, 140), (10000160, 150))],
+    "centres": [lambda msp: msp.add_line((-10000000, 120), (10000000, 120)), lambda msp: msp.add_line((130, -10000000), (130, 10000000))],
+}
+for name, draws in extras.items():
+    doc = ezdxf.new("R2000", units=4)
+    msp = doc.modelspace()
+    tube(msp)
+    for draw in draws:
+        draw(msp)
+    doc.saveas("%s/%s.dxf" % (folder, name))
+for name, far in (("bars", 0), ("bars_far", 1)):
+    doc = ezdxf.new("R2000", units=4)
+    msp = doc.modelspace()
+    rect(msp, 0, 0, 20, 10); rect(msp, 20.005, 0, 40.005, 10)
+    if far:
+        msp.add_circle((10000000, 0), 5)
+    doc.saveas("%s/%s.dxf" % (folder, name))
+)PY"));
+    const QRectF tubeBox(100, 100, 60, 40);
+    for (const char *name : {"alone", "line", "circle", "corner", "linked", "centres"}) {
+        SCOPED_TRACE(name);
+        const Drawing d = readFile(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".dxf"));
+        const Outlines o = outlines(d);
+        std::vector<double> areas;
+        for (const Loop &l : o.loops)
+            if (tubeBox.contains(l.bounds())) {
+                areas.push_back(std::abs(l.signedArea()));
+                EXPECT_TRUE(l.gaps.empty());
+            }
+        std::sort(areas.begin(), areas.end());
+        EXPECT_EQ(areas, (std::vector<double>{2016, 2400}));
+        const SectionChoices got = sectionChoices(o.loops);
+        const auto tube = std::find_if(got.sections.begin(), got.sections.end(),
+                                       [&](const SectionChoice &c) { return c.region.bounds() == tubeBox && c.region.holes.size() == 1; });
+        ASSERT_NE(tube, got.sections.end());
+        expectProperties(massProperties(tube->region), hollow({{1, 100, 100, 160, 140}, {-1, 102, 102, 158, 138}}), name);
+        if (std::string(name) == "corner" || std::string(name) == "linked") {
+            ASSERT_EQ(o.far.size(), 1u);
+            EXPECT_EQ(d.entities[o.far[0].entity].bounds().width(), 10000000);
+            EXPECT_EQ(QPointF(o.far[0].at.x, o.far[0].at.y), QPointF(160, 140));
+        } else {
+            EXPECT_TRUE(o.far.empty());
+        }
+    }
+    const struct {
+        const char *name;
+        std::vector<double> areas; // rounded, by left edge
+    } bars[] = {{"bars", {200, 200}}, {"bars_far", {200, 200, std::round(kPi * 25)}}};
+    for (const auto &c : bars) {
+        const std::vector<Region> rs = regions(readFile(dir + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".dxf")));
+        std::vector<double> areas;
+        for (const Region &r : rs)
+            areas.push_back(std::round(r.area()));
+        EXPECT_EQ(areas, c.areas) << c.name;
+        EXPECT_TRUE(overlappingSections(rs).pairs.empty()) << c.name;
+    }
 }
 
 // Outlines drawn over each other are named: two that cross, two that share
@@ -1000,12 +1135,14 @@ doc.saveas("%s/broken_border.dxf" % folder)
         {"gap1_0", kNone, 1, 1, {100.5, 140}, {2016}},
         {"gap0.05_1", 0.05, 2, kNone, {}, {}},
         {"gap0.2_1", 0.2, 2, kNone, {}, {}},
-        // The sheet less the title block and the chamber: 124740 − 10080 − 2016.
-        {"gap1_1", kNone, 3, 1, {100.5, 140}, {}, {112644}},
+        // The sheet less the title block and the chamber: 124740 − 10080 − 2016;
+        // with the border read as a line, the chamber lies inside the tube left open.
+        {"gap1_1", kNone, 3, 1, {100.5, 140}, {2016}, {112644}},
         // Two chains (the left line alone, the rest), missing two corners.
         {"two", kNone, 2, 0.3, {100, 100.15}, {2016}},
-        // The chamber with the bar as its hole (as drawn, with no wall around).
-        {"bar", kNone, 1, 0.2, {100.1, 140}, {1816}},
+        // The chamber with the bar as its hole (as drawn, with no wall
+        // around), and the bar with the chamber's outline read as a line.
+        {"bar", kNone, 1, 0.2, {100.1, 140}, {1816, 200}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -1085,11 +1222,13 @@ doc.saveas("%s/broken_border.dxf" % folder)
     }));
 }
 
-// A line left open that crosses a section's material or lies in it is told
-// on that section, as it may be a profile drawn open; lines that touch or
-// only run beside the material, lie in its holes or enclose no area (a
-// centre line) are not. A plate 100 × 20 (a tube 100 × 20 × 2 where it
-// has a hole) and one open polyline or arc.
+// A line left open that nearly closes and crosses a section's material or
+// lies in it is told on that section, as it may be a profile drawn open;
+// lines that touch or only run beside the material or lie in its holes are
+// not, nor lines that are no outline: a centre line, a leader with a
+// shoulder, an L-shaped centre mark, a U (they enclose an area across their
+// opening, but do not nearly close). A plate 100 × 20 (a tube 100 × 20 × 2
+// where it has a hole) and one open polyline or arc.
 TEST(DxfSection, OpenLinesInASectionsMaterialAreTold)
 {
     auto polyline = [](std::vector<Vertex> v, bool closed = false) {
@@ -1106,14 +1245,21 @@ TEST(DxfSection, OpenLinesInASectionsMaterialAreTold)
         std::vector<Entity> entities;
         bool held;
     } cases[] = {
-        {"a U across the top edge, its ends in the plate", {plate, polyline({{40, 10, 0}, {40, 50, 0}, {60, 50, 0}, {60, 10, 0}})}, true},
-        {"a U wholly in the plate", {plate, polyline({{40, 5, 0}, {40, 15, 0}, {60, 15, 0}, {60, 5, 0}})}, true},
-        {"a half circle in the plate", {plate, polyline({{40, 5, 1}, {60, 5, 0}})}, true},
-        {"a U across the tube's wall into its chamber", {plate, chamber, polyline({{40, 10, 0}, {40, 30, 0}, {60, 30, 0}, {60, 10, 0}})}, true},
-        {"a U standing on the top edge", {plate, polyline({{40, 20, 0}, {40, 50, 0}, {60, 50, 0}, {60, 20, 0}})}, false},
-        {"a U along the plate's edges, outside", {plate, polyline({{0, 30, 0}, {0, 0, 0}, {100, 0, 0}, {100, 30, 0}})}, false},
-        {"a U in the tube's chamber", {plate, chamber, polyline({{40, 5, 0}, {40, 15, 0}, {60, 15, 0}, {60, 5, 0}})}, false},
+        {"an outline open at a corner across the top edge", {plate, polyline({{40, 10, 0}, {40, 50, 0}, {60, 50, 0}, {60, 10, 0}, {41, 10, 0}})}, true},
+        {"an outline open at a corner in the plate", {plate, polyline({{40, 5, 0}, {40, 15, 0}, {60, 15, 0}, {60, 5, 0}, {41, 5, 0}})}, true},
+        {"a circle drawn as an arc with an opening in the plate", {plate, polyline({{46, 10, 1}, {54, 10, 0.9}, {46.1, 10.9, 0}})}, true},
+        {"an outline open at a corner across the tube's wall into its chamber",
+         {plate, chamber, polyline({{40, 10, 0}, {40, 30, 0}, {60, 30, 0}, {60, 10, 0}, {41, 10, 0}})}, true},
+        {"an outline open at a corner standing on the top edge",
+         {plate, polyline({{40, 20, 0}, {40, 50, 0}, {60, 50, 0}, {60, 20, 0}, {41, 20, 0}})}, false},
+        {"an outline open at a corner along the plate's edges, outside",
+         {plate, polyline({{0, 30, 0}, {0, 0, 0}, {100, 0, 0}, {100, 30, 0}, {1, 30, 0}})}, false},
+        {"an outline open at a corner in the tube's chamber", {plate, chamber, polyline({{40, 5, 0}, {40, 15, 0}, {60, 15, 0}, {60, 5, 0}, {41, 5, 0}})}, false},
         {"a centre line across", {plate, polyline({{50, -10, 0}, {50, 30, 0}})}, false},
+        {"a leader with a shoulder across", {plate, polyline({{30, 10, 0}, {70, 40, 0}, {90, 40, 0}})}, false},
+        {"an L-shaped centre mark across", {plate, polyline({{50, -10, 0}, {50, 10, 0}, {110, 10, 0}})}, false},
+        {"a U across the top edge, its ends in the plate", {plate, polyline({{40, 10, 0}, {40, 50, 0}, {60, 50, 0}, {60, 10, 0}})}, false},
+        {"a half circle in the plate", {plate, polyline({{40, 5, 1}, {60, 5, 0}})}, false},
     };
     for (const auto &c : cases) {
         Drawing d;
@@ -1140,11 +1286,11 @@ rng = random.Random(7)
 for i in range(6000):  # strokes 1 to 6 long over 200 x 200
     x, y, a, l = rng.uniform(0, 200), rng.uniform(0, 200), rng.uniform(0, 2 * math.pi), rng.uniform(1, 6)
     msp.add_line((x, y), (x + l * math.cos(a), y + l * math.sin(a)))
-# 100 x 50 with each corner missed (the drawing is 1000 wide: gaps up to 1 close)
-msp.add_line((850.3, 0), (950, 0))
-msp.add_line((950, 0.2), (950, 50))
-msp.add_line((949.6, 50), (850, 50))
-msp.add_line((850, 49.75), (850, 0))
+# 100 x 50 with each corner missed (joined at its own size: gaps up to 0.1 close)
+msp.add_line((850.03, 0), (950, 0))
+msp.add_line((950, 0.02), (950, 50))
+msp.add_line((949.96, 50), (850, 50))
+msp.add_line((850, 49.975), (850, 0))
 # a ring of six strokes 2 long with gaps of 0.78 between them
 for k in range(6):
     a0, a1 = k * math.pi / 3, (k + 1) * math.pi / 3
@@ -1155,7 +1301,7 @@ for k in range(6):
 # a square whose one gap has a stray stroke's end beside it
 msp.add_lwpolyline([(800.5, 500), (850, 500), (850, 550), (800, 550), (800, 500)])
 msp.add_line((800.2, 500.6), (790, 510))
-msp.add_line((0, 1000), (1000, 1000))  # the drawing's extent
+msp.add_line((0, 1000), (1000, 1000))  # far above the rest: it widens no gap
 doc.saveas(path)
 )PY"));
     ASSERT_EQ(d.entities.size(), 6000u + 4 + 6 + 3);
@@ -1168,7 +1314,7 @@ doc.saveas(path)
         widths.push_back(g.width);
     std::sort(widths.begin(), widths.end());
     ASSERT_EQ(widths.size(), 4u);
-    const double expected[] = {0.2, 0.25, 0.3, 0.4};
+    const double expected[] = {0.02, 0.025, 0.03, 0.04};
     for (size_t k = 0; k < 4; ++k)
         EXPECT_NEAR(widths[k], expected[k], 1e-9);
 
@@ -1486,19 +1632,30 @@ TEST(DxfReader, BlockLimitsAndEntitiesPassedOver)
         return QString();
     };
     // A line in A, A in B 100 × 100 times, B in C 100 × 100 times: 10⁸ lines
-    // from a file of a few hundred bytes (the references placed count as
-    // entities too: 1 + 10⁴ × (1 + 10⁴ × 2)).
+    // from a file of a few hundred bytes, told as the number placed (the
+    // references were counted too: "200010001").
     const QByteArray nested = "0\nSECTION\n2\nBLOCKS\n"
                               "0\nBLOCK\n2\nA\n70\n0\n10\n0\n20\n0\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDBLK\n"
                               "0\nBLOCK\n2\nB\n70\n0\n10\n0\n20\n0\n0\nINSERT\n2\nA\n10\n0\n20\n0\n70\n100\n71\n100\n44\n2\n45\n2\n0\nENDBLK\n"
                               "0\nBLOCK\n2\nC\n70\n0\n10\n0\n20\n0\n0\nINSERT\n2\nB\n10\n0\n20\n0\n70\n100\n71\n100\n44\n300\n45\n300\n0\nENDBLK\n"
                               "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nC\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
-    EXPECT_TRUE(refusal(nested).startsWith(QStringLiteral("图形中的块参照共放置 200010001 个图元,多于可以读入的 100000 个")))
+    EXPECT_TRUE(refusal(nested).startsWith(QStringLiteral("图形中的块参照共放置 100000000 个图元,多于可以读入的 100000 个")))
         << refusal(nested).toStdString();
-    // An empty block arrayed 10⁹ × 10⁹ times places nothing, yet is refused.
-    EXPECT_FALSE(refusal("0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nE\n70\n0\n0\nENDBLK\n0\nENDSEC\n"
-                         "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nE\n70\n1000000000\n71\n1000000000\n0\nENDSEC\n")
-                     .isEmpty());
+    // One line arrayed 300 × 300 times places 90,000 lines, within the
+    // limit (it was told as 180,000 and refused); 317 × 317 = 100,489 are not.
+    auto lines = [](int side) {
+        return "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nA\n70\n0\n10\n0\n20\n0\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDBLK\n0\nENDSEC\n"
+               "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nA\n10\n0\n20\n0\n70\n" +
+            QByteArray::number(side) + "\n71\n" + QByteArray::number(side) + "\n44\n2\n45\n2\n0\nENDSEC\n0\nEOF\n";
+    };
+    EXPECT_EQ(parse(lines(300)).entities.size(), 90000u);
+    EXPECT_TRUE(refusal(lines(317)).startsWith(QStringLiteral("图形中的块参照共放置 100489 个图元,多于可以读入的 100000 个")))
+        << refusal(lines(317)).toStdString();
+    // An empty block arrayed 10⁹ × 10⁹ times places nothing, yet is refused
+    // for the number of times it is placed.
+    EXPECT_TRUE(refusal("0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nE\n70\n0\n0\nENDBLK\n0\nENDSEC\n"
+                        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nE\n70\n1000000000\n71\n1000000000\n0\nENDSEC\n")
+                    .startsWith(QStringLiteral("图形中的块参照共插入块 1e+18 次,多于可以读入的 100000 次")));
     // A polyline of 20,000 vertices placed 60 times.
     QByteArray many = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nP\n70\n0\n10\n0\n20\n0\n0\nLWPOLYLINE\n70\n0\n";
     for (int i = 0; i < 20000; ++i)
