@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -390,6 +391,62 @@ TEST_F(Quotation, ASecondPageOpensWithTheHeadingsAndASectionTitleStaysWithItsRow
         QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
                                                        QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
                                                        QStringLiteral("2"), QStringLiteral("-singlefile"), pdf, pdf.chopped(4)});
+    }
+}
+
+// A total on the first page's last row (26 item rows, no fee): the page is
+// closed there. The ticked countersigns go to the next page, which holds its
+// top rule and them only, without headings over nothing; with none ticked no
+// page is added.
+TEST_F(Quotation, ATotalEndingAPageLeavesNoHeadingsOverNothing)
+{
+    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
+    for (int i = 1; i <= 26; ++i) {
+        const QString name = QStringLiteral("玻璃%1").arg(i, 2, 10, QLatin1Char('0'));
+        exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,?,1)"), {name});
+        exec(QStringLiteral("INSERT INTO blName VALUES (?,?,10,1,NULL)"), {i, name});
+    }
+    for (const bool countersigned : {true, false}) {
+        SCOPED_TRACE(countersigned);
+        QuoteOptions o = options(1, true);
+        o.check[2] = countersigned ? 1 : 0;
+        o.text[6] = QStringLiteral("制表:王工");
+        fx::preview::Document doc;
+        computeQuotation(conn, o, {}, doc, {});
+        const Page &p1 = doc.pages().item(1);
+        EXPECT_EQ(textsAt(p1, 9.9), QStringList({QStringLiteral("总价"), "260.000"}));
+        EXPECT_TRUE(hasLine(p1, 0.6, 10.1, 7.9, 10.1));
+        for (double x : {0.6, 5.95, 7.9})
+            EXPECT_TRUE(hasLine(p1, x, 10.1, x, 1.1)) << x;
+        ASSERT_EQ(doc.pages().count(), countersigned ? 2 : 1);
+        if (!countersigned) {
+            EXPECT_EQ(textsAt(p1, 10.5), QStringList{QStringLiteral("共1页,第1页")});
+            continue;
+        }
+        const Page &p2 = doc.pages().item(2);
+        QStringList texts;
+        for (const TextItem &t : p2.texts())
+            texts << QStringLiteral("%1@%2").arg(trimmed(t)).arg(t.y);
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("制表:王工@0.7"), QStringLiteral("共2页,第2页@10.5")}));
+        EXPECT_TRUE(hasLine(p2, 0.6, 0.5, 7.9, 0.5));
+        for (const LineItem &l : p2.lines())
+            EXPECT_TRUE(l.y1 == 0.5 && l.y2 == 0.5) << l.x1 << " " << l.y1 << " " << l.x2 << " " << l.y2;
+
+        // As printed: the second page reads the countersign alone.
+        const QString pdf = QStringLiteral(FX_TEST_TMP "/stockvault/total-ends-page.pdf");
+        ASSERT_TRUE(fx::preview::savePdf(doc, pdf));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-layout"),
+                                                 QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        const QStringList rows = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList words;
+        for (const QString &r : rows)
+            words << r.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        EXPECT_EQ(words.filter(QRegularExpression(QStringLiteral("\\S"))),
+                  (QStringList{QStringLiteral("制表:王工"), QStringLiteral("共2页,第2页")}));
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                       pdf, pdf.chopped(4)});
     }
 }
 
