@@ -834,7 +834,7 @@ TEST_F(StockvaultScript, ASaveWhileAnotherStockvaultLoadsTheSameJobIsNeverUndone
     const QString goA = folder + QStringLiteral("/go-a"), goB = folder + QStringLiteral("/go-b");
     QStringList outcomes;
     // B's save starts offsetMs after A's open (before it, when negative).
-    for (int offsetMs : {-1500, -500, 0, 150, 300, 700, 1200, 2000, 3000}) {
+    for (int offsetMs : {-1500, -1000, -600, -300, -100, 0, 200, 600, 1500}) {
         SCOPED_TRACE(offsetMs);
         QFile::remove(goA);
         QFile::remove(goB);
