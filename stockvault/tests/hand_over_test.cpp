@@ -543,6 +543,60 @@ TEST_F(TwoPrograms, AReplacementWhileACommandWaitsAtItsDialogOrQuestionIsFoundAt
     fx::setUi(&s.ui);
 }
 
+// A's open asks before it replaces job1, which B holds; while the question
+// waits, B deletes a window. The answer was about job1 as it was: A's load
+// finds under the write lock that the content changed, and asks again,
+// now naming B's unsaved deletion. No keeps B's content.
+TEST_F(TwoPrograms, AnOpenAsksAgainWhenTheContentChangedWhileItsQuestionWaited)
+{
+    const QString job1 = path(QStringLiteral("job1.xdt")), job2 = path(QStringLiteral("job2.xdt"));
+    const QString go = path(QStringLiteral("go")), end = path(QStringLiteral("end"));
+    fx::db::createHandOverTables(conn);
+    std::unique_ptr<QProcess> b =
+        startB(QStringLiteral("answer %1\ntoolbar MainForm 2\nform dataForm Tab1 门窗面积数据\nselect dataForm Flex4 1\n"
+                              "waitfile %2\nanswer Yes\ntoolbar dataForm 5\nwaitfile %3\nanswerwhen 是否保存修改 No\n"
+                              "toolbar MainForm 21\n")
+                   .arg(job1, go, end));
+    waitForSource(fx::db::handOverFileSource(job1));
+    MeanwhileUi ui;
+    fx::setUi(&ui);
+    form = std::make_unique<MainForm>(folder, QString());
+    form->endProgram = [] {};
+    QByteArray bOut;
+    ui.at = QStringLiteral("是否继续打开?");
+    ui.meanwhile = [&] {
+        writeBytes(QStringLiteral("go"), QByteArray());
+        while (!bOut.contains("记录删除成功!") && b->waitForReadyRead(30000))
+            bOut += b->readAllStandardOutput();
+    };
+    ui.answer(job2);
+    ui.answer(QStringLiteral("Yes"));
+    ui.answer(QStringLiteral("No"));
+    form->toolbarClick(2);
+    static const QRegularExpression time(QStringLiteral(",\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)"));
+    QStringList shown = ui.transcript();
+    for (QString &l : shown)
+        l.replace(time, QStringLiteral(",TIME)"));
+    const QString question = QStringLiteral("msgbox 系统提示 | 报价数据表中的数据正由另一个报价程序打开着:\\n进程 %1:文件“%2”\\n%3"
+                                            "打开“%4”将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\\n"
+                                            "是否继续打开? -> %5");
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("open-file 打开 -> ") + job2,
+                                  question.arg(b->processId()).arg(job1, QString(), job2, QStringLiteral("Yes")),
+                                  question.arg(b->processId())
+                                      .arg(job1,
+                                           QStringLiteral("这些数据有尚未保存到文件的修改(进程 %1“删除数据”之后,TIME),"
+                                                          "替换后这些修改将丢失。\\n")
+                                               .arg(b->processId()),
+                                           job2, QStringLiteral("No"))}))
+        << qPrintable(shown.join('\n'));
+    EXPECT_TRUE(shared().XdtFileName.isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList());
+    EXPECT_EQ(rows(QStringLiteral("LcTemp")), QStringList());
+    fx::setUi(&s.ui);
+    writeBytes(QStringLiteral("end"), QByteArray());
+    finishB(*b);
+}
+
 // While a program is in the middle of reading the tables (here: a read
 // transaction of this test beside A), another program's open waits about 10
 // s and then says in words that a quotation program is busy with the tables,
