@@ -30,7 +30,7 @@ void saveXdtFile(fx::db::Connection &conn, const QString &path);
 struct XdtFileState {
     bool exists = false;
     qint64 size = 0;
-    QByteArray digest; // of the whole content
+    QByteArray digest; // a hash of the whole content
     bool operator==(const XdtFileState &o) const
     {
         return exists == o.exists && size == o.size && digest == o.digest;

@@ -439,19 +439,28 @@ void MainForm::holdPresentTables()
 {
     if (!shared().MyConn)
         return;
+    // Another program keeping the database past the wait (BusyError) leaves
+    // the content unknown: it goes to the caller, and nothing is taken up.
+    qint64 generation = 0;
     try {
-        const qint64 generation = fx::db::handOverMark(*shared().MyConn).generation;
-        fx::db::holdHandOver(*shared().MyConn, generation, shared().XdtFileName);
-        // Content of another generation is new to this program: nothing of
-        // it is changed yet. Its own content keeps its unsaved changes.
-        if (generation != shared().handOverGeneration)
-            shared().handOverChanged = false;
-        shared().handOverGeneration = generation;
+        generation = fx::db::handOverMark(*shared().MyConn).generation;
     } catch (const fx::db::BusyError &) {
-        throw; // another program kept the database past the wait: nothing is known
+        throw;
     } catch (const fx::VbError &) {
-        // A database without the mark (read-only): nothing can be told apart.
+        return; // a database without the mark: nothing can be told apart
     }
+    try {
+        fx::db::holdHandOver(*shared().MyConn, generation, shared().XdtFileName);
+    } catch (const fx::db::BusyError &) {
+        throw;
+    } catch (const fx::VbError &) {
+        // A database this program may not write: it holds the content unnamed.
+    }
+    // Content of another generation is new to this program: nothing of it is
+    // changed yet. Its own content keeps its unsaved changes.
+    if (generation != shared().handOverGeneration)
+        shared().handOverChanged = false;
+    shared().handOverGeneration = generation;
 }
 
 bool MainForm::handOverCurrent(const QString &command)
