@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -38,6 +37,18 @@ protected:
         exec(QStringLiteral("INSERT INTO pjName VALUES (1,'五金','执手','大',NULL,'个',10,0.9,NULL)"));
         exec(QStringLiteral("INSERT INTO blName VALUES (1,'玻璃5',40,1,NULL)"));
         exec(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',20,0),('管理费',0,10)"));
+    }
+
+    // One window of 1 m² with `rows` glass names of 1 m² each at 10 a m²
+    // ("玻璃01" …): one item row each on the quotation.
+    void glassRows(int rows)
+    {
+        exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
+        for (int i = 1; i <= rows; ++i) {
+            const QString name = QStringLiteral("玻璃%1").arg(i, 2, 10, QLatin1Char('0'));
+            exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,?,1)"), {name});
+            exec(QStringLiteral("INSERT INTO blName VALUES (?,?,10,1,NULL)"), {i, name});
+        }
     }
 
     static CategoryPrices aluminiumPrices()
@@ -123,6 +134,29 @@ QString dump(const fx::preview::Pages &pages)
         }
     }
     return s;
+}
+
+// The pages as printed: saved as the PDF, the page's rows as pdftotext reads
+// them (words split at blanks), and the page drawn beside the PDF as PNG to
+// look at.
+QList<QStringList> printedRows(const fx::preview::Document &doc, const QString &pdf, int page)
+{
+    QList<QStringList> out;
+    if (!fx::preview::savePdf(doc, pdf))
+        return out;
+    const QString number = QString::number(page);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), number, QStringLiteral("-l"), number, QStringLiteral("-layout"),
+                                             QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return out;
+    for (const QString &row : QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!row.trimmed().isEmpty())
+            out << row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                   QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                                                   QStringLiteral("-singlefile"), pdf, pdf.chopped(4)});
+    return out;
 }
 
 TEST(QuotationText, ChangeTxtPadsDoubleByteCharacters)
@@ -297,12 +331,7 @@ TEST_F(OneRow, ZeroAreaIsADivisionErrorAndAnUnpricedCategoryIsReported)
 
 TEST_F(Quotation, TwentyEightGlassRowsFillTheFirstPageAndTheFeesBreakToTheNext)
 {
-    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
-    for (int i = 1; i <= 28; ++i) {
-        const QString name = QStringLiteral("玻璃%1").arg(i, 2, 10, QLatin1Char('0'));
-        exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,?,1)"), {name});
-        exec(QStringLiteral("INSERT INTO blName VALUES (?,?,10,1,NULL)"), {i, name});
-    }
+    glassRows(28);
     exec(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',5,0)"));
     fx::preview::Document doc;
     QuoteOptions o = options(1, true);
@@ -361,12 +390,7 @@ TEST_F(Quotation, ASecondPageOpensWithTheHeadingsAndASectionTitleStaysWithItsRow
         exec(QStringLiteral("DELETE FROM BlTemp"));
         exec(QStringLiteral("DELETE FROM blName"));
         exec(QStringLiteral("DELETE FROM FyTable"));
-        exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
-        for (int i = 1; i <= c.glassRows; ++i) {
-            const QString name = QStringLiteral("玻璃%1").arg(i, 2, 10, QLatin1Char('0'));
-            exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,?,1)"), {name});
-            exec(QStringLiteral("INSERT INTO blName VALUES (?,?,10,1,NULL)"), {i, name});
-        }
+        glassRows(c.glassRows);
         if (c.fee)
             exec(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',5,0)"));
         fx::preview::Document doc;
@@ -378,19 +402,11 @@ TEST_F(Quotation, ASecondPageOpensWithTheHeadingsAndASectionTitleStaysWithItsRow
         EXPECT_EQ(textsAt(p2, 0.9), c.firstOfSecond);
 
         // As printed: the second page reads the headings, then its first row.
-        const QString pdf = QStringLiteral(FX_TEST_TMP "/stockvault/continued-%1.pdf").arg(c.glassRows);
-        ASSERT_TRUE(fx::preview::savePdf(doc, pdf));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-layout"),
-                                                 QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(30000));
-        const QStringList rows = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QList<QStringList> rows =
+            printedRows(doc, QStringLiteral(FX_TEST_TMP "/stockvault/continued-%1.pdf").arg(c.glassRows), 2);
         ASSERT_GE(rows.size(), 2);
-        EXPECT_EQ(rows[0].split(QLatin1Char(' '), Qt::SkipEmptyParts), textsAt(p2, 0.6));
-        EXPECT_EQ(rows[1].split(QLatin1Char(' '), Qt::SkipEmptyParts), c.firstOfSecond);
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
-                                                       QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                                                       QStringLiteral("2"), QStringLiteral("-singlefile"), pdf, pdf.chopped(4)});
+        EXPECT_EQ(rows[0], textsAt(p2, 0.6));
+        EXPECT_EQ(rows[1], c.firstOfSecond);
     }
 }
 
@@ -400,12 +416,7 @@ TEST_F(Quotation, ASecondPageOpensWithTheHeadingsAndASectionTitleStaysWithItsRow
 // page is added.
 TEST_F(Quotation, ATotalEndingAPageLeavesNoHeadingsOverNothing)
 {
-    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
-    for (int i = 1; i <= 26; ++i) {
-        const QString name = QStringLiteral("玻璃%1").arg(i, 2, 10, QLatin1Char('0'));
-        exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,?,1)"), {name});
-        exec(QStringLiteral("INSERT INTO blName VALUES (?,?,10,1,NULL)"), {i, name});
-    }
+    glassRows(26);
     for (const bool countersigned : {true, false}) {
         SCOPED_TRACE(countersigned);
         QuoteOptions o = options(1, true);
@@ -433,20 +444,8 @@ TEST_F(Quotation, ATotalEndingAPageLeavesNoHeadingsOverNothing)
             EXPECT_TRUE(l.y1 == 0.5 && l.y2 == 0.5) << l.x1 << " " << l.y1 << " " << l.x2 << " " << l.y2;
 
         // As printed: the second page reads the countersign alone.
-        const QString pdf = QStringLiteral(FX_TEST_TMP "/stockvault/total-ends-page.pdf");
-        ASSERT_TRUE(fx::preview::savePdf(doc, pdf));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-layout"),
-                                                 QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(30000));
-        const QStringList rows = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QStringList words;
-        for (const QString &r : rows)
-            words << r.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        EXPECT_EQ(words.filter(QRegularExpression(QStringLiteral("\\S"))),
-                  (QStringList{QStringLiteral("制表:王工"), QStringLiteral("共2页,第2页")}));
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
-                                                       pdf, pdf.chopped(4)});
+        EXPECT_EQ(printedRows(doc, QStringLiteral(FX_TEST_TMP "/stockvault/total-ends-page.pdf"), 2),
+                  (QList<QStringList>{{QStringLiteral("制表:王工")}, {QStringLiteral("共2页,第2页")}}));
     }
 }
 
