@@ -14,9 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,10 +115,7 @@ TEST(AtomicWrite, AFullFileSystemFailsTheWriteAndKeepsTheOldFile)
     const QString mountPoint = dir.filePath("disk");
     QDir().mkpath(mountPoint);
     const fx::shelltest::ChildRun r = runWithFileSizeLimit(1LL << 40, [&]() -> QString {
-        const int flags = ::getuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
-        if (::unshare(flags) != 0
-            || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
+        if (!fx::shelltest::mountSmallDisk(mountPoint, QStringLiteral("64k")))
             return QStringLiteral("no mount");
         const QString file = mountPoint + "/job.xdt";
         const QByteArray old = QByteArray("1|型材|6000\r\n").repeated(200);
@@ -128,13 +123,7 @@ TEST(AtomicWrite, AFullFileSystemFailsTheWriteAndKeepsTheOldFile)
         if (!f.open(QIODevice::WriteOnly) || f.write(old) != old.size() || !f.flush())
             return QStringLiteral("no old file");
         f.close();
-        QFile fill(mountPoint + "/filler");
-        fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        while (fill.write(QByteArray(1024, 'x')) > 0) {
-        }
-        while (fill.write(QByteArray(1, 'x')) > 0) {
-        }
-        fill.close();
+        fx::shelltest::fillDisk(mountPoint);
         QString error;
         const bool ok = fx::writeFileAtomic(file, QByteArray(8 << 10, 'n'), &error);
         return QStringLiteral("%1|%2|%3|%4")

@@ -146,14 +146,10 @@ private:
 };
 
 // A quotation workspace that has the tables' content loaded is asked about
-// before the export replaces it: No leaves the tables as they are, and the
-// run's final message says the export did not run.
-bool replacingHeldTablesAllowed(fx::db::Connection &db)
+// before the export replaces it (held: its lines): No leaves the tables as
+// they are, and the run's final message says the export did not run.
+bool replacingHeldTablesAllowed(const QString &held)
 {
-    const QList<fx::db::HandOverHolder> holders = fx::db::otherHandOverHolders(db);
-    if (holders.isEmpty())
-        return true;
-    const QString held = fx::db::handOverHeldText(db, holders);
     if (fx::ui().messageBox(QStringLiteral("报价数据表中的数据正由报价程序打开着:\n%1\n"
                                            "报价数据导出将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\n"
                                            "是否继续导出?")
@@ -180,36 +176,35 @@ void ExportQuotationData(qint16 scope)
         db = fx::db::Connection::open(fx::joinPath(state().pt, QStringLiteral("\\mdb")), QStringLiteral("newdb.mdb"));
         state().errors.ysErr.clear();
         fx::db::createHandOverTables(*db);
-        if (!replacingHeldTablesAllowed(*db)) {
-            db->close();
-            return;
-        }
-        // One transaction for the job: one write to disk at the end, and an
-        // error leaves the hand-over tables as they were before the run.
-        db->begin();
-        for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
-            db->execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
-        // The tables now hold this export: a quotation workspace that had
-        // loaded their earlier content finds that out before it saves or prices.
-        fx::db::markHandOverReplaced(*db, start.book ? QStringLiteral("报价数据导出(工作簿“%1”)").arg(start.book->name())
-                                                     : QStringLiteral("报价数据导出"));
-        job.emplace(*db);
-        if (scope == 3) {
-            if (selectStartSheet(start))
-                job->list(*start.sheet, PageTopRow(start.activeRow));
-        } else {
-            forEachSheet(start, scope, [&](Worksheet &sheet) {
-                int top = 1;
-                for (; hasMarker(sheet, top); top = nextPageTop(top, RowLimit::SixteenBit))
-                    if (pageCounts(sheet, top)) {
-                        reportPage(sheet, top);
-                        job->page(sheet, top);
-                    }
-                noteWalkEnd(sheet, top);
-                job->handOver();
-            });
-        }
-        db->commit();
+        // One transaction for the job, under the database's write lock taken
+        // after the question and checked to find the content still as asked
+        // about: one write to disk at the end, and an error leaves the
+        // hand-over tables as they were before the run. Declined, nothing is
+        // replaced and the run's closing message says so.
+        fx::db::replaceHandOverGuarded(*db, replacingHeldTablesAllowed, [&] {
+            for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
+                db->execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+            // The tables now hold this export: a quotation workspace that had
+            // loaded their earlier content finds that out before it saves or prices.
+            fx::db::markHandOverReplaced(*db, start.book ? QStringLiteral("报价数据导出(工作簿“%1”)").arg(start.book->name())
+                                                         : QStringLiteral("报价数据导出"));
+            job.emplace(*db);
+            if (scope == 3) {
+                if (selectStartSheet(start))
+                    job->list(*start.sheet, PageTopRow(start.activeRow));
+            } else {
+                forEachSheet(start, scope, [&](Worksheet &sheet) {
+                    int top = 1;
+                    for (; hasMarker(sheet, top); top = nextPageTop(top, RowLimit::SixteenBit))
+                        if (pageCounts(sheet, top)) {
+                            reportPage(sheet, top);
+                            job->page(sheet, top);
+                        }
+                    noteWalkEnd(sheet, top);
+                    job->handOver();
+                });
+            }
+        });
         db->close();
     } catch (const std::exception &caught) {
         // The faults found in the list the error interrupted stay reported.

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <exception>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <grp.h>
 #include <sys/wait.h>
@@ -112,6 +114,25 @@ ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body
             limitOwnFileSize(limit);
         },
         body);
+}
+
+bool mountSmallDisk(const QString &folder, const QString &size)
+{
+    const int flags = ::getuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+    return ::unshare(flags) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                   QStringLiteral("size=%1").arg(size).toLatin1().constData())
+               == 0;
+}
+
+void fillDisk(const QString &folder)
+{
+    QFile fill(folder + QStringLiteral("/filler"));
+    fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    while (fill.write(QByteArray(1024, 'x')) > 0) {
+    }
+    while (fill.write(QByteArray(1, 'x')) > 0) {
+    }
 }
 
 ChildRun runAsOrdinaryUser(const std::function<QString()> &body) { return runInChild(becomeOrdinaryUser, body); }

@@ -28,6 +28,15 @@ struct ChildRun {
 };
 ChildRun runWithFileSizeLimit(qint64 limit, const std::function<QString()> &body);
 
+// For a body run in a forked child: a small file system of its own (tmpfs of
+// `size`, "64k") mounted on the folder, in a mount namespace of the child's
+// own (no privileges needed where user namespaces are allowed); false where
+// this machine allows none.
+bool mountSmallDisk(const QString &folder, const QString &size);
+// Fills the file system of the folder to its last byte (a file "filler"):
+// the next write there fails with ENOSPC, a full disk.
+void fillDisk(const QString &folder);
+
 // Programs that must meet folder and file permissions as a user does run as
 // an ordinary user: when this process is the superuser (whom the system lets
 // write into any folder), as uid and gid 65534 without other groups;

@@ -4,6 +4,8 @@
 #include "common/vb.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -137,6 +139,74 @@ QList<HandOverHolder> runningHolders(Connection &c, qint64 generation, bool drop
 QList<HandOverHolder> otherHandOverHolders(Connection &c)
 {
     return runningHolders(c, handOverMark(c).generation, true);
+}
+
+namespace {
+
+// A file's path as two programs can compare it: the file itself when it is
+// there (links and "." resolved), else its absolute path.
+QString comparablePath(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+QList<HandOverHolder> handOverHoldersOfFile(Connection &c, const QString &file)
+{
+    QList<HandOverHolder> out;
+    if (file.isEmpty())
+        return out;
+    const QString wanted = comparablePath(file);
+    for (const HandOverHolder &h : runningHolders(c, -1, true))
+        if (!h.file.isEmpty() && comparablePath(h.file) == wanted)
+            out << h;
+    return out;
+}
+
+bool replaceHandOverGuarded(Connection &c, const std::function<bool(const QString &held)> &ask,
+                            const std::function<void()> &replace)
+{
+    // What the question (or the absence of one) was about: the content's
+    // generation and the programs that held it.
+    auto state = [&c](QList<HandOverHolder> *holders) {
+        QList<HandOverHolder> found;
+        qint64 generation = 0;
+        try {
+            generation = handOverMark(c).generation;
+            found = runningHolders(c, generation, true);
+        } catch (const BusyError &) {
+            throw; // who holds the content is not known: nothing is replaced unasked
+        } catch (const VbError &) {
+            generation = -1; // a database without the mark (read-only): nobody can be named
+        }
+        QStringList key{QString::number(generation)};
+        for (const HandOverHolder &h : std::as_const(found))
+            key << QStringLiteral("%1@%2").arg(h.pid).arg(h.host);
+        if (holders)
+            *holders = found;
+        return key.join(QLatin1Char(' '));
+    };
+    try {
+        createHandOverTables(c);
+    } catch (const BusyError &) {
+        throw;
+    } catch (const VbError &) {
+    }
+    for (;;) {
+        QList<HandOverHolder> holders;
+        const QString asked = state(&holders);
+        if (!holders.isEmpty() && ask && !ask(handOverHeldText(c, holders)))
+            return false;
+        Transaction tx(c, TransactionMode::Immediate);
+        if (state(nullptr) != asked)
+            continue; // changed since the look-up: rolled back, looked up and asked again
+        replace();
+        tx.commit();
+        return true;
+    }
 }
 
 BusyError handOverBusyError(Connection &c, const QString &what, const BusyError &cause)

@@ -21,6 +21,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace fx::db {
 
 // The two tables (also part of quotationTables()).
@@ -60,6 +62,26 @@ void holdHandOver(Connection &c, qint64 generation, const QString &file);
 void releaseHandOver(Connection &c);
 // The running programs other than this one that hold the current generation.
 QList<HandOverHolder> otherHandOverHolders(Connection &c);
+// The running programs other than this one that have this quotation data
+// file open, whatever content of the tables they hold: a save over the file
+// replaces the job they opened (once another program replaced the tables,
+// the file is the only copy of it).
+QList<HandOverHolder> handOverHoldersOfFile(Connection &c, const QString &file);
+
+// Replaces the tables' content, guarded. The running programs that hold
+// the present content are looked up and, when there are any, `ask` is asked
+// with their lines (handOverHeldText) whether to go on; no transaction is
+// open while it asks. `replace` then runs in a transaction that takes the
+// database's write lock first and, under it, finds the content and its
+// holders still as they were looked up: when another program edited,
+// saved under a new generation, replaced or took up the content in between,
+// the transaction is rolled back and the holders are looked up (and asked
+// about) again, so a question's answer always covers what is replaced.
+// `replace` deletes and fills the tables and raises the generation; the
+// transaction is committed when it returns, rolled back when it throws.
+// False when `ask` declined: nothing was replaced.
+bool replaceHandOverGuarded(Connection &c, const std::function<bool(const QString &held)> &ask,
+                            const std::function<void()> &replace);
 // The error to report when `what` (words: "打开文件“…”", "报价数据导出")
 // failed because another program kept the database locked past the wait
 // (cause): in words, that another quotation program is busy with the

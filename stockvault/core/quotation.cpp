@@ -140,14 +140,28 @@ public:
     {
         if (position() != 0)
             return;
+        closePage();
+        openPage();
+        drawHeadingRow(page(), top());
+        next();
+    }
+
+    // True when the last row filled the page: what follows the table goes
+    // to a new page.
+    bool pageFull() const { return position() == 0; }
+    // The full page's bottom rule and its columns' rules up to the table's top.
+    void closePage()
+    {
         page().drawLine(0.6, 10.1, 7.9, 10.1);
         const double up = m_row == kRowsPerPage ? 1.1 : 0.5;
         for (double x : kRules)
             page().drawLine(x, 10.1, x, up);
+    }
+    // A new page with its top rule.
+    void openPage()
+    {
         m_pages.add();
         page().drawLine(0.6, 0.5, 7.9, 0.5);
-        drawHeadingRow(page(), top());
-        next();
     }
 
     // Before a heading row (a section's title): it goes to the next page
@@ -459,7 +473,19 @@ void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QS
     t.number(fixed3(fx::vb::Round((direct + feeTotal) * bjmj, 3)), kAmountX, kAmountW);
     t.next();
 
-    t.endOfPageCheck();
+    // The countersign line, below the table's last rule. A total on a page's
+    // last row closes the page; the ticked countersigns go to a new page of
+    // their own, without the column headings (they would head nothing), and
+    // with none ticked no page is added (it would hold nothing).
+    bool anyCountersign = false;
+    for (int s = 0; s < 3; ++s)
+        anyCountersign = anyCountersign || options.check[s + 2] == 1;
+    if (t.pageFull()) {
+        t.closePage();
+        if (!anyCountersign)
+            return;
+        t.openPage();
+    }
     const double signTop = 0.7 + 0.3 * t.position();
     static const double signX[] = {0.6, 3, 5.4};
     for (int s = 0; s < 3; ++s)

@@ -5,7 +5,9 @@
 #include "common/vb.h"
 #include "platform/db/hand_over.h"
 
+#include <QHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <QSqlRecord>
@@ -127,6 +129,37 @@ template <class Line> void forEachLine(const char *data, qsizetype size, Line li
 // Whole numbers beyond this have neighbours a double cannot tell apart: an
 // ID read beyond it may not be the file's number any more.
 constexpr double kExactWhole = 9007199254740992.0; // 2^53
+const QLatin1StringView kExactWholeDigits("9007199254740992");
+
+// Whether a number text of the file lies beyond ±2^53 (a fraction at 2^53
+// included). Compared by its digits: the double it reads as rounds
+// 9007199254740993 down to 2^53, back inside the range.
+bool beyondExactWhole(const QString &field, double number)
+{
+    QString t = field.trimmed().toUpper();
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    if (t.contains(QLatin1Char('E')))
+        t = plainDecimal(t);
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? t : t.left(point);
+    const QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    for (const QString &part : {whole, fraction})
+        for (QChar ch : part)
+            if (!ch.isDigit() || ch.unicode() > '9')
+                return std::fabs(number) > kExactWhole; // a form of its own: the number read is all there is
+    while (whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    if (whole.size() != kExactWholeDigits.size())
+        return whole.size() > kExactWholeDigits.size();
+    const int order = QString::compare(whole, kExactWholeDigits);
+    if (order != 0)
+        return order > 0;
+    for (QChar ch : fraction)
+        if (ch != QLatin1Char('0'))
+            return true;
+    return false;
+}
 
 // The quantities that cannot be negative: lengths and areas.
 bool isLengthOrArea(const QString &column)
@@ -164,6 +197,59 @@ bool isUtf8Text(const char *data, qsizetype size)
 
 } // namespace
 
+namespace {
+
+// A stored text in a message: a line break shows as "↵".
+QString shownText(const QVariant &v)
+{
+    QString t = v.toString();
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("↵")).replace(QLatin1Char('\r'), QStringLiteral("↵"));
+    return t.replace(QLatin1Char('\n'), QStringLiteral("↵"));
+}
+
+// A window in the editor's words: "窗号“C1”(门窗系列“50平开窗”)".
+QString windowWords(const QVariant &series, const QVariant &number)
+{
+    return QStringLiteral("窗号“%1”(门窗系列“%2”)").arg(shownText(number), shownText(series));
+}
+
+// The window of an item row, by its ID.
+QString windowOfItem(fx::db::Connection &conn, const QVariant &id)
+{
+    QSqlQuery w = conn.query(QStringLiteral("SELECT 门窗系列, 窗号 FROM MjTemp WHERE ID = ? ORDER BY rowid LIMIT 1"), {id});
+    if (!w.next())
+        return QStringLiteral("ID为%1的门窗(“门窗面积数据”中没有这个门窗)").arg(id.toString());
+    return windowWords(w.value(0), w.value(1));
+}
+
+// Why a text of a hand-over row cannot be written, naming the window, the
+// item, the field and where the editor changes it.
+QString unwritableText(fx::db::Connection &conn, const Kind &k, const QSqlQuery &row, int column, const QString &text)
+{
+    static const char *const tabs[] = {"", "主材数据", "玻璃数据", "附件数据", "门窗面积数据"};
+    QString item;
+    switch (k.number) {
+    case 1: item = QStringLiteral("的主材“%1”").arg(shownText(row.value(1))); break;
+    case 2: item = QStringLiteral("的玻璃“%1”").arg(shownText(row.value(1))); break;
+    case 3:
+        item = QStringLiteral("的配件“%1”").arg(shownText(row.value(1)));
+        if (!row.value(2).toString().isEmpty())
+            item += QStringLiteral("(规格“%1”)").arg(shownText(row.value(2)));
+        break;
+    default: break;
+    }
+    const bool lineBreak = text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    return QStringLiteral("%1%2的“%3”“%4”含有%5,报价数据文件%6,不能写入。请在“报价原始数据编辑”的“%7”中用“修改数据”"
+                          "去掉%8后再保存")
+        .arg(k.number == 4 ? windowWords(row.value(1), row.value(2)) : windowOfItem(conn, row.value(0)), item,
+             k.columns[column], shownText(text),
+             lineBreak ? QStringLiteral("换行") : QStringLiteral("分隔符“|”"),
+             lineBreak ? QStringLiteral("的一条记录只能占一行") : QStringLiteral("用“|”分隔一条记录的各项"),
+             QString::fromUtf8(tabs[k.number]), lineBreak ? QStringLiteral("换行(可换成空格)") : QStringLiteral("“|”"));
+}
+
+} // namespace
+
 QByteArray xdtFileBytes(fx::db::Connection &conn)
 {
     QByteArray out;
@@ -178,9 +264,7 @@ QByteArray xdtFileBytes(fx::db::Connection &conn)
                 const QString text = fieldText(q.value(c), c > 0 && !k.isText[c]);
                 if (text.contains(QLatin1Char('|')) || text.contains(QLatin1Char('\r'))
                     || text.contains(QLatin1Char('\n')))
-                    throw fx::VbError(
-                        5, QStringLiteral("%1 的 %2 \"%3\" 含有分隔符\"|\"或换行,无法写入报价数据文件")
-                               .arg(QString::fromLatin1(k.table), k.columns[c], text));
+                    throw fx::VbError(5, unwritableText(conn, k, q, c, text));
                 fields << text;
             }
             out += fx::toGbk(fields.join(QLatin1Char('|')));
@@ -206,14 +290,14 @@ void noteLine(int &count, QList<int> &first, int line)
         first << line;
 }
 
-// The records of the file (data, size) into the four tables, in one transaction.
+// The records of the file (data, size) into the four tables, inside the
+// caller's transaction.
 XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *data, qint64 size)
 {
     XdtLoad result;
     int lastLine = 0;
     QByteArrayView lastBytes;
     LineEnd lastEnd = LineEnd::None;
-    fx::db::Transaction tx(conn);
     for (const char *table : {"LcTemp", "BlTemp", "PjTemp", "MjTemp"})
         conn.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
     // The tables' content is the file's from now on (a new generation of the mark).
@@ -294,7 +378,7 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
                     values << number;
                     // Read, but named: a save would not give the file's number back,
                     // or the value is no length or area.
-                    if (c == 0 && std::fabs(number) > kExactWhole)
+                    if (c == 0 && beyondExactWhole(field, number))
                         bigId = true;
                     else if (number < 0 && isLengthOrArea(k.columns[c]))
                         negative = true;
@@ -311,7 +395,6 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
             }
         });
     }
-    tx.commit();
     // Every line the format writes ends with a line end: a last line
     // without one may have been cut short (inside its last number).
     if (lastLine > 0 && lastEnd == LineEnd::None) {
@@ -323,33 +406,61 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
 
 } // namespace
 
-XdtLoad loadXdtFile(fx::db::Connection &conn, const QString &path)
+XdtFileState xdtFileStateOf(const QByteArray &bytes)
+{
+    // Two 64-bit hashes of differing seeds: a change by another program is
+    // told from the bytes read at a fraction of the load's time (a
+    // cryptographic digest took a tenth of a million-line load).
+    QByteArray digest;
+    for (const size_t seed : {size_t(0x9e3779b97f4a7c15ULL), size_t(0xc2b2ae3d27d4eb4fULL)}) {
+        const size_t h = qHashBits(bytes.constData(), size_t(bytes.size()), seed);
+        digest.append(reinterpret_cast<const char *>(&h), sizeof h);
+    }
+    return {true, bytes.size(), digest};
+}
+
+XdtFileState xdtFileState(const QString &path)
 {
     QFile file(path);
+    if (!QFileInfo(path).isFile())
+        return {}; // nothing there (a folder is no job file: its write fails and says so)
     if (!file.open(QIODevice::ReadOnly))
-        throw fx::VbError(53, QStringLiteral("无法打开文件“%1”:%2")
-                                  .arg(fx::shownPath(path), file.exists() ? QStringLiteral("没有读取权限")
-                                                                          : QStringLiteral("文件未找到")));
-    // The file is mapped, not copied, and read line by line: each line is
-    // decoded, split and stored on its own, so the load takes time in step
-    // with the file and memory near its size.
-    const qint64 size = file.size();
-    QByteArray copy;
-    const char *data = nullptr;
-    if (size > 0) {
-        if (uchar *mapped = file.map(0, size)) {
-            data = reinterpret_cast<const char *>(mapped);
-        } else {
-            copy = file.readAll();
-            data = copy.constData();
-        }
-    }
+        return {true, file.size(), QByteArray()}; // not readable: never the state read
+    return xdtFileStateOf(file.readAll());
+}
+
+XdtLoad loadXdtFile(fx::db::Connection &conn, const QString &path, const std::function<bool(const QString &held)> &ask)
+{
+    XdtLoad result;
     try {
-        return loadRecords(conn, path, data, size);
+        result.declined = !fx::db::replaceHandOverGuarded(conn, ask, [&] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw fx::VbError(53, QStringLiteral("无法打开文件“%1”:%2")
+                                          .arg(fx::shownPath(path), file.exists() ? QStringLiteral("没有读取权限")
+                                                                                  : QStringLiteral("文件未找到")));
+            // The file is mapped, not copied, and read line by line: each line
+            // is decoded, split and stored on its own, so the load takes time
+            // in step with the file and memory near its size.
+            const qint64 size = file.size();
+            QByteArray copy;
+            const char *data = nullptr;
+            if (size > 0) {
+                if (uchar *mapped = file.map(0, size)) {
+                    data = reinterpret_cast<const char *>(mapped);
+                } else {
+                    copy = file.readAll();
+                    data = copy.constData();
+                }
+            }
+            result = loadRecords(conn, path, data, size);
+            result.file = xdtFileStateOf(QByteArray::fromRawData(data, qsizetype(size)));
+        });
     } catch (const fx::db::BusyError &e) {
         // Rolled back; the program keeping the database locked is named.
         throw fx::db::handOverBusyError(conn, QStringLiteral("打开文件“%1”").arg(fx::shownPath(path)), e);
     }
+    return result;
 }
 
 QString xdtLoadNotes(const QString &path, const XdtLoad &load)

@@ -11,19 +11,43 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace stockvault {
 
 // The file's bytes for every row of LcTemp, BlTemp, PjTemp and MjTemp (in
 // that order, rows in table order). A text holding "|", CR or LF cannot be
-// stored in a record: fx::VbError.
+// stored in a record: fx::VbError naming the window, the item and the field
+// in the editor's words.
 QByteArray xdtFileBytes(fx::db::Connection &conn);
 // Writes xdtFileBytes to path, replacing the file only once all of it is
 // written; a refused text leaves the file untouched.
 void saveXdtFile(fx::db::Connection &conn, const QString &path);
 
+// A job file as it was on disk when this program read or wrote it: a save
+// compares it with the file as it is now, so that it never writes over
+// what another program saved there since without asking.
+struct XdtFileState {
+    bool exists = false;
+    qint64 size = 0;
+    QByteArray digest; // a hash of the whole content
+    bool operator==(const XdtFileState &o) const
+    {
+        return exists == o.exists && size == o.size && digest == o.digest;
+    }
+};
+// The state of the bytes a program read or wrote.
+XdtFileState xdtFileStateOf(const QByteArray &bytes);
+// The file as it is on disk now (not there: exists false).
+XdtFileState xdtFileState(const QString &path);
+
 // What a load read, and what of the file it did not.
 struct XdtLoad {
+    // The user declined the question before another running workspace's
+    // content was replaced: nothing was read or replaced.
+    bool declined = false;
     qint64 generation = 0; // the tables' new generation
+    XdtFileState file;     // the file as it was read
     // Lines of a kind other than 1 to 4 (not read) and lines with values
     // behind the last one their kind uses (those values not read): how many,
     // and the first few line numbers.
@@ -49,6 +73,10 @@ struct XdtLoad {
 };
 
 // Replaces the content of the four tables with the records of the file.
+// The file is read under the database's write lock, after the question of
+// fx::db::replaceHandOverGuarded (`ask`; without it nobody is asked), so a
+// save of another workspace, which writes its file under that lock too,
+// lands either wholly before the load (and is read) or after it.
 // Lines end at CR LF, at a CR alone or at a LF alone. Kinds other than 1 to 4 are skipped,
 // fields behind the last one a kind uses are ignored, an empty number field
 // loads as Null; the result names those lines. Any failure raises
@@ -58,7 +86,8 @@ struct XdtLoad {
 // (platform/db/hand_over.h) in the same transaction. When another program
 // keeps the database locked past the wait, the error says which quotation
 // programs have the tables open.
-XdtLoad loadXdtFile(fx::db::Connection &conn, const QString &path);
+XdtLoad loadXdtFile(fx::db::Connection &conn, const QString &path,
+                    const std::function<bool(const QString &held)> &ask = {});
 
 // What the user is told after a load that left lines or values of the file
 // unread, or read a file that may be cut short; empty when there is nothing

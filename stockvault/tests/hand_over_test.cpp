@@ -9,6 +9,7 @@
 #include "host/testing/shell_run.h"
 #include "platform/ui/scripted_ui.h"
 #include "stockvault/tests/fixture.h"
+#include "stockvault/tests/large_job.h"
 #include "platform/db/hand_over.h"
 #include "stockvault/ui/bj_form.h"
 #include "stockvault/ui/data_form.h"
@@ -542,6 +543,60 @@ TEST_F(TwoPrograms, AReplacementWhileACommandWaitsAtItsDialogOrQuestionIsFoundAt
     fx::setUi(&s.ui);
 }
 
+// A's open asks before it replaces job1, which B holds; while the question
+// waits, B deletes a window. The answer was about job1 as it was: A's load
+// finds under the write lock that the content changed, and asks again,
+// now naming B's unsaved deletion. No keeps B's content.
+TEST_F(TwoPrograms, AnOpenAsksAgainWhenTheContentChangedWhileItsQuestionWaited)
+{
+    const QString job1 = path(QStringLiteral("job1.xdt")), job2 = path(QStringLiteral("job2.xdt"));
+    const QString go = path(QStringLiteral("go")), end = path(QStringLiteral("end"));
+    fx::db::createHandOverTables(conn);
+    std::unique_ptr<QProcess> b =
+        startB(QStringLiteral("answer %1\ntoolbar MainForm 2\nform dataForm Tab1 门窗面积数据\nselect dataForm Flex4 1\n"
+                              "waitfile %2\nanswer Yes\ntoolbar dataForm 5\nwaitfile %3\nanswerwhen 是否保存修改 No\n"
+                              "toolbar MainForm 21\n")
+                   .arg(job1, go, end));
+    waitForSource(fx::db::handOverFileSource(job1));
+    MeanwhileUi ui;
+    fx::setUi(&ui);
+    form = std::make_unique<MainForm>(folder, QString());
+    form->endProgram = [] {};
+    QByteArray bOut;
+    ui.at = QStringLiteral("是否继续打开?");
+    ui.meanwhile = [&] {
+        writeBytes(QStringLiteral("go"), QByteArray());
+        while (!bOut.contains("记录删除成功!") && b->waitForReadyRead(30000))
+            bOut += b->readAllStandardOutput();
+    };
+    ui.answer(job2);
+    ui.answer(QStringLiteral("Yes"));
+    ui.answer(QStringLiteral("No"));
+    form->toolbarClick(2);
+    static const QRegularExpression time(QStringLiteral(",\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)"));
+    QStringList shown = ui.transcript();
+    for (QString &l : shown)
+        l.replace(time, QStringLiteral(",TIME)"));
+    const QString question = QStringLiteral("msgbox 系统提示 | 报价数据表中的数据正由另一个报价程序打开着:\\n进程 %1:文件“%2”\\n%3"
+                                            "打开“%4”将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\\n"
+                                            "是否继续打开? -> %5");
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("open-file 打开 -> ") + job2,
+                                  question.arg(b->processId()).arg(job1, QString(), job2, QStringLiteral("Yes")),
+                                  question.arg(b->processId())
+                                      .arg(job1,
+                                           QStringLiteral("这些数据有尚未保存到文件的修改(进程 %1“删除数据”之后,TIME),"
+                                                          "替换后这些修改将丢失。\\n")
+                                               .arg(b->processId()),
+                                           job2, QStringLiteral("No"))}))
+        << qPrintable(shown.join('\n'));
+    EXPECT_TRUE(shared().XdtFileName.isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList());
+    EXPECT_EQ(rows(QStringLiteral("LcTemp")), QStringList());
+    fx::setUi(&s.ui);
+    writeBytes(QStringLiteral("end"), QByteArray());
+    finishB(*b);
+}
+
 // While a program is in the middle of reading the tables (here: a read
 // transaction of this test beside A), another program's open waits about 10
 // s and then says in words that a quotation program is busy with the tables,
@@ -637,6 +692,37 @@ TEST_F(TwoPrograms, ARefreshThatWaitedInVainIsToldInTheProgramsOwnBox)
                             .arg(holder));
 }
 
+// 检索数据 while another program keeps the database locked past the wait
+// (the tables hold what another program loaded earlier): it says so and
+// opens nothing. It opened the editor on content it had not taken up, whose
+// first command then spoke of a replacement this program never had.
+TEST_F(TwoPrograms, ARetrievalWhoseLookUpRanOutSaysSoAndOpensNothing)
+{
+    conn.execute(QStringLiteral("INSERT INTO MjTemp VALUES (1,'推拉窗','T2',2,2.4)"));
+    startA(QString());
+    fx::db::markHandOverReplaced(conn, fx::db::handOverFileSource(path(QStringLiteral("job2.xdt"))));
+    shared().MyConn->setWaitLimit(1500);
+    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")), 4);
+    const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
+    fx::guardHandler([&] { form->toolbarClick(1); }); // as the toolbar button runs it
+    other->waitForFinished(30000);
+    const QStringList shown = shownByA();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QStringLiteral("msgbox 系统提示 | 报价数据表正被另一个程序(%1)使用,等待2秒后仍未放开,“检索数据”没有进行,"
+                                           "报价数据表保持原来的内容。请等那个程序做完后再试。 -> OK")
+                                .arg(holder))
+        << qPrintable(shown.join('\n'));
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("dataForm")));
+
+    // Once the database is free, 检索数据 takes the content up and the editor's commands run.
+    form->toolbarClick(1);
+    auto *data = qobject_cast<DataForm *>(loadedForm(QStringLiteral("dataForm")));
+    ASSERT_TRUE(data);
+    data->toolbarClick(1);
+    EXPECT_EQ(shownByA(), QStringList{QStringLiteral("window dataForm shown")});
+    EXPECT_EQ(flexText(data->grid(3), 1, 2), QStringLiteral("T2"));
+}
+
 // A command's check of the tables' mark waits in vain while another program
 // replaces them (here this test's connection, holding the database locked
 // with a load half done): the command is refused as one that waited in vain
@@ -671,17 +757,7 @@ TEST_F(TwoPrograms, ACheckThatWaitedInVainForTheMarkRefusesTheCommand)
 // reads tables another load is replacing).
 TEST_F(TwoPrograms, ALargeAndASmallJobOpenedAndSavedCloseTogetherKeepTheirOwnRecords)
 {
-    QByteArray large;
-    const int windows = 10000; // 17 profiles, a pane, a hardware item and the window each
-    for (int w = 1; w <= windows; ++w)
-        for (int k = 0; k < 17; ++k)
-            large += "1|" + QByteArray::number(w) + "|PK50" + QByteArray::number(10 + k) + "|" + QByteArray::number(600 + k * 10 + w % 7) + "\r\n";
-    for (int w = 1; w <= windows; ++w)
-        large += "2|" + QByteArray::number(w) + "|" + fx::toGbk(QStringLiteral("5mm白玻")) + "|1.5\r\n";
-    for (int w = 1; w <= windows; ++w)
-        large += "3|" + QByteArray::number(w) + "|" + fx::toGbk(QStringLiteral("执手")) + "|||2\r\n";
-    for (int w = 1; w <= windows; ++w)
-        large += "4|" + QByteArray::number(w) + "|" + fx::toGbk(QStringLiteral("平开窗")) + "|C" + QByteArray::number(w) + "|1.5|1.8\r\n";
+    const QByteArray large = largeJob(10000);
     ASSERT_EQ(large.count("\r\n"), 200000);
     const QString largeFile = path(QStringLiteral("large.xdt")), smallFile = path(QStringLiteral("job2.xdt"));
     auto openAndSave = [](const QString &job) {

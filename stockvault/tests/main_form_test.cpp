@@ -173,26 +173,125 @@ TEST_F(MainWindow, CommandLineNamingNoFileLoadsNothingAndSaveWritesThere)
     EXPECT_TRUE(s.ui.transcript()[0].contains(QStringLiteral("当前错误:")));
 }
 
-TEST_F(MainWindow, SaveOnAFullDiskKeepsTheJobFileAndSaysSo)
+// A save that fails for want of room keeps the job file, says why and offers
+// 另存为, as a save refused for want of permission does: a full disk (a 64 KB
+// file system of its own, in a child process), 是 saving the job elsewhere;
+// a file-size limit, 否 saving nothing.
+TEST_F(MainWindow, ASaveThatFailsForWantOfRoomKeepsTheJobFileAndOffersSaveAs)
 {
     writeSettings();
+    start();
     const QByteArray old = "1|7|A-63|850\r\n";
-    writeBytes(QStringLiteral("job.xdt"), old);
-    const QString file = path(QStringLiteral("job.xdt"));
-    start(file); // loads the job: one piece
-    conn.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                                "INSERT INTO LcTemp SELECT i + 10, 'A-63', 850 FROM n"));
-    // Files may grow to 4 KB only: the new job file (some 6 KB) cannot be written.
-    const fx::shelltest::ChildRun r = fx::shelltest::runWithFileSizeLimit(4096, [&] {
+    const QString elsewhere = path(QStringLiteral("elsewhere.xdt"));
+    const QString disk = path(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    // The job file opened and grown by 400 pieces (some 6 KB).
+    auto openAndGrow = [&](const QString &file) {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(old) != old.size())
+            return false;
+        f.close();
+        s.ui.answer(file);
+        form->toolbarClick(2);
+        conn.execute(QStringLiteral("DELETE FROM LcTemp WHERE ID > 10"));
+        conn.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                    "INSERT INTO LcTemp SELECT i + 10, 'A-63', 850 FROM n"));
+        return true;
+    };
+    // 保存 with the answers given: what was shown, whether the file kept its
+    // bytes, and the current file afterwards.
+    auto save = [&](const QString &file, const QStringList &answers) {
         s.ui.clearTranscript();
+        for (const QString &a : answers)
+            s.ui.answer(a);
         form->SaveFile();
-        return s.ui.transcript().join('\n');
+        QFile kept(file);
+        kept.open(QIODevice::ReadOnly);
+        return s.ui.transcript().join('\n') + (kept.readAll() == old ? "\nkept" : "\nchanged") + "\ncurrent "
+             + shared().XdtFileName;
+    };
+    const QString offer = QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：%2。原来的文件保持不变。\\n是否另存为其他文件? -> %3");
+
+    const QString onDisk = disk + QStringLiteral("/job.xdt");
+    const fx::shelltest::ChildRun full = fx::shelltest::runWithFileSizeLimit(1LL << 40, [&]() -> QString {
+        if (!fx::shelltest::mountSmallDisk(disk, QStringLiteral("64k")))
+            return QStringLiteral("no mount");
+        if (!openAndGrow(onDisk))
+            return QStringLiteral("no job file");
+        fx::shelltest::fillDisk(disk);
+        return save(onDisk, {QStringLiteral("Yes"), elsewhere});
     });
-    ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(r.text, QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：文件超过了系统允许的大小"
-                                     "（磁盘已满或达到了文件大小的限制）。原来的文件保持不变。 -> OK")
-                          .arg(QDir::toNativeSeparators(file)));
+    if (full.text != QStringLiteral("no mount")) {
+        ASSERT_EQ(full.status, 0);
+        EXPECT_EQ(full.text, QStringList({offer.arg(onDisk, QStringLiteral("磁盘已满"), QStringLiteral("Yes")),
+                                          QStringLiteral("save-file 另存为 -> ") + elsewhere,
+                                          QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"), QStringLiteral("kept"),
+                                          QStringLiteral("current ") + elsewhere})
+                                 .join('\n'))
+            << qPrintable(full.text);
+        EXPECT_EQ(readBytes(QStringLiteral("elsewhere.xdt")).count("\r\n"), 401);
+    } else {
+        std::printf("no mount namespace here: the full disk is not tried\n");
+    }
+
+    // Files may grow to 4 KB only (the database has grown before).
+    const QString file = path(QStringLiteral("job.xdt"));
+    ASSERT_TRUE(openAndGrow(file));
+    const fx::shelltest::ChildRun limited =
+        fx::shelltest::runWithFileSizeLimit(4096, [&] { return save(file, {QStringLiteral("No")}); });
+    ASSERT_EQ(limited.status, 0);
+    EXPECT_EQ(limited.text, QStringList({offer.arg(file, QStringLiteral("文件超过了系统允许的大小（磁盘已满或达到了文件大小的限制）"),
+                                                   QStringLiteral("No")),
+                                         QStringLiteral("kept"), QStringLiteral("current ") + file})
+                                .join('\n'))
+        << qPrintable(limited.text);
     EXPECT_EQ(readBytes(QStringLiteral("job.xdt")), old);
+}
+
+// The job file another program saved after this one opened it: 保存 asks
+// before it writes over it. 否 keeps the other program's file; 是 writes the
+// job. A file rewritten with the content this program knows is no change,
+// and a file made under a name that held none is asked about too.
+TEST_F(MainWindow, ASaveAsksBeforeWritingOverAFileAnotherProgramSavedSinceItWasRead)
+{
+    writeSettings();
+    const QString file = path(QStringLiteral("job.xdt"));
+    writeBytes(QStringLiteral("job.xdt"), "1|7|A-63|850\r\n");
+    start(file);
+    writeBytes(QStringLiteral("job.xdt"), "1|8|OTHER|900\r\n"); // another program's save
+    const QString question =
+        QStringLiteral("msgbox 系统提示 | 文件“%1”在本程序打开或上次保存之后已被另一个程序%2。\\n"
+                       "若保存,本程序的数据将替换它,另一个程序保存的内容将丢失。是否替换?\\n"
+                       "(选“否”不保存,可以用“另存为”换一个名称保存本程序的数据。) -> %3");
+    s.ui.clearTranscript();
+    s.ui.answer(QStringLiteral("No"));
+    form->SaveFile();
+    EXPECT_EQ(s.ui.transcript(), QStringList{question.arg(file, QStringLiteral("改动并保存"), QStringLiteral("No"))});
+    EXPECT_EQ(readBytes(QStringLiteral("job.xdt")), QByteArray("1|8|OTHER|900\r\n"));
+
+    s.ui.clearTranscript();
+    s.ui.answer(QStringLiteral("Yes"));
+    form->SaveFile();
+    EXPECT_EQ(s.ui.transcript(), (QStringList{question.arg(file, QStringLiteral("改动并保存"), QStringLiteral("Yes")),
+                                              QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")}));
+    EXPECT_EQ(readBytes(QStringLiteral("job.xdt")), QByteArray("1|7|A-63|850\r\n"));
+
+    // Written again with the same bytes (a copy put back): nothing to ask.
+    writeBytes(QStringLiteral("job.xdt"), "1|7|A-63|850\r\n");
+    s.ui.clearTranscript();
+    form->SaveFile();
+    EXPECT_EQ(s.ui.transcript(), QStringList{QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")});
+
+    // A name from the command line that held no file, made by another program since.
+    form.reset();
+    const QString fresh = path(QStringLiteral("new.xdt"));
+    start(fresh);
+    writeBytes(QStringLiteral("new.xdt"), "1|9|MADE|1\r\n");
+    s.ui.clearTranscript();
+    s.ui.answer(QStringLiteral("No"));
+    form->SaveFile();
+    EXPECT_EQ(s.ui.transcript(), QStringList{question.arg(fresh, QStringLiteral("建立"), QStringLiteral("No"))});
+    EXPECT_EQ(readBytes(QStringLiteral("new.xdt")), QByteArray("1|9|MADE|1\r\n"));
 }
 
 TEST_F(MainWindow, SaveAsksForANameWhenNoFileIsCurrentAndSaveAsAlways)

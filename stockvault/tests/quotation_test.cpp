@@ -39,6 +39,18 @@ protected:
         exec(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',20,0),('管理费',0,10)"));
     }
 
+    // One window of 1 m² with `rows` glass names of 1 m² each at 10 a m²
+    // ("玻璃01" …): one item row each on the quotation.
+    void glassRows(int rows)
+    {
+        exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
+        for (int i = 1; i <= rows; ++i) {
+            const QString name = QStringLiteral("玻璃%1").arg(i, 2, 10, QLatin1Char('0'));
+            exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,?,1)"), {name});
+            exec(QStringLiteral("INSERT INTO blName VALUES (?,?,10,1,NULL)"), {i, name});
+        }
+    }
+
     static CategoryPrices aluminiumPrices()
     {
         return {{QStringLiteral("铝材"), true, QStringLiteral("26")}, {QStringLiteral("铝材"), false, QStringLiteral("18.5")}};
@@ -122,6 +134,29 @@ QString dump(const fx::preview::Pages &pages)
         }
     }
     return s;
+}
+
+// The pages as printed: saved as the PDF, the page's rows as pdftotext reads
+// them (words split at blanks), and the page drawn beside the PDF as PNG to
+// look at.
+QList<QStringList> printedRows(const fx::preview::Document &doc, const QString &pdf, int page)
+{
+    QList<QStringList> out;
+    if (!fx::preview::savePdf(doc, pdf))
+        return out;
+    const QString number = QString::number(page);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), number, QStringLiteral("-l"), number, QStringLiteral("-layout"),
+                                             QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return out;
+    for (const QString &row : QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!row.trimmed().isEmpty())
+            out << row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                   QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                                                   QStringLiteral("-singlefile"), pdf, pdf.chopped(4)});
+    return out;
 }
 
 TEST(QuotationText, ChangeTxtPadsDoubleByteCharacters)
@@ -296,12 +331,7 @@ TEST_F(OneRow, ZeroAreaIsADivisionErrorAndAnUnpricedCategoryIsReported)
 
 TEST_F(Quotation, TwentyEightGlassRowsFillTheFirstPageAndTheFeesBreakToTheNext)
 {
-    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
-    for (int i = 1; i <= 28; ++i) {
-        const QString name = QStringLiteral("玻璃%1").arg(i, 2, 10, QLatin1Char('0'));
-        exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,?,1)"), {name});
-        exec(QStringLiteral("INSERT INTO blName VALUES (?,?,10,1,NULL)"), {i, name});
-    }
+    glassRows(28);
     exec(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',5,0)"));
     fx::preview::Document doc;
     QuoteOptions o = options(1, true);
@@ -360,12 +390,7 @@ TEST_F(Quotation, ASecondPageOpensWithTheHeadingsAndASectionTitleStaysWithItsRow
         exec(QStringLiteral("DELETE FROM BlTemp"));
         exec(QStringLiteral("DELETE FROM blName"));
         exec(QStringLiteral("DELETE FROM FyTable"));
-        exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
-        for (int i = 1; i <= c.glassRows; ++i) {
-            const QString name = QStringLiteral("玻璃%1").arg(i, 2, 10, QLatin1Char('0'));
-            exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,?,1)"), {name});
-            exec(QStringLiteral("INSERT INTO blName VALUES (?,?,10,1,NULL)"), {i, name});
-        }
+        glassRows(c.glassRows);
         if (c.fee)
             exec(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',5,0)"));
         fx::preview::Document doc;
@@ -377,19 +402,50 @@ TEST_F(Quotation, ASecondPageOpensWithTheHeadingsAndASectionTitleStaysWithItsRow
         EXPECT_EQ(textsAt(p2, 0.9), c.firstOfSecond);
 
         // As printed: the second page reads the headings, then its first row.
-        const QString pdf = QStringLiteral(FX_TEST_TMP "/stockvault/continued-%1.pdf").arg(c.glassRows);
-        ASSERT_TRUE(fx::preview::savePdf(doc, pdf));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-layout"),
-                                                 QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(30000));
-        const QStringList rows = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QList<QStringList> rows =
+            printedRows(doc, QStringLiteral(FX_TEST_TMP "/stockvault/continued-%1.pdf").arg(c.glassRows), 2);
         ASSERT_GE(rows.size(), 2);
-        EXPECT_EQ(rows[0].split(QLatin1Char(' '), Qt::SkipEmptyParts), textsAt(p2, 0.6));
-        EXPECT_EQ(rows[1].split(QLatin1Char(' '), Qt::SkipEmptyParts), c.firstOfSecond);
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
-                                                       QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                                                       QStringLiteral("2"), QStringLiteral("-singlefile"), pdf, pdf.chopped(4)});
+        EXPECT_EQ(rows[0], textsAt(p2, 0.6));
+        EXPECT_EQ(rows[1], c.firstOfSecond);
+    }
+}
+
+// A total on the first page's last row (26 item rows, no fee): the page is
+// closed there. The ticked countersigns go to the next page, which holds its
+// top rule and them only, without headings over nothing; with none ticked no
+// page is added.
+TEST_F(Quotation, ATotalEndingAPageLeavesNoHeadingsOverNothing)
+{
+    glassRows(26);
+    for (const bool countersigned : {true, false}) {
+        SCOPED_TRACE(countersigned);
+        QuoteOptions o = options(1, true);
+        o.check[2] = countersigned ? 1 : 0;
+        o.text[6] = QStringLiteral("制表:王工");
+        fx::preview::Document doc;
+        computeQuotation(conn, o, {}, doc, {});
+        const Page &p1 = doc.pages().item(1);
+        EXPECT_EQ(textsAt(p1, 9.9), QStringList({QStringLiteral("总价"), "260.000"}));
+        EXPECT_TRUE(hasLine(p1, 0.6, 10.1, 7.9, 10.1));
+        for (double x : {0.6, 5.95, 7.9})
+            EXPECT_TRUE(hasLine(p1, x, 10.1, x, 1.1)) << x;
+        ASSERT_EQ(doc.pages().count(), countersigned ? 2 : 1);
+        if (!countersigned) {
+            EXPECT_EQ(textsAt(p1, 10.5), QStringList{QStringLiteral("共1页,第1页")});
+            continue;
+        }
+        const Page &p2 = doc.pages().item(2);
+        QStringList texts;
+        for (const TextItem &t : p2.texts())
+            texts << QStringLiteral("%1@%2").arg(trimmed(t)).arg(t.y);
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("制表:王工@0.7"), QStringLiteral("共2页,第2页@10.5")}));
+        EXPECT_TRUE(hasLine(p2, 0.6, 0.5, 7.9, 0.5));
+        for (const LineItem &l : p2.lines())
+            EXPECT_TRUE(l.y1 == 0.5 && l.y2 == 0.5) << l.x1 << " " << l.y1 << " " << l.x2 << " " << l.y2;
+
+        // As printed: the second page reads the countersign alone.
+        EXPECT_EQ(printedRows(doc, QStringLiteral(FX_TEST_TMP "/stockvault/total-ends-page.pdf"), 2),
+                  (QList<QStringList>{{QStringLiteral("制表:王工")}, {QStringLiteral("共2页,第2页")}}));
     }
 }
 

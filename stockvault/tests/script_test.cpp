@@ -6,6 +6,7 @@
 #include "common/ini.h"
 #include "host/testing/shell_run.h"
 #include "platform/db/db.h"
+#include "stockvault/tests/large_job.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <csignal>
 #include <utime.h>
@@ -462,7 +464,8 @@ TEST_F(StockvaultScript, AStockvaultNeverSavesTheJobAnotherOneOpened)
 }
 
 // A file-size limit (ulimit -f) the job's save would pass: the save fails as
-// on a full disk, the program says so and quits normally, and the job file
+// on a full disk, the program says so, offers 另存为 (declined here) and
+// quits normally, and the job file
 // stays whole. Before, the limit's signal ended the program without a word.
 // The limit is lowered once the job is open, as `prlimit` does, since the
 // database the job is loaded into is larger than the job itself.
@@ -475,7 +478,7 @@ TEST_F(StockvaultScript, ASaveBeyondTheFileSizeLimitSaysSoAndKeepsTheJob)
     {
         QFile s(scriptPath);
         ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write(QStringLiteral("waitfile %1\ntoolbar MainForm 3\ntoolbar MainForm 21\n").arg(turn).toUtf8());
+        s.write(QStringLiteral("waitfile %1\nanswer No\ntoolbar MainForm 3\ntoolbar MainForm 21\n").arg(turn).toUtf8());
     }
     QProcess p;
     p.start(folder + QStringLiteral("/Stockvault"), {job, QStringLiteral("--script"), scriptPath});
@@ -490,7 +493,7 @@ TEST_F(StockvaultScript, ASaveBeyondTheFileSizeLimitSaysSoAndKeepsTheJob)
     EXPECT_EQ(p.exitCode(), 0);
     const QStringList lines = QString::fromUtf8(out + p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_TRUE(lines.contains(QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：文件超过了系统允许的大小"
-                                              "（磁盘已满或达到了文件大小的限制）。原来的文件保持不变。 -> OK")
+                                              "（磁盘已满或达到了文件大小的限制）。原来的文件保持不变。\\n是否另存为其他文件? -> No")
                                    .arg(job)))
         << qPrintable(lines.join('\n'));
     EXPECT_EQ(bytes(job), before);
@@ -592,14 +595,16 @@ TEST_F(StockvaultScript, ASaveAsThatWroteNothingLeavesTheJobsOwnFileCurrent)
     const QByteArray readOnlyBefore = bytes(readOnly);
     ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const ProgramRun r = run({job}, QStringLiteral("form dataForm Tab1 门窗面积数据\nselect dataForm Flex4 1\nanswer Yes\ntoolbar dataForm 5\n"
-                                                   "answer %1\ntoolbar MainForm 4\n"
+                                                   "answer %1\nanswer No\ntoolbar MainForm 4\n"
                                                    "answer %2\nanswer Yes\nanswer No\ntoolbar MainForm 4\n"
                                                    "answer Cancel\ntoolbar MainForm 21\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
                                         .arg(missing, readOnly));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
     const QStringList boxes = r.lines.filter(QStringLiteral("msgbox "));
     ASSERT_EQ(boxes.size(), 7) << qPrintable(r.lines.join('\n'));
-    EXPECT_EQ(boxes[2], QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：找不到文件夹。文件没有写成。 -> OK").arg(missing));
+    EXPECT_EQ(boxes[2], QStringLiteral("msgbox 系统提示 | 保存文件出错:无法写入文件“%1”：找不到文件夹。文件没有写成。\\n"
+                                       "是否另存为其他文件? -> No")
+                            .arg(missing));
     EXPECT_EQ(boxes[5], QStringLiteral("msgbox 系统提示 | 当前报价数据已修改,尚未保存到文件“%1”。\\n是否保存修改? -> Cancel").arg(job));
     EXPECT_EQ(boxes[6], QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"));
     EXPECT_EQ(r.lines.last(), QStringLiteral("toolbar MainForm 21 退出系统")); // nothing left unsaved
@@ -750,6 +755,133 @@ TEST_F(StockvaultScript, AWriteAndAnotherProgramsSaveCloseTogetherNeverLoseAWind
         const QString outcome = told == saved ? QStringLiteral("saved") : told == refused ? QStringLiteral("refused") : QStringLiteral("other");
         EXPECT_NE(outcome, QStringLiteral("other")) << qPrintable(aSaw.join('\n'));
         outcomes << QStringLiteral("%1 ms: A %2").arg(offsetMs).arg(outcome);
+    }
+    std::printf("%s\n", qPrintable(outcomes.join('\n')));
+}
+
+// B has job2 open and has deleted its window without saving; A opens job1
+// (asked, B's changes named) and saves it as job2.xdt. The question before
+// job2.xdt is written over names B, as opening names the programs that hold
+// the tables: 否 keeps job2.xdt, 是 writes it. B's user, whose changes A's
+// open replaced, is told at his next act (here 退出系统).
+TEST_F(StockvaultScript, SaveAsOntoAJobAnotherStockvaultHasOpenNamesItAndItsUserIsTold)
+{
+    const QString job1 = quotationJob(), job2 = folder + QStringLiteral("/job2.xdt");
+    writeJob(job2, QStringLiteral("1|1|TL90-01|1500\r\n4|1|推拉窗|T2|2|2.4\r\n"));
+    const QByteArray job1Bytes = bytes(job1), job2Bytes = bytes(job2);
+    const QString aDone = folder + QStringLiteral("/a-done");
+    std::unique_ptr<QProcess> b =
+        start(job2, QStringLiteral("b.txt"),
+              QStringLiteral("form dataForm Tab1 门窗面积数据\nselect dataForm Flex4 1\nanswer Yes\ntoolbar dataForm 5\n"
+                             "waitfile %1\ntoolbar MainForm 21\n")
+                  .arg(aDone));
+    const QByteArray bOut = readUntil(*b, "记录删除成功!");
+    ASSERT_TRUE(bOut.contains("记录删除成功!")) << bOut.constData();
+
+    const QString saveAs = QStringLiteral("answer %1\nanswer %2\ntoolbar MainForm 4\n");
+    const QString held = QStringLiteral("msgbox 系统提示 | 文件“%1”正由另一个报价程序打开着:\\n进程 %2:文件“%1”\\n"
+                                        "覆盖后,这个文件中那个程序打开的任务将被本程序的数据替换。\\n是否将其覆盖? -> %3");
+    // 否: job2.xdt stays B's.
+    ProgramRun a = run({}, QStringLiteral("answer %1\nanswer Yes\ntoolbar MainForm 2\n").arg(job1)
+                               + saveAs.arg(job2, QStringLiteral("No")) + QStringLiteral("toolbar MainForm 21\n"));
+    ASSERT_EQ(a.status, 0) << qPrintable(a.lines.join('\n'));
+    QStringList asked = a.lines.filter(QStringLiteral("msgbox "));
+    ASSERT_EQ(asked.size(), 2) << qPrintable(a.lines.join('\n'));
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("进程 %1:文件“%2”\\n这些数据有尚未保存到文件的修改(进程 %1“删除数据”之后")
+                                      .arg(b->processId())
+                                      .arg(job2)))
+        << qPrintable(asked[0]);
+    EXPECT_EQ(asked[1], held.arg(job2).arg(b->processId()).arg(QStringLiteral("No")));
+    EXPECT_EQ(bytes(job2), job2Bytes);
+
+    // 是: written with job1's data; job1.xdt as it was.
+    a = run({}, QStringLiteral("answer %1\ntoolbar MainForm 2\n").arg(job1) + saveAs.arg(job2, QStringLiteral("Yes"))
+                    + QStringLiteral("toolbar MainForm 21\n"));
+    ASSERT_EQ(a.status, 0) << qPrintable(a.lines.join('\n'));
+    EXPECT_EQ(a.lines.filter(QStringLiteral("msgbox ")),
+              (QStringList{held.arg(job2).arg(b->processId()).arg(QStringLiteral("Yes")),
+                           QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")}))
+        << qPrintable(a.lines.join('\n'));
+    auto sortedLines = [](const QByteArray &text) {
+        QList<QByteArray> lines = text.split('\n');
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_EQ(sortedLines(bytes(job2)), sortedLines(job1Bytes));
+    EXPECT_EQ(bytes(job1), job1Bytes);
+
+    // B's user is told that his deletion is in no file, then the program ends.
+    QFile(aDone).open(QIODevice::WriteOnly);
+    const QStringList bLines = finish(*b, bOut);
+    EXPECT_EQ(messagesOf(bLines).mid(2),
+              (QStringList{QStringLiteral("msgbox 系统提示 | 本程序对“%1”的数据所做的修改尚未保存,报价数据表已被另一个程序换成了"
+                                          "文件“%1”的数据(TIME):这些修改不在任何文件中,本程序已不能再保存它们。 -> OK")
+                               .arg(job2)}))
+        << qPrintable(bLines.join('\n'));
+}
+
+// B has a job of 200,000 lines open, deletes a window and saves it while A
+// opens the same job (answering 是 to replacing B's data), then A saves:
+// whatever the order, B's "保存文件成功!" is never undone. Either B's save
+// lands before A's load reads the file, or A's load comes first and B's
+// save is refused with the offer to reload (saying that B's deletion went);
+// A's save asks before writing over a file B saved after A read it.
+TEST_F(StockvaultScript, ASaveWhileAnotherStockvaultLoadsTheSameJobIsNeverUndone)
+{
+    const QString job = folder + QStringLiteral("/large.xdt");
+    const QByteArray large = stockvault::test::largeJob(10000);
+    const QByteArray firstWindow = fx::toGbk(QStringLiteral("\r\n4|1|平开窗|C1|"));
+    const QString goA = folder + QStringLiteral("/go-a"), goB = folder + QStringLiteral("/go-b");
+    QStringList outcomes;
+    // B's save starts offsetMs after A's open (before it, when negative).
+    for (int offsetMs : {-1500, -1000, -600, -300, -100, 0, 200, 600, 1500}) {
+        SCOPED_TRACE(offsetMs);
+        QFile::remove(goA);
+        QFile::remove(goB);
+        {
+            QFile f(job);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(large);
+        }
+        std::unique_ptr<QProcess> b =
+            start(job, QStringLiteral("b.txt"),
+                  QStringLiteral("answerwhen 没有进行:报价数据表已被 No\nanswerwhen 是否保存修改 No\n"
+                                 "form dataForm Tab1 门窗面积数据\nselect dataForm Flex4 1\nanswer Yes\ntoolbar dataForm 5\n"
+                                 "waitfile %1\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
+                      .arg(goB));
+        std::unique_ptr<QProcess> a =
+            start(QString(), QStringLiteral("a.txt"),
+                  QStringLiteral("waitfile %1\nanswerwhen 是否继续打开 Yes\nanswerwhen 没有进行:报价数据表已被 No\n"
+                                 "answerwhen 是否替换? No\nanswerwhen 是否保存修改 No\nanswer %2\n"
+                                 "toolbar MainForm 2\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
+                      .arg(goA, job));
+        const QByteArray bOut = readUntil(*b, "记录删除成功!");
+        ASSERT_TRUE(bOut.contains("记录删除成功!")) << bOut.constData();
+        QFile(offsetMs < 0 ? goB : goA).open(QIODevice::WriteOnly);
+        QThread::msleep(std::abs(offsetMs));
+        QFile(offsetMs < 0 ? goA : goB).open(QIODevice::WriteOnly);
+        const QStringList bSaw = finish(*b, bOut), aSaw = finish(*a);
+        const QByteArray after = bytes(job);
+
+        const QString saved = QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK");
+        const bool bSaved = bSaw.contains(saved);
+        const QStringList bRefused = bSaw.filter(QStringLiteral("“保存”没有进行:报价数据表已被另一个程序换成了文件“%1”的数据").arg(job));
+        const bool aAsked = !aSaw.filter(QStringLiteral("在本程序打开或上次保存之后已被另一个程序改动并保存")).isEmpty();
+        EXPECT_TRUE(bSaved != !bRefused.isEmpty()) << qPrintable(bSaw.join('\n'));
+        EXPECT_TRUE(aSaw.contains(saved) != aAsked) << qPrintable(aSaw.join('\n'));
+        if (bSaved) {
+            // B's deletion stays in the file, whoever saved last.
+            EXPECT_FALSE(after.contains(firstWindow)) << qPrintable(aSaw.join('\n'));
+            EXPECT_EQ(after.count("\r\n"), 200000 - 20);
+        } else if (!bRefused.isEmpty()) {
+            // A's load came first: B was told that its deletion went with the tables.
+            EXPECT_TRUE(bRefused[0].contains(QStringLiteral("本程序对这些数据所做的修改尚未保存"))) << qPrintable(bRefused[0]);
+            EXPECT_EQ(after, large);
+        }
+        outcomes << QStringLiteral("%1 ms: B %2, A %3")
+                        .arg(offsetMs)
+                        .arg(bSaved ? QStringLiteral("saved") : QStringLiteral("refused"),
+                             aAsked ? QStringLiteral("asked") : QStringLiteral("saved"));
     }
     std::printf("%s\n", qPrintable(outcomes.join('\n')));
 }

@@ -144,11 +144,15 @@ TEST_F(XdtFile, TheLoadNamesWhatASaveWouldNotWriteBackAndALastLineCutShort)
         {"LF line ends of another tool", fx::toGbk(QStringLiteral("2|1|5mm白玻|1.2\n4|1|推拉窗|T2|2|1.8\n")),
          head + QStringLiteral("文件中有2行以单独的换行符(LF)结束,不是报价数据文件所用的回车换行(CR LF);"
                                "这些行已逐行读入,保存时会以回车换行写回。")},
-        {"window IDs of 19 and 20 digits, negative lengths and areas",
+        // 2^53 + 1 reads as 2^53 and is told by its digits; 2^53 itself and
+        // -2^53 are exact.
+        {"window IDs of 19 and 20 digits, next to 2^53, negative lengths and areas",
          fx::toGbk(QStringLiteral("4|12345678901234567890|推拉窗|T2|-2|-2.4\r\n1|1234567890123456789|A|900\r\n"
-                                  "1|9007199254740992|B|-900\r\n2|3|C|1.2\r\n")),
-         head + QStringLiteral("有2行的ID位数太多,超出了能准确保存的整数范围(±9007199254740992),读入的数已不是文件中的数"
-                               "(第1、2行),保存时会写成读入的数,请核对门窗与其材料的对应。\n"
+                                  "1|9007199254740992|B|-900\r\n2|3|C|1.2\r\n1|9007199254740993|D|900\r\n"
+                                  "1|-9007199254740993|E|900\r\n1|-0009007199254740992|F|900\r\n"
+                                  "1|9.007199254740993E+15|G|900\r\n1|9007199254740992.5|H|900\r\n")),
+         head + QStringLiteral("有6行的ID位数太多,超出了能准确保存的整数范围(±9007199254740992),读入的数已不是文件中的数"
+                               "(第1、2、5、6、8、9行),保存时会写成读入的数,请核对门窗与其材料的对应。\n"
                                "有2行的长度或面积是负数(第1、3行),请核对这些数据。")},
         {"twelve lines of another kind, one with extra values",
          QByteArray("9|x\r\n").repeated(11) + "1|1|A|900|0\r\n9|x\r\n",
@@ -242,20 +246,47 @@ TEST_F(XdtFile, DamagedLineStopsTheLoadAndLeavesTheTablesAsTheyWere)
     EXPECT_EQ(rows(QStringLiteral("LcTemp")), QStringList{QStringLiteral("1|KEEP|100")});
 }
 
-TEST_F(XdtFile, TextHoldingTheSeparatorIsRefusedAndTheOldFileKept)
+// A text the format cannot hold is refused; the message names the window,
+// the item and the field as the data editor shows them, and where to change it.
+TEST_F(XdtFile, TextHoldingTheSeparatorOrALineBreakIsRefusedByItsWindowAndItem)
 {
     const QString file = path(QStringLiteral("job.xdt"));
     writeBytes(QStringLiteral("job.xdt"), "1|1|OLD|1\r\n");
-    for (const QString &text : {QStringLiteral("A|B"), QStringLiteral("A\r\nB")}) {
-        conn.execute(QStringLiteral("DELETE FROM PjTemp"));
-        conn.execute(QStringLiteral("INSERT INTO PjTemp VALUES (1,'合页',?,'',4)"), {text});
+    conn.execute(QStringLiteral("INSERT INTO MjTemp VALUES (1,'50平开窗','C1',1.5,1.8)"));
+    const QString lineBreak = QStringLiteral("含有换行,报价数据文件的一条记录只能占一行,不能写入。");
+    const QString separator = QStringLiteral("含有分隔符“|”,报价数据文件用“|”分隔一条记录的各项,不能写入。");
+    const struct {
+        const char *what;
+        const char *insert;
+        QString text;
+        QString message;
+    } cases[] = {
+        {"a hardware item's requirement with a line break (an exported cell of two lines)",
+         "INSERT INTO PjTemp VALUES (1,'执手','ZS-01',?,4)", QStringLiteral("左开\n右开"),
+         QStringLiteral("窗号“C1”(门窗系列“50平开窗”)的配件“执手”(规格“ZS-01”)的“技术要求”“左开↵右开”") + lineBreak
+             + QStringLiteral("请在“报价原始数据编辑”的“附件数据”中用“修改数据”去掉换行(可换成空格)后再保存")},
+        {"a hardware size with the separator", "INSERT INTO PjTemp VALUES (1,'合页',?,'',4)", QStringLiteral("A|B"),
+         QStringLiteral("窗号“C1”(门窗系列“50平开窗”)的配件“合页”(规格“A|B”)的“规格”“A|B”") + separator
+             + QStringLiteral("请在“报价原始数据编辑”的“附件数据”中用“修改数据”去掉“|”后再保存")},
+        {"a pane of a window not in the table", "INSERT INTO BlTemp VALUES (7,?,1.2)", QStringLiteral("5mm\r\n白玻"),
+         QStringLiteral("ID为7的门窗(“门窗面积数据”中没有这个门窗)的玻璃“5mm↵白玻”的“名称”“5mm↵白玻”") + lineBreak
+             + QStringLiteral("请在“报价原始数据编辑”的“玻璃数据”中用“修改数据”去掉换行(可换成空格)后再保存")},
+        {"a window number", "INSERT INTO MjTemp VALUES (2,'推拉窗',?,2,2.4)", QStringLiteral("T|2"),
+         QStringLiteral("窗号“T|2”(门窗系列“推拉窗”)的“窗号”“T|2”") + separator
+             + QStringLiteral("请在“报价原始数据编辑”的“门窗面积数据”中用“修改数据”去掉“|”后再保存")},
+    };
+    for (const auto &c : cases) {
+        conn.execute(QString::fromUtf8(c.insert), {c.text});
         try {
             saveXdtFile(conn, file);
-            ADD_FAILURE() << qPrintable(text);
+            ADD_FAILURE() << c.what;
         } catch (const fx::VbError &e) {
-            EXPECT_TRUE(e.description().contains(QStringLiteral("规格"))) << qPrintable(e.description());
+            EXPECT_EQ(e.description(), c.message) << c.what;
         }
-        EXPECT_EQ(readBytes(QStringLiteral("job.xdt")), QByteArray("1|1|OLD|1\r\n"));
+        EXPECT_EQ(readBytes(QStringLiteral("job.xdt")), QByteArray("1|1|OLD|1\r\n")) << c.what;
+        for (const char *table : {"PjTemp", "BlTemp"})
+            conn.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+        conn.execute(QStringLiteral("DELETE FROM MjTemp WHERE ID = 2"));
     }
 }
 

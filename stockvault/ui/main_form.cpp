@@ -17,6 +17,7 @@
 #include "stockvault/ui/about_form.h"
 #include "stockvault/ui/dwg_form.h"
 #include "stockvault/ui/own_hand_over.h"
+#include "stockvault/ui/public_fun.h"
 #include "stockvault/ui/set_form.h"
 #include "stockvault/ui/toolbar_icons.h"
 #include "stockvault/ui/xld_item.h"
@@ -198,6 +199,9 @@ void MainForm::startUp(const QString &commandLine)
         }
 
         shared().XdtFileName = commandLinePath(commandLine);
+        // A name without a file: a save writes there unasked, as long as no
+        // other program has made the file meanwhile.
+        shared().xdtFile = XdtFileState{};
         if (!shared().XdtFileName.isEmpty() && QFileInfo(shared().XdtFileName).isFile()
             && loadJob(shared().XdtFileName) != LoadResult::Loaded)
             shared().XdtFileName.clear(); // not loaded: a later save must not write the tables' content there
@@ -297,6 +301,11 @@ void MainForm::showCentred(QWidget *form)
 
 void MainForm::toolbarClick(int index)
 {
+    // The user's next act after another program replaced the content whose
+    // changes he had not saved: he is told (保存, 另存为 and 成本计算 tell
+    // it with their refusal).
+    if (index != 3 && index != 4 && index != 11)
+        tellUnsavedChangesGone();
     switch (index) {
     case 1:
         // The tables' content becomes this program's when it has no job of
@@ -404,13 +413,22 @@ void MainForm::openCommand()
     // before): that job stays the current one, so a save never writes it
     // into the file that failed to open.
     if (loadJob(shared().XdtFileName) != LoadResult::Loaded)
-        shared().XdtFileName = before;
+        shared().XdtFileName = before; // its file state was kept with it
 }
 
 void MainForm::retrieveData(bool hold)
 {
-    if (hold)
-        holdPresentTables();
+    if (hold) {
+        try {
+            holdPresentTables();
+        } catch (const fx::db::BusyError &e) {
+            // Which content the tables hold is not known: the editor is not
+            // opened on it (its commands would take it for another program's).
+            message(fx::db::handOverBusyError(*shared().MyConn, QStringLiteral("“检索数据”"), e).description(),
+                    fx::MsgIcon::Exclamation);
+            return;
+        }
+    }
     CloseChildForms();
     auto *form = new DataForm;
     form->setWindowTitle(QStringLiteral("报价原始数据编辑"));
@@ -421,17 +439,28 @@ void MainForm::holdPresentTables()
 {
     if (!shared().MyConn)
         return;
+    // Another program keeping the database past the wait (BusyError) leaves
+    // the content unknown: it goes to the caller, and nothing is taken up.
+    qint64 generation = 0;
     try {
-        const qint64 generation = fx::db::handOverMark(*shared().MyConn).generation;
-        // Content of another generation is new to this program: nothing of
-        // it is changed yet. Its own content keeps its unsaved changes.
-        if (generation != shared().handOverGeneration)
-            shared().handOverChanged = false;
-        shared().handOverGeneration = generation;
-        fx::db::holdHandOver(*shared().MyConn, generation, shared().XdtFileName);
+        generation = fx::db::handOverMark(*shared().MyConn).generation;
+    } catch (const fx::db::BusyError &) {
+        throw;
     } catch (const fx::VbError &) {
-        // A database without the mark (read-only): nothing can be told apart.
+        return; // a database without the mark: nothing can be told apart
     }
+    try {
+        fx::db::holdHandOver(*shared().MyConn, generation, shared().XdtFileName);
+    } catch (const fx::db::BusyError &) {
+        throw;
+    } catch (const fx::VbError &) {
+        // A database this program may not write: it holds the content unnamed.
+    }
+    // Content of another generation is new to this program: nothing of it is
+    // changed yet. Its own content keeps its unsaved changes.
+    if (generation != shared().handOverGeneration)
+        shared().handOverChanged = false;
+    shared().handOverGeneration = generation;
 }
 
 bool MainForm::handOverCurrent(const QString &command)
@@ -465,62 +494,122 @@ void MainForm::SaveasFile()
     saveCommand(QStringLiteral("另存为"), QStringLiteral("请输入要另存的文件名后重试!"), true);
 }
 
+QString MainForm::chooseSaveName(const QString &title, const QString &emptyMessage, XdtFileState &asked)
+{
+    const QString name = chooseFileName(false, title, emptyMessage);
+    if (name.isEmpty())
+        return QString();
+    // The file as the question shows it: changed before the write, it is asked about again.
+    asked = xdtFileState(name);
+    // Another running quotation program that has this file open: its job
+    // would exist nowhere once written over (the tables no longer hold it
+    // when this program can save). Named, as opening a job names them.
+    QList<fx::db::HandOverHolder> holders;
+    try {
+        holders = fx::db::handOverHoldersOfFile(conn(), name);
+    } catch (const fx::db::BusyError &e) {
+        throw fx::db::handOverBusyError(conn(), QStringLiteral("“%1”").arg(title), e);
+    } catch (const fx::VbError &) {
+        // A database without the mark: nobody can be named.
+    }
+    QString question;
+    if (!holders.isEmpty())
+        question = QStringLiteral("文件“%1”正由另一个报价程序打开着:\n%2\n覆盖后,这个文件中那个程序打开的任务将被本程序的数据替换。\n"
+                                  "是否将其覆盖?")
+                       .arg(fx::shownPath(name), fx::db::handOverHoldersText(holders));
+    else if (asked.exists)
+        question = QStringLiteral("文件:") + name + QStringLiteral("已存在,是否将其覆盖?");
+    if (!question.isEmpty()
+        && fx::ui().messageBox(question, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question) == fx::MsgAnswer::No)
+        return QString();
+    return name;
+}
+
+bool MainForm::replaceChangedFile(const QString &file, bool chosen, bool existed)
+{
+    QString holders;
+    try {
+        holders = fx::db::handOverHoldersText(fx::db::handOverHoldersOfFile(conn(), file));
+    } catch (const fx::VbError &) {
+    }
+    QString text = QStringLiteral("文件“%1”%2已被另一个程序%3。\n")
+                       .arg(fx::shownPath(file),
+                            chosen ? QStringLiteral("在您选择它之后") : QStringLiteral("在本程序打开或上次保存之后"),
+                            !existed ? QStringLiteral("建立") : QStringLiteral("改动并保存"));
+    if (!holders.isEmpty())
+        text += QStringLiteral("打开着这个文件的报价程序:\n%1\n").arg(holders);
+    text += QStringLiteral("若保存,本程序的数据将替换它,另一个程序保存的内容将丢失。是否替换?\n"
+                           "(选“否”不保存,可以用“另存为”换一个名称保存本程序的数据。)");
+    return fx::ui().messageBox(text, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation) == fx::MsgAnswer::Yes;
+}
+
 bool MainForm::saveCommand(const QString &title, const QString &emptyMessage, bool askName)
 {
+    XdtFileState written;
     try {
-        // A name asked for, and the question before an existing file is replaced.
-        auto chooseName = [this](const QString &dialogTitle, const QString &noName) {
-            const QString name = chooseFileName(false, dialogTitle, noName);
-            if (name.isEmpty()
-                || (QFileInfo(name).isFile()
-                    && fx::ui().messageBox(QStringLiteral("文件:") + name + QStringLiteral("已存在,是否将其覆盖?"), kTitle,
-                                           fx::MsgButtons::YesNo, fx::MsgIcon::Question)
-                           == fx::MsgAnswer::No))
-                return QString();
-            return name;
-        };
         QString file = shared().XdtFileName;
+        // What the file held when this program last read or wrote it; for a
+        // name chosen now, what it held when the user was asked.
+        XdtFileState expected = shared().xdtFile;
+        bool chosen = false;
         if (file.isEmpty() || askName) {
             // Checked before the file dialog too, so that nobody names a file for another job …
             if (!handOverCurrent(title))
                 return false;
-            file = chooseName(title, emptyMessage);
+            file = chooseSaveName(title, emptyMessage, expected);
             if (file.isEmpty())
                 return false;
+            chosen = true;
         }
-        // … and where the tables are read, after the dialog and the question:
-        // the check and the reading of the four tables are one transaction.
-        QByteArray bytes;
-        const HandOverRun run =
-            onOwnHandOver(title, HandOverUse::Read, [&](fx::db::Connection &c) { bytes = xdtFileBytes(c); });
-        if (run == HandOverRun::ReloadWanted)
-            reloadJob();
-        if (run != HandOverRun::Done)
-            return false;
+        // Every road that writes the job file comes here (保存, 另存为, the
+        // questions before another job or the end, the offer after a failed
+        // write). The check of the tables, their reading and the writing of
+        // the file are one transaction under the database's write lock, after
+        // every question: no other program replaces the tables, or loads a
+        // job file, in between. The file is compared with what this program
+        // knew of it first: another program's save since is asked about.
         for (;;) {
-            try {
-                fx::writeFileOrThrow(file, bytes); // error 75 naming the file and why; the old file stays
-                break;
-            } catch (const fx::VbError &e) {
-                // A file the user may not write, or one in a folder he may
-                // not write, is refused by the save and stays as it is; as a
-                // spreadsheet program does, he may save the job under another name.
-                if (!fx::isWriteProtected(file))
-                    throw;
-                if (fx::ui().messageBox(QStringLiteral("保存文件出错:") + e.description()
-                                            + QStringLiteral("\n是否另存为其他文件?"),
-                                        kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation)
-                    != fx::MsgAnswer::Yes)
+            XdtFileState now;
+            bool changed = false;
+            QString failure;
+            const HandOverRun run = onOwnHandOver(title, HandOverUse::ReadLocked, [&](fx::db::Connection &c) {
+                now = xdtFileState(file);
+                if (now.exists && !(now == expected)) {
+                    changed = true;
+                    return;
+                }
+                const QByteArray bytes = xdtFileBytes(c);
+                if (fx::writeFileAtomic(file, bytes, &failure)) // the old file stays when it fails
+                    written = xdtFileStateOf(bytes);
+            });
+            if (run == HandOverRun::ReloadWanted)
+                reloadJob();
+            if (run != HandOverRun::Done)
+                return false;
+            if (changed) {
+                if (!replaceChangedFile(file, chosen, expected.exists))
                     return false;
-                const QString name = chooseName(QStringLiteral("另存为"), QStringLiteral("请输入要另存的文件名后重试!"));
-                if (name.isEmpty())
-                    return false;
-                file = name;
+                expected = now; // replaced as the user saw it; changed again, asked again
+                continue;
             }
+            if (failure.isEmpty())
+                break;
+            // The file could not be written (read-only, a folder he may not
+            // write or that is gone, a full disk …) and stays as it was: as
+            // a spreadsheet program does, he may save the job under another name.
+            if (fx::ui().messageBox(QStringLiteral("保存文件出错:") + failure + QStringLiteral("\n是否另存为其他文件?"), kTitle,
+                                    fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation)
+                != fx::MsgAnswer::Yes)
+                return false;
+            file = chooseSaveName(QStringLiteral("另存为"), QStringLiteral("请输入要另存的文件名后重试!"), expected);
+            if (file.isEmpty())
+                return false;
+            chosen = true;
         }
         // Only a file written becomes the current one: after a save that
         // failed, 保存 still writes the job's own file and the questions name it.
         shared().XdtFileName = file;
+        shared().xdtFile = written;
     } catch (const fx::VbError &e) {
         message(QStringLiteral("保存文件出错:") + e.description(), fx::MsgIcon::Exclamation);
         return false;
@@ -541,16 +630,36 @@ bool MainForm::saveCommand(const QString &title, const QString &emptyMessage, bo
     return true;
 }
 
+void MainForm::tellUnsavedChangesGone()
+{
+    if (!shared().handOverChanged || !shared().MyConn)
+        return;
+    fx::db::HandOverMark mark;
+    try {
+        mark = fx::db::handOverMark(*shared().MyConn);
+    } catch (const fx::VbError &) {
+        return; // not known now (busy, or a database without the mark): told at a later command
+    }
+    const QString text = unsavedChangesGoneText(mark);
+    if (!text.isEmpty())
+        message(text, fx::MsgIcon::Exclamation);
+}
+
 bool MainForm::changesSavedOrDropped()
 {
     if (!shared().handOverChanged || !shared().MyConn)
         return true;
     // Only while the tables still hold this program's content: once another
     // program replaced or changed it, it is no longer this program's to save
-    // (its commands are refused and offer to reload).
+    // (its commands are refused and offer to reload); the user is told.
     try {
-        if (fx::db::handOverMark(*shared().MyConn).generation != shared().handOverGeneration)
+        const fx::db::HandOverMark mark = fx::db::handOverMark(*shared().MyConn);
+        if (mark.generation != shared().handOverGeneration) {
+            const QString gone = unsavedChangesGoneText(mark);
+            if (!gone.isEmpty())
+                message(gone, fx::MsgIcon::Exclamation);
             return true;
+        }
     } catch (const fx::VbError &) {
         // Not known (a database without the mark, or busy): asked as the program's own.
     }
@@ -575,33 +684,25 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
     XdtLoad load;
     try {
         conn(); // without the database: why it is not open
-        // Another running quotation program has the tables' present content
-        // loaded: it is asked before that content is replaced.
-        QList<fx::db::HandOverHolder> holders;
-        QString held;
-        try {
-            holders = fx::db::otherHandOverHolders(*shared().MyConn);
-            if (!holders.isEmpty())
-                held = fx::db::handOverHeldText(*shared().MyConn, holders);
-        } catch (const fx::db::BusyError &e) {
-            // Who holds the content could not be read: the open stops rather
-            // than replace it without the question.
-            throw fx::db::handOverBusyError(*shared().MyConn,
-                                            QStringLiteral("打开文件“%1”").arg(fx::shownPath(MyFileName)), e);
-        } catch (const fx::VbError &) {
-            // A database without the mark (read-only): nobody can be named.
-        }
-        if (!holders.isEmpty()
-            && fx::ui().messageBox(QStringLiteral("报价数据表中的数据正由另一个报价程序打开着:\n%1\n"
-                                                  "打开“%2”将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\n"
-                                                  "是否继续打开?")
-                                       .arg(held, fx::shownPath(MyFileName)),
-                                   kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
-                   == fx::MsgAnswer::No)
+        // Another running quotation program that has the tables' present
+        // content loaded is asked about before it is replaced; the load
+        // checks under the database's write lock that the answer still
+        // covers what it replaces (asked again when not).
+        load = loadXdtFile(*shared().MyConn, MyFileName, [&](const QString &held) {
+            return fx::ui().messageBox(QStringLiteral("报价数据表中的数据正由另一个报价程序打开着:\n%1\n"
+                                                      "打开“%2”将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\n"
+                                                      "是否继续打开?")
+                                           .arg(held, fx::shownPath(MyFileName)),
+                                       kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+                != fx::MsgAnswer::No;
+        });
+        if (load.declined)
             return LoadResult::Declined;
-        load = loadXdtFile(*shared().MyConn, MyFileName);
         shared().handOverGeneration = load.generation;
         shared().handOverChanged = false;
+        // The file as read is what a save of it compares with.
+        if (MyFileName == shared().XdtFileName)
+            shared().xdtFile = load.file;
         try {
             fx::db::holdHandOver(*shared().MyConn, load.generation, MyFileName);
         } catch (const fx::VbError &) {

@@ -3,6 +3,7 @@
 // the toolbar Toolbar1 and the status bar Bar1; its child windows live in the
 // inner area, one at a time. It owns the state every window shares.
 #include "platform/db/db.h"
+#include "stockvault/core/xdt_file.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -40,6 +41,10 @@ struct SharedState {
     // This program changed that content (own_hand_over.h) since it loaded,
     // retrieved or saved it: the changes are in no file yet.
     bool handOverChanged = false;
+    // XdtFileName as this program last read or wrote it (or found it not
+    // there): a save asks before it writes over what another program saved
+    // there since.
+    XdtFileState xdtFile;
 };
 SharedState &shared();
 
@@ -88,6 +93,18 @@ private:
     // Saves the job: to the current file, or (askName, or none current) to
     // one asked for. True when it was saved.
     bool saveCommand(const QString &title, const QString &emptyMessage, bool askName);
+    // A name for the job asked with the save dialog, and the question before
+    // an existing file is replaced (naming the other running programs that
+    // have it open); `asked` receives the file as the question showed it.
+    // Empty when the user cancelled or declined.
+    QString chooseSaveName(const QString &title, const QString &emptyMessage, XdtFileState &asked);
+    // Before a save writes over a file that changed on disk since this
+    // program read or wrote it (or since the user chose it; `existed`: it was
+    // there then): true to replace it.
+    bool replaceChangedFile(const QString &file, bool chosen, bool existed);
+    // When another program replaced or changed the content this program had
+    // changed and not saved: the user is told so, once.
+    void tellUnsavedChangesGone();
     // Before the tables' content is replaced or the program ends: when this
     // program changed it since it was loaded or saved, asks whether to save
     // first (是 saves, 否 drops the changes). False when the user cancelled

@@ -25,6 +25,11 @@ bool tellReplaced(const QString &command, const fx::db::HandOverMark &mark)
                        .arg(command, source,
                             mark.time.isEmpty() ? QString() : QStringLiteral("(%1)").arg(mark.time),
                             fromFile ? QStringLiteral("打开的“%1”").arg(fx::shownPath(file)) : QStringLiteral("检索"));
+    // Changes of this program not yet saved went with the content.
+    if (shared().handOverChanged) {
+        shared().handOverChanged = false;
+        text += QStringLiteral("本程序对这些数据所做的修改尚未保存,它们不在任何文件中,本程序已不能再保存它们。\n");
+    }
     text += fromFile ? QStringLiteral("是否重新打开“%1”?").arg(fx::shownPath(file)) : QStringLiteral("是否重新检索数据?");
     return fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation)
         == fx::MsgAnswer::Yes;
@@ -57,8 +62,8 @@ HandOverRun onOwnHandOver(const QString &command, HandOverUse use,
     fx::db::Connection &c = conn();
     fx::db::HandOverMark mark;
     try {
-        fx::db::Transaction tx(c, use == HandOverUse::Write ? fx::db::TransactionMode::Immediate
-                                                            : fx::db::TransactionMode::Deferred);
+        fx::db::Transaction tx(c, use == HandOverUse::Read ? fx::db::TransactionMode::Deferred
+                                                           : fx::db::TransactionMode::Immediate);
         bool known = true;
         try {
             mark = fx::db::handOverMark(c);
@@ -93,6 +98,19 @@ HandOverRun onOwnHandOver(const QString &command, HandOverUse use,
         throw fx::db::handOverBusyError(c, QStringLiteral("“%1”").arg(command), e);
     }
     return tellReplaced(command, mark) ? HandOverRun::ReloadWanted : HandOverRun::Refused;
+}
+
+QString unsavedChangesGoneText(const fx::db::HandOverMark &mark)
+{
+    if (!shared().handOverChanged || mark.generation == shared().handOverGeneration)
+        return QString();
+    shared().handOverChanged = false;
+    const QString file = shared().XdtFileName;
+    return QStringLiteral("本程序对%1所做的修改尚未保存,报价数据表已被另一个程序换成了%2的数据%3:"
+                          "这些修改不在任何文件中,本程序已不能再保存它们。")
+        .arg(file.isEmpty() ? QStringLiteral("检索的数据") : QStringLiteral("“%1”的数据").arg(fx::shownPath(file)),
+             mark.source.isEmpty() ? QStringLiteral("别的") : mark.source,
+             mark.time.isEmpty() ? QString() : QStringLiteral("(%1)").arg(mark.time));
 }
 
 void reloadJobLater()

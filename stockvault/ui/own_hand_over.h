@@ -16,6 +16,7 @@
 // loaded or saved), and every other program's next command finds its view
 // out of date, as after a replacement.
 #include "platform/db/db.h"
+#include "platform/db/hand_over.h"
 
 #include <QString>
 
@@ -23,7 +24,15 @@
 
 namespace stockvault {
 
-enum class HandOverUse { Read, Write };
+enum class HandOverUse {
+    Read,
+    Write,
+    // A read under the database's write lock, for a read that the command
+    // writes a job file from: no other program replaces or changes the
+    // tables, or loads a job file (which it reads under that lock), until it
+    // ends. Writes nothing, so the content's generation stays.
+    ReadLocked,
+};
 
 enum class HandOverRun {
     Done,         // the tables hold this program's job: the work ran and was committed
@@ -40,6 +49,12 @@ enum class HandOverRun {
 // told as the quotation programs that have the tables open.
 HandOverRun onOwnHandOver(const QString &command, HandOverUse use,
                           const std::function<void(fx::db::Connection &)> &work = {});
+
+// When this program had changed its content and not saved it and another
+// program has since replaced or changed the tables: what the user is told,
+// once (the flag is cleared). Empty otherwise. `mark` is the tables' mark as
+// read now.
+QString unsavedChangesGoneText(const fx::db::HandOverMark &mark);
 
 // Loads the job again (MainForm::reloadJob) once the command that asks for it,
 // and any dialog it runs in, is over: a command refused in a window or dialog
