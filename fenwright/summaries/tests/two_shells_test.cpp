@@ -251,9 +251,9 @@ protected:
 // rows and its viewer shows its own log; the other's runs are whole too.
 TEST_F(TwoShells, EachRunsSummaryAndViewerHoldOnlyItsOwnJob)
 {
-    for (int round = 1; round <= 2; ++round) {
+    for (int round = 1; round <= 4; ++round) {
         SCOPED_TRACE(round);
-        const Job &paused = round == 1 ? a : b, &other = round == 1 ? b : a;
+        const Job &paused = round % 2 ? a : b, &other = round % 2 ? b : a;
         const QString p = QStringLiteral("p%1").arg(round), q1 = QStringLiteral("q%1a").arg(round),
                       q2 = QStringLiteral("q%1b").arg(round);
         const QString go1 = install + "/" + p + "-go1", go2 = install + "/" + p + "-go2";
