@@ -14,9 +14,8 @@
 #include "platform/excel/workbook_helpers.h"
 #include "platform/ui/ui_services.h"
 
-#include <QSqlQuery>
 #include <QFileInfo>
-
+#include <QSqlQuery>
 #include <optional>
 
 namespace fenwright {
