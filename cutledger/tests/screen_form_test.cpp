@@ -479,6 +479,22 @@ TEST_F(BrowserTest, ASheetWithoutMarkListsNothingAndTheLastListEndsAtAnEmptyPage
     EXPECT_EQ(c3->count(), 0);
 }
 
+// The lists after a page that left the 34-row grid are not listed, and
+// choosing the sheet says where and why.
+TEST_F(BrowserTest, ASheetWhosePagesLeftTheGridSaysWhereItsListsEnd)
+{
+    Workbook *book = excel.workbooks()->add();
+    Worksheet *sheet = pagesOf(book->sheet(1), {"C1", "C2"});
+    sheet->rows(10).insert();
+    screenForm *panel = open();
+    showTab(panel, 1);
+    EXPECT_EQ(control<QComboBox>(panel, "Combo3")->count(), 1);
+    EXPECT_TRUE(transcript().contains("msgbox 系统提示 | 文件:" + book->name() + "中,工作表:" + sheet->name()
+                                      + "中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                                        "(表中插入或删除了行,其后各页已不在每34行一页的位置上),第35行以后的下料单没有列出。 -> OK"))
+        << transcript().join('\n').toStdString();
+}
+
 TEST_F(BrowserTest, TheListPictureIsTheFirstWithinThePage)
 {
     Workbook *book = excel.workbooks()->add();

@@ -1059,4 +1059,56 @@ TEST(CutledgerShell, AKilledShellsPickIsNeverReadAndItsFolderIsTidied)
     EXPECT_EQ(plan, "上次的方案\r\n");
 }
 
+// The sample job with a row inserted inside the first page of "1#楼" by
+// another program: every later page of that sheet lies a row below the
+// 34-row grid. Numbering and printing stop at row 35 as before and say where
+// and why; "2#楼" is numbered on; a new page's question names the break.
+TEST(CutledgerShell, PageToolsNameWhereTheirWalkEndsOffTheGrid)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-off-grid"));
+    const QString job = install + "/job.xlsx";
+    const auto written = fx::shelltest::changedSampleJob(job, QStringLiteral("wb['1#楼'].insert_rows(30)"));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + job + "\"\n"
+        "sheet 1#楼\n"
+        "form bhForm Option2 True\n"
+        "form bhForm Text1 GZ-\n"
+        "form bhForm Combo1 08\n"
+        "form bhForm click Command1\n"
+        "macro xldBh\n"
+        "sheet 1#楼\n"
+        "print G33\n"
+        "print G68\n"
+        "sheet 2#楼\n"
+        "print G33\n"
+        "sheet 1#楼\n"
+        "printer pdf \"" + install + "/p.pdf\"\n"
+        "form PrintForm Option3 True\n"
+        "form PrintForm Option4 True\n"
+        "form PrintForm Check1 0\n"
+        "form PrintForm click Command1\n"
+        "macro xldDy\n"
+        "select C500\n"
+        "answer No\n"
+        "macro emptyXld\n",
+        install);
+    const QString all = r.lines.join('\n');
+    ASSERT_EQ(r.status, 0) << all.toStdString();
+    const QString place = "文件:job.xlsx中,工作表:1#楼中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                          "(表中插入或删除了行,其后各页已不在每34行一页的位置上)";
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有编号:\\n" + place + ",第35行以后的下料单没有编号。 -> OK\n"
+                             "dialog bhForm closed\n"
+                             "GZ-08\n"
+                             "YG-MC-02\n"
+                             "GZ-09\n"))
+        << all.toStdString();
+    EXPECT_EQ(r.lines.filter(QRegularExpression(QStringLiteral("^printed "))).size(), 1) << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有打印:\\n" + place + ",第35行以后的下料单没有打印。 -> OK"))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | " + place + ",下料单的分页在第35行中断。\\n即将在第35行插空下料表,是否继续? -> No"))
+        << all.toStdString();
+}
+
 } // namespace

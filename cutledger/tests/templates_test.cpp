@@ -207,6 +207,37 @@ TEST_F(Templates, ExportDialogListsAndRefusals)
     EXPECT_EQ(lib().entries().size(), 1);
 }
 
+// A row inserted inside C1's first page moves its second page a row below
+// the 34-row grid: the export names the rows it takes, and the active cell on
+// the moved page is told why nothing can be exported.
+TEST_F(Templates, ExportNamesAListThatEndsAtAPageOffTheGrid)
+{
+    page(1, "C1");
+    page(35, "C1");
+    sheet->rows(20).insert();
+    cutledger::state().Myapp = appArg();
+    cutledger::state().pt = pt;
+    sheet->cells(5, 2).select();
+    {
+        cutledger::InForm form;
+        form.Form_Load();
+        EXPECT_EQ(form.listLastRow(), 34);
+        EXPECT_TRUE(form.Command1->isEnabled());
+    }
+    sheet->cells(40, 2).select();
+    {
+        cutledger::InForm form;
+        form.Form_Load();
+        EXPECT_FALSE(form.Command1->isEnabled());
+    }
+    const QString place = "文件:" + book->name() + "中,工作表:" + sheet->name()
+                          + "中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                            "(表中插入或删除了行,其后各页已不在每34行一页的位置上)";
+    EXPECT_EQ(transcript(),
+              QStringList({"msgbox 系统提示 | " + place + ",导出的下料单“C1”只取第1行至第34行,如果它还有以后的页,请先改正分页再导出。 -> OK",
+                           "msgbox 系统提示 | " + place + ",当前单元格所在的第35行至第68行不是一页完整的下料单,不能导出。 -> OK"}));
+}
+
 TEST_F(Templates, AnExportThatFailsLeavesNoScratchFiles)
 {
     page(1, "C1");

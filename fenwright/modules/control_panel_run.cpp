@@ -9,11 +9,13 @@
 #include "run_progress.h"
 #include "setting_values.h"
 #include "shared_state.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace fenwright {
 
@@ -72,7 +74,16 @@ public:
             progress->jobStarted(jobCaption(job), ++m_number, m_count);
         JobErrorTexts &errors = state().errors;
         const qsizetype trapped = errors.trappedErrors.size(), noted = errors.rolledBack.size();
-        p(c);
+        {
+            // Where the job's page walks ended while cutting lists followed:
+            // told also when an error ends the run during the job.
+            pages::StoppedWalks stopped;
+            const auto tell = qScopeGuard([&] {
+                for (const pages::StoppedWalk &place : stopped.places())
+                    errors.noteStoppedWalk(place.text(), place.row, jobCaption(job));
+            });
+            p(c);
+        }
         if (errors.trappedErrors.size() == trapped)
             return true;
         if (errors.rolledBack.size() == noted)
@@ -147,8 +158,6 @@ RunOutcome runControlPanel(const PanelChoices &c)
         throw fx::VbError::standard(91);
     fx::excel::Application &app = *application;
     ScreenUpdatingOff screenOff(app);
-    // What a killed run left is sorted out before this run's questions.
-    tidyKilledRuns(&app, folder);
 
     auto ticked = [&](int i) { return c.check[i] == 1; };
     const bool summary = ticked(1) || ticked(2) || ticked(3);
@@ -171,6 +180,13 @@ RunOutcome runControlPanel(const PanelChoices &c)
         {ticked(10), PanelJob::BuildWindowHardwareStats, QStringLiteral("窗号配件统计"), 1},
         {ticked(11), PanelJob::BuildWindowDrawingSheet, QStringLiteral("窗号大样统计"), 0},
     };
+    // What a killed run left is sorted out before this run's questions; of
+    // this run's own outputs, by their question.
+    QStringList asked;
+    for (const auto &[wanted, job, name, headingRows] : outputs)
+        if (wanted && panelJob(job))
+            asked << name + QStringLiteral(".xls");
+    tidyKilledRuns(&app, folder, asked);
     RunOutputs outputFiles;
     for (const auto &[wanted, job, name, headingRows] : outputs) {
         if (!wanted || !panelJob(job))
@@ -249,7 +265,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
         // are put back first, and its message says so. The jobs that trapped
         // an error before it show no box of their own, so its message names
         // them too.
-        const QStringList told = s.errors.rolledBack + s.errors.notes;
+        const QStringList told = s.errors.rolledBack + s.errors.notes + s.errors.stoppedWalkLines();
         if (told.isEmpty())
             outputFiles.rethrowSettled(e);
         outputFiles.rethrowSettled(fx::VbError(e.number(), e.description() + QLatin1Char('\n') + told.join(QLatin1Char('\n'))));
@@ -269,7 +285,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
         // A job whose tables were put back after an error is named, so the
         // run is not taken for a complete one.
         QStringList lines{QStringLiteral("当前任务完成,但存在错误!")};
-        lines << s.errors.rolledBack << s.errors.notes << putBack;
+        lines << s.errors.rolledBack << s.errors.notes << s.errors.stoppedWalkLines() << putBack;
         if (!logError.isEmpty())
             lines << QStringLiteral("错误日志没有更新:") + logError;
         fx::ui().messageBox(lines.join(QLatin1Char('\n')), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
