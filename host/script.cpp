@@ -6,11 +6,7 @@
 #include "platform/excel/application.h"
 #include "platform/ui/scripted_ui.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QImage>
-#include <QThread>
 
 namespace fx::shell {
 
@@ -69,11 +65,16 @@ bool runDialogCommand(const QStringList &args, ScriptedUi &ui)
 {
     const QString cmd = args.value(0).toLower();
     if (cmd == QLatin1String("answer")) {
-        needScriptArgs(args, 1, 1, "answer TEXT | answer --cancel");
+        // "--after FILE": the answer waits for another program's turn.
+        const char *usage = "answer TEXT [--after FILE] | answer --cancel [--after FILE]";
+        needScriptArgs(args, 1, 3, usage);
+        if (args.size() == 3 || (args.size() == 4 && args[2] != QLatin1String("--after")))
+            throw CommandError(QStringLiteral("用法: %1").arg(QString::fromUtf8(usage)));
+        const QString after = args.value(3);
         if (args[1] == QLatin1String("--cancel"))
-            ui.answerCancel();
+            ui.answerCancel(after);
         else
-            ui.answer(args[1]);
+            ui.answer(args[1], after);
         return true;
     }
     if (cmd == QLatin1String("form")) {
@@ -88,13 +89,8 @@ bool runDialogCommand(const QStringList &args, ScriptedUi &ui)
         // Another program's turn: the script goes on once that program has
         // made the file (events are served meanwhile).
         needScriptArgs(args, 1, 1, "waitfile FILE");
-        QDeadlineTimer deadline(120000);
-        while (!QFileInfo::exists(args[1])) {
-            if (deadline.hasExpired())
-                throw CommandError(QStringLiteral("等待文件 %1 超时").arg(args[1]));
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(20);
-        }
+        if (!waitForFile(args[1]))
+            throw CommandError(QStringLiteral("等待文件 %1 超时").arg(args[1]));
         ui.record(QStringLiteral("waitfile ") + args[1]);
         return true;
     }

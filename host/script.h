@@ -28,7 +28,8 @@ int runScriptLines(const QString &script, ScriptedUi &ui, const std::function<vo
 // Throws CommandError ("用法: " and the usage) unless the command has min to
 // max arguments.
 void needScriptArgs(const QStringList &args, int min, int max, const char *usage);
-// The dialog commands: "answer TEXT | answer --cancel" and "form FORM CONTROL
+// The dialog commands: "answer TEXT | answer --cancel" (either with
+// "--after FILE": given once another program made the file) and "form FORM CONTROL
 // VALUE | form FORM click CONTROL", and "waitfile FILE" (goes on once another
 // program has made the file, so two programs take turns); false for any
 // other command.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 QString freshFile(const char *name, const QByteArray &content)
@@ -161,6 +163,44 @@ TEST(Ini, AFileSavedAsUtf8WithItsMarkIsReadAndWrittenInUtf8)
     EXPECT_EQ(back.out.trimmed(),
               QStringLiteral("True '[Option]\\r\\nText4=/srv/新\\r\\n[Option1]\\r\\nlccd=6000\\r\\nlcjf=锯缝5\\r\\n'"))
         << back.err.toStdString();
+}
+
+// Programs writing keys of one settings file at the same time (two shells'
+// control-panel runs, a settings editor beside them) each keep what they
+// wrote: no write is lost to another's rewrite of the file.
+TEST(Ini, ProgramsWritingOneFileAtTheSameTimeLoseNoKey)
+{
+    const QString p = freshFile("shared.ini", "[Option]\r\nText4=D:\\jobs\r\n");
+    constexpr int kPrograms = 3, kKeys = 40;
+    QList<pid_t> pids;
+    for (int program = 0; program < kPrograms; ++program) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                for (int i = 0; i < kKeys; ++i)
+                    fx::WriteIni(p, QStringLiteral("cs%1").arg(i % 2), QStringLiteral("P%1K%2").arg(program).arg(i),
+                                 QString::number(i));
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        pids << pid;
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    QStringList lost;
+    for (int program = 0; program < kPrograms; ++program)
+        for (int i = 0; i < kKeys; ++i)
+            if (fx::ReadIni(p, QStringLiteral("cs%1").arg(i % 2), QStringLiteral("P%1K%2").arg(program).arg(i))
+                != QString::number(i))
+                lost << QStringLiteral("P%1K%2").arg(program).arg(i);
+    EXPECT_EQ(lost, QStringList());
+    EXPECT_EQ(fx::ReadIni(p, "Option", "Text4"), "D:\\jobs");
 }
 
 TEST(ShownPath, MessagesShowThePlatformsSeparatorsThroughout)

@@ -169,7 +169,9 @@ void writeLinkageLog(const QString &installFolder, const QString &log)
 {
     // Replaced whole; a failure (full disk …) is error 75 naming the file and why.
     const QString text = log.isEmpty() ? QString() : QStringLiteral("数量关联操作日志:") + kCrLf + log + kCrLf;
-    fx::writeFileOrThrow(errorLogPath(installFolder), fx::toGbk(text));
+    const QString error = publishErrorLog(installFolder, text);
+    if (!error.isEmpty())
+        throw fx::VbError(75, error);
 }
 
 } // namespace fenwright::browser

@@ -67,9 +67,10 @@ RportForm::RportForm() : FormBase(QStringLiteral("RportForm"))
 
 void RportForm::load()
 {
-    QString text;
-    if (!fx::readGbkFile(errorLogPath(state().pt), text))
+    // The log this program wrote: log.txt may hold another program's since.
+    if (!state().ownLog)
         throw fx::VbError::standard(53);
+    QString text = *state().ownLog;
     // One line per CR or CR LF, as the log's texts join their lines.
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

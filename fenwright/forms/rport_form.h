@@ -1,6 +1,8 @@
 #pragma once
-// The error-report viewer "错误报告": shows log.txt of the install folder,
-// saves it as a text file, prints it, closes. It is the one window of
+// The error-report viewer "错误报告": shows the error log this program last
+// wrote to log.txt of the install folder (not what another program started
+// from that folder wrote there since), saves it as a text file, prints it,
+// closes. It is the one window of
 // Fenwright that stays open after the command that opened it.
 #include "form_base.h"
 
@@ -15,7 +17,8 @@ class RportForm : public FormBase {
     Q_OBJECT
 public:
     RportForm();
-    // Reads the log into RtBox; a missing or unreadable log raises VbError 53.
+    // Shows this program's log in RtBox; before this program wrote one it
+    // raises VbError 53.
     void load() override;
 
     QTextEdit *RtBox;

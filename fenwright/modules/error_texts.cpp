@@ -1,4 +1,5 @@
 #include "error_texts.h"
+#include "shared_state.h"
 
 #include "common/gbk.h"
 #include "common/paths.h"
@@ -79,11 +80,17 @@ QString statisticsFaultLine(const QString &workbook, const QString &sheet, long 
 
 QString errorLogPath(const QString &installFolder) { return fx::joinPath(installFolder, QStringLiteral("\\log.txt")); }
 
-QString writeErrorLog(const QString &installFolder, const JobErrorTexts &texts)
+QString publishErrorLog(const QString &installFolder, const QString &text)
 {
     QString error;
-    fx::writeFileAtomic(errorLogPath(installFolder), fx::toGbk(texts.logText()), &error);
+    if (fx::writeFileAtomic(errorLogPath(installFolder), fx::toGbk(text), &error))
+        state().ownLog = text;
     return error;
+}
+
+QString writeErrorLog(const QString &installFolder, const JobErrorTexts &texts)
+{
+    return publishErrorLog(installFolder, texts.logText());
 }
 
 } // namespace fenwright

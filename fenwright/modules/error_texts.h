@@ -68,9 +68,14 @@ QStringList errorLogHeadings();
 
 // installFolder's "log.txt".
 QString errorLogPath(const QString &installFolder);
-// Rewrites the log from nothing (code page 936). An empty text when it is
-// written, else which file and why not ("无法写入文件“…”：磁盘已满。…"); the
-// earlier log then stays whole.
+// Replaces installFolder's log.txt whole with the text (code page 936) and
+// keeps the text as this program's own log, the one its error-report viewer
+// shows: another program's run on the same install folder may replace
+// log.txt before the viewer opens. An empty text when it is written, else
+// which file and why not ("无法写入文件“…”：磁盘已满。…"); the earlier log
+// then stays whole and this program's own log is unchanged.
+QString publishErrorLog(const QString &installFolder, const QString &text);
+// The control panel's log from its texts, through publishErrorLog.
 QString writeErrorLog(const QString &installFolder, const JobErrorTexts &texts);
 
 } // namespace fenwright

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace fenwright {
 
@@ -18,6 +19,17 @@ struct SharedState {
     QVariant dbSheet;  // worksheet of the last optimisation command
     QVariant yhRange;  // selection of the last optimisation command
     JobErrorTexts errors;
+    // The scratch database this run's material collection filled: a copy of
+    // the install folder's temp.mdb in this program's own scratch folder,
+    // which the summary sheets read, so that another program's run that
+    // fills temp.mdb meanwhile never gives this run's figures. Empty until
+    // a collection of the run has ended well (the summary then reads
+    // temp.mdb itself).
+    QString collectedMaterials;
+    // The error log this program last wrote to log.txt (a control-panel run
+    // or a quantity-linkage check); the error-report viewer shows it, never
+    // what another program wrote there since. None before the first.
+    std::optional<QString> ownLog;
 
     // One instance per dialog; empty until first shown, emptied when unloaded.
     QPointer<QDialog> MainForm, yhForm, yhForm2, SetForm, frmAbout, xldForm, NumForm, chRange, RportForm;

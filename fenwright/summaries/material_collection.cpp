@@ -1,6 +1,7 @@
 // The statistics pass: every profile row, glass row and hardware slot of the
-// counted pages in scope becomes one row of the scratch database temp.mdb,
-// which the summary sheets group afterwards. Values are bound: texts as the
+// counted pages in scope becomes one row of the run's own scratch database,
+// which the summary sheets group afterwards and which then replaces the
+// rows of the install folder's temp.mdb. Values are bound: texts as the
 // trimmed cell texts, the cells that passed the number test as the number the
 // test accepted (cellNumber): quantities as numbers, lengths and sizes in
 // their text columns as that number's text.
@@ -8,11 +9,16 @@
 #include "summaries.h"
 
 #include "common/paths.h"
+#include "common/scratch.h"
 #include "common/vb.h"
 #include "fenwright/modules/error_texts.h"
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/db/db.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
 
 #include <optional>
 
@@ -83,21 +89,87 @@ private:
     qint16 m_scope;
 };
 
+// The tables of the scratch database and the columns the job writes.
+struct ScratchTable {
+    const char *name;
+    const char *columns;
+};
+constexpr ScratchTable kScratchTables[] = {
+    {"lcTemp", "lcmc,lcdh,lcgg,lcsl,lcjd"},
+    {"blTemp", "blmc,blw,blh,blsl"},
+    {"pjTemp", "pjmc,pjdh,pjdw,pjsl,pjjs"},
+};
+
+QString scratchDatabaseFolder() { return fx::joinPath(state().pt, QStringLiteral("\\mdb")); }
+
+// This run's own scratch database: a new file in this program's own scratch
+// folder with the tables as the install folder's temp.mdb defines them.
+// Every program started from one install folder collects into its own, so
+// another program's collection never empties or fills the tables this run's
+// summary reads. The columns the job writes are read in temp.mdb first, so
+// a database or a table that is not there is named as before.
+fx::db::Connection makeRunDatabase(QString &path)
+{
+    QStringList schema;
+    {
+        fx::db::Connection shared = fx::db::Connection::open(scratchDatabaseFolder(), QStringLiteral("temp.mdb"));
+        for (const ScratchTable &t : kScratchTables)
+            shared.queryForward(QStringLiteral("SELECT %1 FROM %2 LIMIT 0")
+                                    .arg(QString::fromLatin1(t.columns), QString::fromLatin1(t.name)));
+        QSqlQuery q = shared.queryForward(QStringLiteral(
+            "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite~_%' ESCAPE '~' ORDER BY rowid"));
+        while (q.next())
+            schema << q.value(0).toString();
+    }
+    const QString folder = fx::ownScratchFolder(fx::joinPath(state().pt, QStringLiteral("\\temp")));
+    path = folder + QStringLiteral("/temp.mdb");
+    for (const QString &file : {path, path + QStringLiteral("-journal")})
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            throw fx::VbError(75, QStringLiteral("路径/文件访问错误:“%1”").arg(fx::shownPath(file)));
+    fx::db::Connection run = fx::db::Connection::open(folder, QStringLiteral("temp.mdb"), fx::db::OpenMode::CreateIfMissing);
+    fx::db::Transaction t(run);
+    for (const QString &sql : schema)
+        run.execute(sql);
+    t.commit();
+    return run;
+}
+
+// Puts the rows of this run's database into the install folder's temp.mdb,
+// whole: its three tables are emptied and filled in one transaction (a
+// program that holds the database is waited for, as the database layer
+// shows), so temp.mdb holds one collection's rows, never a mix of two.
+void publishRunDatabase(const QString &path)
+{
+    fx::db::Connection shared = fx::db::Connection::open(scratchDatabaseFolder(), QStringLiteral("temp.mdb"));
+    shared.execute(QStringLiteral("ATTACH DATABASE ? AS run"), {path});
+    {
+        fx::db::Transaction t(shared, fx::db::TransactionMode::Immediate);
+        for (const ScratchTable &table : kScratchTables) {
+            const QString name = QString::fromLatin1(table.name), columns = QString::fromLatin1(table.columns);
+            shared.execute(QStringLiteral("DELETE FROM main.%1").arg(name));
+            shared.execute(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM run.%1").arg(name, columns));
+        }
+        t.commit();
+    }
+    shared.execute(QStringLiteral("DETACH DATABASE run"));
+    shared.close();
+}
+
 } // namespace
 
 void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardware)
 {
     std::optional<fx::db::Connection> db;
+    QString runDatabase;
+    state().collectedMaterials.clear();
     try {
         Application &app = storedApplication();
         const WalkStart start = WalkStart::remember(app);
-        db = fx::db::Connection::open(fx::joinPath(state().pt, QStringLiteral("\\mdb")), QStringLiteral("temp.mdb"));
+        db = makeRunDatabase(runDatabase);
         state().errors.lcErr.clear();
         // One transaction for the job: one write to disk at the end, and an
         // error leaves the tables as they were before the run.
         db->begin();
-        for (const char *table : {"lcTemp", "blTemp", "pjTemp"})
-            db->execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
         Collector collector(*db, app, scope);
         forEachPage(start, scope, CountTest::On, [&](Worksheet &sheet, int top) {
             if (doProfiles)
@@ -109,6 +181,7 @@ void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardwa
         }, RowLimit::SixteenBit);
         db->commit();
         db->close();
+        state().collectedMaterials = runDatabase;
     } catch (const std::exception &e) {
         recordJobError(e);
         if (db && db->isOpen()) {
@@ -121,6 +194,17 @@ void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardwa
                                       "本次标红的单元格没有计入,材料统计汇总表没有生成。")
                            .arg(jobErrorDescription(e)));
         texts.collectionRolledBack = true;
+        return;
+    }
+    // The run's summary reads the run's own rows whatever becomes of temp.mdb;
+    // a temp.mdb that could not take them keeps the rows it had, and the run
+    // does not end as if it held this run's.
+    try {
+        publishRunDatabase(runDatabase);
+    } catch (const fx::VbError &e) {
+        state().errors.notes << QStringLiteral("材料数据表没有更新(当前错误:%1),其中仍是此前的数据;"
+                                               "本次的材料统计汇总表照常由本次统计的数据生成。")
+                                    .arg(e.description());
     }
 }
 

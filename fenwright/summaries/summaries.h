@@ -22,14 +22,17 @@ namespace fenwright {
 
 struct LaterCommands;
 
-// Empties lcTemp, blTemp and pjTemp of the install folder's temp.mdb and
-// fills them with the profile rows, glass rows and hardware slots of every
-// counted page of the scope (as switched on); collected cells turn red,
-// faulty rows are logged in the statistics error texts.
+// Fills lcTemp, blTemp and pjTemp of a scratch database of the run's own (in
+// this program's scratch folder, the tables as the install folder's
+// temp.mdb defines them) with the profile rows, glass rows and hardware
+// slots of every counted page of the scope (as switched on), then replaces
+// the rows of temp.mdb with them in one transaction; collected cells turn
+// red, faulty rows are logged in the statistics error texts.
 void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardware);
 
 // Adds "统计表_主材", "汇总表_玻璃" and "汇总表_配件" to the material-statistics
-// workbook from the scratch tables; with "lcYh1" the main-profile summary
+// workbook from the scratch tables the run's collection filled (temp.mdb
+// when the run collected nothing); with "lcYh1" the main-profile summary
 // follows the profile statistics. The workbook is not saved.
 void BuildSummaries(fx::excel::Workbook *workbook, bool doProfiles, bool doGlass, bool doHardware);
 

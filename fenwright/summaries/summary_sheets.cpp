@@ -14,6 +14,7 @@
 #include "platform/excel/workbook_helpers.h"
 #include "platform/ui/ui_services.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <optional>
 
@@ -285,7 +286,12 @@ void BuildSummaries(Workbook *workbook, bool doProfiles, bool doGlass, bool doHa
     try {
         if (!workbook)
             throw fx::VbError::standard(91);
-        db = fx::db::Connection::open(fx::joinPath(state().pt, QStringLiteral("\\mdb")), QStringLiteral("temp.mdb"));
+        // The rows this run collected, in its own scratch database; without
+        // a collection in the run, what temp.mdb holds.
+        const QString collected = state().collectedMaterials;
+        db = collected.isEmpty()
+            ? fx::db::Connection::open(fx::joinPath(state().pt, QStringLiteral("\\mdb")), QStringLiteral("temp.mdb"))
+            : fx::db::Connection::open(QFileInfo(collected).absolutePath(), QFileInfo(collected).fileName());
         SummaryRun run(*workbook, *db);
         if ((!doProfiles || run.profiles() == Go::On) && (!doGlass || run.glass() == Go::On) && doHardware)
             run.hardware();

@@ -29,8 +29,8 @@ class Viewer : public fwtest::FenwrightTest {
 protected:
     RportForm *open(const QString &log)
     {
-        fwtest::writeFileGbk(errorLogPath(pt), log);
         state().pt = pt;
+        EXPECT_EQ(publishErrorLog(pt, log), QString());
         showErrorReport();
         return static_cast<RportForm *>(state().RportForm.data());
     }
@@ -94,12 +94,22 @@ TEST_F(Viewer, SaveWritesCodePage936TextAddsTheExtensionAndAsksBeforeReplacing)
     EXPECT_FALSE(s.ui.unanswered());
 }
 
-TEST_F(Viewer, AMissingLogFailsTheLoad)
+// The viewer shows the log this program wrote, never the log.txt another
+// program started from the same install folder wrote since; before this
+// program wrote one there is nothing to show.
+TEST_F(Viewer, ShowsThisProgramsLogNotTheOneAnotherProgramWroteSince)
 {
     state().pt = pt;
-    QFile::remove(errorLogPath(pt));
+    fwtest::writeFileGbk(errorLogPath(pt), "另一个程序的日志\r\n");
     EXPECT_THROW(showErrorReport(), fx::VbError);
     EXPECT_FALSE(state().RportForm);
+
+    ASSERT_EQ(publishErrorLog(pt, "主材统计错误:\r\n本程序的行\r\n"), QString());
+    EXPECT_EQ(fwtest::readFileGbk(errorLogPath(pt)), "主材统计错误:\r\n本程序的行\r\n");
+    fwtest::writeFileGbk(errorLogPath(pt), "另一个程序的日志\r\n");
+    showErrorReport();
+    ASSERT_TRUE(state().RportForm);
+    EXPECT_EQ(static_cast<RportForm *>(state().RportForm.data())->RtBox->toPlainText(), "主材统计错误:\n本程序的行\n");
 }
 
 int pdfPages(const QString &path)

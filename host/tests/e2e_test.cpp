@@ -78,7 +78,8 @@ TEST(ShellScript, AFailingCommandEndsTheScriptWithStatusOne)
         {"macro RunCad\nmacro nosuch\nmacro RunCad\n", "error script line 2: 没有宏 nosuch"},
         {"frobnicate 1\n", "error script line 1: 未知命令 frobnicate"},
         {"\n\nset A1 \"unclosed\n", "error script line 3: 引号没有结束"},
-        {"answer\n", "error script line 1: 用法: answer TEXT | answer --cancel"},
+        {"answer\n", "error script line 1: 用法: answer TEXT [--after FILE] | answer --cancel [--after FILE]"},
+        {"answer OK --afterr x\n", "error script line 1: 用法: answer TEXT [--after FILE] | answer --cancel [--after FILE]"},
     };
     int i = 0;
     for (const Case &c : cases) {

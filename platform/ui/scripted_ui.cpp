@@ -5,8 +5,11 @@
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -15,6 +18,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QThread>
 #include <QTreeWidget>
 
 namespace fx {
@@ -53,8 +57,21 @@ void ScriptedUi::record(const QString &line)
         echo(line);
 }
 
-void ScriptedUi::answer(const QString &text) { m_answers.append({false, text}); }
-void ScriptedUi::answerCancel() { m_answers.append({true, QString()}); }
+void ScriptedUi::answer(const QString &text, const QString &afterFile) { m_answers.append({false, text, afterFile}); }
+void ScriptedUi::answerCancel(const QString &afterFile) { m_answers.append({true, QString(), afterFile}); }
+
+bool waitForFile(const QString &path, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!QFileInfo::exists(path)) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 void ScriptedUi::answerWhen(const QString &fragment, const QString &text) { m_standing.append({fragment, text}); }
 
 void ScriptedUi::formSet(const QString &form, const QString &control, const QString &value)
@@ -75,6 +92,12 @@ bool ScriptedUi::takeAnswer(Answer &a, const QString &what)
         return false;
     }
     a = m_answers.takeFirst();
+    // Another program's turn, however long its work takes on a busy machine.
+    if (!a.afterFile.isEmpty() && !waitForFile(a.afterFile, 600000)) {
+        m_unanswered = true;
+        record(QStringLiteral("error %1 waited in vain for %2").arg(what, a.afterFile));
+        return false;
+    }
     return true;
 }
 

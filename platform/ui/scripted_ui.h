@@ -20,9 +20,11 @@ public:
     };
 
     // Answers: "Yes", "No", "OK", "Cancel", ... for message boxes; any text for
-    // input boxes and dialogs; answerCancel() cancels the next one.
-    void answer(const QString &text);
-    void answerCancel();
+    // input boxes and dialogs; answerCancel() cancels the next one. With
+    // afterFile the answer is given once another program has made that file
+    // (events are served meanwhile), as a user answers when his turn comes.
+    void answer(const QString &text, const QString &afterFile = QString());
+    void answerCancel(const QString &afterFile = QString());
     // A standing answer: every message box whose text holds `fragment` is
     // answered so, before the queue is asked (for questions that come or not,
     // as another program's timing decides).
@@ -79,7 +81,7 @@ public:
     void record(const QString &line);
 
 private:
-    struct Answer { bool cancel = false; QString text; };
+    struct Answer { bool cancel = false; QString text; QString afterFile; };
     bool takeAnswer(Answer &a, const QString &what);
 
     QList<Answer> m_answers;
@@ -92,6 +94,10 @@ private:
     bool m_unanswered = false;
     QString m_fileDialogStart;
 };
+
+// Waits until a file is there, serving events meanwhile (another program's
+// turn in a script); false after the timeout.
+bool waitForFile(const QString &path, int timeoutMs = 120000);
 
 // Installs a ScriptedUi for the lifetime of the object (tests).
 class ScopedScriptedUi {

@@ -30,6 +30,7 @@ struct JobSetup {
     JobSetup()
     {
         QDir(folder.path()).mkpath(QStringLiteral("mdb"));
+        QDir(folder.path()).mkpath(QStringLiteral("temp"));
         for (const QString &name : {QStringLiteral("sysInfo.ini"), QStringLiteral("mdb/temp.mdb"), QStringLiteral("mdb/newdb.mdb")}) {
             QFile::copy(QStringLiteral(FX_INSTALL_DIR "/") + name, folder.filePath(name));
             QFile::setPermissions(folder.filePath(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -12,6 +12,7 @@ namespace sumtest {
 namespace {
 
 using namespace fx::excel;
+using fenwright::BuildSummaries;
 using fenwright::CollectMaterials;
 using fenwright::state;
 
@@ -149,7 +150,55 @@ TEST_F(CollectionTest, AFailureIsKeptForTheRunAndTheJobReturns)
     damaged.write(QByteArray(2048, '\x5a'));
     damaged.close();
     CollectMaterials(2, true, true, true);
-    EXPECT_EQ(state().errors.trappedErrors.last(), "写入数据库“" + file + "”失败：文件已损坏或不是数据库。");
+    EXPECT_EQ(state().errors.trappedErrors.last(), "读取数据库“" + file + "”失败：文件已损坏或不是数据库。");
+}
+
+// The summary reads the rows this run collected, whatever another program
+// started from the same install folder puts into temp.mdb meanwhile.
+// temp.mdb takes the run's rows whole; one another program keeps locked
+// past the wait keeps its earlier rows and the run says so, its summary
+// built from its own rows all the same.
+TEST_F(CollectionTest, TheSummaryIsBuiltFromTheRunsOwnRows)
+{
+    Workbook *book = newBook();
+    Page p = page("C1", 1);
+    p.profiles = {ProfileRow{"边框", "KC-01", 1500, 4, 90}};
+    p.glass = {};
+    p.hardware = {};
+    writePages(*book->sheet(1), {p});
+    CollectMaterials(2, true, true, true);
+    EXPECT_EQ(rows("temp.mdb", "SELECT lcdh, lcsl FROM lcTemp"), QStringList{"KC-01|4"});
+    // Another shell's collection.
+    execute("temp.mdb", "DELETE FROM lcTemp");
+    execute("temp.mdb", "INSERT INTO lcTemp VALUES('他人','OTHER-9','900',7,'45')");
+
+    auto profileLines = [&] {
+        Workbook *summary = newBook();
+        BuildSummaries(summary, true, false, false);
+        Worksheet *s = summary->findSheet("统计表_主材");
+        return s ? s->range("B3").text() + "|" + s->range("C2").text() + "|" + s->range("D2").text() : QString();
+    };
+    EXPECT_EQ(profileLines(), "KC-01|1500|4");
+
+    // Another program writing into temp.mdb longer than the wait.
+    fx::db::Connection other = fx::db::Connection::open(pt + "/mdb", "temp.mdb");
+    other.begin(fx::db::TransactionMode::Immediate);
+    p.profiles = {ProfileRow{"中梃", "KC-02", 1400, 2, 90}};
+    writePages(*book->sheet(1), {p});
+    book->activate();
+    book->sheet(1)->select();
+    CollectMaterials(2, true, true, true);
+    other.rollback();
+    other.close();
+    EXPECT_TRUE(state().errors.trappedErrors.isEmpty());
+    ASSERT_EQ(state().errors.notes.size(), 1);
+    const QString note = state().errors.notes[0];
+    EXPECT_TRUE(note.startsWith("材料数据表没有更新(当前错误:")) << note.toStdString();
+    EXPECT_TRUE(note.contains("“" + QDir::toNativeSeparators(pt + "/mdb/temp.mdb") + "”")) << note.toStdString();
+    EXPECT_TRUE(note.endsWith("其中仍是此前的数据;本次的材料统计汇总表照常由本次统计的数据生成。")) << note.toStdString();
+    EXPECT_TRUE(ui.ui.transcript().filter("wait 数据库").size() == 1) << ui.ui.transcript().join('\n').toStdString();
+    EXPECT_EQ(rows("temp.mdb", "SELECT lcdh FROM lcTemp"), QStringList{"OTHER-9"});
+    EXPECT_EQ(profileLines(), "KC-02|1400|2");
 }
 
 } // namespace

@@ -21,6 +21,7 @@ void SummariesTest::SetUp()
     tmp = std::make_unique<QTemporaryDir>(QStringLiteral(FX_TEST_TMP "/summaries-XXXXXX"));
     pt = tmp->path();
     QDir(pt).mkpath(QStringLiteral("mdb"));
+    QDir(pt).mkpath(QStringLiteral("temp"));
     for (const QString &name : {QStringLiteral("sysInfo.ini"), QStringLiteral("mdb/temp.mdb"), QStringLiteral("mdb/newdb.mdb")}) {
         if (!QFile::copy(QStringLiteral(FX_INSTALL_DIR "/") + name, pt + '/' + name))
             ADD_FAILURE() << "no shipped " << name.toStdString() << " in " FX_INSTALL_DIR;
@@ -31,6 +32,7 @@ void SummariesTest::SetUp()
     s.MyApp = QVariant::fromValue<QObject *>(&app);
     s.pt = pt;
     s.errors.clear();
+    s.collectedMaterials.clear();
 }
 
 void SummariesTest::TearDown()
@@ -39,6 +41,8 @@ void SummariesTest::TearDown()
     s.MyApp = QVariant();
     s.pt.clear();
     s.errors.clear();
+    s.collectedMaterials.clear();
+    s.ownLog.reset();
 }
 
 Workbook *SummariesTest::newBook()
