@@ -1,5 +1,6 @@
 #include "platform/excel/range_ops.h"
 #include "platform/excel/application.h"
+#include "platform/excel/collation.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/shape.h"
 #include "platform/excel/sheet_notes.h"
@@ -9,8 +10,6 @@
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <set>
@@ -955,25 +954,9 @@ bool isBlankValue(const QVariant &v)
 
 } // namespace
 
-// The collator of the pinyin order (ICU's default order for Chinese).
-static QCollator &pinyinCollator(bool matchCase)
-{
-    static QCollator ci(QLocale(QLocale::Chinese, QLocale::China));
-    static QCollator cs(QLocale(QLocale::Chinese, QLocale::China));
-    static bool init = false;
-    if (!init) {
-        ci.setCaseSensitivity(Qt::CaseInsensitive);
-        cs.setCaseSensitivity(Qt::CaseSensitive);
-        ci.setNumericMode(false);
-        cs.setNumericMode(false);
-        init = true;
-    }
-    return matchCase ? cs : ci;
-}
-
 void sort(const Range &range, const QList<SortKey> &keys, int header, bool matchCase, int orientation, int sortMethod)
 {
-    (void)sortMethod; // pinyin is the order of the collator; stroke order is not offered
+    (void)sortMethod; // texts sort in pinyin (collation.h); the stroke order is not offered
     Worksheet *s = sheetOf(range);
     Area a = range.firstArea();
     if (range.count() == 1)
@@ -1021,15 +1004,20 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
     if (first >= last)
         return;
     const int n = last - first + 1;
-    struct Line { int index; QList<QVariant> keys; };
+    // A sort key: the value, and a text's collation key, made once.
+    struct Key { QVariant value; QByteArray text; };
+    struct Line { int index; QList<Key> keys; };
     std::vector<Line> lines(n);
     for (int i = 0; i < n; ++i) {
         lines[i].index = first + i;
-        for (int key : keyIndex)
-            lines[i].keys.append(valueAt(first + i, key));
+        for (int key : keyIndex) {
+            QVariant v = valueAt(first + i, key);
+            QByteArray text = v.typeId() == QMetaType::QString ? collationKey(v.toString(), matchCase) : QByteArray();
+            lines[i].keys.append(Key{std::move(v), std::move(text)});
+        }
     }
-    QCollator &coll = pinyinCollator(matchCase);
-    auto cmpValues = [&](const QVariant &x, const QVariant &y, int order) {
+    auto cmpValues = [&](const Key &kx, const Key &ky, int order) {
+        const QVariant &x = kx.value, &y = ky.value;
         bool bx = isBlankValue(x), by = isBlankValue(y);
         if (bx || by)
             return bx == by ? 0 : (bx ? 1 : -1); // blanks last in either order
@@ -1041,8 +1029,8 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
             double dx = x.toDouble(), dy = y.toDouble();
             r = dx < dy ? -1 : dx > dy ? 1 : 0;
         } else if (cx == 1) {
-            r = coll.compare(x.toString(), y.toString());
-            r = r < 0 ? -1 : r > 0 ? 1 : 0;
+            const int c = kx.text.compare(ky.text);
+            r = c < 0 ? -1 : c > 0 ? 1 : 0;
         } else
             r = 0;
         return order == xlDescending ? -r : r;
