@@ -1031,6 +1031,17 @@ bool computesReferences(const Expr &expr)
     return callsComputedReferences(expr);
 }
 
+bool readsPosition(const Expr &expr, bool rows, bool columns)
+{
+    if (expr.kind == Expr::Func
+        && ((rows && expr.text == QLatin1String("ROW")) || (columns && expr.text == QLatin1String("COLUMN"))))
+        return true;
+    for (const auto &a : expr.args)
+        if (readsPosition(*a, rows, columns))
+            return true;
+    return false;
+}
+
 void collectReferences(const Expr &e, QList<RefSpec> &out, int dRows, int dColumns)
 {
     if (e.kind == Expr::Ref) {

@@ -34,8 +34,9 @@ Worksheet *sheetOf(const Range &r)
 // reference reads cells that went away without changing its size (a whole
 // column when rows holding values are deleted): its formula is marked as one
 // whose inputs changed, as a range that shrinks is, and so is a formula
-// reading a defined name whose range does either.
-void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSpec &)> &fn,
+// reading a defined name whose range does either. `alongRows`: the cells
+// moved up or down, else left or right.
+void adjustReferences(Worksheet *target, bool alongRows, const std::function<bool(formula::RefSpec &)> &fn,
                       const std::function<bool(const formula::RefSpec &)> &lostCells = {})
 {
     Workbook *book = target->workbook();
@@ -72,8 +73,10 @@ void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSp
                 if (own || formula::mayReferToSheet(c.sharedFormula()->text(), target->name())) {
                     const QString old = c.formula();
                     const QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) { return rewrite(ref, own, resized); });
-                    if (f != old)
+                    if (f != old) {
                         s->setFormulaAt(r, c, f);
+                        Worksheet::noteRepositioned(c, alongRows, !alongRows); // ROW(A5) now reads A6
+                    }
                 } else if (!resized)
                     continue;
                 if (resized)
@@ -189,6 +192,13 @@ void noteVacated(Worksheet *s, const Shift &sh)
                            : Area{sh.crossFirst, sh.first, sh.crossLast, last});
 }
 
+// The formulas of a row that moved up or down whole: those reading rows changed.
+void noteRowMoved(const RowData &row)
+{
+    for (const Cell &c : row.cells)
+        Worksheet::noteRepositioned(c, true, false);
+}
+
 // Moves the cells of the band across [crossFirst, crossLast] along the axis.
 void moveCells(Worksheet *s, const Shift &sh)
 {
@@ -202,11 +212,16 @@ void moveCells(Worksheet *s, const Shift &sh)
             for (auto &[r, rd] : rows) {
                 if (sh.insert) {
                     int nr = r >= sh.first ? r + n : r;
-                    if (nr <= kMaxRows)
-                        moved.emplace(nr, std::move(rd));
+                    if (nr > kMaxRows)
+                        continue;
+                    if (nr != r)
+                        noteRowMoved(rd);
+                    moved.emplace(nr, std::move(rd));
                 } else {
                     if (r >= sh.first && r <= sh.last)
                         continue;
+                    if (r > sh.last)
+                        noteRowMoved(rd);
                     moved.emplace(r > sh.last ? r - n : r, std::move(rd));
                 }
             }
@@ -261,6 +276,8 @@ void moveCells(Worksheet *s, const Shift &sh)
             out.push_back(std::move(c));
             if (!entire)
                 Worksheet::noteMoved(out.back());
+            else
+                Worksheet::noteRepositioned(out.back(), false, true);
         }
         cells.swap(out);
     }
@@ -413,7 +430,7 @@ void shiftCells(const Range &range, bool insert, int shift)
         const QList<Area> arrays = s->arrayExtents();
         const std::set<int> lost = heldAcrossDeletedBand(s, sh);
         moveCells(s, sh);
-        adjustReferences(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); },
+        adjustReferences(s, sh.rows, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); },
                          [&](const formula::RefSpec &ref) { return readsLostCells(ref, sh, lost); });
         moveArrays(s, arrays, sh, false);
         rewriteSheetRanges(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
