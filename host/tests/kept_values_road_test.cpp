@@ -148,8 +148,9 @@ TEST(KeptValuesRoad, WholeRowsOrColumnsDeletedReachFormulasOverWholeColumnsOrRow
 // Formulas reading their own position or a reference's (ROW, COLUMN): B3:B5
 // and C3 read their row, D3 its column, E3 the row of B20, G3 its row and is
 // evaluated, H3 reads G3 through a function the engine does not evaluate, B7
-// sums B3:B5, J3 reads sheet T. Moved or bereft of their sheet, they give
-// other figures though no value they read changed.
+// sums B3:B5 (and gives their error), J3 reads sheet T and J5 reads it
+// through the name tn. Moved or bereft of their sheet, they give other
+// figures though no value they read changed.
 const char *kPositionFill = R"py(
 for r in (3, 4, 5):
     ws.cell(r, 2, "=QUOTIENT(ROW()-2,2)+1")
@@ -161,7 +162,10 @@ ws["B20"] = "x"
 ws["G3"] = "=ROW()*7"
 ws["H3"] = "=MROUND(G3,5)"
 ws["J3"] = "=MROUND(T!A1,5)"
+ws["J5"] = "=MROUND(tn,5)"
 wb.create_sheet("T")["A1"] = 1502
+from openpyxl.workbook.defined_name import DefinedName
+wb.defined_names.append(DefinedName("tn", attr_text="T!$A$1"))
 )py";
 
 TEST(KeptValuesRoad, FormulasReadingPositionsAreReachedWhenTheyOrWhatTheyNameMoveAndWhenASheetTheyReadGoes)
@@ -172,8 +176,8 @@ TEST(KeptValuesRoad, FormulasReadingPositionsAreReachedWhenTheyOrWhatTheyNameMov
     ASSERT_EQ(written.status, 0) << written.err.toStdString();
     // By hand: QUOTIENT(1,2)+1, QUOTIENT(2,2)+1, QUOTIENT(3,2)+1 and their sum;
     // MROUND(21,5), MROUND(28,5), MROUND(140,5); 3*7, MROUND(21,5); MROUND(1502,5).
-    ASSERT_EQ(fx::shelltest::libreOfficeValues(book, "S", {"B3", "B4", "B5", "B7", "C3", "D3", "E3", "G3", "H3", "J3"}),
-              QStringList({"1", "2", "2", "5", "20", "30", "140", "21", "20", "1500"}));
+    ASSERT_EQ(fx::shelltest::libreOfficeValues(book, "S", {"B3", "B4", "B5", "B7", "C3", "D3", "E3", "G3", "H3", "J3", "J5"}),
+              QStringList({"1", "2", "2", "5", "20", "30", "140", "21", "20", "1500", "1500"}));
     const struct {
         Road road;
         QStringList cells; // where the formulas stand after the edit
@@ -204,8 +208,9 @@ TEST(KeptValuesRoad, FormulasReadingPositionsAreReachedWhenTheyOrWhatTheyNameMov
         {{"cut-and-sorted", "select B20\ncut\nselect B25\npaste\nselect B3:B5\nsort 1 desc\n",
           {"#NAME?", "#NAME?", "#NAME?", "#NAME?", "#NAME?", "20", "1500"}, {"175", "1", "2", "2", "5", "20", "1500"}},
          {"E3", "B3", "B4", "B5", "B7", "C3", "J3"}},
-        // Sheet T deleted: J3 reads #REF!, C3 as it was.
-        {{"sheet-deleted", "sheet T\ndelete sheet\nsheet S\n", {"#NAME?", "20"}, {"#REF!", "20"}}, {"J3", "C3"}},
+        // Sheet T deleted: J3 and J5 read #REF!, C3 is as it was.
+        {{"sheet-deleted", "sheet T\ndelete sheet\nsheet S\n", {"#NAME?", "#NAME?", "20"}, {"#REF!", "#REF!", "20"}},
+         {"J3", "J5", "C3"}},
     };
     for (const auto &r : roads)
         travel(dir, book, r.cells, "print " + r.cells.join("\nprint ") + "\n", r.road);
