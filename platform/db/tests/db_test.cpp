@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlField>
 #include <gtest/gtest.h>
 
@@ -421,4 +422,59 @@ TEST(Db, AWaitForAnotherProgramsLockIsShownWithItsHolderAndItsRealLength)
     }
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM t").toInt(), 1);
     setWaitNoticeHandler(nullptr);
+}
+
+// A command whose statements each wait while another program takes the lock
+// again between them: the limit holds for the waits in a row, so the notice
+// never promises less than the command may still wait ("已等待a秒,最多再等b秒"
+// with a + b at most the limit), and the command fails once it has waited
+// the limit in all.
+TEST(Db, WaitsInARowShareOneLimitThatTheNoticeTellsTruly)
+{
+    const QString dir = freshFolder("wait-row");
+    Connection c = Connection::open(dir, "newdb.mdb", OpenMode::CreateIfMissing);
+    c.execute("CREATE TABLE t (x INTEGER)");
+    QStringList notices;
+    setWaitNoticeHandler([&](const QString &text, bool) {
+        if (!text.isEmpty())
+            notices << text;
+    });
+    // The other program holds the lock 1.2 s at a time, lets one statement
+    // in, and takes it again.
+    QProcess other;
+    other.start(QStringLiteral("/usr/bin/python3"),
+                {"-c", "import sqlite3, sys, time\n"
+                       "c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=60)\n"
+                       "for i in range(8):\n"
+                       "    c.execute('BEGIN EXCLUSIVE')\n"
+                       "    print('locked', flush=True)\n"
+                       "    time.sleep(1.2)\n"
+                       "    c.execute('ROLLBACK')\n"
+                       "    time.sleep(0.3)\n",
+                 c.path()});
+    c.setWaitLimit(3000);
+    int statements = 0, waited = -1;
+    try {
+        for (; statements < 8; ++statements) {
+            // Each statement starts while the other program holds the lock.
+            while (!other.canReadLine())
+                ASSERT_TRUE(other.waitForReadyRead(60000)) << other.readAllStandardError().toStdString();
+            other.readLine();
+            c.execute("INSERT INTO t VALUES (1)");
+        }
+    } catch (const BusyError &e) {
+        waited = e.waitedSeconds;
+    }
+    other.kill();
+    other.waitForFinished();
+    setWaitNoticeHandler(nullptr);
+    EXPECT_EQ(waited, 3) << statements << " statements ran";
+    EXPECT_GE(statements, 1);
+    ASSERT_FALSE(notices.isEmpty());
+    static const QRegularExpression told(QStringLiteral("已等待(\\d+)秒,最多再等(\\d+)秒"));
+    for (const QString &n : notices) {
+        const QRegularExpressionMatch m = told.match(n);
+        ASSERT_TRUE(m.hasMatch()) << n.toStdString();
+        EXPECT_LE(m.captured(1).toInt() + m.captured(2).toInt(), 3) << n.toStdString();
+    }
 }

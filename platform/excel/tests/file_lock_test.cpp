@@ -96,6 +96,12 @@ TEST(OtherProgramsLocks, NameTheirHolderAndAreJudgedStaleOnlyWhenItCannotRun)
                         "那个程序似乎已不在运行，锁定文件可能是遗留的）")
              .arg(here),
          true},
+        // Whatever else that user runs here: no LibreOffice of his has this workbook open.
+        {"LibreOffice of this user on this computer, the workbook open in none", office, officeLock(userName(), here),
+         QStringLiteral("（用户 %1，计算机 %2，2026-12-13 18:44 起；锁定文件“.~lock.报价.xlsx#”；"
+                        "那个程序似乎已不在运行，锁定文件可能是遗留的）")
+             .arg(userName(), here),
+         true},
         {"a comma in the name, escaped", office, QByteArray(",Li\\, Wei,pc-7,bad date,x;"),
          QStringLiteral("（用户 Li, Wei，计算机 pc-7，bad date 起；锁定文件“.~lock.报价.xlsx#”）"), false},
         {"an empty LibreOffice lock", office, QByteArray(), QStringLiteral("（锁定文件“.~lock.报价.xlsx#”）"), false},
@@ -303,40 +309,99 @@ TEST(OtherProgramsLocks, TheHandOverCleanUpLeavesAWorkbookOpenElsewhere)
     EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/工作簿2.xlsx")));
 }
 
-// A lock LibreOffice itself wrote, opening a workbook in a profile of its
-// own: read as it names this user on this computer.
-TEST(OtherProgramsLocks, ARealLibreOfficeLockNamesItsUser)
+// LibreOffice opening a workbook in a profile of its own, through its UNO
+// bridge (given a file on its command line without a display, it ends at
+// once): prints "open" once the workbook is loaded and keeps it open until
+// its input ends or the process group is killed.
+const char *const kLibreOfficeHolder = R"(
+import subprocess, sys, time, uno
+from com.sun.star.beans import PropertyValue
+profile, book, pipe = sys.argv[1], sys.argv[2], sys.argv[3]
+subprocess.Popen(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--norestore", "--invisible",
+                  "--accept=pipe,name=%s;urp;" % pipe])
+local = uno.getComponentContext()
+resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+for i in range(3000):
+    try:
+        ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+        break
+    except Exception:
+        time.sleep(0.1)
+desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+hidden = PropertyValue()
+hidden.Name = "Hidden"
+hidden.Value = True
+desktop.loadComponentFromURL(uno.systemPathToFileUrl(book), "_blank", 0, (hidden,))
+print("open", flush=True)
+sys.stdin.read()
+)";
+
+// Locks LibreOffice itself wrote, two LibreOffices of this user each with a
+// workbook open: read as they name this user on this computer, and held
+// while the LibreOffice that wrote one has its workbook open. Once that
+// LibreOffice is killed its lock is possibly stale, though the other
+// LibreOffice of the same user still runs here.
+TEST(OtherProgramsLocks, ARealLibreOfficeLockIsHeldWhileItsOwnProcessRuns)
 {
     if (QStandardPaths::findExecutable("soffice").isEmpty())
         GTEST_SKIP() << "no LibreOffice";
+    if (fx::shelltest::runPython("import uno").status != 0)
+        GTEST_SKIP() << "no UNO bridge for Python (python3-uno)";
     const QString dir = scratch("real");
     const QString book = dir + "/real.xlsx", office = dir + "/.~lock.real.xlsx#";
+    const QString other = dir + "/other.xlsx";
     {
         fx::ScopedScriptedUi scripted;
         Application app;
-        Workbook *b = app.workbooks()->add();
-        b->sheet(1)->range("A1").setValue(1);
-        b->saveAs(book);
-        b->close(false);
+        for (const QString &path : {book, other}) {
+            Workbook *b = app.workbooks()->add();
+            b->sheet(1)->range("A1").setValue(1);
+            b->saveAs(path);
+            b->close(false);
+        }
     }
-    QProcess lo;
-    lo.setChildProcessModifier([] { ::setpgid(0, 0); });
-    lo.start("soffice", {"-env:UserInstallation=file://" + dir + "/profile", "--headless", "--norestore", book});
-    ASSERT_TRUE(lo.waitForStarted());
-    QElapsedTimer t;
-    t.start();
-    while (!QFileInfo::exists(office) && t.elapsed() < 60000)
-        QThread::msleep(100);
+    struct Office {
+        QProcess p;
+        ~Office()
+        {
+            if (p.state() != QProcess::NotRunning)
+                ::kill(-pid_t(p.processId()), SIGKILL);
+            p.waitForFinished();
+        }
+    } first, second;
+    const QString pipe = QStringLiteral("fx-lock-test-%1-").arg(::getpid());
+    int n = 0;
+    for (auto [lo, path] : {std::pair{&first, book}, std::pair{&second, other}}) {
+        ++n;
+        lo->p.setChildProcessModifier([] { ::setpgid(0, 0); });
+        lo->p.start("/usr/bin/python3", {"-c", kLibreOfficeHolder, dir + QStringLiteral("/profile%1").arg(n), path,
+                                         pipe + QString::number(n)});
+        ASSERT_TRUE(lo->p.waitForStarted());
+    }
+    for (Office *lo : {&first, &second}) {
+        QByteArray said;
+        while (!said.contains("open") && lo->p.state() == QProcess::Running) {
+            lo->p.waitForReadyRead(1000);
+            said += lo->p.readAllStandardOutput();
+        }
+        ASSERT_TRUE(said.contains("open")) << lo->p.readAllStandardError().constData();
+    }
     const QByteArray line = bytesOf(office);
-    ::kill(-pid_t(lo.processId()), SIGKILL);
-    lo.waitForFinished();
-    ASSERT_TRUE(QFileInfo::exists(office)) << "LibreOffice wrote no lock";
     LockOwner who;
-    EXPECT_EQ(takeWorkbookLock(book, &who), LockResult::HeldByOther);
+    ASSERT_EQ(takeWorkbookLock(book, &who), LockResult::HeldByOther) << line.constData();
+    EXPECT_FALSE(who.possiblyStale) << line.constData();
     EXPECT_TRUE(who.foreign);
     EXPECT_EQ(who.user, userName()) << line.constData();
     EXPECT_EQ(who.host, QSysInfo::machineHostName()) << line.constData();
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$").match(who.since).hasMatch()) << line.constData();
+
+    ::kill(-pid_t(first.p.processId()), SIGKILL);
+    first.p.waitForFinished();
+    ASSERT_TRUE(QFileInfo::exists(office)); // left behind by the killed LibreOffice
+    EXPECT_EQ(takeWorkbookLock(book, &who), LockResult::HeldByOther);
+    EXPECT_TRUE(who.possiblyStale) << "the other LibreOffice of the same user holds only its own workbook";
+    EXPECT_EQ(takeWorkbookLock(other, &who), LockResult::HeldByOther);
+    EXPECT_FALSE(who.possiblyStale);
 }
 
 } // namespace
