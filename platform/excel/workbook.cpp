@@ -468,8 +468,10 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
     rewriteDefinedNames(this, [&](formula::RefSpec &ref) {
         if (!ref.hasSheet || ref.sheet.compare(oldName, Qt::CaseInsensitive) != 0)
             return true;
-        if (newName.isEmpty())
+        if (newName.isEmpty()) {
+            ref.hasSheet = false; // written #REF!, as a spreadsheet program writes a name that lost its sheet
             return false;
+        }
         ref.sheet = newName;
         return true;
     });
