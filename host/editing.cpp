@@ -263,8 +263,10 @@ void repointMovedReferences(Worksheet *from, const Area &source, Worksheet *to, 
                 const QString f = excel::formula::rewriteReferences(old, [&](excel::formula::RefSpec &ref) {
                     return follow(ref, s, s);
                 });
-                if (f != old)
+                if (f != old) {
                     s->setFormulaAt(r, c, f);
+                    Worksheet::noteRepositioned(c, dr != 0, dc != 0); // ROW(A5) now names the cell's new place
+                }
                 c.markStale();
             }
     for (auto it = movedFormulas.begin(); it != movedFormulas.end(); ++it) {

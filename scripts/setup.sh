@@ -4,7 +4,7 @@
 set -e
 PKGS="cmake ninja-build g++ pkg-config git
 qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev libgl-dev
-libzip-dev zlib1g-dev libgif-dev
+libzip-dev zlib1g-dev libicu-dev libgif-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 fonts-noto-cjk xvfb xauth xdg-utils python3 python3-openpyxl python3-pil python3-ezdxf ccache
 qt6-translations-l10n poppler-utils libreoffice-calc-nogui python3-uno clang"

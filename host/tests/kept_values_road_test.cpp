@@ -145,4 +145,75 @@ TEST(KeptValuesRoad, WholeRowsOrColumnsDeletedReachFormulasOverWholeColumnsOrRow
         travel(dir, book, r.cells, "print " + r.cells.join("\nprint ") + "\n", r.road);
 }
 
+// Formulas reading their own position or a reference's (ROW, COLUMN): B3:B5
+// and C3 read their row, D3 its column, E3 the row of B20, G3 its row and is
+// evaluated, H3 reads G3 through a function the engine does not evaluate, B7
+// sums B3:B5 (and gives their error), J3 reads sheet T and J5 reads it
+// through the name tn. Moved or bereft of their sheet, they give other
+// figures though no value they read changed.
+const char *kPositionFill = R"py(
+for r in (3, 4, 5):
+    ws.cell(r, 2, "=QUOTIENT(ROW()-2,2)+1")
+ws["B7"] = "=SUM(B3:B5)"
+ws["C3"] = "=MROUND(ROW()*7,5)"
+ws["D3"] = "=MROUND(COLUMN()*7,5)"
+ws["E3"] = "=MROUND(ROW(B20)*7,5)"
+ws["B20"] = "x"
+ws["G3"] = "=ROW()*7"
+ws["H3"] = "=MROUND(G3,5)"
+ws["J3"] = "=MROUND(T!A1,5)"
+ws["J5"] = "=MROUND(tn,5)"
+wb.create_sheet("T")["A1"] = 1502
+from openpyxl.workbook.defined_name import DefinedName
+wb.defined_names.append(DefinedName("tn", attr_text="T!$A$1"))
+)py";
+
+TEST(KeptValuesRoad, FormulasReadingPositionsAreReachedWhenTheyOrWhatTheyNameMoveAndWhenASheetTheyReadGoes)
+{
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/kept-values-position"));
+    const QString book = dir + "/book.xlsx";
+    const auto written = fx::shelltest::writeComputedBook(book, QString::fromUtf8(kPositionFill));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    // By hand: QUOTIENT(1,2)+1, QUOTIENT(2,2)+1, QUOTIENT(3,2)+1 and their sum;
+    // MROUND(21,5), MROUND(28,5), MROUND(140,5); 3*7, MROUND(21,5); MROUND(1502,5).
+    ASSERT_EQ(fx::shelltest::libreOfficeValues(book, "S", {"B3", "B4", "B5", "B7", "C3", "D3", "E3", "G3", "H3", "J3", "J5"}),
+              QStringList({"1", "2", "2", "5", "20", "30", "140", "21", "20", "1500", "1500"}));
+    const struct {
+        Road road;
+        QStringList cells; // where the formulas stand after the edit
+    } roads[] = {
+        // Down a row: rows 4-6 give 2, 2, 3 (sum 7), C4 MROUND(28,5), E4
+        // MROUND(21*7,5), G4 28, H4 MROUND(28,5); D4's column is still D.
+        {{"row-inserted-above", "select 1:1\ninsert rows\n",
+          {"#NAME?", "#NAME?", "#NAME?", "#NAME?", "#NAME?", "30", "#NAME?", "28", "#NAME?", "1500"},
+          {"2", "2", "3", "7", "30", "30", "145", "28", "30", "1500"}},
+         {"B4", "B5", "B6", "B8", "C4", "D4", "E4", "G4", "H4", "J4"}},
+        // Up a row: rows 2-4 give 1, 1, 2 (sum 4), C2 MROUND(14,5), E2 MROUND(19*7,5).
+        {{"row-deleted-above", "select 1:1\ndelete rows\n",
+          {"#NAME?", "#NAME?", "#NAME?", "#NAME?", "#NAME?", "30", "#NAME?", "14", "#NAME?", "1500"},
+          {"1", "1", "2", "4", "15", "30", "135", "14", "15", "1500"}},
+         {"B2", "B3", "B4", "B6", "C2", "D2", "E2", "G2", "H2", "J2"}},
+        // Right a column: E3 reads column E (MROUND(35,5)); the rows are as they were.
+        {{"column-inserted-left", "select A:A\ninsert columns\n",
+          {"1", "2", "2", "5", "20", "#NAME?", "140", "21", "20", "1500"},
+          {"1", "2", "2", "5", "20", "35", "140", "21", "20", "1500"}},
+         {"C3", "C4", "C5", "C7", "D3", "E3", "F3", "H3", "I3", "K3"}},
+        // Left a column: C3 reads column C (MROUND(21,5)).
+        {{"column-deleted-left", "select A:A\ndelete columns\n",
+          {"1", "2", "2", "5", "20", "#NAME?", "140", "21", "20", "1500"},
+          {"1", "2", "2", "5", "20", "20", "140", "21", "20", "1500"}},
+         {"A3", "A4", "A5", "A7", "B3", "C3", "D3", "F3", "G3", "I3"}},
+        // B20 cut to B25: E3 reads row 25 (MROUND(175,5)); B3:B5 sorted, B4
+        // and B5 move up and B3 down: each gives its new row's figure.
+        {{"cut-and-sorted", "select B20\ncut\nselect B25\npaste\nselect B3:B5\nsort 1 desc\n",
+          {"#NAME?", "#NAME?", "#NAME?", "#NAME?", "#NAME?", "20", "1500"}, {"175", "1", "2", "2", "5", "20", "1500"}},
+         {"E3", "B3", "B4", "B5", "B7", "C3", "J3"}},
+        // Sheet T deleted: J3 and J5 read #REF!, C3 is as it was.
+        {{"sheet-deleted", "sheet T\ndelete sheet\nsheet S\n", {"#NAME?", "#NAME?", "20"}, {"#REF!", "#REF!", "20"}},
+         {"J3", "J5", "C3"}},
+    };
+    for (const auto &r : roads)
+        travel(dir, book, r.cells, "print " + r.cells.join("\nprint ") + "\n", r.road);
+}
+
 } // namespace

@@ -1,11 +1,11 @@
 #include "platform/excel/formula.h"
+#include "platform/excel/collation.h"
 #include "platform/excel/formula_functions.h"
 #include "platform/excel/number_format.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
 #include "platform/excel/xlsx.h"
 
-#include <QCollator>
 #include <QHash>
 #include <QSet>
 #include <QRegularExpression>
@@ -1031,6 +1031,17 @@ bool computesReferences(const Expr &expr)
     return callsComputedReferences(expr);
 }
 
+bool readsPosition(const Expr &expr, bool rows, bool columns)
+{
+    if (expr.kind == Expr::Func
+        && ((rows && expr.text == QLatin1String("ROW")) || (columns && expr.text == QLatin1String("COLUMN"))))
+        return true;
+    for (const auto &a : expr.args)
+        if (readsPosition(*a, rows, columns))
+            return true;
+    return false;
+}
+
 void collectReferences(const Expr &e, QList<RefSpec> &out, int dRows, int dColumns)
 {
     if (e.kind == Expr::Ref) {
@@ -1972,7 +1983,11 @@ private:
         }
     }
 
-    static int compareVals(Val a, Val b)
+    // The order of two values: numbers (blank as 0), then texts in the
+    // engine's collation (collation.h), then truth values, then errors.
+    // `equality`: whether they are the same value, as "=" asks: texts equal
+    // without regard to case (ａ and a are neither equal nor apart in order).
+    static int compareVals(Val a, Val b, bool equality = false)
     {
         if (a.k == Val::Empty) {
             if (b.k == Val::Str)
@@ -1993,10 +2008,8 @@ private:
         int ra = typeRank(a), rb = typeRank(b);
         if (ra != rb)
             return ra < rb ? -1 : 1;
-        if (a.k == Val::Str) {
-            int c = a.s.compare(b.s, Qt::CaseInsensitive);
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
+        if (a.k == Val::Str)
+            return equality ? (a.s.compare(b.s, Qt::CaseInsensitive) == 0 ? 0 : 1) : collateTexts(a.s, b.s);
         return compareNumbers(a.n, b.n);
     }
 
@@ -2022,7 +2035,7 @@ private:
         if (op == "&")
             return Val::str(toText(a) + toText(b));
         if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
-            int c = compareVals(a, b);
+            const int c = compareVals(a, b, op == "=" || op == "<>");
             bool r = op == "=" ? c == 0 : op == "<>" ? c != 0 : op == "<" ? c < 0 : op == ">" ? c > 0
                                                                   : op == "<=" ? c <= 0 : c >= 0;
             return Val::boolean(r);
@@ -2156,7 +2169,7 @@ private:
             return false;
         if ((v.k == Val::Num) != (target.k == Val::Num) && op != "<>")
             return false;
-        int cmp = compareVals(v, target);
+        int cmp = compareVals(v, target, op == "=" || op == "<>");
         return op == "=" ? cmp == 0 : op == "<>" ? cmp != 0 : op == "<" ? cmp < 0 : op == ">" ? cmp > 0
                                                               : op == "<=" ? cmp <= 0 : cmp >= 0;
     }

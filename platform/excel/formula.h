@@ -95,6 +95,12 @@ bool readsClock(QStringView formula);
 // inputs changing (RAND …): what it reads is not known from its text.
 bool computesReferences(const Expr &expr);
 
+// Whether the formula reads the row (rows) or the column (columns) of a
+// position: ROW or COLUMN, of its own cell or of the cells a reference names.
+// What it gives changes when its cell moves or the cells its references name
+// move along that axis, though no value changed.
+bool readsPosition(const Expr &expr, bool rows, bool columns);
+
 // Evaluates the formula of a cell at (row, column) of sheet; the relative
 // parts of its references are moved by (dRows, dColumns) (a formula shared
 // by cells, see SharedFormula). Defined names of the workbook (the sheet's

@@ -1,5 +1,6 @@
 #include "platform/excel/range_ops.h"
 #include "platform/excel/application.h"
+#include "platform/excel/collation.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/shape.h"
 #include "platform/excel/sheet_notes.h"
@@ -9,8 +10,6 @@
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <set>
@@ -35,8 +34,9 @@ Worksheet *sheetOf(const Range &r)
 // reference reads cells that went away without changing its size (a whole
 // column when rows holding values are deleted): its formula is marked as one
 // whose inputs changed, as a range that shrinks is, and so is a formula
-// reading a defined name whose range does either.
-void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSpec &)> &fn,
+// reading a defined name whose range does either. `alongRows`: the cells
+// moved up or down, else left or right.
+void adjustReferences(Worksheet *target, bool alongRows, const std::function<bool(formula::RefSpec &)> &fn,
                       const std::function<bool(const formula::RefSpec &)> &lostCells = {})
 {
     Workbook *book = target->workbook();
@@ -73,8 +73,10 @@ void adjustReferences(Worksheet *target, const std::function<bool(formula::RefSp
                 if (own || formula::mayReferToSheet(c.sharedFormula()->text(), target->name())) {
                     const QString old = c.formula();
                     const QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) { return rewrite(ref, own, resized); });
-                    if (f != old)
+                    if (f != old) {
                         s->setFormulaAt(r, c, f);
+                        Worksheet::noteRepositioned(c, alongRows, !alongRows); // ROW(A5) now reads A6
+                    }
                 } else if (!resized)
                     continue;
                 if (resized)
@@ -190,6 +192,13 @@ void noteVacated(Worksheet *s, const Shift &sh)
                            : Area{sh.crossFirst, sh.first, sh.crossLast, last});
 }
 
+// The formulas of a row that moved up or down whole: those reading rows changed.
+void noteRowMoved(const RowData &row)
+{
+    for (const Cell &c : row.cells)
+        Worksheet::noteRepositioned(c, true, false);
+}
+
 // Moves the cells of the band across [crossFirst, crossLast] along the axis.
 void moveCells(Worksheet *s, const Shift &sh)
 {
@@ -203,11 +212,16 @@ void moveCells(Worksheet *s, const Shift &sh)
             for (auto &[r, rd] : rows) {
                 if (sh.insert) {
                     int nr = r >= sh.first ? r + n : r;
-                    if (nr <= kMaxRows)
-                        moved.emplace(nr, std::move(rd));
+                    if (nr > kMaxRows)
+                        continue;
+                    if (nr != r)
+                        noteRowMoved(rd);
+                    moved.emplace(nr, std::move(rd));
                 } else {
                     if (r >= sh.first && r <= sh.last)
                         continue;
+                    if (r > sh.last)
+                        noteRowMoved(rd);
                     moved.emplace(r > sh.last ? r - n : r, std::move(rd));
                 }
             }
@@ -262,6 +276,8 @@ void moveCells(Worksheet *s, const Shift &sh)
             out.push_back(std::move(c));
             if (!entire)
                 Worksheet::noteMoved(out.back());
+            else
+                Worksheet::noteRepositioned(out.back(), false, true);
         }
         cells.swap(out);
     }
@@ -414,7 +430,7 @@ void shiftCells(const Range &range, bool insert, int shift)
         const QList<Area> arrays = s->arrayExtents();
         const std::set<int> lost = heldAcrossDeletedBand(s, sh);
         moveCells(s, sh);
-        adjustReferences(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); },
+        adjustReferences(s, sh.rows, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); },
                          [&](const formula::RefSpec &ref) { return readsLostCells(ref, sh, lost); });
         moveArrays(s, arrays, sh, false);
         rewriteSheetRanges(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
@@ -955,25 +971,9 @@ bool isBlankValue(const QVariant &v)
 
 } // namespace
 
-// The collator of the pinyin order (ICU's default order for Chinese).
-static QCollator &pinyinCollator(bool matchCase)
-{
-    static QCollator ci(QLocale(QLocale::Chinese, QLocale::China));
-    static QCollator cs(QLocale(QLocale::Chinese, QLocale::China));
-    static bool init = false;
-    if (!init) {
-        ci.setCaseSensitivity(Qt::CaseInsensitive);
-        cs.setCaseSensitivity(Qt::CaseSensitive);
-        ci.setNumericMode(false);
-        cs.setNumericMode(false);
-        init = true;
-    }
-    return matchCase ? cs : ci;
-}
-
 void sort(const Range &range, const QList<SortKey> &keys, int header, bool matchCase, int orientation, int sortMethod)
 {
-    (void)sortMethod; // pinyin is the order of the collator; stroke order is not offered
+    (void)sortMethod; // texts sort in pinyin (collation.h); the stroke order is not offered
     Worksheet *s = sheetOf(range);
     Area a = range.firstArea();
     if (range.count() == 1)
@@ -1021,15 +1021,20 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
     if (first >= last)
         return;
     const int n = last - first + 1;
-    struct Line { int index; QList<QVariant> keys; };
+    // A sort key: the value, and a text's collation key, made once.
+    struct Key { QVariant value; QByteArray text; };
+    struct Line { int index; QList<Key> keys; };
     std::vector<Line> lines(n);
     for (int i = 0; i < n; ++i) {
         lines[i].index = first + i;
-        for (int key : keyIndex)
-            lines[i].keys.append(valueAt(first + i, key));
+        for (int key : keyIndex) {
+            QVariant v = valueAt(first + i, key);
+            QByteArray text = v.typeId() == QMetaType::QString ? collationKey(v.toString(), matchCase) : QByteArray();
+            lines[i].keys.append(Key{std::move(v), std::move(text)});
+        }
     }
-    QCollator &coll = pinyinCollator(matchCase);
-    auto cmpValues = [&](const QVariant &x, const QVariant &y, int order) {
+    auto cmpValues = [&](const Key &kx, const Key &ky, int order) {
+        const QVariant &x = kx.value, &y = ky.value;
         bool bx = isBlankValue(x), by = isBlankValue(y);
         if (bx || by)
             return bx == by ? 0 : (bx ? 1 : -1); // blanks last in either order
@@ -1041,8 +1046,8 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
             double dx = x.toDouble(), dy = y.toDouble();
             r = dx < dy ? -1 : dx > dy ? 1 : 0;
         } else if (cx == 1) {
-            r = coll.compare(x.toString(), y.toString());
-            r = r < 0 ? -1 : r > 0 ? 1 : 0;
+            const int c = kx.text.compare(ky.text);
+            r = c < 0 ? -1 : c > 0 ? 1 : 0;
         } else
             r = 0;
         return order == xlDescending ? -r : r;

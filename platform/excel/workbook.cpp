@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace fx::excel {
@@ -445,11 +446,32 @@ void Workbook::reportCircularReference(const Worksheet *sheet, int row, int colu
 
 void Workbook::renameSheetReferences(const QString &oldName, const QString &newName)
 {
+    auto onSheet = [&](const formula::RefSpec &ref) { return ref.hasSheet && ref.sheet.compare(oldName, Qt::CaseInsensitive) == 0; };
+    // A sheet deleted: a formula reading it through a defined name reads
+    // nothing there now (marked before the names are rewritten), as one
+    // reading it directly (marked below).
+    const bool deleted = newName.isEmpty();
+    if (deleted && fileData && std::any_of(fileData->workbookFragments.begin(), fileData->workbookFragments.end(), [](const auto &f) {
+            return f.first == QLatin1String("definedNames") && !f.second.isEmpty();
+        }))
+        for (Worksheet *s : m_sheets)
+            for (auto &[r, row] : s->rowMap())
+                for (const Cell &c : row.cells) {
+                    const formula::Expr *expr = c.hasFormula() ? c.sharedFormula()->expr() : nullptr;
+                    if (!expr)
+                        continue;
+                    QList<formula::RefSpec> named;
+                    formula::collectNameReferences(*expr, named, s);
+                    if (std::any_of(named.begin(), named.end(), onSheet))
+                        c.setChangedSinceRead(true);
+                }
     rewriteDefinedNames(this, [&](formula::RefSpec &ref) {
         if (!ref.hasSheet || ref.sheet.compare(oldName, Qt::CaseInsensitive) != 0)
             return true;
-        if (newName.isEmpty())
+        if (newName.isEmpty()) {
+            ref.hasSheet = false; // written #REF!, as a spreadsheet program writes a name that lost its sheet
             return false;
+        }
         ref.sheet = newName;
         return true;
     });
@@ -469,8 +491,14 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
                     ref.sheet = newName;
                     return true;
                 });
-                if (f != old)
+                if (f != old) {
                     s->setFormulaAt(r, c, f);
+                    // What it read went with the sheet: it gives another
+                    // figure now (#REF!, or the next program's), also where
+                    // the engine does not evaluate it.
+                    if (deleted)
+                        c.setChangedSinceRead(true);
+                }
             }
         }
     }

@@ -483,6 +483,18 @@ quint32 Worksheet::styleAt(int row, int column) const
     return 0;
 }
 
+void Worksheet::noteRepositioned(const Cell &cell, bool rows, bool columns)
+{
+    if (!cell.hasFormula() || cell.changedSinceRead())
+        return;
+    const QStringView text = cell.sharedFormula()->text();
+    if (!(rows && text.contains(QLatin1String("ROW"), Qt::CaseInsensitive))
+        && !(columns && text.contains(QLatin1String("COLUMN"), Qt::CaseInsensitive)))
+        return;
+    if (const formula::Expr *expr = cell.sharedFormula()->expr(); expr && formula::readsPosition(*expr, rows, columns))
+        cell.setChangedSinceRead(true);
+}
+
 void Worksheet::noteCleared(const Area &area)
 {
     if (m_clearedMany)

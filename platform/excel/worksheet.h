@@ -165,6 +165,14 @@ public:
     // reference that loses cells through them is marked where references are
     // rewritten (range_ops.cpp).
     static void noteMoved(const Cell &cell) { cell.setChangedSinceRead(true); }
+    // A formula cell that moved with references following it (whole rows or
+    // columns inserted or deleted), or whose references were rewritten to
+    // follow the cells they name, along rows (down or up) or columns: one
+    // that reads positions along that axis (ROW(), ROW(A5); COLUMN()) gives
+    // another figure now, so it is marked as a written value is, for itself
+    // (when the engine does not evaluate it) and the formulas reading it.
+    // Others give what they gave.
+    static void noteRepositioned(const Cell &cell, bool rows, bool columns);
     // ---- array formulas over several cells (a file's <f t="array" ref="C1:C5">)
     //
     // The formula stands in its extent's first cell (Cell::isArrayFormula);
