@@ -1,6 +1,12 @@
+# Every test may run this many seconds (ctest's TIMEOUT of each test); what a
+# test waits for (a program's end, a file, a lock) it waits for as long
+# (FX_TEST_WAIT_MS, fx::shelltest::kTestWaitMs), never for a shorter clock.
+set(FX_TEST_TIMEOUT 1500 CACHE STRING "Seconds each test may run")
+
 # fx_add_test(NAME name SOURCES ... LIBS ...)
 # A GoogleTest executable registered with ctest; tests run offscreen and get
-# FX_SOURCE_DIR / FX_INSTALL_DIR / FX_TEST_TMP as compile definitions.
+# FX_SOURCE_DIR / FX_INSTALL_DIR / FX_TEST_TMP / FX_TEST_WAIT_MS as compile
+# definitions.
 function(fx_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -8,10 +14,11 @@ function(fx_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     FX_SOURCE_DIR="${FX_SOURCE_DIR}" FX_INSTALL_DIR="${FX_INSTALL_DIR}"
-    FX_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
+    FX_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp" FX_TEST_WAIT_MS=${FX_TEST_TIMEOUT}000)
+  # Listing the tests is part of the build: a busy machine may slow it, not fail it.
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${FX_TEST_TIMEOUT}
+    DISCOVERY_TIMEOUT ${FX_TEST_TIMEOUT})
 endfunction()
 
 # fx_add_benchmark(NAME name SOURCES ... LIBS ...): built only when Google

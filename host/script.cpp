@@ -7,10 +7,11 @@
 #include "platform/ui/scripted_ui.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
+
+#include <unistd.h>
 
 namespace fx::shell {
 
@@ -86,12 +87,15 @@ bool runDialogCommand(const QStringList &args, ScriptedUi &ui)
     }
     if (cmd == QLatin1String("waitfile")) {
         // Another program's turn: the script goes on once that program has
-        // made the file (events are served meanwhile).
+        // made the file (events are served meanwhile). It waits as long as
+        // the program that started this one runs, however long a busy
+        // machine keeps the other program; once the starter has ended,
+        // nobody is left to make the file.
         needScriptArgs(args, 1, 1, "waitfile FILE");
-        QDeadlineTimer deadline(120000);
+        const pid_t starter = ::getppid();
         while (!QFileInfo::exists(args[1])) {
-            if (deadline.hasExpired())
-                throw CommandError(QStringLiteral("等待文件 %1 超时").arg(args[1]));
+            if (::getppid() != starter)
+                throw CommandError(QStringLiteral("等待文件 %1 时，启动脚本的程序已经结束").arg(args[1]));
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(20);
         }

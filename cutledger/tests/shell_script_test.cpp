@@ -100,7 +100,7 @@ TEST(CutledgerShell, PrintingPagesToPdfFiles)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), install + "/page1.pdf",
                                             QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs)) << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
     const QString words = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *w : {"门窗立面", "下料方案方向第1页"})
         EXPECT_TRUE(words.contains(QString::fromUtf8(w))) << w << "\n" << words.toStdString();
@@ -345,7 +345,7 @@ QString pdfText(const QString &path)
 {
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
+    if (!text.waitForFinished(fx::shelltest::kTestWaitMs))
         return QString();
     return QString::fromUtf8(text.readAllStandardOutput());
 }

@@ -421,7 +421,7 @@ TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
                                                "import fcntl, sys\nf = open(sys.argv[1], 'a')\n"
                                                "fcntl.flock(f, fcntl.LOCK_EX)\nprint('held', flush=True)\nsys.stdin.read()\n",
                                                fx::excel::lockFileOf(schedule)});
-             holder.waitForReadyRead(30000);
+             holder.waitForReadyRead(fx::shelltest::kTestWaitMs);
          },
          {}, {".~门窗表.xls.lock", ".~门窗表.xls.old1"}, {}},
         {"the output open here", [&] { QFile::copy(emptyBook, schedule); excel.workbooks()->open(schedule); },
@@ -448,7 +448,7 @@ TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
             EXPECT_TRUE(bytes(schedule) == c.schedule);
         }
         holder.closeWriteChannel();
-        holder.waitForFinished();
+        holder.waitForFinished(fx::shelltest::kTestWaitMs);
         excel.workbooks()->close();
     }
 }
@@ -713,7 +713,7 @@ TEST(RunFormWindow, ComesUpAfterAMomentAndGoesWhenTheJobsAreDone)
     EXPECT_FALSE(form.isVisible());
     QElapsedTimer t;
     t.start();
-    while (!form.isVisible() && t.elapsed() < 3000)
+    while (!form.isVisible() && t.elapsed() < fx::shelltest::kTestWaitMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(form.isVisible());
     EXPECT_GE(t.elapsed(), RunForm::kShowAfterMs - 100);

@@ -458,7 +458,7 @@ wb.save(sys.argv[1])
         const ShellRun r = fx::shelltest::runShellScript(install + "/script.txt",
                                                          "open \"" + c.workbook + "\"\n" + switches(c.ticked, 1)
                                                              + answers + "macro FormShow\n",
-                                                         install, 120000);
+                                                         install);
         const std::string transcript = r.lines.join('\n').toStdString();
         ASSERT_EQ(r.status, 0) << transcript;
         const QStringList boxes = r.lines.filter("msgbox ");
@@ -488,7 +488,7 @@ TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)
                         "print('held', flush=True)\n"
                         "sys.stdin.read()\n",
                   install + "/mdb/newdb.mdb"});
-    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+    ASSERT_TRUE(holder.waitForReadyRead(fx::shelltest::kTestWaitMs)) << holder.readAllStandardError().toStdString();
 
     // The shell runs the schedule, the export and the per-window profiles over both outputs, and is killed mid-run.
     QFile script(install + "/killed.txt");
@@ -503,17 +503,17 @@ TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)
     env.insert("XDG_DATA_HOME", install + "/shell-settings/data");
     shell.setProcessEnvironment(env);
     shell.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), {"--install", install, "--script", script.fileName()});
-    ASSERT_TRUE(shell.waitForStarted());
+    ASSERT_TRUE(shell.waitForStarted(fx::shelltest::kTestWaitMs));
     const QStringList midRun = {".~窗号主材统计.xls.old1", ".~门窗表.xls.old1", "门窗表.xls"};
     QElapsedTimer waited;
     waited.start();
     while (!std::all_of(midRun.begin(), midRun.end(), [&](const QString &f) { return QFileInfo::exists(out + "/" + f); })
-           && waited.elapsed() < 60000 && shell.state() == QProcess::Running)
+           && waited.elapsed() < fx::shelltest::kTestWaitMs && shell.state() == QProcess::Running)
         QThread::msleep(10);
     ::kill(pid_t(shell.processId()), SIGKILL);
     shell.waitForFinished();
     holder.closeWriteChannel();
-    holder.waitForFinished();
+    holder.waitForFinished(fx::shelltest::kTestWaitMs);
     // What the kill left: both earlier outputs hidden, the schedule's new
     // workbook saved empty before it was filled, the profiles never written.
     const QStringList left = filesIn(out);

@@ -682,7 +682,7 @@ TEST(ShellScript, ASaveBeyondTheFileSizeLimitSaysSoAndKeepsTheWorkbook)
     const QByteArray before = f.readAll();
     f.close();
     const ShellRun r = fx::shelltest::runShellScript(tmpDir() + "/file-size-limit.txt",
-                                                     "open \"" + job + "\"\nset A1 新\nsave\n", folder, 60000,
+                                                     "open \"" + job + "\"\nset A1 新\nsave\n", folder,
                                                      before.size() / 2);
     EXPECT_EQ(r.status, 1) << r.lines.join('\n').toStdString();
     EXPECT_EQ(r.lines, QStringList{"error script line 3: 无法保存“job.xlsx”：文件超过了系统允许的大小"

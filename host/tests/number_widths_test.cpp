@@ -47,7 +47,7 @@ with tempfile.TemporaryDirectory() as tmp:
                           capture_output=True, text=True).stdout
 print(" ".join(text.split()))
 )py"),
-                                               {book}, 180000);
+                                               {book});
     ASSERT_EQ(lo.status, 0) << lo.err.toStdString();
     auto forms = [](QStringList texts) {
         for (QString &t : texts)

@@ -76,7 +76,7 @@ protected:
         f.close();
         QProcess p;
         p.start(path(QStringLiteral("Stockvault")), {QStringLiteral("--script"), scriptPath});
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(fx::shelltest::kTestWaitMs));
         EXPECT_EQ(p.exitCode(), 0);
         return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -89,12 +89,12 @@ protected:
         f.close();
         auto p = std::make_unique<QProcess>();
         p->start(path(QStringLiteral("Stockvault")), {QStringLiteral("--script"), path(name)});
-        EXPECT_TRUE(p->waitForStarted());
+        EXPECT_TRUE(p->waitForStarted(fx::shelltest::kTestWaitMs));
         return p;
     }
     static QStringList finishB(QProcess &p)
     {
-        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_TRUE(p.waitForFinished(fx::shelltest::kTestWaitMs));
         EXPECT_EQ(p.exitCode(), 0);
         return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -106,7 +106,7 @@ protected:
     // Waits until the tables' content came from the source (another program's load).
     void waitForSource(const QString &source)
     {
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(fx::shelltest::kTestWaitMs);
         while (!deadline.hasExpired()) {
             if (conn.scalar(QStringLiteral("SELECT 来源 FROM HandOver")).toString() == source)
                 return;
@@ -240,7 +240,7 @@ TEST_F(TwoPrograms, TheShellsQuotationExportAsksAndAThenNeitherSavesNorPricesThe
                                                                   "answer %1\nanswer OK\nform MainForm click Command2\n"
                                                                   "macro MainShow\n")
                                                        .arg(answer),
-                                             folder, 120000);
+                                             folder);
     };
     const QString question = QStringLiteral("msgbox 系统提示 | 报价数据表中的数据正由报价程序打开着:\\n进程 %1:文件“%2”\\n"
                                             "报价数据导出将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\\n"
@@ -596,11 +596,12 @@ TEST_F(TwoPrograms, AnOpenWhoseLookUpOfTheHoldersRanOutStopsAndNamesTheProgramTh
         p->waitForReadyRead(1000);
         out += p->readAllStandardOutput();
     }
-    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")), 12);
+    // It keeps its lock until B has given up.
+    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")));
     const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
     writeBytes(QStringLiteral("go"), QByteArray());
     const QStringList b = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) + finishB(*p);
-    other->waitForFinished(30000);
+    EXPECT_TRUE(fx::shelltest::releaseLock(*other));
     EXPECT_EQ(b.filter(QStringLiteral("wait 数据库“%1”正被%2使用,正在等待它放开(已等待1秒")
                            .arg(path(QStringLiteral("mdb/newdb.mdb")), holder))
                   .size(),
@@ -622,11 +623,11 @@ TEST_F(TwoPrograms, ARefreshThatWaitedInVainIsToldInTheProgramsOwnBox)
     auto *data = qobject_cast<DataForm *>(loadedForm(QStringLiteral("dataForm")));
     ASSERT_TRUE(data);
     s.ui.clearTranscript();
-    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")), 4);
+    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")));
     const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
     shared().MyConn->setWaitLimit(1500);
     fx::guardHandler([&] { data->toolbarClick(1); }); // as the toolbar button runs it
-    other->waitForFinished(30000);
+    EXPECT_TRUE(fx::shelltest::releaseLock(*other));
     const QStringList shown = shownByA();
     ASSERT_EQ(shown.size(), 2) << qPrintable(shown.join('\n'));
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("wait 数据库“%1”正被%2使用,正在等待它放开(已等待1秒")

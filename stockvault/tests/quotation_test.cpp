@@ -1,6 +1,7 @@
 // The quotation without widgets: price check, category prices, the pages of
 // one quotation and the whole computation on a small price list.
 #include "stockvault/core/quotation.h"
+#include "host/testing/test_files.h"
 #include "platform/preview/render.h"
 
 #include "common/vb.h"
@@ -382,7 +383,7 @@ TEST_F(Quotation, ASecondPageOpensWithTheHeadingsAndASectionTitleStaysWithItsRow
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-layout"),
                                                  QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(30000));
+        ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
         const QStringList rows = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_GE(rows.size(), 2);
         EXPECT_EQ(rows[0].split(QLatin1Char(' '), Qt::SkipEmptyParts), textsAt(p2, 0.6));

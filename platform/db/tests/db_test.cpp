@@ -374,25 +374,32 @@ TEST(Db, AWaitForAnotherProgramsLockIsShownWithItsHolderAndItsRealLength)
     Connection c = Connection::open(dir, "newdb.mdb", OpenMode::CreateIfMissing);
     c.execute("CREATE TABLE t (x INTEGER)");
     QList<std::pair<QString, bool>> notices;
-    setWaitNoticeHandler([&](const QString &text, bool first) { notices.append({text, first}); });
+    // The other program of the road that lets go once the wait is shown.
+    QProcess *lettingGo = nullptr;
+    setWaitNoticeHandler([&](const QString &text, bool first) {
+        notices.append({text, first});
+        if (first && lettingGo)
+            lettingGo->closeWriteChannel();
+    });
 
     struct Case {
         const char *road;
-        double held;    // seconds the other program keeps its lock
+        bool letsGo;    // the other program lets go once the wait is shown; else it keeps its lock
         int limitMs;    // how long the statement may wait
         int waited;     // seconds the message gives; 0: the statement runs
         const char *begin;
     };
     const Case cases[] = {
-        {"the other program lets go after 1.8 s", 1.8, kBusyTimeoutMs, 0, "BEGIN EXCLUSIVE"},
-        {"a wait in vain for a writer", 3, 2000, 2, "BEGIN IMMEDIATE"},
+        {"the other program lets go once the wait is shown", true, kBusyTimeoutMs, 0, "BEGIN EXCLUSIVE"},
+        {"a wait in vain for a writer", false, 2000, 2, "BEGIN IMMEDIATE"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.road);
         notices.clear();
         c.scalar("SELECT 1"); // a statement that runs at once: the next wait is counted afresh
         std::unique_ptr<QProcess> other =
-            fx::shelltest::startLockHolder(c.path(), k.held, QString::fromLatin1(k.begin), QStringLiteral("t"));
+            fx::shelltest::startLockHolder(c.path(), QString::fromLatin1(k.begin), QStringLiteral("t"));
+        lettingGo = k.letsGo ? other.get() : nullptr;
         const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
         c.setWaitLimit(k.limitMs);
         QString error;
@@ -403,7 +410,8 @@ TEST(Db, AWaitForAnotherProgramsLockIsShownWithItsHolderAndItsRealLength)
             error = e.description();
             waitedSeconds = e.waitedSeconds;
         }
-        other->waitForFinished(10000);
+        lettingGo = nullptr;
+        EXPECT_TRUE(fx::shelltest::releaseLock(*other));
         ASSERT_FALSE(notices.isEmpty());
         EXPECT_TRUE(notices.first().second);
         EXPECT_TRUE(notices.first().first.contains(QStringLiteral("数据库“%1”正被%2使用,正在等待它放开(已等待1秒")

@@ -10,14 +10,12 @@
 #include "common/vb.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -303,8 +301,9 @@ TEST(OtherProgramsLocks, TheHandOverCleanUpLeavesAWorkbookOpenElsewhere)
     EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/工作簿2.xlsx")));
 }
 
-// A lock LibreOffice itself wrote, opening a workbook in a profile of its
-// own: read as it names this user on this computer.
+// A lock LibreOffice itself wrote, holding a workbook open in a profile of
+// its own: read as it names this user on this computer, and as the lock of
+// a program that still runs.
 TEST(OtherProgramsLocks, ARealLibreOfficeLockNamesItsUser)
 {
     if (QStandardPaths::findExecutable("soffice").isEmpty())
@@ -319,24 +318,19 @@ TEST(OtherProgramsLocks, ARealLibreOfficeLockNamesItsUser)
         b->saveAs(book);
         b->close(false);
     }
-    QProcess lo;
-    lo.setChildProcessModifier([] { ::setpgid(0, 0); });
-    lo.start("soffice", {"-env:UserInstallation=file://" + dir + "/profile", "--headless", "--norestore", book});
-    ASSERT_TRUE(lo.waitForStarted());
-    QElapsedTimer t;
-    t.start();
-    while (!QFileInfo::exists(office) && t.elapsed() < 60000)
-        QThread::msleep(100);
+    fx::shelltest::LibreOfficeHolder lo(book, dir + "/profile");
+    ASSERT_TRUE(lo.waitUntilHolding()) << lo.why().toStdString();
     const QByteArray line = bytesOf(office);
-    ::kill(-pid_t(lo.processId()), SIGKILL);
-    lo.waitForFinished();
-    ASSERT_TRUE(QFileInfo::exists(office)) << "LibreOffice wrote no lock";
     LockOwner who;
     EXPECT_EQ(takeWorkbookLock(book, &who), LockResult::HeldByOther);
     EXPECT_TRUE(who.foreign);
+    EXPECT_FALSE(who.possiblyStale) << line.constData();
     EXPECT_EQ(who.user, userName()) << line.constData();
     EXPECT_EQ(who.host, QSysInfo::machineHostName()) << line.constData();
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$").match(who.since).hasMatch()) << line.constData();
+    // Released, LibreOffice closes the book and takes its lock away.
+    EXPECT_TRUE(lo.release()) << lo.why().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(office));
 }
 
 } // namespace
