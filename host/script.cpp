@@ -15,6 +15,12 @@
 
 namespace fx::shell {
 
+namespace {
+// The program that started this one, taken as the program loads (a starter
+// that ends at once is already gone when a script first waits).
+const pid_t startedBy = ::getppid();
+} // namespace
+
 bool splitScriptLine(const QString &line, QStringList &args, QString *error)
 {
     args.clear();
@@ -92,9 +98,8 @@ bool runDialogCommand(const QStringList &args, ScriptedUi &ui)
         // machine keeps the other program; once the starter has ended,
         // nobody is left to make the file.
         needScriptArgs(args, 1, 1, "waitfile FILE");
-        const pid_t starter = ::getppid();
         while (!QFileInfo::exists(args[1])) {
-            if (::getppid() != starter)
+            if (::getppid() != startedBy)
                 throw CommandError(QStringLiteral("等待文件 %1 时，启动脚本的程序已经结束").arg(args[1]));
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(20);
