@@ -498,10 +498,7 @@ TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)
                      .toUtf8());
     script.close();
     QProcess shell;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", install + "/shell-settings/config");
-    env.insert("XDG_DATA_HOME", install + "/shell-settings/data");
-    shell.setProcessEnvironment(env);
+    shell.setProcessEnvironment(fx::shelltest::shellEnvironment(install + "/shell-settings"));
     shell.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), {"--install", install, "--script", script.fileName()});
     ASSERT_TRUE(shell.waitForStarted(fx::shelltest::kTestWaitMs));
     const QStringList midRun = {".~窗号主材统计.xls.old1", ".~门窗表.xls.old1", "门窗表.xls"};

@@ -202,6 +202,14 @@ bool giveToOrdinaryUser(const QString &path)
     return ok;
 }
 
+QProcessEnvironment shellEnvironment(const QString &settingsFolder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsFolder + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), settingsFolder + QStringLiteral("/data"));
+    return env;
+}
+
 namespace {
 
 // Writes the script and starts the shell on it (see runShellScript).
@@ -218,11 +226,7 @@ void startShell(QProcess &p, const QString &scriptPath, const QString &script, c
     args << QStringLiteral("--script") << scriptPath;
     // The shell's own settings (kept command bars, chosen programs) stay beside the
     // script: runs of one folder share them, the user's settings are never touched.
-    const QString settings = QFileInfo(scriptPath).absolutePath() + QStringLiteral("/shell-settings");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), settings + QStringLiteral("/data"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(shellEnvironment(QFileInfo(scriptPath).absolutePath() + QStringLiteral("/shell-settings")));
     if (fileSizeLimit > 0)
         limitFileSize(p, fileSizeLimit);
     p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), args);

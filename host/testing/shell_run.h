@@ -35,6 +35,11 @@ struct ShellRun {
 ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder = QString(),
                         qint64 fileSizeLimit = 0);
 
+// This process's environment for a shell whose own settings (kept command
+// bars, chosen programs; XDG_CONFIG_HOME, XDG_DATA_HOME) are kept in the
+// folder, never in the user's settings.
+QProcessEnvironment shellEnvironment(const QString &settingsFolder);
+
 // Makes the process, when it starts, run with files limited to `limit` bytes
 // (RLIMIT_FSIZE) and SIGXFSZ at its default action, as under a user's
 // `ulimit -f`: a longer write fails (EFBIG) only in a program that ignores

@@ -743,10 +743,7 @@ TEST(ShellScript, AWaitForAFileEndsOnceTheProgramThatStartedTheShellHasEnded)
     script.close();
     // The starter starts the shell in the background and ends when the test lets it.
     QProcess starter;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", folder + "/config");
-    env.insert("XDG_DATA_HOME", folder + "/data");
-    starter.setProcessEnvironment(env);
+    starter.setProcessEnvironment(fx::shelltest::shellEnvironment(folder + "/shell-settings"));
     starter.start("/bin/sh", {"-c", "\"$0\" --script \"$1\" > \"$2\" 2>/dev/null & read line",
                               QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), script.fileName(), transcript});
     ASSERT_TRUE(starter.waitForStarted(fx::shelltest::kTestWaitMs));
