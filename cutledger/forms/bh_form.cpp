@@ -139,26 +139,32 @@ void bhForm::Command1_Click()
     }
     fx::excel::Application &app = storedApplication();
     app.setScreenUpdating(false);
+    QStringList stopped;
     try {
-        numberPages(start);
+        stopped = numberPages(start);
     } catch (const fx::VbError &e) {
         app.setScreenUpdating(true);
         showMessage(QStringLiteral("出现错误:") + e.description(), fx::MsgIcon::Critical);
         return;
     }
     app.setScreenUpdating(true);
+    if (!stopped.isEmpty()) {
+        showMessage(QStringLiteral("任务完成,但有下料单没有编号:\n") + stopped.join(QLatin1Char('\n')), fx::MsgIcon::Exclamation);
+        return;
+    }
     showMessage(QStringLiteral("任务完成!"));
 }
 
-void bhForm::numberPages(int start)
+QStringList bhForm::numberPages(int start)
 {
     fx::excel::Application &app = storedApplication();
     const QString prefix = Text1->text();
     int number = start;
+    QStringList stopped;
 
     // Past the 16-bit row and number counters the run stops with an overflow.
     auto numberSheet = [&](Worksheet &sheet) {
-        forEachPage(sheet, [&](int top) {
+        const auto walk = forEachPage(sheet, [&](int top) {
             if (pages::sheetRow(top, pages::kDrawingNumberRow) > kMaxRow || number > SHRT_MAX)
                 throw fx::VbError::standard(6);
             fx::excel::Range cell = sheet.cells(pages::sheetRow(top, pages::kDrawingNumberRow), pages::colG);
@@ -169,6 +175,8 @@ void bhForm::numberPages(int start)
             cell.font().setBold(false);
             ++number;
         });
+        if (walk)
+            stopped << walk->text() + QStringLiteral(",第%1行以后的下料单没有编号。").arg(walk->row);
     };
     // Sheets that cannot be selected (chart sheets, hidden sheets) hold no pages to number.
     const std::pair<QRadioButton *, PageScope> scopes[] = {{Option1, PageScope::AllOpenWorkbooks},
@@ -177,6 +185,7 @@ void bhForm::numberPages(int start)
     for (const auto &[option, scope] : scopes)
         if (option->isChecked())
             forEachScopeSheet(app, scope, SheetPolicy::SkipUnselectable, numberSheet);
+    return stopped;
 }
 
 void bhForm::Command2_Click() { reject(); }

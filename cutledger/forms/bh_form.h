@@ -4,6 +4,7 @@
 // of the chosen scope. Its choices are kept in section cs4 of sysInfo.ini,
 // written before each run and read when the dialog opens.
 #include <QDialog>
+#include <QStringList>
 
 class QComboBox;
 class QLineEdit;
@@ -24,7 +25,9 @@ public:
 
 private:
     void saveChoices();
-    void numberPages(int start);
+    // Numbers the pages of the chosen scopes; returns a line for each sheet
+    // whose walk ended at a page without the marker while cutting lists followed.
+    QStringList numberPages(int start);
 
     QRadioButton *Option1, *Option2, *Option3;
     QLineEdit *Text1;

@@ -4,7 +4,6 @@
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
 #include "common/gbk.h"
-#include "common/paths.h"
 #include "common/vb.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/ui/ui_services.h"
@@ -122,6 +121,12 @@ void InForm::Form_Load()
     const QString number = windowNumberAt(*sheet, top);
     if (number.isEmpty()) {
         Command1->setEnabled(false);
+        // A page moved off the 34-row grid has its window number a row lower or higher.
+        if (const auto stopped = fenwright::pages::stoppedWalkAt(*sheet, top))
+            showMessage(stopped->text() + QStringLiteral(",当前单元格所在的第%1行至第%2行不是一页完整的下料单,不能导出。")
+                                              .arg(top)
+                                              .arg(top + pages::kPageRows - 1),
+                        fx::MsgIcon::Exclamation);
         return;
     }
     // The list is the unbroken run of pages carrying the window number; rows
@@ -133,6 +138,14 @@ void InForm::Form_Load()
     while (windowNumberAt(*sheet, next) == number)
         next += pages::kPageRows;
     m_last = next - 1;
+    // The list ends at a page without the marker while cutting lists follow:
+    // its later pages may lie off the grid, so the rows taken are named.
+    if (const auto stopped = fenwright::pages::stoppedWalkAt(*sheet, next))
+        showMessage(stopped->text() + QStringLiteral(",导出的下料单“%1”只取第%2行至第%3行,如果它还有以后的页,请先改正分页再导出。")
+                                          .arg(number)
+                                          .arg(m_first)
+                                          .arg(m_last),
+                    fx::MsgIcon::Exclamation);
 
     // The elevation picture: the first picture or object lying within the list.
     const double firstTop = sheet->cells(m_first, pages::colA).top();
@@ -209,8 +222,10 @@ void InForm::Command1_Click()
     Worksheet *sheet = app.activeSheet();
     if (!sheet)
         throw fx::VbError::standard(91);
-    const QString xlsFile = fx::joinPath(state().pt, QStringLiteral("\\temp\\temp.xls"));
-    const QString bmpFile = fx::joinPath(state().pt, QStringLiteral("\\temp\\temp.bmp"));
+    // This program's own scratch files: an export in another program started
+    // from the same install folder neither replaces nor removes them.
+    const QString xlsFile = scratchFile(QStringLiteral("temp.xls"));
+    const QString bmpFile = scratchFile(QStringLiteral("temp.bmp"));
 
     // The rows go through a new workbook saved to the scratch file; that
     // workbook is closed, the user's workbook and sheet made active again

@@ -5,7 +5,6 @@
 #include "cutledger/modules/template_apply.h"
 #include "cutledger/modules/template_library.h"
 #include "screen_form.h"
-#include "common/paths.h"
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 
@@ -168,7 +167,7 @@ void OutForm::closeLibrary()
     m_lib.reset();
 }
 
-QString OutForm::scratchFolder() const { return fx::joinPath(state().pt, QStringLiteral("\\temp\\OutForm")); }
+QString OutForm::scratchFolder() const { return scratchFile(QStringLiteral("OutForm")); }
 QString OutForm::pictureFile(int k) const { return scratchFolder() + QStringLiteral("/Tu%1.bmp").arg(k); }
 QString OutForm::workbookFile(int k) const { return scratchFolder() + QStringLiteral("/Tu%1.xls").arg(k); }
 

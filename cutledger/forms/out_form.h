@@ -6,12 +6,13 @@
 // rolls itself up to a strip ("隐 藏") and applies the chosen template
 // ("引 用"). It only reads the library.
 //
-// Its scratch files are its own (pt\temp\OutForm\Tu1.bmp … Tu6.xls), so what
-// it applies is always the template its chosen box shows, whatever other
-// windows wrote meanwhile. A page change (paging, expand, collapse) clears
-// the choice. A click on a template's name in the tree chooses it as a click
-// on its picture does. The window belongs to the window it was opened over
-// (it stays above the workbook program, not above other programs) and is
+// Its scratch files are its own (OutForm\Tu1.bmp … Tu6.xls in the program's
+// own scratch folder of pt\temp), so what it applies is always the template
+// its chosen box shows, whatever other windows or programs wrote meanwhile.
+// A page change (paging, expand, collapse) clears the choice. A click on a
+// template's name in the tree chooses it as a click on its picture does. The
+// window belongs to the window it was opened over (it stays above the
+// workbook program, not above other programs) and is
 // kept off the docked screen-menu panel, rolled up too.
 #include <QAbstractButton>
 #include <QImage>

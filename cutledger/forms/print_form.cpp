@@ -121,6 +121,7 @@ void PrintForm::Command1_Click()
 
     fx::excel::Application &app = storedApplication();
     app.setScreenUpdating(false);
+    m_stopped.clear();
     try {
         const std::pair<QRadioButton *, PageScope> scopes[] = {{Option1, PageScope::AllOpenWorkbooks},
                                                                {Option2, PageScope::ActiveWorkbook},
@@ -134,6 +135,10 @@ void PrintForm::Command1_Click()
         return;
     }
     app.setScreenUpdating(true);
+    if (!m_stopped.isEmpty()) {
+        showMessage(QStringLiteral("任务完成,但有下料单没有打印:\n") + m_stopped.join(QLatin1Char('\n')), fx::MsgIcon::Exclamation);
+        return;
+    }
     showMessage(QStringLiteral("任务完成!"));
 }
 
@@ -152,7 +157,7 @@ void PrintForm::printPagesOf(Worksheet &sheet)
         ps.setOrientation(fx::excel::xlLandscape);
     }
     bool fitted = false;
-    forEachPage(sheet, [&](int r) {
+    const auto walk = forEachPage(sheet, [&](int r) {
         // The page row is a 16-bit number: a page whose last row passes 32767 overflows.
         if (r + pages::kPageRows - 1 > SHRT_MAX)
             throw fx::VbError::standard(6);
@@ -173,6 +178,8 @@ void PrintForm::printPagesOf(Worksheet &sheet)
         sheet.pageSetup().setPrintArea(area);
         sheet.application()->printSelectedSheets(1, true);
     });
+    if (walk)
+        m_stopped << walk->text() + QStringLiteral(",第%1行以后的下料单没有打印。").arg(walk->row);
 }
 
 void PrintForm::Command2_Click() { reject(); }

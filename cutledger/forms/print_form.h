@@ -7,6 +7,7 @@
 // setup (margins 28/28/30/30, footer 18, landscape). The choices are kept in
 // section cs5 of sysInfo.ini.
 #include <QDialog>
+#include <QStringList>
 
 class QCheckBox;
 class QRadioButton;
@@ -31,6 +32,9 @@ public:
 private:
     void printPagesOf(fx::excel::Worksheet &sheet);
 
+    // A line for each sheet whose walk ended at a page without the marker
+    // while cutting lists followed (the run's closing message names them).
+    QStringList m_stopped;
     QRadioButton *Option1, *Option2, *Option3, *Option4, *Option5;
     QCheckBox *Check1;
 };

@@ -199,16 +199,20 @@ void screenForm::Combo2_Click()
         return;
     book->activate();
     sheet->select();
+    int top = 1;
     {
         // One item per run of pages with one window number.
         const QSignalBlocker quiet(Combo3);
-        for (int top = 1; hasPageMarker(*sheet, top); top = nextTop(top)) {
+        for (; hasPageMarker(*sheet, top); top = nextTop(top)) {
             const QString number = windowNumber(*sheet, top);
             if (Combo3->count() == 0 || Combo3->itemText(Combo3->count() - 1) != number)
                 Combo3->addItem(number);
         }
         Combo3->setCurrentIndex(-1);
     }
+    // The lists after a page without the marker are not offered: said so.
+    if (const auto stopped = fenwright::pages::stoppedWalkAt(*sheet, top))
+        showMessage(stopped->text() + QStringLiteral(",第%1行以后的下料单没有列出。").arg(top), fx::MsgIcon::Exclamation);
     if (Combo3->count() > 0)
         Combo3->setCurrentIndex(0);
 }

@@ -5,7 +5,6 @@
 
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_apply.h"
-#include "common/paths.h"
 #include "common/vb.h"
 #include "platform/db/db.h"
 #include "platform/ui/ui_services.h"
@@ -18,8 +17,6 @@
 namespace cutledger {
 
 namespace {
-
-QString tempFile(const QString &name) { return fx::joinPath(state().pt, QStringLiteral("\\temp\\") + name); }
 
 // A long binary field holding the bytes of a record.
 QSqlField blobField(const QString &name, const QByteArray &bytes)
@@ -90,8 +87,10 @@ void screenForm::TreeView1_NodeClick(QTreeWidgetItem *node)
         return;
     }
     const TemplateRecord &rs = *m_library->rs;
-    const QString picture = tempFile(QStringLiteral("Tu1.bmp"));
-    const QString workbook = tempFile(QStringLiteral("Tu1.xls"));
+    // The pick is this program's own: another shell started from the same
+    // install folder keeps its own Tu1.xls.
+    const QString picture = scratchFile(QStringLiteral("Tu1.bmp"));
+    const QString workbook = scratchFile(QStringLiteral("Tu1.xls"));
     fx::db::ReadBlobToFile(blobField(QStringLiteral("bmp"), rs.bmp), picture, rs.bmp.size());
     fx::db::ReadBlobToFile(blobField(QStringLiteral("xls"), rs.xls), workbook, rs.xls.size());
     showPicture(Image1, QImage(picture));
@@ -104,15 +103,17 @@ void screenForm::TreeView1_NodeClick(QTreeWidgetItem *node)
 void screenForm::TreeView1_DblClick()
 {
     QTreeWidgetItem *node = TreeView1->currentItem();
-    if (node && node->data(0, roleLeaf).toBool())
+    // Only a template whose click wrote its files: after a failed click
+    // Tu1.xls still holds the one picked before.
+    if (node && node->data(0, roleLeaf).toBool() && ComOk->isEnabled())
         insertTemplate();
 }
 
 void screenForm::insertTemplate()
 {
-    // Whatever Tu1.xls holds: the template clicked last.
+    // Whatever Tu1.xls holds: the template clicked last in this program.
     QPointer<screenForm> self(this);
-    ApplyTemplate(tempFile(QStringLiteral("Tu1.xls")), [self] {
+    ApplyTemplate(scratchFile(QStringLiteral("Tu1.xls")), [self] {
         if (self && self->m_library)
             self->m_library->rs.reset();
     });

@@ -24,12 +24,14 @@ QString pageNumber(Worksheet &sheet, int top)
 
 } // namespace
 
-int pageInsertionRow(Worksheet &sheet, int row)
+int pageInsertionRow(Worksheet &sheet, int row, std::optional<pages::StoppedWalk> *stopped)
 {
     // The pages the walks see: 34-row steps from row 1 while A holds the marker.
     int end = 1;
     while (hasPageMarker(sheet, end))
         end += pages::kPageRows;
+    if (stopped)
+        *stopped = pages::stoppedWalkAt(sheet, end);
     // Below them a page goes on the next page row, where printing, numbering
     // and the browser find it.
     if (row >= end)
@@ -46,6 +48,13 @@ int pageInsertionRow(Worksheet &sheet, int row)
     while (next < end && pageNumber(sheet, next) == number)
         next += pages::kPageRows;
     return next;
+}
+
+QString stoppedPagesNotice(const std::optional<pages::StoppedWalk> &stopped)
+{
+    if (!stopped)
+        return QString();
+    return stopped->text() + QStringLiteral(",下料单的分页在第%1行中断。\n").arg(stopped->row);
 }
 
 QString followCopiedRows(const QString &formula, int first, int last, int dRows)

@@ -6,9 +6,11 @@
 //
 //   const int at = pageInsertionRow(*sheet, activeRow);   // named in the question
 //   insertCopiedRows(*templateSheet, 1, 68, *sheet, at);
+#include "fenwright/workbook_tools/page_grid.h"
 #include "platform/excel/excel.h"
 
 #include <QString>
+#include <optional>
 
 namespace cutledger {
 
@@ -17,8 +19,15 @@ namespace cutledger {
 // first row of a window's list (pages in a row with one window number); the
 // row after that list when the row lies inside it, so that neither a page nor
 // a list is cut in two; the row after the last page when the row lies below
-// the pages (row 1 on a sheet without pages).
-int pageInsertionRow(fx::excel::Worksheet &sheet, int row);
+// the pages (row 1 on a sheet without pages). When the run of pages ends at a
+// page without the marker while cutting lists follow, *stopped tells where
+// (the question before the insertion names it).
+int pageInsertionRow(fx::excel::Worksheet &sheet, int row,
+                     std::optional<fenwright::pages::StoppedWalk> *stopped = nullptr);
+
+// The lines a question about inserting a page puts before itself when the
+// run of pages ends early: "" when it does not.
+QString stoppedPagesNotice(const std::optional<fenwright::pages::StoppedWalk> &stopped);
 
 // Copies the whole rows first..last of source and inserts them into target
 // at row: the target's rows from there down (with their pictures) move down

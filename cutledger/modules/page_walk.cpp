@@ -8,16 +8,14 @@ namespace cutledger {
 namespace pages = fenwright::pages;
 using namespace fx::excel;
 
-bool hasPageMarker(Worksheet &sheet, int top)
-{
-    const QVariant v = sheet.cells(top, pages::colA).value();
-    return !isError(v) && fx::vb::Trim(fx::vb::CStr(v)) == QStringLiteral("门窗立面");
-}
+bool hasPageMarker(Worksheet &sheet, int top) { return pages::isMarkerValue(sheet.cells(top, pages::colA).value()); }
 
-void forEachPage(Worksheet &sheet, const std::function<void(int)> &visit)
+std::optional<pages::StoppedWalk> forEachPage(Worksheet &sheet, const std::function<void(int)> &visit)
 {
-    for (int top = 1; hasPageMarker(sheet, top); top += pages::kPageRows)
+    int top = 1;
+    for (; hasPageMarker(sheet, top); top += pages::kPageRows)
         visit(top);
+    return pages::stoppedWalkAt(sheet, top);
 }
 
 void forEachScopeSheet(Application &app, PageScope scope, SheetPolicy policy,

@@ -3,9 +3,11 @@
 // scope (every open workbook, the active workbook, the active sheet), each
 // selected before its pages are visited, and the pages of a sheet found by
 // stepping 34 rows from row 1 while column A, trimmed, holds "门窗立面".
+#include "fenwright/workbook_tools/page_grid.h"
 #include "platform/excel/excel.h"
 
 #include <functional>
+#include <optional>
 
 namespace cutledger {
 
@@ -31,7 +33,10 @@ void forEachScopeSheet(fx::excel::Application &app, PageScope scope, SheetPolicy
 bool hasPageMarker(fx::excel::Worksheet &sheet, int top);
 
 // Calls visit with the top row of each page of the sheet, from row 1 until
-// the first 34-row step without the marker.
-void forEachPage(fx::excel::Worksheet &sheet, const std::function<void(int top)> &visit);
+// the first 34-row step without the marker. Returns that step when cutting
+// lists follow it (a row inserted or deleted moved the later pages off the
+// 34-row grid, or pages without the marker lie between), for the tool to name.
+std::optional<fenwright::pages::StoppedWalk> forEachPage(fx::excel::Worksheet &sheet,
+                                                         const std::function<void(int top)> &visit);
 
 } // namespace cutledger

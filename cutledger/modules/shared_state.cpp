@@ -1,6 +1,7 @@
 #include "shared_state.h"
 
 #include "common/paths.h"
+#include "common/scratch.h"
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 
@@ -21,6 +22,11 @@ fx::excel::Application &storedApplication()
 }
 
 QString settingsFile() { return fx::joinPath(state().pt, QStringLiteral("\\sysInfo.ini")); }
+
+QString scratchFile(const QString &name)
+{
+    return fx::ownScratchFile(fx::joinPath(state().pt, QStringLiteral("\\temp")), name);
+}
 
 bool truthValue(const QString &text) { return fx::vb::CBool(QVariant(text)); }
 

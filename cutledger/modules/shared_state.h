@@ -24,6 +24,12 @@ fx::excel::Application &storedApplication();
 // pt\sysInfo.ini
 QString settingsFile();
 
+// A scratch file of this program's own in pt\temp (fx::ownScratchFile): the
+// template picked on the panel, the browser's pages, an export under way.
+// Another program started from the same install folder never reads or
+// overwrites it.
+QString scratchFile(const QString &name);
+
 // The dialogs' readings of a remembered choice (for fx::ReadIniAs): a truth
 // value ("True", "False" or a number) and a whole number, as VB converts
 // them; anything else raises VbError 13.

@@ -41,7 +41,12 @@ TEST_F(Numbering, TheActiveWorkbookRunsOnFromSheetToSheetAndStopsAtAGap)
     first->activate();
 
     number("Option2", " A ", "1");
-    EXPECT_EQ(transcript(), done);
+    // The gap is named: the page at 103 follows it unnumbered.
+    EXPECT_EQ(transcript(), QStringList({"dialog bhForm shown",
+                                         "msgbox 系统提示 | 任务完成,但有下料单没有编号:\\n文件:" + book->name()
+                                             + "中,工作表:Sheet3中,第69行应是一页下料单的首行,但A列没有“门窗立面”,而第103行的A列是“门窗立面”"
+                                               "(其间有没有“门窗立面”的页),第69行以后的下料单没有编号。 -> OK",
+                                         "dialog bhForm closed"}));
     EXPECT_EQ(numbersOf(first, {1, 35, 69}), QStringList({"A01", "A02", "A03"}));
     EXPECT_EQ(numbersOf(second, {1, 35, 69}), QStringList({"A04", "A05", "A06"}));
     EXPECT_EQ(numbersOf(third, {1, 35, 103}), QStringList({"A07", "A08", ""}));

@@ -56,7 +56,9 @@ TEST_F(PrintFormTest, EachPageIsOneJobWithItsPrintArea)
     sheetWithPages(book, 1, {1, 35, 103});   // no marker at 69: the page at 103 is not reached
     run(3, 4);
     EXPECT_EQ(printer->jobs, (QStringList{"Sheet1!$A$1:$R$34", "Sheet1!$A$35:$R$68"}));
-    EXPECT_EQ(lastMessage(), "msgbox 系统提示 | 任务完成! -> OK");
+    EXPECT_EQ(lastMessage(), "msgbox 系统提示 | 任务完成,但有下料单没有打印:\\n文件:" + book->name()
+                                 + "中,工作表:Sheet1中,第69行应是一页下料单的首行,但A列没有“门窗立面”,而第103行的A列是“门窗立面”"
+                                   "(其间有没有“门窗立面”的页),第69行以后的下料单没有打印。 -> OK");
     // The sheet keeps the print area of its last page.
     EXPECT_EQ(book->sheet(1)->pageSetup().printArea(), "$A$35:$R$68");
 }

@@ -479,6 +479,22 @@ TEST_F(BrowserTest, ASheetWithoutMarkListsNothingAndTheLastListEndsAtAnEmptyPage
     EXPECT_EQ(c3->count(), 0);
 }
 
+// The lists after a page that left the 34-row grid are not listed, and
+// choosing the sheet says where and why.
+TEST_F(BrowserTest, ASheetWhosePagesLeftTheGridSaysWhereItsListsEnd)
+{
+    Workbook *book = excel.workbooks()->add();
+    Worksheet *sheet = pagesOf(book->sheet(1), {"C1", "C2"});
+    sheet->rows(10).insert();
+    screenForm *panel = open();
+    showTab(panel, 1);
+    EXPECT_EQ(control<QComboBox>(panel, "Combo3")->count(), 1);
+    EXPECT_TRUE(transcript().contains("msgbox 系统提示 | 文件:" + book->name() + "中,工作表:" + sheet->name()
+                                      + "中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                                        "(表中插入或删除了行,其后各页已不在每34行一页的位置上),第35行以后的下料单没有列出。 -> OK"))
+        << transcript().join('\n').toStdString();
+}
+
 TEST_F(BrowserTest, TheListPictureIsTheFirstWithinThePage)
 {
     Workbook *book = excel.workbooks()->add();
@@ -580,16 +596,18 @@ TEST_F(PanelTest, TemplateClickWritesTheScratchFilesAndShowsThePicture)
     EXPECT_TRUE(button(panel, "ComOk")->isEnabled());
     EXPECT_FALSE(image->pixmap().isNull());
     EXPECT_EQ(image->toolTip(), "两扇推拉窗");
-    QFile xls(pt + "/temp/Tu1.xls");
+    // The files are this program's own, not the install folder's temp\Tu1.xls.
+    QFile xls(cutledger::scratchFile("Tu1.xls"));
     ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
     EXPECT_EQ(xls.readAll(), QByteArray("workbook of 双扇"));
-    EXPECT_EQ(QImage(pt + "/temp/Tu1.bmp").pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_EQ(QImage(cutledger::scratchFile("Tu1.bmp")).pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_FALSE(QFile::exists(pt + "/temp/Tu1.xls"));
 
     // A Null description keeps the tooltip.
     tree->setCurrentItem(node(tree, {"50平开窗", "三"}));
     emit tree->itemClicked(tree->currentItem(), 0);
     EXPECT_EQ(image->toolTip(), "两扇推拉窗");
-    EXPECT_EQ(QImage(pt + "/temp/Tu1.bmp").pixelColor(1, 1), QColor(Qt::green));
+    EXPECT_EQ(QImage(cutledger::scratchFile("Tu1.bmp")).pixelColor(1, 1), QColor(Qt::green));
 
     // A series click clears the picture and disables "确 定".
     tree->setCurrentItem(node(tree, {"50平开窗"}));
@@ -657,8 +675,17 @@ TEST_F(PanelTest, DoubleClickOnATemplateInsertsItAtTheActiveRow)
     EXPECT_EQ(sheet->cells(2, 7).text(), "C7");
     EXPECT_EQ(sheet->cells(2, 9).value(), QVariant(2.0));
     // The scratch file is the template's workbook; the panel stays docked.
-    EXPECT_TRUE(QFile::exists(pt + "/temp/Tu1.xls"));
+    EXPECT_TRUE(QFile::exists(cutledger::scratchFile("Tu1.xls")));
     EXPECT_EQ(cutledger::loadedScreenForm(), panel);
+
+    // Gone from the library: the click says so, and the double click after
+    // it inserts nothing (Tu1.xls still holds the template picked before).
+    library.execute("DELETE FROM data");
+    s.ui.clearTranscript();
+    emit tree->itemClicked(item, 0);
+    emit tree->itemDoubleClicked(item, 0);
+    EXPECT_EQ(transcript(), QStringList({"msgbox 系统提示 | 图库中已没有模板“双扇”,请切换到其他页后再回到图库刷新! -> OK"}));
+    EXPECT_EQ(sheet->cells(35, 1).text(), "");
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 // The numbering command run from the workbook shell's script on the sample
 // job, with the add-in and settings of the assembled install folder.
+#include "common/gbk.h"
 #include "common/ini.h"
 #include "host/testing/shell_run.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -20,6 +24,18 @@ QString copyOfSampleJob(const QString &folder)
         return QString();
     QFile::setPermissions(job, QFile::ReadOwner | QFile::WriteOwner);
     return job;
+}
+
+// The files of that name in the shells' own scratch folders of the install
+// folder's temp.
+QStringList shellScratchFiles(const QString &install, const QString &name)
+{
+    QStringList files;
+    const QDir temp(install + "/temp");
+    for (const QString &folder : temp.entryList({".~scratch.fenestrix-shell.*"}, QDir::Dirs | QDir::Hidden))
+        if (QFileInfo::exists(temp.filePath(folder + "/" + name)))
+            files << temp.filePath(folder + "/" + name);
+    return files;
 }
 
 TEST(CutledgerShell, NumberingTheActiveSheetOfTheSampleJob)
@@ -230,7 +246,9 @@ db.commit()
     ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(r.lines.contains("msgbox 运行提示 | 即将在第171行插入新的下料图,是否继续? -> Yes")) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(r.lines.contains("msgbox 运行提示 | 引用成功! -> OK")) << r.lines.join('\n').toStdString();
-    EXPECT_TRUE(QFile::exists(install + "/temp/Tu1.bmp"));
+    // The pick went to the shell's own scratch folder, not to temp\Tu1.bmp.
+    EXPECT_EQ(shellScratchFiles(install, "Tu1.bmp").size(), 1);
+    EXPECT_FALSE(QFile::exists(install + "/temp/Tu1.bmp"));
 
     const auto read = fx::shelltest::runPython(QStringLiteral(R"(
 import sys, openpyxl
@@ -896,6 +914,201 @@ TEST(CutledgerShell, AMissingSettingsFileIsNamed)
         EXPECT_EQ(r.status, 0) << c.macro;
         EXPECT_EQ(r.lines, QStringList{QString::fromUtf8(c.line).arg(missing)}) << c.macro;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The size (L2) and window number (G2) of the page a template became at row
+// 1 of the first sheet of each book, as another program reads them.
+QStringList appliedPages(const QStringList &books)
+{
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+for path in sys.argv[1:]:
+    ws = openpyxl.load_workbook(path).worksheets[0]
+    print(ws['A1'].value, ws['L2'].value, ws['G2'].value)
+)"), books);
+    EXPECT_EQ(read.status, 0) << read.err.toStdString();
+    return read.out.trimmed().split('\n');
+}
+
+// The answers and dialog entries that applying a picked template in a new
+// workbook takes (the page goes on row 1 under the window number and count
+// typed in the page-information dialog), queued before the click that applies
+// it; the script's form actions reach a window when a macro shows it.
+QString applyScript(const QString &number, const QString &count, const QString &click)
+{
+    return "answer No\n"
+           "answer Yes\n"
+           "form xlForm Text1 " + number + "\n"
+           "form xlForm Text2 " + count + "\n"
+           "form xlForm click Command1\n" + click;
+}
+
+// Two shells started from one install folder pick templates in turn: the
+// first picks M2124 on the panel's template tab and opens 50系列平开窗 in the
+// browser; the second then picks and applies C1515 in both; the first then
+// applies its own picks. Each applies the template it picked ("引用成功!"
+// under its own window number over the other's template was the fault).
+TEST(CutledgerShell, TwoShellsOnOneInstallFolderApplyTheirOwnPicks)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-two-picks"));
+    QDir().mkpath(install + "/a");
+    QDir().mkpath(install + "/b");
+    const QString picked = install + "/a-panel.xlsx", go = install + "/go";
+    fx::shelltest::BackgroundShell first(
+        install + "/a/script.txt",
+        "new\n"
+        "select A1\n"
+        "form screenForm TreeView1 \"70系列推拉门\\M2124 TM1 阳台推拉门\"\n"
+        "macro scmenu\n"
+        "form OutForm TreeView1 50系列平开窗\n"
+        "macro xldRead\n"
+        "save \"" + picked + "\"\n"
+        "waitfile \"" + go + "\"\n"
+        + applyScript("A9001", "2", "form screenForm click ComOk\n") +
+        "macro scmenu\n"
+        "save\n"
+        "new\n"
+        "select A1\n"
+        + applyScript("A9002", "3", "form OutForm click Tu1\nform OutForm click Command3\n") +
+        "macro xldRead\n"
+        "save \"" + install + "/a-browser.xlsx\"\n",
+        install);
+    ASSERT_TRUE(fx::shelltest::waitForHolder(picked)) << "the first shell did not pick";
+
+    const fx::shelltest::ShellRun second = fx::shelltest::runShellScript(
+        install + "/b/script.txt",
+        "new\n"
+        "select A1\n"
+        "form screenForm TreeView1 \"90系列推拉窗\\C1515 TC1 卧室推拉窗\"\n"
+        + applyScript("B8001", "4", "form screenForm click ComOk\n") +
+        "macro scmenu\n"
+        "save \"" + install + "/b-panel.xlsx\"\n"
+        "new\n"
+        "select A1\n"
+        "form OutForm TreeView1 90系列推拉窗\n"
+        + applyScript("B8002", "5", "form OutForm click Tu1\nform OutForm click Command3\n") +
+        "macro xldRead\n"
+        "save \"" + install + "/b-browser.xlsx\"\n",
+        install);
+    ASSERT_EQ(second.status, 0) << second.lines.join('\n').toStdString();
+    ASSERT_EQ(second.lines.filter("引用成功!").size(), 2) << second.lines.join('\n').toStdString();
+
+    QFile(go).open(QIODevice::WriteOnly);
+    const fx::shelltest::ShellRun firstRun = first.finish();
+    ASSERT_EQ(firstRun.status, 0) << firstRun.lines.join('\n').toStdString();
+    EXPECT_EQ(firstRun.lines.filter("引用成功!").size(), 2) << firstRun.lines.join('\n').toStdString();
+
+    EXPECT_EQ(appliedPages({picked, install + "/a-browser.xlsx", install + "/b-panel.xlsx", install + "/b-browser.xlsx"}),
+              QStringList({"门窗立面 2100*2400 A9001", "门窗立面 900*1500 A9002", "门窗立面 1500*1500 B8001",
+                           "门窗立面 1500*1500 B8002"}));
+    // Nothing of either went to the shared names.
+    EXPECT_FALSE(QFileInfo::exists(install + "/temp/Tu1.xls"));
+    EXPECT_FALSE(QFileInfo::exists(install + "/temp/OutForm"));
+    EXPECT_EQ(shellScratchFiles(install, "Tu1.xls").size(), 2);
+}
+
+// A shell killed after its pick leaves its scratch folder behind. The next
+// shell never takes it for its own (its pick is its own), and once nothing
+// in it has changed for a minute (dated back here) the next shell's first
+// pick removes it; nothing else of temp goes.
+TEST(CutledgerShell, AKilledShellsPickIsNeverReadAndItsFolderIsTidied)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-killed-pick"));
+    QDir().mkpath(install + "/k");
+    const QString picked = install + "/k.xlsx";
+    fx::writeGbkFile(install + "/temp/temp.xxt", "上次的方案\r\n");
+    {
+        fx::shelltest::BackgroundShell killed(
+            install + "/k/script.txt",
+            "new\nselect A1\n"
+            "form screenForm TreeView1 \"70系列推拉门\\M2124 TM1 阳台推拉门\"\n"
+            "macro scmenu\n"
+            "save \"" + picked + "\"\n"
+            "waitfile \"" + install + "/never\"\n",
+            install);
+        ASSERT_TRUE(fx::shelltest::waitForHolder(picked));
+        ASSERT_EQ(::kill(pid_t(killed.pid()), SIGKILL), 0);
+        EXPECT_EQ(killed.finish().status, -1);
+    }
+    const QStringList left = shellScratchFiles(install, "Tu1.xls");
+    ASSERT_EQ(left.size(), 1);
+    const QString ended = QFileInfo(left[0]).absolutePath();
+    QProcess touch;
+    touch.start("find", {ended, "-exec", "touch", "-h", "-d", "2 minutes ago", "{}", "+"});
+    ASSERT_TRUE(touch.waitForFinished(fx::shelltest::kTestWaitMs));
+
+    const fx::shelltest::ShellRun next = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "new\nselect A1\n"
+        "form screenForm TreeView1 \"50系列平开窗\\C0915 PC1 厨房平开窗\"\n"
+        + applyScript("C7001", "1", "form screenForm click ComOk\n") +
+        "macro scmenu\n"
+        "save \"" + install + "/next.xlsx\"\n",
+        install);
+    ASSERT_EQ(next.status, 0) << next.lines.join('\n').toStdString();
+    EXPECT_EQ(appliedPages({install + "/next.xlsx"}), QStringList({"门窗立面 900*1500 C7001"}));
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_EQ(shellScratchFiles(install, "Tu1.xls").size(), 1);
+    // The shared files stay.
+    QString plan;
+    EXPECT_TRUE(fx::readGbkFile(install + "/temp/temp.xxt", plan));
+    EXPECT_EQ(plan, "上次的方案\r\n");
+}
+
+// The sample job with a row inserted inside the first page of "1#楼" by
+// another program: every later page of that sheet lies a row below the
+// 34-row grid. Numbering and printing stop at row 35 as before and say where
+// and why; "2#楼" is numbered on; a new page's question names the break.
+TEST(CutledgerShell, PageToolsNameWhereTheirWalkEndsOffTheGrid)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-off-grid"));
+    const QString job = install + "/job.xlsx";
+    const auto written = fx::shelltest::changedSampleJob(job, QStringLiteral("wb['1#楼'].insert_rows(30)"));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + job + "\"\n"
+        "sheet 1#楼\n"
+        "form bhForm Option2 True\n"
+        "form bhForm Text1 GZ-\n"
+        "form bhForm Combo1 08\n"
+        "form bhForm click Command1\n"
+        "macro xldBh\n"
+        "sheet 1#楼\n"
+        "print G33\n"
+        "print G68\n"
+        "sheet 2#楼\n"
+        "print G33\n"
+        "sheet 1#楼\n"
+        "printer pdf \"" + install + "/p.pdf\"\n"
+        "form PrintForm Option3 True\n"
+        "form PrintForm Option4 True\n"
+        "form PrintForm Check1 0\n"
+        "form PrintForm click Command1\n"
+        "macro xldDy\n"
+        "select C500\n"
+        "answer No\n"
+        "macro emptyXld\n",
+        install);
+    const QString all = r.lines.join('\n');
+    ASSERT_EQ(r.status, 0) << all.toStdString();
+    const QString place = "文件:job.xlsx中,工作表:1#楼中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                          "(表中插入或删除了行,其后各页已不在每34行一页的位置上)";
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有编号:\\n" + place + ",第35行以后的下料单没有编号。 -> OK\n"
+                             "dialog bhForm closed\n"
+                             "GZ-08\n"
+                             "YG-MC-02\n"
+                             "GZ-09\n"))
+        << all.toStdString();
+    EXPECT_EQ(r.lines.filter(QRegularExpression(QStringLiteral("^printed "))).size(), 1) << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有打印:\\n" + place + ",第35行以后的下料单没有打印。 -> OK"))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | " + place + ",下料单的分页在第35行中断。\\n即将在第35行插空下料表,是否继续? -> No"))
+        << all.toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "cutledger/modules/shared_state.h"
 #include "cutledger/modules/template_library.h"
 #include "common/ini.h"
+#include "common/scratch.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -55,6 +57,9 @@ protected:
         delete cutledger::templateBrowser();
         cutledger::unloadPageInformation();
     }
+
+    // A scratch file of this program's own in the install folder's temp.
+    QString own(const QString &name) const { return fx::ownScratchFile(pt + "/temp", name); }
 
     // A page at top carrying a window number, with a marker in its rows.
     void page(int top, const QString &number, const QString &mark = QString())
@@ -118,7 +123,7 @@ TEST_F(Templates, ExportStoresTheUnbrokenRunOfPagesWithTheirPicture)
     EXPECT_EQ(ts->cells(103, 1).text(), "");   // C2 is another list
     EXPECT_EQ(ts->shapes().count(), 1);        // the pictures of the rows came along
     EXPECT_EQ(excel.workbooks()->count(), 2);  // the scratch workbook is closed again
-    EXPECT_FALSE(QFile::exists(pt + "/temp/temp.xls"));
+    EXPECT_FALSE(QFile::exists(own("temp.xls")));
     EXPECT_TRUE(excel.screenUpdating());
 
     // From the C2 page: its rows only, and without picture a blank bitmap.
@@ -202,19 +207,52 @@ TEST_F(Templates, ExportDialogListsAndRefusals)
     EXPECT_EQ(lib().entries().size(), 1);
 }
 
+// A row inserted inside C1's first page moves its second page a row below
+// the 34-row grid: the export names the rows it takes, and the active cell on
+// the moved page is told why nothing can be exported.
+TEST_F(Templates, ExportNamesAListThatEndsAtAPageOffTheGrid)
+{
+    page(1, "C1");
+    page(35, "C1");
+    sheet->rows(20).insert();
+    cutledger::state().Myapp = appArg();
+    cutledger::state().pt = pt;
+    sheet->cells(5, 2).select();
+    {
+        cutledger::InForm form;
+        form.Form_Load();
+        EXPECT_EQ(form.listLastRow(), 34);
+        EXPECT_TRUE(form.Command1->isEnabled());
+    }
+    sheet->cells(40, 2).select();
+    {
+        cutledger::InForm form;
+        form.Form_Load();
+        EXPECT_FALSE(form.Command1->isEnabled());
+    }
+    const QString place = "文件:" + book->name() + "中,工作表:" + sheet->name()
+                          + "中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                            "(表中插入或删除了行,其后各页已不在每34行一页的位置上)";
+    EXPECT_EQ(transcript(),
+              QStringList({"msgbox 系统提示 | " + place + ",导出的下料单“C1”只取第1行至第34行,如果它还有以后的页,请先改正分页再导出。 -> OK",
+                           "msgbox 系统提示 | " + place + ",当前单元格所在的第35行至第68行不是一页完整的下料单,不能导出。 -> OK"}));
+}
+
 TEST_F(Templates, AnExportThatFailsLeavesNoScratchFiles)
 {
     page(1, "C1");
     // The picture's scratch name is taken by a folder: its write really fails
     // after the workbook's scratch file has been saved.
-    ASSERT_TRUE(QDir().mkpath(pt + "/temp/temp.bmp"));
+    const QString bmp = own("temp.bmp");
+    ASSERT_TRUE(QDir().mkpath(bmp));
     exportAt(1, "90推拉", "C1");
     const QString said = transcript().join('\n');
-    EXPECT_TRUE(said.contains("无法写入文件“" + QDir::toNativeSeparators(pt + "/temp/temp.bmp") + "”：同名的是一个文件夹"))
+    EXPECT_TRUE(said.contains("无法写入文件“" + QDir::toNativeSeparators(bmp) + "”：同名的是一个文件夹"))
         << said.toStdString();
     EXPECT_FALSE(said.contains("模板导出成功")) << said.toStdString();
     EXPECT_FALSE(lib().find("90推拉", "C1"));
-    EXPECT_FALSE(QFile::exists(pt + "/temp/temp.xls"));
+    EXPECT_FALSE(QFile::exists(own("temp.xls")));
+    EXPECT_EQ(QDir(QFileInfo(bmp).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QDir(pt + "/temp").entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(excel.workbooks()->count(), 1);  // the scratch workbook is closed again
     EXPECT_TRUE(excel.screenUpdating());
@@ -301,8 +339,8 @@ TEST_F(Browser, SevenTemplatesPageAsSixAndOne)
     // The box's files are the browser's own; its description shows when chosen.
     f->chooseBox(1);
     EXPECT_EQ(f->Text1->toPlainText(), "说明20");
-    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu1.xls");
-    EXPECT_TRUE(QFile::exists(pt + "/temp/OutForm/Tu6.bmp"));
+    EXPECT_EQ(f->chosenXls(), own("OutForm/Tu1.xls"));
+    EXPECT_TRUE(QFile::exists(own("OutForm/Tu6.bmp")));
     f->chooseBox(2);
     EXPECT_EQ(f->Text1->toPlainText(), "");
     EXPECT_TRUE(f->Tu[1]->framed());
@@ -362,7 +400,7 @@ TEST_F(Browser, AClickOnATemplatesNameChoosesItsBox)
     EXPECT_TRUE(series(f, 0)->isExpanded());
     EXPECT_EQ(shown(f), QStringList({"T7", "-", "-", "-", "-", "-"}));
     EXPECT_TRUE(f->Tu[0]->framed());
-    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu1.xls");
+    EXPECT_EQ(f->chosenXls(), own("OutForm/Tu1.xls"));
     EXPECT_EQ(f->Text1->toPlainText(), "说明7");
     EXPECT_TRUE(f->Command1->isEnabled());
     EXPECT_FALSE(f->Command2->isEnabled());
@@ -371,10 +409,10 @@ TEST_F(Browser, AClickOnATemplatesNameChoosesItsBox)
     EXPECT_EQ(shown(f), QStringList({"T20", "T21", "-", "-", "-", "-"}));
     EXPECT_TRUE(f->Tu[1]->framed());
     EXPECT_FALSE(f->Tu[0]->framed());
-    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu2.xls");
+    EXPECT_EQ(f->chosenXls(), own("OutForm/Tu2.xls"));
     // A series' own node chooses nothing.
     emit f->TreeView1->itemClicked(series(f, 0), 0);
-    EXPECT_EQ(f->chosenXls(), pt + "/temp/OutForm/Tu2.xls");
+    EXPECT_EQ(f->chosenXls(), own("OutForm/Tu2.xls"));
 }
 
 // The tree is as wide as its longest name needs; the rest moves right.

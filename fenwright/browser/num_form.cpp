@@ -90,8 +90,9 @@ void NumForm::run()
             c.scope = qint16(i - 1);
 
     QString log;
+    QStringList stopped;
     try {
-        log = checkScope(c);
+        log = checkScope(c, &stopped);
         writeLinkageLog(pt, log);
     } catch (const fx::VbError &e) {
         // checkScope has switched screen updating back on; nothing more to undo.
@@ -104,8 +105,9 @@ void NumForm::run()
         fx::ui().messageBox(QStringLiteral("当前任务完成!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
         return;
     }
-    fx::ui().messageBox(QStringLiteral("当前任务完成,部分末关联的数量已改正或还存在错误!"), kTitle, fx::MsgButtons::OK,
-                        fx::MsgIcon::Information);
+    // A walk that ended early is named here too, not only in the log.
+    fx::ui().messageBox((QStringList{QStringLiteral("当前任务完成,部分末关联的数量已改正或还存在错误!")} + stopped).join(QLatin1Char('\n')),
+                        kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
     if (c.check[5] == 1) {
         hide();
         try {

@@ -138,11 +138,12 @@ QString Numgl(const Range &block, bool autoLink, bool doGlass, bool doHardware, 
     return ListCheck(block, autoLink).run(doGlass, doHardware, doProfiles);
 }
 
-QString checkScope(const LinkChoices &choices)
+QString checkScope(const LinkChoices &choices, QStringList *stopped)
 {
     Application &app = storedApplication();
     const WalkStart start = WalkStart::remember(app);
     QString log;
+    StoppedWalks stoppedWalks;
     app.setScreenUpdating(false);
     try {
         forEachCuttingList(start, choices.scope, [&](const CuttingList &list) {
@@ -156,6 +157,11 @@ QString checkScope(const LinkChoices &choices)
         throw;
     }
     app.setScreenUpdating(true);
+    const QStringList lines = stoppedWalks.lines(QStringLiteral(",第%1行以后的下料单没有检查数量关联"));
+    for (const QString &line : lines)
+        appendErrorLine(log, line, QStringLiteral(".") + kCrLf);
+    if (stopped)
+        *stopped = lines;
     return log;
 }
 

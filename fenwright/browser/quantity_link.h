@@ -5,6 +5,7 @@
 #include "platform/excel/excel.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace fenwright::browser {
 
@@ -22,9 +23,11 @@ struct LinkChoices {
 };
 
 // The log of one run over a scope: the non-empty list results joined by "."
-// and CR LF. Screen updating is off while it walks and on again afterwards,
-// also when a spreadsheet call fails (the error then propagates).
-QString checkScope(const LinkChoices &choices);
+// and CR LF, then a line for each place where the walk ended at a page
+// without the marker while cutting lists followed (also into *stopped, for
+// the closing message). Screen updating is off while it walks and on again
+// afterwards, also when a spreadsheet call fails (the error then propagates).
+QString checkScope(const LinkChoices &choices, QStringList *stopped = nullptr);
 
 // Rewrites installFolder's log.txt: empty when log is empty, else the heading
 // line and the log. VbError 75 when it cannot be written.

@@ -147,11 +147,16 @@ void xldForm::sheetChosen()
 {
     Picture1->clear();
     QStringList entries;
+    StoppedWalks stopped;
     if (activateChosen())
         entries = listEntries(*storedApplication().activeSheet());
     m_filling = true;
     fill(Combo3, entries);
     m_filling = false;
+    // The lists after a page without the marker are not offered: said so.
+    if (!stopped.isEmpty())
+        fx::ui().messageBox(stopped.lines(QStringLiteral(",第%1行以后的下料单没有列出。")).join(QLatin1Char('\n')), kTitle,
+                            fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
     if (!entries.isEmpty())
         listChosen();
 }

@@ -9,11 +9,13 @@
 #include "run_progress.h"
 #include "setting_values.h"
 #include "shared_state.h"
+#include "fenwright/workbook_tools/cutting_list_page.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace fenwright {
 
@@ -72,7 +74,16 @@ public:
             progress->jobStarted(jobCaption(job), ++m_number, m_count);
         JobErrorTexts &errors = state().errors;
         const qsizetype trapped = errors.trappedErrors.size(), noted = errors.rolledBack.size();
-        p(c);
+        {
+            // Where the job's page walks ended while cutting lists followed:
+            // told also when an error ends the run during the job.
+            pages::StoppedWalks stopped;
+            const auto tell = qScopeGuard([&] {
+                for (const pages::StoppedWalk &place : stopped.places())
+                    errors.noteStoppedWalk(place.text(), place.row, jobCaption(job));
+            });
+            p(c);
+        }
         if (errors.trappedErrors.size() == trapped)
             return true;
         if (errors.rolledBack.size() == noted)
@@ -248,7 +259,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
         // are put back first, and its message says so. The jobs that trapped
         // an error before it show no box of their own, so its message names
         // them too.
-        const QStringList told = s.errors.rolledBack + s.errors.notes;
+        const QStringList told = s.errors.rolledBack + s.errors.notes + s.errors.stoppedWalkLines();
         if (told.isEmpty())
             outputFiles.rethrowSettled(e);
         outputFiles.rethrowSettled(fx::VbError(e.number(), e.description() + QLatin1Char('\n') + told.join(QLatin1Char('\n'))));
@@ -268,7 +279,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
         // A job whose tables were put back after an error is named, so the
         // run is not taken for a complete one.
         QStringList lines{QStringLiteral("当前任务完成,但存在错误!")};
-        lines << s.errors.rolledBack << s.errors.notes << putBack;
+        lines << s.errors.rolledBack << s.errors.notes << s.errors.stoppedWalkLines() << putBack;
         if (!logError.isEmpty())
             lines << QStringLiteral("错误日志没有更新:") + logError;
         fx::ui().messageBox(lines.join(QLatin1Char('\n')), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);

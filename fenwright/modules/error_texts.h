@@ -18,6 +18,15 @@ struct JobErrorTexts {
     QString ysErr;   // quotation data export
     QString dyErr;   // per-window drawing sheet (pictures that could not be carried, a job that stopped)
     QString wtErr;   // profile weights: rows whose code has no weight in the price list
+    QString fyErr;   // page walks that ended at a page without the marker while cutting lists followed
+    // The places of fyErr, each with the jobs (by the panel's captions) whose
+    // walk ended there; fyErr holds one line a place.
+    struct StoppedWalkNote {
+        QString place;   // workbook, sheet, row and why
+        int row = 0;     // the page top the walks ended at
+        QStringList jobs;
+    };
+    QList<StoppedWalkNote> stoppedWalks;
     // Jobs an error ended after their tables were put back as they were: the
     // note stands in the job's text (so in the log) and in the run's final message.
     QStringList rolledBack;
@@ -29,6 +38,12 @@ struct JobErrorTexts {
     // The material collection was rolled back: the scratch tables hold an
     // earlier run's rows, so no summary is built from them.
     bool collectionRolledBack = false;
+
+    // A job's walk ended at row, at the place told; the same place again
+    // adds the job to its line.
+    void noteStoppedWalk(const QString &place, int row, const QString &job);
+    // The lines of fyErr, for the run's closing message.
+    QStringList stoppedWalkLines() const;
 
     void clear();
     bool any() const;

@@ -2,6 +2,7 @@
 
 #include "common/gbk.h"
 #include "common/paths.h"
+#include "common/scratch.h"
 #include "common/vb.h"
 #include "fenwright/modules/setting_values.h"
 #include "fenwright/modules/shared_state.h"
@@ -181,12 +182,8 @@ QString checkedOptimiserFolder(const QString &setting)
     return folder;
 }
 
-bool FilterBarPlan(const QString &folder)
+bool FilterBarPlan(const QString &report)
 {
-    const QString report = fx::joinPath(folder, QStringLiteral("\\temp\\temp.xxt"));
-    const QString scratch = fx::joinPath(folder, QStringLiteral("\\temp\\temp1.xxt"));
-    if (QFileInfo::exists(scratch))
-        QFile::remove(scratch);
     QStringList lines;
     if (!fx::readGbkLines(report, lines))
         return false;
@@ -312,24 +309,42 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
     if (!planFresh)
         return ExchangeOutcome::Sent;
 
-    const QString report = fx::joinPath(pt, QStringLiteral("\\temp\\temp.xxt"));
+    // The plan goes into this program's own report (what its Barprint is
+    // started with; another program started from the install folder never
+    // overwrites it) and then under the shared name temp\temp.xxt, which
+    // the document program, started without a path, reads.
+    const QString shared = fx::joinPath(pt, QStringLiteral("\\temp\\temp.xxt"));
+    QString report;
     auto copyPlan = [&] {
+        report.clear();
         QFile f(planFile);
         if (!f.open(QIODevice::ReadOnly))
             throw fx::VbError::standard(53);
-        fx::writeFileOrThrow(report, f.readAll());
+        const QString own = fx::ownScratchFile(fx::joinPath(pt, QStringLiteral("\\temp")), QStringLiteral("temp.xxt"));
+        fx::writeFileOrThrow(own, f.readAll());
+        report = own;
+    };
+    auto filterPlan = [&] {
+        if (report.isEmpty())
+            throw fx::VbError::standard(53);
+        FilterBarPlan(report);
+        QString error;
+        if (!fx::publishScratchFile(report, shared, &error))
+            throw fx::VbError(75, error);
     };
     if (show) {
         step(copyPlan);
-        step([&] { FilterBarPlan(pt); });
+        step(filterPlan);
         step([&] {
+            if (report.isEmpty())
+                throw fx::VbError::standard(53);
             fx::ui().startProgram(fx::joinPath(pt, QStringLiteral("\\Barprint")), {report}, fx::WindowStyle::NormalFocus);
         });
         step([] { waitSeconds(2); });
     }
     if (document) {
         step(copyPlan);
-        step([&] { FilterBarPlan(pt); });
+        step(filterPlan);
         step([&] { fx::ui().startProgram(fx::joinPath(pt, QStringLiteral("\\Bardoc")), {}, fx::WindowStyle::Hide); });
         step([] { waitSeconds(5); });
     }

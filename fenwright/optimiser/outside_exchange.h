@@ -42,10 +42,11 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &app, const QVariant &sheet,
                                      const QString &barName, double stockLength, qint16 kerf,
                                      ExchangeNotices *notices = nullptr, QList<CellWrite> *resultCells = nullptr);
 
-// Rewrites folder\temp\temp.xxt without blank lines and without the
-// optimiser's tag lines (a line whose 2nd and 3rd characters are "TE", "TS"
-// or "TC"). False when the report could not be read or written.
-bool FilterBarPlan(const QString &folder);
+// Rewrites the bar report file (the program's own temp.xxt) without blank
+// lines and without the optimiser's tag lines (a line whose 2nd and 3rd
+// characters are "TE", "TS" or "TC"). False when the report could not be
+// read or written.
+bool FilterBarPlan(const QString &report);
 
 // Sheets: checks (and, as "blYh2" asks, turns, sorts and merges) the list
 // against the stock sheet; nothing is exchanged. A list whose rows hold cells

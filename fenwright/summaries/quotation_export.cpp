@@ -59,13 +59,17 @@ public:
     // when that page has no window number.
     bool list(Worksheet &sheet, int first)
     {
-        if (windowNumber(sheet, first).isEmpty())
+        if (windowNumber(sheet, first).isEmpty()) {
+            noteWalkEnd(sheet, first);
             return false;
+        }
         header(sheet, first);
         // Column A is not looked at: the list runs while the window number does.
-        for (int top = first; windowNumber(sheet, top) == m_window; top = checkedRow(top + kPageRows))
+        int top = first;
+        for (; windowNumber(sheet, top) == m_window; top = checkedRow(top + kPageRows))
             if (pageCounts(sheet, top))
                 rows(sheet, top);
+        noteWalkEnd(sheet, top);
         handOver();
         return true;
     }
@@ -195,11 +199,13 @@ void ExportQuotationData(qint16 scope)
                 job->list(*start.sheet, PageTopRow(start.activeRow));
         } else {
             forEachSheet(start, scope, [&](Worksheet &sheet) {
-                for (int top = 1; hasMarker(sheet, top); top = nextPageTop(top, RowLimit::SixteenBit))
+                int top = 1;
+                for (; hasMarker(sheet, top); top = nextPageTop(top, RowLimit::SixteenBit))
                     if (pageCounts(sheet, top)) {
                         reportPage(sheet, top);
                         job->page(sheet, top);
                     }
+                noteWalkEnd(sheet, top);
                 job->handOver();
             });
         }

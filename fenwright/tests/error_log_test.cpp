@@ -37,8 +37,8 @@ TEST_F(ErrorLog, OnlyNonEmptyTextsAreWrittenUnderTheirHeadingsInLogOrder)
     EXPECT_FALSE(t.any());
     writeErrorLog(pt, t);
     EXPECT_EQ(QFileInfo(errorLogPath(pt)).size(), 0);
-    EXPECT_EQ(errorLogHeadings().size(), 11);
-    EXPECT_EQ(errorLogHeadings().last(), "主材线重检索错误:");
+    EXPECT_EQ(errorLogHeadings().size(), 12);
+    EXPECT_EQ(errorLogHeadings().last(), "下料单分页错误:");
 }
 
 TEST_F(ErrorLog, AnUnwritableLogSaysWhichFileAndWhy)

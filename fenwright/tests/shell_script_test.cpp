@@ -681,3 +681,62 @@ TEST_F(ShellScript, TheCollectorAndThePanelLeaveAnOutputAnotherProgramHasOpen)
     EXPECT_FALSE(bytesOf(out + "/门窗表.xls") == schedule);
     EXPECT_FALSE(QFileInfo::exists(out + "/.~lock.门窗表.xls#"));
 }
+
+// A row inserted or deleted inside a page of "1#楼" moves every later page of
+// the sheet off the 34-row grid: the jobs' walks end there, and the run ends
+// with that error, naming the sheet and row, in its closing message and log.
+// TL90-01 of the whole job is 1500 × 40 (24 of 1#楼, 16 of 2#楼), 1800 × 24
+// (C1815 and ZC3618) and 2100 × 12 (C2115); only C1515 lies before the break.
+TEST_F(ShellScript, ARunWhoseWalksEndAtAPageOffTheGridNamesTheSheetAndRow)
+{
+    const QString book = QFileInfo(fx::shelltest::sampleJob()).fileName();
+    auto place = [&](int row, int marker) {
+        return QStringLiteral("文件:%1中,工作表:1#楼中,第%2行应是一页下料单的首行,但A列没有“门窗立面”,而第%3行的A列是“门窗立面”"
+                              "(表中插入或删除了行,其后各页已不在每34行一页的位置上):材料统计、创建门窗表、表格格式检查"
+                              "没有读到第%2行以后的下料单!")
+            .arg(book)
+            .arg(row)
+            .arg(marker);
+    };
+    struct Case {
+        const char *edit;
+        QString script;
+        QString stopped;        // the line of the closing message and the log
+        QString figures;        // TL90-01 in the scratch table: length × count
+    };
+    const QList<Case> cases = {
+        {"whole pages", "", "", "1500×40 1800×24 2100×12"},
+        {"a row inserted", "select A30\ninsert rows\n", place(35, 36), "1500×40"},
+        {"a row deleted", "select A30\ndelete rows\n", place(35, 34), "1500×40"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edit);
+        QFile::remove(install + "/log.txt");
+        QDir(out).removeRecursively();
+        const ShellRun r =
+            run("sheet \"1#楼\"\n" + c.script + "select A1\n" + switches({1, 4, 12}, 2) + "macro FormShow\n");
+        const std::string transcript = r.lines.join('\n').toStdString();
+        ASSERT_EQ(r.status, 0) << transcript;
+        const QStringList boxes = r.lines.filter("msgbox ");
+        ASSERT_FALSE(boxes.isEmpty()) << transcript;
+        QString log;
+        fx::readGbkFile(install + "/log.txt", log);
+        if (c.stopped.isEmpty()) {
+            EXPECT_EQ(boxes.last(), "msgbox 系统提示 | 当前任务完成! -> OK") << transcript;
+            EXPECT_EQ(log, QString());
+        } else {
+            EXPECT_EQ(boxes.last(), "msgbox 系统提示 | 当前任务完成,但存在错误!\\n" + c.stopped + " -> OK") << transcript;
+            EXPECT_TRUE(log.endsWith("下料单分页错误:\r\n" + c.stopped + "\r\n")) << log.toStdString();
+        }
+        // The statistics pass's rows, read by another program.
+        const fx::shelltest::PythonRun rows = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+q = "SELECT lcgg, SUM(lcsl) FROM lcTemp WHERE lcdh = 'TL90-01' GROUP BY lcgg ORDER BY CAST(lcgg AS REAL)"
+print(' '.join('%s×%d' % (length, count) for length, count in db.execute(q)))
+)PY"),
+                                                                       {install + "/mdb/temp.mdb"});
+        ASSERT_EQ(rows.status, 0) << rows.err.toStdString();
+        EXPECT_EQ(rows.out.trimmed(), c.figures);
+    }
+}

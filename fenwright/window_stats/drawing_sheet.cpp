@@ -256,7 +256,8 @@ void runDrawingSheet(qint16 scope, const QString &workFolder)
             if (&sheet == outSheet)
                 return;
             QString remembered;
-            for (int top = 1; hasMarker(sheet, top); top = nextPageTop(top, RowLimit::SixteenBit)) {
+            int top = 1;
+            for (; hasMarker(sheet, top); top = nextPageTop(top, RowLimit::SixteenBit)) {
                 const QString number = windowNumber(sheet, top);
                 const bool differs = number != remembered;
                 const bool counts = countNotZero(sheet.cellValue(sheetRow(top, kHeaderRow), colI));
@@ -265,6 +266,7 @@ void runDrawingSheet(qint16 scope, const QString &workFolder)
                 run.take(sheet, top, true);
                 remembered = number;
             }
+            noteWalkEnd(sheet, top);
         });
     } else if (scope == 3) {
         if (selectStartSheet(start)) {

@@ -125,11 +125,42 @@ void forEachSheet(const WalkStart &start, qint16 scope, const std::function<void
     }
 }
 
+namespace {
+StoppedWalks *g_stoppedWalks = nullptr;
+}
+
+StoppedWalks::StoppedWalks() : m_outer(g_stoppedWalks) { g_stoppedWalks = this; }
+
+StoppedWalks::~StoppedWalks() { g_stoppedWalks = m_outer; }
+
+QStringList StoppedWalks::lines(const QString &consequence) const
+{
+    QStringList out;
+    for (const StoppedWalk &place : m_places)
+        out << place.text() + consequence.arg(place.row);
+    return out;
+}
+
+void noteWalkEnd(Worksheet &sheet, int top)
+{
+    if (!g_stoppedWalks)
+        return;
+    const std::optional<StoppedWalk> stopped = stoppedWalkAt(sheet, top);
+    if (!stopped)
+        return;
+    for (const StoppedWalk &known : g_stoppedWalks->m_places)
+        if (known.samePlaceAs(*stopped))
+            return;
+    g_stoppedWalks->m_places.append(*stopped);
+}
+
 QList<int> pageTops(Worksheet &sheet)
 {
     QList<int> tops;
-    for (int top = 1; hasMarker(sheet, top); top += kPageRows)
+    int top = 1;
+    for (; hasMarker(sheet, top); top += kPageRows)
         tops.append(top);
+    noteWalkEnd(sheet, top);
     return tops;
 }
 
@@ -158,6 +189,7 @@ QList<CuttingList> cuttingLists(Worksheet &sheet, BlankLists blanks)
         held = number;
     }
     close(top - 1);
+    noteWalkEnd(sheet, top);
     return lists;
 }
 
@@ -184,11 +216,15 @@ bool listAtActiveCell(const WalkStart &start, CuttingList &list, BlankLists blan
         // Blank window numbers run on down the empty sheet: the marker bounds this list.
         while (hasMarker(sheet, top) && windowNumber(sheet, top).isEmpty())
             top = nextPageTop(top, limit);
-        if (top == first)
+        if (top == first) {
+            noteWalkEnd(sheet, top);
             return false;
+        }
     } else {
+        noteWalkEnd(sheet, first);
         return false;
     }
+    noteWalkEnd(sheet, top);
     list = makeList(sheet, number, first, top - 1);
     return true;
 }
@@ -206,11 +242,13 @@ void forEachPage(const WalkStart &start, qint16 scope, CountTest test,
         return;
     }
     forEachSheet(start, scope, [&](Worksheet &sheet) {
-        for (int top = 1; hasMarker(sheet, top); top = nextPageTop(top, limit))
+        int top = 1;
+        for (; hasMarker(sheet, top); top = nextPageTop(top, limit))
             if (test == CountTest::Off || pageCounts(sheet, top)) {
                 reportPage(sheet, top);
                 visit(sheet, top);
             }
+        noteWalkEnd(sheet, top);
     });
 }
 

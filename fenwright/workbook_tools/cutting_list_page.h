@@ -18,11 +18,13 @@
 // one active. Chart sheets and hidden sheets are passed over (they cannot be
 // selected); scope 2 and 3 visit nothing when the active sheet at the start is
 // a chart sheet.
+#include "page_grid.h"
 #include "platform/excel/excel.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace fenwright::pages {
@@ -155,6 +157,33 @@ int nextPageTop(int top, RowLimit limit);
 // Every cutting list of a scope; scope 3 gives the list at the active cell.
 void forEachCuttingList(const WalkStart &start, qint16 scope, const std::function<void(const CuttingList &)> &visit,
                         BlankLists blanks = BlankLists::Skip);
+
+// While one lives, the walks above note in it where they ended at a page top
+// without the marker while cutting lists follow (stoppedWalkAt), each place
+// once; the innermost one is told. The walks still end there: the command
+// that made it names the places in its own way of telling errors. Outside
+// one the walks look for nothing.
+class StoppedWalks {
+public:
+    StoppedWalks();
+    ~StoppedWalks();
+    StoppedWalks(const StoppedWalks &) = delete;
+    StoppedWalks &operator=(const StoppedWalks &) = delete;
+    const QList<StoppedWalk> &places() const { return m_places; }
+    bool isEmpty() const { return m_places.isEmpty(); }
+    // Each place's text followed by `consequence`, its "%1" the row where the
+    // walk ended (",第%1行以后的下料单没有列出。").
+    QStringList lines(const QString &consequence) const;
+
+private:
+    friend void noteWalkEnd(Worksheet &sheet, int top);
+    QList<StoppedWalk> m_places;
+    StoppedWalks *m_outer;
+};
+
+// A walk over the pages of sheet ended at the page top `top`, the first one
+// it did not take: noted in the StoppedWalks that lives, when cutting lists follow.
+void noteWalkEnd(Worksheet &sheet, int top);
 
 // The workbook application a command stored in MyApp; VbError 91 when none.
 Application &storedApplication();

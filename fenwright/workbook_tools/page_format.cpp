@@ -80,13 +80,15 @@ void formatSheet(Worksheet &sheet)
     if (marker == pageMarker())
         formatWholeSheet(sheet);
     // Later pages' markers are compared as displayed, without trimming.
-    for (int top = 1; marker == pageMarker(); ) {
+    int top = 1;
+    while (marker == pageMarker()) {
         formatPage(sheet, top);
         top += kPageRows;
         if (top + kPageRows - 1 > kMaxRows)
-            break;
+            return;
         marker = sheet.cells(top, colA).text();
     }
+    noteWalkEnd(sheet, top);
 }
 
 } // namespace

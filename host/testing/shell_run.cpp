@@ -319,8 +319,11 @@ QString copyOfAssembledInstall(const QString &path)
     scratchFolder(path);
     QProcess cp;
     cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(FX_INSTALL_DIR "/sysInfo.ini"),
-                                    QStringLiteral(FX_INSTALL_DIR "/temp"), QStringLiteral(FX_INSTALL_DIR "/mdb"), path});
+                                    QStringLiteral(FX_INSTALL_DIR "/mdb"), path});
     waitForEnd(cp);
+    // The scratch folder as shipped, empty: what programs run on the
+    // assembled install folder itself left there is theirs.
+    QDir(path).mkpath(QStringLiteral("temp"));
     return path;
 }
 

@@ -76,8 +76,8 @@ bool waitForHolder(const QString &workbook);
 // An empty folder at the path: anything there before is removed.
 QString scratchFolder(const QString &path);
 
-// A scratch folder holding copies of the assembled install folder's settings,
-// scratch and database folders (sysInfo.ini, temp, mdb).
+// A scratch folder holding copies of the assembled install folder's settings
+// and database folders (sysInfo.ini, mdb) and an empty scratch folder temp.
 QString copyOfAssembledInstall(const QString &path);
 
 } // namespace fx::shelltest

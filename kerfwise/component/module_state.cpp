@@ -2,6 +2,7 @@
 
 #include "common/ini.h"
 #include "common/paths.h"
+#include "common/scratch.h"
 #include "common/vb.h"
 #include "platform/excel/application.h"
 #include "platform/ui/ui_services.h"
@@ -24,8 +25,35 @@ void keepCallArguments(const QVariant &myObj, const QVariant &myStr)
 }
 
 QString settingsFile() { return fx::joinPath(moduleState().installFolder, QStringLiteral("\\sysInfo.ini")); }
-QString barReportFile() { return fx::joinPath(moduleState().installFolder, QStringLiteral("\\temp\\temp.xxt")); }
-QString sheetReportFile() { return fx::joinPath(moduleState().installFolder, QStringLiteral("\\temp\\temp1.bxt")); }
+
+namespace {
+QString reportName(Report report) { return report == Report::Bar ? QStringLiteral("temp.xxt") : QStringLiteral("temp1.bxt"); }
+QString scratchFolder() { return fx::joinPath(moduleState().installFolder, QStringLiteral("\\temp")); }
+} // namespace
+
+QString reportFile(Report report) { return fx::ownScratchFile(scratchFolder(), reportName(report)); }
+QString sharedReportFile(Report report) { return fx::joinPath(scratchFolder(), reportName(report)); }
+
+bool writeReport(Report report, const std::function<bool(const QString &path, QString *error)> &write)
+{
+    QString own, error;
+    try {
+        own = reportFile(report);
+    } catch (const fx::VbError &e) {
+        systemMessage(planFileError(sharedReportFile(report), e.description()));
+        return false;
+    }
+    if (!write(own, &error)) {
+        systemMessage(planFileError(sharedReportFile(report), error));
+        return false;
+    }
+    if (!fx::publishScratchFile(own, sharedReportFile(report), &error)) {
+        systemMessage(planFileError(sharedReportFile(report), error));
+        return false;
+    }
+    return true;
+}
+
 QString programFile(const QString &name) { return fx::joinPath(moduleState().installFolder, QStringLiteral("\\") + name); }
 
 QString readSetting(const QString &section, const QString &key) { return fx::ReadIni(settingsFile(), section, key); }

@@ -5,6 +5,7 @@
 #include "kerfwise/bar_search.h"
 
 #include <QPointer>
+#include <functional>
 #include <QString>
 #include <QVariant>
 
@@ -30,8 +31,21 @@ ModuleState &moduleState();
 void keepCallArguments(const QVariant &myObj, const QVariant &myStr);
 
 QString settingsFile();      // sysInfo.ini
-QString barReportFile();     // temp\temp.xxt
-QString sheetReportFile();   // temp\temp1.bxt
+// The plan reports: the bar plan temp.xxt and the sheet plan temp1.bxt.
+enum class Report { Bar, Sheet };
+// A run's report in this program's own scratch folder of temp
+// (fx::ownScratchFile): what its plan windows are started with, which no
+// other program started from the install folder overwrites. VbError 76 when
+// temp is missing.
+QString reportFile(Report report);
+// The report under its shared name, temp\temp.xxt or temp\temp1.bxt: the
+// last plan of any run, for the programs started without a path (the bar
+// document program, Platedoc). Each run puts its report there too.
+QString sharedReportFile(Report report);
+// Writes a run's report (`write` given the path of this program's own
+// report) and puts it under its shared name. False after telling the user
+// which file could not be written and why.
+bool writeReport(Report report, const std::function<bool(const QString &path, QString *error)> &write);
 QString programFile(const QString &name); // a program beside the add-ins
 
 // Reads a key of sysInfo.ini.

@@ -39,12 +39,10 @@ RunOutcome runWithProgress(qint64 barLen, const std::function<void(SearchProgres
 bool writeBarResult(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
                     const QString &material, const fx::excel::Range &selection, int n, const QStringList &notes)
 {
-    const QString path = barReportFile();
-    QString error;
-    if (!WriteBarPlan(pieces, plan, kerf, stockLength, material, path, notes, &error)) {
-        systemMessage(planFileError(path, error));
+    if (!writeReport(Report::Bar, [&](const QString &path, QString *error) {
+            return WriteBarPlan(pieces, plan, kerf, stockLength, material, path, notes, error);
+        }))
         return false;
-    }
     const BarPlanTotals t = BarPlanSums(plan, kerf, stockLength);
     if (!selection.isNull()) {
         selection.cells(n + 1, 4).setValue(stockLength);
@@ -78,7 +76,7 @@ void waitSeconds(double seconds)
 void startBarPrograms()
 {
     if (readTruthSetting(QStringLiteral("Option1"), QStringLiteral("lcYh3"))
-        && start(QStringLiteral("Barprint"), {barReportFile()}, fx::WindowStyle::NormalFocus))
+        && start(QStringLiteral("Barprint"), {reportFile(Report::Bar)}, fx::WindowStyle::NormalFocus))
         waitSeconds(2);
     if (readTruthSetting(QStringLiteral("Option1"), QStringLiteral("lcYh4"))
         && start(QStringLiteral("Bardoc"), {}, fx::WindowStyle::Hide))
@@ -88,7 +86,7 @@ void startBarPrograms()
 void startSheetPrograms()
 {
     if (readTruthSetting(QStringLiteral("Option2"), QStringLiteral("blYh3")))
-        start(QStringLiteral("Plateprint"), {sheetReportFile()}, fx::WindowStyle::NormalFocus);
+        start(QStringLiteral("Plateprint"), {reportFile(Report::Sheet)}, fx::WindowStyle::NormalFocus);
     if (readTruthSetting(QStringLiteral("Option2"), QStringLiteral("blYh4")))
         start(QStringLiteral("Platedoc"), {}, fx::WindowStyle::Hide);
 }

@@ -140,13 +140,11 @@ void SheetForm::Command1_Click()
         qint32 sheets = 0;
         SearchSheetPatterns(sorted, plan, SL, SW, kerf, turning, e, f, ratioSum, sheets, progress);
         const double average = sheets > 0 ? ratioSum / sheets : 0;
-        const QString path = sheetReportFile();
-        QString error;
-        if (!WriteSheetPlan(Text1->text(), Text2->text(), Text3->text(), reportList, plan, kerf,
-                            m_input.totalQuantity, path, average, sheets, &error)) {
-            systemMessage(planFileError(path, error));
+        if (!writeReport(Report::Sheet, [&](const QString &path, QString *error) {
+                return WriteSheetPlan(Text1->text(), Text2->text(), Text3->text(), reportList, plan, kerf,
+                                      m_input.totalQuantity, path, average, sheets, error);
+            }))
             return;
-        }
         startSheetPrograms();
         const fx::excel::Application *app = moduleState().app;
         const fx::excel::Range sel = app ? app->selectionRange() : fx::excel::Range();

@@ -9,6 +9,7 @@
 
 #include "common/gbk.h"
 #include "common/ini.h"
+#include "common/scratch.h"
 #include "common/vb.h"
 #include "host/testing/test_files.h"
 #include "platform/com/com.h"
@@ -76,6 +77,14 @@ protected:
         fx::com::callMethod(obj.data(), QLatin1String(method), args);
     }
     QString file(const QString &name) const
+    {
+        QString text;
+        fx::readGbkFile(own(name), text);
+        return text;
+    }
+    // A report of this program's own runs, as its plan window is started with.
+    QString own(const QString &name) const { return fx::ownScratchFile(pt + QStringLiteral("/temp"), name); }
+    QString shared(const QString &name) const
     {
         QString text;
         fx::readGbkFile(pt + QStringLiteral("/temp/") + name, text);
@@ -151,11 +160,13 @@ TEST_F(KerfwiseComponent, BarDialogRunWritesPlanTotalsAndStartsBarprint)
 
     EXPECT_EQ(scripted.ui.transcript(),
               QStringList({"dialog xcForm shown", "window barForm shown",
-                           "start " + pt + "/Barprint " + pt + "/temp/temp.xxt", "wait 2", "dialog xcForm closed"}));
+                           "start " + pt + "/Barprint " + own("temp.xxt"), "wait 2", "dialog xcForm closed"}));
     // Read from the bottom up, rounded to one decimal (860.25 to the even 860.2).
     const BarPieceList pieces{{860.2, 6}, {1480, 8}, {2350, 4}};
     const BarRunResult best = RunBarSliderMode(pieces, 18, 6000, 4, 200);
     EXPECT_EQ(file(QStringLiteral("temp.xxt")), lines(BarPlanReportLines(pieces, best.plan, 4, 6000, QString())));
+    // The last plan also under its shared name, for the programs started without a path.
+    EXPECT_EQ(shared(QStringLiteral("temp.xxt")), file(QStringLiteral("temp.xxt")));
     const BarPlanTotals t = BarPlanSums(best.plan, 4, 6000);
     EXPECT_EQ(cell("D4").toDouble(), 6000);
     EXPECT_EQ(cell("E4").toDouble(), double(t.bars));
@@ -330,7 +341,7 @@ TEST_F(KerfwiseComponent, BarMethodWithoutDialog)
     sheet->range(QStringLiteral("A1:B2")).select();
     call("xcyh1", {5000.0, 3.0, QStringLiteral("LC-01")});
     EXPECT_EQ(scripted.ui.transcript(),
-              QStringList({"window barForm shown", "start " + pt + "/Barprint " + pt + "/temp/temp.xxt", "wait 2",
+              QStringList({"window barForm shown", "start " + pt + "/Barprint " + own("temp.xxt"), "wait 2",
                            "start " + pt + "/Bardoc", "wait 5"}));
     const BarPieceList pieces{{1000, 2}, {2000, 3}};
     SortedBarList sorted = SortBarTypes(pieces, 5000, 5);
@@ -431,16 +442,19 @@ TEST_F(KerfwiseComponent, APlanFileOnAFullDiskSaysWhichFileAndWhy)
     sheet->range(QStringLiteral("A1:B2")).select();
     set("Option1", "lcYh3", "1");
     set("Option1", "lcYh4", "1");
+    // The forked run keeps this process's own scratch folder.
+    const QString ownPlan = QDir::toNativeSeparators(own(QStringLiteral("temp.xxt")));
     const fx::shelltest::ChildRun r = fx::shelltest::runWithFileSizeLimit(16, [&] {
         call("xcyh1", {5000.0, 3.0, QStringLiteral("LC-01")});
         return scripted.ui.transcript().join('\n');
     });
     ASSERT_EQ(r.status, 0);
     const QString plan = QDir::toNativeSeparators(pt + QStringLiteral("/temp/temp.xxt"));
-    EXPECT_EQ(r.text, QStringLiteral("window barForm shown\nmsgbox 系统提示 | 无法写入优化结果文件:%1\\n无法写入文件“%1”："
+    EXPECT_EQ(r.text, QStringLiteral("window barForm shown\nmsgbox 系统提示 | 无法写入优化结果文件:%1\\n无法写入文件“%2”："
                                      "文件超过了系统允许的大小（磁盘已满或达到了文件大小的限制）。文件没有写成。 -> OK")
-                          .arg(plan));
+                          .arg(plan, ownPlan));
     EXPECT_FALSE(QFile::exists(plan));
+    EXPECT_FALSE(QFile::exists(ownPlan));
 }
 
 // The sheet dialog's name box reads the stored name from its first
@@ -482,7 +496,7 @@ TEST_F(KerfwiseComponent, SheetDialogRunWritesPlanStartsProgramsAndTotals)
     call("bcyh", {});
     EXPECT_EQ(scripted.ui.transcript(),
               QStringList({"dialog xsForm shown", "window barForm shown",
-                           "start " + pt + "/Plateprint " + pt + "/temp/temp1.bxt", "start " + pt + "/Platedoc",
+                           "start " + pt + "/Plateprint " + own("temp1.bxt"), "start " + pt + "/Platedoc",
                            "dialog xsForm closed"}));
     EXPECT_EQ(setting("Option2", "blYh5"), QStringLiteral("1")); // the box stayed unchecked
 
@@ -495,6 +509,7 @@ TEST_F(KerfwiseComponent, SheetDialogRunWritesPlanStartsProgramsAndTotals)
     SearchSheetPatterns(sorted, plan, 2440, 1220, 5, false, 0.95, 10, ratioSum, sheets);
     EXPECT_EQ(file(QStringLiteral("temp1.bxt")),
               lines(SheetPlanReportLines("5mm白玻", "2440", "1220", report, plan, 5, 17, ratioSum / sheets, sheets)));
+    EXPECT_EQ(shared(QStringLiteral("temp1.bxt")), file(QStringLiteral("temp1.bxt")));
     // Totals beside the last filled row.
     EXPECT_EQ(cell("D2").toDouble(), double(sheets));
     EXPECT_DOUBLE_EQ(cell("E2").toDouble(), ratioSum / sheets);

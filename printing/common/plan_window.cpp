@@ -1,6 +1,7 @@
 #include "plan_window.h"
 
 #include "common/paths.h"
+#include "common/scratch.h"
 #include "platform/ui/first_window.h"
 #include "platform/ui/ui_services.h"
 #include "printing/common/plan_common.h"
@@ -8,7 +9,6 @@
 #include "platform/help/help.h"
 #include <QAction>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -144,11 +144,15 @@ void PlanWindow::openFile(const QString &path)
 {
     if (m_config.layout)
         m_config.layout(m_preview->document(), path, m_planFile);
+    // The plan shown is held open, so that the optimiser's report this
+    // window was started with (in its program's own scratch folder) stays
+    // while it is shown, for 另存为 and 文件输出, after that program ended.
+    m_planHold.hold(m_planFile);
     // Save As PDF offers the suite's output folder (else the plan's own) and
     // the plan's name; the optimiser's report in the scratch folder, which
     // every run overwrites, goes by the name of its kind.
     const QFileInfo plan(path);
-    const bool scratch = plan.absoluteDir() == QDir(fx::joinPath(m_folder, QStringLiteral("temp")));
+    const bool scratch = fx::inScratchFolder(fx::joinPath(m_folder, QStringLiteral("temp")), plan.absoluteFilePath());
     const QString output = fx::outputFolder(m_folder);
     m_preview->document().setSaveSuggestion(output.isEmpty() ? plan.absolutePath() : output,
                                             scratch ? m_config.reportName : plan.completeBaseName());

@@ -4,6 +4,7 @@
 // plan, hands it to the document program, saves a copy, prints and exits.
 // The programs differ in caption, file kind, document program and layout
 // (mainFormConfig() of Barprint and of Plateprint).
+#include "common/scratch.h"
 #include "platform/preview/preview.h"
 
 #include <QMainWindow>
@@ -66,6 +67,7 @@ private:
     PlanWindowConfig m_config;
     QString m_folder;
     QString m_planFile;
+    fx::ScratchFileHold m_planHold;
     QWidget *m_pi1 = nullptr;
     std::unique_ptr<fx::preview::Preview> m_preview;
 };

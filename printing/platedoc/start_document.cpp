@@ -1,6 +1,7 @@
 #include "start_document.h"
 
 #include "common/paths.h"
+#include "common/scratch.h"
 #include "platform/ui/ui_services.h"
 #include "platform/word/docx_writer.h"
 #include "printing/common/plan_common.h"
@@ -39,11 +40,13 @@ QString startDocument(const QString &commandLine, const QString &programFolder)
 
     const QString folder = fx::joinPath(programFolder, QStringLiteral("\\temp"));
     QDir().mkpath(folder);
-    QString target;
-    for (int n = 1; target.isEmpty() || QFileInfo::exists(target); ++n)
-        target = fx::joinPath(folder, QStringLiteral("文档%1.docx").arg(n));
+    // The name is taken when it is chosen: another Platedoc started at the
+    // same moment gets the next one instead of saving over this document.
     QString error;
-    if (!doc.save(target, &error)) {
+    const QString target = fx::reserveNumberedFile(folder, QStringLiteral("文档%1.docx"), &error);
+    if (target.isEmpty() || !doc.save(target, &error)) {
+        if (!target.isEmpty())
+            QFile::remove(target);
         printing::systemMessage(QStringLiteral("当前错误:") + error);
         return QString();
     }

@@ -1,10 +1,12 @@
 #include "sashmill/core/calc_document.h"
 
 #include "common/gbk.h"
+#include "common/scratch.h"
 #include "common/vb.h"
 #include "platform/word/docx_writer.h"
 #include "sashmill/core/pub_function.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace sashmill {
@@ -13,9 +15,10 @@ const QString kSectionAnchor = QStringLiteral("(3).选用型材的截面特性:"
 
 namespace {
 
-QStringList reportLines(const QString &relative)
+// A report this program wrote in its own scratch folder.
+QStringList reportLines(const QString &name)
 {
-    const QString path = programPath(relative);
+    const QString path = scratchPath(name);
     QStringList lines;
     if (!QFileInfo(path).isFile())
         throw fx::VbError::standard(53);
@@ -30,12 +33,12 @@ fx::word::Document ComposeCalculationDocument(const std::optional<QByteArray> &p
 {
     fx::word::Document doc;
     const QChar cr(13);
-    for (const QString &line : reportLines(QStringLiteral("\\temp\\wind.txt")))
+    for (const QString &line : reportLines(QStringLiteral("wind.txt")))
         doc.typeText(line + cr);
-    for (const QString &line : reportLines(QStringLiteral("\\temp\\glass.txt")))
+    for (const QString &line : reportLines(QStringLiteral("glass.txt")))
         doc.typeText(line + cr);
-    const QString pictureFile = programPath(QStringLiteral("\\temp\\xc.wmf"));
-    for (const QString &line : reportLines(QStringLiteral("\\temp\\gj.txt"))) {
+    const QString pictureFile = scratchPath(QStringLiteral("xc.wmf"));
+    for (const QString &line : reportLines(QStringLiteral("gj.txt"))) {
         doc.typeText(line + cr);
         if (line != kSectionAnchor)
             continue;
@@ -58,12 +61,16 @@ QString BuildCalculationDocument(const std::optional<QByteArray> &picture)
 {
     const fx::word::Document doc = ComposeCalculationDocument(picture);
 
-    QString target;
-    for (int n = 1; target.isEmpty() || QFileInfo::exists(target); ++n)
-        target = programPath(QStringLiteral("\\temp\\计算书%1.docx").arg(n));
+    // The name is taken when it is chosen: another Sashmill started from
+    // the same folder gets the next one instead of saving over this document.
     QString error;
-    if (!doc.save(target, &error))
+    const QString target = fx::reserveNumberedFile(programPath(QStringLiteral("\\temp")), QStringLiteral("计算书%1.docx"), &error);
+    if (target.isEmpty())
+        throw fx::VbError(75, error);
+    if (!doc.save(target, &error)) {
+        QFile::remove(target);
         throw fx::VbError(75, error.isEmpty() ? fx::VbError::standardDescription(75) : error);
+    }
     return target;
 }
 

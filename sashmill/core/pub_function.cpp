@@ -1,10 +1,12 @@
 #include "sashmill/core/pub_function.h"
 
 #include "common/paths.h"
+#include "common/scratch.h"
 #include "common/typed_number.h"
 #include "common/vb.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace sashmill {
 
@@ -32,6 +34,14 @@ QString programFolder()
 void setProgramFolder(const QString &folder) { folderSlot() = fx::normalFolder(folder); }
 
 QString programPath(const QString &relative) { return fx::joinPath(programFolder(), relative); }
+
+QString scratchPath(const QString &name)
+{
+    const QString shared = programPath(QStringLiteral("\\temp"));
+    if (!QFileInfo(shared).isDir())
+        return fx::joinPath(shared, name);
+    return fx::ownScratchFile(shared, name);
+}
 
 double checkedDiv(double x, double y)
 {

@@ -22,8 +22,16 @@ PubState &pub();
 QString programFolder();
 void setProgramFolder(const QString &folder);
 
-// "<program folder>\info.ini", "\temp\wind.txt" ... as native paths.
+// "<program folder>\info.ini", "\mdb\jscs.mdb" ... as native paths.
 QString programPath(const QString &relative);
+
+// A scratch file of this program's own ("wind.txt", "glass.txt", "gj.txt",
+// "xc.wmf"): in its own folder inside the program folder's "temp"
+// (fx::ownScratchFile), so that another Sashmill started from the same
+// folder neither overwrites nor reads it and a later run never reads an
+// ended run's. Without "temp" it is the name in "temp" itself, whose writing
+// then fails naming the missing folder.
+QString scratchPath(const QString &name);
 
 // Division as the calculations raise it: x / 0 is error 11, 0 / 0 error 6.
 double checkedDiv(double x, double y);

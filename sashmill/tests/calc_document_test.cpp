@@ -14,16 +14,17 @@ protected:
     void SetUp() override
     {
         test::ProgramFolder::SetUp();
-        write(QStringLiteral("temp/wind.txt"), {QStringLiteral("基本参数:南京,基本风压:400Pa"), QString()});
-        write(QStringLiteral("temp/glass.txt"), {QString(), QStringLiteral("二、玻璃的选用与校核")});
-        write(QStringLiteral("temp/gj.txt"),
+        write(QStringLiteral("wind.txt"), {QStringLiteral("基本参数:南京,基本风压:400Pa"), QString()});
+        write(QStringLiteral("glass.txt"), {QString(), QStringLiteral("二、玻璃的选用与校核")});
+        write(QStringLiteral("gj.txt"),
               {QStringLiteral("三、门窗竖向受力杆件计算"), kSectionAnchor, QStringLiteral(" (3).选用型材的截面特性:"),
                QStringLiteral("   选用型材号:60系列\\6002")});
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::white);
-        ASSERT_TRUE(picture.save(path(QStringLiteral("temp/xc.wmf")), "PNG"));
+        ASSERT_TRUE(picture.save(scratchPath(QStringLiteral("xc.wmf")), "PNG"));
     }
-    void write(const QString &relative, const QStringList &lines) { ASSERT_TRUE(fx::writeGbkLines(path(relative), lines)); }
+    // A report in the program's own scratch folder, as its forms write it.
+    void write(const QString &name, const QStringList &lines) { ASSERT_TRUE(fx::writeGbkLines(scratchPath(name), lines)); }
 };
 
 TEST_F(CalcDocumentTest, ThreeReportsAndThePictureUnderTheAnchor)
@@ -57,9 +58,9 @@ TEST_F(CalcDocumentTest, MissingFilesAreReported)
     struct Case {
         QString file;
         int error;
-    } cases[] = {{QStringLiteral("temp/xc.wmf"), 53}, {QStringLiteral("temp/glass.txt"), 53}};
+    } cases[] = {{QStringLiteral("xc.wmf"), 53}, {QStringLiteral("glass.txt"), 53}};
     for (const Case &c : cases) {
-        QFile::remove(path(c.file));
+        QFile::remove(scratchPath(c.file));
         try {
             BuildCalculationDocument();
             ADD_FAILURE() << c.file.toStdString();
@@ -68,12 +69,12 @@ TEST_F(CalcDocumentTest, MissingFilesAreReported)
         }
     }
     // A member report without the anchor needs no picture.
-    write(QStringLiteral("temp/glass.txt"), {});
-    write(QStringLiteral("temp/gj.txt"), {QStringLiteral("三、门窗竖向受力杆件计算")});
+    write(QStringLiteral("glass.txt"), {});
+    write(QStringLiteral("gj.txt"), {QStringLiteral("三、门窗竖向受力杆件计算")});
     EXPECT_NO_THROW(BuildCalculationDocument());
     // A picture file that is no picture.
-    write(QStringLiteral("temp/gj.txt"), {kSectionAnchor});
-    write(QStringLiteral("temp/xc.wmf"), {QStringLiteral("text")});
+    write(QStringLiteral("gj.txt"), {kSectionAnchor});
+    write(QStringLiteral("xc.wmf"), {QStringLiteral("text")});
     EXPECT_THROW(BuildCalculationDocument(), fx::VbError);
 }
 

@@ -41,6 +41,13 @@ protected:
         fx::readGbkLines(path(relative), out);
         return out;
     }
+    // A report of the program's own scratch folder (scratchPath).
+    QStringList scratchLines(const QString &name) const
+    {
+        QStringList out;
+        fx::readGbkLines(scratchPath(name), out);
+        return out;
+    }
 
     QString folder;
 };

@@ -289,8 +289,11 @@ TEST_F(FormsTest, CalculateSavesRunsAndEnablesNextStep)
                              "玻璃的最大挠度df=7.28mm,小于或等于玻璃短边边长的1/60:20mm玻璃的挠度满足!"));
     EXPECT_TRUE(control<QPushButton>("winForm", "Command2")->isEnabled());
     EXPECT_DOUBLE_EQ(pub().Wk, 0.854);
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("temp/wind.txt"))));
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("temp/glass.txt"))));
+    EXPECT_TRUE(QFile::exists(scratchPath(QStringLiteral("wind.txt"))));
+    EXPECT_TRUE(QFile::exists(scratchPath(QStringLiteral("glass.txt"))));
+    // The reports are this program's own, not temp\wind.txt where another
+    // Sashmill started from the same folder would write its own.
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("temp/wind.txt"))));
     const QString ini = path(QStringLiteral("info.ini"));
     EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("glass"), QStringLiteral("co1")), QStringLiteral("江苏"));
     EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("glass"), QStringLiteral("co2")), QStringLiteral("南京"));
@@ -443,7 +446,7 @@ TEST_F(FormsTest, MemberFormFirstStartAndProfilePick)
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QStringLiteral("4.21"));
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox13")->text(), QStringLiteral("4.28"));
     EXPECT_FALSE(control<QLabel>("gjForm", "Image1")->pixmap().isNull());
-    EXPECT_GT(QFileInfo(path(QStringLiteral("temp/xc.wmf"))).size(), 0);
+    EXPECT_GT(QFileInfo(scratchPath(QStringLiteral("xc.wmf"))).size(), 0);
     EXPECT_EQ(control<QLabel>("gjForm", "Label17")->text(), QStringLiteral("第一受荷单元高Hsk1"));
     EXPECT_FALSE(control<QLabel>("gjForm", "Image2")->pixmap().isNull());
     EXPECT_NE(control<QLabel>("gjForm", "Image2")->pixmap().toImage(), vertical);
@@ -473,7 +476,7 @@ TEST_F(FormsTest, MemberFormPreselectionCheckAndRestore)
     EXPECT_TRUE(control<QPushButton>("gjForm", "Button3")->isEnabled());
     EXPECT_TRUE(control<QPlainTextEdit>("gjForm", "TextBox15")->toPlainText().startsWith(QStringLiteral("σ=28.281≤fa=85.500")));
     EXPECT_EQ(fx::ReadIni(ini, QStringLiteral("gj"), QStringLiteral("co3")), QStringLiteral("6002"));
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("temp/gj.txt"))));
+    EXPECT_TRUE(QFile::exists(scratchPath(QStringLiteral("gj.txt"))));
 
     // A new load restores the inputs and refreshes the section values from the library.
     fx::WriteIni(ini, QStringLiteral("gj"), QStringLiteral("te1"), QStringLiteral("999"));
@@ -688,7 +691,7 @@ TEST_F(FormsTest, SectionFromADrawingAddedAndChecked)
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox4")->text(), QStringLiteral("1.4"));
     EXPECT_TRUE(control<QPushButton>("xcForm", "Button2")->isEnabled());
     EXPECT_FALSE(control<QLabel>("xcForm", "Image1")->pixmap().isNull());
-    const QImage picture(path(QStringLiteral("temp/xc.wmf")));
+    const QImage picture(scratchPath(QStringLiteral("xc.wmf")));
     EXPECT_EQ(picture.size(), QSize(592, 432));
     QStringList values;
     for (int i = 1; i <= 15; ++i)
@@ -718,7 +721,7 @@ TEST_F(FormsTest, SectionFromADrawingAddedAndChecked)
     u.formClick(QStringLiteral("gjForm"), QStringLiteral("Button2"));
     main->showGjForm();
     EXPECT_TRUE(u.transcript().contains(QStringLiteral("msgbox 系统提示 | 计算完毕! -> OK")));
-    const QStringList report = lines(QStringLiteral("temp/gj.txt"));
+    const QStringList report = scratchLines(QStringLiteral("gj.txt"));
     for (const QString &expected : {QStringLiteral("   选用型材号:图纸系列\\K70"),
                                     QStringLiteral("   X轴惯性矩:Ix=") + values[4] + QStringLiteral("cm^4"),
                                     QStringLiteral("   X轴抵抗矩一:Wx1=") + values[6] + QStringLiteral("cm^3"),
@@ -863,7 +866,7 @@ TEST_F(FormsTest, TheLibraryStoresThePictureItShows)
     u.answer(QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"));
     u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
     main->toolbarClick(2);
-    QFile file(path(QStringLiteral("temp/xc.wmf")));
+    QFile file(scratchPath(QStringLiteral("xc.wmf")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray measured = file.readAll();
     file.close();
@@ -1046,7 +1049,7 @@ TEST_F(FormsTest, TheDocumentShowsTheSectionThatWasChecked)
 
     // The checked section is the 50 × 100 rectangle; the profile library then
     // shows its first profile, writing that profile's picture to the file.
-    QFile pictureFile(path(QStringLiteral("temp/xc.wmf")));
+    QFile pictureFile(scratchPath(QStringLiteral("xc.wmf")));
     ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
     const QByteArray checked = pictureFile.readAll();
     pictureFile.close();
@@ -1122,7 +1125,7 @@ TEST_F(FormsTest, TheDocumentNamesTheSectionThatWasChecked)
     auto &u = s.ui;
     const QString gj = QStringLiteral("gjForm");
     const auto pictureFile = [&] {
-        QFile f(path(QStringLiteral("temp/xc.wmf")));
+        QFile f(scratchPath(QStringLiteral("xc.wmf")));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
     };
@@ -1569,7 +1572,7 @@ doc.saveas(sys.argv[1])
     EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QStringLiteral("5.114"));
 
     // The picture shades the area measured: the wall, not the chamber or the bar.
-    QFile pictureFile(path(QStringLiteral("temp/xc.wmf")));
+    QFile pictureFile(scratchPath(QStringLiteral("xc.wmf")));
     ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
     const QByteArray pictureBytes = pictureFile.readAll();
     const QImage picture = QImage::fromData(pictureBytes);

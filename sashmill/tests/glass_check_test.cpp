@@ -4,6 +4,7 @@
 
 using sashmill::GlassCheck;
 using sashmill::GlassInputs;
+using sashmill::scratchPath;
 
 namespace {
 
@@ -22,11 +23,11 @@ protected:
         in.innerThick = QStringLiteral("6");
         return in;
     }
-    QString report() const { return path(QStringLiteral("temp/glass.txt")); }
+    QString report() const { return scratchPath(QStringLiteral("glass.txt")); }
     QStringList run(const GlassInputs &in, QString &box, double wk = 0.854)
     {
         GlassCheck(in, wk, report(), box);
-        return lines(QStringLiteral("temp/glass.txt"));
+        return scratchLines(QStringLiteral("glass.txt"));
     }
 };
 
@@ -136,7 +137,7 @@ TEST_F(GlassCheckTest, EachPaneAgainstItsOwnStrength)
     // Any kind text but exactly "普通玻璃" is tempered glass.
     in.outerKind = QString();
     run(in, box);
-    EXPECT_TRUE(lines(QStringLiteral("temp/glass.txt")).contains(QStringLiteral("   外侧玻璃校核依据: σ≤ｆg=84N/mm^2")));
+    EXPECT_TRUE(scratchLines(QStringLiteral("glass.txt")).contains(QStringLiteral("   外侧玻璃校核依据: σ≤ｆg=84N/mm^2")));
 }
 
 TEST_F(GlassCheckTest, EdgesAndLimits)
@@ -236,7 +237,7 @@ TEST_F(GlassCheckTest, ZeroInputsRaiseArithmeticErrors)
         } catch (const fx::VbError &e) {
             EXPECT_EQ(e.number(), c.error) << c.cls.toStdString();
         }
-        EXPECT_GE(lines(QStringLiteral("temp/glass.txt")).size(), 10); // head and area stay
+        EXPECT_GE(scratchLines(QStringLiteral("glass.txt")).size(), 10); // head and area stay
     }
 }
 

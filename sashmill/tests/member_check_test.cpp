@@ -20,7 +20,7 @@ protected:
             in.box[i] = QString::fromLatin1(texts[i]);
         return in;
     }
-    QString report() const { return path(QStringLiteral("temp/gj.txt")); }
+    QString report() const { return scratchPath(QStringLiteral("gj.txt")); }
 };
 
 TEST_F(MemberCheckTest, VerticalMember)
@@ -30,7 +30,7 @@ TEST_F(MemberCheckTest, VerticalMember)
     EXPECT_EQ(result, QStringLiteral("σ=28.281≤fa=85.500杆件强度满足!\r\n"
                                      "τ=6.348≤49.600N/mm^2杆件抗剪强度可以满足!\r\n"
                                      "相对挠度Du=0.0010≤1/120=0.0083且绝对挠度Umax=1.180≤[U]=15mm挠度满足要求!"));
-    const QStringList l = lines(QStringLiteral("temp/gj.txt"));
+    const QStringList l = scratchLines(QStringLiteral("gj.txt"));
     ASSERT_GT(l.size(), 20);
     EXPECT_EQ(l[1], QStringLiteral("三、门窗竖向受力杆件计算"));
     EXPECT_EQ(l[3], QStringLiteral("   Wk:风荷载标准值:1kN/m^2"));
@@ -71,7 +71,7 @@ TEST_F(MemberCheckTest, HorizontalMemberAndPreselection)
     in.box[4] = QStringLiteral("800");
     QString result;
     CheckHorizontal(in, 1.0, true, report(), result);
-    const QStringList l = lines(QStringLiteral("temp/gj.txt"));
+    const QStringList l = scratchLines(QStringLiteral("gj.txt"));
     EXPECT_EQ(l[1], QStringLiteral("三、门窗横向受力杆件计算"));
     EXPECT_EQ(l[5], QStringLiteral("   Wsk:受力构件受荷单元宽:2.000(m)"));
     EXPECT_EQ(l[6], QStringLiteral("   Hsk1:受力构件第一受荷单元高:0.800(m)"));
@@ -98,14 +98,14 @@ TEST_F(MemberCheckTest, UnitShapesAtTheMemberLength)
         in.box[2] = in.box[3] = in.box[4] = c.size;
         QString result;
         CheckVertical(in, 1.0, false, report(), result);
-        EXPECT_EQ(lines(QStringLiteral("temp/gj.txt")).contains(QStringLiteral("   Ba = Wsk1/2")), c.trapezoid);
+        EXPECT_EQ(scratchLines(QStringLiteral("gj.txt")).contains(QStringLiteral("   Ba = Wsk1/2")), c.trapezoid);
     }
     // One-sided load: unit 2 is a zero trapezoid.
     MemberInputs in = vertical();
     in.box[3] = QStringLiteral("0");
     QString result;
     CheckVertical(in, 1.0, false, report(), result);
-    const QStringList l = lines(QStringLiteral("temp/gj.txt"));
+    const QStringList l = scratchLines(QStringLiteral("gj.txt"));
     EXPECT_TRUE(l.contains(QStringLiteral("   qsk2=Wk×Wsk2/2")));
     EXPECT_TRUE(l.contains(QStringLiteral("    =3.125")));
 }
@@ -177,7 +177,7 @@ TEST_F(MemberCheckTest, TransomWithItsUnitAsHighAsTheWindow)
     EXPECT_EQ(result, QStringLiteral("σ=22.105≤fa=85.500杆件强度满足!\r\n"
                                      "τ=3.810≤49.600N/mm^2杆件抗剪强度可以满足!\r\n"
                                      "相对挠度Du=0.0009≤1/120=0.0083且绝对挠度Umax=1.113≤[U]=15mm挠度满足要求!"));
-    const QStringList l = lines(QStringLiteral("temp/gj.txt"));
+    const QStringList l = scratchLines(QStringLiteral("gj.txt"));
     for (const char *expected : {"   Hsk2:受力构件第二受荷单元高:0.000(m)", "      =0.069kN·m", "     =0.069+0.000", "      =0.180kN",
                                  "     =1.4×0.069×10^3/4.370", "    =2.317", "     =1.113mm"})
         EXPECT_TRUE(l.contains(QString::fromUtf8(expected))) << expected;
@@ -214,7 +214,7 @@ TEST_F(MemberCheckTest, SuctionAndLengthsAsTyped)
     const auto report = [&](bool vertical, const MemberInputs &in, double wk) {
         QString result;
         (vertical ? CheckVertical : CheckHorizontal)(in, wk, false, this->report(), result);
-        return lines(QStringLiteral("temp/gj.txt")) << result;
+        return scratchLines(QStringLiteral("gj.txt")) << result;
     };
     MemberInputs transom = vertical();
     transom.box[2] = QStringLiteral("1500");
@@ -284,7 +284,7 @@ TEST_F(MemberCheckTest, ZeroWindPassesEverything)
 {
     QString result;
     CheckVertical(vertical(), 0.0, false, report(), result);
-    EXPECT_EQ(lines(QStringLiteral("temp/gj.txt"))[3], QStringLiteral("   Wk:风荷载标准值:0kN/m^2"));
+    EXPECT_EQ(scratchLines(QStringLiteral("gj.txt"))[3], QStringLiteral("   Wk:风荷载标准值:0kN/m^2"));
     EXPECT_EQ(result, QStringLiteral("σ=0.000≤fa=85.500杆件强度满足!\r\n"
                                      "τ=0.000≤49.600N/mm^2杆件抗剪强度可以满足!\r\n"
                                      "相对挠度Du=0.0000≤1/120=0.0083且绝对挠度Umax=0.000≤[U]=15mm挠度满足要求!"));

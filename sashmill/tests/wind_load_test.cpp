@@ -6,6 +6,7 @@
 using sashmill::WindInputs;
 using sashmill::WindLoad;
 using sashmill::pub;
+using sashmill::scratchPath;
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
         in.groundClass = QStringLiteral("B类");
         return in;
     }
-    QString report() const { return path(QStringLiteral("temp/wind.txt")); }
+    QString report() const { return scratchPath(QStringLiteral("wind.txt")); }
 };
 
 TEST_F(WindLoadTest, ClassBReportAndResults)
@@ -65,7 +66,7 @@ TEST_F(WindLoadTest, ClassBReportAndResults)
         QStringLiteral("    =1.4×0.854"),
         QStringLiteral("    =1.196kN/m^2"),
     };
-    EXPECT_EQ(lines(QStringLiteral("temp/wind.txt")), expected);
+    EXPECT_EQ(scratchLines(QStringLiteral("wind.txt")), expected);
     EXPECT_EQ(expected[6].size(), 62);
     QFile f(report());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -100,7 +101,7 @@ TEST_F(WindLoadTest, MinimumRules)
         const QString box = WindLoad(in, report());
         EXPECT_DOUBLE_EQ(pub().Wk, c.wk) << c.shape.toStdString();
         EXPECT_DOUBLE_EQ(pub().W, c.w) << c.shape.toStdString();
-        const QStringList l = lines(QStringLiteral("temp/wind.txt"));
+        const QStringList l = scratchLines(QStringLiteral("wind.txt"));
         EXPECT_EQ(l.contains(QStringLiteral("       根据《玻璃幕墙工程技术规范》JGJ102-2003中第5.3.2条规定取Wk=1.0kN/m^2")), c.line26);
         EXPECT_EQ(l.contains(QStringLiteral("       根据《建筑玻璃应用技术规程》JGJ113-2003中第4.1.2条规定取Wk=0.75kN/m^2")), c.line27);
         // A suction says that the glass and the members take its magnitude.
@@ -127,7 +128,7 @@ TEST_F(WindLoadTest, EqualityDoesNotRaise)
     in.minimum1 = true;
     WindLoad(in, report());
     EXPECT_DOUBLE_EQ(pub().Wk, 1.0);
-    EXPECT_FALSE(lines(QStringLiteral("temp/wind.txt")).join(QLatin1Char('\n')).contains(QStringLiteral("5.3.2")));
+    EXPECT_FALSE(scratchLines(QStringLiteral("wind.txt")).join(QLatin1Char('\n')).contains(QStringLiteral("5.3.2")));
 }
 
 TEST_F(WindLoadTest, GroundClasses)
@@ -144,7 +145,7 @@ TEST_F(WindLoadTest, GroundClasses)
         in.groundClass = c.cls;
         in.height = c.height;
         WindLoad(in, report());
-        const QStringList l = lines(QStringLiteral("temp/wind.txt"));
+        const QStringList l = scratchLines(QStringLiteral("wind.txt"));
         ASSERT_EQ(l.size(), 33);
         EXPECT_EQ(l[15], QStringLiteral("          =") + c.muf);
         EXPECT_EQ(l[18], QStringLiteral("           =") + c.bgz);
@@ -154,7 +155,7 @@ TEST_F(WindLoadTest, GroundClasses)
     in.groundClass = QStringLiteral("A类");
     in.height = QStringLiteral("20");
     WindLoad(in, report());
-    const QStringList l = lines(QStringLiteral("temp/wind.txt"));
+    const QStringList l = scratchLines(QStringLiteral("wind.txt"));
     EXPECT_EQ(l[13], QStringLiteral("       μf=0.387×(Z/10)^(-0.12)"));
     EXPECT_EQ(l[14], QStringLiteral("          =0.387×(20/10)^(-0.12)"));
     EXPECT_EQ(l[19], QStringLiteral("       μz=1.379×(Z/10)^0.24"));
@@ -168,7 +169,7 @@ TEST_F(WindLoadTest, UnknownClass)
     in.height = QStringLiteral("15");
     in.minimum075 = true;
     WindLoad(in, report());
-    const QStringList l = lines(QStringLiteral("temp/wind.txt"));
+    const QStringList l = scratchLines(QStringLiteral("wind.txt"));
     EXPECT_EQ(l[12], QStringLiteral("   高度15m处风压计算:"));
     EXPECT_EQ(l[13], QStringLiteral("       Wk=βgz×μz×μs×Wo"));
     EXPECT_EQ(l[14], QStringLiteral("          =0.000×0.000×1.2×0.4"));
@@ -202,7 +203,7 @@ TEST_F(WindLoadTest, BadInputsStopWithLinesKept)
         } catch (const fx::VbError &e) {
             EXPECT_EQ(e.number(), c.error);
         }
-        EXPECT_EQ(lines(QStringLiteral("temp/wind.txt")).size(), c.linesKept);
+        EXPECT_EQ(scratchLines(QStringLiteral("wind.txt")).size(), c.linesKept);
         EXPECT_DOUBLE_EQ(pub().Wk, 0.5); // not reached
     }
 }

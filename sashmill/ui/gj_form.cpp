@@ -29,7 +29,7 @@ const QString kSection = QStringLiteral("gj");
 const QString kVertical = QStringLiteral("竖向杆件");
 
 QString iniPath() { return programPath(QStringLiteral("\\info.ini")); }
-QString reportPath() { return programPath(QStringLiteral("\\temp\\gj.txt")); }
+QString reportPath() { return scratchPath(QStringLiteral("gj.txt")); }
 
 // Boxes filled from a profile row: box number and position in the row.
 const struct {

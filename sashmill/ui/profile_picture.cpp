@@ -12,7 +12,7 @@
 
 namespace sashmill {
 
-QString sectionPicturePath() { return programPath(QStringLiteral("\\temp\\xc.wmf")); }
+QString sectionPicturePath() { return scratchPath(QStringLiteral("xc.wmf")); }
 
 void writeSectionPicture(const QSqlRecord &row)
 {

@@ -285,12 +285,12 @@ void WinForm::calculate()
             gj->resultsOutdated();
     QString box;
     trapErrors([&] {
-        deleteIfExists(programPath(QStringLiteral("\\temp\\wind.txt")));
-        box = WindLoad(windInputs(), programPath(QStringLiteral("\\temp\\wind.txt")));
+        deleteIfExists(scratchPath(QStringLiteral("wind.txt")));
+        box = WindLoad(windInputs(), scratchPath(QStringLiteral("wind.txt")));
         showLines(m_result, box);
-        deleteIfExists(programPath(QStringLiteral("\\temp\\glass.txt")));
+        deleteIfExists(scratchPath(QStringLiteral("glass.txt")));
         try {
-            GlassCheck(glassInputs(), pub().Wk, programPath(QStringLiteral("\\temp\\glass.txt")), box);
+            GlassCheck(glassInputs(), pub().Wk, scratchPath(QStringLiteral("glass.txt")), box);
         } catch (...) {
             showLines(m_result, box); // the lines appended before the error stay
             throw;

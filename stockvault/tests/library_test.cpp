@@ -2,6 +2,7 @@
 // About box through the scripted UI, on a library of their own.
 #include "common/gbk.h"
 #include "common/ini.h"
+#include "common/scratch.h"
 #include "platform/ui/scripted_ui.h"
 #include "stockvault/tests/fixture.h"
 #include "stockvault/ui/dwg_form.h"
@@ -132,7 +133,9 @@ TEST_F(Library, TreeKeepsCollidingNamesApartAndPagesByTwenty)
     EXPECT_EQ(dwg->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(), QStringLiteral("BC"));
     EXPECT_EQ(dwg->findChild<QPlainTextEdit *>(QStringLiteral("Text3"))->toPlainText(), QStringLiteral("说明"));
     EXPECT_EQ(dwg->findChild<QLabel *>(QStringLiteral("Tu1"))->toolTip(), QStringLiteral("说明"));
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("temp1/Tu3.bmp"))));
+    // The thumbnails are this program's own, in its folder inside temp1.
+    EXPECT_TRUE(QFile::exists(fx::ownScratchFile(path(QStringLiteral("temp1")), QStringLiteral("Tu3.bmp"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("temp1/Tu3.bmp"))));
     dwg->selectSlot(2);
     EXPECT_EQ(dwg->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(), QStringLiteral("X"));
     EXPECT_TRUE(dwg->findChild<QPlainTextEdit *>(QStringLiteral("Text3"))->toPlainText().isEmpty());

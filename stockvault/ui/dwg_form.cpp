@@ -1,5 +1,6 @@
 #include "stockvault/ui/dwg_form.h"
 
+#include "common/scratch.h"
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 #include "stockvault/ui/main_form.h"
@@ -236,8 +237,11 @@ void DwgForm::expandSeries(QTreeWidgetItem *node)
 
 void DwgForm::readRecord()
 {
-    const QString folder = QDir(m_folder).filePath(QStringLiteral("temp1"));
-    QDir().mkpath(folder);
+    const QString shared = QDir(m_folder).filePath(QStringLiteral("temp1"));
+    QDir().mkpath(shared);
+    // This program's own thumbnails: another Stockvault started from the same
+    // folder writes its own, never into the files this page shows.
+    const QString folder = fx::ownScratchFolder(shared);
     const int first = (m_pageNo - 1) * kPageSize;
     for (int i = 0; i < kPageSize && first + i < m_entries.size(); ++i) {
         const Entry &e = m_entries[first + i];

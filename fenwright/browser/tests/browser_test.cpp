@@ -218,4 +218,18 @@ TEST_F(BrowserTest, DeleteRemovesThePicturesInsideTheListOnly)
     EXPECT_EQ(cellText(*sheet, 36, colG), "C9");
 }
 
+// The lists after a page that left the 34-row grid are not offered, and
+// choosing the sheet says where and why.
+TEST_F(BrowserTest, ASheetWhosePagesLeftTheGridSaysWhereItsListsEnd)
+{
+    writePages(*sheet, {page("C1"), page("C2")});
+    sheet->rows(33).insert();
+    auto form = loaded();
+    EXPECT_EQ(entries(form->Combo3), QStringList{"C1"});
+    const QString place = QStringLiteral("文件:%1中,工作表:Sheet1中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                          "(表中插入或删除了行,其后各页已不在每34行一页的位置上)")
+                .arg(book->name());
+    EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | " + place + ",第35行以后的下料单没有列出。 -> OK"});
+}
+
 } // namespace

@@ -262,4 +262,18 @@ TEST_F(LinkTest, ScopeThreeStartsAtTheActiveCellsPage)
     EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前任务完成! -> OK"});
 }
 
+// A row inserted inside C1's page moves C2 a row below the page grid: the
+// check still ends there, and its log and closing message say where.
+TEST_F(LinkTest, AWalkThatEndsOffTheGridIsLoggedAndTold)
+{
+    writePages(*sheet, {page("C1"), page("C2")});
+    sheet->rows(33).insert();
+    runDialog({{"Check1", "1"}, {"Check2", "1"}, {"Check3", "1"}, {"Check4", "0"}, {"Check5", "0"}, {"Option3", "True"}});
+    const QString place = QStringLiteral("文件:%1中,工作表:Sheet1中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                          "(表中插入或删除了行,其后各页已不在每34行一页的位置上)")
+                .arg(book->name()) + ",第35行以后的下料单没有检查数量关联";
+    EXPECT_EQ(logText(), "数量关联操作日志:\r\n" + place + "\r\n");
+    EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前任务完成,部分末关联的数量已改正或还存在错误!\\n" + place + " -> OK"});
+}
+
 } // namespace

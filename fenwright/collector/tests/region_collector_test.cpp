@@ -151,6 +151,19 @@ TEST_F(CollectorTest, CollectCopiesEveryMarkedPageIntoBlocksAndMarksTheSourceRed
     EXPECT_EQ(setting("Check1"), "0");
 }
 
+// A marked page after the block without the marker is not reached, as
+// before, but the collect now ends saying where its walk stopped.
+TEST_F(CollectorTest, ACollectWhoseWalkEndsBeforeMarkedPagesSaysWhere)
+{
+    Workbook *book = newBook();
+    writePage(*threePages(book), 103, page("W4"));
+    collect("C39:D40,F44");
+    EXPECT_EQ(rows(2).size(), 5);   // the heading and the two pages before the gap
+    EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | 当前任务完成,但存在错误!\\n文件:" + book->name()
+                                      + "中,工作表:Sheet1中,第69行应是一页下料单的首行,但A列没有“门窗立面”,而第103行的A列是“门窗立面”"
+                                        "(其间有没有“门窗立面”的页),第69行以后的下料单没有统计! -> OK"});
+}
+
 TEST_F(CollectorTest, CountFilterAndTidyingDropUncountedPagesEmptyColumnsAndRows)
 {
     setSetting("cs6", "Check1", "1");

@@ -5,6 +5,7 @@
 #include "optimiser_fixture.h"
 
 #include "common/gbk.h"
+#include "common/scratch.h"
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/optimiser/outside_exchange.h"
 #include "common/vb.h"
@@ -50,6 +51,8 @@ protected:
     }
     QString input() { return bladeon + "/cad_file/xdata.txt"; }
     QString report() { return pt + "/temp/temp.xxt"; }
+    // The report of this program's own, which its Barprint is started with.
+    QString own() { return fx::ownScratchFile(pt + "/temp", "temp.xxt"); }
 
 };
 
@@ -79,9 +82,9 @@ TEST_F(OutsideExchangeTest, AFreshResultAndPlanAreWrittenFilteredAndShown)
     EXPECT_EQ(values("G4:H4"), (QList<QVariantList>{{num(12), num(0.953)}}));
     EXPECT_EQ(sheet->range("H4").numberFormat(), "0.000");
     EXPECT_EQ(sheet->range("H4").text(), "0.953");
-    EXPECT_EQ(bytes(report()), fx::toGbk("优化方案\r\nTS 行首的标签留下\r\n\t\r\n第2根\r\n"));
-    EXPECT_FALSE(QFile::exists(pt + "/temp/temp1.xxt"));
-    EXPECT_EQ(transcript(), (QStringList{"start " + pt + "/Barprint " + report(), "wait 2", "start " + pt + "/Bardoc",
+    EXPECT_EQ(bytes(own()), fx::toGbk("优化方案\r\nTS 行首的标签留下\r\n\t\r\n第2根\r\n"));
+    EXPECT_EQ(bytes(report()), bytes(own()));   // for the document program, started without a path
+    EXPECT_EQ(transcript(), (QStringList{"start " + pt + "/Barprint " + own(), "wait 2", "start " + pt + "/Bardoc",
                                          "wait 5"}));
     EXPECT_EQ(QDir::currentPath(), cwd);
     EXPECT_EQ(s.ui.clipboardText(), "别的内容"); // lcYh5 off: nothing copied
@@ -295,19 +298,18 @@ TEST_F(OutsideExchangeTest, AMissingProgramIsSkippedAndTheWaitFollows)
     stage("cad_file/xabc.txt", "plan\r\n", -30);
     s.ui.programStarts = [](const QString &, const QStringList &) { return false; };
     run("C2:D2");
-    EXPECT_EQ(transcript(), (QStringList{"start " + pt + "/Barprint " + report(), "wait 2"}));
+    EXPECT_EQ(transcript(), (QStringList{"start " + pt + "/Barprint " + own(), "wait 2"}));
+    EXPECT_EQ(bytes(own()), QByteArray("plan\r\n"));
     EXPECT_EQ(bytes(report()), QByteArray("plan\r\n"));
 }
 
 TEST_F(OutsideExchangeTest, FilterDropsBlankAndTagLinesOnly)
 {
     fx::writeGbkFile(report(), "#TS a\r\n TC b\r\nxTEc\r\nTS first\r\nts low\r\n    \r\n\r\n\t\r\nplain\n last");
-    fx::writeGbkFile(pt + "/temp/temp1.xxt", "stale");
-    EXPECT_TRUE(FilterBarPlan(pt));
+    EXPECT_TRUE(FilterBarPlan(report()));
     EXPECT_EQ(bytes(report()), QByteArray("TS first\r\nts low\r\n\t\r\nplain\r\n last\r\n"));
-    EXPECT_FALSE(QFile::exists(pt + "/temp/temp1.xxt"));
     QFile::remove(report());
-    EXPECT_FALSE(FilterBarPlan(pt));
+    EXPECT_FALSE(FilterBarPlan(report()));
 }
 
 // ---------------------------------------------------------------- sheets

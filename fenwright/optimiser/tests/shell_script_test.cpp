@@ -3,12 +3,14 @@
 // assembled install folder.
 #include "common/gbk.h"
 #include "common/ini.h"
+#include "common/scratch.h"
 #include "host/testing/shell_run.h"
 
 #include <QDateTime>
 #include <cmath>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,7 +52,14 @@ TEST_F(OptimiserShell, BarCommandOnAPagesProfilesKeepsTheirRowsAndKerfwiseWrites
     setSetting("Option1", "lcYh6", "0");
     const QStringList lines =
         run("select P3:Q8\nform xcForm click Command1\nmacro xcyh\nprint N3:U9\n");
-    const QString start = "start " + install + "/Barprint " + install + "/temp/temp.xxt";
+    // The plan window is started with the shell's own report, in a folder of
+    // its own in temp that no other program started from there writes.
+    const QString prefix = "start " + install + "/Barprint ";
+    const QString start = lines.value(4);
+    ASSERT_TRUE(start.startsWith(prefix)) << lines.join('\n').toStdString();
+    const QString own = start.mid(prefix.size());
+    EXPECT_TRUE(fx::inScratchFolder(install + "/temp", own) && QFileInfo(own).dir() != QDir(install + "/temp")) << own.toStdString();
+    EXPECT_EQ(QFileInfo(own).fileName(), "temp.xxt");
     const QStringList expected = {
         // The plan window starts once the command has asked what it had to ask.
         "dialog xcForm shown", "window barForm shown", "wait 2", "dialog xcForm closed", start,
@@ -60,8 +69,10 @@ TEST_F(OptimiserShell, BarCommandOnAPagesProfilesKeepsTheirRowsAndKerfwiseWrites
         // The totals below the list, where they replace nothing.
         "下方\tTL90-07\t710\t48\t90°\t6000\t54\t0.979166667"};
     EXPECT_EQ(lines, expected);
-    QString plan;
-    ASSERT_TRUE(fx::readGbkFile(install + "/temp/temp.xxt", plan));
+    QString plan, shared;
+    ASSERT_TRUE(fx::readGbkFile(own, plan));
+    ASSERT_TRUE(fx::readGbkFile(install + "/temp/temp.xxt", shared));
+    EXPECT_EQ(shared, plan);
     EXPECT_TRUE(plan.contains("1500×48    1500×24    1500×24    1440×48    1440×48    710×48")) << plan.toStdString();
     // Named after the profiles optimised, not the code of the row below them.
     EXPECT_TRUE(plan.contains("TL90-01、TL90-02、TL90-03、TL90-04、TL90-05、TL90-06")) << plan.toStdString();
@@ -79,7 +90,12 @@ TEST_F(OptimiserShell, SheetCommandTurnsItsOwnCopyOfAPagesGlassAndAsksBeforeRepl
     const QStringList lines =
         run("select H5:J6\nanswer No\nform xsForm click Command1\nmacro bcyh\nprint H5:M5\n"
             "select H5:J6\nanswer Yes\nform xsForm click Command1\nmacro bcyh\nprint H5:M5\n");
-    const QString start = "start " + install + "/Plateprint " + install + "/temp/temp1.bxt";
+    // Plateprint is started with the shell's own sheet plan.
+    const QString prefix = "start " + install + "/Plateprint ";
+    const QString start = lines.value(4);
+    ASSERT_TRUE(start.startsWith(prefix)) << lines.join('\n').toStdString();
+    const QString own = start.mid(prefix.size());
+    EXPECT_TRUE(fx::inScratchFolder(install + "/temp", own) && QFileInfo(own).fileName() == "temp1.bxt") << own.toStdString();
     const QString question = "msgbox 系统提示 | 优化结果要写入单元格K5、L5,其中K5已有数值或公式。\\n"
                              "覆盖请选“是”,保留原内容(不写优化结果)请选“否”。 -> ";
     // The plan window starts after the question, so that it does not come
@@ -90,8 +106,10 @@ TEST_F(OptimiserShell, SheetCommandTurnsItsOwnCopyOfAPagesGlassAndAsksBeforeRepl
                                   question + "Yes", start, "688\t1330\t48\t8\t0.77952648\t"};
     EXPECT_EQ(lines, expected);
     // The plan is named after the glass, and the setting keeps its own name.
-    QString plan;
-    ASSERT_TRUE(fx::readGbkFile(install + "/temp/temp1.bxt", plan));
+    QString plan, shared;
+    ASSERT_TRUE(fx::readGbkFile(own, plan));
+    ASSERT_TRUE(fx::readGbkFile(install + "/temp/temp1.bxt", shared));
+    EXPECT_EQ(shared, plan);
     EXPECT_TRUE(plan.contains("5+9A+5中空玻璃")) << plan.toStdString();
     EXPECT_FALSE(plan.contains("铝单板")) << plan.toStdString();
     EXPECT_EQ(fx::ReadIni(install + "/sysInfo.ini", "Option2", "blmc"), "铝单板");
@@ -286,4 +304,41 @@ TEST_F(OptimiserShell, BarCommandPlansAFineKerfAtBothEndsOfTheSlider)
         EXPECT_NEAR(ratio, (used + (pieces - bars) * 2.3333) / (bars * 6000), 1e-9) << slider;
         EXPECT_TRUE(plan.value(3).contains(QStringLiteral("的原材料%1支").arg(bars))) << plan.value(3).toStdString();
     }
+}
+
+// Two shells on one install folder optimise a bar list each, one after the
+// other. Each plan window is started with the report of its own run: the
+// first one's report still holds its plan after the second run, and the
+// shared temp\temp.xxt holds the last plan, for the programs started without
+// a path. (Both windows were started with temp\temp.xxt, so the first showed
+// and saved the second's plan.)
+TEST_F(OptimiserShell, TwoShellsStartTheirPlanWindowsWithTheirOwnReports)
+{
+    setSetting("Option1", "lcYh2", "0");
+    setSetting("Option1", "lcYh3", "1");
+    setSetting("Option1", "lcYh4", "0");
+    setSetting("Option1", "lcYh6", "0");
+    QStringList reports;
+    for (const char *piece : {"1500", "1000"}) {
+        const QString book = install + "/list" + piece + ".xlsx";
+        ASSERT_EQ(fx::shelltest::writeXlsxWithOpenpyxl(book, QStringLiteral("[(\"料单\", [[%1, 3]])]").arg(piece)).status, 0);
+        const QString folder = install + "/shell" + piece;
+        QDir().mkpath(folder);
+        const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+            folder + "/script.txt",
+            "open \"" + book + "\"\nsheet 料单\nselect A1:B1\nform xcForm click Command1\nmacro xcyh\n", install);
+        ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+        const QStringList starts = r.lines.filter("start " + install + "/Barprint ");
+        ASSERT_EQ(starts.size(), 1) << r.lines.join('\n').toStdString();
+        reports << starts[0].section(' ', 2);
+    }
+    ASSERT_NE(reports[0], reports[1]);
+    QString first, second, shared;
+    ASSERT_TRUE(fx::readGbkFile(reports[0], first));
+    ASSERT_TRUE(fx::readGbkFile(reports[1], second));
+    ASSERT_TRUE(fx::readGbkFile(install + "/temp/temp.xxt", shared));
+    EXPECT_TRUE(first.contains("1500×3")) << first.toStdString();
+    EXPECT_FALSE(first.contains("1000×")) << first.toStdString();
+    EXPECT_TRUE(second.contains("1000×3")) << second.toStdString();
+    EXPECT_EQ(shared, second);
 }

@@ -6,6 +6,7 @@
 #include "fenwright/workbook_tools/workbook_tools.h"
 
 #include <QFile>
+#include <functional>
 
 using namespace fx::excel;
 using namespace fenwright::pages;
@@ -218,4 +219,80 @@ TEST_F(Walker, EveryJobRunsWithAChartSheetActiveOrNoWorkbookOpen)
     }
     EXPECT_EQ(fenwright::state().errors.gsErr, QString());
     EXPECT_FALSE(book->sheet(2)->cellValue(3, colS).isValid());
+}
+
+// A walk still ends at the first page top without the marker; where cutting
+// lists follow it (a row inserted or deleted moved the later pages off the
+// 34-row grid, or a page without the marker lies between), the place is noted.
+TEST_F(Walker, AWalkThatEndsWhereCuttingListsFollowNotesThePlace)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Worksheet &)> edit;
+        QList<int> tops;     // what the walk still visits
+        QString place;       // "row>marker row", empty when none
+    };
+    const QList<Case> cases = {
+        {"whole pages", [](Worksheet &) {}, {1, 35, 69}, ""},
+        {"a row inserted inside the second page", [](Worksheet &s) { s.rows(40).insert(); }, {1, 35}, "69>70"},
+        {"a row deleted inside the second page", [](Worksheet &s) { s.rows(40).deleteCells(); }, {1, 35}, "69>68"},
+        {"a row inserted above the first page", [](Worksheet &s) { s.rows(1).insert(); }, {}, "1>2"},
+        {"a page without the marker between", [](Worksheet &s) { s.cells(35, 1).clearContents(); }, {1}, "35>69"},
+        {"the last page's rows cut short, nothing after",
+         [](Worksheet &s) { s.range(QStringLiteral("70:102")).deleteCells(); }, {1, 35, 69}, ""},
+    };
+    for (const Case &c : cases) {
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        writePages(s, {page("C1"), page("C2"), page("C3")});
+        c.edit(s);
+        const StoppedWalks stopped;
+        EXPECT_EQ(pageTops(s), c.tops) << c.name;
+        // Another walk over the same sheet ends at the same place: named once.
+        s.cells(1, 1).select();
+        forEachCuttingList(WalkStart::remember(app), 2, [](const CuttingList &) {});
+        QStringList places;
+        for (const StoppedWalk &w : stopped.places()) {
+            places << QStringLiteral("%1>%2").arg(w.row).arg(w.markerRow);
+            EXPECT_EQ(w.sheet, s.name());
+            EXPECT_EQ(w.workbook, book->name());
+        }
+        EXPECT_EQ(places.join(' '), c.place) << c.name;
+        book->close(false);
+    }
+
+    // The text names the place and why; a walk outside a StoppedWalks notes nothing.
+    Workbook *book = newBook();
+    writePages(*book->sheet(1), {page("C1"), page("C2")});
+    book->sheet(1)->rows(20).insert();
+    EXPECT_EQ(pageTops(*book->sheet(1)), QList<int>{1});
+    const std::optional<StoppedWalk> w = stoppedWalkAt(*book->sheet(1), 35);
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(w->text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                                        "(表中插入或删除了行,其后各页已不在每34行一页的位置上)")
+                             .arg(book->name()));
+}
+
+// Scope 3 follows the window number; a list that ends at a page off the grid
+// (its next page moved a row down) is noted, one that ends at a whole page is not.
+TEST_F(Walker, TheListAtTheActiveCellNotesAnEndOffTheGrid)
+{
+    Workbook *book = newBook();
+    Worksheet &s = *book->sheet(1);
+    writePages(s, {page("C1"), page("C1"), page("C2")});
+    auto placesFrom = [&](int row) {
+        const StoppedWalks stopped;
+        s.cells(row, 1).select();
+        QList<int> counted;
+        forEachPage(WalkStart::remember(app), 3, CountTest::On, [&](Worksheet &, int top) { counted << top; });
+        QStringList places;
+        for (const StoppedWalk &w : stopped.places())
+            places << QStringLiteral("%1>%2").arg(w.row).arg(w.markerRow);
+        return std::make_pair(counted, places.join(' '));
+    };
+    EXPECT_EQ(placesFrom(5), std::make_pair(QList<int>{1, 35}, QString()));
+    s.rows(50).insert();   // inside C1's second page: C2 moves to row 70
+    EXPECT_EQ(placesFrom(5), std::make_pair(QList<int>{1, 35}, QString("69>70")));
+    // The active cell on the moved page: its grid page has no window number.
+    EXPECT_EQ(placesFrom(80), std::make_pair(QList<int>{}, QString("69>70")));
 }

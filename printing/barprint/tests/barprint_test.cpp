@@ -1,4 +1,5 @@
 #include "common/gbk.h"
+#include "common/scratch.h"
 #include "host/testing/test_files.h"
 #include "platform/preview/preview_widget.h"
 #include "platform/preview/measure.h"
@@ -19,6 +20,10 @@
 #include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace fx::preview;
 
@@ -353,6 +358,10 @@ TEST(BarWindow, PdfSaveStartsInTheOutputFolderWithThePlansName)
     form.load(report);
     EXPECT_EQ(startPath(), install + QStringLiteral("/output/线材优化报告.pdf"));
     EXPECT_TRUE(QFileInfo(install + QStringLiteral("/output")).isDir()); // made for the dialog
+    // The report a run wrote in its program's own scratch folder, as the optimiser starts the window.
+    const QString programs = printing_test::writePlanFile(fx::ownScratchFile(install + QStringLiteral("/temp"), QStringLiteral("temp.xxt")), barPlan());
+    form.load(programs);
+    EXPECT_EQ(startPath(), install + QStringLiteral("/output/线材优化报告.pdf"));
     form.load(own);
     EXPECT_EQ(startPath(), install + QStringLiteral("/output/1#楼型材.pdf"));
 
@@ -362,6 +371,41 @@ TEST(BarWindow, PdfSaveStartsInTheOutputFolderWithThePlansName)
     const QString pdf = install + QStringLiteral("/output/1#楼型材.pdf");
     EXPECT_TRUE(QFile::exists(pdf));
     EXPECT_EQ(s.ui.transcript().value(1), QStringLiteral("msgbox 系统提示 | PDF文件已保存:\\n%1 -> OK").arg(pdf));
+}
+
+// The report a window was started with stays while the window shows it,
+// though the program that wrote it has ended: the next program's tidying of
+// temp passes over its folder, and removes it once the window has closed.
+TEST(BarWindow, AShownReportOfAnEndedRunStaysUntilTheWindowCloses)
+{
+    app();
+    const QString install = tmp(QStringLiteral("install-held"));
+    QDir(install).removeRecursively();
+    const QString ended = install + QStringLiteral("/temp/.~scratch.fenestrix-shell.Ab12Cd");
+    QDir().mkpath(ended);
+    const QString report = printing_test::writePlanFile(ended + QStringLiteral("/temp.xxt"), barPlan());
+    // Written two minutes ago by a program no longer running (nothing holds the folder's lock).
+    for (const QString &path : {report, ended}) {
+        struct timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    {
+        fx::ScopedScriptedUi s;
+        printing::PlanWindow form(barprint::mainFormConfig(), install);
+        form.load(report);
+        ASSERT_GT(form.preview().pages().count(), 0);
+        fx::ownScratchFolder(install + QStringLiteral("/temp")); // this program's first scratch use tidies
+        EXPECT_TRUE(QFile::exists(report));
+        // 另存为 still copies it.
+        QFile::remove(tmp(QStringLiteral("held-copy.xxt")));
+        s.ui.answer(tmp(QStringLiteral("held-copy")));
+        form.action(QStringLiteral("save"))->trigger();
+        EXPECT_TRUE(QFile::exists(tmp(QStringLiteral("held-copy.xxt"))));
+    }
+    // The window closed: a later program's tidying removes the folder.
+    QDir(fx::ownScratchFolder(install + QStringLiteral("/temp"))).removeRecursively();
+    fx::ownScratchFolder(install + QStringLiteral("/temp"));
+    EXPECT_FALSE(QFileInfo::exists(ended));
 }
 
 TEST(BarWindow, SavesThePlanAsPdfFromThePreview)

@@ -1,0 +1,249 @@
+#include "scratch.h"
+
+#include "gbk.h"
+#include "paths.h"
+#include "save_file.h"
+#include "vb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fx {
+
+namespace {
+
+const QString kPrefix = QStringLiteral(".~scratch.");
+
+// A folder of an ended program is removed only when nothing in it changed
+// for this long: a program started on one of its files has had time to open
+// and hold it.
+constexpr time_t kQuietSeconds = 60;
+
+struct OwnFolder {
+    QString path;
+    QByteArray encoded;
+    int fd = -1; // open on the folder, holding its lock
+};
+
+QMutex &foldersMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+// This process's folders, by shared folder.
+QHash<QString, OwnFolder> &ownFolders()
+{
+    static QHash<QString, OwnFolder> folders;
+    return folders;
+}
+
+QString sharedKey(const QString &sharedFolder)
+{
+    return QDir::cleanPath(QFileInfo(normalFolder(sharedFolder)).absoluteFilePath());
+}
+
+// The program's name as part of a folder name: letters, digits, "-" and "_".
+QString programTag()
+{
+    QString tag;
+    const QString name = QCoreApplication::applicationName();
+    for (const QChar c : name)
+        if (tag.size() < 24 && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')))
+            tag += c;
+    return tag.isEmpty() ? QStringLiteral("fx") : tag;
+}
+
+bool changedWithin(const struct stat &st, time_t now) { return now - st.st_mtime < kQuietSeconds; }
+
+// Nothing in the folder changed lately and no program holds one of its files.
+bool quietAndUnheld(const QString &folder, time_t now)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || changedWithin(st, now))
+        return false;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QByteArray path = QFile::encodeName(it.next());
+        if (::lstat(path.constData(), &st) != 0 || changedWithin(st, now))
+            return false;
+        if (!S_ISREG(st.st_mode))
+            continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return false;
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        if (!free)
+            return false;
+    }
+    return true;
+}
+
+// Removes the folders of ended programs beside this program's own: those
+// whose lock this program takes (their program is gone) and that are quiet
+// and unheld. The lock is kept while the folder is removed, so a program
+// that has just made the folder and not yet locked it finds it taken and
+// makes another.
+void tidyEnded(const QString &shared, const QString &own)
+{
+    const time_t now = ::time(nullptr);
+    const QStringList names =
+        QDir(shared).entryList({kPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QString path = shared + QLatin1Char('/') + name;
+        if (path == own)
+            continue;
+        const QByteArray encoded = QFile::encodeName(path);
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue; // another user's, or gone
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && openFileIsNamed(fd, encoded) && quietAndUnheld(path, now))
+            QDir(path).removeRecursively();
+        ::close(fd);
+    }
+}
+
+// Makes and locks a new folder of this program in the shared folder.
+OwnFolder makeOwnFolder(const QString &shared)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = QFile::encodeName(shared + QLatin1Char('/') + kPrefix + programTag() + QStringLiteral(".XXXXXX"));
+        if (!::mkdtemp(name.data())) {
+            const int e = errno;
+            throw VbError(75, QStringLiteral("无法在文件夹“%1”中建立临时文件夹：%2").arg(shownPath(shared), saveErrorReason(e)));
+        }
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue; // removed at once by another program's tidying
+        // The folder is this program's once it holds the lock under that
+        // name: a tidying program may have taken it in the instant before.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno;
+            if (e != ENOLCK && e != EOPNOTSUPP) {
+                ::close(fd);
+                continue;
+            }
+            // No locks on this file system: no program tidies there either.
+        } else if (!openFileIsNamed(fd, name)) {
+            ::close(fd);
+            continue;
+        }
+        return OwnFolder{QFile::decodeName(name), name, fd};
+    }
+    throw VbError(75, QStringLiteral("无法在文件夹“%1”中建立临时文件夹").arg(shownPath(shared)));
+}
+
+} // namespace
+
+QString ownScratchFolder(const QString &sharedFolder)
+{
+    const QString shared = sharedKey(sharedFolder);
+    QMutexLocker lock(&foldersMutex());
+    QHash<QString, OwnFolder> &folders = ownFolders();
+    auto it = folders.find(shared);
+    if (it != folders.end()) {
+        if (openFileIsNamed(it->fd, it->encoded))
+            return it->path;
+        // Removed (a test, or a user emptying temp): a new one is made.
+        ::close(it->fd);
+        folders.erase(it);
+    }
+    if (!QFileInfo(shared).isDir())
+        throw VbError(76, missingFolderText(shared));
+    const OwnFolder own = makeOwnFolder(shared);
+    folders.insert(shared, own);
+    tidyEnded(shared, own.path);
+    return own.path;
+}
+
+QString ownScratchFile(const QString &sharedFolder, const QString &name)
+{
+    return ownScratchFolder(sharedFolder) + QLatin1Char('/') + name;
+}
+
+bool publishScratchFile(const QString &ownFile, const QString &sharedFile, QString *error)
+{
+    QFile own(ownFile);
+    if (!own.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法读取文件“%1”").arg(shownPath(ownFile));
+        return false;
+    }
+    return writeFileAtomic(sharedFile, own.readAll(), error);
+}
+
+bool inScratchFolder(const QString &sharedFolder, const QString &path)
+{
+    const QString shared = sharedKey(sharedFolder);
+    QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
+    if (folder == shared)
+        return true;
+    // A program's own folder inside it, or a folder of that.
+    while (!folder.isEmpty()) {
+        const QFileInfo info(folder);
+        if (info.absolutePath() == shared)
+            return info.fileName().startsWith(kPrefix);
+        const QString up = info.absolutePath();
+        if (up == folder)
+            break;
+        folder = up;
+    }
+    return false;
+}
+
+void ScratchFileHold::hold(const QString &path)
+{
+    release();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+void ScratchFileHold::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+QString reserveNumberedFile(const QString &folder, const QString &pattern, QString *error)
+{
+    for (int n = 1; n < 1000000; ++n) {
+        const QString path = joinPath(folder, pattern.arg(n));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        const int e = errno;
+        if (e != EEXIST) {
+            if (error)
+                *error = QStringLiteral("无法写入文件“%1”：%2").arg(shownPath(path), saveErrorReason(e));
+            return QString();
+        }
+    }
+    if (error)
+        *error = QStringLiteral("文件夹“%1”中的编号已用完").arg(shownPath(folder));
+    return QString();
+}
+
+} // namespace fx

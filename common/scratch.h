@@ -1,0 +1,65 @@
+#pragma once
+// A program's own scratch files. Every program started from one install
+// folder (two workbook shells, a shell and Stockvault, two optimiser runs)
+// shares its scratch folder "temp". What a program keeps there for itself
+// (the template picked last, a report before it is shown, a calculation's
+// text) goes into a folder of its own inside it,
+// ".~scratch.PROGRAM.XXXXXX", made on first use and locked (flock) for as
+// long as the program runs. No other program writes into it, and a program
+// started later never takes the folder of one that ended for its own, so a
+// scratch file is only ever read by the program that wrote it.
+//
+// Folders whose program has ended (its lock is free) are removed by the next
+// program that makes its own folder beside them, once nothing in them has
+// changed for a minute and no program holds one of their files
+// (ScratchFileHold: a plan window showing the report it was started with).
+#include <QByteArray>
+#include <QString>
+
+namespace fx {
+
+// This program's own folder inside the shared scratch folder, made when
+// missing (and made anew when something removed it). Raises VbError 76
+// naming the shared folder when that is not there, 75 with the reason when
+// the own folder cannot be made.
+QString ownScratchFolder(const QString &sharedFolder);
+
+// A file of this program's own scratch folder: ownScratchFolder(shared)/name.
+QString ownScratchFile(const QString &sharedFolder, const QString &name);
+
+// Puts a copy of a scratch file of this program's under its shared name in
+// the scratch folder, replaced whole (fx::writeFileAtomic), for the programs
+// that find that file by its name rather than by a path handed to them.
+// False, with the failure in words naming the file, when it could not.
+bool publishScratchFile(const QString &ownFile, const QString &sharedFile, QString *error = nullptr);
+
+// Whether the path lies in the shared scratch folder itself or in a
+// program's own folder inside it.
+bool inScratchFolder(const QString &sharedFolder, const QString &path);
+
+// Keeps a file open with a shared lock while it lives, so that the tidying
+// of an ended program's scratch folder leaves the folder alone: a program
+// handed the path of another's scratch file keeps it while it shows it.
+class ScratchFileHold {
+public:
+    ScratchFileHold() = default;
+    explicit ScratchFileHold(const QString &path) { hold(path); }
+    ~ScratchFileHold() { release(); }
+    ScratchFileHold(const ScratchFileHold &) = delete;
+    ScratchFileHold &operator=(const ScratchFileHold &) = delete;
+    // Holds the file at the path instead (nothing when it cannot be opened).
+    void hold(const QString &path);
+    void release();
+    bool holding() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// The first free name of a numbered file in the folder ("计算书%1.docx" with
+// 1, 2 …), taken by creating it empty: two programs picking a name at the
+// same moment get two names. Empty, with the reason in *error, when no file
+// can be made there.
+QString reserveNumberedFile(const QString &folder, const QString &pattern, QString *error = nullptr);
+
+} // namespace fx
