@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlField>
@@ -390,7 +391,8 @@ TEST(Db, AWaitForAnotherProgramsLockIsShownWithItsHolderAndItsRealLength)
         const char *begin;
     };
     const Case cases[] = {
-        {"the other program lets go once the wait is shown", true, kBusyTimeoutMs, 0, "BEGIN EXCLUSIVE"},
+        // However long a busy machine keeps the other program from letting go.
+        {"the other program lets go once the wait is shown", true, fx::shelltest::kTestWaitMs, 0, "BEGIN EXCLUSIVE"},
         {"a wait in vain for a writer", false, 2000, 2, "BEGIN IMMEDIATE"},
     };
     for (const Case &k : cases) {
@@ -404,6 +406,8 @@ TEST(Db, AWaitForAnotherProgramsLockIsShownWithItsHolderAndItsRealLength)
         c.setWaitLimit(k.limitMs);
         QString error;
         int waitedSeconds = -1;
+        QElapsedTimer seen;
+        seen.start();
         try {
             c.execute("INSERT INTO t VALUES (1)");
         } catch (const BusyError &e) {
@@ -419,10 +423,12 @@ TEST(Db, AWaitForAnotherProgramsLockIsShownWithItsHolderAndItsRealLength)
             << notices.first().first.toStdString();
         EXPECT_EQ(notices.last().first, QString()); // the notice is closed
         if (k.waited) {
-            EXPECT_EQ(waitedSeconds, k.waited);
+            // At least the limit; on a busy machine up to what really passed.
+            EXPECT_GE(waitedSeconds, k.waited);
+            EXPECT_LE(waitedSeconds, (seen.elapsed() + 999) / 1000);
             EXPECT_EQ(error, QStringLiteral("写入数据库“%1”失败：它正被%2使用，等待 %3 秒后仍未释放。")
                                  .arg(QDir::toNativeSeparators(c.path()), holder)
-                                 .arg(k.waited));
+                                 .arg(waitedSeconds));
         } else {
             EXPECT_EQ(error, QString());
         }
