@@ -559,7 +559,7 @@ bool ShellWindow::confirmClose(excel::Workbook *book)
 {
     if (book->saved())
         return true;
-    switch (ui().messageBox(QStringLiteral("是否保存对“%1”的更改？").arg(book->name()), kTitle, MsgButtons::YesNoCancel,
+    switch (ui().messageBox(book->saveChangesQuestion(), kTitle, MsgButtons::YesNoCancel,
                             MsgIcon::Exclamation)) {
     case MsgAnswer::Yes: return fileSave(book, false);
     case MsgAnswer::No: return true;

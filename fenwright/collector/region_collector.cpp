@@ -160,8 +160,8 @@ void chRange::collect()
     app.setScreenUpdating(false);
     // An earlier output is set aside, not deleted, and stays until the
     // collect has written its replacement; what a killed collect or panel
-    // run left is put back first.
-    tidyKilledRuns(&app, folder);
+    // run left is put back first (of this output, by its question).
+    tidyKilledRuns(&app, folder, {kOutputName + QStringLiteral(".xls")});
     RunOutputs output;
     // Its heading row is written before the pages are read.
     if (!output.ask(app, folder, kOutputName, windowTitle(), 1) || !output.apply()) {

@@ -157,8 +157,6 @@ RunOutcome runControlPanel(const PanelChoices &c)
         throw fx::VbError::standard(91);
     fx::excel::Application &app = *application;
     ScreenUpdatingOff screenOff(app);
-    // What a killed run left is sorted out before this run's questions.
-    tidyKilledRuns(&app, folder);
 
     auto ticked = [&](int i) { return c.check[i] == 1; };
     const bool summary = ticked(1) || ticked(2) || ticked(3);
@@ -181,6 +179,13 @@ RunOutcome runControlPanel(const PanelChoices &c)
         {ticked(10), PanelJob::BuildWindowHardwareStats, QStringLiteral("窗号配件统计"), 1},
         {ticked(11), PanelJob::BuildWindowDrawingSheet, QStringLiteral("窗号大样统计"), 0},
     };
+    // What a killed run left is sorted out before this run's questions; of
+    // this run's own outputs, by their question.
+    QStringList asked;
+    for (const auto &[wanted, job, name, headingRows] : outputs)
+        if (wanted && panelJob(job))
+            asked << name + QStringLiteral(".xls");
+    tidyKilledRuns(&app, folder, asked);
     RunOutputs outputFiles;
     for (const auto &[wanted, job, name, headingRows] : outputs) {
         if (!wanted || !panelJob(job))

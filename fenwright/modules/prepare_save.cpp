@@ -7,7 +7,6 @@
 #include "platform/ui/ui_services.h"
 
 #include "common/save_file.h"
-#include "platform/excel/sheet_notes.h"
 #include "platform/excel/xlsx.h"
 
 #include <QDir>
@@ -19,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,94 +33,6 @@ void showCurrentError(const QString &description, bool exclamation)
 {
     fx::ui().messageBox(QStringLiteral("当前错误:") + description, kTitle, fx::MsgButtons::OK,
                         exclamation ? fx::MsgIcon::Exclamation : fx::MsgIcon::None);
-}
-
-SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, const QString &name,
-                        const QStringList &taken)
-{
-    SaveDecision d;
-    d.path = fx::joinPath(folder, name + QStringLiteral(".xls"));
-    const QString withExt = name + QStringLiteral(".xls");
-    for (const fx::excel::Workbook *book : app.workbooks()->list()) {
-        if (book->name() == withExt || book->name() == name) {
-            fx::ui().messageBox(QStringLiteral("请关闭当前已打开的") + name + QStringLiteral("表格文件后再试！"), kTitle,
-                                fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
-            app.setScreenUpdating(true);
-            d.stop = true;
-            return d;
-        }
-    }
-    // A workbook another program has open for editing is refused as one open
-    // here is: replacing it under that program loses what it shows.
-    fx::excel::LockOwner who;
-    fx::excel::LockResult lock = fx::excel::takeWorkbookLock(d.path, &who);
-    // A lock its holder may have left behind is the user's to judge.
-    if (lock == fx::excel::LockResult::HeldByOther && who.possiblyStale)
-        lock = fx::excel::askToTakeOverStaleLock(d.path, who, kTitle, &who);
-    switch (lock) {
-    case fx::excel::LockResult::Taken: d.locked = true; break;
-    case fx::excel::LockResult::NotPossible: break;
-    case fx::excel::LockResult::HeldByOther: {
-        fx::ui().messageBox(QStringLiteral("请关闭当前已打开的") + name + QStringLiteral("表格文件后再试！\n")
-                                + QStringLiteral("“%1”正由另一个程序打开编辑%2，本次运行没有写入它，也没有运行任何任务。")
-                                      .arg(fx::shownPath(d.path), fx::excel::lockOwnerNote(who)),
-                            kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
-        app.setScreenUpdating(true);
-        d.stop = true;
-        return d;
-    }
-    }
-    if (!QFileInfo(d.path).isFile())
-        return d;
-
-    const fx::MsgAnswer a = fx::ui().messageBox(
-        fx::shownPath(folder, withExt) + QStringLiteral("已经存在!\r\n覆盖请选“是”，改名请选“否”，退出请选“取消”"), kTitle,
-        fx::MsgButtons::YesNoCancel, fx::MsgIcon::None);
-    if (a == fx::MsgAnswer::Yes) {
-        // A file the user may not write is not replaced: the run would set it
-        // aside by renaming it, which its folder allows.
-        if (fx::isReadOnlyFile(d.path)) {
-            showCurrentError(fx::VbError::standardDescription(75)
-                             + QStringLiteral(":“%1”是只读文件，不能覆盖。本次运行没有写入它，也没有运行任何任务。")
-                                   .arg(fx::shownPath(d.path)));
-            d.stop = true;
-            return d;
-        }
-        d.action = SaveDecision::Replace;
-        return d;
-    }
-    if (a != fx::MsgAnswer::No) {
-        d.stop = true;
-        return d;
-    }
-    const fx::InputResult entry = fx::ui().inputBox(QStringLiteral("请输入更改后的文件名"), kTitle, name + QStringLiteral("1"));
-    if (entry.cancelled || entry.text.isEmpty()) {
-        app.setScreenUpdating(true);
-        d.stop = true;
-        return d;
-    }
-    if (entry.text == name) {
-        fx::ui().messageBox(QStringLiteral("名字相同！"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
-        app.setScreenUpdating(true);
-        d.stop = true;
-        return d;
-    }
-    // The new name stays a file of the output folder.
-    if (!fx::isPlainFileName(entry.text)) {
-        fx::ui().messageBox(QStringLiteral("文件名不能包含路径或“..”！"), kTitle, fx::MsgButtons::OK,
-                            fx::MsgIcon::Exclamation);
-        app.setScreenUpdating(true);
-        d.stop = true;
-        return d;
-    }
-    d.renamedPath = fx::joinPath(folder, entry.text + QStringLiteral(".XLS"));
-    if (QFileInfo::exists(d.renamedPath) || taken.contains(d.renamedPath)) {
-        showCurrentError(fx::VbError::standardDescription(58));
-        d.stop = true;
-        return d;
-    }
-    d.action = SaveDecision::Rename;
-    return d;
 }
 
 namespace {
@@ -181,26 +93,10 @@ fx::excel::Workbook *openWorkbookAt(fx::excel::Application *app, const QString &
     return nullptr;
 }
 
-// True when the workbook has nothing in it (no cell, picture,
-// note or chart): what an output job saves before it fills its workbook, so
-// what a killed run leaves, and all a job that found nothing leaves open.
-// Cells in the first headingRows rows (a job's heading) do not count.
-bool bookHoldsNothing(const fx::excel::Workbook &book, int headingRows = 0)
-{
-    for (const fx::excel::Worksheet *sheet : book.sheets()) {
-        if (sheet->isChartSheet() || !sheet->shapeList().isEmpty() || !fx::excel::sheetNotes(sheet).isEmpty())
-            return false;
-        for (const auto &row : sheet->rowMap())
-            if (row.first > headingRows && !row.second.cells.empty())
-                return false;
-        if (sheet->fileData && !sheet->fileData->drawingRawAnchors.isEmpty())
-            return false;
-    }
-    return true;
-}
-
-// The same of a file. An empty file counts too; a file the engine cannot
-// read does not.
+// Whether the file holds nothing (Workbook::holdsNothing): what an output
+// job saves before it fills its workbook, so what a killed run leaves, and
+// all a job that found nothing leaves. An empty file counts too; a file the
+// engine cannot read does not.
 bool holdsNothing(const QString &path, int headingRows = 0)
 {
     const QFileInfo info(path);
@@ -209,7 +105,7 @@ bool holdsNothing(const QString &path, int headingRows = 0)
     try {
         fx::excel::Workbook book(nullptr);
         fx::excel::readXlsx(&book, path);
-        return bookHoldsNothing(book, headingRows);
+        return book.holdsNothing(headingRows);
     } catch (...) {
         return false;
     }
@@ -221,20 +117,138 @@ struct KeptFile {
     qint64 setAsideNs = 0; // when it was renamed to its kept name (its change time)
 };
 
+// The files runs set aside in the folder, by the output's file name, oldest
+// first. Only output workbooks are set aside ("NAME.xls"): a file of a like
+// name that another program keeps beside one of its own is none of ours.
+QMap<QString, QList<KeptFile>> keptFilesIn(const QString &folder)
+{
+    static const QRegularExpression keptPattern(QStringLiteral("^\\.~(.+\\.xls)\\.old([1-9][0-9]*)$"));
+    const QDir dir(folder);
+    QMap<QString, QList<KeptFile>> byOutput;
+    for (const QString &entry : dir.entryList({QStringLiteral(".~*.xls.old*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = keptPattern.match(entry);
+        struct stat st;
+        const QString path = dir.filePath(entry);
+        if (!m.hasMatch() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        byOutput[m.captured(1)].append({path, m.captured(2).toLongLong(),
+                                        qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec});
+    }
+    for (QList<KeptFile> &kept : byOutput)
+        std::sort(kept.begin(), kept.end(), [](const KeptFile &a, const KeptFile &b) {
+            return a.setAsideNs != b.setAsideNs ? a.setAsideNs < b.setAsideNs : a.number < b.number;
+        });
+    return byOutput;
+}
+
+// A lock (flock) on a file a run sets aside: the run holds it from before
+// the file is renamed until the file is removed or back under its name, so
+// a kept file whose lock nobody holds was left by a run that ended without
+// settling (killed, crashed). -1 when the file cannot be opened.
+int lockKeptFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -2;
+    }
+    return fd;
+}
+
+// The kept files of one output that a killed run left, locked for as long
+// as this object lives, so that no other program sorts them out meanwhile.
+// None when a running program holds one of them (its run has not settled:
+// what it keeps aside is no leftover).
+class Leftovers {
+public:
+    Leftovers(const QString &outputPath, const QList<KeptFile> &kept) : m_path(outputPath)
+    {
+        for (const KeptFile &k : kept) {
+            const int fd = lockKeptFile(k.path);
+            if (fd == -2) {
+                release();
+                return;
+            }
+            if (fd >= 0) {
+                m_fds << fd;
+                m_files << k;
+            }
+        }
+    }
+    // Those of folder/NAME.
+    static QList<KeptFile> keptOf(const QString &outputPath)
+    {
+        const QFileInfo f(outputPath);
+        return keptFilesIn(f.absolutePath()).value(f.fileName());
+    }
+    explicit Leftovers(const QString &outputPath) : Leftovers(outputPath, keptOf(outputPath)) {}
+    Leftovers(const Leftovers &) = delete;
+    Leftovers &operator=(const Leftovers &) = delete;
+    ~Leftovers() { release(); }
+
+    bool isEmpty() const { return m_files.isEmpty(); }
+    const QList<KeptFile> &files() const { return m_files; }
+    // Where the earlier file is kept, in words for a message: "上次运行没有
+    // 正常结束，原有的文件保存在“…”。"; empty when nothing was left.
+    QString note() const
+    {
+        if (m_files.isEmpty())
+            return QString();
+        QStringList where;
+        for (qsizetype i = m_files.size() - 1; i >= 0; --i)
+            where << QStringLiteral("“%1”").arg(fx::shownPath(m_files[i].path));
+        return QStringLiteral("上次运行没有正常结束，“%1”原有的文件保存在%2。")
+            .arg(QFileInfo(m_path).fileName(), where.join(QStringLiteral("、")));
+    }
+
+private:
+    void release()
+    {
+        for (const int fd : m_fds)
+            ::close(fd);
+        m_fds.clear();
+        m_files.clear();
+    }
+    QString m_path;
+    QList<int> m_fds;
+    QList<KeptFile> m_files;
+};
+
+// The first free name "NAME(原有).xls", "NAME(原有2).xls" … beside the output,
+// under which a kept file is given back to the user: *shown is that name;
+// 0, or the errno of the rename that failed.
+int keepVisibly(const QString &keptPath, const QString &outputPath, QString *shown)
+{
+    const QFileInfo f(outputPath);
+    const QString base = f.completeBaseName(), suffix = f.suffix().isEmpty() ? QString() : QLatin1Char('.') + f.suffix();
+    for (qint64 n = 1;; ++n) {
+        *shown = f.dir().filePath(base + (n == 1 ? QStringLiteral("(原有)") : QStringLiteral("(原有%1)").arg(n)) + suffix);
+        const int e = renameNoReplace(keptPath, *shown);
+        if (e != EEXIST)
+            return e;
+    }
+}
+
 // Sorts out one output's kept files, oldest first: each was at the output's
 // name before the next one (the last, before what is there now). From the
 // newest back, a kept file goes back to the name while what stands there is
-// missing or empty; once a file with content stands there, the older ones
-// are removed. Lines for the message.
+// missing or holds nothing (the workbook a killed run saved before filling
+// it). Once a file with content stands there, an older kept file is never
+// removed unseen: one with content takes a visible name beside the output
+// ("NAME(原有).xls"), one that holds nothing (a killed run's empty
+// workbook, set aside by a later run) goes. Lines for the message.
 QStringList recoverOutput(const QString &path, const QList<KeptFile> &kept)
 {
-    QStringList removed;
+    QStringList visible;
+    int emptyRemoved = 0;
     bool putBack = false;
-    QString stuck;
+    QStringList stuck;
     // Whether the file at the name holds nothing: read once for each file
     // that stands there, not again for every older kept file.
     bool known = false, emptyThere = false;
-    for (qsizetype i = kept.size() - 1; i >= 0 && stuck.isEmpty(); --i) {
+    for (qsizetype i = kept.size() - 1; i >= 0; --i) {
         const QString &k = kept[i].path;
         const QFileInfo now(path);
         if (now.exists() && !now.isFile())
@@ -248,32 +262,149 @@ QStringList recoverOutput(const QString &path, const QList<KeptFile> &kept)
             error = renameNoReplace(k, path);
         } else if (emptyThere) {
             error = renameReplacing(k, path);
-        } else {
+        } else if (holdsNothing(k)) {
             if (QFile::remove(k))
-                removed << QFileInfo(k).fileName();
+                ++emptyRemoved;
+            continue;
+        } else {
+            QString shown;
+            if (const int e = keepVisibly(k, path, &shown); e == 0) {
+                visible << QStringLiteral("“%1”").arg(fx::shownPath(shown));
+            } else {
+                stuck << QStringLiteral("“%1”已在其后重新生成，原有的文件仍保存在“%2”（%3）。")
+                             .arg(fx::shownPath(path), fx::shownPath(k), fx::saveErrorReason(e));
+            }
             continue;
         }
         if (error == 0) {
             putBack = true;
             known = false; // another file stands there now
         } else {
-            stuck = QStringLiteral("“%1”没有放回，原有的文件保存在“%2”（%3）。")
-                        .arg(fx::shownPath(path), fx::shownPath(k), fx::saveErrorReason(error));
+            stuck << QStringLiteral("“%1”没有放回，原有的文件保存在“%2”（%3）。")
+                         .arg(fx::shownPath(path), fx::shownPath(k), fx::saveErrorReason(error));
+            break;
         }
     }
     QStringList lines;
     if (putBack)
         lines << QStringLiteral("“%1”没有重新生成，原有的文件已放回。").arg(fx::shownPath(path));
-    if (!stuck.isEmpty())
-        lines << stuck;
-    if (!removed.isEmpty())
-        lines << QStringLiteral("“%1”已在其后重新生成，留下的原有文件%2已删除。")
-                     .arg(fx::shownPath(path), removed.size() == 1 ? QStringLiteral("“%1”").arg(removed.first())
-                                                                   : QStringLiteral("%1个").arg(removed.size()));
+    lines << stuck;
+    if (!visible.isEmpty())
+        lines << QStringLiteral("“%1”已在其后重新生成，原有的文件已改名为%2保留。")
+                     .arg(fx::shownPath(path), visible.join(QStringLiteral("、")));
+    if (emptyRemoved > 0)
+        lines << QStringLiteral("“%1”已在其后重新生成，留下的空工作簿%2已删除。")
+                     .arg(fx::shownPath(path), QStringLiteral("%1个").arg(emptyRemoved));
     return lines;
 }
 
+const QString kTidiedHeading = QStringLiteral("上次运行没有正常结束，它留下的文件已整理：\n");
+
 } // namespace
+
+SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, const QString &name,
+                        const QStringList &taken)
+{
+    SaveDecision d;
+    d.path = fx::joinPath(folder, name + QStringLiteral(".xls"));
+    const QString withExt = name + QStringLiteral(".xls");
+    // Where a killed run left the earlier file, each refusal says so: it
+    // stays there until the output is free.
+    auto leftoverLine = [&] {
+        const QString note = Leftovers(d.path).note();
+        return note.isEmpty() ? QString() : QLatin1Char('\n') + note;
+    };
+    for (const fx::excel::Workbook *book : app.workbooks()->list()) {
+        if (book->name() == withExt || book->name() == name) {
+            fx::ui().messageBox(QStringLiteral("请关闭当前已打开的") + name + QStringLiteral("表格文件后再试！") + leftoverLine(),
+                                kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+            app.setScreenUpdating(true);
+            d.stop = true;
+            return d;
+        }
+    }
+    // A workbook another program has open for editing is refused as one open
+    // here is: replacing it under that program loses what it shows.
+    fx::excel::LockOwner who;
+    fx::excel::LockResult lock = fx::excel::takeWorkbookLock(d.path, &who);
+    // A lock its holder may have left behind is the user's to judge.
+    if (lock == fx::excel::LockResult::HeldByOther && who.possiblyStale)
+        lock = fx::excel::askToTakeOverStaleLock(d.path, who, kTitle, &who, Leftovers(d.path).note());
+    switch (lock) {
+    case fx::excel::LockResult::Taken: d.locked = true; break;
+    case fx::excel::LockResult::NotPossible: break;
+    case fx::excel::LockResult::HeldByOther: {
+        fx::ui().messageBox(QStringLiteral("请关闭当前已打开的") + name + QStringLiteral("表格文件后再试！\n")
+                                + QStringLiteral("“%1”正由另一个程序打开编辑%2，本次运行没有写入它，也没有运行任何任务。")
+                                      .arg(fx::shownPath(d.path), fx::excel::lockOwnerNote(who))
+                                + leftoverLine(),
+                            kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+        app.setScreenUpdating(true);
+        d.stop = true;
+        return d;
+    }
+    }
+    // What a killed run left of this output is settled before the question,
+    // so that the question is about the earlier file, not about the empty
+    // workbook that run saved in its place.
+    if (const Leftovers left(d.path); !left.isEmpty()) {
+        if (const QStringList lines = recoverOutput(d.path, left.files()); !lines.isEmpty())
+            fx::ui().messageBox(kTidiedHeading + lines.join(QLatin1Char('\n')), kTitle, fx::MsgButtons::OK,
+                                fx::MsgIcon::Information);
+    }
+    if (!QFileInfo(d.path).isFile())
+        return d;
+
+    const fx::MsgAnswer a = fx::ui().messageBox(
+        fx::shownPath(folder, withExt) + QStringLiteral("已经存在!\r\n覆盖请选“是”，改名请选“否”，退出请选“取消”"), kTitle,
+        fx::MsgButtons::YesNoCancel, fx::MsgIcon::None);
+    if (a == fx::MsgAnswer::Yes) {
+        // A file the user may not write is not replaced: the run would set it
+        // aside by renaming it, which its folder allows.
+        if (fx::isReadOnlyFile(d.path)) {
+            showCurrentError(fx::VbError::standardDescription(75)
+                             + QStringLiteral(":“%1”是只读文件，不能覆盖。本次运行没有写入它，也没有运行任何任务。")
+                                   .arg(fx::shownPath(d.path)));
+            d.stop = true;
+            return d;
+        }
+        d.action = SaveDecision::Replace;
+        return d;
+    }
+    if (a != fx::MsgAnswer::No) {
+        d.stop = true;
+        return d;
+    }
+    const fx::InputResult entry = fx::ui().inputBox(QStringLiteral("请输入更改后的文件名"), kTitle, name + QStringLiteral("1"));
+    if (entry.cancelled || entry.text.isEmpty()) {
+        app.setScreenUpdating(true);
+        d.stop = true;
+        return d;
+    }
+    if (entry.text == name) {
+        fx::ui().messageBox(QStringLiteral("名字相同！"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+        app.setScreenUpdating(true);
+        d.stop = true;
+        return d;
+    }
+    // The new name stays a file of the output folder.
+    if (!fx::isPlainFileName(entry.text)) {
+        fx::ui().messageBox(QStringLiteral("文件名不能包含路径或“..”！"), kTitle, fx::MsgButtons::OK,
+                            fx::MsgIcon::Exclamation);
+        app.setScreenUpdating(true);
+        d.stop = true;
+        return d;
+    }
+    d.renamedPath = fx::joinPath(folder, entry.text + QStringLiteral(".XLS"));
+    if (QFileInfo::exists(d.renamedPath) || taken.contains(d.renamedPath)) {
+        showCurrentError(fx::VbError::standardDescription(58));
+        d.stop = true;
+        return d;
+    }
+    d.action = SaveDecision::Rename;
+    return d;
+}
+
 
 RunOutputs::~RunOutputs()
 {
@@ -302,6 +433,9 @@ bool RunOutputs::apply()
     for (Output &o : m_outputs) {
         const SaveDecision &d = o.decision;
         if (d.action == SaveDecision::Replace) {
+            // Locked before it is renamed, so that no tidy-up of another
+            // program takes it for a killed run's while this run lives.
+            o.keptFd = lockKeptFile(d.path);
             QString kept;
             if (const int error = setAside(d.path, &kept); error != 0) {
                 settle();
@@ -332,18 +466,21 @@ QStringList RunOutputs::settle()
 {
     QStringList lines;
     for (Output &o : m_outputs) {
-        if (o.keptPath.isEmpty())
+        if (o.keptPath.isEmpty()) {
+            o.unlockKept();
             continue;
+        }
         const QString path = o.decision.path;
         // A job that found nothing to write leaves its output as it saved
         // it before filling it, or with its heading alone: that is no
         // replacement for the earlier file.
         fx::excel::Workbook *book = openWorkbookAt(m_app, path);
         const bool foundNothing = o.written && QFileInfo(path).isFile()
-                                  && (book ? bookHoldsNothing(*book, o.headingRows) : holdsNothing(path, o.headingRows));
+                                  && (book ? book->holdsNothing(o.headingRows) : holdsNothing(path, o.headingRows));
         if (o.written && QFileInfo(path).isFile() && !foundNothing) {
             QFile::remove(o.keptPath);
             o.keptPath.clear();
+            o.unlockKept();
             continue;
         }
         // What a failed job saved under the name is no output: its workbook
@@ -364,6 +501,7 @@ QStringList RunOutputs::settle()
                          .arg(fx::shownPath(path), fx::shownPath(o.keptPath), fx::saveErrorReason(error));
         }
         o.keptPath.clear();
+        o.unlockKept();
     }
     return lines;
 }
@@ -376,45 +514,57 @@ void RunOutputs::rethrowSettled(const fx::VbError &error)
     throw fx::VbError(error.number(), error.description() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
 }
 
-void tidyKilledRuns(fx::excel::Application *app, const QString &outputFolder)
+void tidyKilledRuns(fx::excel::Application *app, const QString &outputFolder, const QStringList &askedLater)
 {
     const QString folder = fx::normalFolder(outputFolder);
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
         return;
-    // Only output workbooks are set aside ("NAME.xls"): a file of a like name
-    // that another program keeps beside one of its own is none of ours.
-    static const QRegularExpression keptPattern(QStringLiteral("^\\.~(.+\\.xls)\\.old([1-9][0-9]*)$"));
     const QDir dir(folder);
-    QMap<QString, QList<KeptFile>> byOutput;
-    for (const QString &entry : dir.entryList({QStringLiteral(".~*.xls.old*")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch m = keptPattern.match(entry);
-        struct stat st;
-        const QString path = dir.filePath(entry);
-        if (!m.hasMatch() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        byOutput[m.captured(1)].append({path, m.captured(2).toLongLong(),
-                                        qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec});
-    }
-    QStringList lines;
-    for (auto it = byOutput.begin(); it != byOutput.end(); ++it) {
+    const QMap<QString, QList<KeptFile>> byOutput = keptFilesIn(folder);
+    QStringList lines, left;
+    for (auto it = byOutput.cbegin(); it != byOutput.cend(); ++it) {
+        if (askedLater.contains(it.key()))
+            continue; // the caller's question about this output settles it
         const QString path = dir.filePath(it.key());
-        if (openWorkbookAt(app, path))
-            continue; // in use here
-        // A running program that set this output aside holds its lock until
-        // it has settled: what it keeps aside is not a leftover.
-        if (fx::excel::takeWorkbookLock(path) != fx::excel::LockResult::Taken)
+        const Leftovers leftovers(path, it.value());
+        if (leftovers.isEmpty())
+            continue; // a running program keeps them aside: no leftovers
+        // The output is held where the earlier file would go back: the user
+        // is told where it is kept and who holds the output.
+        if (openWorkbookAt(app, path)) {
+            left << QStringLiteral("“%1”在本程序中打开着。\n%2关闭它之后再运行时将整理它。")
+                        .arg(fx::shownPath(path), leftovers.note());
             continue;
-        QList<KeptFile> &kept = it.value();
-        std::sort(kept.begin(), kept.end(), [](const KeptFile &a, const KeptFile &b) {
-            return a.setAsideNs != b.setAsideNs ? a.setAsideNs < b.setAsideNs : a.number < b.number;
-        });
-        lines << recoverOutput(path, kept);
-        fx::excel::releaseWorkbookLock(path);
+        }
+        fx::excel::LockOwner who;
+        fx::excel::LockResult lock = fx::excel::takeWorkbookLock(path, &who);
+        if (lock == fx::excel::LockResult::HeldByOther && who.possiblyStale) {
+            // Asked, naming the kept file: "否" leaves both as they are.
+            lock = fx::excel::askToTakeOverStaleLock(path, who, kTitle, &who, leftovers.note());
+            if (lock == fx::excel::LockResult::HeldByOther && who.possiblyStale)
+                continue;
+        }
+        if (lock == fx::excel::LockResult::HeldByOther) {
+            left << QStringLiteral("“%1”正由另一个程序打开编辑%2。\n%3那个程序关闭它之后再运行时将整理它。")
+                        .arg(fx::shownPath(path), fx::excel::lockOwnerNote(who), leftovers.note());
+            continue;
+        }
+        lines << recoverOutput(path, leftovers.files());
+        if (lock == fx::excel::LockResult::Taken)
+            fx::excel::releaseWorkbookLock(path);
     }
-    if (lines.isEmpty())
-        return;
-    fx::ui().messageBox(QStringLiteral("上次运行没有正常结束，它留下的文件已整理：\n") + lines.join(QLatin1Char('\n')), kTitle,
-                        fx::MsgButtons::OK, fx::MsgIcon::Information);
+    if (!lines.isEmpty())
+        fx::ui().messageBox(kTidiedHeading + lines.join(QLatin1Char('\n')), kTitle, fx::MsgButtons::OK,
+                            fx::MsgIcon::Information);
+    if (!left.isEmpty())
+        fx::ui().messageBox(left.join(QStringLiteral("\n\n")), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+}
+
+void RunOutputs::Output::unlockKept()
+{
+    if (keptFd >= 0)
+        ::close(keptFd);
+    keptFd = -1;
 }
 
 } // namespace fenwright

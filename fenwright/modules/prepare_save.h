@@ -28,7 +28,9 @@ struct SaveDecision {
 
 // Asks what to do about folder/name.xls: refuses while a workbook of that
 // name is open here or another program holds its lock file (naming who),
-// asks overwrite / rename / cancel when the file exists. The lock is taken
+// asks overwrite / rename / cancel when the file exists. An earlier file a
+// killed run left set aside is named in the refusals and put back before
+// the question (see tidyKilledRuns). The lock is taken
 // (`locked`) so that no other program opens the file meanwhile; the caller
 // releases it. `taken` lists new names already chosen by earlier questions
 // of one run.
@@ -38,7 +40,8 @@ SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, cons
 // The output workbooks of one control-panel run (or of one collect of the
 // region collector), from their questions to the end of the run. Each
 // output's lock is held from its question on. An earlier file the user
-// chose to overwrite is set aside (".~NAME.xls.oldN") when the jobs start and
+// chose to overwrite is set aside (".~NAME.xls.oldN", locked by this run
+// so that no tidy-up takes it for a killed run's) when the jobs start and
 // stays until its replacement is written: `settle` removes it once the job
 // that writes the output ended without an error and wrote something into
 // it, and otherwise puts it back (closing the new workbook of that name the
@@ -78,20 +81,26 @@ private:
         QString keptPath;     // the earlier file while the run writes its replacement
         bool written = false;
         int headingRows = 0;
+        int keptFd = -1;      // the earlier file, locked while the run keeps it aside
+        void unlockKept();
     };
     fx::excel::Application *m_app = nullptr;
     QList<Output> m_outputs;
 };
 
 // What runs that ended without settling (killed, crashed) left in the
-// output folder: each earlier output set aside as ".~NAME.xls.oldN" (no
-// other file of a like name is touched). One whose
-// NAME is missing, or holds only the empty workbook such a run saves before
-// filling it, is put back; one whose NAME holds a workbook with content
-// written after it is removed. A NAME whose lock another program holds (a
-// run in progress, a workbook open there) or that is open here is left for
-// later. When anything was done, one message says what.
-void tidyKilledRuns(fx::excel::Application *app, const QString &outputFolder);
+// output folder: each earlier output set aside as ".~NAME.xls.oldN" that no
+// running program keeps aside (no other file of a like name is touched).
+// One whose NAME is missing, or holds only the empty workbook such a run
+// saves before filling it, is put back; once NAME holds a workbook with
+// content written after it, it takes a visible name beside NAME
+// ("NAME(原有).xls"), never removed unseen. A NAME open here or held by
+// another program is left, the user told where the earlier file is kept
+// and who holds NAME; for a holder that seems gone the user is asked
+// whether to take its lock over and go on. When anything was done, one
+// message says what. The outputs in askedLater (file names) are left to
+// the caller's question about them (askSaveXls settles them first).
+void tidyKilledRuns(fx::excel::Application *app, const QString &outputFolder, const QStringList &askedLater = {});
 
 // "当前错误:" followed by the description, OK button, no icon.
 void showCurrentError(const QString &description, bool exclamation = false);

@@ -28,7 +28,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextEdit>
+
+#include <memory>
+#include <sys/file.h>
+#include <vector>
 
 using namespace fenwright;
 using fwtest::readFileGbk;
@@ -386,46 +391,69 @@ TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
     const QString schedule = out + "/门窗表.xls";
     const QString tidied = "msgbox 系统提示 | 上次运行没有正常结束，它留下的文件已整理：\\n“" + QDir::toNativeSeparators(schedule);
     const QString putBack = tidied + "”没有重新生成，原有的文件已放回。 -> OK";
+    const QString keptNote = "上次运行没有正常结束，“门窗表.xls”原有的文件保存在“" + QDir::toNativeSeparators(out + "/.~门窗表.xls.old1")
+                             + "”。";
+    const QString visible = "”已在其后重新生成，原有的文件已改名为“" + QDir::toNativeSeparators(out + "/门窗表(原有).xls") + "”保留。";
     QProcess holder;
+    // Another process flocks the given files, as a run in progress holds
+    // its output's lock and the file it keeps aside, or a program that has
+    // the output open holds its lock.
+    auto hold = [&](const QStringList &files) {
+        holder.start("/usr/bin/python3", QStringList{"-c",
+                                                     "import fcntl, sys\nfs = [open(p, 'a') for p in sys.argv[1:]]\n"
+                                                     "for f in fs: fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                                     "print('held', flush=True)\nsys.stdin.read()\n"}
+                                             + files);
+        EXPECT_TRUE(holder.waitForReadyRead(fx::shelltest::kTestWaitMs)) << holder.readAllStandardError().toStdString();
+    };
     struct Case {
         const char *left;
         std::function<void()> arrange;   // beside ".~门窗表.xls.old1", the earlier schedule
         QByteArray schedule;             // 门窗表.xls afterwards
         QStringList files;
         QString message;                 // empty for none
+        bool everyStart;                 // said at each start (the earlier file could not be settled)
     };
     const QByteArray earlier = "old 门窗表.xls";
     const QList<Case> cases = {
-        {"the output missing", [] {}, earlier, {"门窗表.xls"}, putBack},
-        {"the output saved empty before the kill", [&] { QFile::copy(emptyBook, schedule); }, earlier, {"门窗表.xls"}, putBack},
-        {"the output written with content since", [&] { QFile::copy(fullBook, schedule); }, bytes(fullBook), {"门窗表.xls"},
-         tidied + "”已在其后重新生成，留下的原有文件“.~门窗表.xls.old1”已删除。 -> OK"},
+        {"the output missing", [] {}, earlier, {"门窗表.xls"}, putBack, false},
+        {"the output saved empty before the kill", [&] { QFile::copy(emptyBook, schedule); }, earlier, {"门窗表.xls"}, putBack,
+         false},
+        {"the output written with content since", [&] { QFile::copy(fullBook, schedule); }, bytes(fullBook),
+         {"门窗表(原有).xls", "门窗表.xls"}, tidied + visible + " -> OK", false},
         {"an older version's pile of killed runs, each setting aside the last one's empty output",
          [&] {
              for (int n = 2; n <= 120; ++n)
                  QFile::copy(emptyBook, out + QStringLiteral("/.~门窗表.xls.old%1").arg(n));
          },
-         earlier, {"门窗表.xls"}, putBack},
+         earlier, {"门窗表.xls"}, putBack, false},
         {"such a pile, and the output written with content since",
          [&] {
              for (int n = 2; n <= 120; ++n)
                  QFile::copy(emptyBook, out + QStringLiteral("/.~门窗表.xls.old%1").arg(n));
              QFile::copy(fullBook, schedule);
          },
-         bytes(fullBook), {"门窗表.xls"}, tidied + "”已在其后重新生成，留下的原有文件120个已删除。 -> OK"},
+         bytes(fullBook), {"门窗表(原有).xls", "门窗表.xls"},
+         tidied + visible + "\\n“" + QDir::toNativeSeparators(schedule) + "”已在其后重新生成，留下的空工作簿119个已删除。 -> OK", false},
         {"another program's file of a like name beside its own file", [&] { touch(".~说明.txt.old1"); touch("说明.txt"); },
-         earlier, {".~说明.txt.old1", "说明.txt", "门窗表.xls"}, putBack},
-        {"a run in progress elsewhere holds the output's lock",
+         earlier, {".~说明.txt.old1", "说明.txt", "门窗表.xls"}, putBack, false},
+        {"a run in progress elsewhere holds the output's lock and the file it keeps aside",
+         [&] { hold({fx::excel::lockFileOf(schedule), out + "/.~门窗表.xls.old1"}); },
+         {}, {".~门窗表.xls.lock", ".~门窗表.xls.old1"}, {}, false},
+        {"another program has the killed run's output open",
          [&] {
-             holder.start("/usr/bin/python3", {"-c",
-                                               "import fcntl, sys\nf = open(sys.argv[1], 'a')\n"
-                                               "fcntl.flock(f, fcntl.LOCK_EX)\nprint('held', flush=True)\nsys.stdin.read()\n",
-                                               fx::excel::lockFileOf(schedule)});
-             holder.waitForReadyRead(fx::shelltest::kTestWaitMs);
+             QFile::copy(emptyBook, schedule);
+             hold({fx::excel::lockFileOf(schedule)});
          },
-         {}, {".~门窗表.xls.lock", ".~门窗表.xls.old1"}, {}},
+         bytes(emptyBook), {".~门窗表.xls.lock", ".~门窗表.xls.old1", "门窗表.xls"},
+         "msgbox 系统提示 | “" + QDir::toNativeSeparators(schedule) + "”正由另一个程序打开编辑。\\n" + keptNote
+             + "那个程序关闭它之后再运行时将整理它。 -> OK",
+         true},
         {"the output open here", [&] { QFile::copy(emptyBook, schedule); excel.workbooks()->open(schedule); },
-         bytes(emptyBook), {".~门窗表.xls.lock", ".~门窗表.xls.old1", "门窗表.xls"}, {}},
+         bytes(emptyBook), {".~门窗表.xls.lock", ".~门窗表.xls.old1", "门窗表.xls"},
+         "msgbox 系统提示 | “" + QDir::toNativeSeparators(schedule) + "”在本程序中打开着。\\n" + keptNote
+             + "关闭它之后再运行时将整理它。 -> OK",
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.left);
@@ -440,13 +468,18 @@ TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
             s.ui.clearTranscript();
             s.ui.formClick("MainForm", "Command2");
             mainShow();
-            // Said once: the next start finds nothing left.
-            EXPECT_EQ(linesStarting("msgbox"), show == 0 && !c.message.isEmpty() ? QStringList{c.message} : QStringList());
+            // Said once when settled: the next start finds nothing left.
+            const bool said = !c.message.isEmpty() && (show == 0 || c.everyStart);
+            EXPECT_EQ(linesStarting("msgbox"), said ? QStringList{c.message} : QStringList());
         }
         EXPECT_EQ(outputFolder(), c.files);
         if (!c.schedule.isEmpty()) {
             EXPECT_TRUE(bytes(schedule) == c.schedule);
         }
+        // The earlier schedule is never removed: back under its name, or kept where the message says.
+        const QStringList withEarlier = QDir(out).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("门窗表"));
+        EXPECT_TRUE(std::any_of(withEarlier.begin(), withEarlier.end(),
+                                [&](const QString &f) { return bytes(out + "/" + f) == earlier; }));
         holder.closeWriteChannel();
         holder.waitForFinished(fx::shelltest::kTestWaitMs);
         excel.workbooks()->close();
@@ -457,8 +490,14 @@ TEST_F(ControlPanel, TheSetAsideNeverRunsOutOfNames)
 {
     QDir().mkpath(out);
     touch("门窗表.xls");
-    for (int n = 1; n <= 120; ++n)
+    // Kept aside by runs still in progress (each holds a lock on its file).
+    std::vector<std::unique_ptr<QFile>> held;
+    for (int n = 1; n <= 120; ++n) {
         touch(QStringLiteral(".~门窗表.xls.old%1").arg(n));
+        held.push_back(std::make_unique<QFile>(out + QStringLiteral("/.~门窗表.xls.old%1").arg(n)));
+        ASSERT_TRUE(held.back()->open(QIODevice::ReadOnly));
+        ASSERT_EQ(::flock(held.back()->handle(), LOCK_EX | LOCK_NB), 0);
+    }
     RunOutputs outputs;
     s.ui.answer("Yes");
     ASSERT_TRUE(outputs.ask(excel, out, "门窗表", "创建门窗表"));

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +48,8 @@ protected:
             s += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(ticked.contains(i) ? 1 : 0);
         return s + QStringLiteral("form MainForm Option%1 True\nform MainForm click Command1\n").arg(scope);
     }
+
+    void killRunMidway(const QList<int> &ticked, const QString &answers, const QStringList &midRun);
 
     QString install, out;
 };
@@ -380,6 +383,13 @@ QByteArray bytesOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
 // The files of a folder, hidden ones included.
 QStringList filesIn(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
@@ -473,13 +483,12 @@ wb.save(sys.argv[1])
     }
 }
 
-TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)
+// Runs the panel in a shell of its own with the given switches (scope
+// "当前活动文件") and answers, and kills that shell (SIGKILL) once every file
+// of midRun stands in the output folder. The run is held there: another
+// program holds the quotation database, so the run's export waits for it.
+void ShellScript::killRunMidway(const QList<int> &ticked, const QString &answers, const QStringList &midRun)
 {
-    QDir().mkpath(out);
-    const QByteArray schedule = writeEarlierOutput(out + "/门窗表.xls", "旧门窗表");
-    const QByteArray profiles = writeEarlierOutput(out + "/窗号主材统计.xls", "旧主材统计");
-    // Another program holds the quotation database: the run's export, after
-    // the schedule and before the per-window profiles, waits there for it.
     QProcess holder;
     holder.start(QStringLiteral("/usr/bin/python3"),
                  {"-c", "import sqlite3, sys\n"
@@ -489,19 +498,14 @@ TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)
                         "sys.stdin.read()\n",
                   install + "/mdb/newdb.mdb"});
     ASSERT_TRUE(holder.waitForReadyRead(fx::shelltest::kTestWaitMs)) << holder.readAllStandardError().toStdString();
-
-    // The shell runs the schedule, the export and the per-window profiles over both outputs, and is killed mid-run.
     QFile script(install + "/killed.txt");
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(("open \"" + fx::shelltest::sampleJob() + "\"\n" + switches({4, 6, 8}, 1)
-                  + "answer Yes\nanswer Yes\nmacro FormShow\n")
-                     .toUtf8());
+    script.write(("open \"" + fx::shelltest::sampleJob() + "\"\n" + switches(ticked, 1) + answers + "macro FormShow\n").toUtf8());
     script.close();
     QProcess shell;
     shell.setProcessEnvironment(fx::shelltest::shellEnvironment(install + "/shell-settings"));
     shell.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), {"--install", install, "--script", script.fileName()});
     ASSERT_TRUE(shell.waitForStarted(fx::shelltest::kTestWaitMs));
-    const QStringList midRun = {".~窗号主材统计.xls.old1", ".~门窗表.xls.old1", "门窗表.xls"};
     QElapsedTimer waited;
     waited.start();
     while (!std::all_of(midRun.begin(), midRun.end(), [&](const QString &f) { return QFileInfo::exists(out + "/" + f); })
@@ -511,6 +515,16 @@ TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)
     shell.waitForFinished();
     holder.closeWriteChannel();
     holder.waitForFinished(fx::shelltest::kTestWaitMs);
+}
+
+TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)
+{
+    QDir().mkpath(out);
+    const QByteArray schedule = writeEarlierOutput(out + "/门窗表.xls", "旧门窗表");
+    const QByteArray profiles = writeEarlierOutput(out + "/窗号主材统计.xls", "旧主材统计");
+    // The shell runs the schedule, the export and the per-window profiles over both outputs, and is killed mid-run.
+    const QStringList midRun = {".~窗号主材统计.xls.old1", ".~门窗表.xls.old1", "门窗表.xls"};
+    killRunMidway({4, 6, 8}, "answer Yes\nanswer Yes\n", midRun);
     // What the kill left: both earlier outputs hidden, the schedule's new
     // workbook saved empty before it was filled, the profiles never written.
     const QStringList left = filesIn(out);
@@ -529,6 +543,137 @@ TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)
     EXPECT_EQ(filesIn(out), (QStringList{"窗号主材统计.xls", "门窗表.xls"}));
     EXPECT_TRUE(bytesOf(out + "/门窗表.xls") == schedule);
     EXPECT_TRUE(bytesOf(out + "/窗号主材统计.xls") == profiles);
+}
+
+// A killed run left the earlier schedule set aside and its own empty
+// workbook in its place; then another program took that workbook (its lock
+// file beside it) before the panel next started. On every road, whatever the
+// user answers, the earlier schedule ends back under its name, under the
+// name the user gave it, or named to him where it is kept: never removed
+// unseen. The region collector's output goes the same way.
+TEST_F(ShellScript, AKilledRunsEarlierOutputIsNeverLostBehindAnotherProgramsLock)
+{
+    QDir().mkpath(out);
+    const QByteArray earlier = writeEarlierOutput(out + "/门窗表.xls", "旧门窗表");
+    killRunMidway({4, 6}, "answer Yes\n", {".~门窗表.xls.old1", "门窗表.xls"});
+    const QByteArray empty = bytesOf(out + "/门窗表.xls");
+    // The killed run's own lock file stays too, held by nobody.
+    const QString ownLock = ".~门窗表.xls.lock";
+    const QByteArray ownLockBytes = bytesOf(out + "/" + ownLock);
+    ASSERT_EQ(filesIn(out), (QStringList{ownLock, ".~门窗表.xls.old1", "门窗表.xls"}));
+    ASSERT_TRUE(bytesOf(out + "/.~门窗表.xls.old1") == earlier);
+    ASSERT_FALSE(empty == earlier);
+
+    const passwd *pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const QString me = QString::fromLocal8Bit(pw->pw_name);
+    const QByteArray elsewhere = ",王工,pc-7,13.12.2026 18:44,file:///home/wg/.config/libreoffice/4;";
+    // LibreOffice of this computer that has ended, its lock left behind.
+    const QByteArray ended = QStringLiteral(",%1,%2,13.12.2026 18:44,file:///tmp/fx-ended-profile;")
+                                 .arg(me, QSysInfo::machineHostName())
+                                 .toUtf8();
+    const QByteArray ownerFile = "\x04\xcd\xf5\xb9\xa4"; // a spreadsheet program's, naming 王工
+    const QString schedule = QDir::toNativeSeparators(out + "/门窗表.xls");
+    const QString keptNote = "上次运行没有正常结束，“门窗表.xls”原有的文件保存在“" + QDir::toNativeSeparators(out + "/.~门窗表.xls.old1")
+                             + "”。";
+    const QString putBack = "msgbox 系统提示 | 上次运行没有正常结束，它留下的文件已整理：\\n“" + schedule + "”没有重新生成，原有的文件已放回。 -> OK";
+    const QString question = schedule + "已经存在!\\n覆盖请选“是”，改名请选“否”，退出请选“取消”";
+    const QString takeOver = "那个程序似乎已不在运行，锁定文件可能是遗留的）。\\n\\n" + keptNote + "\\n\\n若您确定没有程序在编辑它";
+    const QString run4 = switches({4}, 1);
+    // A schedule that other program wrote into the killed run's workbook.
+    const QByteArray theirs = writeEarlierOutput(install + "/那个程序的门窗表.xls", "那个程序的门窗表");
+    struct Road {
+        const char *road;
+        QString lockFile;     // beside the killed run's output
+        QByteArray lock;
+        QString script;       // after the sample job is opened
+        QStringList boxes;    // each message box holds its fragments, in this order
+        QMap<QString, QByteArray> files; // the output folder afterwards (null bytes: any content)
+    };
+    const QString office = ".~lock.门窗表.xls#", owner = "~$门窗表.xls";
+    const QByteArray any;
+    const QList<Road> roads = {
+        {"LibreOffice of another computer: named as the panel starts and at the run", office, elsewhere, run4 + "macro FormShow\n",
+         {"（用户 王工，计算机 pc-7，2026-12-13 18:44 起；锁定文件“.~lock.门窗表.xls#”）。\\n" + keptNote,
+          "请关闭当前已打开的门窗表表格文件后再试！\\n“" + schedule + "”正由另一个程序打开编辑（用户 王工，计算机 pc-7，"
+              "2026-12-13 18:44 起；锁定文件“.~lock.门窗表.xls#”），本次运行没有写入它，也没有运行任何任务。\\n" + keptNote},
+         {{office, elsewhere}, {ownLock, ownLockBytes}, {".~门窗表.xls.old1", earlier}, {"门窗表.xls", empty}}},
+        {"a spreadsheet program's owner file, the same", owner, ownerFile, run4 + "macro FormShow\n",
+         {"（用户 王工；锁定文件“~$门窗表.xls”）。\\n" + keptNote, "（用户 王工；锁定文件“~$门窗表.xls”），本次运行没有写入它，也没有运行任何任务。\\n" + keptNote},
+         {{owner, ownerFile}, {ownLock, ownLockBytes}, {".~门窗表.xls.old1", earlier}, {"门窗表.xls", empty}}},
+        {"an ended LibreOffice: 否 as the panel starts and at the run", office, ended,
+         run4 + "answer No\nanswer No\nmacro FormShow\n",
+         {takeOver, takeOver, "本次运行没有写入它，也没有运行任何任务。\\n" + keptNote},
+         {{office, ended}, {ownLock, ownLockBytes}, {".~门窗表.xls.old1", earlier}, {"门窗表.xls", empty}}},
+        {"an ended LibreOffice: 是 as the panel starts", office, ended, "answer Yes\nmacro FormShow\n",
+         {takeOver, putBack}, {{"门窗表.xls", earlier}}},
+        {"否 as the panel starts, 是 at the run, then 覆盖", office, ended,
+         run4 + "answer No\nanswer Yes\nanswer OK\nanswer Yes\nmacro FormShow\n",
+         {takeOver, takeOver, putBack, question + " -> Yes", "当前任务完成! -> OK"}, {{"门窗表.xls", any}}},
+        {"否 as the panel starts, 是 at the run, then 改名", office, ended,
+         run4 + "answer No\nanswer Yes\nanswer OK\nanswer No\nanswer 旧表\nmacro FormShow\n",
+         {takeOver, takeOver, putBack, question + " -> No", "当前任务完成! -> OK"}, {{"旧表.XLS", earlier}, {"门窗表.xls", any}}},
+        {"否 as the panel starts, 是 at the run, then 取消", office, ended,
+         run4 + "answer No\nanswer Yes\nanswer OK\nanswer Cancel\nmacro FormShow\n",
+         {takeOver, takeOver, putBack, question + " -> Cancel"}, {{"门窗表.xls", earlier}}},
+        {"that program wrote its own schedule and closed it", QString(), QByteArray(), "macro FormShow\n",
+         {"上次运行没有正常结束，它留下的文件已整理：\\n“" + schedule + "”已在其后重新生成，原有的文件已改名为“"
+          + QDir::toNativeSeparators(out + "/门窗表(原有).xls") + "”保留。 -> OK"},
+         {{"门窗表(原有).xls", earlier}, {"门窗表.xls", theirs}}},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.road);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        writeBytes(out + "/.~门窗表.xls.old1", earlier);
+        writeBytes(out + "/" + ownLock, ownLockBytes);
+        if (road.lockFile.isEmpty()) {
+            writeBytes(out + "/门窗表.xls", theirs);
+        } else {
+            writeBytes(out + "/门窗表.xls", empty);
+            writeBytes(out + "/" + road.lockFile, road.lock);
+        }
+        const QByteArray before = bytesOf(out + "/门窗表.xls");
+        const ShellRun r = run(road.script);
+        const std::string transcript = r.lines.join('\n').toStdString();
+        ASSERT_EQ(r.status, 0) << transcript;
+        const QStringList boxes = r.lines.filter("msgbox ");
+        ASSERT_EQ(boxes.size(), road.boxes.size()) << transcript;
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            EXPECT_TRUE(boxes[i].contains(road.boxes[i])) << i << ": " << transcript;
+        EXPECT_EQ(filesIn(out), QStringList(road.files.keys())) << transcript;
+        for (auto it = road.files.cbegin(); it != road.files.cend(); ++it)
+            if (!it.value().isNull())
+                EXPECT_TRUE(bytesOf(out + "/" + it.key()) == it.value()) << it.key().toStdString();
+            else
+                EXPECT_FALSE(bytesOf(out + "/" + it.key()) == earlier || bytesOf(out + "/" + it.key()) == before)
+                    << it.key().toStdString() << " is no new output";
+        // The earlier schedule was never removed unseen: it is somewhere the
+        // user was shown, unless he chose to overwrite it where it stood.
+        if (!road.boxes.contains(question + " -> Yes")) {
+            const QStringList files = filesIn(out);
+            EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const QString &f) { return bytesOf(out + "/" + f) == earlier; }));
+        }
+    }
+
+    // The region collector's output, left the same way by a killed collect.
+    const QString cells = QDir::toNativeSeparators(out + "/窗号单元格统计.xls");
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    writeBytes(out + "/.~窗号单元格统计.xls.old1", earlier);
+    writeBytes(out + "/窗号单元格统计.xls", empty);
+    writeBytes(out + "/.~lock.窗号单元格统计.xls#", ended);
+    const ShellRun r = run("answer C5:D6\nform chRange click Command1\nanswer Yes\nanswer OK\nanswer No\nanswer 旧单元格\n"
+                           "form chRange click Command2\nform chRange click Command3\nmacro chRange\n");
+    const std::string transcript = r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.status, 0) << transcript;
+    const QStringList boxes = r.lines.filter("msgbox ");
+    ASSERT_GE(boxes.size(), 3) << transcript;
+    EXPECT_TRUE(boxes[0].contains("“" + QDir::toNativeSeparators(out + "/.~窗号单元格统计.xls.old1") + "”")) << transcript;
+    EXPECT_TRUE(boxes[1].contains("“" + cells + "”没有重新生成，原有的文件已放回。")) << transcript;
+    EXPECT_TRUE(boxes[2].contains(cells + "已经存在!")) << transcript;
+    EXPECT_TRUE(bytesOf(out + "/旧单元格.XLS") == earlier) << transcript;
+    EXPECT_TRUE(filesIn(out).contains("窗号单元格统计.xls")) << transcript;
 }
 
 // Earlier outputs the user may not write (mode 444): the panel refuses the

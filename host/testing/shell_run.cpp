@@ -585,6 +585,8 @@ LibreOfficeHolder::~LibreOfficeHolder() { endOffice(*m_process); }
 
 qint64 LibreOfficeHolder::pid() const { return m_process->processId(); }
 
+void LibreOfficeHolder::kill() { endOffice(*m_process); }
+
 bool LibreOfficeHolder::waitUntilHolding()
 {
     if (m_process->state() == QProcess::NotRunning) {

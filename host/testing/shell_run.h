@@ -125,6 +125,8 @@ public:
     // Lets LibreOffice close the book and end, and waits for its end; false,
     // with why(), when it did not end by itself.
     bool release();
+    // Ends LibreOffice at once, as a crash or a kill does: its lock stays.
+    void kill();
     QString why() const { return m_why; }
     qint64 pid() const;
 

@@ -223,6 +223,70 @@ TEST(ShellWindow, FileMenuSavesOpensAndClosesAndTheMacrosDialogRunsAMacro)
     EXPECT_EQ(s.ui.transcript(), expected);
 }
 
+// Closing a workbook whose file on disk still holds nothing (saved empty
+// before it was filled, as the add-ins save their output workbooks) says
+// so: the content lives only here. "否" then leaves the file as empty as
+// another program reads it. A file saved with content, or one another
+// program wrote into since, gets the plain question. The macro's Close asks
+// the same.
+TEST(ShellWindow, ClosingAWorkbookWhoseFileHoldsNothingYetSaysSo)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/window-close-empty"));
+    Shell shell(dir);
+    ShellWindow window(shell);
+    const QString path = dir + "/门窗表.xls";
+    const QString plain = "msgbox Fenestrix | 是否保存对“门窗表.xls”的更改？ -> No";
+    const QString nothingYet = "msgbox Fenestrix | 是否保存对“门窗表.xls”的更改？\\n\\n磁盘上的文件“" + QDir::toNativeSeparators(path)
+                               + "”还没有任何内容：这里的内容都还没有保存，选“否”将全部丢失。 -> No";
+    struct Case {
+        const char *road;
+        bool savedWithContent;
+        bool writtenElsewhere; // another program wrote into the file after the save
+        bool byMacro;          // Workbook.Close, as a macro closes it
+        QString question;
+    };
+    const QList<Case> cases = {
+        {"saved empty, then filled", false, false, false, nothingYet},
+        {"the same closed by a macro", false, false, true, nothingYet},
+        {"saved with content, then changed", true, false, false, plain},
+        {"saved empty, another program wrote into it since", false, true, false, plain},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        QFile::remove(path);
+        s.ui.clearTranscript();
+        fx::excel::Workbook *book = shell.application()->workbooks()->add();
+        if (c.savedWithContent)
+            book->sheet(1)->cells(1, 1).setValue(QStringLiteral("门窗表"));
+        book->saveAs(path);
+        if (c.writtenElsewhere) {
+            const auto w = fx::shelltest::runPython(QStringLiteral("import openpyxl, sys\nwb = openpyxl.Workbook()\n"
+                                                                   "wb.active['A1'] = '别处'\nwb.save(sys.argv[1])\n"),
+                                                    {path});
+            ASSERT_EQ(w.status, 0) << w.err.toStdString();
+        }
+        book->sheet(1)->cells(2, 1).setValue(QStringLiteral("M1521"));
+        s.ui.answer(QStringLiteral("No"));
+        if (c.byMacro)
+            book->close();
+        else
+            trigger(window, "FileClose");
+        EXPECT_EQ(shell.application()->workbooks()->count(), 0);
+        EXPECT_EQ(s.ui.transcript(), QStringList{c.question});
+        if (c.question == nothingYet) {
+            // What "否" left on disk, as another program reads it: no value in any cell.
+            const auto r = fx::shelltest::runPython(
+                QStringLiteral("import openpyxl, sys\nwb = openpyxl.load_workbook(open(sys.argv[1], 'rb'))\n"
+                               "print(sum(1 for ws in wb for row in ws.iter_rows() for cell in row if cell.value is not None))\n"),
+                {path});
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            EXPECT_EQ(r.out.trimmed(), "0");
+        }
+    }
+}
+
 // File ▸ 另存为 onto a workbook LibreOffice has open (its lock file beside
 // it): refused at once, naming the holder, without asking whether to replace
 // a file that cannot be replaced; the file stays as that program wrote it.

@@ -128,9 +128,12 @@ namespace {
 // How a connection waits for another program's lock. SQLite's own timeout
 // waited silently and each statement anew, so a command of several
 // statements could wait many times the limit without a word. The handler
-// below waits the limit per statement too, but once a wait lasts longer than
-// a moment it is shown (fx::showWaitNotice) with the program that holds the
-// lock, and the time really waited is kept for the message of a wait in vain.
+// below waits the limit for the waits in a row (statements that wait one
+// after another; counted afresh after a statement that ran at once or a
+// pause), and once a wait lasts longer than a moment it is shown
+// (fx::showWaitNotice) with the program that holds the lock, how long it
+// has waited and how long it may still wait; the time really waited is kept
+// for the message of a wait in vain.
 struct WaitState {
     QString path;
     int limitMs = kBusyTimeoutMs;
@@ -181,7 +184,11 @@ int busyHandler(void *data, int count)
         w.waited = true;
     }
     const qint64 ms = w.clock.elapsed();
-    if (ms >= w.limitMs) {
+    // The limit holds for the waits in a row, not for each statement: a
+    // command whose statements wait one after another waits no longer in
+    // all, so the notice can say truly how long it may still wait.
+    const qint64 leftMs = w.limitMs - w.waitedInRowMs - ms;
+    if (leftMs <= 0) {
         endWait(w);
         return 0;
     }
@@ -198,7 +205,7 @@ int busyHandler(void *data, int count)
             showWaitNotice(QStringLiteral("数据库“%1”正被%2使用,正在等待它放开(已等待%3秒,最多再等%4秒)……")
                                .arg(fx::shownPath(w.path), w.holder.isEmpty() ? QStringLiteral("另一个程序") : w.holder)
                                .arg(second)
-                               .arg(qMax<qint64>(0, (w.limitMs - ms + 999) / 1000)),
+                               .arg((leftMs + 999) / 1000),
                            first);
         }
     }

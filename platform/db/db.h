@@ -32,7 +32,8 @@ namespace fx::db {
 constexpr int kDatabaseError = -2147467259;
 // Error raised by the chunk routines for a field that is not long binary.
 constexpr int kNotLongField = 1001;
-// How long a statement waits for another program's lock before it fails.
+// How long a command waits for another program's lock before it fails: the
+// waits of its statements that wait one after another, in all.
 constexpr int kBusyTimeoutMs = 10000;
 // A wait for a lock that lasts longer than this is shown to the user
 // (fx::showWaitNotice, common/wait_notice.h), naming the program that holds
@@ -106,8 +107,8 @@ public:
     // Closes the connection; queries made from it must be gone by then.
     void close();
     QString path() const { return m_path; }
-    // How long a statement waits for another program's lock (kBusyTimeoutMs
-    // unless set).
+    // How long the statements that wait one after another wait for another
+    // program's lock in all (kBusyTimeoutMs unless set).
     void setWaitLimit(int ms);
     QSqlDatabase database() const;
 

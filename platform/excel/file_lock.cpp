@@ -49,15 +49,40 @@ bool onThisHost(const LockOwner &o) { return !o.host.isEmpty() && o.host.compare
 
 bool processGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
-// Whether a LibreOffice of the user runs on this computer: a process of the
-// user's id named as its programs are. A user this computer does not know
-// runs nothing here; a process list that cannot be read counts as running.
-bool libreOfficeRunsFor(const QString &user)
+// Whether the file a process has open (the target of one of its /proc fd
+// links) is the workbook: by the file's identity, or by its path where the
+// file was replaced or removed since (the link then ends " (deleted)").
+bool openFileIsWorkbook(const QString &fdLink, const struct stat &book, bool haveBook, const QStringList &paths)
+{
+    struct stat st;
+    if (haveBook && ::stat(QFile::encodeName(fdLink).constData(), &st) == 0 && st.st_dev == book.st_dev
+        && st.st_ino == book.st_ino)
+        return true;
+    QString target = QFile::symLinkTarget(fdLink);
+    if (target.endsWith(QLatin1String(" (deleted)")))
+        target.chop(10);
+    return !target.isEmpty() && paths.contains(target);
+}
+
+// Whether the LibreOffice that wrote a lock of this computer still has the
+// workbook open: a LibreOffice process of the lock's user (named as its
+// programs are) holding the file open, as LibreOffice does for as long as a
+// document is open for editing. Any other LibreOffice of that user (another
+// document, another profile, a conversion) is not the holder. A user this
+// computer does not know runs nothing here. A process whose open files
+// cannot be read, or a process list that cannot be read, counts as holding.
+bool libreOfficeHolds(const QString &user, const QString &workbookPath)
 {
     const passwd *pw = ::getpwnam(QFile::encodeName(user).constData());
     if (!pw)
         return false;
     const uid_t uid = pw->pw_uid;
+    const QFileInfo file(workbookPath);
+    struct stat book;
+    const bool haveBook = ::stat(QFile::encodeName(file.absoluteFilePath()).constData(), &book) == 0;
+    QStringList paths{file.absoluteFilePath()};
+    if (const QString canonical = file.canonicalFilePath(); !canonical.isEmpty() && !paths.contains(canonical))
+        paths << canonical;
     bool seenAny = false;
     QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
@@ -71,11 +96,17 @@ bool libreOfficeRunsFor(const QString &user)
         if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || st.st_uid != uid)
             continue;
         QFile comm(dir + QStringLiteral("/comm"));
-        if (!comm.open(QIODevice::ReadOnly))
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().trimmed().startsWith("soffice"))
             continue;
-        const QByteArray name = comm.readAll().trimmed();
-        if (name.startsWith("soffice") || name == "oosplash")
-            return true;
+        const QDir fds(dir + QStringLiteral("/fd"));
+        if (!fds.isReadable()) {
+            if (QFileInfo::exists(dir))
+                return true; // its open files are not for this user to read: counted as holding
+            continue;
+        }
+        for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (openFileIsWorkbook(fds.filePath(fd), book, haveBook, paths))
+                return true;
     }
     return !seenAny;
 }
@@ -117,7 +148,6 @@ LockOwner officeLockOwner(const QByteArray &bytes)
     const QString date = fields.value(3).trimmed();
     const QDateTime t = QDateTime::fromString(date, QStringLiteral("dd.MM.yyyy HH:mm"));
     o.since = t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : date;
-    o.possiblyStale = onThisHost(o) && !o.user.isEmpty() && !libreOfficeRunsFor(o.user);
     return o;
 }
 
@@ -160,6 +190,7 @@ bool otherProgramsLock(const QString &workbookPath, LockOwner *owner)
     if (QFileInfo::exists(office)) {
         o = officeLockOwner(readStart(office));
         o.lockFile = office;
+        o.possiblyStale = onThisHost(o) && !o.user.isEmpty() && !libreOfficeHolds(o.user, f.absoluteFilePath());
     } else if (QFileInfo::exists(ownerFile)) {
         o = ownerFileOwner(readStart(ownerFile));
         o.lockFile = ownerFile;
@@ -318,12 +349,14 @@ LockResult takeOverStaleLock(const QString &workbookPath, const LockOwner &owner
     return takeWorkbookLock(workbookPath, now);
 }
 
-LockResult askToTakeOverStaleLock(const QString &workbookPath, const LockOwner &owner, const QString &title, LockOwner *now)
+LockResult askToTakeOverStaleLock(const QString &workbookPath, const LockOwner &owner, const QString &title, LockOwner *now,
+                                  const QString &about)
 {
     const MsgAnswer a = ui().messageBox(
-        QStringLiteral("“%1”正由另一个程序打开编辑%2。\n\n若您确定没有程序在编辑它，可以删除锁定文件后继续。"
+        QStringLiteral("“%1”正由另一个程序打开编辑%2。\n\n%3若您确定没有程序在编辑它，可以删除锁定文件后继续。"
                        "是否删除锁定文件并继续？\n（选“是”删除锁定文件并继续；选“否”不继续，文件保持不变。）")
-            .arg(QFileInfo(workbookPath).fileName(), lockOwnerNote(owner)),
+            .arg(QFileInfo(workbookPath).fileName(), lockOwnerNote(owner),
+                 about.isEmpty() ? QString() : about + QStringLiteral("\n\n")),
         title, MsgButtons::YesNo, MsgIcon::Exclamation);
     if (a != MsgAnswer::Yes) {
         if (now)

@@ -9,7 +9,9 @@
 // Other programs' marks are honoured alike: LibreOffice's ".~lock.NAME#" (a
 // line "name,user,computer,date,profile;") and a spreadsheet program's owner
 // file "~$NAME" (the user's name, length-prefixed, at its start). While one
-// is there the workbook counts as held by that program.
+// is there the workbook counts as held by that program. LibreOffice's of
+// this computer is possibly stale once no LibreOffice process of its user
+// has the workbook open any more.
 #include <QString>
 
 namespace fx::excel {
@@ -53,8 +55,10 @@ LockResult takeOverStaleLock(const QString &workbookPath, const LockOwner &owner
 // The user decides about a possibly stale lock: asks (Yes/No, under the
 // title) whether to remove the lock file and go on; Yes takes it over.
 // Taken, or HeldByOther (No, or the lock changed meanwhile; *now says who).
+// about, when given, is a paragraph the question adds before it asks (what
+// else waits on the workbook).
 LockResult askToTakeOverStaleLock(const QString &workbookPath, const LockOwner &owner, const QString &title,
-                                  LockOwner *now = nullptr);
+                                  LockOwner *now = nullptr, const QString &about = QString());
 // Gives up this process's lock of the workbook (removing the file); nothing when not held.
 void releaseWorkbookLock(const QString &workbookPath);
 

@@ -4,8 +4,10 @@
 #include "platform/excel/application.h"
 #include "platform/excel/file_lock.h"
 #include "platform/excel/formula.h"
+#include "platform/excel/sheet_notes.h"
 #include "platform/excel/xlsx.h"
 
+#include "common/paths.h"
 #include "common/save_file.h"
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
@@ -67,6 +69,7 @@ void Workbook::confirmReplacingChangedFile()
 void Workbook::savedTo(const QString &fileName)
 {
     m_diskStamp = diskStampOf(fileName);
+    m_fileHoldsNothing = holdsNothing();
     if (QFileInfo(m_lockedFile) == QFileInfo(fileName))
         return;
     if (!m_lockedFile.isEmpty())
@@ -364,8 +367,7 @@ void Workbook::close(const QVariant &saveChanges)
         if (saveChanges.toBool())
             save();
     } else if (!m_saved && m_app && m_app->displayAlerts()) {
-        MsgAnswer a = ui().messageBox(QStringLiteral("是否保存对“%1”的更改？").arg(name()), alertTitle(),
-                                      MsgButtons::YesNoCancel, MsgIcon::Exclamation);
+        MsgAnswer a = ui().messageBox(saveChangesQuestion(), alertTitle(), MsgButtons::YesNoCancel, MsgIcon::Exclamation);
         if (a == MsgAnswer::Cancel)
             throw VbError(1004, QStringLiteral("方法“Close”作用于对象“_Workbook”时失败"));
         if (a == MsgAnswer::Yes)
@@ -375,6 +377,30 @@ void Workbook::close(const QVariant &saveChanges)
         m_app->workbooks()->remove(this);
     else
         deleteLater();
+}
+
+QString Workbook::saveChangesQuestion() const
+{
+    QString text = QStringLiteral("是否保存对“%1”的更改？").arg(name());
+    if (!m_fullName.isEmpty() && m_fileHoldsNothing && m_diskStamp.valid && diskStampOf(m_fullName) == m_diskStamp
+        && !holdsNothing())
+        text += QStringLiteral("\n\n磁盘上的文件“%1”还没有任何内容：这里的内容都还没有保存，选“否”将全部丢失。")
+                    .arg(fx::shownPath(m_fullName));
+    return text;
+}
+
+bool Workbook::holdsNothing(int headingRows) const
+{
+    for (const Worksheet *sheet : m_sheets) {
+        if (sheet->isChartSheet() || !sheet->shapeList().isEmpty() || !sheetNotes(sheet).isEmpty())
+            return false;
+        for (const auto &row : sheet->rowMap())
+            if (row.first > headingRows && !row.second.cells.empty())
+                return false;
+        if (sheet->fileData && !sheet->fileData->drawingRawAnchors.isEmpty())
+            return false;
+    }
+    return true;
 }
 
 void Workbook::calculate()
@@ -560,6 +586,7 @@ Workbook *Workbooks::open(const QString &fileName, bool readOnly)
     }
     b->m_fullName = abs;
     b->m_diskStamp = stamp;
+    b->m_fileHoldsNothing = b->holdsNothing();
     b->m_saved = true;
     b->m_readOnly = readOnly;
     b->m_inUseElsewhere = inUseElsewhere;

@@ -65,6 +65,15 @@ public:
     static void refuseHeldSaveTarget(const QString &file);
     // Close: saveChanges true saves first; false discards; invalid asks when DisplayAlerts is on.
     void close(const QVariant &saveChanges = QVariant());
+    // The question before an unsaved workbook is closed: "是否保存对“X”的
+    // 更改？", and, when its file on disk still holds nothing (saved empty,
+    // as the add-ins' output workbooks are before they are filled, and not
+    // changed on disk since) while the workbook holds content, that the file
+    // holds nothing yet and "否" loses it all.
+    QString saveChangesQuestion() const;
+    // True when the workbook has nothing in it: no cell (below the first
+    // headingRows rows), picture, note or chart.
+    bool holdsNothing(int headingRows = 0) const;
 
     // PrintOut: the visible sheets as one job (page numbers run on across them).
     void printOut(int from = 0, int to = 0, int copies = 1, bool preview = false, bool collate = true);
@@ -120,6 +129,7 @@ private:
     QString m_lockedFile;      // the workbook whose lock file this book holds
     bool m_inUseElsewhere = false; // opened read-only because another program edits it
     DiskStamp m_diskStamp;
+    bool m_fileHoldsNothing = false; // the file as opened or last saved held nothing
     QString m_defaultName;
     QList<Worksheet *> m_sheets;
     Worksheet *m_active = nullptr;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlField>
 #include <gtest/gtest.h>
 
@@ -435,4 +436,60 @@ TEST(Db, AWaitForAnotherProgramsLockIsShownWithItsHolderAndItsRealLength)
     }
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM t").toInt(), 1);
     setWaitNoticeHandler(nullptr);
+}
+
+// A command whose statements each wait while another program takes the lock
+// again between them: the limit holds for the waits in a row, so the notice
+// never promises less than the command may still wait ("已等待a秒,最多再等b秒"
+// with a + b at most the limit), and the command fails once it has waited
+// the limit in all. The other program is a second connection of this test:
+// it lets go once a statement's wait is shown and takes the lock again as
+// soon as the statement has run, so that however slow the machine, each
+// statement waits and no pause between them starts the count afresh.
+TEST(Db, WaitsInARowShareOneLimitThatTheNoticeTellsTruly)
+{
+    const QString dir = freshFolder("wait-row");
+    Connection c = Connection::open(dir, "newdb.mdb", OpenMode::CreateIfMissing);
+    c.execute("CREATE TABLE t (x INTEGER)");
+    Connection other = Connection::open(dir, "newdb.mdb");
+    bool held = false;
+    QStringList notices;
+    setWaitNoticeHandler([&](const QString &text, bool first) {
+        if (!text.isEmpty())
+            notices << text;
+        if (first && held) {
+            other.execute("ROLLBACK");
+            held = false;
+        }
+    });
+    c.setWaitLimit(3000);
+    int statements = 0, waited = -1;
+    QElapsedTimer seen;
+    seen.start();
+    try {
+        for (; statements < 8; ++statements) {
+            other.execute("BEGIN EXCLUSIVE");
+            held = true;
+            c.execute("INSERT INTO t VALUES (1)");
+        }
+    } catch (const BusyError &e) {
+        waited = e.waitedSeconds;
+    }
+    if (held)
+        other.execute("ROLLBACK");
+    setWaitNoticeHandler(nullptr);
+    // Each statement waits a second before its wait is shown: the third, if
+    // not the second, runs out.
+    EXPECT_GE(statements, 1);
+    EXPECT_LE(statements, 2);
+    // At least the limit; on a busy machine up to what really passed.
+    EXPECT_GE(waited, 3) << statements << " statements ran";
+    EXPECT_LE(waited, (seen.elapsed() + 999) / 1000);
+    ASSERT_FALSE(notices.isEmpty());
+    static const QRegularExpression told(QStringLiteral("已等待(\\d+)秒,最多再等(\\d+)秒"));
+    for (const QString &n : notices) {
+        const QRegularExpressionMatch m = told.match(n);
+        ASSERT_TRUE(m.hasMatch()) << n.toStdString();
+        EXPECT_LE(m.captured(1).toInt() + m.captured(2).toInt(), 3) << n.toStdString();
+    }
 }

@@ -94,6 +94,12 @@ TEST(OtherProgramsLocks, NameTheirHolderAndAreJudgedStaleOnlyWhenItCannotRun)
                         "那个程序似乎已不在运行，锁定文件可能是遗留的）")
              .arg(here),
          true},
+        // Whatever else that user runs here: no LibreOffice of his has this workbook open.
+        {"LibreOffice of this user on this computer, the workbook open in none", office, officeLock(userName(), here),
+         QStringLiteral("（用户 %1，计算机 %2，2026-12-13 18:44 起；锁定文件“.~lock.报价.xlsx#”；"
+                        "那个程序似乎已不在运行，锁定文件可能是遗留的）")
+             .arg(userName(), here),
+         true},
         {"a comma in the name, escaped", office, QByteArray(",Li\\, Wei,pc-7,bad date,x;"),
          QStringLiteral("（用户 Li, Wei，计算机 pc-7，bad date 起；锁定文件“.~lock.报价.xlsx#”）"), false},
         {"an empty LibreOffice lock", office, QByteArray(), QStringLiteral("（锁定文件“.~lock.报价.xlsx#”）"), false},
@@ -301,36 +307,50 @@ TEST(OtherProgramsLocks, TheHandOverCleanUpLeavesAWorkbookOpenElsewhere)
     EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/工作簿2.xlsx")));
 }
 
-// A lock LibreOffice itself wrote, holding a workbook open in a profile of
-// its own: read as it names this user on this computer, and as the lock of
-// a program that still runs.
-TEST(OtherProgramsLocks, ARealLibreOfficeLockNamesItsUser)
+// Locks LibreOffice itself wrote, two LibreOffices of this user each with a
+// workbook open: read as they name this user on this computer, and held
+// while the LibreOffice that wrote one has its workbook open. Once that
+// LibreOffice is killed its lock is possibly stale, though the other
+// LibreOffice of the same user still runs here.
+TEST(OtherProgramsLocks, ARealLibreOfficeLockIsHeldWhileItsOwnProcessRuns)
 {
     if (QStandardPaths::findExecutable("soffice").isEmpty())
         GTEST_SKIP() << "no LibreOffice";
     const QString dir = scratch("real");
     const QString book = dir + "/real.xlsx", office = dir + "/.~lock.real.xlsx#";
+    const QString other = dir + "/other.xlsx";
     {
         fx::ScopedScriptedUi scripted;
         Application app;
-        Workbook *b = app.workbooks()->add();
-        b->sheet(1)->range("A1").setValue(1);
-        b->saveAs(book);
-        b->close(false);
+        for (const QString &path : {book, other}) {
+            Workbook *b = app.workbooks()->add();
+            b->sheet(1)->range("A1").setValue(1);
+            b->saveAs(path);
+            b->close(false);
+        }
     }
-    fx::shelltest::LibreOfficeHolder lo(book, dir + "/profile");
-    ASSERT_TRUE(lo.waitUntilHolding()) << lo.why().toStdString();
+    // Each holds its workbook until released or killed.
+    fx::shelltest::LibreOfficeHolder first(book, dir + "/profile1"), second(other, dir + "/profile2");
+    ASSERT_TRUE(first.waitUntilHolding()) << first.why().toStdString();
+    ASSERT_TRUE(second.waitUntilHolding()) << second.why().toStdString();
     const QByteArray line = bytesOf(office);
     LockOwner who;
-    EXPECT_EQ(takeWorkbookLock(book, &who), LockResult::HeldByOther);
-    EXPECT_TRUE(who.foreign);
+    ASSERT_EQ(takeWorkbookLock(book, &who), LockResult::HeldByOther) << line.constData();
     EXPECT_FALSE(who.possiblyStale) << line.constData();
+    EXPECT_TRUE(who.foreign);
     EXPECT_EQ(who.user, userName()) << line.constData();
     EXPECT_EQ(who.host, QSysInfo::machineHostName()) << line.constData();
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$").match(who.since).hasMatch()) << line.constData();
-    // Released, LibreOffice closes the book and takes its lock away.
-    EXPECT_TRUE(lo.release()) << lo.why().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(office));
+
+    first.kill();
+    ASSERT_TRUE(QFileInfo::exists(office)); // left behind by the killed LibreOffice
+    EXPECT_EQ(takeWorkbookLock(book, &who), LockResult::HeldByOther);
+    EXPECT_TRUE(who.possiblyStale) << "the other LibreOffice of the same user holds only its own workbook";
+    EXPECT_EQ(takeWorkbookLock(other, &who), LockResult::HeldByOther);
+    EXPECT_FALSE(who.possiblyStale);
+    // Released, LibreOffice closes its workbook and takes its lock away.
+    EXPECT_TRUE(second.release()) << second.why().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + "/.~lock.other.xlsx#"));
 }
 
 } // namespace
