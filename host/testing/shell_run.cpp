@@ -536,13 +536,37 @@ void startOffice(QProcess &p, const QString &profile, const QStringList &args)
                 + args);
 }
 
-// Ends the process group of a LibreOffice that still runs.
+// Whether a process of the group still runs (one that has ended but is not
+// yet reaped has closed its files and counts as ended).
+bool groupRuns(pid_t group)
+{
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QFile stat(it.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid pgrp ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z" && fields[0] != "X")
+            return true;
+    }
+    return false;
+}
+
+// Ends the process group of a LibreOffice that still runs, and waits until
+// every process of it has ended: soffice.bin may still hold its files for a
+// moment after the soffice that started it has gone.
 void endOffice(QProcess &p)
 {
     if (p.state() == QProcess::NotRunning)
         return;
-    ::kill(-pid_t(p.processId()), SIGKILL);
+    const pid_t group = pid_t(p.processId());
+    ::kill(-group, SIGKILL);
     p.waitForFinished(kTestWaitMs);
+    for (QDeadlineTimer deadline(kTestWaitMs); groupRuns(group) && !deadline.hasExpired();)
+        QThread::msleep(20);
 }
 
 QString officeLockFile(const QString &book)
