@@ -8,6 +8,7 @@
 #include "common/vb.h"
 #include "platform/preview/render.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/text_box.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -60,8 +61,9 @@ QDoubleSpinBox *marginBox(QWidget *parent, const char *name, double points)
 
 QLineEdit *lineEdit(QWidget *parent, const char *name, const QString &text)
 {
-    auto *e = new QLineEdit(text, parent);
+    auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
+    fx::setBoxText(e, text);
     return e;
 }
 

@@ -154,9 +154,20 @@ private:
             return;
         p->save();
         p->setClipRect(clip.intersected(t.visible));
-        p->setFont(index.data(Qt::FontRole).value<QFont>());
+        QFont font = index.data(Qt::FontRole).value<QFont>();
+        QRect box = t.area.adjusted(2, 0, -2, -1);
+        if (t.number) {
+            // The fitted form keeps a point free each side of the text; where
+            // the screen's pixels leave less, the type is made a little
+            // smaller rather than the number cut.
+            box = t.area.adjusted(1, 0, -1, -1);
+            const double wide = QFontMetricsF(font).horizontalAdvance(t.text);
+            if (wide > box.width() && box.width() > 0)
+                font.setPointSizeF(font.pointSizeF() * box.width() / wide);
+        }
+        p->setFont(font);
         p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
-        p->drawText(t.area.adjusted(2, 0, -2, -1), t.flags, t.text);
+        p->drawText(box, t.flags, t.text);
         p->restore();
     }
 
@@ -386,10 +397,10 @@ SheetView::CellText SheetView::cellText(const QModelIndex &index) const
     t.flags = align | (style.wrapText ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
     if (const std::optional<double> number = style.wrapText ? std::nullopt : m_model->numberAt(row, col)) {
         // A number is never cut: it shows in the form that fits its cell, or
-        // as "#", by the rule the printed page follows (columnNumberText).
+        // as "#", by the rule the printed page follows (cellNumberText).
         if (excel::Worksheet *sheet = m_model->sheet())
-            t.text = excel::cellNumberText(sheet, col + 1, col + columnSpan(row, col), *number, style.numberFormat,
-                                           style.fontSize);
+            t.text = excel::cellNumberText(sheet, col + 1, col + columnSpan(row, col), *number, style);
+        t.number = true;
         return t;
     }
     const int needed = fm.horizontalAdvance(t.text) + 5;

@@ -82,6 +82,7 @@ public:
         QRect area;
         QRect visible;
         int flags = 0;
+        bool number = false;   // a number in its fitted form: drawn whole inside its cell
     };
     CellText cellText(const QModelIndex &index) const;
 

@@ -14,6 +14,7 @@
 #include "platform/excel/application.h"
 #include "platform/ui/first_window.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/text_box.h"
 
 #include <QAction>
 #include <QApplication>
@@ -488,7 +489,7 @@ void ShellWindow::updateCellBars()
     }
     const excel::Range cell = sheet->cells(sheet->activeRow(), sheet->activeColumn());
     m_nameBox->setText(cell.address(false, false));
-    m_formula->setText(cell.formula());
+    fx::setBoxText(m_formula, cell.formula());
 }
 
 QString ShellWindow::selectionAddress() const

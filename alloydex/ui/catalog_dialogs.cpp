@@ -8,6 +8,7 @@
 #include "alloydex/ui/form_helpers.h"
 #include "alloydex/ui/texts.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/text_box.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -390,8 +391,8 @@ void TfrmMetalTypeEditor::LoadType(TshMatelType *type)
     Type = type;
     if (!type)
         return;
-    edtName->setText(U(type->Name));
-    edtFormula->setText(U(type->FormulaText()));
+    fx::setBoxText(edtName, U(type->Name));
+    fx::setBoxText(edtFormula, U(type->FormulaText()));
     SetDescription(U(type->Description));
     Picture = type->Picture;
     showPicture();
@@ -434,7 +435,7 @@ void TfrmMetalTypeEditor::SetFormulaText(const QString &text)
     if (!f)
         f = Type->Formulas.Add(std::make_unique<TshFormula>());
     f->SetText(G(text));
-    edtFormula->setText(text);
+    fx::setBoxText(edtFormula, text);
 }
 
 void TfrmMetalTypeEditor::SpeedButton1Click()

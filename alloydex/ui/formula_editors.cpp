@@ -3,6 +3,7 @@
 #include "alloydex/ui/form_helpers.h"
 #include "alloydex/ui/texts.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/text_box.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -278,7 +279,7 @@ void TfmExpr::showEntry(int index)
     if (index < 0 || index >= Hints.size())
         return;
     Label_Hint->setText(Hints[index]);
-    Edit_Demo->setText(Demos[index]);
+    fx::setBoxText(Edit_Demo, Demos[index]);
 }
 
 void TfmExpr::ListBox_NameClick() { showEntry(GetIndex()); }
@@ -382,11 +383,11 @@ void TfmExpr::MItem_ModifyClick()
     dlg.SetMode(1);
     dlg.ParamList = &Calculator->Variables;
     dlg.OldName = U(v->Name());
-    dlg.edtName->setText(U(v->Name()));
-    dlg.edtCaption->setText(U(v->Caption));
+    fx::setBoxText(dlg.edtName, U(v->Name()));
+    fx::setBoxText(dlg.edtCaption, U(v->Caption));
     const QString desc = i < ParamDescriptions.size() ? ParamDescriptions[i] : QString();
     const int colon = int(desc.indexOf(QLatin1Char(':')));
-    dlg.edtMemo->setText((colon >= 0 ? desc.mid(colon + 1) : desc).left(255));
+    fx::setBoxText(dlg.edtMemo, (colon >= 0 ? desc.mid(colon + 1) : desc).left(255));
     if (fx::ui().execDialog(&dlg) != QDialog::Accepted)
         return;
     const QString name = dlg.edtName->text();

@@ -6,6 +6,7 @@
 #include "common/vb.h"
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/text_box.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -110,7 +111,7 @@ void bhForm::Form_Load()
     Option1->setChecked(op1);
     Option2->setChecked(op2);
     Option3->setChecked(op3);
-    Text1->setText(fx::ReadIni(ini, kSection, QStringLiteral("Txt1")));
+    fx::setBoxText(Text1, fx::ReadIni(ini, kSection, QStringLiteral("Txt1")));
     Combo1->setEditText(fx::ReadIni(ini, kSection, QStringLiteral("Txt2")));
 }
 

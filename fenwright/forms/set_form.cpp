@@ -4,6 +4,7 @@
 #include "fenwright/modules/settings_catalog.h"
 #include "fenwright/modules/shared_state.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/text_box.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -187,7 +188,7 @@ void SetForm::load()
         else if (auto *rb = qobject_cast<QRadioButton *>(w))
             setOptionState(rb, readTruthSetting(pt, section, key));
         else if (auto *le = qobject_cast<QLineEdit *>(w))
-            le->setText(readSetting(pt, section, key));
+            fx::setBoxText(le, readSetting(pt, section, key));
     }
 }
 
@@ -214,7 +215,7 @@ void SetForm::browse(const QString &key)
 {
     const QString folder = fx::ui().browseFolder(QStringLiteral("请选择所需要的路径:"));
     if (!folder.isEmpty())
-        static_cast<QLineEdit *>(m_controls.value(key))->setText(folder);
+        fx::setBoxText(static_cast<QLineEdit *>(m_controls.value(key)), folder);
 }
 
 } // namespace fenwright

@@ -8,6 +8,7 @@
 #include "piece_list.h"
 #include "platform/excel/excel.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/text_box.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -135,13 +136,13 @@ void yhForm::load()
     const QVariant length = valueOf(cellAt(sheet, r + 1, c + 2));
     const bool earlier = leadingNumber(length) > 0;
     if (c > 4 && earlier) {
-        Text1->setText(textOf(valueOf(cellAt(sheet, r + 1, c - 2))));
-        Text2->setText(textOf(length));
+        fx::setBoxText(Text1, textOf(valueOf(cellAt(sheet, r + 1, c - 2))));
+        fx::setBoxText(Text2, textOf(length));
     } else {
-        Text1->setText(QStringLiteral("Hd001"));
-        Text2->setText(earlier ? textOf(length) : readSetting(s.pt, QStringLiteral("Option1"), QStringLiteral("lccd")));
+        fx::setBoxText(Text1, QStringLiteral("Hd001"));
+        fx::setBoxText(Text2, earlier ? textOf(length) : readSetting(s.pt, QStringLiteral("Option1"), QStringLiteral("lccd")));
     }
-    Text3->setText(readSetting(s.pt, QStringLiteral("Option1"), QStringLiteral("lcjf")));
+    fx::setBoxText(Text3, readSetting(s.pt, QStringLiteral("Option1"), QStringLiteral("lcjf")));
     const bool preview = readTruthSetting(s.pt, QStringLiteral("Option1"), QStringLiteral("lcYh4"))
                          || readTruthSetting(s.pt, QStringLiteral("Option1"), QStringLiteral("lcYh3"));
     Check1->setChecked(preview);
@@ -210,11 +211,11 @@ void yhForm2::load()
 {
     const QString pt = state().pt;
     const QString section = QStringLiteral("Option2");
-    Text1->setText(readSetting(pt, section, QStringLiteral("blmc")));
-    Text2->setText(readSetting(pt, section, QStringLiteral("blhd")));
-    Text3->setText(readSetting(pt, section, QStringLiteral("blys")));
-    Text4->setText(readSetting(pt, section, QStringLiteral("blw")));
-    Text5->setText(readSetting(pt, section, QStringLiteral("blh")));
+    fx::setBoxText(Text1, readSetting(pt, section, QStringLiteral("blmc")));
+    fx::setBoxText(Text2, readSetting(pt, section, QStringLiteral("blhd")));
+    fx::setBoxText(Text3, readSetting(pt, section, QStringLiteral("blys")));
+    fx::setBoxText(Text4, readSetting(pt, section, QStringLiteral("blw")));
+    fx::setBoxText(Text5, readSetting(pt, section, QStringLiteral("blh")));
     if (readTruthSetting(pt, section, QStringLiteral("blYh4")) || readTruthSetting(pt, section, QStringLiteral("blYh3")))
         Check1->setChecked(true);
     setBoxState(Check2, readBoxSetting(pt, section, QStringLiteral("blYh5")));

@@ -481,6 +481,19 @@ QStringList readXlsxWithOpenpyxl(const QString &path)
     return r.out.split('\n', Qt::SkipEmptyParts);
 }
 
+PythonRun printWithLibreOffice(const QString &book, const QString &pdf)
+{
+    return runPython(QStringLiteral(R"py(
+import os, shutil, subprocess, sys, tempfile
+book, pdf = sys.argv[1], sys.argv[2]
+with tempfile.TemporaryDirectory() as tmp:
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + tmp + "/profile", "--headless",
+                    "--convert-to", "pdf", "--outdir", tmp, book], check=True, capture_output=True)
+    shutil.copy(os.path.join(tmp, os.path.splitext(os.path.basename(book))[0] + ".pdf"), pdf)
+)py"),
+                     {book, pdf});
+}
+
 QStringList pdfWords(const QString &file)
 {
     const PythonRun r = runPython(QStringLiteral(R"PY(

@@ -2,6 +2,7 @@
 // script, as a user's automation would, and collects its transcript.
 #pragma once
 
+#include "host/testing/qstring_print.h"
 #include "host/testing/test_files.h"
 
 #include <QProcess>
@@ -13,8 +14,6 @@
 
 class QProcess;
 
-// Transcript lines print as text when a comparison fails.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace fx::shelltest {
 
@@ -164,6 +163,11 @@ QStringList libreOfficeValues(const QString &book, const QString &sheet, const Q
 // back as their text ("=SUM(A1:A3)"). Sheet names come first as
 // "sheet<TAB>NAME<TAB>state". Empty list when openpyxl could not read it.
 QStringList readXlsxWithOpenpyxl(const QString &path);
+
+// LibreOffice's printed pages of a workbook: the book exported as the PDF
+// at `pdf` (what its File ▸ Export as PDF prints), in a profile of its own.
+// Returns the run (status 0 on success).
+PythonRun printWithLibreOffice(const QString &book, const QString &pdf);
 
 // The words of a PDF as pdftotext reads them, one line each, by page, then
 // from top to bottom and left to right: "PAGE:MIDDLE<TAB>LEFT RIGHT<TAB>WORD",

@@ -431,11 +431,12 @@ TEST(SheetView, WideNumbersShowHashesAndTextsRunOnOverEmptyCells)
     }
 
     // General numbers give up digits, then take the exponent form: a column
-    // w characters wide holds w characters of the number.
+    // w characters wide holds about w + 0.4 digits of the number (its
+    // padding less a point each side), its point counted narrower.
     const struct {
         double width;
         const char *shown;
-    } general[] = {{9, "160.90256"}, {8.38, "160.9026"}, {7, "160.903"}, {5, "160.9"}, {3.3, "161"}, {1.5, "#"}};
+    } general[] = {{9, "160.90256"}, {7.8, "160.9026"}, {7, "160.903"}, {5, "160.9"}, {3.3, "161"}, {1.5, "#"}};
     for (int i = 0; i < 6; ++i) {
         sheet->cells(8, 7 + i).setValue(160.90256);
         sheet->cells(8, 7 + i).setColumnWidth(general[i].width);
@@ -445,7 +446,12 @@ TEST(SheetView, WideNumbersShowHashesAndTextsRunOnOverEmptyCells)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(view.cellText(m->index(7, 6 + i)).text, QString::fromLatin1(general[i].shown)) << general[i].width;
     EXPECT_EQ(view.cellText(m->index(8, 6)).text, QStringLiteral("12345678"));
-    sheet->cells(9, 7).setColumnWidth(7.5); // 72 pixels: "1.23E+07" needs 74, "1.2E+07" 65
+    // At 7.5 the eight digits fit, 7.84 digits wide (the 1 of 宋体's font is
+    // narrower than a digit); at 7 the number takes the exponent form.
+    sheet->cells(9, 7).setColumnWidth(7.5);
+    view.showSheet(sheet);
+    EXPECT_EQ(view.cellText(m->index(8, 6)).text, QStringLiteral("12345678"));
+    sheet->cells(9, 7).setColumnWidth(7);
     view.showSheet(sheet);
     EXPECT_EQ(view.cellText(m->index(8, 6)).text, QStringLiteral("1.2E+07"));
 

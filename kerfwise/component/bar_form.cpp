@@ -9,6 +9,7 @@
 #include "common/vb.h"
 #include "platform/excel/application.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/text_box.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -78,18 +79,18 @@ BarForm::BarForm(QWidget *parent) : QDialog(parent)
     // The selection.
     const fx::excel::Application *app = moduleState().app;
     const fx::excel::Range sel = app ? app->selectionRange() : fx::excel::Range();
-    Text6->setText(barMaterialName(sel));
+    fx::setBoxText(Text6, barMaterialName(sel));
     m_input = barInput(readPieceRows(sel, 2));
     for (int i = 0; i < int(m_input.pieces.size()); ++i)
         showPieceRow(Flex1, i, {m_input.pieces[i].length, m_input.pieces[i].quantity});
 
     // Stored defaults.
-    Text1->setText(readSetting(kSection, QStringLiteral("lccd")));
-    Text2->setText(readSetting(kSection, QStringLiteral("lcjf")));
+    fx::setBoxText(Text1, readSetting(kSection, QStringLiteral("lccd")));
+    fx::setBoxText(Text2, readSetting(kSection, QStringLiteral("lcjf")));
     Check1->setChecked(fx::vb::Val(readSetting(kSection, QStringLiteral("auto"))) != 0);
-    Text3->setText(readSetting(kSection, QStringLiteral("star")));
-    Text4->setText(readSetting(kSection, QStringLiteral("end")));
-    Text5->setText(readSetting(kSection, QStringLiteral("step")));
+    fx::setBoxText(Text3, readSetting(kSection, QStringLiteral("star")));
+    fx::setBoxText(Text4, readSetting(kSection, QStringLiteral("end")));
+    fx::setBoxText(Text5, readSetting(kSection, QStringLiteral("step")));
     Check1_Click();
     Bar1->setToolTip(QString::number(Bar1->value()));
 

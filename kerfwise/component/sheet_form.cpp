@@ -9,6 +9,7 @@
 #include "common/vb.h"
 #include "platform/excel/application.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/text_box.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -70,12 +71,10 @@ SheetForm::SheetForm(QWidget *parent) : QDialog(parent)
     for (int i = 0; i < int(m_input.pieces.size()); ++i)
         showPieceRow(Flex2, i, {m_input.pieces[i].length, m_input.pieces[i].width, m_input.pieces[i].quantity});
 
-    Text1->setText(readSetting(kSection, QStringLiteral("blmc")));
-    // A name longer than the box reads from its first character.
-    Text1->setCursorPosition(0);
-    Text2->setText(readSetting(kSection, QStringLiteral("blh")));
-    Text3->setText(readSetting(kSection, QStringLiteral("blw")));
-    Text4->setText(readSetting(kSection, QStringLiteral("blf")));
+    fx::setBoxText(Text1, readSetting(kSection, QStringLiteral("blmc")));
+    fx::setBoxText(Text2, readSetting(kSection, QStringLiteral("blh")));
+    fx::setBoxText(Text3, readSetting(kSection, QStringLiteral("blw")));
+    fx::setBoxText(Text4, readSetting(kSection, QStringLiteral("blf")));
     Check1->setChecked(!readTruthSetting(kSection, QStringLiteral("blYh5")));
     Bar1->setToolTip(QString::number(Bar1->value()));
 

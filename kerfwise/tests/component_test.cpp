@@ -478,6 +478,26 @@ TEST_F(KerfwiseComponent, TheSheetDialogShowsTheWholeSheetName)
     EXPECT_LE(name->geometry().right(), form.width());
 }
 
+// The bar dialog's 材料名 box is narrow: a name longer than it shows from its
+// first character, as the sheet dialog's does (it showed the name's end).
+TEST_F(KerfwiseComponent, TheBarDialogShowsALongMaterialNameFromItsStart)
+{
+    const QString name = QStringLiteral("断桥隔热平开窗外框料 6063-T5 LC-01");
+    fill(1, 3, {2000, 3});
+    sheet->cells(2, 2).setValue(name);
+    sheet->range(QStringLiteral("C1:D1")).select();
+    keepCallArguments(QVariant::fromValue<QObject *>(&app), pt);
+    BarForm form;
+    form.show();
+    QApplication::processEvents();
+    form.grab().save(QStringLiteral(FX_TEST_TMP "/kerfwise_bar_dialog.png"));
+    QLineEdit *box = form.Text6;
+    ASSERT_EQ(box->text(), name);
+    ASSERT_GT(box->fontMetrics().horizontalAdvance(name), box->width());
+    // The character at the box's left edge is the name's first.
+    EXPECT_EQ(box->cursorPositionAt(QPoint(box->contentsRect().left() + 4, box->height() / 2)), 0);
+}
+
 TEST_F(KerfwiseComponent, SheetDialogRunWritesPlanStartsProgramsAndTotals)
 {
     // Two filled rows and two blank rows left by merging below them.

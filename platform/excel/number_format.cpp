@@ -4,14 +4,47 @@
 #include "platform/excel/worksheet.h"
 #include "platform/excel/xl_types.h"
 
+#include "platform/preview/fonts.h"
+
 #include <QDateTime>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace fx::excel {
 
 namespace {
+
+// Marks in a formatted text for what is measured otherwise than it shows:
+// the blank of "_x" (followed by x, as wide as x), the fill of "*x"
+// (followed by x; it shrinks to nothing where room is short) and the blank
+// of a "?" digit place (as wide as a digit). The shown text has a blank for
+// the first and the last and nothing for the fill.
+constexpr char16_t kPadMark = 0xE000;
+constexpr char16_t kFillMark = 0xE001;
+constexpr char16_t kDigitBlank = 0xE002;
+
+QString shownText(const QString &marked)
+{
+    QString out;
+    out.reserve(marked.size());
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        const char16_t c = marked[i].unicode();
+        if (c == kPadMark || c == kFillMark) {
+            if (c == kPadMark)
+                out += QLatin1Char(' ');
+            ++i;
+        } else {
+            out += c == kDigitBlank ? QChar(QLatin1Char(' ')) : marked[i];
+        }
+    }
+    return out;
+}
 
 QStringList splitSections(const QString &fmt)
 {
@@ -98,10 +131,9 @@ QList<Piece> pieces(const QString &sec)
         } else if (c == '\\' && i + 1 < sec.size()) {
             lit(QString(sec[++i]));
         } else if (c == '_' && i + 1 < sec.size()) {
-            lit(QStringLiteral(" "));
-            ++i;
+            lit(QString(QChar(kPadMark)) + sec[++i]);
         } else if (c == '*' && i + 1 < sec.size()) {
-            ++i;
+            lit(QString(QChar(kFillMark)) + sec[++i]);
         } else if (QStringLiteral("0#?.,%Ee+-").contains(c) || c == '@') {
             // '-' and '+' are literal unless inside an exponent; handled by the number formatter.
             if ((c == '-' || c == '+') && !(i > 0 && (sec[i - 1] == 'E' || sec[i - 1] == 'e')))
@@ -157,10 +189,15 @@ QString formatNumberSection(double v, const QString &section, bool autoMinus)
     QString decCode = dot >= 0 ? mantCode.mid(dot + 1) : QString();
     bool thousands = intCode.contains(',') && lastDigit >= 0;
     int minInt = int(intCode.count('0'));
-    int minDec = 0, maxDec = 0;
+    // A "?" place shows a digit's width of blank where no digit stands.
+    const int blankInt = int(intCode.count('?'));
+    int minDec = 0, maxDec = 0, blankDec = 0;
     for (QChar c : decCode) {
-        if (c == '0' || c == '?') {
+        if (c == '0') {
             ++minDec;
+            ++maxDec;
+        } else if (c == '?') {
+            ++blankDec;
             ++maxDec;
         } else if (c == '#')
             ++maxDec;
@@ -189,8 +226,13 @@ QString formatNumberSection(double v, const QString &section, bool autoMinus)
         ip.clear();
     while (ip.size() < minInt)
         ip.prepend('0');
+    const qsizetype intDigitsShown = ip.size();
     if (thousands)
         ip = groupThousands(ip);
+    for (qsizetype i = intDigitsShown; i < minInt + blankInt; ++i)
+        ip.prepend(QChar(kDigitBlank));
+    while (dp.size() < minDec + blankDec)
+        dp += QChar(kDigitBlank);
     QString num = ip;
     // A format with a decimal point keeps it, also when no decimals are left ("0.").
     if (dot >= 0)
@@ -456,39 +498,11 @@ int significantDigits(const QString &form)
 
 } // namespace
 
-QString fittedNumberText(double v, const QString &numberFormat, const std::function<bool(const QString &)> &fits)
-{
-    const QString full = formatValue(v, numberFormat);
-    if (fits(full))
-        return full;
-    bool autoMinus = true;
-    if (isGeneralSection(sectionFor(v, numberFormat, &autoMinus))) {
-        // Of the shorter forms that fit, the one that shows the most of the
-        // number: fewer decimals first, the exponent form where rounding the
-        // decimals would show fewer digits (1.5E-07 rather than 0.0000001).
-        QString best;
-        for (const QString &form : shorterGeneralForms(autoMinus ? v : -v, full))
-            if (fits(form) && (best.isEmpty() || significantDigits(form) > significantDigits(best)))
-                best = form;
-        if (!best.isEmpty())
-            return best;
-    }
-    // No form fits: as many "#" as the cell holds, at least one.
-    int n = 1;
-    while (n < 255 && fits(QString(n + 1, QLatin1Char('#'))))
-        ++n;
-    return QString(n, QLatin1Char('#'));
-}
+namespace {
 
-bool isDateFormat(const QString &numberFormat)
-{
-    QString f = stripTags(splitSections(numberFormat).value(0));
-    if (f.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
-        return false;
-    return sectionIsDate(f);
-}
-
-QString formatValue(const QVariant &value, const QString &numberFormat)
+// The text of a value under a format with the marks of its blanks and fills
+// (shownText gives what the cell shows).
+QString markedText(const QVariant &value, const QString &numberFormat)
 {
     if (!value.isValid() || value.isNull())
         return QString();
@@ -522,7 +536,7 @@ QString formatValue(const QVariant &value, const QString &numberFormat)
         s.replace(QLatin1String("General"), QStringLiteral("\x01"), Qt::CaseInsensitive);
         QString out;
         for (const Piece &p : pieces(s))
-            out += p.literal ? p.text : p.text;
+            out += p.text;
         return out.replace(QChar(1), generalNumberText(v));
     }
     if (sec == "@")
@@ -532,29 +546,176 @@ QString formatValue(const QVariant &value, const QString &numberFormat)
     return formatNumberSection(v, sec, autoMinus);
 }
 
+// The width of a marked text: each character at its width, the blank of
+// "_x" at the width of x, a "?" place at a digit's, a fill at nothing.
+double markedWidth(const QString &marked, const CharWidth &width)
+{
+    double w = 0;
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        const char16_t c = marked[i].unicode();
+        if (c == kPadMark || c == kFillMark) {
+            if (c == kPadMark && i + 1 < marked.size())
+                w += width(marked[i + 1]);
+            ++i;
+        } else {
+            w += width(c == kDigitBlank ? QChar(QLatin1Char('0')) : marked[i]);
+        }
+    }
+    return w;
+}
+
+// The widest of the ten digits.
+double digitWidth(const CharWidth &width)
+{
+    double w = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        w = std::max(w, width(QLatin1Char(c)));
+    return w;
+}
+
+// Of the shorter General forms of v no longer than `characters`, the one
+// that shows the most of the number: fewer decimals first, the exponent
+// form where rounding the decimals would show fewer digits (1.5E-07 rather
+// than 0.0000001); empty when none is so short.
+QString generalFormWithin(double v, const QString &full, int characters)
+{
+    QString best;
+    for (const QString &form : shorterGeneralForms(v, full))
+        if (form.size() <= characters && (best.isEmpty() || significantDigits(form) > significantDigits(best)))
+            best = form;
+    return best;
+}
+
+} // namespace
+
+QString formatValue(const QVariant &value, const QString &numberFormat)
+{
+    return shownText(markedText(value, numberFormat));
+}
+
+QString fittedNumberText(double v, const QString &numberFormat, double room, const CharWidth &width)
+{
+    constexpr double kSlack = 1e-9;
+    const QString marked = markedText(v, numberFormat);
+    const QString full = shownText(marked);
+    if (markedWidth(marked, width) <= room + kSlack)
+        return full;
+    bool autoMinus = true;
+    if (isGeneralSection(sectionFor(v, numberFormat, &autoMinus))) {
+        // As many characters as digits fit the room; the point, a minus and
+        // the E of that form give back (or take) what they are narrower (or
+        // wider) than a digit, for a form of more (or fewer) characters.
+        const double digit = digitWidth(width);
+        const double shown = autoMinus ? v : -v;
+        auto within = [&](double r) { return generalFormWithin(shown, full, int(std::floor(r / digit + kSlack))); };
+        QString best = digit > 0 ? within(room) : QString();
+        double r = room;
+        bool narrower = false;
+        for (QChar c : best)
+            if (c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('E')) {
+                r += digit - width(c);
+                narrower = true;
+            }
+        if (narrower)
+            best = within(r);
+        if (!best.isEmpty() && markedWidth(best, width) <= r + kSlack)
+            return best;
+    }
+    // No form fits: as many "#" as the cell holds, at least one.
+    const double hash = width(QLatin1Char('#'));
+    int n = 1;
+    while (n < 255 && (n + 1) * hash <= room + kSlack)
+        ++n;
+    return QString(n, QLatin1Char('#'));
+}
+
+bool isDateFormat(const QString &numberFormat)
+{
+    QString f = stripTags(splitSections(numberFormat).value(0));
+    if (f.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+        return false;
+    return sectionIsDate(f);
+}
+
 } // namespace fx::excel
 
 namespace fx::excel {
 
-double textWidthInDigits(const QString &text)
+namespace {
+
+// Column widths hold the padding of 5 pixels of a 7-pixel digit beside
+// their characters, and a cell keeps a point free on either side of its text.
+constexpr double kColumnPadding = 5.0 / 7;
+constexpr double kMarginPoints = 2;
+
+// A character's advance in ems without a font at hand: a Chinese
+// character one em, any other 0.55 (the digit of the standard faces).
+double plainEms(QChar c) { return c.unicode() >= 0x2E80 ? 1.0 : 0.55; }
+
+// The advances of a face's characters in ems, as the sheet view and the
+// printed page draw the face (the installed font it stands for,
+// preview::makeFont); while no GUI application runs, plainEms.
+class FaceWidths {
+public:
+    static FaceWidths &of(const QString &face, bool bold, bool italic)
+    {
+        static std::map<QString, std::unique_ptr<FaceWidths>> faces;
+        const QString key = face + QLatin1Char(bold ? 'b' : '-') + QLatin1Char(italic ? 'i' : '-');
+        auto it = faces.find(key);
+        if (it == faces.end())
+            it = faces.emplace(key, std::unique_ptr<FaceWidths>(new FaceWidths(face, bold, italic))).first;
+        return *it->second;
+    }
+
+    double ems(QChar c)
+    {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return plainEms(c);
+        auto known = m_ems.constFind(c.unicode());
+        if (known != m_ems.constEnd())
+            return *known;
+        // The font is made for the character the face has not measured yet
+        // and let go: no font outlives the application that loaded it.
+        QFont f = preview::makeFont(m_face, m_bold);
+        f.setItalic(m_italic);
+        f.setPixelSize(kPixels);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        const double ems = QFontMetricsF(f).horizontalAdvance(c) / kPixels;
+        m_ems.insert(c.unicode(), ems);
+        return ems;
+    }
+
+private:
+    static constexpr int kPixels = 256;
+
+    FaceWidths(const QString &face, bool bold, bool italic) : m_face(face), m_bold(bold), m_italic(italic) {}
+
+    const QString m_face;
+    const bool m_bold, m_italic;
+    QHash<char16_t, double> m_ems;
+};
+
+QString faceOf(const CellStyle &style) { return style.fontName.isEmpty() ? QStringLiteral("宋体") : style.fontName; }
+
+double sizeOf(const CellStyle &style) { return style.fontSize > 0 ? style.fontSize : 11; }
+
+// The room for the text of a cell `columnChars` wide, in digits `digitPoints` wide.
+double roomOf(double columnChars, double digitPoints)
 {
-    double w = 0;
-    for (QChar c : text)
-        w += c.unicode() >= 0x2E80 ? 2 : 1;
-    return w;
+    return columnChars + kColumnPadding - kMarginPoints / digitPoints;
 }
+
+} // namespace
 
 QString columnNumberText(double v, const QString &numberFormat, double columnChars, double fontScale)
 {
-    // A whole character of the width is needed for each character of the
-    // text; a tenth is allowed for widths carried through pixels or points.
-    return fittedNumberText(v, numberFormat, [&](const QString &text) {
-        return textWidthInDigits(text) * fontScale <= columnChars + 0.1;
+    const double digitPoints = plainEms(QLatin1Char('0')) * 12;
+    return fittedNumberText(v, numberFormat, roomOf(columnChars, digitPoints), [&](QChar c) {
+        return plainEms(c) / plainEms(QLatin1Char('0')) * fontScale;
     });
 }
 
-QString cellNumberText(const Worksheet *sheet, int firstColumn, int lastColumn, double v, const QString &numberFormat,
-                       double fontSize)
+QString cellNumberText(const Worksheet *sheet, int firstColumn, int lastColumn, double v, const CellStyle &style)
 {
     double chars = 0;
     bool any = false;
@@ -563,11 +724,16 @@ QString cellNumberText(const Worksheet *sheet, int firstColumn, int lastColumn, 
         const double width = sheet->columnWidthAt(c);
         if ((it != sheet->columnMap().end() && it->second.hidden) || width <= 0)
             continue;
-        chars += width + (any ? 5.0 / 7 : 0);
+        chars += width + (any ? kColumnPadding : 0);
         any = true;
     }
-    const double standard = sheet->workbook() ? sheet->workbook()->styles().at(0).fontSize : 0;
-    return columnNumberText(v, numberFormat, chars, standard > 0 && fontSize > 0 ? fontSize / standard : 1);
+    // Column widths count digits of the standard font (the workbook's first style).
+    const CellStyle standard = sheet->workbook() ? sheet->workbook()->styles().at(0) : CellStyle();
+    const double digitPoints = FaceWidths::of(faceOf(standard), false, false).ems(QLatin1Char('0')) * sizeOf(standard);
+    FaceWidths &font = FaceWidths::of(faceOf(style), style.bold, style.italic);
+    const double points = sizeOf(style);
+    return fittedNumberText(v, style.numberFormat, roomOf(chars, digitPoints),
+                            [&](QChar c) { return font.ems(c) * points / digitPoints; });
 }
 
 } // namespace fx::excel

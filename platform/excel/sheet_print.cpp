@@ -497,8 +497,7 @@ void drawCells(preview::Page &page, const PageLayout &p, double originX, double 
                 continue;
             const preview::Font font{st.fontName.isEmpty() ? QStringLiteral("宋体") : st.fontName, st.fontSize, st.bold, 0};
             if (isNumber(value) && !st.wrapText)
-                text = cellNumberText(s, merge ? merge->left : c, merge ? merge->right : c, value.toDouble(),
-                                      st.numberFormat, st.fontSize);
+                text = cellNumberText(s, merge ? merge->left : c, merge ? merge->right : c, value.toDouble(), st);
             int align = preview::AlignLeft;
             if (st.hAlign == QLatin1String("center") || st.hAlign == QLatin1String("centerContinuous"))
                 align = preview::AlignCentre;

@@ -35,14 +35,6 @@ QList<qsizetype> wordStarts(const QString &line)
     return starts;
 }
 
-// A line that names what the lines under it hold: a word and a colon alone.
-bool isHeading(const QString &line)
-{
-    const QString t = line.trimmed();
-    return t.size() > 1 && (t.endsWith(QLatin1Char(':')) || t.endsWith(QChar(0xFF1A)))
-           && !t.chopped(1).contains(QLatin1Char(':')) && !t.chopped(1).contains(QChar(0xFF1A));
-}
-
 } // namespace
 
 QStringList fitPlanLine(const QString &line)
@@ -111,7 +103,7 @@ void layoutBarPlan(Document &doc, const QString &path)
                 // past the foot of this page start the next one, unless they
                 // are more than a page.
                 qsizetype together = parts.size();
-                if (isHeading(lines[i]) && i + 1 < rows.size())
+                if (printing::isHeadingLine(lines[i]) && i + 1 < rows.size())
                     together += rows[i + 1].size();
                 const qint64 nextPage = ((counter + 1) / kRowsPerPage + 1) * kRowsPerPage;
                 if (together > 1 && together <= kRowsPerPage && counter + together >= nextPage)

@@ -46,6 +46,13 @@ QString padDoubleByte(const QString &line)
     return extra > 0 ? line + QString(extra, QLatin1Char(' ')) : line;
 }
 
+bool isHeadingLine(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.size() > 1 && (t.endsWith(QLatin1Char(':')) || t.endsWith(QChar(0xFF1A)))
+           && !t.chopped(1).contains(QLatin1Char(':')) && !t.chopped(1).contains(QChar(0xFF1A));
+}
+
 void systemMessage(const QString &text)
 {
     fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Exclamation);

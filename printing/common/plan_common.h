@@ -26,6 +26,11 @@ QString fileDialogSave(const QString &title, const QString &filter, const QStrin
 // 936 (the report's line length in bytes less its length in characters).
 QString padDoubleByte(const QString &line);
 
+// Whether a report line names what the lines under it hold: a word and a
+// colon alone ("材料种类:", "下料方式:", "说明:"). A plan keeps such a line
+// on one page with what follows it.
+bool isHeadingLine(const QString &line);
+
 // Message box titled "系统提示" with the exclamation icon.
 void systemMessage(const QString &text);
 // "当前错误:" & the description of VB error number.

@@ -69,13 +69,20 @@ class SheetPlanDrawer {
 public:
     explicit SheetPlanDrawer(Document &doc) : m_pages(doc.pages()) {}
 
+    // A header line; a heading ("材料种类:", "下料方式:") waits for what it
+    // heads, the next header line or the first pattern, so that the two
+    // start a page together.
     void header(const QString &line)
     {
-        Page &page = m_pages.activePage();
-        page.setFont(kFace, 11);
-        page.drawText(printing::padDoubleByte(line), 0.5, m_y, 7.5, 0.25, AlignLeft);
-        nextRow();
+        placeHeading(1, 0);
+        if (printing::isHeadingLine(line))
+            m_heading = line;
+        else
+            headerRow(line);
     }
+
+    // The heading still waiting when the file ends.
+    void finish() { placeHeading(0, 0); }
 
     void blockLine(PatternSlot &slot, const QString &s)
     {
@@ -111,8 +118,10 @@ public:
         const qsizetype rows = std::max(left.texts.size(), right ? right->texts.size() : 0);
         // A pattern's heading rows stay with its drawing: when rows and
         // figures together do not fit below y but do on a page of their
-        // own, they start the next page.
+        // own, they start the next page, with the header's heading above
+        // them when it waits for them.
         const float figures = right ? std::max(left.height, right->height) : left.height;
+        placeHeading(rows, figures);
         auto below = [&](float top) { return float(double(top) + 0.25 * double(rows) + double(figures)); };
         if (rows > 0 && m_y > kFirstRow && below(m_y) > kLimit && below(kFirstRow) <= kLimit) {
             m_pages.add();
@@ -153,6 +162,37 @@ public:
     }
 
 private:
+    void headerRow(const QString &line)
+    {
+        Page &page = m_pages.activePage();
+        page.setFont(kFace, 11);
+        page.drawText(printing::padDoubleByte(line), 0.5, m_y, 7.5, 0.25, AlignLeft);
+        nextRow();
+    }
+
+    // Draws the waiting heading, on the next page when it and what follows
+    // it (rows text rows, then figures inches of drawing) do not fit below
+    // y but fit a page of their own, or when what follows is longer than a
+    // page and the heading would be the page's last row.
+    void placeHeading(qsizetype rows, float figures)
+    {
+        if (m_heading.isNull())
+            return;
+        // Rows are drawn while y is within the limit; a figure ends within it.
+        auto fitsFrom = [&](float top) {
+            const double end = figures > 0 ? double(top) + 0.25 * double(1 + rows) + double(figures)
+                                           : double(top) + 0.25 * double(rows);
+            return float(end) <= kLimit;
+        };
+        const bool lastRow = float(double(m_y) + 0.25) > kLimit;
+        if (m_y > kFirstRow && !fitsFrom(m_y) && (fitsFrom(kFirstRow) || lastRow)) {
+            m_pages.add();
+            m_y = kFirstRow;
+        }
+        headerRow(m_heading);
+        m_heading = QString();
+    }
+
     void nextRow()
     {
         m_y = float(double(m_y) + 0.25);
@@ -377,6 +417,7 @@ private:
 
     Pages &m_pages;
     float m_y = kFirstRow;
+    QString m_heading; // a header heading waiting for what it heads; null when none
 };
 
 } // namespace
@@ -437,11 +478,46 @@ void layoutSheetPlan(Document &doc, const QString &path)
         }
         if (stars == 1)
             drawer.drawPatterns(left, nullptr);
+        drawer.finish();
     }
     // The last advance may have opened a page that nothing was drawn on.
     doc.pages().removeTrailingEmpty();
     numberPages(doc.pages());
 }
+
+namespace {
+
+// Whether a heading of a tagged plan drawn at row y would stand at the foot
+// of its page while what it heads, the next text row or figure, starts the
+// next one (and would fit below the heading on a page of its own).
+bool taggedHeadingParted(const QStringList &lines, qsizetype heading, float y, bool figureOpen)
+{
+    bool beside = false; // a "TC" puts the next text line beside the heading, in its row
+    for (qsizetype i = heading + 1; i < lines.size(); ++i) {
+        const QString tag = lineTag(lines[i]);
+        if (tag == QLatin1String("TS") || tag == QLatin1String("TE") || tag == QLatin1String("Q0")
+            || tag == QLatin1String("Q1")) {
+            continue;
+        } else if (tag == QLatin1String("TC")) {
+            beside = true;
+        } else if (tag == QLatin1String("B0")) {
+            if (figureOpen)
+                return false;
+            const QStringList f = fx::vb::Trim(lines[i]).split(QLatin1Char(','));
+            const double h = double(float((numberOr0(f.value(4)) - numberOr0(f.value(2))) * double(0.0055f)));
+            return double(y) + h > 10.1 && double(kFirstRow) + 0.25 + h <= 10.1;
+        } else if (tag == QLatin1String("M") || tag == QLatin1String("H") || tag == QLatin1String("E")) {
+            return false;
+        } else if (beside) {
+            beside = false;
+        } else {
+            return y > kLimit;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 void drawTaggedPlan(Document &doc, const QStringList &lines)
 {
@@ -456,7 +532,8 @@ void drawTaggedPlan(Document &doc, const QStringList &lines)
     auto xPage = [&](double x) { return double(float(fx::vb::Round(0.8 + double(factor) * x, 3))); };
     auto yPage = [&](double y) { return double(float(fx::vb::Round(double(top) + double(factor) * y, 3))); };
 
-    for (const QString &line : lines) {
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QString &line = lines[index];
         const QString tag = lineTag(line);
         const QStringList f = fx::vb::Trim(line).split(QLatin1Char(','));
         auto value = [&](int i) { return numberOr0(f.value(i)); };
@@ -505,7 +582,8 @@ void drawTaggedPlan(Document &doc, const QStringList &lines)
                 page.drawText(text, 4.85, top, 3.65, 0.25, AlignLeft);
                 rightColumn = false;
             } else {
-                if (top > kLimit) {
+                if (top > kLimit || (top > kFirstRow && printing::isHeadingLine(line)
+                                     && taggedHeadingParted(lines, index, float(double(top) + 0.25), figureOpen))) {
                     pages.add();
                     top = kFirstRow;
                 }

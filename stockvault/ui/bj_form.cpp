@@ -12,6 +12,7 @@
 #include "stockvault/ui/own_hand_over.h"
 #include "stockvault/ui/public_fun.h"
 #include "stockvault/ui/public_sub.h"
+#include "platform/ui/text_box.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -165,7 +166,7 @@ BjForm::BjForm(const QString &iniFile, QWidget *parent) : QDialog(parent), m_ini
 void BjForm::restoreOptions()
 {
     for (int i = 1; i <= 8; ++i)
-        m_text[i]->setText(fx::ReadIni(m_ini, QString::fromLatin1(kSection), QStringLiteral("tx%1").arg(i)));
+        fx::setBoxText(m_text[i], fx::ReadIni(m_ini, QString::fromLatin1(kSection), QStringLiteral("tx%1").arg(i)));
     // Option buttons in key order: "True" selects (clearing the others of its
     // frame), "False" clears only that button; a missing or unreadable value
     // leaves the button as it is.

@@ -6,6 +6,7 @@
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/public_fun.h"
 #include "stockvault/ui/public_sub.h"
+#include "platform/ui/text_box.h"
 
 #include <QApplication>
 #include <QDir>
@@ -270,8 +271,8 @@ void DwgForm::selectSlot(int k)
         m_currentId = m_slotIds[k - 1];
         if (!q.next())
             throw fx::VbError(3021, QStringLiteral("这个模板已不在图库中"));
-        m_text1->setText(fx::vb::CStr(q.value(0)));
-        m_text2->setText(fx::vb::CStr(q.value(1)));
+        fx::setBoxText(m_text1, fx::vb::CStr(q.value(0)));
+        fx::setBoxText(m_text2, fx::vb::CStr(q.value(1)));
         m_text3->setPlainText(q.value(2).isNull() ? QString() : fx::vb::CStr(q.value(2)));
     } catch (const fx::VbError &e) {
         errorMessage(e);

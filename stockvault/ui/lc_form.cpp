@@ -5,6 +5,7 @@
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/own_hand_over.h"
 #include "stockvault/ui/public_sub.h"
+#include "platform/ui/text_box.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -122,7 +123,7 @@ void LcForm::ReadFlex(QTableView *Flex, int dbIndex)
         m_labels[i]->setText(QString::fromUtf8(fields[i].caption));
         if (!fields[i].editable)
             m_texts[i]->setEnabled(false);
-        m_texts[i]->setText(R > 0 ? flexText(Flex, R, fields[i].column) : QString());
+        fx::setBoxText(m_texts[i], R > 0 ? flexText(Flex, R, fields[i].column) : QString());
     }
     if (m_mode == 2) {
         m_key = flexKey(Flex, R);

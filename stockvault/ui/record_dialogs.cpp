@@ -7,6 +7,7 @@
 #include "stockvault/ui/main_form.h"
 #include "stockvault/ui/public_fun.h"
 #include "stockvault/ui/public_sub.h"
+#include "platform/ui/text_box.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -269,7 +270,7 @@ InData::InData(QWidget *parent) : RecordDialog(parent, QStringLiteral("inData"))
             Combo1->setEditText(rowText(g, r, 0));
             fillNames();
             Combo2->setEditText(QString());
-            Text2->setText(rowText(g, r, 2));
+            fx::setBoxText(Text2, rowText(g, r, 2));
         }
         return;
     }
@@ -298,9 +299,9 @@ void InData::loadFromPriceGrid()
     Combo1->setEditText(rowText(g, r, 1));
     fillNames();
     Combo2->setEditText(rowText(g, r, 2));
-    Text1->setText(rowText(g, r, 0));
-    Text2->setText(rowText(g, r, 3));
-    Text3->setText(singleText(rowText(g, r, 4)));
+    fx::setBoxText(Text1, rowText(g, r, 0));
+    fx::setBoxText(Text2, rowText(g, r, 3));
+    fx::setBoxText(Text3, singleText(rowText(g, r, 4)));
     const QString insulated = rowText(g, r, 5);
     bool yes = false;
     try {
@@ -309,7 +310,7 @@ void InData::loadFromPriceGrid()
     }
     (yes ? Option1 : Option2)->setChecked(true);
     Combo3->setEditText(rowText(g, r, 6));
-    Text4->setText(rowText(g, r, 7));
+    fx::setBoxText(Text4, rowText(g, r, 7));
 }
 
 void InData::ok()
@@ -364,8 +365,8 @@ InData1::InData1(QWidget *parent) : RecordDialog(parent, QStringLiteral("inData1
     } else if (QTableView *g = rawGrid(1)) {
         const int r = flexRow(g);
         Combo2->setEditText(rowText(g, r, 2));
-        Text2->setText(rowText(g, r, 3));
-        Text3->setText(rowText(g, r, 4));
+        fx::setBoxText(Text2, rowText(g, r, 3));
+        fx::setBoxText(Text3, rowText(g, r, 4));
     }
 }
 
@@ -391,13 +392,13 @@ void InData1::loadFromPriceGrid()
     Combo2->setEditText(QString());
     fillNames();
     Combo2->setEditText(rowText(g, r, 2));
-    Text1->setText(rowText(g, r, 0));
-    Text2->setText(rowText(g, r, 3));
-    Text3->setText(rowText(g, r, 4));
-    Text4->setText(rowText(g, r, 5));
-    Text5->setText(singleText(rowText(g, r, 6)));
-    Text6->setText(singleText(rowText(g, r, 7)));
-    Text7->setText(rowText(g, r, 8));
+    fx::setBoxText(Text1, rowText(g, r, 0));
+    fx::setBoxText(Text2, rowText(g, r, 3));
+    fx::setBoxText(Text3, rowText(g, r, 4));
+    fx::setBoxText(Text4, rowText(g, r, 5));
+    fx::setBoxText(Text5, singleText(rowText(g, r, 6)));
+    fx::setBoxText(Text6, singleText(rowText(g, r, 7)));
+    fx::setBoxText(Text7, rowText(g, r, 8));
 }
 
 void InData1::ok()
@@ -474,7 +475,7 @@ InData2::InData2(QWidget *parent) : RecordDialog(parent, QStringLiteral("inData2
         if (shared().MyMode == 2)
             stepButtonsFromRow();
     } else if (QTableView *g = rawGrid(2)) {
-        Text2->setText(rowText(g, flexRow(g), 2));
+        fx::setBoxText(Text2, rowText(g, flexRow(g), 2));
     }
 }
 
@@ -485,17 +486,17 @@ void InData2::loadFromPriceGrid()
         return;
     const int r = flexRow(g);
     if (m_fee) {
-        Text1->setText(rowText(g, r, 0));
-        Text2->setText(rowText(g, r, 1));
-        Text3->setText(rowText(g, r, 2));
+        fx::setBoxText(Text1, rowText(g, r, 0));
+        fx::setBoxText(Text2, rowText(g, r, 1));
+        fx::setBoxText(Text3, rowText(g, r, 2));
         m_feeName = Text1->text();
         return;
     }
-    Text1->setText(rowText(g, r, 0));
-    Text2->setText(rowText(g, r, 1));
-    Text3->setText(singleText(rowText(g, r, 2)));
-    Text4->setText(singleText(rowText(g, r, 3)));
-    Text5->setText(rowText(g, r, 4));
+    fx::setBoxText(Text1, rowText(g, r, 0));
+    fx::setBoxText(Text2, rowText(g, r, 1));
+    fx::setBoxText(Text3, singleText(rowText(g, r, 2)));
+    fx::setBoxText(Text4, singleText(rowText(g, r, 3)));
+    fx::setBoxText(Text5, rowText(g, r, 4));
 }
 
 void InData2::ok()

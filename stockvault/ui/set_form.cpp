@@ -6,6 +6,7 @@
 #include "platform/ui/ui_services.h"
 #include "stockvault/ui/public_fun.h"
 #include "stockvault/ui/public_sub.h"
+#include "platform/ui/text_box.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,15 +52,15 @@ SetForm::SetForm(const QString &programFolder, QWidget *parent)
     connect(ok, &QPushButton::clicked, this, [this] { fx::guardHandler([&] { save(); }); });
     connect(close, &QPushButton::clicked, this, [this] { unloadForm(this); });
 
-    m_text1->setText(fx::ReadIni(m_ini, QStringLiteral("sysPath"), QStringLiteral("path1")));
-    m_text2->setText(fx::ReadIni(m_ini, QStringLiteral("sysPath"), QStringLiteral("path2")));
+    fx::setBoxText(m_text1, fx::ReadIni(m_ini, QStringLiteral("sysPath"), QStringLiteral("path1")));
+    fx::setBoxText(m_text2, fx::ReadIni(m_ini, QStringLiteral("sysPath"), QStringLiteral("path2")));
 }
 
 void SetForm::browse(QLineEdit *box)
 {
     const QString folder = fx::ui().browseFolder(QStringLiteral("请选择所需要的路径:"));
     if (!folder.isEmpty())
-        box->setText(QDir::toNativeSeparators(folder));
+        fx::setBoxText(box, QDir::toNativeSeparators(folder));
 }
 
 void SetForm::save()

@@ -6,6 +6,10 @@
 #include "fenwright/summaries/job_support.h"
 #include "fenwright/summaries/summaries.h"
 #include "common/vb.h"
+#include "host/testing/shell_run.h"
+#include "platform/excel/sheet_print.h"
+
+#include <QFile>
 
 namespace sumtest {
 namespace {
@@ -200,6 +204,45 @@ TEST_F(SummaryTest, GlassAndHardwareSheets)
     state().errors.clear();
     BuildSummaries(newBook(), false, false, true);
     EXPECT_EQ(state().errors.trappedErrors.size(), 1);
+}
+
+// The glass total past 1,000 m² and a hardware quantity of 1036 in their
+// 8.5-wide Comma columns print as figures on the suite's page and on
+// LibreOffice's page of the saved summary book alike (they printed
+// "########" here).
+TEST_F(SummaryTest, FiguresPastAThousandPrintInTheSummaryColumns)
+{
+    // 1200 × 1800 mm × 480 panes = 1036.8 m².
+    execute("temp.mdb", "INSERT INTO blTemp VALUES('5mm白玻','1200','1800',480)");
+    execute("temp.mdb", "INSERT INTO pjTemp VALUES('毛条','MT-5','米',1036,NULL)");
+    Workbook *book = newBook();
+    BuildSummaries(book, false, true, true);
+    ASSERT_TRUE(book->findSheet("汇总表_玻璃") && book->findSheet("汇总表_配件"));
+
+    const QString printed = tmp->filePath("printed.pdf");
+    app.setPrintTarget(std::make_shared<fx::excel::PdfPrintTarget>(printed));
+    book->printOut();
+    const QString saved = tmp->filePath("summaries.xlsx");
+    book->saveAs(saved);
+    const QString there = tmp->filePath("libreoffice.pdf");
+    const auto lo = fx::shelltest::printWithLibreOffice(saved, there);
+    ASSERT_EQ(lo.status, 0) << lo.err.toStdString();
+
+    // The figures of each PDF, in page order: the hardware quantity (its
+    // sheet stands first), then the glass sheet's area and total.
+    auto figures = [](const QString &pdf) {
+        QStringList out;
+        for (const QString &line : fx::shelltest::pdfWords(pdf)) {
+            const QString word = line.section(QLatin1Char('\t'), 2);
+            if (word.contains(QLatin1Char(',')) || word.contains(QLatin1Char('#')))
+                out << word;
+        }
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    QFile::remove(QStringLiteral(FX_TEST_TMP "/summaries_past_a_thousand.pdf"));
+    QFile::copy(printed, QStringLiteral(FX_TEST_TMP "/summaries_past_a_thousand.pdf"));
+    EXPECT_EQ(figures(printed), "1,036.00 1,036.80 1,036.80");
+    EXPECT_EQ(figures(there), "1,036.00 1,036.80 1,036.80");
 }
 
 class ProfileSummaryTest : public SummaryTest {

@@ -5,6 +5,7 @@
 #include "fenwright/workbook_tools/cutting_list_page.h"
 #include "platform/excel/excel.h"
 #include "platform/ui/scripted_ui.h"
+#include "host/testing/qstring_print.h"
 
 #include <QList>
 #include <QString>
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace wbtest {
 

@@ -311,10 +311,53 @@ TEST(NumberFormat, NumbersTakeTheFormThatFitsTheirCell)
         {45000, "yyyy-m-d", 6, "######"},
     };
     for (const auto &c : cases) {
-        const auto fits = [&](const QString &text) { return text.size() <= c.characters; };
-        EXPECT_EQ(fittedNumberText(c.value, QString::fromUtf8(c.format), fits), QString::fromLatin1(c.shown))
+        const auto oneDigitEach = [](QChar) { return 1.0; };
+        EXPECT_EQ(fittedNumberText(c.value, QString::fromUtf8(c.format), c.characters, oneDigitEach),
+                  QString::fromLatin1(c.shown))
             << c.value << " " << c.format << " in " << c.characters;
     }
+}
+
+// A number's text is measured by its characters, as a spreadsheet measures
+// it: here a digit 1, a comma, point or blank 0.5, a minus or ")" 0.6. The
+// Comma style's " 1,036.00 " takes 8 (it was counted 10 and showed "#"),
+// its "*" fill nothing, a "_x" blank the width of x, a "?" place a digit's.
+TEST(NumberFormat, AFormattedNumberIsMeasuredCharacterByCharacter)
+{
+    const auto width = [](QChar c) {
+        switch (c.unicode()) {
+        case ',': case '.': case ' ': return 0.5;
+        case '-': case ')': return 0.6;
+        default: return 1.0;
+        }
+    };
+    const QString comma = commaStyleFormat();
+    const struct {
+        double value;
+        QString format;
+        double room;
+        const char *shown;
+    } cases[] = {
+        {1036, comma, 8, " 1,036.00 "},
+        {1036, comma, 7.9, "#######"},
+        {-1036, comma, 8.6, " -1,036.00 "},
+        {-1036, comma, 8.5, "########"},
+        {0, comma, 3.6, " -   "},          // "-" and two digit places of blank
+        {0, comma, 3.5, "###"},
+        {1036, QStringLiteral("#,##0.00_)"), 7.6, "1,036.00 "},
+        {1036, QStringLiteral("#,##0.00_)"), 7.5, "#######"},
+        {1.5, QStringLiteral("0.0?"), 3.5, "1.5 "},  // a "?" place is blank, not a zero
+        {1.25, QStringLiteral("0.0?"), 3.5, "1.25"},
+        {12, QStringLiteral("??0"), 3, " 12"},
+        // A General number keeps as many characters as digits fit, and
+        // what its point is narrower than a digit is given back: 7.5 holds
+        // seven characters, then eight.
+        {160.90256, QStringLiteral("General"), 7.5, "160.9026"},
+        {160.90256, QStringLiteral("General"), 7.4, "160.903"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fittedNumberText(c.value, c.format, c.room, width), QString::fromUtf8(c.shown))
+            << c.value << " " << c.format.toStdString() << " in " << c.room;
 }
 
 // On paper a number takes the form the screen shows, by the column's width

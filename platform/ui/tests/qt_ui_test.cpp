@@ -2,6 +2,7 @@
 // front, and Qt's own buttons and dialogs speak Chinese.
 #include "host/testing/test_files.h"
 #include "platform/ui/system_info.h"
+#include "platform/ui/text_box.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTreeView>
 #include <QMessageBox>
 #include <QPointer>
@@ -197,4 +199,31 @@ TEST(QtUi, FileDialogsShowWholeDatesWithoutScrolling)
     });
     EXPECT_EQ(fx::ui().saveFileName(QStringLiteral("另存为"), folder, QStringLiteral("报价数据文件 (*.xdt)")), QString());
     EXPECT_TRUE(checked);
+}
+
+// A text the program puts into a narrow box reads from its first character
+// (a box left its cursor, and its view, at the text's end); while the user
+// types in the box, his cursor stays where it is.
+TEST(QtUi, ABoxGivenALongTextShowsItFromItsStart)
+{
+    app();
+    QWidget window;
+    auto *box = new QLineEdit(&window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 40);
+    box->resize(80, box->sizeHint().height());
+    window.show();
+    other->setFocus();
+    QApplication::processEvents();
+    const QString folder = QStringLiteral("/home/王工/门窗公司/2026年工程/报价数据库");
+    fx::setBoxText(box, folder);
+    QApplication::processEvents();
+    ASSERT_GT(box->fontMetrics().horizontalAdvance(folder), box->width());
+    EXPECT_EQ(box->cursorPositionAt(QPoint(box->contentsRect().left() + 4, box->height() / 2)), 0);
+
+    box->setFocus();
+    QApplication::processEvents();
+    box->end(false);
+    fx::setBoxText(box, folder + QStringLiteral("/新"));
+    EXPECT_EQ(box->cursorPosition(), box->text().size());
 }

@@ -1,5 +1,6 @@
 #include "common/gbk.h"
 #include "platform/preview/preview_widget.h"
+#include "platform/preview/render.h"
 #include "platform/ui/scripted_ui.h"
 #include "printing/plateprint/main_form.h"
 #include "printing/plateprint/sheet_layout.h"
@@ -9,6 +10,8 @@
 #include "printing/common/tests/test_support.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QScreen>
 #include <QDir>
 #include <QFile>
@@ -185,6 +188,46 @@ TEST(SheetLayout, APatternWhoseFigureDoesNotFitStartsTheNextPageWithItsHeading)
     EXPECT_FLOAT_EQ(float(tallHolder->pages().item(2).lines()[0].y1), 0.4f);
 }
 
+// A plan of 70 sizes: the header ends with "下料方式:" at y 6.4, and the
+// first pattern (its title, ten size rows and a 1.75 in figure) does not fit
+// below it. The heading goes with the pattern to the next page; it ended
+// page 1 alone.
+TEST(SheetLayout, AHeadingStartsThePageOfWhatItHeads)
+{
+    std::vector<fixture::Piece> pieces;
+    for (int i = 0; i < 70; ++i)
+        pieces.push_back({double(300 + 10 * i), double(200 + 5 * i), 2});
+    fixture::Pattern first{1, 0.81, {}};
+    for (int i = 0; i < 10; ++i)
+        first.blocks.push_back({double(i * 230), 0, i, 1, 1, false});
+    const auto docHolder = laidOut(fixture::sheetPlan(QStringLiteral("5厘白玻"), QStringLiteral("2440"),
+                                                      QStringLiteral("1220"), pieces, {first}, 5));
+    const Document &doc = *docHolder;
+    ASSERT_EQ(doc.pages().count(), 2);
+    app();
+    savePdf(doc, QStringLiteral(FX_TEST_TMP "/plateprint_heading.pdf"));
+    const auto page1 = body(doc.pages().item(1)), page2 = body(doc.pages().item(2));
+    ASSERT_EQ(page1.size(), 24u);
+    EXPECT_EQ(fx::vb::Trim(page1.back().text), QString()); // the blank row before the heading
+    ASSERT_GE(page2.size(), 2u);
+    EXPECT_EQ(fx::vb::RTrim(page2[0].text), QStringLiteral("下料方式:"));
+    EXPECT_FLOAT_EQ(float(page2[0].y), 0.4f);
+    EXPECT_TRUE(page2[1].text.startsWith(QStringLiteral("1#下料方式")));
+    EXPECT_FLOAT_EQ(float(page2[1].y), 0.65f);
+    EXPECT_FLOAT_EQ(float(doc.pages().item(2).lines()[0].y1), float(0.65 + 11 * 0.25));
+
+    // With 38 sizes the pattern fits below the heading: nothing moves.
+    pieces.resize(38);
+    const auto fitting = laidOut(fixture::sheetPlan(QStringLiteral("5厘白玻"), QStringLiteral("2440"),
+                                                    QStringLiteral("1220"), pieces, {first}, 5));
+    ASSERT_EQ(fitting->pages().count(), 1);
+    const auto rows = body(fitting->pages().item(1));
+    const auto heading = std::find_if(rows.begin(), rows.end(),
+                                      [](const TextItem &t) { return fx::vb::RTrim(t.text) == QStringLiteral("下料方式:"); });
+    ASSERT_NE(heading, rows.end());
+    EXPECT_FLOAT_EQ(float(heading->y), float(0.4 + 16 * 0.25));
+}
+
 TEST(SheetLayout, NoEmptyTrailingPageAfterTheLastAdvance)
 {
     // A board 2440 x 1300 is drawn 1.8648 in high. After 29 header rows and
@@ -330,6 +373,45 @@ TEST(TaggedPlan, AFigureThatDoesNotFitStartsAPageOnlyAtItsFirstBoard)
     // footers name two pages.
     EXPECT_NEAR(body(doc.pages().item(2)).back().y, 0.4 + 2.75 + 0.25, 1e-5);
     EXPECT_EQ(doc.pages().item(1).texts().back().text, QStringLiteral("共2页,第1页    "));
+}
+
+// A heading of a tagged plan ("材料种类:") stays with what follows it: a
+// figure that starts the next page, or a row that would.
+TEST(TaggedPlan, AHeadingStaysWithTheFigureOrRowUnderIt)
+{
+    const struct {
+        int rows;           // text rows before the heading
+        QStringList after;  // what follows the heading
+        double firstOnPage2; // where the heading stands on page 2
+    } cases[] = {
+        {35, {QStringLiteral(" TS"), QStringLiteral(" B0,0,0,1000,500"), QStringLiteral(" E")}, 0.65},
+        {38, {QStringLiteral("(1)600×400×2")}, 0.65},
+    };
+    for (const auto &c : cases) {
+        QStringList lines;
+        for (int i = 0; i < c.rows; ++i)
+            lines << QStringLiteral("row %1").arg(i);
+        lines << QStringLiteral("材料种类:") << c.after;
+        Document doc;
+        QString planFile;
+        plateprint::openPlan(doc, writePlan(QStringLiteral("heading.bxt"), lines), planFile);
+        ASSERT_EQ(doc.pages().count(), 2) << c.rows;
+        EXPECT_EQ(body(doc.pages().item(1)).size(), size_t(c.rows)) << c.rows;
+        const auto page2 = body(doc.pages().item(2));
+        ASSERT_FALSE(page2.empty()) << c.rows;
+        EXPECT_EQ(fx::vb::RTrim(page2[0].text), QStringLiteral("材料种类:")) << c.rows;
+        EXPECT_FLOAT_EQ(float(page2[0].y), float(c.firstOnPage2)) << c.rows;
+    }
+    // The figure hangs from the heading's row on page 2.
+    QStringList lines;
+    for (int i = 0; i < 35; ++i)
+        lines << QStringLiteral("row %1").arg(i);
+    lines << QStringLiteral("材料种类:") << QStringLiteral(" B0,0,0,1000,500") << QStringLiteral(" E");
+    Document doc;
+    QString planFile;
+    plateprint::openPlan(doc, writePlan(QStringLiteral("heading.bxt"), lines), planFile);
+    ASSERT_EQ(doc.pages().item(2).lines().size(), 4u);
+    EXPECT_FLOAT_EQ(float(doc.pages().item(2).lines()[0].y1), 0.65f);
 }
 
 TEST(PlateOpen, FirstLineChoosesTheFormatAndTheNameTheRefusal)
