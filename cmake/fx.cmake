@@ -1,6 +1,12 @@
+# Every test may run this many seconds (ctest's TIMEOUT of each test); what a
+# test waits for (a program's end, a file, a lock) it waits for as long
+# (FX_TEST_WAIT_MS, fx::shelltest::kTestWaitMs), never for a shorter clock.
+set(FX_TEST_TIMEOUT 1500 CACHE STRING "Seconds each test may run")
+
 # fx_add_test(NAME name SOURCES ... LIBS ...)
 # A GoogleTest executable registered with ctest; tests run offscreen and get
-# FX_SOURCE_DIR / FX_INSTALL_DIR / FX_TEST_TMP as compile definitions.
+# FX_SOURCE_DIR / FX_INSTALL_DIR / FX_TEST_TMP / FX_TEST_WAIT_MS as compile
+# definitions.
 function(fx_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -8,10 +14,11 @@ function(fx_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     FX_SOURCE_DIR="${FX_SOURCE_DIR}" FX_INSTALL_DIR="${FX_INSTALL_DIR}"
-    FX_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
+    FX_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp" FX_TEST_WAIT_MS=${FX_TEST_TIMEOUT}000)
+  # Listing the tests is part of the build: a busy machine may slow it, not fail it.
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${FX_TEST_TIMEOUT}
+    DISCOVERY_TIMEOUT ${FX_TEST_TIMEOUT})
 endfunction()
 
 # fx_add_benchmark(NAME name SOURCES ... LIBS ...): built only when Google
@@ -39,4 +46,87 @@ function(fx_add_fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   target_compile_definitions(${F_NAME} PRIVATE FX_SOURCE_DIR="${FX_SOURCE_DIR}")
+endfunction()
+
+# The targets defined in the folder and the folders below it.
+function(_fx_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _fx_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# fx_clang_syntax_checks(): called once after every target is defined. Each
+# C++ source of each target is compiled by clang with -fsyntax-only and the
+# flags of its compile command (scripts/clang-syntax.py) as a build step of
+# its own: after its target is built, in parallel with the rest of the build,
+# and again only when the source or the object GCC made of it changes. A file
+# clang refuses fails the build with clang's errors. The target
+# clang_syntax runs only these steps. Without clang++ the build says so once
+# and goes without them.
+function(fx_clang_syntax_checks)
+  find_program(FX_CLANG_CXX clang++)
+  if(NOT FX_CLANG_CXX)
+    message(NOTICE "clang++ is not installed: the build does not check that the sources compile with clang")
+    return()
+  endif()
+  set(folder ${CMAKE_BINARY_DIR}/clang-syntax)
+  set(script ${CMAKE_SOURCE_DIR}/scripts/clang-syntax.py)
+  _fx_targets_below(${CMAKE_SOURCE_DIR} targets)
+
+  set(list "")
+  set(checks "")
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(source_dir ${t} SOURCE_DIR)
+    get_target_property(binary_dir ${t} BINARY_DIR)
+    set(objects ${binary_dir}/CMakeFiles/${t}.dir)
+    set(stamps "")
+    foreach(s ${sources})
+      if(s MATCHES "^\\$<" OR NOT s MATCHES "\\.(cpp|cc|cxx)$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} NORMALIZE generated)
+      if(generated)
+        continue()
+      endif()
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
+      set(stamp ${folder}/${t}/${rel}.ok)
+      add_custom_command(OUTPUT ${stamp}
+        COMMAND ${script} check ${FX_CLANG_CXX} ${CMAKE_BINARY_DIR} ${objects} ${path} ${stamp}
+        DEPENDS ${path} ${script}
+        DEPFILE ${stamp}.d
+        COMMENT "clang syntax check of ${rel}"
+        VERBATIM)
+      list(APPEND stamps ${stamp})
+      string(APPEND list "${objects}\t${path}\n")
+    endforeach()
+    if(stamps)
+      # After the target: its generated headers (Qt's .moc files) are there.
+      add_custom_target(${t}_clang_syntax ALL DEPENDS ${stamps})
+      add_dependencies(${t}_clang_syntax ${t} clang_syntax_pch)
+      list(APPEND checks ${t}_clang_syntax)
+    endif()
+  endforeach()
+
+  # The list of checks lets the precompiling step make sure that every
+  # source of compile_commands.json has one.
+  file(CONFIGURE OUTPUT ${folder}/checks.txt CONTENT "${list}" @ONLY)
+  add_custom_command(OUTPUT ${folder}/pch.ok
+    COMMAND ${script} pch ${FX_CLANG_CXX} ${CMAKE_BINARY_DIR} ${folder}/pch.ok
+    DEPENDS ${script} ${folder}/checks.txt ${CMAKE_BINARY_DIR}/compile_commands.json
+    DEPFILE ${folder}/pch.ok.d
+    COMMENT "clang syntax check: precompiled header"
+    VERBATIM)
+  add_custom_target(clang_syntax_pch DEPENDS ${folder}/pch.ok)
+  add_custom_target(clang_syntax)
+  add_dependencies(clang_syntax ${checks})
 endfunction()

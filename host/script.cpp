@@ -87,10 +87,13 @@ bool runDialogCommand(const QStringList &args, ScriptedUi &ui)
     }
     if (cmd == QLatin1String("waitfile")) {
         // Another program's turn: the script goes on once that program has
-        // made the file (events are served meanwhile).
+        // made the file (events are served meanwhile). It waits as long as
+        // the program that started this one runs, however long a busy
+        // machine keeps the other program; once the starter has ended,
+        // nobody is left to make the file.
         needScriptArgs(args, 1, 1, "waitfile FILE");
         if (!waitForFile(args[1]))
-            throw CommandError(QStringLiteral("等待文件 %1 超时").arg(args[1]));
+            throw CommandError(QStringLiteral("等待文件 %1 时，启动脚本的程序已经结束").arg(args[1]));
         ui.record(QStringLiteral("waitfile ") + args[1]);
         return true;
     }

@@ -1,32 +1,38 @@
 #!/usr/bin/env python3
-"""Checks that every source of a build also compiles with clang.
+"""Checks that the sources of a build also compile with clang.
 
-    scripts/clang-syntax.py [BUILD] [-j JOBS]
+    scripts/clang-syntax.py pch CLANG BUILD STAMP
+    scripts/clang-syntax.py check CLANG BUILD OBJECT_FOLDER SOURCE STAMP
 
-Runs `clang++ -fsyntax-only` on each of the suite's sources with the flags
-of BUILD/compile_commands.json (default build), JOBS at once (default: the
-number of processors). The fuzz and sanitizer build needs clang, while the
-normal build and its tests use GCC: code only GCC accepts would otherwise
-go unnoticed until the next fuzz run. Files generated into the build folder
-(Qt's meta-object code) are left out. Prints clang's errors and ends with 1
-when a file does not compile; ends with 77 (a skipped test) when clang++ is
-not installed.
+The fuzz and sanitizer build needs clang, while the normal build and its
+tests use GCC: code only GCC accepts would otherwise go unnoticed until the
+next fuzz run. A GCC build runs these steps itself (cmake/fx.cmake,
+`fx_clang_syntax_checks`): one `check` per source of each target, after the
+target is built, and one `pch` before them.
+
+`check` runs CLANG (the clang++ the build was configured with) with
+`-fsyntax-only` on SOURCE with the flags of its entry in
+BUILD/compile_commands.json (the one whose object lies in OBJECT_FOLDER, the
+target's CMakeFiles/NAME.dir). It prints clang's errors and ends with 1 when
+clang refuses the file; else it writes STAMP and STAMP.d, which names the
+source and the object GCC made of it: the build checks the file again when
+either changes (an edited source or header, changed flags).
 
 Most of a file's time would go to the Qt, GoogleTest and standard headers,
-so these are read once into a precompiled header (BUILD/clang-syntax) that
-every check starts from; a file that fails with it is checked again without
-it, and only a failure then counts. Code generation flags (optimisation,
-debug information, position independence) mean nothing to a syntax check
-and are left out, so that one precompiled header fits every file.
+so `pch` reads these once into a precompiled header (BUILD/clang-syntax/
+all.h.pch) that every check starts from; a file that fails with it is checked
+again without it, and only a failure then counts. Code generation flags
+(optimisation, debug information, position independence) mean nothing to a
+syntax check and are left out, so that one precompiled header fits every
+file. `pch` also makes sure every source compiled by the build (apart from
+files generated into the build folder, such as Qt's meta-object code) has
+its check in BUILD/clang-syntax/checks.txt, and ends with 1 when one has not.
 """
-import argparse
 import json
 import os
 import shlex
-import shutil
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 
 # The headers read once for all files.
@@ -44,13 +50,16 @@ PRECOMPILED = """#include <QtCore/QtCore>
 """
 
 
+def command_of(entry):
+    return shlex.split(entry['command']) if 'command' in entry else list(entry['arguments'])
+
+
 def arguments(entry):
     """The compiler's arguments of the entry without the compiler, the output,
     the source and code generation flags."""
-    args = shlex.split(entry['command']) if 'command' in entry else list(entry['arguments'])
     out = []
     skip = False
-    for a in args[1:]:
+    for a in command_of(entry)[1:]:
         if skip:
             skip = False
         elif a in ('-o', '-c'):
@@ -64,9 +73,52 @@ def arguments(entry):
     return out
 
 
-def precompile(clang, build, entries):
-    """Builds the precompiled header from the options every file shares and
-    the header folders of all; its path, or None when clang refused it."""
+def object_of(entry):
+    """The path of the object the entry compiles to."""
+    args = command_of(entry)
+    out = args[args.index('-o') + 1]
+    return os.path.realpath(os.path.join(entry['directory'], out))
+
+
+def source_of(entry):
+    return os.path.realpath(os.path.join(entry['directory'], entry['file']))
+
+
+def entries_of(build, name=None):
+    """The entries of compile_commands.json apart from files generated into
+    the build folder; only those of sources so named when a name is given."""
+    with open(os.path.join(build, 'compile_commands.json'), encoding='utf-8') as f:
+        entries = [e for e in json.load(f) if name is None or os.path.basename(e['file']) == name]
+    return [e for e in entries if not source_of(e).startswith(build + os.sep)]
+
+
+def depfile_path(path):
+    return path.replace('\\', '\\\\').replace(' ', '\\ ').replace('#', '\\#').replace('$', '$$')
+
+
+def write_atomically(path, data):
+    tmp = path + '.tmp'
+    with open(tmp, 'wb') as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def precompile(clang, build, stamp):
+    """Checks that every source has its check, then builds the precompiled
+    header from the options every file shares and the header folders of all."""
+    entries = entries_of(build)
+    folder = os.path.join(build, 'clang-syntax')
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, 'checks.txt'), encoding='utf-8') as f:
+        checked = [[os.path.realpath(p) for p in line.rstrip('\n').split('\t')] for line in f if line.strip()]
+    unchecked = [source_of(e) for e in entries
+                 if not any(source_of(e) == s and object_of(e).startswith(o + os.sep) for o, s in checked)]
+    if unchecked:
+        print('%d compiled sources have no clang syntax check in the build (cmake/fx.cmake):' % len(unchecked))
+        for path in unchecked:
+            print('  ' + path)
+        return 1
+
     shared = None
     folders = []
     for e in entries:
@@ -76,9 +128,7 @@ def precompile(clang, build, entries):
         for i, a in enumerate(args):
             if a == '-isystem' and i + 1 < len(args) and args[i + 1] not in folders:
                 folders.append(args[i + 1])
-    std = next((a for a in arguments(entries[0]) if a.startswith('-std=')), '-std=gnu++20')
-    folder = os.path.join(build, 'clang-syntax')
-    os.makedirs(folder, exist_ok=True)
+    std = next((a for a in arguments(entries[0]) if a.startswith('-std=')), '-std=gnu++20') if entries else '-std=gnu++20'
     header = os.path.join(folder, 'all.h')
     with open(header, 'w', encoding='utf-8') as f:
         f.write(PRECOMPILED)
@@ -86,58 +136,59 @@ def precompile(clang, build, entries):
     command = [clang, '-x', 'c++-header', std, '-fpch-instantiate-templates'] + sorted(shared or [])
     for d in folders:
         command += ['-isystem', d]
-    r = subprocess.run(command + [header, '-o', pch], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    # Written beside and moved into place, so that no check reads half a file.
+    r = subprocess.run(command + [header, '-o', pch + '.tmp', '-MD', '-MF', stamp + '.d', '-MT', stamp],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if r.returncode != 0:
         sys.stdout.write(r.stdout.decode('utf-8', 'replace'))
-        print('no precompiled header: every file reads its headers itself')
-        return None
-    return pch
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument('build', nargs='?', default='build')
-    parser.add_argument('-j', '--jobs', type=int, default=os.cpu_count() or 1)
-    opts = parser.parse_args()
-
-    clang = shutil.which('clang++')
-    if clang is None:
-        print('clang++ is not installed: no clang check')
-        return 77
-    build = os.path.realpath(opts.build)
-    with open(os.path.join(build, 'compile_commands.json'), encoding='utf-8') as f:
-        entries = [e for e in json.load(f)
-                   if not os.path.realpath(os.path.join(e['directory'], e['file'])).startswith(build + os.sep)]
-
-    if not entries:
-        print('no sources in ' + build)
-        return 1
-    pch = precompile(clang, build, entries)
-
-    def check(entry):
-        command = [clang, '-fsyntax-only'] + arguments(entry) + [entry['file']]
-        r = None
-        if pch:
-            r = subprocess.run(command[:2] + ['-include-pch', pch] + command[2:], cwd=entry['directory'],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if r is None or r.returncode != 0:
-            r = subprocess.run(command, cwd=entry['directory'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        return entry['file'], r.returncode, (r.stdout or b'').decode('utf-8', 'replace')
-
-    failed = []
-    with ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
-        for path, code, output in pool.map(check, entries):
-            if code != 0:
-                failed.append(path)
-                sys.stdout.write(output)
-    if failed:
-        print('%d of %d files do not compile with clang:' % (len(failed), len(entries)))
-        for path in failed:
-            print('  ' + path)
-        return 1
-    print('%d files compile with clang' % len(entries))
+        print('no precompiled header for the clang syntax check: every file reads its headers itself')
+        if os.path.exists(pch):
+            os.remove(pch)
+        with open(stamp + '.d', 'w', encoding='utf-8') as f:
+            f.write('%s: %s\n' % (depfile_path(stamp), depfile_path(header)))
+    else:
+        os.replace(pch + '.tmp', pch)
+    write_atomically(stamp, b'')
     return 0
 
 
+def check(clang, build, object_folder, source, stamp):
+    object_folder = os.path.realpath(object_folder)
+    source = os.path.realpath(source)
+    found = [e for e in entries_of(build, os.path.basename(source))
+             if source_of(e) == source and object_of(e).startswith(object_folder + os.sep)]
+    if len(found) != 1:
+        print('%d compile commands of %s in %s: compile_commands.json and the build disagree'
+              % (len(found), source, object_folder))
+        return 1
+    entry = found[0]
+    command = [clang, '-fsyntax-only'] + arguments(entry) + [entry['file']]
+    pch = os.path.join(build, 'clang-syntax', 'all.h.pch')
+    r = None
+    if os.path.exists(pch):
+        r = subprocess.run(command[:2] + ['-include-pch', pch] + command[2:], cwd=entry['directory'],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if r is None or r.returncode != 0:
+        r = subprocess.run(command, cwd=entry['directory'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if r.returncode != 0:
+        sys.stdout.write(r.stdout.decode('utf-8', 'replace'))
+        print('%s does not compile with clang' % source)
+        return 1
+    os.makedirs(os.path.dirname(stamp), exist_ok=True)
+    with open(stamp + '.d', 'w', encoding='utf-8') as f:
+        f.write('%s: %s %s\n' % (depfile_path(stamp), depfile_path(source), depfile_path(object_of(entry))))
+    write_atomically(stamp, b'')
+    return 0
+
+
+def main(argv):
+    if len(argv) == 4 and argv[0] == 'pch':
+        return precompile(argv[1], os.path.realpath(argv[2]), os.path.abspath(argv[3]))
+    if len(argv) == 6 and argv[0] == 'check':
+        return check(argv[1], os.path.realpath(argv[2]), argv[3], argv[4], os.path.abspath(argv[5]))
+    sys.stderr.write(__doc__)
+    return 2
+
+
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -3,6 +3,7 @@
 #include "common/paths.h"
 #include "common/scratch.h"
 #include "common/vb.h"
+#include "host/testing/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,8 +118,8 @@ TEST(Scratch, TheFirstUseTidiesOnlyTheQuietUnheldFoldersOfEndedPrograms)
                                  "print('held', flush=True)\n"
                                  "sys.stdin.read()\n"),
                   running});
-    ASSERT_TRUE(holder.waitForStarted(60000));
-    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    ASSERT_TRUE(holder.waitForStarted(fx::shelltest::kTestWaitMs));
+    ASSERT_TRUE(holder.waitForReadyRead(fx::shelltest::kTestWaitMs));
     ASSERT_EQ(holder.readAllStandardOutput().trimmed(), QByteArray("held"));
 
     const QString own = fx::ownScratchFolder(shared);
@@ -130,7 +131,7 @@ TEST(Scratch, TheFirstUseTidiesOnlyTheQuietUnheldFoldersOfEndedPrograms)
     EXPECT_FALSE(QStringList({ended, nested, recent, held, running}).contains(own));
 
     holder.closeWriteChannel();
-    EXPECT_TRUE(holder.waitForFinished(60000));
+    EXPECT_TRUE(holder.waitForFinished(fx::shelltest::kTestWaitMs));
 }
 
 TEST(Scratch, PathsInTheSharedFolderOrAProgramsOwnFolder)

@@ -116,7 +116,7 @@ TEST(CutledgerShell, PrintingPagesToPdfFiles)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), install + "/page1.pdf",
                                             QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs)) << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
     const QString words = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *w : {"门窗立面", "下料方案方向第1页"})
         EXPECT_TRUE(words.contains(QString::fromUtf8(w))) << w << "\n" << words.toStdString();
@@ -363,7 +363,7 @@ QString pdfText(const QString &path)
 {
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
+    if (!text.waitForFinished(fx::shelltest::kTestWaitMs))
         return QString();
     return QString::fromUtf8(text.readAllStandardOutput());
 }
@@ -1039,7 +1039,7 @@ TEST(CutledgerShell, AKilledShellsPickIsNeverReadAndItsFolderIsTidied)
     const QString ended = QFileInfo(left[0]).absolutePath();
     QProcess touch;
     touch.start("find", {ended, "-exec", "touch", "-h", "-d", "2 minutes ago", "{}", "+"});
-    ASSERT_TRUE(touch.waitForFinished(60000));
+    ASSERT_TRUE(touch.waitForFinished(fx::shelltest::kTestWaitMs));
 
     const fx::shelltest::ShellRun next = fx::shelltest::runShellScript(
         install + "/script.txt",

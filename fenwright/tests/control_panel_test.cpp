@@ -404,7 +404,7 @@ TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
                                                      "for f in fs: fcntl.flock(f, fcntl.LOCK_EX)\n"
                                                      "print('held', flush=True)\nsys.stdin.read()\n"}
                                              + files);
-        holder.waitForReadyRead(30000);
+        EXPECT_TRUE(holder.waitForReadyRead(fx::shelltest::kTestWaitMs)) << holder.readAllStandardError().toStdString();
     };
     struct Case {
         const char *left;
@@ -481,7 +481,7 @@ TEST_F(ControlPanel, WhatAKilledRunLeftIsSortedOutOnceAsThePanelStarts)
         EXPECT_TRUE(std::any_of(withEarlier.begin(), withEarlier.end(),
                                 [&](const QString &f) { return bytes(out + "/" + f) == earlier; }));
         holder.closeWriteChannel();
-        holder.waitForFinished();
+        holder.waitForFinished(fx::shelltest::kTestWaitMs);
         excel.workbooks()->close();
     }
 }
@@ -752,7 +752,7 @@ TEST(RunFormWindow, ComesUpAfterAMomentAndGoesWhenTheJobsAreDone)
     EXPECT_FALSE(form.isVisible());
     QElapsedTimer t;
     t.start();
-    while (!form.isVisible() && t.elapsed() < 3000)
+    while (!form.isVisible() && t.elapsed() < fx::shelltest::kTestWaitMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(form.isVisible());
     EXPECT_GE(t.elapsed(), RunForm::kShowAfterMs - 100);

@@ -468,7 +468,7 @@ wb.save(sys.argv[1])
         const ShellRun r = fx::shelltest::runShellScript(install + "/script.txt",
                                                          "open \"" + c.workbook + "\"\n" + switches(c.ticked, 1)
                                                              + answers + "macro FormShow\n",
-                                                         install, 120000);
+                                                         install);
         const std::string transcript = r.lines.join('\n').toStdString();
         ASSERT_EQ(r.status, 0) << transcript;
         const QStringList boxes = r.lines.filter("msgbox ");
@@ -497,27 +497,24 @@ void ShellScript::killRunMidway(const QList<int> &ticked, const QString &answers
                         "print('held', flush=True)\n"
                         "sys.stdin.read()\n",
                   install + "/mdb/newdb.mdb"});
-    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+    ASSERT_TRUE(holder.waitForReadyRead(fx::shelltest::kTestWaitMs)) << holder.readAllStandardError().toStdString();
     QFile script(install + "/killed.txt");
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write(("open \"" + fx::shelltest::sampleJob() + "\"\n" + switches(ticked, 1) + answers + "macro FormShow\n").toUtf8());
     script.close();
     QProcess shell;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", install + "/shell-settings/config");
-    env.insert("XDG_DATA_HOME", install + "/shell-settings/data");
-    shell.setProcessEnvironment(env);
+    shell.setProcessEnvironment(fx::shelltest::shellEnvironment(install + "/shell-settings"));
     shell.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), {"--install", install, "--script", script.fileName()});
-    ASSERT_TRUE(shell.waitForStarted());
+    ASSERT_TRUE(shell.waitForStarted(fx::shelltest::kTestWaitMs));
     QElapsedTimer waited;
     waited.start();
     while (!std::all_of(midRun.begin(), midRun.end(), [&](const QString &f) { return QFileInfo::exists(out + "/" + f); })
-           && waited.elapsed() < 120000 && shell.state() == QProcess::Running)
+           && waited.elapsed() < fx::shelltest::kTestWaitMs && shell.state() == QProcess::Running)
         QThread::msleep(10);
     ::kill(pid_t(shell.processId()), SIGKILL);
     shell.waitForFinished();
     holder.closeWriteChannel();
-    holder.waitForFinished();
+    holder.waitForFinished(fx::shelltest::kTestWaitMs);
 }
 
 TEST_F(ShellScript, TheEarlierOutputsOfAKilledRunComeBackWhenThePanelNextStarts)

@@ -1,5 +1,6 @@
 // The error-report viewer and the about box.
 #include "test_support.h"
+#include "host/testing/test_files.h"
 
 #include "common/gbk.h"
 #include "fenwright/forms/about_form.h"
@@ -153,7 +154,7 @@ TEST_F(Viewer, PrintedPdfGivesBackItsText)
     PrintRichText(v->RtBox, 1440, 1440, 1440, 1440, printer);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *line : {"下料方案第1页:方向有错误", "窗号:C1515 型材:TL90-01 玻璃:5mm白玻"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << line << " in " << out.toStdString();

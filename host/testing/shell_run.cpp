@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <sched.h>
 #include <sys/mount.h>
@@ -139,6 +141,74 @@ ChildRun runAsOrdinaryUser(const std::function<QString()> &body) { return runInC
 
 void startAsOrdinaryUser(QProcess &process) { process.setChildProcessModifier(becomeOrdinaryUser); }
 
+namespace {
+
+// True when the ordinary user may enter the folder (search every folder on
+// its path), as tried by that user.
+bool ordinaryUserMayEnter(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    return runAsOrdinaryUser([path] { return QString::number(::access(path.constData(), X_OK)); }).text == QLatin1String("0");
+}
+
+const QFile::Permissions kOpenFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                       | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+// This process's folder in the system's temporary folder (mode 755, removed
+// when the process ends) when the ordinary user may enter it; else empty.
+QString reachableTemporaryFolder()
+{
+    static QTemporaryDir *own = [] {
+        for (const QString &base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+            auto *dir = new QTemporaryDir(base + QStringLiteral("/fenestrix-tests-XXXXXX"));
+            if (dir->isValid() && QFile::setPermissions(dir->path(), kOpenFolder) && ordinaryUserMayEnter(dir->path())) {
+                // Removed with everything the tests left in it when the process ends.
+                std::atexit([] { delete own; });
+                return dir;
+            }
+            delete dir;
+        }
+        return static_cast<QTemporaryDir *>(nullptr);
+    }();
+    return own ? own->path() : QString();
+}
+
+} // namespace
+
+QString ordinaryUserFolder(const QString &name, QString *why)
+{
+    QDir().mkpath(QStringLiteral(FX_TEST_TMP));
+    QString base = QStringLiteral(FX_TEST_TMP "/ordinary-user");
+    if (::geteuid() == 0 && !ordinaryUserMayEnter(QStringLiteral(FX_TEST_TMP))) {
+        base = reachableTemporaryFolder();
+        if (base.isEmpty()) {
+            *why = QStringLiteral("the ordinary user (uid %1) may enter neither the test scratch folder %2 nor a folder "
+                                  "made in the system's temporary folder %3")
+                       .arg(kOrdinaryUser)
+                       .arg(QStringLiteral(FX_TEST_TMP), QDir::tempPath());
+            return QString();
+        }
+    }
+    const QString folder = scratchFolder(base + QLatin1Char('/') + name);
+    QFile::setPermissions(base, kOpenFolder);
+    QFile::setPermissions(folder, kOpenFolder);
+    return folder;
+}
+
+bool copyInstalledPrograms(const QStringList &programs, const QString &folder)
+{
+    const QDir install(QStringLiteral(FX_INSTALL_DIR));
+    bool ok = true;
+    const QStringList files =
+        programs + install.entryList({QStringLiteral("*.so"), QStringLiteral("*.so.*")}, QDir::Files);
+    for (const QString &file : files) {
+        const QString copy = folder + QLatin1Char('/') + file;
+        QFile::remove(copy);
+        ok = QFile::copy(install.filePath(file), copy) && QFile::setPermissions(copy, kOpenFolder & ~QFile::WriteGroup) && ok;
+    }
+    return ok;
+}
+
 bool giveToOrdinaryUser(const QString &path)
 {
     if (::geteuid() != 0)
@@ -151,6 +221,14 @@ bool giveToOrdinaryUser(const QString &path)
             ok = ::lchown(QFile::encodeName(it.next()).constData(), kOrdinaryUser, kOrdinaryUser) == 0 && ok;
     }
     return ok;
+}
+
+QProcessEnvironment shellEnvironment(const QString &settingsFolder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsFolder + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), settingsFolder + QStringLiteral("/data"));
+    return env;
 }
 
 namespace {
@@ -169,19 +247,25 @@ void startShell(QProcess &p, const QString &scriptPath, const QString &script, c
     args << QStringLiteral("--script") << scriptPath;
     // The shell's own settings (kept command bars, chosen programs) stay beside the
     // script: runs of one folder share them, the user's settings are never touched.
-    const QString settings = QFileInfo(scriptPath).absolutePath() + QStringLiteral("/shell-settings");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), settings + QStringLiteral("/data"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(shellEnvironment(QFileInfo(scriptPath).absolutePath() + QStringLiteral("/shell-settings")));
     if (fileSizeLimit > 0)
         limitFileSize(p, fileSizeLimit);
     p.start(QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), args);
 }
 
-ShellRun finished(QProcess &p, int timeoutMs)
+// Waits for the process's end, at most as long as the test may run; one that
+// did not end by then is killed.
+void waitForEnd(QProcess &p)
 {
-    p.waitForFinished(timeoutMs);
+    if (!p.waitForFinished(kTestWaitMs) && p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+    }
+}
+
+ShellRun finished(QProcess &p)
+{
+    waitForEnd(p);
     ShellRun r;
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -190,19 +274,19 @@ ShellRun finished(QProcess &p, int timeoutMs)
 
 } // namespace
 
-ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder, int timeoutMs,
+ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder,
                         qint64 fileSizeLimit)
 {
     QProcess p;
     startShell(p, scriptPath, script, installFolder, fileSizeLimit);
-    return finished(p, timeoutMs);
+    return finished(p);
 }
 
 BackgroundShell::BackgroundShell(const QString &scriptPath, const QString &script, const QString &installFolder)
     : m_process(std::make_unique<QProcess>())
 {
     startShell(*m_process, scriptPath, script, installFolder, 0);
-    m_process->waitForStarted();
+    m_process->waitForStarted(kTestWaitMs);
 }
 
 BackgroundShell::~BackgroundShell()
@@ -215,13 +299,13 @@ BackgroundShell::~BackgroundShell()
 
 qint64 BackgroundShell::pid() const { return m_process->processId(); }
 
-ShellRun BackgroundShell::finish(int timeoutMs) { return finished(*m_process, timeoutMs); }
+ShellRun BackgroundShell::finish() { return finished(*m_process); }
 
-bool waitForHolder(const QString &workbook, int timeoutMs)
+bool waitForHolder(const QString &workbook)
 {
     const QFileInfo book(workbook);
     const QString lockFile = book.absoluteDir().filePath(QStringLiteral(".~%1.lock").arg(book.fileName()));
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(kTestWaitMs);
     while (QFileInfo(lockFile).size() == 0 || !QFileInfo::exists(workbook)) {
         if (deadline.hasExpired())
             return false;
@@ -257,7 +341,7 @@ QString copyOfAssembledInstall(const QString &path)
     QProcess cp;
     cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(FX_INSTALL_DIR "/sysInfo.ini"),
                                     QStringLiteral(FX_INSTALL_DIR "/mdb"), path});
-    cp.waitForFinished();
+    waitForEnd(cp);
     // The scratch folder as shipped, empty: what programs run on the
     // assembled install folder itself left there is theirs.
     QDir(path).mkpath(QStringLiteral("temp"));
@@ -268,43 +352,57 @@ QString copyOfAssembledInstall(const QString &path)
 
 namespace fx::shelltest {
 
-PythonRun runPython(const QString &code, const QStringList &args, int timeoutMs)
+PythonRun runPython(const QString &code, const QStringList &args)
 {
     QProcess p;
     QStringList all{QStringLiteral("-c"), code};
     all += args;
     p.start(QStringLiteral("/usr/bin/python3"), all);
     PythonRun r;
-    if (!p.waitForStarted(timeoutMs))
+    if (!p.waitForStarted(kTestWaitMs)) {
+        r.err = QStringLiteral("python3 did not start: ") + p.errorString();
         return r;
-    p.waitForFinished(timeoutMs);
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    const bool ended = p.waitForFinished(kTestWaitMs);
+    if (!ended)
+        waitForEnd(p);
+    r.status = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
+    if (!ended)
+        r.err += QStringLiteral("\npython3 had not ended after %1 s and was killed").arg(kTestWaitMs / 1000);
     return r;
 }
 
-std::unique_ptr<QProcess> startLockHolder(const QString &path, double seconds, const QString &begin,
-                                          const QString &table)
+std::unique_ptr<QProcess> startLockHolder(const QString &path, const QString &begin, const QString &table)
 {
     auto p = std::make_unique<QProcess>();
     p->start(QStringLiteral("/usr/bin/python3"),
              {QStringLiteral("-c"),
-              QStringLiteral("import sqlite3, sys, time\n"
+              QStringLiteral("import sqlite3, sys\n"
                              "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                             "c.execute(sys.argv[3])\n"
-                             "if sys.argv[4]:\n"
-                             "    c.execute('INSERT INTO \"%s\" VALUES (9)' % sys.argv[4])\n"
+                             "c.execute(sys.argv[2])\n"
+                             "if sys.argv[3]:\n"
+                             "    c.execute('INSERT INTO \"%s\" VALUES (9)' % sys.argv[3])\n"
                              "print('locked', flush=True)\n"
-                             "time.sleep(float(sys.argv[2]))\n"
+                             "sys.stdin.read()\n"
                              "c.execute('ROLLBACK')\n"),
-              path, QString::number(seconds), begin, table});
+              path, begin, table});
     QByteArray out;
-    while (p->state() != QProcess::NotRunning && !out.contains("locked")) {
+    QDeadlineTimer deadline(kTestWaitMs);
+    while (p->state() != QProcess::NotRunning && !out.contains("locked") && !deadline.hasExpired()) {
         p->waitForReadyRead(100);
         out += p->readAllStandardOutput();
     }
     return p;
+}
+
+bool releaseLock(QProcess &holder)
+{
+    holder.closeWriteChannel();
+    const bool ended = holder.waitForFinished(kTestWaitMs);
+    waitForEnd(holder);
+    return ended && holder.exitStatus() == QProcess::NormalExit && holder.exitCode() == 0;
 }
 
 PythonRun writeXlsxWithOpenpyxl(const QString &path, const QString &sheets)
@@ -350,8 +448,7 @@ with tempfile.TemporaryDirectory() as tmp:
         else:
             print(v)
 )py"),
-                                    {book, sheet, cells.join(QLatin1Char(',')), recalculate ? QStringLiteral("1") : QStringLiteral("0")},
-                                    180000);
+                                    {book, sheet, cells.join(QLatin1Char(',')), recalculate ? QStringLiteral("1") : QStringLiteral("0")});
     if (run.status != 0)
         return {};
     return run.out.trimmed().split(QLatin1Char('\n'));
@@ -374,7 +471,7 @@ with tempfile.TemporaryDirectory() as tmp:
                     "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, src], check=True, capture_output=True)
     shutil.copy(os.path.join(out, "book.xlsx"), sys.argv[1])
 )py"),
-                     {path, fill}, 180000);
+                     {path, fill});
 }
 
 PythonRun changedSampleJob(const QString &path, const QString &statements)
@@ -415,7 +512,7 @@ with tempfile.TemporaryDirectory() as tmp:
                     "--convert-to", "pdf", "--outdir", tmp, book], check=True, capture_output=True)
     shutil.copy(os.path.join(tmp, os.path.splitext(os.path.basename(book))[0] + ".pdf"), pdf)
 )py"),
-                     {book, pdf}, 240000);
+                     {book, pdf});
 }
 
 QStringList pdfWords(const QString &file)
@@ -437,6 +534,150 @@ for page, middle, left, right, text in sorted(words):
     if (r.status != 0)
         return {QStringLiteral("pdftotext (poppler-utils, scripts/setup.sh) failed: ") + r.err};
     return r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+namespace {
+
+// The macro of a LibreOfficeHolder: loads the book hidden, keeps it until the
+// release file is there, closes it and ends LibreOffice. The paths come from
+// the environment, so the module never holds a path to quote.
+const char *kHoldModule = R"xba(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">
+Sub Hold
+  Dim args(0) As New com.sun.star.beans.PropertyValue
+  args(0).Name = &quot;Hidden&quot;
+  args(0).Value = True
+  doc = StarDesktop.loadComponentFromURL(ConvertToURL(Environ(&quot;FX_HOLD_BOOK&quot;)), &quot;_blank&quot;, 0, args())
+  If Not IsNull(doc) Then
+    Do While Not FileExists(Environ(&quot;FX_HOLD_RELEASE&quot;))
+      Wait 50
+    Loop
+    doc.close(True)
+  End If
+  StarDesktop.terminate()
+End Sub
+</script:module>
+)xba";
+
+// soffice in its own process group (LibreOffice starts helpers of its own), on the profile.
+void startOffice(QProcess &p, const QString &profile, const QStringList &args)
+{
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
+    p.start(QStringLiteral("soffice"),
+            QStringList{QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
+                        QStringLiteral("--norestore")}
+                + args);
+}
+
+// Whether a process of the group still runs (one that has ended but is not
+// yet reaped has closed its files and counts as ended).
+bool groupRuns(pid_t group)
+{
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QFile stat(it.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid pgrp ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z" && fields[0] != "X")
+            return true;
+    }
+    return false;
+}
+
+// Ends the process group of a LibreOffice that still runs, and waits until
+// every process of it has ended: soffice.bin may still hold its files for a
+// moment after the soffice that started it has gone.
+void endOffice(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    const pid_t group = pid_t(p.processId());
+    ::kill(-group, SIGKILL);
+    p.waitForFinished(kTestWaitMs);
+    for (QDeadlineTimer deadline(kTestWaitMs); groupRuns(group) && !deadline.hasExpired();)
+        QThread::msleep(20);
+}
+
+QString officeLockFile(const QString &book)
+{
+    const QFileInfo info(book);
+    return info.absoluteDir().filePath(QStringLiteral(".~lock.%1#").arg(info.fileName()));
+}
+
+} // namespace
+
+LibreOfficeHolder::LibreOfficeHolder(const QString &book, const QString &profile)
+    : m_book(QFileInfo(book).absoluteFilePath()), m_release(scratchFolder(profile) + QStringLiteral("/release")),
+      m_process(std::make_unique<QProcess>())
+{
+    // The profile is made by a start of its own: LibreOffice starts itself
+    // anew once when it makes a profile, and that second start does not run
+    // the macro named to the first.
+    QProcess init;
+    startOffice(init, profile, {QStringLiteral("--terminate_after_init")});
+    const bool made = init.waitForFinished(kTestWaitMs);
+    endOffice(init);
+    QFile module(profile + QStringLiteral("/user/basic/Standard/Module1.xba"));
+    if (!made || !module.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_why = QStringLiteral("LibreOffice made no profile with a macro library in %1 (soffice: %2)")
+                    .arg(profile, QString::fromLocal8Bit(init.readAllStandardError()));
+        return;
+    }
+    module.write(kHoldModule);
+    module.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FX_HOLD_BOOK"), m_book);
+    env.insert(QStringLiteral("FX_HOLD_RELEASE"), m_release);
+    m_process->setProcessEnvironment(env);
+    startOffice(*m_process, profile, {QStringLiteral("macro:///Standard.Module1.Hold")});
+    if (!m_process->waitForStarted(kTestWaitMs))
+        m_why = QStringLiteral("soffice did not start: ") + m_process->errorString();
+}
+
+LibreOfficeHolder::~LibreOfficeHolder() { endOffice(*m_process); }
+
+qint64 LibreOfficeHolder::pid() const { return m_process->processId(); }
+
+void LibreOfficeHolder::kill() { endOffice(*m_process); }
+
+bool LibreOfficeHolder::waitUntilHolding()
+{
+    if (m_process->state() == QProcess::NotRunning) {
+        if (m_why.isEmpty())
+            m_why = QStringLiteral("LibreOffice is not running");
+        return false;
+    }
+    const QString lockFile = officeLockFile(m_book);
+    QDeadlineTimer deadline(kTestWaitMs);
+    while (QFileInfo(lockFile).size() == 0) {
+        if (m_process->waitForFinished(50) || m_process->state() == QProcess::NotRunning) {
+            m_why = QStringLiteral("LibreOffice ended (status %1) before it held %2: %3")
+                        .arg(m_process->exitCode())
+                        .arg(m_book, QString::fromLocal8Bit(m_process->readAllStandardError()));
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            m_why = QStringLiteral("LibreOffice did not hold %1 within %2 s").arg(m_book).arg(kTestWaitMs / 1000);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LibreOfficeHolder::release()
+{
+    QFile(m_release).open(QIODevice::WriteOnly);
+    if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(kTestWaitMs)) {
+        m_why = QStringLiteral("LibreOffice did not end within %1 s of its release").arg(kTestWaitMs / 1000);
+        endOffice(*m_process);
+        return false;
+    }
+    return true;
 }
 
 } // namespace fx::shelltest

@@ -25,13 +25,19 @@ struct ShellRun {
 };
 
 // Writes the script (UTF-8) to scriptPath and runs fenestrix-shell --script on
-// it, with --install installFolder when one is given. The shell's settings
+// it, with --install installFolder when one is given, until it ends (at most
+// kTestWaitMs; then it is killed). The shell's settings
 // (XDG_CONFIG_HOME, XDG_DATA_HOME) are the folder "shell-settings" beside the
 // script, so runs from one folder see each other's kept toolbars.
 // fileSizeLimit > 0 runs the shell with files limited to that many bytes,
 // as limitFileSize does.
 ShellRun runShellScript(const QString &scriptPath, const QString &script, const QString &installFolder = QString(),
-                        int timeoutMs = 60000, qint64 fileSizeLimit = 0);
+                        qint64 fileSizeLimit = 0);
+
+// This process's environment for a shell whose own settings (kept command
+// bars, chosen programs; XDG_CONFIG_HOME, XDG_DATA_HOME) are kept in the
+// folder, never in the user's settings.
+QProcessEnvironment shellEnvironment(const QString &settingsFolder);
 
 // Makes the process, when it starts, run with files limited to `limit` bytes
 // (RLIMIT_FSIZE) and SIGXFSZ at its default action, as under a user's
@@ -54,17 +60,17 @@ public:
     BackgroundShell(const BackgroundShell &) = delete;
     BackgroundShell &operator=(const BackgroundShell &) = delete;
     qint64 pid() const;
-    // Waits for its end and gives the run.
-    ShellRun finish(int timeoutMs = 60000);
+    // Waits for its end (at most kTestWaitMs) and gives the run.
+    ShellRun finish();
 
 private:
     std::unique_ptr<QProcess> m_process;
 };
 
 // Waits until a program holds the workbook open for editing: the workbook
-// is there and its lock file ".~NAME.lock" names its holder; false after
-// the timeout.
-bool waitForHolder(const QString &workbook, int timeoutMs = 60000);
+// is there and its lock file ".~NAME.lock" names its holder; false when
+// that did not come within kTestWaitMs.
+bool waitForHolder(const QString &workbook);
 
 // An empty folder at the path: anything there before is removed.
 QString scratchFolder(const QString &path);
@@ -86,18 +92,47 @@ struct PythonRun {
 };
 
 // Runs the system's Python 3 on the code, with the arguments after it
-// (sys.argv[1:]). Tests use it to write workbooks with openpyxl, as another
-// program would, and to read back what the suite saved.
-PythonRun runPython(const QString &code, const QStringList &args = {}, int timeoutMs = 60000);
+// (sys.argv[1:]), until it ends (at most kTestWaitMs; then it is killed and
+// err says so). Tests use it to write workbooks with openpyxl, as another
+// program would, to have LibreOffice compute them, and to read back what the
+// suite saved.
+PythonRun runPython(const QString &code, const QStringList &args = {});
 
 // Another program on a database: a Python process that opens the SQLite file
 // at the path, runs `begin` ("BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"), writes
 // one row into `table` (one whole-number column) unless it is empty, and keeps
-// its lock for the given seconds before it rolls back and ends. Returned once
-// the lock is held (its process name is "python3").
-std::unique_ptr<QProcess> startLockHolder(const QString &path, double seconds,
-                                          const QString &begin = QStringLiteral("BEGIN EXCLUSIVE"),
+// its lock until the test lets it go (releaseLock), then rolls back and
+// ends. Returned once the lock is held (its process name is "python3").
+std::unique_ptr<QProcess> startLockHolder(const QString &path, const QString &begin = QStringLiteral("BEGIN EXCLUSIVE"),
                                           const QString &table = QString());
+// Lets the lock holder go and waits for its end; true when it ended by itself.
+bool releaseLock(QProcess &holder);
+
+// LibreOffice holding a book open for editing, as a user's LibreOffice beside
+// the test: in a profile of its own (made afresh in `profile`), a macro loads
+// the book hidden and keeps it open until release(). LibreOffice writes its
+// lock file ".~lock.NAME#" beside the book while it holds it.
+class LibreOfficeHolder {
+public:
+    LibreOfficeHolder(const QString &book, const QString &profile);
+    ~LibreOfficeHolder(); // ends LibreOffice if it still runs
+    LibreOfficeHolder(const LibreOfficeHolder &) = delete;
+    LibreOfficeHolder &operator=(const LibreOfficeHolder &) = delete;
+    // Waits until LibreOffice holds the book (its lock file written); false,
+    // with why(), when it ended first or did not within kTestWaitMs.
+    bool waitUntilHolding();
+    // Lets LibreOffice close the book and end, and waits for its end; false,
+    // with why(), when it did not end by itself.
+    bool release();
+    // Ends LibreOffice at once, as a crash or a kill does: its lock stays.
+    void kill();
+    QString why() const { return m_why; }
+    qint64 pid() const;
+
+private:
+    QString m_book, m_release, m_why;
+    std::unique_ptr<QProcess> m_process;
+};
 
 // Writes an .xlsx at the path with openpyxl. `sheets` is Python source of a
 // list of (sheet name, rows), rows a list of lists of cell values, e.g.

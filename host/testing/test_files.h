@@ -1,13 +1,21 @@
-// Test support without the shell: private copies of shared files, and runs
-// of code in a child process whose file writes fail as on a full disk.
+// Test support without the shell: private copies of shared files, runs of
+// code in a child process whose file writes fail as on a full disk or that
+// meets permissions as an ordinary user, and how long a test waits.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QProcess;
 #include <functional>
 
 namespace fx::shelltest {
+
+// How long a test waits for what it needs (a program's or helper's end, a
+// file, a line of output, a lock): as long as ctest lets the test run
+// (FX_TEST_TIMEOUT, cmake/fx.cmake). A busy machine slows a test down but
+// does not fail it; a test that hangs is ended by ctest's own timeout.
+inline constexpr int kTestWaitMs = FX_TEST_WAIT_MS;
 
 // A copy of a file for this test process alone (made once, in a folder of
 // the process under the test scratch folder; the same name). A workbook a
@@ -47,5 +55,16 @@ ChildRun runAsOrdinaryUser(const std::function<QString()> &body);
 void startAsOrdinaryUser(QProcess &process);
 // Gives the file or folder, and all a folder holds, to that user; true when done.
 bool giveToOrdinaryUser(const QString &path);
+// An empty folder (mode 755) named `name` that the ordinary user may enter:
+// under the test scratch folder when that user may reach it there, else in
+// a folder of this test process in the system's temporary folder (removed
+// when the process ends), as a checkout in a private folder (mode 700) is
+// out of that user's reach. Empty, with *why saying so, when there is none.
+QString ordinaryUserFolder(const QString &name, QString *why);
+// Copies the named programs of the assembled install folder, with every
+// library there, into the folder: the copies run from there, also for a user
+// who cannot reach the build folder (each program finds its libraries beside
+// itself). True when everything was copied.
+bool copyInstalledPrograms(const QStringList &programs, const QString &folder);
 
 } // namespace fx::shelltest

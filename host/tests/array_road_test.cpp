@@ -73,7 +73,7 @@ TEST(ArrayRoad, ArraysEditedInTheShellAreWholeForOpenpyxlAndLibreOffice)
 {
     const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/array-road"));
     const QString book = dir + "/book.xlsx";
-    const auto written = fx::shelltest::runPython(QString::fromUtf8(kWriteBook), {book, dir}, 180000);
+    const auto written = fx::shelltest::runPython(QString::fromUtf8(kWriteBook), {book, dir});
     ASSERT_EQ(written.status, 0) << written.err.toStdString();
 
     // Figures by hand: C is twice B, D1 the total of C.
@@ -119,7 +119,7 @@ TEST(ArrayRoad, ArraysEditedInTheShellAreWholeForOpenpyxlAndLibreOffice)
         EXPECT_EQ(printed, road.shown);
         saved << out;
     }
-    const auto read = fx::shelltest::runPython(QString::fromUtf8(kReadBack), QStringList{dir} + saved, 300000);
+    const auto read = fx::shelltest::runPython(QString::fromUtf8(kReadBack), QStringList{dir} + saved);
     ASSERT_EQ(read.status, 0) << read.err.toStdString();
     const QStringList lines = read.out.split('\n');
     for (const Road &road : roads) {
@@ -135,7 +135,7 @@ TEST(ArrayRoad, EditsOfPartOfAnArrayAreRefusedInTheShell)
 {
     const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/array-road-refused"));
     const QString book = dir + "/book.xlsx";
-    const auto written = fx::shelltest::runPython(QString::fromUtf8(kWriteBook), {book, dir}, 180000);
+    const auto written = fx::shelltest::runPython(QString::fromUtf8(kWriteBook), {book, dir});
     ASSERT_EQ(written.status, 0) << written.err.toStdString();
     const char *edits[] = {
         "set C4 5",                                     // typing into one of its cells

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QBuffer>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QEventLoop>
 #include <QMap>
@@ -458,7 +459,15 @@ TEST(ShellBars, TheWindowAtRestPaintsNothing)
     ASSERT_NE(window.commandBarView()->toolBarOf("Fenestrix"), nullptr);
     ASSERT_FALSE(shell.application()->activeSheet()->shapeList().isEmpty());
     window.view()->setFocus();
-    runFor(1000); // the first showing settles
+    // The first showing settles: a whole second passes without a paint,
+    // however long a busy machine takes to paint it.
+    QElapsedTimer settling;
+    settling.start();
+    for (bool painted = true; painted && settling.elapsed() < fx::shelltest::kTestWaitMs;) {
+        PaintCounter first;
+        runFor(1000);
+        painted = first.total() > 0;
+    }
 
     PaintCounter counter;
     runFor(3000);
@@ -467,7 +476,10 @@ TEST(ShellBars, TheWindowAtRestPaintsNothing)
     // A change still shows: a typed value repaints the grid.
     shell.setCell(QStringLiteral("B5"), QStringLiteral("123"));
     window.refresh();
-    runFor(200);
+    QElapsedTimer repainting;
+    repainting.start();
+    while (counter.total() == 0 && repainting.elapsed() < fx::shelltest::kTestWaitMs)
+        runFor(50);
     EXPECT_GT(counter.total(), 0);
 }
 

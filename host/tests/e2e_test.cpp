@@ -5,11 +5,14 @@
 #include "platform/ui/scripted_ui.h"
 #include "common/vb.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QSysInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -683,7 +686,7 @@ TEST(ShellScript, ASaveBeyondTheFileSizeLimitSaysSoAndKeepsTheWorkbook)
     const QByteArray before = f.readAll();
     f.close();
     const ShellRun r = fx::shelltest::runShellScript(tmpDir() + "/file-size-limit.txt",
-                                                     "open \"" + job + "\"\nset A1 新\nsave\n", folder, 60000,
+                                                     "open \"" + job + "\"\nset A1 新\nsave\n", folder,
                                                      before.size() / 2);
     EXPECT_EQ(r.status, 1) << r.lines.join('\n').toStdString();
     EXPECT_EQ(r.lines, QStringList{"error script line 3: 无法保存“job.xlsx”：文件超过了系统允许的大小"
@@ -725,6 +728,42 @@ TEST(ShellScript, SaveAsNeverReplacesAWorkbookAnotherShellHasOpen)
     r = runShell("save-as-free", "new\nset A1 B的\nanswer Yes\nsave \"" + job + "\"\n", folder);
     EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(fx::shelltest::readXlsxWithOpenpyxl(job).contains("Sheet1!A1\t'B的'"));
+}
+
+// A script's waitfile waits as long as the program that started the shell
+// runs; once that one has ended, nobody is left to make the file: the shell
+// says so and ends instead of waiting for ever.
+TEST(ShellScript, AWaitForAFileEndsOnceTheProgramThatStartedTheShellHasEnded)
+{
+    const QString folder = installFolder("waitfile-starter");
+    const QString there = folder + "/there", never = folder + "/never", transcript = folder + "/transcript.txt";
+    QFile(there).open(QIODevice::WriteOnly);
+    QFile script(folder + "/script.txt");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("waitfile \"" + there + "\"\nwaitfile \"" + never + "\"\n").toUtf8());
+    script.close();
+    // The starter starts the shell in the background and ends when the test lets it.
+    QProcess starter;
+    starter.setProcessEnvironment(fx::shelltest::shellEnvironment(folder + "/shell-settings"));
+    starter.start("/bin/sh", {"-c", "\"$0\" --script \"$1\" > \"$2\" 2>/dev/null & read line",
+                              QStringLiteral(FX_INSTALL_DIR "/fenestrix-shell"), script.fileName(), transcript});
+    ASSERT_TRUE(starter.waitForStarted(fx::shelltest::kTestWaitMs));
+    auto lines = [&] {
+        QFile f(transcript);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+    };
+    auto waitForLines = [&](qsizetype count) {
+        QDeadlineTimer deadline(fx::shelltest::kTestWaitMs);
+        while (lines().size() < count && !deadline.hasExpired())
+            QThread::msleep(20);
+    };
+    waitForLines(1);
+    EXPECT_EQ(lines(), QStringList{"waitfile " + there}); // and it waits for the second file
+    starter.closeWriteChannel();
+    ASSERT_TRUE(starter.waitForFinished(fx::shelltest::kTestWaitMs));
+    waitForLines(2);
+    EXPECT_EQ(lines(), (QStringList{"waitfile " + there,
+                                    "error script line 2: 等待文件 " + never + " 时，启动脚本的程序已经结束"}));
 }
 
 // Another program's lock file beside the workbook (LibreOffice's, or a

@@ -26,7 +26,7 @@ QStringList readWithLibreOffice(const QString &book, const QString &dir)
             {QStringLiteral("-env:UserInstallation=file://") + dir + QStringLiteral("/lo-profile"), QStringLiteral("--headless"),
              QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
              dir + QStringLiteral("/csv"), book});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+    if (!p.waitForFinished(fx::shelltest::kTestWaitMs) || p.exitCode() != 0)
         return {};
     QFile csv(dir + QStringLiteral("/csv/") + QFileInfo(book).completeBaseName() + QStringLiteral(".csv"));
     if (!csv.open(QIODevice::ReadOnly))
@@ -176,7 +176,7 @@ TEST(OtherPrograms, ArrayConstantsUnionsAndDateCriteriaFollowTheShellsEditsAsInL
     for (int r = 2; r <= 22; ++r)
         cells << QStringLiteral("J%1").arg(r);
     const auto formulaBook = [&](const QStringList &args) {
-        const fx::shelltest::PythonRun run = fx::shelltest::runPython(QString::fromUtf8(kFormulaBook), args, 180000);
+        const fx::shelltest::PythonRun run = fx::shelltest::runPython(QString::fromUtf8(kFormulaBook), args);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
     };
     const auto values = [&](const QString &path) { return fx::shelltest::libreOfficeValues(path, QStringLiteral("S"), cells); };

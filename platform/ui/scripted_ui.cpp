@@ -21,6 +21,8 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <unistd.h>
+
 namespace fx {
 
 namespace {
@@ -60,11 +62,16 @@ void ScriptedUi::record(const QString &line)
 void ScriptedUi::answer(const QString &text, const QString &afterFile) { m_answers.append({false, text, afterFile}); }
 void ScriptedUi::answerCancel(const QString &afterFile) { m_answers.append({true, QString(), afterFile}); }
 
-bool waitForFile(const QString &path, int timeoutMs)
+namespace {
+// The program that started this one, taken as the program loads (a starter
+// that ends at once is already gone when a script first waits).
+const pid_t startedBy = ::getppid();
+} // namespace
+
+bool waitForFile(const QString &path)
 {
-    QDeadlineTimer deadline(timeoutMs);
     while (!QFileInfo::exists(path)) {
-        if (deadline.hasExpired())
+        if (::getppid() != startedBy)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);
@@ -93,7 +100,7 @@ bool ScriptedUi::takeAnswer(Answer &a, const QString &what)
     }
     a = m_answers.takeFirst();
     // Another program's turn, however long its work takes on a busy machine.
-    if (!a.afterFile.isEmpty() && !waitForFile(a.afterFile, 600000)) {
+    if (!a.afterFile.isEmpty() && !waitForFile(a.afterFile)) {
         m_unanswered = true;
         record(QStringLiteral("error %1 waited in vain for %2").arg(what, a.afterFile));
         return false;

@@ -96,8 +96,10 @@ private:
 };
 
 // Waits until a file is there, serving events meanwhile (another program's
-// turn in a script); false after the timeout.
-bool waitForFile(const QString &path, int timeoutMs = 120000);
+// turn in a script). It waits as long as the program that started this one
+// runs, however long a busy machine keeps the other program; false once the
+// starter has ended, as nobody is left to make the file.
+bool waitForFile(const QString &path);
 
 // Installs a ScriptedUi for the lifetime of the object (tests).
 class ScopedScriptedUi {

@@ -1,4 +1,5 @@
 #include "portico/splash.h"
+#include "host/testing/test_files.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,13 +34,13 @@ TEST(Splash, ProgramEndsAfterItsSplash)
     QElapsedTimer clock;
     clock.start();
     program.start(QStringLiteral(FX_INSTALL_DIR "/Portico"), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    const bool ended = program.waitForFinished(15000);
+    ASSERT_TRUE(program.waitForStarted(fx::shelltest::kTestWaitMs));
+    const bool ended = program.waitForFinished(fx::shelltest::kTestWaitMs);
     if (!ended) {
         program.kill();
         program.waitForFinished();
     }
-    ASSERT_TRUE(ended) << "Portico still runs after 15 s";
+    ASSERT_TRUE(ended) << "Portico did not end by itself";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_GE(clock.elapsed(), 1900);

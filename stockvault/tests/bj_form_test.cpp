@@ -238,7 +238,7 @@ TEST_F(BjDialog, WideNumbersKeepToTheirColumnsAndThePdfGoesToTheOutputFolder)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
                                              QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
     const QStringList words = QString::fromUtf8(text.readAllStandardOutput())
                                   .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (const char *word : {"517.200", "12800.000", "6620160.000", "6620172.000", "9930258.000"})
@@ -246,7 +246,7 @@ TEST_F(BjDialog, WideNumbersKeepToTheirColumnsAndThePdfGoesToTheOutputFolder)
     QProcess png;
     png.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
                                            QStringLiteral("-singlefile"), pdf, pdf.chopped(4)});
-    EXPECT_TRUE(png.waitForFinished(30000));
+    EXPECT_TRUE(png.waitForFinished(fx::shelltest::kTestWaitMs));
 }
 
 // 输出Excel: the progress bar moves by the rows of each window's data, as
@@ -297,7 +297,7 @@ TEST_F(BjDialog, TheShellStartedOnTheExportEditsAndSavesIt)
     s.ui.programStarts = [&](const QString &program, const QStringList &arguments) {
         QProcess p;
         p.start(program, arguments + QStringList{QStringLiteral("--script"), script});
-        p.waitForFinished(60000);
+        p.waitForFinished(fx::shelltest::kTestWaitMs);
         status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         shell = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return true;

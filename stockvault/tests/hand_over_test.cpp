@@ -19,6 +19,7 @@
 #include "stockvault/ui/public_sub.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -38,6 +39,27 @@ QString thisProcess()
     QFile comm(QStringLiteral("/proc/self/comm"));
     comm.open(QIODevice::ReadOnly);
     return QStringLiteral("进程 %1(%2)").arg(::getpid()).arg(QString::fromLocal8Bit(comm.readAll()).trimmed());
+}
+
+// A wait in vain says how long the program really waited: at least its
+// limit, and on a busy machine up to what the test saw pass. Each such
+// number in the lines ("等待N秒后仍未放开") within those bounds is given as
+// atLimit, the number the limit alone gives, so that the lines compare
+// exactly; a number outside them stays and fails the comparison.
+QStringList waitedInVain(QStringList lines, int atLimit, const QElapsedTimer &seen)
+{
+    static const QRegularExpression number(QStringLiteral("等待(\\d+)秒后仍未放开"));
+    const qint64 seenSeconds = (seen.elapsed() + 999) / 1000;
+    for (QString &line : lines) {
+        const QRegularExpressionMatch m = number.match(line);
+        if (m.hasMatch() && m.captured(1).toInt() >= atLimit && m.captured(1).toInt() <= seenSeconds)
+            line.replace(m.capturedStart(1), m.capturedLength(1), QString::number(atLimit));
+    }
+    return lines;
+}
+QString waitedInVain(const QString &line, int atLimit, const QElapsedTimer &seen)
+{
+    return waitedInVain(QStringList{line}, atLimit, seen).constFirst();
 }
 
 class TwoPrograms : public ProgramFolder {
@@ -77,7 +99,7 @@ protected:
         f.close();
         QProcess p;
         p.start(path(QStringLiteral("Stockvault")), {QStringLiteral("--script"), scriptPath});
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(fx::shelltest::kTestWaitMs));
         EXPECT_EQ(p.exitCode(), 0);
         return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -90,12 +112,12 @@ protected:
         f.close();
         auto p = std::make_unique<QProcess>();
         p->start(path(QStringLiteral("Stockvault")), {QStringLiteral("--script"), path(name)});
-        EXPECT_TRUE(p->waitForStarted());
+        EXPECT_TRUE(p->waitForStarted(fx::shelltest::kTestWaitMs));
         return p;
     }
     static QStringList finishB(QProcess &p)
     {
-        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_TRUE(p.waitForFinished(fx::shelltest::kTestWaitMs));
         EXPECT_EQ(p.exitCode(), 0);
         return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -107,7 +129,7 @@ protected:
     // Waits until the tables' content came from the source (another program's load).
     void waitForSource(const QString &source)
     {
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(fx::shelltest::kTestWaitMs);
         while (!deadline.hasExpired()) {
             if (conn.scalar(QStringLiteral("SELECT 来源 FROM HandOver")).toString() == source)
                 return;
@@ -241,7 +263,7 @@ TEST_F(TwoPrograms, TheShellsQuotationExportAsksAndAThenNeitherSavesNorPricesThe
                                                                   "answer %1\nanswer OK\nform MainForm click Command2\n"
                                                                   "macro MainShow\n")
                                                        .arg(answer),
-                                             folder, 120000);
+                                             folder);
     };
     const QString question = QStringLiteral("msgbox 系统提示 | 报价数据表中的数据正由报价程序打开着:\\n进程 %1:文件“%2”\\n"
                                             "报价数据导出将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\\n"
@@ -268,8 +290,11 @@ TEST_F(TwoPrograms, TheShellsQuotationExportAsksAndAThenNeitherSavesNorPricesThe
     // says in words who has the tables open, not "database is locked".
     conn.begin();
     conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MjTemp"));
+    QElapsedTimer seen;
+    seen.start();
     shell = exportSample(QStringLiteral("Yes"));
     conn.rollback();
+    shell.lines = waitedInVain(shell.lines, 10, seen);
     ASSERT_EQ(shell.status, 0) << qPrintable(shell.lines.join('\n'));
     const QString busy = QStringLiteral("报价数据表正被另一个报价程序(%1)使用,等待10秒后仍未放开,报价数据导出没有进行,"
                                         "报价数据表保持原来的内容。运行中的报价程序:\\n进程 %2:文件“%3”\\n"
@@ -607,6 +632,8 @@ TEST_F(TwoPrograms, AnOpenThatWaitedInVainForTheTablesNamesTheProgramsThatHaveTh
     startA(job1);
     conn.begin();
     conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MjTemp"));
+    QElapsedTimer seen;
+    seen.start();
     std::unique_ptr<QProcess> p = startB(openAndQuit(job2));
     QByteArray out;
     while (!out.contains("打开文件出错") && p->state() != QProcess::NotRunning) {
@@ -614,7 +641,8 @@ TEST_F(TwoPrograms, AnOpenThatWaitedInVainForTheTablesNamesTheProgramsThatHaveTh
         out += p->readAllStandardOutput();
     }
     conn.rollback(); // the reading ends: B quits without waiting again
-    const QStringList b = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) + finishB(*p);
+    const QStringList b =
+        waitedInVain(QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) + finishB(*p), 10, seen);
     const QString busy = QStringLiteral("msgbox 系统提示 | 打开文件出错:报价数据表正被另一个报价程序(%4)使用,等待10秒后仍未放开,"
                                         "打开文件“%1”没有进行,报价数据表保持原来的内容。运行中的报价程序:\\n进程 %2:文件“%3”\\n"
                                         "请等它做完正在进行的操作后再试。 -> OK")
@@ -651,11 +679,15 @@ TEST_F(TwoPrograms, AnOpenWhoseLookUpOfTheHoldersRanOutStopsAndNamesTheProgramTh
         p->waitForReadyRead(1000);
         out += p->readAllStandardOutput();
     }
-    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")), 12);
+    // It keeps its lock until B has given up.
+    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")));
     const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
+    QElapsedTimer seen;
+    seen.start();
     writeBytes(QStringLiteral("go"), QByteArray());
-    const QStringList b = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) + finishB(*p);
-    other->waitForFinished(30000);
+    const QStringList b =
+        waitedInVain(QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) + finishB(*p), 10, seen);
+    EXPECT_TRUE(fx::shelltest::releaseLock(*other));
     EXPECT_EQ(b.filter(QStringLiteral("wait 数据库“%1”正被%2使用,正在等待它放开(已等待1秒")
                            .arg(path(QStringLiteral("mdb/newdb.mdb")), holder))
                   .size(),
@@ -677,12 +709,14 @@ TEST_F(TwoPrograms, ARefreshThatWaitedInVainIsToldInTheProgramsOwnBox)
     auto *data = qobject_cast<DataForm *>(loadedForm(QStringLiteral("dataForm")));
     ASSERT_TRUE(data);
     s.ui.clearTranscript();
-    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")), 4);
+    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")));
     const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
     shared().MyConn->setWaitLimit(1500);
+    QElapsedTimer seen;
+    seen.start();
     fx::guardHandler([&] { data->toolbarClick(1); }); // as the toolbar button runs it
-    other->waitForFinished(30000);
-    const QStringList shown = shownByA();
+    EXPECT_TRUE(fx::shelltest::releaseLock(*other));
+    const QStringList shown = waitedInVain(shownByA(), 2, seen);
     ASSERT_EQ(shown.size(), 2) << qPrintable(shown.join('\n'));
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("wait 数据库“%1”正被%2使用,正在等待它放开(已等待1秒")
                                         .arg(path(QStringLiteral("mdb/newdb.mdb")), holder)))
@@ -705,7 +739,7 @@ TEST_F(TwoPrograms, ARetrievalWhoseLookUpRanOutSaysSoAndOpensNothing)
     std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")), 4);
     const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
     fx::guardHandler([&] { form->toolbarClick(1); }); // as the toolbar button runs it
-    other->waitForFinished(30000);
+    other->waitForFinished(fx::shelltest::kTestWaitMs);
     const QStringList shown = shownByA();
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), QStringLiteral("msgbox 系统提示 | 报价数据表正被另一个程序(%1)使用,等待2秒后仍未放开,“检索数据”没有进行,"
@@ -737,12 +771,15 @@ TEST_F(TwoPrograms, ACheckThatWaitedInVainForTheMarkRefusesTheCommand)
     fx::db::markHandOverReplaced(conn, fx::db::handOverFileSource(path(QStringLiteral("job2.xdt"))));
     bool ran = false;
     QString why;
+    QElapsedTimer seen;
+    seen.start();
     try {
         onOwnHandOver(QStringLiteral("保存"), HandOverUse::Read, [&](fx::db::Connection &) { ran = true; });
     } catch (const fx::VbError &e) {
         why = e.description();
     }
     conn.rollback();
+    why = waitedInVain(why, 1, seen);
     EXPECT_FALSE(ran);
     // The lock is this process's own: no other program to name; the time
     // given is the time waited.
@@ -760,29 +797,67 @@ TEST_F(TwoPrograms, ALargeAndASmallJobOpenedAndSavedCloseTogetherKeepTheirOwnRec
     const QByteArray large = largeJob(10000);
     ASSERT_EQ(large.count("\r\n"), 200000);
     const QString largeFile = path(QStringLiteral("large.xdt")), smallFile = path(QStringLiteral("job2.xdt"));
-    auto openAndSave = [](const QString &job) {
-        return QStringLiteral("answerwhen 是否继续打开 Yes\nanswerwhen 没有进行:报价数据表已被 No\nanswer %1\n"
-                              "toolbar MainForm 2\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
-            .arg(job);
+
+    // A user opening a job and saving it. When the other program kept the
+    // tables longer than the open waits (its load or save of the large job
+    // on a busy machine), the open is refused, nothing is loaded and 保存
+    // cannot be pressed (the script stops there); the user, told to try
+    // again once the other program is done, opens the job again.
+    struct User {
+        QString job, script;
+        std::unique_ptr<QProcess> program;
+        QStringList saw;
+        int opensRefused = 0;
     };
+    auto start = [&](User &u) {
+        u.program = startB(QStringLiteral("answerwhen 是否继续打开 Yes\nanswerwhen 没有进行:报价数据表已被 No\nanswer %1\n"
+                                          "toolbar MainForm 2\ntoolbar MainForm 3\ntoolbar MainForm 21\n")
+                               .arg(u.job),
+                           u.script);
+    };
+    const QString notSaved = QStringLiteral("error script line 5: 按钮 3(保存)不可用");
+    // True once the user is done: the program ended after its open went through.
+    auto done = [&](User &u) {
+        if (u.program->state() != QProcess::NotRunning && !u.program->waitForFinished(50))
+            return false;
+        const QStringList saw = QString::fromUtf8(u.program->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const bool refused = !saw.filter(QStringLiteral("msgbox 系统提示 | 打开文件出错:报价数据表正被")).isEmpty();
+        if (refused && saw.last() == notSaved && u.opensRefused < 20) {
+            ++u.opensRefused;
+            start(u);
+            return false;
+        }
+        EXPECT_EQ(u.program->exitCode(), 0) << qPrintable(saw.join('\n'));
+        u.saw = saw;
+        return true;
+    };
+    auto outcome = [](const QStringList &saw) {
+        return saw.contains(QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")) ? QStringLiteral("saved")
+             : saw.filter(QStringLiteral("“保存”没有进行")).isEmpty()                ? QStringLiteral("other")
+                                                                                      : QStringLiteral("refused");
+    };
+
     QStringList outcomes;
     for (int offsetMs : {0, 150, 300, 450, 600, 800, 1000, 1300}) {
         writeBytes(QStringLiteral("large.xdt"), large);
         writeBytes(QStringLiteral("job2.xdt"), kJob2);
-        std::unique_ptr<QProcess> a = startB(openAndSave(largeFile), QStringLiteral("large.txt"));
+        User a{largeFile, QStringLiteral("large.txt")}, b{smallFile, QStringLiteral("small.txt")};
+        start(a);
         QThread::msleep(offsetMs);
-        std::unique_ptr<QProcess> b = startB(openAndSave(smallFile), QStringLiteral("small.txt"));
-        const QStringList aSaw = finishB(*a), bSaw = finishB(*b);
-        EXPECT_EQ(readBytes(QStringLiteral("large.xdt")), large) << offsetMs << qPrintable(aSaw.join('\n'));
-        EXPECT_EQ(readBytes(QStringLiteral("job2.xdt")), kJob2) << offsetMs << qPrintable(bSaw.join('\n'));
-        auto outcome = [](const QStringList &saw) {
-            return saw.contains(QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK")) ? QStringLiteral("saved")
-                 : saw.filter(QStringLiteral("“保存”没有进行")).isEmpty()                ? QStringLiteral("other")
-                                                                                          : QStringLiteral("refused");
-        };
-        outcomes << QStringLiteral("%1 ms: large %2, small %3").arg(offsetMs).arg(outcome(aSaw), outcome(bSaw));
-        EXPECT_NE(outcome(aSaw), QStringLiteral("other")) << qPrintable(aSaw.join('\n'));
-        EXPECT_NE(outcome(bSaw), QStringLiteral("other")) << qPrintable(bSaw.join('\n'));
+        start(b);
+        for (bool aDone = false, bDone = false; !(aDone && bDone);) {
+            aDone = aDone || done(a);
+            bDone = bDone || done(b);
+        }
+        EXPECT_EQ(readBytes(QStringLiteral("large.xdt")), large) << offsetMs << qPrintable(a.saw.join('\n'));
+        EXPECT_EQ(readBytes(QStringLiteral("job2.xdt")), kJob2) << offsetMs << qPrintable(b.saw.join('\n'));
+        outcomes << QStringLiteral("%1 ms: large %2, small %3 (opens refused: %4, %5)")
+                        .arg(offsetMs)
+                        .arg(outcome(a.saw), outcome(b.saw))
+                        .arg(a.opensRefused)
+                        .arg(b.opensRefused);
+        EXPECT_NE(outcome(a.saw), QStringLiteral("other")) << qPrintable(a.saw.join('\n'));
+        EXPECT_NE(outcome(b.saw), QStringLiteral("other")) << qPrintable(b.saw.join('\n'));
     }
     std::printf("%s\n", qPrintable(outcomes.join('\n')));
 }

@@ -1,6 +1,7 @@
 // The quotation without widgets: price check, category prices, the pages of
 // one quotation and the whole computation on a small price list.
 #include "stockvault/core/quotation.h"
+#include "host/testing/test_files.h"
 #include "platform/preview/render.h"
 
 #include "common/vb.h"
@@ -148,7 +149,7 @@ QList<QStringList> printedRows(const fx::preview::Document &doc, const QString &
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), number, QStringLiteral("-l"), number, QStringLiteral("-layout"),
                                              QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
+    if (!text.waitForFinished(fx::shelltest::kTestWaitMs))
         return out;
     for (const QString &row : QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         if (!row.trimmed().isEmpty())

@@ -31,8 +31,17 @@ class StockvaultScript : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/stockvault_script/%1")
-                                                  .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+        makeProgramFolder(fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/stockvault_script/") + testName()));
+    }
+    static QString testName()
+    {
+        return QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    // The program's folder at the (empty) path: the programs, a picture, the
+    // quotation database and cs.ini naming it; `folder` from then on.
+    void makeProgramFolder(const QString &path)
+    {
+        folder = path;
         QDir().mkpath(folder + QStringLiteral("/mdb"));
         QDir().mkpath(folder + QStringLiteral("/pic"));
         for (const char *f : {"Stockvault", "fenestrix-shell", "pic/1.jpg", "mdb/newdb.mdb"}) {
@@ -63,7 +72,8 @@ protected:
                                                      "form bjForm Option1 True\nform bjForm Option4 True\nanswer 20\n");
 
     // The program on the script; asOrdinaryUser meets folder and file
-    // permissions as a user does (fx::shelltest::startAsOrdinaryUser).
+    // permissions as a user does (fx::shelltest::startAsOrdinaryUser: the
+    // folder must be one that user may enter, see ordinaryUserFolder below).
     ProgramRun run(const QStringList &commandLine, const QString &script, bool asOrdinaryUser = false)
     {
         const QString scriptPath = scriptFile(QStringLiteral("road.txt"), script);
@@ -71,11 +81,26 @@ protected:
         if (asOrdinaryUser)
             fx::shelltest::startAsOrdinaryUser(p);
         p.start(folder + QStringLiteral("/Stockvault"), commandLine + QStringList{QStringLiteral("--script"), scriptPath});
-        p.waitForFinished(60000);
+        p.waitForFinished(fx::shelltest::kTestWaitMs);
         ProgramRun r;
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return r;
+    }
+    // Moves the test to a program folder the ordinary user may enter, with
+    // the install folder's libraries (the build folder may be out of that
+    // user's reach); false, with *why, when there is no such folder.
+    bool moveToOrdinaryUserFolder(QString *why)
+    {
+        const QString path = fx::shelltest::ordinaryUserFolder(QStringLiteral("stockvault_script-") + testName(), why);
+        if (path.isEmpty())
+            return false;
+        makeProgramFolder(path);
+        if (!fx::shelltest::copyInstalledPrograms({QStringLiteral("Stockvault"), QStringLiteral("fenestrix-shell")}, folder)) {
+            *why = QStringLiteral("the programs could not be copied into ") + folder;
+            return false;
+        }
+        return true;
     }
     QString scriptFile(const QString &name, const QString &text) const
     {
@@ -92,20 +117,20 @@ protected:
         if (!job.isEmpty())
             args << job;
         p->start(folder + QStringLiteral("/Stockvault"), args << QStringLiteral("--script") << scriptFile(scriptName, script));
-        EXPECT_TRUE(p->waitForStarted());
+        EXPECT_TRUE(p->waitForStarted(fx::shelltest::kTestWaitMs));
         return p;
     }
     // Reads the started program's transcript until it shows `line`; what it read.
     static QByteArray readUntil(QProcess &p, const QByteArray &line)
     {
         QByteArray out;
-        while (!out.contains(line) && p.waitForReadyRead(30000))
+        while (!out.contains(line) && p.waitForReadyRead(fx::shelltest::kTestWaitMs))
             out += p.readAllStandardOutput();
         return out;
     }
     static QStringList finish(QProcess &p, const QByteArray &before = {})
     {
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(fx::shelltest::kTestWaitMs));
         EXPECT_EQ(p.exitCode(), 0);
         return QString::fromUtf8(before + p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -215,7 +240,7 @@ TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
     // a handle 0.286 at 18.5; fees 120, 2 %, 5 % and 6 % of 14336.045.
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
     const QString body = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *part : {"样板工程报价单", "面积:3.5", "715.886", "14317.720", "13.034", "5.291", "286.721",
                              "860.163", "16319.731", "共1页,第1页"})
@@ -257,7 +282,7 @@ TEST_F(StockvaultScript, QuotationPdfGivesBackWindowNumbersAndCodes)
     ASSERT_TRUE(r.lines.contains(QStringLiteral("preview pdf ") + pdf + QStringLiteral(" (2页)"))) << qPrintable(r.lines.join('\n'));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
     const QString body = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *part : {"样板工程C1515报价单", "样板工程M2124报价单", "5mm白玻", "ZS-01", "Kg/m2", "m2/m2", "把/m2",
                              "共2页,第1页", "共2页,第2页"})
@@ -294,7 +319,7 @@ TEST_F(StockvaultScript, AFeeChangedToAPercentageNoLongerChargesItsOldPrice)
     // 860.163, so the unit price is 16916.533 and no 120 is charged.
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
     const QString body = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(body.contains(QStringLiteral("16916.533"))) << qPrintable(body);
     EXPECT_EQ(body.count(QStringLiteral("716.802")), 2) << qPrintable(body);
@@ -321,7 +346,7 @@ TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
         "open \"" + fx::shelltest::sampleJob() + QStringLiteral("\"\nsheet 1#楼\n") + jobs
             + QStringLiteral("form MainForm Option2 True\nform MainForm click Command1\nanswer OK\n"
                              "form MainForm click Command2\nmacro MainShow\n"),
-        folder, 120000);
+        folder);
     ASSERT_EQ(exported.status, 0) << qPrintable(exported.lines.join('\n'));
     EXPECT_TRUE(exported.lines.contains(QStringLiteral("msgbox 系统提示 | 当前任务完成! -> OK")))
         << qPrintable(exported.lines.join('\n'));
@@ -345,7 +370,7 @@ TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
                                              QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs)) << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
     const QStringList page = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'));
     // The line of the page that holds every one of the words, in that order.
     auto hasLine = [&](const QStringList &words) {
@@ -432,7 +457,7 @@ TEST_F(StockvaultScript, AStockvaultNeverSavesTheJobAnotherOneOpened)
                                                     .arg(turn))});
     // A has loaded job1 before B starts.
     QByteArray aOut;
-    while (!aOut.contains("window dataForm shown") && a.waitForReadyRead(30000))
+    while (!aOut.contains("window dataForm shown") && a.waitForReadyRead(fx::shelltest::kTestWaitMs))
         aOut += a.readAllStandardOutput();
     ASSERT_TRUE(aOut.contains("window dataForm shown")) << aOut.constData();
 
@@ -446,7 +471,7 @@ TEST_F(StockvaultScript, AStockvaultNeverSavesTheJobAnotherOneOpened)
         << qPrintable(b.lines.join('\n'));
     QFile(turn).open(QIODevice::WriteOnly);
 
-    ASSERT_TRUE(a.waitForFinished(60000));
+    ASSERT_TRUE(a.waitForFinished(fx::shelltest::kTestWaitMs));
     EXPECT_EQ(a.exitCode(), 0);
     const QStringList aLines =
         QString::fromUtf8(aOut + a.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -483,12 +508,12 @@ TEST_F(StockvaultScript, ASaveBeyondTheFileSizeLimitSaysSoAndKeepsTheJob)
     QProcess p;
     p.start(folder + QStringLiteral("/Stockvault"), {job, QStringLiteral("--script"), scriptPath});
     QByteArray out;
-    while (!out.contains("window dataForm shown") && p.waitForReadyRead(30000))
+    while (!out.contains("window dataForm shown") && p.waitForReadyRead(fx::shelltest::kTestWaitMs))
         out += p.readAllStandardOutput();
     ASSERT_TRUE(out.contains("window dataForm shown")) << out.constData();
     ASSERT_TRUE(fx::shelltest::lowerFileSizeLimit(p.processId(), before.size() / 2));
     QFile(turn).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(fx::shelltest::kTestWaitMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     const QStringList lines = QString::fromUtf8(out + p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -918,7 +943,7 @@ TEST_F(StockvaultScript, ASaveClearsTheLeftoverOfAKilledSave)
     for (int attempt = 0; attempt < 5 && left.isEmpty(); ++attempt) {
         QProcess p;
         p.start(folder + QStringLiteral("/Stockvault"), {job, QStringLiteral("--script"), scriptPath});
-        ASSERT_TRUE(p.waitForStarted());
+        ASSERT_TRUE(p.waitForStarted(fx::shelltest::kTestWaitMs));
         // waitForFinished(0) notices a program that ended (its state is not
         // updated without it, and the loop waited for ever when the save
         // ended before its temporary file was seen).
@@ -949,6 +974,9 @@ TEST_F(StockvaultScript, ASaveClearsTheLeftoverOfAKilledSave)
 TEST_F(StockvaultScript, AJobThatMayNotBeWrittenIsNotSavedOverAndMayBeSavedAsAnother)
 {
     // The program meets the folder's permissions as a user does.
+    QString why;
+    if (!moveToOrdinaryUserFolder(&why))
+        GTEST_SKIP() << "no folder an ordinary user may enter: " << why.toStdString();
     const QString locked = folder + QStringLiteral("/只读文件夹"), mine = folder + QStringLiteral("/mine");
     ASSERT_TRUE(QDir().mkpath(locked) && QDir().mkpath(mine));
     ASSERT_TRUE(fx::shelltest::giveToOrdinaryUser(folder + QStringLiteral("/mdb")));

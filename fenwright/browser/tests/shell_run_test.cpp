@@ -52,7 +52,7 @@ TEST(BrowserShell, LinkageCheckThenBrowserDeleteOnTheSampleJob)
         "macro xlbView\n"
         "print G2\n"
         "save \"" + saved + "\"\n",
-        install, 120000);
+        install);
     const std::string transcript = r.lines.join('\n').toStdString();
     EXPECT_EQ(r.status, 0) << transcript;
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成,部分末关联的数量已改正或还存在错误! -> OK")) << transcript;

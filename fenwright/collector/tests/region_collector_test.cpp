@@ -2,6 +2,7 @@
 // areas through the range input box, and the collect run through chMyRange
 // with the dialog driven by the scripted UI (scope, count filter, tidying).
 #include "fenwright/workbook_tools/tests/page_fixture.h"
+#include "host/testing/test_files.h"
 
 #include "common/ini.h"
 #include "common/vb.h"
@@ -259,7 +260,7 @@ TEST_F(CollectorTest, AnEarlierOutputStaysUntilTheCollectHasWrittenItsReplacemen
                                           "import sys, openpyxl\nwb = openpyxl.Workbook()\nwb.active.title = '统计表_单元格'\n"
                                           "wb.active['A1'] = '旧的统计'\nwb.save(sys.argv[1])\n",
                                           earlierPath});
-        ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        ASSERT_TRUE(python.waitForFinished(fx::shelltest::kTestWaitMs) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
         const QByteArray earlier = bytes(earlierPath);
         ui.ui.clearTranscript();
         collect(c.areas, {"Yes"});

@@ -5,6 +5,7 @@
 #include "fenwright/drawings/drawing_commands.h"
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/workbook_tools/tests/page_fixture.h"
+#include "host/testing/test_files.h"
 #include "platform/dxf/dxf.h"
 #include "platform/ui/drawing_program.h"
 #include "platform/ui/progress_window.h"
@@ -106,12 +107,12 @@ protected:
         InsertDrawing(appArg());
         return sheet->shapes().count() > before ? sheet->shapes().item(sheet->shapes().count()) : nullptr;
     }
-    // Waits (at most five seconds) until the condition holds, letting the watcher run.
+    // Waits until the condition holds (at most as long as the test may run), letting the watcher run.
     static bool eventually(const std::function<bool()> &condition)
     {
         QElapsedTimer t;
         t.start();
-        while (!condition() && t.elapsed() < 5000) {
+        while (!condition() && t.elapsed() < fx::shelltest::kTestWaitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QThread::msleep(20);
         }

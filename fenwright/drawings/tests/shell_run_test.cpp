@@ -107,7 +107,7 @@ TEST(DrawingsShell, DrawingsInsertedIntoTheSampleJobAndItsDrawingSheet)
                 s.replace("form MainForm Check11 1\n", QStringLiteral("form MainForm Check%1 0\nform MainForm Check11 1\n").arg(i));
         return s;
     }();
-    const ShellRun r = fx::shelltest::runShellScript(install + "/script.txt", withOthers, install, 120000);
+    const ShellRun r = fx::shelltest::runShellScript(install + "/script.txt", withOthers, install);
     const std::string all = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << all;
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成! -> OK")) << all;
@@ -171,7 +171,7 @@ QString pdfText(const QString &file, int page = 0)
         args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), args << file << QStringLiteral("-"));
-    EXPECT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
+    EXPECT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs)) << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
@@ -201,7 +201,7 @@ TEST(DrawingsShell, TheDrawingSheetPrintsEveryFigureWhole)
         script += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 11 ? 1 : 0);
     script += QStringLiteral("form MainForm Option3 True\nform MainForm click Command1\nmacro FormShow\n"
                              "printer pdf \"%1\"\nprintout\nsave\n").arg(pdf);
-    const ShellRun r = fx::shelltest::runShellScript(install + "/script.txt", script, install, 180000);
+    const ShellRun r = fx::shelltest::runShellScript(install + "/script.txt", script, install);
     const std::string all = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << all;
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成! -> OK")) << all;

@@ -233,7 +233,7 @@ TEST_F(OptimiserShell, BarCommandPlansShortPiecesAtTheRatioEnd)
         install + "/script.txt",
         "open \"" + book + "\"\nsheet 料单\nselect A1:B40\nform xcForm Check1 0\nform xcForm Text1 6000\n"
         "form xcForm Text2 2.5\nform xcForm Bar1 200\nform xcForm click Command1\nmacro xcyh\nsave\n",
-        install, 120000);
+        install);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.lines, QStringList({"dialog xcForm shown", "window barForm shown", "dialog xcForm closed"}));
     QString plan;
@@ -284,7 +284,7 @@ TEST_F(OptimiserShell, BarCommandPlansAFineKerfAtBothEndsOfTheSlider)
             "open \"" + book + "\"\nsheet 料单\nselect A1:B199\nform xcForm Check1 0\nform xcForm Text1 6000\n"
             "form xcForm Text2 2.3333\nform xcForm Bar1 " + QString::fromLatin1(slider)
                 + "\nform xcForm click Command1\nmacro xcyh\nsave\n",
-            install, 120000);
+            install);
         EXPECT_EQ(r.status, 0) << slider;
         EXPECT_EQ(r.lines, QStringList({"dialog xcForm shown", "window barForm shown", "dialog xcForm closed"}))
             << slider;

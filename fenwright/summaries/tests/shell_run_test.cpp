@@ -44,7 +44,7 @@ ShellRun runStatistics(const QString &install, const QString &answers, const QSt
                                          "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 1#楼\n" + panelChecks({1})
                                              + "form MainForm Option1 True\nform MainForm click Command1\n" + answers
                                              + "form MainForm click Command2\nmacro MainShow\n" + after,
-                                         install, 120000);
+                                         install);
 }
 
 TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
@@ -76,7 +76,7 @@ TEST(SummariesShell, StatisticsSummariesAndExportOfTheSampleJob)
                                                          "print A1:G4\n"
                                                          "save \""
                                                          + install + "/output/saved.xlsx\"\n",
-                                                     install, 120000);
+                                                     install);
     const std::string transcript = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << transcript;
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成! -> OK")) << transcript;
@@ -157,7 +157,7 @@ TEST(SummariesShell, ANumberTypedWithAThousandsSeparatorIsStoredAsTheNumberTheTe
     const ShellRun r = fx::shelltest::runShellScript(
         install + "/script.txt",
         "open \"" + job + "\"\nsheet 1#楼\n" + switches + "form MainForm Option3 True\nform MainForm click Command1\nmacro FormShow\n",
-        install, 120000);
+        install);
     const std::string transcript = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << transcript;
     EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | 当前任务完成! -> OK")) << transcript;
@@ -191,7 +191,7 @@ TEST(SummariesShell, AnExportEndedByAnErrorSaysThatTheHandOverTablesWereLeftAsBe
         "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 1#楼\n" + switches
             + "form MainForm Option1 True\nform MainForm click Command1\nanswer OK\nform MainForm click Command2\n"
               "macro MainShow\n",
-        install, 120000);
+        install);
     const std::string transcript = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << transcript;
     const QString note = "报价数据导出因错误中止(当前错误:";

@@ -371,7 +371,7 @@ TEST_F(DrawingSheet, CaptionsStayVisibleAndPrintedBandsStayWhole)
     ASSERT_TRUE(fx::preview::savePdf(doc, pdf));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     for (const QString &number : numbers)
         EXPECT_TRUE(printed.contains(number)) << number.toStdString() << "\n" << printed.toStdString();

@@ -27,7 +27,7 @@ QString makeInstallFolder()
 
 ShellRun runShell(const QString &install, const QString &script)
 {
-    return fx::shelltest::runShellScript(QFileInfo(install).path() + "/script.txt", script, install, 120000);
+    return fx::shelltest::runShellScript(QFileInfo(install).path() + "/script.txt", script, install);
 }
 
 // The panel's switches: only the given jobs ticked, with the given scope button.

@@ -33,7 +33,7 @@ QString makeInstallFolder()
 // The script is written beside the install folder.
 ShellRun runShell(const QString &install, const QString &script)
 {
-    return fx::shelltest::runShellScript(QFileInfo(install).path() + "/script.txt", script, install, 120000);
+    return fx::shelltest::runShellScript(QFileInfo(install).path() + "/script.txt", script, install);
 }
 
 // The panel's switches: only the given jobs ticked, scope "所有打开文件".
@@ -234,7 +234,7 @@ with tempfile.TemporaryDirectory() as tmp:
                    check=True, capture_output=True)
     shutil.copy(os.path.join(tmp, os.path.basename(sys.argv[1])), sys.argv[1])
 )py"),
-                                                   {job}, 180000);
+                                                   {job});
     EXPECT_EQ(computed.status, 0) << computed.err.toStdString();
     return job;
 }

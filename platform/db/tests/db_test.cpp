@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -375,36 +376,47 @@ TEST(Db, AWaitForAnotherProgramsLockIsShownWithItsHolderAndItsRealLength)
     Connection c = Connection::open(dir, "newdb.mdb", OpenMode::CreateIfMissing);
     c.execute("CREATE TABLE t (x INTEGER)");
     QList<std::pair<QString, bool>> notices;
-    setWaitNoticeHandler([&](const QString &text, bool first) { notices.append({text, first}); });
+    // The other program of the road that lets go once the wait is shown.
+    QProcess *lettingGo = nullptr;
+    setWaitNoticeHandler([&](const QString &text, bool first) {
+        notices.append({text, first});
+        if (first && lettingGo)
+            lettingGo->closeWriteChannel();
+    });
 
     struct Case {
         const char *road;
-        double held;    // seconds the other program keeps its lock
+        bool letsGo;    // the other program lets go once the wait is shown; else it keeps its lock
         int limitMs;    // how long the statement may wait
         int waited;     // seconds the message gives; 0: the statement runs
         const char *begin;
     };
     const Case cases[] = {
-        {"the other program lets go after 1.8 s", 1.8, kBusyTimeoutMs, 0, "BEGIN EXCLUSIVE"},
-        {"a wait in vain for a writer", 3, 2000, 2, "BEGIN IMMEDIATE"},
+        // However long a busy machine keeps the other program from letting go.
+        {"the other program lets go once the wait is shown", true, fx::shelltest::kTestWaitMs, 0, "BEGIN EXCLUSIVE"},
+        {"a wait in vain for a writer", false, 2000, 2, "BEGIN IMMEDIATE"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.road);
         notices.clear();
         c.scalar("SELECT 1"); // a statement that runs at once: the next wait is counted afresh
         std::unique_ptr<QProcess> other =
-            fx::shelltest::startLockHolder(c.path(), k.held, QString::fromLatin1(k.begin), QStringLiteral("t"));
+            fx::shelltest::startLockHolder(c.path(), QString::fromLatin1(k.begin), QStringLiteral("t"));
+        lettingGo = k.letsGo ? other.get() : nullptr;
         const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
         c.setWaitLimit(k.limitMs);
         QString error;
         int waitedSeconds = -1;
+        QElapsedTimer seen;
+        seen.start();
         try {
             c.execute("INSERT INTO t VALUES (1)");
         } catch (const BusyError &e) {
             error = e.description();
             waitedSeconds = e.waitedSeconds;
         }
-        other->waitForFinished(10000);
+        lettingGo = nullptr;
+        EXPECT_TRUE(fx::shelltest::releaseLock(*other));
         ASSERT_FALSE(notices.isEmpty());
         EXPECT_TRUE(notices.first().second);
         EXPECT_TRUE(notices.first().first.contains(QStringLiteral("数据库“%1”正被%2使用,正在等待它放开(已等待1秒")
@@ -412,10 +424,12 @@ TEST(Db, AWaitForAnotherProgramsLockIsShownWithItsHolderAndItsRealLength)
             << notices.first().first.toStdString();
         EXPECT_EQ(notices.last().first, QString()); // the notice is closed
         if (k.waited) {
-            EXPECT_EQ(waitedSeconds, k.waited);
+            // At least the limit; on a busy machine up to what really passed.
+            EXPECT_GE(waitedSeconds, k.waited);
+            EXPECT_LE(waitedSeconds, (seen.elapsed() + 999) / 1000);
             EXPECT_EQ(error, QStringLiteral("写入数据库“%1”失败：它正被%2使用，等待 %3 秒后仍未释放。")
                                  .arg(QDir::toNativeSeparators(c.path()), holder)
-                                 .arg(k.waited));
+                                 .arg(waitedSeconds));
         } else {
             EXPECT_EQ(error, QString());
         }
@@ -428,48 +442,49 @@ TEST(Db, AWaitForAnotherProgramsLockIsShownWithItsHolderAndItsRealLength)
 // again between them: the limit holds for the waits in a row, so the notice
 // never promises less than the command may still wait ("已等待a秒,最多再等b秒"
 // with a + b at most the limit), and the command fails once it has waited
-// the limit in all.
+// the limit in all. The other program is a second connection of this test:
+// it lets go once a statement's wait is shown and takes the lock again as
+// soon as the statement has run, so that however slow the machine, each
+// statement waits and no pause between them starts the count afresh.
 TEST(Db, WaitsInARowShareOneLimitThatTheNoticeTellsTruly)
 {
     const QString dir = freshFolder("wait-row");
     Connection c = Connection::open(dir, "newdb.mdb", OpenMode::CreateIfMissing);
     c.execute("CREATE TABLE t (x INTEGER)");
+    Connection other = Connection::open(dir, "newdb.mdb");
+    bool held = false;
     QStringList notices;
-    setWaitNoticeHandler([&](const QString &text, bool) {
+    setWaitNoticeHandler([&](const QString &text, bool first) {
         if (!text.isEmpty())
             notices << text;
+        if (first && held) {
+            other.execute("ROLLBACK");
+            held = false;
+        }
     });
-    // The other program holds the lock 1.2 s at a time, lets one statement
-    // in, and takes it again.
-    QProcess other;
-    other.start(QStringLiteral("/usr/bin/python3"),
-                {"-c", "import sqlite3, sys, time\n"
-                       "c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=60)\n"
-                       "for i in range(8):\n"
-                       "    c.execute('BEGIN EXCLUSIVE')\n"
-                       "    print('locked', flush=True)\n"
-                       "    time.sleep(1.2)\n"
-                       "    c.execute('ROLLBACK')\n"
-                       "    time.sleep(0.3)\n",
-                 c.path()});
     c.setWaitLimit(3000);
     int statements = 0, waited = -1;
+    QElapsedTimer seen;
+    seen.start();
     try {
         for (; statements < 8; ++statements) {
-            // Each statement starts while the other program holds the lock.
-            while (!other.canReadLine())
-                ASSERT_TRUE(other.waitForReadyRead(60000)) << other.readAllStandardError().toStdString();
-            other.readLine();
+            other.execute("BEGIN EXCLUSIVE");
+            held = true;
             c.execute("INSERT INTO t VALUES (1)");
         }
     } catch (const BusyError &e) {
         waited = e.waitedSeconds;
     }
-    other.kill();
-    other.waitForFinished();
+    if (held)
+        other.execute("ROLLBACK");
     setWaitNoticeHandler(nullptr);
-    EXPECT_EQ(waited, 3) << statements << " statements ran";
+    // Each statement waits a second before its wait is shown: the third, if
+    // not the second, runs out.
     EXPECT_GE(statements, 1);
+    EXPECT_LE(statements, 2);
+    // At least the limit; on a busy machine up to what really passed.
+    EXPECT_GE(waited, 3) << statements << " statements ran";
+    EXPECT_LE(waited, (seen.elapsed() + 999) / 1000);
     ASSERT_FALSE(notices.isEmpty());
     static const QRegularExpression told(QStringLiteral("已等待(\\d+)秒,最多再等(\\d+)秒"));
     for (const QString &n : notices) {

@@ -10,14 +10,12 @@
 #include "common/vb.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -309,33 +307,6 @@ TEST(OtherProgramsLocks, TheHandOverCleanUpLeavesAWorkbookOpenElsewhere)
     EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/工作簿2.xlsx")));
 }
 
-// LibreOffice opening a workbook in a profile of its own, through its UNO
-// bridge (given a file on its command line without a display, it ends at
-// once): prints "open" once the workbook is loaded and keeps it open until
-// its input ends or the process group is killed.
-const char *const kLibreOfficeHolder = R"(
-import subprocess, sys, time, uno
-from com.sun.star.beans import PropertyValue
-profile, book, pipe = sys.argv[1], sys.argv[2], sys.argv[3]
-subprocess.Popen(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--norestore", "--invisible",
-                  "--accept=pipe,name=%s;urp;" % pipe])
-local = uno.getComponentContext()
-resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-for i in range(3000):
-    try:
-        ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-        break
-    except Exception:
-        time.sleep(0.1)
-desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-hidden = PropertyValue()
-hidden.Name = "Hidden"
-hidden.Value = True
-desktop.loadComponentFromURL(uno.systemPathToFileUrl(book), "_blank", 0, (hidden,))
-print("open", flush=True)
-sys.stdin.read()
-)";
-
 // Locks LibreOffice itself wrote, two LibreOffices of this user each with a
 // workbook open: read as they name this user on this computer, and held
 // while the LibreOffice that wrote one has its workbook open. Once that
@@ -345,8 +316,6 @@ TEST(OtherProgramsLocks, ARealLibreOfficeLockIsHeldWhileItsOwnProcessRuns)
 {
     if (QStandardPaths::findExecutable("soffice").isEmpty())
         GTEST_SKIP() << "no LibreOffice";
-    if (fx::shelltest::runPython("import uno").status != 0)
-        GTEST_SKIP() << "no UNO bridge for Python (python3-uno)";
     const QString dir = scratch("real");
     const QString book = dir + "/real.xlsx", office = dir + "/.~lock.real.xlsx#";
     const QString other = dir + "/other.xlsx";
@@ -360,32 +329,10 @@ TEST(OtherProgramsLocks, ARealLibreOfficeLockIsHeldWhileItsOwnProcessRuns)
             b->close(false);
         }
     }
-    struct Office {
-        QProcess p;
-        ~Office()
-        {
-            if (p.state() != QProcess::NotRunning)
-                ::kill(-pid_t(p.processId()), SIGKILL);
-            p.waitForFinished();
-        }
-    } first, second;
-    const QString pipe = QStringLiteral("fx-lock-test-%1-").arg(::getpid());
-    int n = 0;
-    for (auto [lo, path] : {std::pair{&first, book}, std::pair{&second, other}}) {
-        ++n;
-        lo->p.setChildProcessModifier([] { ::setpgid(0, 0); });
-        lo->p.start("/usr/bin/python3", {"-c", kLibreOfficeHolder, dir + QStringLiteral("/profile%1").arg(n), path,
-                                         pipe + QString::number(n)});
-        ASSERT_TRUE(lo->p.waitForStarted());
-    }
-    for (Office *lo : {&first, &second}) {
-        QByteArray said;
-        while (!said.contains("open") && lo->p.state() == QProcess::Running) {
-            lo->p.waitForReadyRead(1000);
-            said += lo->p.readAllStandardOutput();
-        }
-        ASSERT_TRUE(said.contains("open")) << lo->p.readAllStandardError().constData();
-    }
+    // Each holds its workbook until released or killed.
+    fx::shelltest::LibreOfficeHolder first(book, dir + "/profile1"), second(other, dir + "/profile2");
+    ASSERT_TRUE(first.waitUntilHolding()) << first.why().toStdString();
+    ASSERT_TRUE(second.waitUntilHolding()) << second.why().toStdString();
     const QByteArray line = bytesOf(office);
     LockOwner who;
     ASSERT_EQ(takeWorkbookLock(book, &who), LockResult::HeldByOther) << line.constData();
@@ -395,13 +342,15 @@ TEST(OtherProgramsLocks, ARealLibreOfficeLockIsHeldWhileItsOwnProcessRuns)
     EXPECT_EQ(who.host, QSysInfo::machineHostName()) << line.constData();
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$").match(who.since).hasMatch()) << line.constData();
 
-    ::kill(-pid_t(first.p.processId()), SIGKILL);
-    first.p.waitForFinished();
+    first.kill();
     ASSERT_TRUE(QFileInfo::exists(office)); // left behind by the killed LibreOffice
     EXPECT_EQ(takeWorkbookLock(book, &who), LockResult::HeldByOther);
     EXPECT_TRUE(who.possiblyStale) << "the other LibreOffice of the same user holds only its own workbook";
     EXPECT_EQ(takeWorkbookLock(other, &who), LockResult::HeldByOther);
     EXPECT_FALSE(who.possiblyStale);
+    // Released, LibreOffice closes its workbook and takes its lock away.
+    EXPECT_TRUE(second.release()) << second.why().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + "/.~lock.other.xlsx#"));
 }
 
 } // namespace

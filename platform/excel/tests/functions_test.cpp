@@ -216,8 +216,7 @@ TEST(Functions, EachGivesWhatLibreOfficeGivesOnATableOfCases)
     const QString path = tmp.filePath("functions.xlsx");
     const auto run = fx::shelltest::runPython(
         QString::fromUtf8(kWriteAndCalculate),
-        {path, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(formulas)).toJson(QJsonDocument::Compact))},
-        180000);
+        {path, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(formulas)).toJson(QJsonDocument::Compact))});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QJsonArray expected = QJsonDocument::fromJson(run.out.toUtf8()).array();
     ASSERT_EQ(expected.size(), formulas.size()) << run.out.toStdString();

@@ -97,7 +97,7 @@ with tempfile.TemporaryDirectory() as tmp:
     rows = list(csv.reader(open(os.path.join(tmp, "saved.csv"), encoding="utf-8")))
 print(" ".join(rows[r][4] for r in (0, 2, 3, 10)))
 )py"),
-                                               {out}, 180000);
+                                               {out});
     ASSERT_EQ(read.status, 0) << read.err.toStdString();
     // LibreOffice calculates the book again: SUMIFS gives 10 with B1's 1000, E3 101.
     const QStringList lines = read.out.trimmed().split('\n');
@@ -131,7 +131,7 @@ with tempfile.TemporaryDirectory() as tmp:
     rows = list(csv.reader(open(os.path.join(tmp, "array.csv"), encoding="utf-8")))
 print(rows[10][4], rows[5][4])
 )py"),
-                                               {out}, 180000);
+                                               {out});
     ASSERT_EQ(read.status, 0) << read.err.toStdString();
     EXPECT_EQ(read.out.trimmed().toStdString(), "<f t=\"array\" ref=\"E11\"> <f>\n900 #VALUE!");
 

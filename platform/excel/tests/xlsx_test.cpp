@@ -514,7 +514,11 @@ TEST_F(Xlsx, AWorkbookInAFolderTheUserMayNotWriteIsOfferedSaveAs)
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    const QString locked = path("locked"), mine = path("mine"), job = path("locked/job.xlsx"), copy = path("mine/copy.xlsx");
+    QString why;
+    const QString folder = fx::shelltest::ordinaryUserFolder(QStringLiteral("xlsx-folder-not-writable"), &why);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "no folder an ordinary user may enter: " << why.toStdString();
+    const QString locked = folder + "/locked", mine = folder + "/mine", job = locked + "/job.xlsx", copy = mine + "/copy.xlsx";
     ASSERT_TRUE(QDir().mkpath(locked) && QDir().mkpath(mine));
     Workbook *book = app.workbooks()->add();
     book->sheet(1)->range("A1").setValue("旧");
@@ -523,7 +527,6 @@ TEST_F(Xlsx, AWorkbookInAFolderTheUserMayNotWriteIsOfferedSaveAs)
     const QByteArray before = bytes(job);
     const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                                       | QFile::ReadOther | QFile::ExeOther;
-    ASSERT_TRUE(QFile::setPermissions(tmp.path(), readable | QFile::WriteOwner));
     ASSERT_TRUE(fx::shelltest::giveToOrdinaryUser(job) && fx::shelltest::giveToOrdinaryUser(mine));
     ASSERT_TRUE(QFile::setPermissions(locked, readable));
     const fx::shelltest::ChildRun r = fx::shelltest::runAsOrdinaryUser([&] {

@@ -1,4 +1,5 @@
 #include "platform/help/help.h"
+#include "host/testing/test_files.h"
 #include "platform/help/help_window.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -192,7 +193,7 @@ TEST(HelpWindow, PrintedPdfGivesBackItsText)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), dir.filePath("page.pdf"),
                                             QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *words : {"下料方案", "第1页", "方向", "立面", "按F1", "窗号C1515", "型材TL90-01", "office"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(words))) << words << " in " << out.toStdString();

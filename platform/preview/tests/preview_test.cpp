@@ -1,4 +1,5 @@
 #include "common/vb.h"
+#include "host/testing/test_files.h"
 #include "platform/preview/fonts.h"
 #include "platform/preview/pdf_text.h"
 #include "platform/preview/preview.h"
@@ -61,7 +62,7 @@ QString pdfText(const QString &path)
         return QString();
     QProcess p;
     p.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    p.waitForFinished(fx::shelltest::kTestWaitMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The Qt implementation as a person meets it: dialogs open over the window in
 // front, and Qt's own buttons and dialogs speak Chinese.
+#include "host/testing/test_files.h"
 #include "platform/ui/system_info.h"
 #include "platform/ui/text_box.h"
 #include "platform/ui/ui_services.h"
@@ -181,12 +182,14 @@ TEST(QtUi, FileDialogsShowWholeDatesWithoutScrolling)
     window.show();
     bool checked = false;
     whenModalShows([&](QWidget *modal) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 500)
-            QApplication::processEvents();
         auto *view = modal->findChild<QTreeView *>(QStringLiteral("treeView"));
         ASSERT_NE(view, nullptr);
+        // The folder's file is listed (the dialog reads folders in the background).
+        QElapsedTimer t;
+        t.start();
+        while (view->model()->rowCount(view->rootIndex()) == 0 && t.elapsed() < fx::shelltest::kTestWaitMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_GT(view->model()->rowCount(view->rootIndex()), 0);
         for (int column : {1, 2, 3})
             EXPECT_NE(view->itemDelegateForColumn(column), view->itemDelegate()) << column;
         EXPECT_GE(view->header()->sectionSize(3), view->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/31 23:59")));

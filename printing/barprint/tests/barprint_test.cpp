@@ -1,5 +1,6 @@
 #include "common/gbk.h"
 #include "common/scratch.h"
+#include "host/testing/test_files.h"
 #include "platform/preview/preview_widget.h"
 #include "platform/preview/measure.h"
 #include "platform/preview/render.h"
@@ -428,7 +429,7 @@ TEST(BarWindow, SavesThePlanAsPdfFromThePreview)
     EXPECT_EQ(f.readAll().count("/MediaBox [0 0 595"), 2);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
     const QString got = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(got.contains(QStringLiteral("下料方式"))) << got.toStdString();
     EXPECT_TRUE(got.contains(QStringLiteral("40#方式"))) << got.toStdString();

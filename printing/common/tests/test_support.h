@@ -2,6 +2,7 @@
 // What the printing tests share: one application object, a scratch folder
 // per test program under the build's test folder, and plan reports on pages.
 #include "common/gbk.h"
+#include "host/testing/test_files.h"
 #include "platform/preview/page_model.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ inline QString pdfText(const QString &pdf)
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
                                           QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(60000)) << "pdftotext";
+    EXPECT_TRUE(p.waitForFinished(fx::shelltest::kTestWaitMs)) << "pdftotext";
     EXPECT_EQ(p.exitCode(), 0) << "pdftotext " << pdf.toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -72,7 +73,7 @@ inline void renderPdfPage(const QString &pdf, int page)
                                          QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                                          QString::number(page), QStringLiteral("-singlefile"), pdf,
                                          pdf.chopped(4) + QStringLiteral("-") + QString::number(page)});
-    EXPECT_TRUE(p.waitForFinished(60000)) << "pdftoppm";
+    EXPECT_TRUE(p.waitForFinished(fx::shelltest::kTestWaitMs)) << "pdftoppm";
 }
 
 } // namespace printing_test
