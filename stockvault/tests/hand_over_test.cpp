@@ -736,10 +736,10 @@ TEST_F(TwoPrograms, ARetrievalWhoseLookUpRanOutSaysSoAndOpensNothing)
     startA(QString());
     fx::db::markHandOverReplaced(conn, fx::db::handOverFileSource(path(QStringLiteral("job2.xdt"))));
     shared().MyConn->setWaitLimit(1500);
-    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")), 4);
+    std::unique_ptr<QProcess> other = fx::shelltest::startLockHolder(path(QStringLiteral("mdb/newdb.mdb")));
     const QString holder = QStringLiteral("进程 %1(python3)").arg(other->processId());
     fx::guardHandler([&] { form->toolbarClick(1); }); // as the toolbar button runs it
-    other->waitForFinished(fx::shelltest::kTestWaitMs);
+    fx::shelltest::releaseLock(*other);
     const QStringList shown = shownByA();
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), QStringLiteral("msgbox 系统提示 | 报价数据表正被另一个程序(%1)使用,等待2秒后仍未放开,“检索数据”没有进行,"

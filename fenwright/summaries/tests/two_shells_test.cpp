@@ -164,7 +164,14 @@ QString logText(const QString &install)
 }
 
 // Waits until the condition holds (another program got that far).
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 180000)
+// A shell the test gives up on: ended at once, its transcript shown.
+fx::shelltest::ShellRun stopNow(fx::shelltest::BackgroundShell &shell)
+{
+    ::kill(pid_t(shell.pid()), SIGKILL);
+    return shell.finish();
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = fx::shelltest::kTestWaitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
@@ -264,18 +271,18 @@ TEST_F(TwoShells, EachRunsSummaryAndViewerHoldOnlyItsOwnJob)
 
         // Its rows are in temp.mdb: its collection has ended.
         ASSERT_TRUE(waitUntil([&] { return codeLengthQuantities(install) == paused.collected; }))
-            << codeLengthQuantities(install).toStdString() << first.finish(1).lines.join('\n').toStdString();
+            << codeLengthQuantities(install).toStdString() << stopNow(first).lines.join('\n').toStdString();
         runWhole(other, q1);
         EXPECT_EQ(codeLengthQuantities(install), other.collected);
         touch(go1);
 
         // Its log is written; the other shell's next run replaces it.
         ASSERT_TRUE(waitUntil([&] { return logText(install) == logOf(paused, true); }))
-            << logText(install).toStdString() << first.finish(1).lines.join('\n').toStdString();
+            << logText(install).toStdString() << stopNow(first).lines.join('\n').toStdString();
         runWhole(other, q2);
         EXPECT_EQ(logText(install), logOf(other, false));
         touch(go2);
-        const ShellRun r = first.finish(180000);
+        const ShellRun r = first.finish();
         ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
 
         EXPECT_EQ(summaryFigures(install + "/" + p + ".xlsx"), paused.summary);
@@ -301,7 +308,7 @@ TEST_F(TwoShells, AShellKilledInItsRunLeavesNothingTheNextRunsTake)
         fx::shelltest::BackgroundShell killed(install + "/killed/script.txt",
                                               script(a, "killed", true, install + "/never", install + "/never"), install);
         ASSERT_TRUE(waitUntil([&] { return codeLengthQuantities(install) == a.collected; }))
-            << killed.finish(1).lines.join('\n').toStdString();
+            << stopNow(killed).lines.join('\n').toStdString();
         ASSERT_EQ(::kill(pid_t(killed.pid()), SIGKILL), 0);
         EXPECT_EQ(killed.finish().status, -1);
     }

@@ -55,8 +55,7 @@ QJsonArray libreOffice(const QString &path, const QJsonObject &columns, const QS
     const auto run = fx::shelltest::runPython(
         QString::fromUtf8(kWriteAndCalculate),
         {path, QString::fromUtf8(QJsonDocument(columns).toJson(QJsonDocument::Compact)),
-         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(formulas)).toJson(QJsonDocument::Compact))},
-        180000);
+         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(formulas)).toJson(QJsonDocument::Compact))});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     return QJsonDocument::fromJson(run.out.toUtf8()).array();
 }
