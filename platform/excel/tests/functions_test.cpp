@@ -6,6 +6,7 @@
 
 #include "platform/ui/scripted_ui.h"
 #include "host/testing/shell_run.h"
+#include "shown_values.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 using namespace fx::excel;
+using fx::exceltest::shown;
 
 namespace {
 
@@ -182,31 +184,6 @@ QStringList casesTable()
         f << QStringLiteral("=SUBTOTAL(%1,数据!F1:F11)").arg(code + 100);
     }
     return f;
-}
-
-// A cell's value as LibreOffice's file gives it (openpyxl: errors as their text).
-QString shown(const QVariant &v)
-{
-    if (isError(v))
-        return v.value<CellError>().text();
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? "TRUE" : "FALSE";
-    if (v.typeId() == QMetaType::QString)
-        return v.toString();
-    if (!v.isValid())
-        return "(blank)";
-    return QString::number(v.toDouble(), 'g', 12);
-}
-
-QString shown(const QJsonValue &v)
-{
-    if (v.isBool())
-        return v.toBool() ? "TRUE" : "FALSE";
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 12);
-    if (v.isNull())
-        return "(blank)";
-    return v.toString();
 }
 
 TEST(Functions, EachGivesWhatLibreOfficeGivesOnATableOfCases)

@@ -7,6 +7,7 @@
 
 #include "platform/ui/scripted_ui.h"
 #include "host/testing/shell_run.h"
+#include "shown_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace fx::excel;
+using fx::exceltest::shown;
 
 namespace {
 
@@ -58,30 +60,6 @@ QJsonArray libreOffice(const QString &path, const QJsonObject &columns, const QS
          QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(formulas)).toJson(QJsonDocument::Compact))});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     return QJsonDocument::fromJson(run.out.toUtf8()).array();
-}
-
-QString shown(const QVariant &v)
-{
-    if (isError(v))
-        return v.value<CellError>().text();
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? "TRUE" : "FALSE";
-    if (v.typeId() == QMetaType::QString)
-        return v.toString();
-    if (!v.isValid())
-        return "(blank)";
-    return QString::number(v.toDouble(), 'g', 12);
-}
-
-QString shown(const QJsonValue &v)
-{
-    if (v.isBool())
-        return v.toBool() ? "TRUE" : "FALSE";
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 12);
-    if (v.isNull())
-        return "(blank)";
-    return v.toString();
 }
 
 // The lists, each ascending as LibreOffice orders texts for Chinese: in
