@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
@@ -633,7 +634,10 @@ TEST_F(ShellScript, AKilledRunsEarlierOutputIsNeverLostBehindAnotherProgramsLock
             writeBytes(out + "/门窗表.xls", empty);
             writeBytes(out + "/" + road.lockFile, road.lock);
         }
-        const QByteArray before = bytesOf(out + "/门窗表.xls");
+        // The workbook the killed run left may be empty or already filled
+        // (the kill comes as soon as it exists): a new output is one written
+        // after this road began.
+        const QDateTime before = QFileInfo(out + "/门窗表.xls").lastModified();
         const ShellRun r = run(road.script);
         const std::string transcript = r.lines.join('\n').toStdString();
         ASSERT_EQ(r.status, 0) << transcript;
@@ -646,7 +650,7 @@ TEST_F(ShellScript, AKilledRunsEarlierOutputIsNeverLostBehindAnotherProgramsLock
             if (!it.value().isNull())
                 EXPECT_TRUE(bytesOf(out + "/" + it.key()) == it.value()) << it.key().toStdString();
             else
-                EXPECT_FALSE(bytesOf(out + "/" + it.key()) == earlier || bytesOf(out + "/" + it.key()) == before)
+                EXPECT_FALSE(bytesOf(out + "/" + it.key()) == earlier || QFileInfo(out + "/" + it.key()).lastModified() <= before)
                     << it.key().toStdString() << " is no new output";
         // The earlier schedule was never removed unseen: it is somewhere the
         // user was shown, unless he chose to overwrite it where it stood.
