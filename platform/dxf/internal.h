@@ -1,0 +1,157 @@
+#pragma once
+// What the parts of the DXF library share among themselves (reading,
+// outlines, joining lines, sections): not part of its interface.
+#include "platform/dxf/dxf.h"
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace fx::dxf::detail {
+
+inline constexpr double kPi = std::numbers::pi;
+
+// Throws DxfError with the message.
+[[noreturn]] void fail(const QString &message);
+
+// ---- arcs and chains ----------------------------------------------------------
+
+// The included angle of an arc segment (radians, signed as the bulge).
+inline double includedAngle(double bulge) { return 4.0 * std::atan(bulge); }
+
+struct ArcGeometry {
+    double cx, cy, r, a0, sweep; // start angle and signed sweep, radians
+};
+// The circle of the arc segment from a to b with the given bulge.
+ArcGeometry arcOf(const Vertex &a, const Vertex &b, double bulge);
+
+// The exact extent of a chain of vertices with bulges (closed: with the
+// segment back to the first vertex).
+QRectF chainBounds(const std::vector<Vertex> &v, bool closed);
+
+// The same chain the other way round.
+std::vector<Vertex> reversed(const std::vector<Vertex> &v);
+
+inline bool near(const Vertex &a, const Vertex &b, double tol) { return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol; }
+
+// Drops vertices that repeat the one before (zero-length segments).
+void dropRepeats(std::vector<Vertex> &v, double tol);
+
+// The larger side of the box around a chain's vertices.
+double extent(const std::vector<Vertex> &v);
+
+// ---- sizes and grids ----------------------------------------------------------
+
+// The larger side of a box; 0 for an empty box or one not finite.
+double sideOf(const QRectF &b);
+
+// The box around two boxes (points and lines, boxes without area, count).
+QRectF around(const QRectF &a, const QRectF &b);
+
+// How close two points must be to be one where they lie in a group of the
+// given size: a millionth of it (coordinates rounded as files write them).
+inline double roundingOf(double size) { return std::max(1e-9, size * 1e-6); }
+
+// The grid cell of a coordinate, v / cell rounded, held within ±2⁵⁰ so that
+// a neighbouring cell (± 1) is always a number, whatever the coordinate.
+long long cellOf(double v, double cell);
+
+using Cell = std::pair<long long, long long>;
+
+struct CellHash {
+    size_t operator()(const Cell &c) const noexcept
+    {
+        // Both numbers mixed into every bit (splitmix64's finaliser): neighbouring
+        // cells must not fall into neighbouring buckets of the prime-sized table.
+        unsigned long long h = (unsigned long long)c.first * 0x9E3779B97F4A7C15ULL + (unsigned long long)c.second;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
+        return size_t(h ^ (h >> 31));
+    }
+};
+
+// Points (ends of chains) filed by grid cell, found again within a distance
+// no larger than a cell. Entries the caller no longer wants are dropped as
+// they are met, so that each is passed over at most once.
+class EndGrid {
+public:
+    // expected: how many points will be added (the table is sized for them at once).
+    explicit EndGrid(double cell, size_t expected = 0) : m_cell(cell) { m_cells.reserve(expected); }
+    void add(const Vertex &at, size_t id) { m_cells[cellAt(at)].push_back(id); }
+    // Calls visit(id) for the entries in the cells around at; visit returns
+    // 0 to go on, 1 to stop, 2 to drop the entry and go on.
+    template <class F> void around(const Vertex &at, F visit)
+    {
+        const Cell c = cellAt(at);
+        for (long long dx = -1; dx <= 1; ++dx) {
+            for (long long dy = -1; dy <= 1; ++dy) {
+                auto it = m_cells.find({c.first + dx, c.second + dy});
+                if (it == m_cells.end())
+                    continue;
+                std::vector<size_t> &ids = it->second;
+                for (size_t k = 0; k < ids.size();) {
+                    const int r = visit(ids[k]);
+                    if (r == 1)
+                        return;
+                    if (r == 2) {
+                        ids[k] = ids.back();
+                        ids.pop_back();
+                    } else {
+                        ++k;
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    Cell cellAt(const Vertex &v) const { return {cellOf(v.x, m_cell), cellOf(v.y, m_cell)}; }
+    double m_cell;
+    std::unordered_map<Cell, std::vector<size_t>, CellHash> m_cells;
+};
+
+// ---- groups, gaps and joining ------------------------------------------------
+
+// Groups of boxes lying apart. A group falls apart where a gap wider than
+// a fiftieth of its size runs across the whole of it, along x or along y;
+// where no gap does, and a few of its boxes span it while the rest lies
+// within a thousandth of its size (a line reaching kilometres from a
+// profile), or falls apart without them into parts that do (a line linking
+// a profile with an entity far away), those few are set apart from the
+// rest. Each part is grouped again the same way. A box that is not finite
+// is a group of its own.
+struct BoxGroups {
+    std::vector<size_t> of;        // the group of each box
+    std::vector<QRectF> bounds;    // of each group
+    // Of a group set apart as far larger than the rest: the rest's bounds.
+    std::vector<std::optional<QRectF>> apartFrom;
+};
+BoxGroups groupsApart(const std::vector<QRectF> &boxes);
+
+// For each box, the rounding tolerance of the group it lies in (groupsApart).
+std::vector<double> localTolerances(const std::vector<QRectF> &boxes);
+
+// Closes the chains left open by bridging the gaps between their ends. A gap
+// is bridged only where its two ends are the only ones within the gap of
+// each other: an outline drawn with small gaps has two ends at each gap,
+// while in a field of loose strokes (a sketch, an exploded hatch) every end
+// has several others near it, and any outline stitched from them would be
+// one guess among many. A chain whose two ends face each other across a gap
+// closes on itself. An outline is kept only while its bridged gaps add up to
+// at most maxShare of its length. Returns the closed outlines, each with its
+// bridged gaps wider than rounding, and marks in closedChains the chains
+// they were made of.
+std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, double gap, double rounding, double maxShare,
+                             std::vector<bool> &closedChains, const std::function<void(double)> &progress);
+
+// Joins the lines of one group of entities (the indexes of non-text entities
+// lying apart from the rest, see groupsApart) with the tolerances of the
+// group's size, adding the closed outlines and the chains left open to out.
+// progress, when given, is told how far the group is (0 to 1).
+void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, double size, JoinTolerances tol, Outlines &out,
+               const Progress &progress);
+
+} // namespace fx::dxf::detail

@@ -1,0 +1,1049 @@
+// Sections from closed outlines: nesting into regions, outlines side by side
+// joined, the readings of an outline that holds others, and the checks on
+// sections (outlines drawn over each other, lines left open in or around them).
+#include "platform/dxf/internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+namespace fx::dxf {
+
+using namespace detail;
+
+namespace {
+
+// A point a little inside the outline, off its edges: near the middle of
+// its longest straight edge, on the inner side. The first vertex when there
+// is none (a circle).
+Vertex pointInside(const Loop &loop)
+{
+    const std::vector<Vertex> &v = loop.vertices;
+    const size_t n = v.size();
+    size_t best = n;
+    double longest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex &p = v[i], &q = v[(i + 1) % n];
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        if (p.bulge == 0 && len > longest) {
+            longest = len;
+            best = i;
+        }
+    }
+    if (best == n)
+        return v.front();
+    const Vertex &p = v[best], &q = v[(best + 1) % n];
+    // The inner side is the left of a counter-clockwise outline.
+    const double side = loop.signedArea() > 0 ? 1 : -1;
+    const double nx = -(q.y - p.y) / longest * side, ny = (q.x - p.x) / longest * side;
+    for (double d = longest * 1e-3; d > longest * 1e-9; d /= 8) {
+        const Vertex at{(p.x + q.x) / 2 + nx * d, (p.y + q.y) / 2 + ny * d, 0};
+        if (loop.contains(at.x, at.y))
+            return at;
+    }
+    return v.front();
+}
+
+struct Edge {
+    size_t from, to; // vertex numbers
+    double bulge;
+    bool gone = false;
+};
+
+// Joins outlines that share pieces of their edges into one: the edges are
+// cut where another outline's corner lies on them, the pieces two outlines
+// share (running opposite ways, as two counter-clockwise outlines side by
+// side do) cancel, and what remains is walked into outlines again. Gives
+// the outer outline first and any holes after it, or nothing when the
+// result is not one outer outline whose area is the sum of the parts, or
+// when the work would take budget below 0. progress is told how far it is
+// (0 to 1) every thousand edges or so.
+std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double tol, long long &budget, const Progress &progress)
+{
+    auto tell = [&](size_t k, size_t n, double from, double to) {
+        if (progress && k % 1024 == 0)
+            progress(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
+    };
+    // One number per corner, corners closer than tol taken as one.
+    std::vector<Vertex> points;
+    EndGrid grid(tol * 4);
+    auto pointOf = [&](const Vertex &v) {
+        size_t found = size_t(-1);
+        grid.around(v, [&](size_t id) {
+            if (!near(points[id], v, tol))
+                return 0;
+            found = id;
+            return 1;
+        });
+        if (found != size_t(-1))
+            return found;
+        points.push_back({v.x, v.y, 0});
+        grid.add(v, points.size() - 1);
+        return points.size() - 1;
+    };
+    std::vector<Edge> edges;
+    std::vector<size_t> owner; // the part of each edge
+    double inputArea = 0, perimeter = 0;
+    std::vector<ClosedGap> gaps;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        tell(k, parts.size(), 0, 0.2);
+        const Loop &l = *parts[k];
+        budget -= (long long)l.vertices.size();
+        if (budget < 0)
+            return {};
+        inputArea += l.signedArea();
+        gaps.insert(gaps.end(), l.gaps.begin(), l.gaps.end());
+        const size_t n = l.vertices.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Vertex &p = l.vertices[i], &q = l.vertices[(i + 1) % n];
+            perimeter += std::hypot(q.x - p.x, q.y - p.y);
+            const size_t a = pointOf(p), b = pointOf(q);
+            if (a != b) {
+                edges.push_back({a, b, p.bulge});
+                owner.push_back(k);
+            }
+        }
+    }
+    // Cut the straight edges at the corners of other parts lying on them.
+    // The corners are filed in square cells as wide as an edge is long on
+    // average, and only the cells along an edge are looked in: every corner
+    // tried against every edge made a thousand squares side by side cost
+    // seconds and ten thousand minutes.
+    double straightLength = 0;
+    size_t straight = 0;
+    for (const Edge &E : edges)
+        if (E.bulge == 0) {
+            straightLength += std::hypot(points[E.to].x - points[E.from].x, points[E.to].y - points[E.from].y);
+            ++straight;
+        }
+    const double cell = std::max(tol * 4, straight ? straightLength / double(straight) : 0.0);
+    std::unordered_map<Cell, std::vector<size_t>, CellHash> filed;
+    filed.reserve(points.size());
+    for (size_t c = 0; c < points.size(); ++c)
+        filed[{cellOf(points[c].x, cell), cellOf(points[c].y, cell)}].push_back(c);
+    std::vector<Edge> cut;
+    std::vector<std::pair<double, size_t>> at;
+    for (size_t e = 0; e < edges.size(); ++e) {
+        tell(e, edges.size(), 0.2, 0.6);
+        const Edge &E = edges[e];
+        if (E.bulge != 0) {
+            cut.push_back(E);
+            continue;
+        }
+        const Vertex &p = points[E.from], &q = points[E.to];
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        const double x0 = std::min(p.x, q.x) - tol, x1 = std::max(p.x, q.x) + tol;
+        const long long cx0 = cellOf(x0, cell), cx1 = cellOf(x1, cell);
+        const long long cy0 = cellOf(std::min(p.y, q.y) - tol, cell), cy1 = cellOf(std::max(p.y, q.y) + tol, cell);
+        // The cells along the edge: a column at a time, the rows the edge
+        // passes within that column's width (all of them for an edge upright).
+        budget -= (cx1 - cx0 + 1) + (cy1 - cy0 + 1);
+        if (budget < 0)
+            return {};
+        at.clear();
+        const bool upright = std::abs(q.x - p.x) <= tol;
+        for (long long cx = cx0; cx <= cx1; ++cx) {
+            long long r0 = cy0, r1 = cy1;
+            if (!upright) {
+                auto yAt = [&](double x) { return p.y + (q.y - p.y) * std::clamp((x - p.x) / (q.x - p.x), 0.0, 1.0); };
+                const double xa = std::max(x0, (double(cx) - 0.5) * cell), xb = std::min(x1, (double(cx) + 0.5) * cell);
+                // A corner within tol of the edge may lie over a point of it up to tol beyond the column.
+                const double ya = yAt(xa - tol), yb = yAt(xb + tol);
+                r0 = std::max(cy0, cellOf(std::min(ya, yb) - tol, cell));
+                r1 = std::min(cy1, cellOf(std::max(ya, yb) + tol, cell));
+            }
+            for (long long cy = r0; cy <= r1; ++cy) {
+                auto found = filed.find({cx, cy});
+                if (found == filed.end())
+                    continue;
+                budget -= (long long)found->second.size();
+                for (size_t c : found->second) {
+                    if (c == E.from || c == E.to)
+                        continue;
+                    const Vertex &r = points[c];
+                    const double t = ((r.x - p.x) * (q.x - p.x) + (r.y - p.y) * (q.y - p.y)) / len;
+                    if (t <= tol || t >= len - tol)
+                        continue;
+                    const double off = std::abs((r.x - p.x) * (q.y - p.y) - (r.y - p.y) * (q.x - p.x)) / len;
+                    if (off <= tol)
+                        at.push_back({t, c});
+                }
+            }
+            if (budget < 0)
+                return {};
+        }
+        std::sort(at.begin(), at.end());
+        size_t from = E.from;
+        for (const auto &[t, c] : at) {
+            cut.push_back({from, c, 0});
+            from = c;
+        }
+        cut.push_back({from, E.to, 0});
+    }
+    // Shared pieces cancel.
+    auto bulgeKey = [](double b) { return cellOf(b, 1e-9); };
+    std::map<std::tuple<size_t, size_t, long long>, std::vector<size_t>> byEnds;
+    for (size_t e = 0; e < cut.size(); ++e) {
+        tell(e, cut.size(), 0.6, 0.8);
+        const Edge &E = cut[e];
+        auto twin = byEnds.find({E.to, E.from, bulgeKey(-E.bulge)});
+        if (twin != byEnds.end() && !twin->second.empty()) {
+            cut[twin->second.back()].gone = true;
+            twin->second.pop_back();
+            cut[e].gone = true;
+            continue;
+        }
+        byEnds[{E.from, E.to, bulgeKey(E.bulge)}].push_back(e);
+    }
+    // Walk what remains; where several edges leave a corner, the one turning
+    // most to the right, so that outlines touching at a corner stay apart.
+    std::vector<std::vector<size_t>> leaving(points.size());
+    for (size_t e = 0; e < cut.size(); ++e)
+        if (!cut[e].gone)
+            leaving[cut[e].from].push_back(e);
+    auto direction = [&](const Edge &E) {
+        const Vertex &p = points[E.from], &q = points[E.to];
+        return std::atan2(q.y - p.y, q.x - p.x) - 2 * std::atan(E.bulge); // the tangent where it leaves
+    };
+    auto arrival = [&](const Edge &E) {
+        const Vertex &p = points[E.from], &q = points[E.to];
+        return std::atan2(q.y - p.y, q.x - p.x) + 2 * std::atan(E.bulge); // the tangent where it arrives
+    };
+    std::vector<Loop> out;
+    int outers = 0;
+    double outArea = 0;
+    for (size_t e0 = 0; e0 < cut.size(); ++e0) {
+        tell(e0, cut.size(), 0.8, 1);
+        if (cut[e0].gone)
+            continue;
+        Loop loop;
+        size_t e = e0;
+        while (true) {
+            Edge &E = cut[e];
+            E.gone = true;
+            loop.vertices.push_back({points[E.from].x, points[E.from].y, E.bulge});
+            std::vector<size_t> &next = leaving[E.to];
+            budget -= (long long)next.size();
+            if (budget < 0)
+                return {};
+            size_t pick = size_t(-1);
+            double bestTurn = 10;
+            for (size_t k = 0; k < next.size(); ++k) {
+                if (cut[next[k]].gone)
+                    continue;
+                const double turn = std::remainder(direction(cut[next[k]]) - arrival(E), 2 * kPi);
+                if (turn < bestTurn) {
+                    bestTurn = turn;
+                    pick = next[k];
+                }
+            }
+            if (pick == size_t(-1))
+                break;
+            e = pick;
+        }
+        if (loop.vertices.size() < 2)
+            return {};
+        const double a = loop.signedArea();
+        outArea += a;
+        if (a > 0)
+            ++outers;
+        out.push_back(std::move(loop));
+    }
+    if (outers != 1 || std::abs(outArea - inputArea) > 1e-9 * std::abs(inputArea) + tol * perimeter)
+        return {};
+    std::stable_partition(out.begin(), out.end(), [](const Loop &l) { return l.signedArea() > 0; });
+    out.front().gaps = std::move(gaps);
+    return out;
+}
+
+// Whether two counter-clockwise outlines share a piece of a straight edge,
+// running opposite ways, longer than tol.
+bool shareAnEdge(const Loop &a, const Loop &b, double tol, long long &budget)
+{
+    const size_t n = a.vertices.size(), m = b.vertices.size();
+    budget -= (long long)(n * m);
+    if (budget < 0)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex &p = a.vertices[i], &q = a.vertices[(i + 1) % n];
+        if (p.bulge != 0)
+            continue;
+        const double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+        if (len <= tol)
+            continue;
+        for (size_t j = 0; j < m; ++j) {
+            const Vertex &r = b.vertices[j], &s = b.vertices[(j + 1) % m];
+            if (r.bulge != 0 || (s.x - r.x) * dx + (s.y - r.y) * dy >= 0)
+                continue;
+            const double offR = ((r.x - p.x) * dy - (r.y - p.y) * dx) / len, offS = ((s.x - p.x) * dy - (s.y - p.y) * dx) / len;
+            if (std::abs(offR) > tol || std::abs(offS) > tol)
+                continue;
+            const double tr = ((r.x - p.x) * dx + (r.y - p.y) * dy) / len, ts = ((s.x - p.x) * dx + (s.y - p.y) * dy) / len;
+            const double lo = std::max(0.0, std::min(tr, ts)), hi = std::min(len, std::max(tr, ts));
+            if (hi - lo > tol)
+                return true;
+        }
+    }
+    return false;
+}
+
+
+// An outline as straight pieces: arcs in steps of at most 5°.
+std::vector<Vertex> flattened(const Loop &loop)
+{
+    std::vector<Vertex> out;
+    const size_t n = loop.vertices.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex &p = loop.vertices[i];
+        out.push_back({p.x, p.y, 0});
+        if (p.bulge != 0)
+            appendArcPoints(out, p, loop.vertices[(i + 1) % n], p.bulge, kPi / 36);
+        if (p.bulge != 0 && !out.empty())
+            out.pop_back(); // the next vertex comes as its own
+    }
+    return out;
+}
+
+double pointSegmentDistance(double px, double py, const Vertex &a, const Vertex &b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+// Whether the segments ab and cd cross each other: each one's ends lie
+// clearly on both sides of the other (touching and running along do not count).
+bool segmentsCross(const Vertex &a, const Vertex &b, const Vertex &c, const Vertex &d, double tol)
+{
+    auto side = [](const Vertex &p, const Vertex &q, const Vertex &r) {
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        return len > 0 ? ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)) / len : 0.0;
+    };
+    const double c1 = side(a, b, c), c2 = side(a, b, d), c3 = side(c, d, a), c4 = side(c, d, b);
+    return ((c1 > tol && c2 < -tol) || (c1 < -tol && c2 > tol)) && ((c3 > tol && c4 < -tol) || (c3 < -tol && c4 > tol));
+}
+
+// Whether two outlines cross: pieces of them cross, or a corner or the middle
+// of a piece of one lies clearly inside the region the other encloses while
+// another lies clearly outside it (outlines that touch or run along each other
+// do not cross). insideB tells whether a point lies in what b stands for.
+bool outlinesCross(const std::vector<Vertex> &a, const std::vector<const std::vector<Vertex> *> &bs,
+                   const std::function<bool(double, double)> &insideB, double tol, long long &budget)
+{
+    const size_t n = a.size();
+    for (const std::vector<Vertex> *b : bs) {
+        const size_t m = b->size();
+        budget -= (long long)(3 * n * m);
+        if (budget < 0)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < m; ++j)
+                if (segmentsCross(a[i], a[(i + 1) % n], (*b)[j], (*b)[(j + 1) % m], tol))
+                    return true;
+    }
+    bool in = false, out = false;
+    for (size_t i = 0; i < n && !(in && out); ++i) {
+        const Vertex &p = a[i], &q = a[(i + 1) % n];
+        for (const Vertex &x : {p, Vertex{(p.x + q.x) / 2, (p.y + q.y) / 2, 0}}) {
+            double d = std::numeric_limits<double>::infinity();
+            for (const std::vector<Vertex> *b : bs)
+                for (size_t j = 0; j < b->size(); ++j)
+                    d = std::min(d, pointSegmentDistance(x.x, x.y, (*b)[j], (*b)[(j + 1) % b->size()]));
+            if (d <= tol)
+                continue;
+            (insideB(x.x, x.y) ? in : out) = true;
+        }
+    }
+    return in && out;
+}
+
+} // namespace
+
+namespace {
+
+// Boxes filed by size and place, so that the boxes holding a point or
+// meeting a box are found without looking at the rest: a box whose larger
+// side is at most 2^e lies at level e, filed in the cells 2^e wide that it
+// covers (two by two at most). A box as large as another or larger lies at
+// its level or above, so the boxes around a point are in one cell a level.
+// Each cell lists its boxes in the order they were filed.
+class BoxIndex {
+public:
+    // Files boxes[k] for each k of order (every box when order is empty), in that order.
+    explicit BoxIndex(const std::vector<QRectF> &boxes, const std::vector<size_t> &order = {})
+        : m_level(boxes.size(), 0), m_stamp(boxes.size(), 0)
+    {
+        const size_t count = order.empty() ? boxes.size() : order.size();
+        m_cells.reserve(count);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = order.empty() ? k : order[k];
+            const int e = levelOf(boxes[i]);
+            m_level[i] = e;
+            if (!forCells(boxes[i], e, [&](const Key &key) { m_cells[key].push_back(i); }))
+                m_everywhere.push_back(i);
+            m_levels.push_back(e);
+        }
+        std::sort(m_levels.begin(), m_levels.end());
+        m_levels.erase(std::unique(m_levels.begin(), m_levels.end()), m_levels.end());
+    }
+
+    static int levelOf(const QRectF &b)
+    {
+        const double side = std::max(b.width(), b.height());
+        if (!(side > 0))
+            return std::numeric_limits<double>::min_exponent - 53;
+        int e = 0;
+        std::frexp(side, &e); // side ≤ 2^e
+        return e;
+    }
+    int level(size_t i) const { return m_level[i]; }
+
+    // Calls visit with the list of each cell that holds (x, y), at level
+    // from and above, and with the boxes too large to file.
+    template <class F> void cellsAt(double x, double y, int from, F visit) const
+    {
+        for (auto it = std::lower_bound(m_levels.begin(), m_levels.end(), from); it != m_levels.end(); ++it)
+            if (auto c = m_cells.find(keyOf(*it, cellOf(x, *it), cellOf(y, *it))); c != m_cells.end())
+                visit(c->second);
+        if (!m_everywhere.empty())
+            visit(m_everywhere);
+    }
+
+    // Calls visit(i) once for each box at level from or above that is filed
+    // in a cell the area meets.
+    template <class F> void meeting(const QRectF &area, int from, F visit)
+    {
+        ++m_query;
+        auto each = [&](const std::vector<size_t> &list) {
+            for (size_t i : list)
+                if (m_stamp[i] != m_query) {
+                    m_stamp[i] = m_query;
+                    visit(i);
+                }
+        };
+        for (auto it = std::lower_bound(m_levels.begin(), m_levels.end(), from); it != m_levels.end(); ++it) {
+            const bool filed = forCells(area, *it, [&](const Key &key) {
+                if (auto c = m_cells.find(key); c != m_cells.end())
+                    each(c->second);
+            });
+            if (!filed) // the area covers too many cells: every box of the level
+                for (const auto &[key, list] : m_cells)
+                    if (key.level == *it)
+                        each(list);
+        }
+        each(m_everywhere);
+    }
+
+private:
+    struct Key {
+        int level;
+        long long x, y;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const noexcept
+        {
+            return CellHash{}({(long long)((unsigned long long)k.x * 0x9E3779B97F4A7C15ULL + (unsigned long long)k.level), k.y});
+        }
+    };
+    static Key keyOf(int level, long long x, long long y) { return {level, x, y}; }
+    // The cell of a coordinate at a level: floor(v / 2^level), held within ±2⁵⁰.
+    static long long cellOf(double v, int level)
+    {
+        constexpr double kLimit = 1125899906842624.0; // 2^50
+        const double c = std::floor(std::ldexp(v, -level));
+        if (!(c > -kLimit))
+            return -(1LL << 50);
+        return c > kLimit ? 1LL << 50 : (long long)c;
+    }
+    // Calls f for the key of each cell of the level the box covers; false
+    // (and no call) when that would be more than 3 × 3 cells.
+    template <class F> static bool forCells(const QRectF &b, int level, F f)
+    {
+        const long long x0 = cellOf(b.left(), level), x1 = cellOf(b.right(), level);
+        const long long y0 = cellOf(b.top(), level), y1 = cellOf(b.bottom(), level);
+        if (x1 - x0 > 2 || y1 - y0 > 2 || x1 < x0 || y1 < y0)
+            return false;
+        for (long long x = x0; x <= x1; ++x)
+            for (long long y = y0; y <= y1; ++y)
+                f(keyOf(level, x, y));
+        return true;
+    }
+
+    std::vector<int> m_level;
+    std::vector<int> m_levels;
+    std::vector<size_t> m_everywhere;
+    std::unordered_map<Key, std::vector<size_t>, KeyHash> m_cells;
+    std::vector<unsigned> m_stamp;
+    unsigned m_query = 0;
+};
+
+// Calls visit(a, b) once for each pair of boxes that meet or lie within the
+// finer of their tolerances (tol, one for each box; none: 0) of each other
+// (a and b in either order), found through the index, until visit returns true.
+template <class F> void meetingPairs(const std::vector<QRectF> &boxes, const std::vector<double> &tol, F visit)
+{
+    BoxIndex index(boxes);
+    bool stop = false;
+    for (size_t a = 0; a < boxes.size() && !stop; ++a) {
+        const int level = index.level(a);
+        const QRectF &ba = boxes[a];
+        const double ta = tol.empty() ? 0 : tol[a];
+        index.meeting(ba.adjusted(-ta, -ta, ta, ta), level, [&](size_t b) {
+            if (stop || (index.level(b) == level && b <= a))
+                return; // met from b's side
+            const QRectF &bb = boxes[b];
+            const double t = tol.empty() ? 0 : std::min(ta, tol[b]);
+            if (bb.left() > ba.right() + t || bb.right() < ba.left() - t || bb.top() > ba.bottom() + t || bb.bottom() < ba.top() - t)
+                return;
+            stop = visit(a, b);
+        });
+    }
+}
+
+// The refusal of a drawing whose outlines side by side would take longer to
+// join than any section drawing does (the reader's budget of comparisons).
+[[noreturn]] void tooMuchJoining()
+{
+    fail(QStringLiteral("图形中并排相接的轮廓太多,拼合它们所需的比较超出了截面图形应有的范围,不能从中找出截面。\n"
+                        "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。"));
+}
+
+// An outline and where it lies: its parent is the smallest outline around
+// it. tolerance: how close its edges must lie to another's to be shared (two
+// outlines compare at the finer of their tolerances).
+struct Outline {
+    Loop loop;
+    double area;
+    QRectF box;
+    int parent = -1;
+    double tolerance = 0;
+};
+
+// A section built from outlines: the region and the outer outlines it was
+// built from (several when outlines side by side were joined).
+struct Built {
+    Region region;
+    std::vector<size_t> outers;
+};
+
+// The sections one reading makes of some outlines: members are indexes into
+// outlines, depth their depths in this reading (even: an outer outline, odd:
+// a hole of its parent, which is a member). The outlines are turned in place,
+// outer ones counter-clockwise and holes clockwise. Outer outlines with one
+// parent that lie side by side along an edge become one section: sets of them
+// found by comparing the outlines whose boxes touch, in order of their left edges.
+// progress is told how far the work is, 0 to 1.
+std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_t> &members, const std::vector<int> &depth,
+                            long long &budget, const Progress &progress)
+{
+    // The joining of one large set runs ahead of the count of outlines: what
+    // is told never goes back.
+    double reached = 0;
+    auto report = [&](double done) {
+        reached = std::max(reached, done);
+        progress(reached);
+    };
+    auto tell = [&](size_t k, size_t n, double from, double to) {
+        if (progress && k % 8192 == 0)
+            report(from + (to - from) * double(k) / double(std::max<size_t>(n, 1)));
+    };
+    for (size_t k = 0; k < members.size(); ++k) {
+        tell(k, members.size(), 0, 0.2);
+        const size_t i = members[k];
+        if ((depth[i] % 2 == 0) != (nodes[i].loop.signedArea() > 0))
+            nodes[i].loop.reverse();
+    }
+    std::vector<size_t> outers;
+    for (size_t i : members)
+        if (depth[i] % 2 == 0)
+            outers.push_back(i);
+    std::stable_sort(outers.begin(), outers.end(), [&](size_t a, size_t b) { return nodes[a].box.left() < nodes[b].box.left(); });
+    std::vector<size_t> set(nodes.size());
+    for (size_t i : outers)
+        set[i] = i;
+    auto find = [&](size_t i) {
+        while (set[i] != i)
+            i = set[i] = set[set[i]];
+        return i;
+    };
+    // Outlines side by side have one parent: each parent's outer outlines
+    // are looked through by an index of their boxes (outlines of one parent
+    // do not lie inside each other, so few boxes meet).
+    bool joined = false;
+    std::map<int, std::vector<size_t>> byParent; // positions in outers, by left edge
+    for (size_t a = 0; a < outers.size(); ++a)
+        byParent[nodes[outers[a]].parent].push_back(a);
+    size_t looked = 0;
+    for (const auto &[parent, group] : byParent) {
+        tell(looked, outers.size(), 0.2, 0.5);
+        looked += group.size();
+        if (group.size() < 2)
+            continue;
+        std::vector<QRectF> boxes;
+        std::vector<double> tols;
+        boxes.reserve(group.size());
+        tols.reserve(group.size());
+        for (size_t a : group) {
+            boxes.push_back(nodes[outers[a]].box);
+            tols.push_back(nodes[outers[a]].tolerance);
+        }
+        size_t pairs = 0;
+        // group by name: clang before 16 cannot capture a structured binding.
+        meetingPairs(boxes, tols, [&, &group = group](size_t ga, size_t gb) {
+            if (progress && ++pairs % 4096 == 0)
+                report(0.2 + 0.3 * double(looked) / double(outers.size()));
+            const size_t a = group[std::min(ga, gb)], b = group[std::max(ga, gb)];
+            if (find(outers[a]) == find(outers[b]))
+                return budget < 0;
+            const double tolerance = std::min(nodes[outers[a]].tolerance, nodes[outers[b]].tolerance);
+            if (shareAnEdge(nodes[outers[a]].loop, nodes[outers[b]].loop, tolerance, budget)) {
+                set[find(outers[b])] = find(outers[a]);
+                joined = true;
+            }
+            return budget < 0;
+        });
+    }
+    if (budget < 0)
+        tooMuchJoining();
+    // Each set of outlines joined into one outer outline (and the holes the
+    // join makes), once; a set that does not join cleanly stays as it was.
+    std::map<size_t, std::vector<size_t>> sets;
+    if (joined)
+        for (size_t i : outers)
+            sets[find(i)].push_back(i);
+    std::vector<Built> out;
+    out.reserve(outers.size());
+    constexpr size_t kNone = size_t(-1);
+    std::vector<size_t> builtOf(nodes.size(), kNone);
+    std::vector<bool> tried(nodes.size(), false); // sets whose join was tried (by their first outline)
+    for (size_t k = 0; k < outers.size(); ++k) {
+        tell(k, outers.size(), 0.5, 0.8);
+        const size_t i = outers[k];
+        if (builtOf[i] != kNone)
+            continue;
+        if (auto it = sets.find(find(i)); it != sets.end() && it->second.size() > 1 && !tried[find(i)]) {
+            tried[find(i)] = true;
+            std::vector<const Loop *> parts;
+            double tolerance = std::numeric_limits<double>::infinity();
+            for (size_t k : it->second) {
+                parts.push_back(&nodes[k].loop);
+                tolerance = std::min(tolerance, nodes[k].tolerance);
+            }
+            const double at = double(k), n = double(outers.size());
+            std::vector<Loop> joinedLoops = joinOutlines(parts, tolerance, budget, [&](double done) {
+                if (progress)
+                    report(0.5 + 0.3 * (at + done * double(parts.size())) / n);
+            });
+            if (budget < 0)
+                tooMuchJoining();
+            if (!joinedLoops.empty()) {
+                Built b;
+                b.region.outer = std::move(joinedLoops.front());
+                b.region.holes.assign(std::make_move_iterator(joinedLoops.begin() + 1), std::make_move_iterator(joinedLoops.end()));
+                b.outers = it->second;
+                for (size_t k : it->second)
+                    builtOf[k] = out.size();
+                out.push_back(std::move(b));
+                continue;
+            }
+        }
+        Built b;
+        b.region.outer = nodes[i].loop;
+        b.outers = {i};
+        builtOf[i] = out.size();
+        out.push_back(std::move(b));
+    }
+    for (size_t k = 0; k < members.size(); ++k) {
+        tell(k, members.size(), 0.8, 0.9);
+        const size_t i = members[k];
+        if (depth[i] % 2 != 0)
+            out[builtOf[size_t(nodes[i].parent)]].region.holes.push_back(nodes[i].loop);
+    }
+    // By left edge, then bottom.
+    std::vector<std::pair<QPointF, size_t>> corner(out.size());
+    for (size_t k = 0; k < out.size(); ++k)
+        corner[k] = {out[k].region.bounds().topLeft(), k};
+    std::stable_sort(corner.begin(), corner.end(), [](const auto &a, const auto &b) {
+        return a.first.x() != b.first.x() ? a.first.x() < b.first.x() : a.first.y() < b.first.y();
+    });
+    std::vector<Built> sorted;
+    sorted.reserve(out.size());
+    for (const auto &c : corner)
+        sorted.push_back(std::move(out[c.second]));
+    if (progress)
+        report(1);
+    return sorted;
+}
+
+// The sections as drawn and, when withBorders, those read with a border line
+// left out (see sectionChoices).
+SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bool withBorders, const Progress &progress)
+{
+    std::vector<Outline> nodes;
+    nodes.reserve(input.size());
+    for (const Loop &l : input)
+        nodes.push_back({l, std::abs(l.signedArea()), l.bounds()});
+    // Where the caller gives none, each outline's tolerance follows the size
+    // of the outlines lying together with it, not the whole drawing's.
+    std::vector<QRectF> boxes;
+    boxes.reserve(nodes.size());
+    for (const Outline &n : nodes)
+        boxes.push_back(n.box);
+    const std::vector<double> tols = tolerance < 0 ? localTolerances(boxes) : std::vector<double>(nodes.size(), tolerance);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i].tolerance = tols[i];
+    // Smallest enclosing outline first: sorted by area, each outline's parent
+    // is the first larger one holding a point inside it, looked for among the
+    // outlines filed in the index where that point lies.
+    std::vector<size_t> order(nodes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nodes[a].area < nodes[b].area; });
+    const BoxIndex index(boxes, order);
+    for (size_t oi = 0; oi < order.size(); ++oi) {
+        if (progress && oi % 4096 == 0)
+            progress(0.8 * double(oi) / double(order.size()));
+        const size_t ni = order[oi];
+        Outline &n = nodes[ni];
+        // A point inside the outline decides, since the outlines of one
+        // section do not cross; one off its edges, as an outline may touch
+        // the one around it or lie beside another along an edge.
+        const Vertex p = pointInside(n.loop);
+        const QRectF &nb = n.box;
+        double parentArea = std::numeric_limits<double>::infinity();
+        index.cellsAt(p.x, p.y, index.level(ni), [&](const std::vector<size_t> &list) {
+            // Filed by area: from the first larger outline on, up to the
+            // smallest holder found so far.
+            auto it = std::upper_bound(list.begin(), list.end(), n.area, [&](double a, size_t j) { return a < nodes[j].area; });
+            for (; it != list.end() && nodes[*it].area < parentArea; ++it) {
+                const Outline &m = nodes[*it];
+                const QRectF &mb = m.box;
+                if (nb.left() < mb.left() || nb.right() > mb.right() || nb.top() < mb.top() || nb.bottom() > mb.bottom())
+                    continue;
+                if (m.loop.contains(p.x, p.y)) {
+                    n.parent = int(*it);
+                    parentArea = m.area;
+                    break;
+                }
+            }
+        });
+    }
+    // Depths and the outermost outline around each, parents being larger,
+    // so from the largest down.
+    std::vector<int> depth(nodes.size(), 0);
+    std::vector<size_t> root(nodes.size());
+    std::vector<std::vector<size_t>> children(nodes.size());
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const int parent = nodes[*it].parent;
+        depth[*it] = parent < 0 ? 0 : depth[size_t(parent)] + 1;
+        root[*it] = parent < 0 ? *it : root[size_t(parent)];
+        if (parent >= 0)
+            children[size_t(parent)].push_back(*it);
+    }
+    // An outermost outline holding other outlines reads two ways: a
+    // profile's outer wall around its chambers (a tube, with a bar, a liner
+    // or a screw port in the chamber or without), or a sheet border drawn
+    // around sections (one line; or two, the sections inside the inner one),
+    // whatever those sections are: a tube, or a solid angle, T-bar or bead
+    // holding no outline of its own. Nothing in the outlines tells which, so
+    // both are offered.
+    std::vector<int> twoWayOf(nodes.size(), -1);
+    SectionChoices out;
+    if (withBorders) {
+        std::vector<size_t> twoWay;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].parent < 0 && !children[i].empty())
+                twoWay.push_back(i);
+        std::stable_sort(twoWay.begin(), twoWay.end(), [&](size_t a, size_t b) { return nodes[a].box.left() < nodes[b].box.left(); });
+        for (size_t k = 0; k < twoWay.size(); ++k) {
+            twoWayOf[twoWay[k]] = int(k);
+            out.twoWay.push_back(nodes[twoWay[k]].box);
+        }
+    }
+
+    // As drawn: every outline at its depth.
+    long long budget = 50'000'000; // comparisons; beyond it the drawing is refused
+    std::vector<size_t> members(nodes.size());
+    for (size_t i = 0; i < members.size(); ++i)
+        members[i] = i;
+    for (Built &b : assemble(nodes, members, depth, budget, [&](double done) { if (progress) progress(0.8 + 0.1 * done); })) {
+        SectionChoice c{std::move(b.region)};
+        const size_t r = root[b.outers.front()];
+        if (twoWayOf[r] >= 0) {
+            c.outline = twoWayOf[r];
+            const bool ownWall = std::find(b.outers.begin(), b.outers.end(), r) != b.outers.end();
+            c.reading = !ownWall && children[r].size() == 1 ? Reading::WallOrTwoLines : Reading::Wall;
+        }
+        out.sections.push_back(std::move(c));
+    }
+    // The outlines that read two ways as one border line each: left out,
+    // what they enclose one level up.
+    if (!out.twoWay.empty()) {
+        members.clear();
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].parent >= 0 && twoWayOf[root[i]] >= 0) {
+                members.push_back(i);
+                --depth[i];
+            }
+        for (Built &b : assemble(nodes, members, depth, budget, [&](double done) { if (progress) progress(0.9 + 0.1 * done); }))
+            out.sections.push_back({std::move(b.region), Reading::OneLine, twoWayOf[root[b.outers.front()]]});
+    }
+    return out;
+}
+
+} // namespace
+
+SectionChoices sectionChoices(const std::vector<Loop> &loops, double tolerance, const Progress &progress)
+{
+    return readSections(loops, tolerance, true, progress);
+}
+
+std::vector<Region> regions(const std::vector<Loop> &loops, double tolerance, const Progress &progress)
+{
+    SectionChoices choices = readSections(loops, tolerance, false, progress);
+    std::vector<Region> out;
+    out.reserve(choices.sections.size());
+    for (SectionChoice &c : choices.sections)
+        out.push_back(std::move(c.region));
+    return out;
+}
+
+namespace {
+
+// The tolerances of the sections (first) and the open chains (after them):
+// the caller's, or where it gave none (below 0) a millionth of the size of
+// the sections and chains lying together with each (localTolerances), so
+// that one far away changes nothing. Two compare at the finer of theirs.
+std::vector<double> tolerancesOf(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance)
+{
+    if (tolerance >= 0)
+        return std::vector<double>(sections.size() + open.size(), tolerance);
+    std::vector<QRectF> boxes;
+    boxes.reserve(sections.size() + open.size());
+    for (const Region &r : sections)
+        boxes.push_back(r.bounds());
+    for (const OpenChain &c : open)
+        boxes.push_back(c.outline.bounds());
+    return localTolerances(boxes);
+}
+
+} // namespace
+
+Overlaps overlappingSections(const std::vector<Region> &sections, double tolerance, const Progress &progress)
+{
+    const std::vector<double> tols = tolerancesOf(sections, {}, tolerance);
+    std::vector<std::vector<std::vector<Vertex>>> flat(sections.size());
+    for (size_t i = 0; i < sections.size(); ++i) {
+        flat[i].push_back(flattened(sections[i].outer));
+        for (const Loop &h : sections[i].holes)
+            flat[i].push_back(flattened(h));
+    }
+    long long budget = 50'000'000; // comparisons; beyond it the rest are not compared, and the answer says so
+    std::vector<std::pair<int, int>> out;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (progress && i % 1024 == 0)
+            progress(0.5 * double(i) / double(sections.size()));
+        // A hole reaching out of its own outer outline.
+        const Loop &outer = sections[i].outer;
+        for (size_t h = 1; h < flat[i].size(); ++h)
+            if (outlinesCross(flat[i][h], {&flat[i][0]}, [&](double x, double y) { return outer.contains(x, y); }, tols[i], budget)) {
+                out.push_back({int(i), int(i)});
+                break;
+            }
+    }
+    // Pairs whose boxes overlap, found through an index of the boxes.
+    std::vector<QRectF> boxes;
+    boxes.reserve(sections.size());
+    for (const Region &r : sections)
+        boxes.push_back(r.bounds());
+    size_t pairs = 0;
+    meetingPairs(boxes, {}, [&](size_t a, size_t b) {
+        if (progress && ++pairs % 1024 == 0)
+            progress(0.5 + 0.5 * (1 - 1 / (1 + double(pairs) / double(sections.size() + 1))));
+        const size_t i = std::min(a, b), j = std::max(a, b);
+        const double t = std::min(tols[i], tols[j]);
+        const QRectF ba = boxes[i].adjusted(t, t, -t, -t);
+        if (!ba.intersects(boxes[j]))
+            return false;
+        const Region &ri = sections[i], &rj = sections[j];
+        std::vector<const std::vector<Vertex> *> li, lj;
+        for (const auto &l : flat[i])
+            li.push_back(&l);
+        for (const auto &l : flat[j])
+            lj.push_back(&l);
+        bool cross = false;
+        for (size_t k = 0; k < flat[i].size() && !cross; ++k)
+            cross = outlinesCross(flat[i][k], lj, [&](double x, double y) { return rj.contains(x, y); }, t, budget);
+        for (size_t k = 0; k < flat[j].size() && !cross; ++k)
+            cross = outlinesCross(flat[j][k], li, [&](double x, double y) { return ri.contains(x, y); }, t, budget);
+        if (cross)
+            out.push_back({int(i), int(j)});
+        return budget < 0;
+    });
+    std::sort(out.begin(), out.end());
+    return {std::move(out), budget >= 0};
+}
+
+std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance)
+{
+    std::vector<int> out(sections.size(), -1);
+    if (open.empty())
+        return out;
+    const std::vector<double> tols = tolerancesOf(sections, open, tolerance);
+    const double *chainTol = tols.data() + sections.size();
+    // Only chains that enclose an area can hold a section (a straight line cannot).
+    std::vector<QRectF> boxes(open.size());
+    std::vector<double> areas(open.size(), 0);
+    std::vector<size_t> enclosing;
+    for (size_t k = 0; k < open.size(); ++k) {
+        boxes[k] = open[k].outline.bounds();
+        areas[k] = std::abs(open[k].outline.signedArea());
+        if (areas[k] > chainTol[k] * chainTol[k])
+            enclosing.push_back(k);
+    }
+    const BoxIndex index(boxes, enclosing);
+    long long budget = 50'000'000; // points tested against outlines; beyond it one point decides
+    for (size_t s = 0; s < sections.size(); ++s) {
+        const Loop &outer = sections[s].outer;
+        const QRectF sb = outer.bounds();
+        const Vertex p = pointInside(outer);
+        const std::vector<Vertex> corners = flattened(outer);
+        double best = std::numeric_limits<double>::infinity();
+        index.cellsAt(p.x, p.y, BoxIndex::levelOf(sb) - 1, [&](const std::vector<size_t> &list) {
+            for (size_t k : list) {
+                const QRectF &cb = boxes[k];
+                const double t = std::min(tols[s], chainTol[k]);
+                if (areas[k] >= best || sb.left() < cb.left() - t || sb.right() > cb.right() + t || sb.top() < cb.top() - t ||
+                    sb.bottom() > cb.bottom() + t)
+                    continue;
+                const Loop &chain = open[k].outline;
+                if (!chain.contains(p.x, p.y))
+                    continue;
+                // Wholly inside: no corner of the section clearly outside the chain.
+                budget -= (long long)(corners.size() * chain.vertices.size());
+                bool inside = true;
+                if (budget >= 0) {
+                    const std::vector<Vertex> line = flattened(chain);
+                    for (const Vertex &c : corners) {
+                        if (chain.contains(c.x, c.y))
+                            continue;
+                        double d = std::numeric_limits<double>::infinity();
+                        for (size_t j = 0; j < line.size() && d > t; ++j)
+                            d = std::min(d, pointSegmentDistance(c.x, c.y, line[j], line[(j + 1) % line.size()]));
+                        if (d > t) {
+                            inside = false;
+                            break;
+                        }
+                    }
+                }
+                if (inside) {
+                    out[s] = int(k);
+                    best = areas[k];
+                }
+            }
+        });
+    }
+    return out;
+}
+
+std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance,
+                                           const Progress &progress)
+{
+    std::vector<int> out(sections.size(), -1);
+    if (open.empty())
+        return out;
+    const std::vector<double> tols = tolerancesOf(sections, open, tolerance);
+    const double *chainTol = tols.data() + sections.size();
+    // The lines drawn of each chain that nearly closes (an outline drawn
+    // open; a leader with a shoulder or a bent centre mark encloses an area
+    // across its opening, but is no outline), as straight pieces: its outline
+    // without the straight lines that close its openings.
+    std::vector<size_t> enclosing;
+    std::vector<QRectF> boxes(open.size());
+    std::vector<std::vector<std::pair<Vertex, Vertex>>> drawn(open.size());
+    for (size_t k = 0; k < open.size(); ++k) {
+        const Loop &l = open[k].outline;
+        boxes[k] = l.bounds();
+        const double t = chainTol[k];
+        if (!open[k].nearlyClosed() || !(std::abs(l.signedArea()) > t * t))
+            continue;
+        enclosing.push_back(k);
+        EndGrid openings(t * 4);
+        for (size_t g = 0; g < l.gaps.size(); ++g)
+            openings.add({l.gaps[g].x, l.gaps[g].y, 0}, g);
+        const size_t n = l.vertices.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Vertex &p = l.vertices[i], &q = l.vertices[(i + 1) % n];
+            if (p.bulge == 0) {
+                const Vertex mid{(p.x + q.x) / 2, (p.y + q.y) / 2, 0};
+                const double len = std::hypot(q.x - p.x, q.y - p.y);
+                bool opening = false;
+                openings.around(mid, [&](size_t g) {
+                    opening = near(mid, {l.gaps[g].x, l.gaps[g].y, 0}, t) && std::abs(l.gaps[g].width - len) <= t;
+                    return opening ? 1 : 0;
+                });
+                if (!opening)
+                    drawn[k].push_back({p, q});
+                continue;
+            }
+            std::vector<Vertex> arc{{p.x, p.y, 0}};
+            appendArcPoints(arc, p, q, p.bulge, kPi / 36);
+            for (size_t j = 0; j + 1 < arc.size(); ++j)
+                drawn[k].push_back({arc[j], arc[j + 1]});
+        }
+    }
+    BoxIndex index(boxes, enclosing);
+    long long budget = 50'000'000; // comparisons; beyond it a section is taken to hold the chain
+    for (size_t s = 0; s < sections.size(); ++s) {
+        if (progress && s % 256 == 0)
+            progress(double(s) / double(sections.size()));
+        const Region &r = sections[s];
+        std::vector<std::vector<Vertex>> outlines{flattened(r.outer)};
+        for (const Loop &h : r.holes)
+            outlines.push_back(flattened(h));
+        size_t pieces = 0;
+        for (const auto &o : outlines)
+            pieces += o.size();
+        const QRectF sb = r.bounds().adjusted(-tols[s], -tols[s], tols[s], tols[s]);
+        double pairTol = tols[s]; // the finer of the section's and the chain's it is compared with
+        // Clearly inside the material: inside the section and off its outlines.
+        auto inMaterial = [&](const Vertex &v) {
+            if (!r.contains(v.x, v.y))
+                return false;
+            for (const auto &o : outlines)
+                for (size_t j = 0; j < o.size(); ++j)
+                    if (pointSegmentDistance(v.x, v.y, o[j], o[(j + 1) % o.size()]) <= pairTol)
+                        return false;
+            return true;
+        };
+        index.meeting(sb, std::numeric_limits<int>::min(), [&](size_t k) {
+            if (!boxes[k].intersects(sb))
+                return;
+            if (out[s] >= 0 && open[size_t(out[s])].length >= open[k].length) // one found: a longer one takes its place
+                return;
+            pairTol = std::min(tols[s], chainTol[k]);
+            budget -= (long long)(drawn[k].size() * pieces * 3);
+            bool holds = budget < 0;
+            for (size_t i = 0; i < drawn[k].size() && !holds; ++i) {
+                const auto &[p, q] = drawn[k][i];
+                holds = inMaterial(p) || inMaterial({(p.x + q.x) / 2, (p.y + q.y) / 2, 0});
+                for (size_t o = 0; o < outlines.size() && !holds; ++o)
+                    for (size_t j = 0; j < outlines[o].size() && !holds; ++j)
+                        holds = segmentsCross(p, q, outlines[o][j], outlines[o][(j + 1) % outlines[o].size()], pairTol);
+            }
+            if (!holds && !drawn[k].empty())
+                holds = inMaterial(drawn[k].back().second);
+            if (holds)
+                out[s] = int(k);
+        });
+    }
+    return out;
+}
+
+} // namespace fx::dxf
