@@ -4,6 +4,7 @@
 #include "platform/dxf/dxf.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <unordered_map>
@@ -133,6 +134,13 @@ BoxGroups groupsApart(const std::vector<QRectF> &boxes);
 
 // For each box, the rounding tolerance of the group it lies in (groupsApart).
 std::vector<double> localTolerances(const std::vector<QRectF> &boxes);
+
+// For each of the ends, the one other end within gap of it, when there is
+// exactly one and that one has this end alone within the gap in turn; -1
+// (size_t) otherwise, and in a tangle of ends. skip(e, f): ends that may
+// not face each other. width: how far each end is from the one it faces.
+std::vector<size_t> facingEnds(const std::vector<Vertex> &ends, double gap, const std::function<bool(size_t, size_t)> &skip,
+                               std::vector<double> &width, const std::function<void(double)> &progress);
 
 // Closes the chains left open by bridging the gaps between their ends. A gap
 // is bridged only where its two ends are the only ones within the gap of

@@ -1,18 +1,370 @@
 // Joining the lines of one group of entities into closed outlines.
+//
+// The lines, arcs and open polylines of a group make a graph. Its junctions
+// are the points where ends meet (within rounding) and the points where an
+// end lies on another line's body, which is split there; lines that cross
+// without either ending there pass over each other. Every bounded face of
+// the graph is an outline: its edges are walked with the face on the left,
+// turning at each junction by the smallest angle. A profile closed by its
+// own lines is found however many other lines end on its corners: a leader,
+// an extension line or a spur bounds no face, and is left out of the
+// outlines and told among the lines left open, as is a line linking two
+// outlines (the same face on both its sides). Free ends facing each other
+// alone across a small gap are bridged first, so an outline drawn with its
+// corners missed by a hair closes.
 #include "platform/dxf/internal.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 #include <set>
 
 namespace fx::dxf::detail {
 
 namespace {
 
-// An open piece of outline waiting to be joined into a chain.
+constexpr size_t kNone = size_t(-1);
+
+// An open line, arc or polyline of the group: at least two vertices, the
+// last one's bulge unused.
 struct Piece {
-    std::vector<Vertex> v; // at least two vertices; the last one's bulge is unused
-    bool used = false;
+    std::vector<Vertex> v;
+    size_t from = kNone, to = kNone; // the junctions of its ends
+    bool outOfGraph = false;         // a straight line from one line's body to another's
+    std::vector<size_t> edges;       // what it was split into, in order
+};
+
+// A piece of a line between two junctions, or a gap bridged between two free ends.
+struct Edge {
+    std::vector<Vertex> v; // from → to, the last vertex's bulge unused
+    size_t from = 0, to = 0;
+    size_t piece = kNone; // kNone for a gap bridged
+    double gap = 0;       // the width of a gap bridged
+    bool live = true;     // still in the graph (not a spur or a line with one face on both sides)
+};
+
+// Where a junction touches a piece's body: on its segment `segment`, at the
+// share t (0 to 1) of it.
+struct Touch {
+    size_t segment;
+    double t;
+    size_t junction;
+};
+
+// The point of the segment a → b (with bulge) nearest to p: how far it is,
+// and where it lies (the share of the segment's angle for an arc, of its
+// length for a straight one).
+struct Nearest {
+    double distance, t;
+};
+
+Nearest nearestOnSegment(const Vertex &p, const Vertex &a, const Vertex &b, double bulge)
+{
+    if (bulge == 0 || (a.x == b.x && a.y == b.y)) {
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        return {std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)), t};
+    }
+    const ArcGeometry g = arcOf(a, b, bulge);
+    // The angle from the start, taken the way the arc runs.
+    double d = std::atan2(p.y - g.cy, p.x - g.cx) - g.a0;
+    d = std::fmod(d, 2 * kPi);
+    if (g.sweep > 0 && d < 0)
+        d += 2 * kPi;
+    if (g.sweep < 0 && d > 0)
+        d -= 2 * kPi;
+    const double t = d / g.sweep;
+    if (t >= 0 && t <= 1)
+        return {std::abs(std::hypot(p.x - g.cx, p.y - g.cy) - g.r), t};
+    const double da = std::hypot(p.x - a.x, p.y - a.y), db = std::hypot(p.x - b.x, p.y - b.y);
+    return da <= db ? Nearest{da, 0} : Nearest{db, 1};
+}
+
+// Calls f(cell) for each cell of the grid (cells `cell` wide, numbered as
+// cellOf does) that lies within margin of the straight segment pq: a
+// column at a time, the rows the segment passes within that column's width.
+template <class F> void cellsAlong(const Vertex &p, const Vertex &q, double margin, double cell, F f)
+{
+    const double x0 = std::min(p.x, q.x) - margin, x1 = std::max(p.x, q.x) + margin;
+    const long long cx0 = cellOf(x0, cell), cx1 = cellOf(x1, cell);
+    const long long cy0 = cellOf(std::min(p.y, q.y) - margin, cell), cy1 = cellOf(std::max(p.y, q.y) + margin, cell);
+    const bool upright = std::abs(q.x - p.x) <= margin;
+    for (long long cx = cx0; cx <= cx1; ++cx) {
+        long long r0 = cy0, r1 = cy1;
+        if (!upright) {
+            auto yAt = [&](double x) { return p.y + (q.y - p.y) * std::clamp((x - p.x) / (q.x - p.x), 0.0, 1.0); };
+            const double xa = std::max(x0, (double(cx) - 0.5) * cell), xb = std::min(x1, (double(cx) + 0.5) * cell);
+            const double ya = yAt(xa - margin), yb = yAt(xb + margin);
+            r0 = std::max(cy0, cellOf(std::min(ya, yb) - margin, cell));
+            r1 = std::min(cy1, cellOf(std::max(ya, yb) + margin, cell));
+        }
+        for (long long cy = r0; cy <= r1; ++cy)
+            if (!f(Cell{cx, cy}))
+                return;
+    }
+}
+
+// The refusal of a group whose ends lie near so many lines that finding
+// where they touch would take longer than any section drawing does.
+[[noreturn]] void tooManyTouches()
+{
+    fail(QStringLiteral("图形中线条的端点与其他线条相接之处太多,找出它们所需的比较超出了截面图形应有的范围,不能从中找出截面。\n"
+                        "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。"));
+}
+
+// For each piece, where the junctions touch its body away from its own ends
+// (a line ending on another's side, or a polyline's end on its own body).
+// The junctions are filed in cells as wide as a segment is long on average,
+// and each segment looks only in the cells along it.
+std::vector<std::vector<Touch>> touchesOf(const std::vector<Piece> &pieces, const std::vector<Vertex> &junctions, double tol,
+                                          const Progress &progress)
+{
+    // Each segment as straight pieces (arcs in steps of at most 5°) with the
+    // margin its chord leaves from the arc.
+    double length = 0;
+    size_t segments = 0;
+    for (const Piece &p : pieces)
+        for (size_t i = 0; i + 1 < p.v.size(); ++i, ++segments)
+            length += std::hypot(p.v[i + 1].x - p.v[i].x, p.v[i + 1].y - p.v[i].y);
+    const double cell = std::max(tol * 4, segments ? length / double(segments) : 0.0);
+    std::unordered_map<Cell, std::vector<size_t>, CellHash> filed;
+    filed.reserve(junctions.size());
+    for (size_t j = 0; j < junctions.size(); ++j)
+        filed[{cellOf(junctions[j].x, cell), cellOf(junctions[j].y, cell)}].push_back(j);
+    long long budget = 50'000'000; // cells and junctions looked at; beyond it the drawing is refused
+    std::vector<std::vector<Touch>> out(pieces.size());
+    std::vector<Vertex> chord;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        if (progress && k % 16384 == 0)
+            progress(double(k) / double(pieces.size()));
+        const Piece &piece = pieces[k];
+        const std::vector<Vertex> &v = piece.v;
+        auto visit = [&](size_t segment, const Cell &c) {
+            --budget;
+            auto found = filed.find(c);
+            if (found == filed.end())
+                return budget >= 0;
+            budget -= (long long)found->second.size();
+            for (size_t j : found->second) {
+                const Vertex &at = junctions[j];
+                const Nearest n = nearestOnSegment(at, v[segment], v[segment + 1], v[segment].bulge);
+                if (n.distance > tol)
+                    continue;
+                // On a vertex of the polyline it is split there; at its own
+                // ends it is joined end to end, not split.
+                const size_t vertex = near(at, v[segment], tol) ? segment : near(at, v[segment + 1], tol) ? segment + 1 : kNone;
+                if (vertex == 0 || vertex == v.size() - 1)
+                    continue;
+                out[k].push_back(vertex == kNone ? Touch{segment, n.t, j} : Touch{vertex, 0, j});
+            }
+            return budget >= 0;
+        };
+        for (size_t i = 0; i + 1 < v.size(); ++i) {
+            const Vertex &a = v[i], &b = v[i + 1];
+            if (a.bulge == 0) {
+                cellsAlong(a, b, tol, cell, [&](const Cell &c) { return visit(i, c); });
+            } else {
+                chord.assign(1, {a.x, a.y, 0});
+                appendArcPoints(chord, a, b, a.bulge, kPi / 36);
+                const ArcGeometry g = arcOf(a, b, a.bulge);
+                const double step = std::abs(g.sweep) / double(chord.size() - 1);
+                const double margin = tol + g.r * (1 - std::cos(step / 2));
+                for (size_t s = 0; s + 1 < chord.size(); ++s)
+                    cellsAlong(chord[s], chord[s + 1], margin, cell, [&](const Cell &c) { return visit(i, c); });
+            }
+            if (budget < 0)
+                tooManyTouches();
+        }
+        // In order along the piece, each place once.
+        std::vector<Touch> &t = out[k];
+        std::sort(t.begin(), t.end(), [](const Touch &a, const Touch &b) { return a.segment != b.segment ? a.segment < b.segment : a.t < b.t; });
+        // Junctions closer together than rounding split it once: a piece
+        // between them would be no line at all.
+        size_t kept = 0;
+        for (size_t i = 0; i < t.size(); ++i)
+            if (kept == 0 || !near(junctions[t[i].junction], junctions[t[kept - 1].junction], tol))
+                t[kept++] = t[i];
+        t.resize(kept);
+    }
+    return out;
+}
+
+// The graph of one group: junctions, edges and, for each junction, the
+// half-edges leaving it in counter-clockwise order. Half-edge 2e runs along
+// edge e from its first junction, 2e + 1 back from its last.
+class Graph {
+public:
+    Graph(std::vector<Vertex> junctions, std::vector<Edge> &edges) : m_at(std::move(junctions)), m_edges(edges) {}
+
+    // Drops edges ending at a junction no other edge reaches (spurs), over
+    // and over, then edges with the same face on both sides (a line linking
+    // two outlines, or reaching into one), until none is left; gives the
+    // faces of what remains.
+    void prune(const Progress &progress)
+    {
+        while (true) {
+            dropSpurs();
+            traceFaces(progress);
+            bool dropped = false;
+            for (size_t e = 0; e < m_edges.size(); ++e)
+                if (m_edges[e].live && m_face[2 * e] == m_face[2 * e + 1]) {
+                    m_edges[e].live = false;
+                    dropped = true;
+                }
+            if (!dropped)
+                return;
+        }
+    }
+
+    // Half-edges of each face, in the order walked.
+    const std::vector<std::vector<size_t>> &faces() const { return m_faces; }
+    int faceOf(size_t halfEdge) const { return m_face[halfEdge]; }
+
+    // The outline a face walks (its area positive where it is bounded).
+    Loop loopOf(size_t face) const
+    {
+        Loop loop;
+        for (size_t h : m_faces[face]) {
+            const Edge &E = m_edges[h / 2];
+            const std::vector<Vertex> v = h % 2 ? reversed(E.v) : E.v;
+            loop.vertices.insert(loop.vertices.end(), v.begin(), v.end() - 1);
+            if (E.gap > 0) {
+                const Vertex &p = E.v.front(), &q = E.v.back();
+                loop.gaps.push_back({(p.x + q.x) / 2, (p.y + q.y) / 2, E.gap});
+            }
+        }
+        return loop;
+    }
+
+    // For each face, whether it is the outside of the edges it runs along
+    // (of each set of edges connected, the face of the least signed area).
+    std::vector<bool> outsides(const std::vector<double> &areas) const
+    {
+        std::vector<size_t> set(m_at.size());
+        std::iota(set.begin(), set.end(), 0);
+        auto find = [&](size_t i) {
+            while (set[i] != i)
+                i = set[i] = set[set[i]];
+            return i;
+        };
+        for (const Edge &E : m_edges)
+            if (E.live)
+                set[find(E.from)] = find(E.to);
+        std::unordered_map<size_t, size_t> least; // set → face
+        for (size_t f = 0; f < m_faces.size(); ++f) {
+            const size_t s = find(m_edges[m_faces[f].front() / 2].from);
+            auto [it, fresh] = least.try_emplace(s, f);
+            if (!fresh && areas[f] < areas[it->second])
+                it->second = f;
+        }
+        std::vector<bool> out(m_faces.size(), false);
+        for (const auto &[s, f] : least)
+            out[f] = true;
+        return out;
+    }
+
+private:
+    size_t head(size_t h) const { return h % 2 ? m_edges[h / 2].from : m_edges[h / 2].to; }
+    size_t tail(size_t h) const { return h % 2 ? m_edges[h / 2].to : m_edges[h / 2].from; }
+
+    void dropSpurs()
+    {
+        std::vector<size_t> degree(m_at.size(), 0);
+        for (const Edge &E : m_edges)
+            if (E.live) {
+                ++degree[E.from];
+                ++degree[E.to];
+            }
+        std::vector<std::vector<size_t>> touching(m_at.size());
+        for (size_t e = 0; e < m_edges.size(); ++e)
+            if (m_edges[e].live) {
+                touching[m_edges[e].from].push_back(e);
+                if (m_edges[e].to != m_edges[e].from)
+                    touching[m_edges[e].to].push_back(e);
+            }
+        std::vector<size_t> ends;
+        for (size_t j = 0; j < m_at.size(); ++j)
+            if (degree[j] == 1)
+                ends.push_back(j);
+        while (!ends.empty()) {
+            const size_t j = ends.back();
+            ends.pop_back();
+            for (size_t e : touching[j]) {
+                Edge &E = m_edges[e];
+                if (!E.live)
+                    continue;
+                E.live = false;
+                --degree[E.from];
+                --degree[E.to];
+                const size_t other = E.from == j ? E.to : E.from;
+                if (degree[other] == 1)
+                    ends.push_back(other);
+            }
+        }
+    }
+
+    // The direction in which a half-edge leaves its junction, and how it
+    // bends there (positive to the left): where two leave the same way, the
+    // one bending left lies further counter-clockwise.
+    std::pair<double, double> leaving(size_t h) const
+    {
+        const std::vector<Vertex> &v = m_edges[h / 2].v;
+        const Vertex &p = h % 2 ? v[v.size() - 1] : v[0];
+        const Vertex &q = h % 2 ? v[v.size() - 2] : v[1];
+        const double bulge = h % 2 ? -v[v.size() - 2].bulge : v[0].bulge;
+        const double chord = std::hypot(q.x - p.x, q.y - p.y);
+        const double angle = std::remainder(std::atan2(q.y - p.y, q.x - p.x) - 2 * std::atan(bulge), 2 * kPi);
+        const double bend = chord > 0 ? 4 * bulge / (chord * (1 + bulge * bulge)) : 0;
+        return {angle, bend};
+    }
+
+    // Walks every face: from a half-edge arriving at a junction, on along
+    // the half-edge next clockwise from its way back, so the face stays on
+    // the left and each turn is the smallest.
+    void traceFaces(const Progress &progress)
+    {
+        const size_t halves = 2 * m_edges.size();
+        std::vector<std::vector<std::pair<std::pair<double, double>, size_t>>> out(m_at.size());
+        for (size_t h = 0; h < halves; ++h)
+            if (m_edges[h / 2].live)
+                out[tail(h)].push_back({leaving(h), h});
+        std::vector<size_t> position(halves, kNone);
+        m_around.assign(m_at.size(), {});
+        for (size_t j = 0; j < m_at.size(); ++j) {
+            std::sort(out[j].begin(), out[j].end());
+            for (size_t k = 0; k < out[j].size(); ++k) {
+                m_around[j].push_back(out[j][k].second);
+                position[out[j][k].second] = k;
+            }
+        }
+        m_face.assign(halves, -1);
+        m_faces.clear();
+        for (size_t h0 = 0; h0 < halves; ++h0) {
+            if (progress && h0 % 65536 == 0)
+                progress(double(h0) / double(std::max<size_t>(halves, 1)));
+            if (!m_edges[h0 / 2].live || m_face[h0] >= 0)
+                continue;
+            const int f = int(m_faces.size());
+            std::vector<size_t> walk;
+            for (size_t h = h0; m_face[h] < 0;) {
+                m_face[h] = f;
+                walk.push_back(h);
+                const std::vector<size_t> &at = m_around[head(h)];
+                const size_t back = position[h ^ 1];
+                h = at[(back + at.size() - 1) % at.size()];
+            }
+            m_faces.push_back(std::move(walk));
+        }
+    }
+
+    std::vector<Vertex> m_at;
+    std::vector<Edge> &m_edges;
+    std::vector<std::vector<size_t>> m_around;
+    std::vector<int> m_face;
+    std::vector<std::vector<size_t>> m_faces;
 };
 
 } // namespace
@@ -22,13 +374,17 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
 {
     const double tolerance = tol.rounding >= 0 ? std::max(tol.rounding, 1e-12) : roundingOf(size);
     const double gap = std::max(tolerance, tol.gap >= 0 ? tol.gap : size * 1e-3);
+    auto tell = [&](double done) {
+        if (progress)
+            progress(done);
+    };
     std::vector<Loop> &loops = out.loops;
     std::vector<Piece> pieces;
     // Drawings often hold the same line or outline twice, one on top of the
-    // other; the copies are dropped, or they would close a chain back on
-    // itself or nest an outline inside its twin.
+    // other; the copies are dropped, or they would close a face between
+    // them or nest an outline inside its twin.
     auto q = [&](double v) { return cellOf(v, tolerance); };
-    std::set<std::vector<long long>> seenLoops, seenPieces;
+    std::set<std::vector<long long>> seenLoops, seenPieces, seenEdges;
     auto addLoop = [&](Loop l) {
         dropRepeats(l.vertices, tolerance);
         std::vector<Vertex> &v = l.vertices;
@@ -44,20 +400,23 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
             return;
         loops.push_back(std::move(l));
     };
-    auto firstCopy = [&](const std::vector<Vertex> &v) {
+    // Whether a line (a piece, or an edge between junctions) is met for the
+    // first time, either way round.
+    auto firstCopy = [&](std::set<std::vector<long long>> &seen, const std::vector<Vertex> &v) {
         const bool flip = std::pair(q(v.back().x), q(v.back().y)) < std::pair(q(v.front().x), q(v.front().y));
         const std::vector<Vertex> w = flip ? reversed(v) : v;
         std::vector<long long> key;
+        key.reserve(3 * w.size());
         for (const Vertex &p : w) {
             key.push_back(q(p.x));
             key.push_back(q(p.y));
             key.push_back(cellOf(p.bulge, 1e-6));
         }
-        return seenPieces.insert(key).second;
+        return seen.insert(std::move(key)).second;
     };
     for (size_t k = 0; k < entities.size(); ++k) {
         if (progress && k % 16384 == 0)
-            progress(0.2 * double(k) / double(entities.size()));
+            tell(0.2 * double(k) / double(entities.size()));
         const Entity &e = drawing.entities[entities[k]];
         std::vector<Vertex> v = e.path();
         if (v.size() < 2)
@@ -70,96 +429,285 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
             addLoop(Loop{std::move(v), {}}); // an open polyline or a full arc that returns to its start
             continue;
         }
+        dropRepeats(v, tolerance);
+        if (v.size() < 2)
+            continue;
         v.back().bulge = 0;
-        if (firstCopy(v))
-            pieces.push_back({std::move(v)});
+        if (firstCopy(seenPieces, v))
+            pieces.push_back(Piece{std::move(v), kNone, kNone, false, {}});
     }
 
-    // Joins pieces whose ends meet. Ends are found through a grid of cells
-    // a few tolerances wide, each end passed over once it is used, so that
-    // large drawings join in linear time.
-    EndGrid ends(tolerance * 4, 2 * pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        ends.add(pieces[i].v.front(), 2 * i);
-        ends.add(pieces[i].v.back(), 2 * i + 1);
-    }
-    auto findNext = [&](const Vertex &at, bool &atEnd) -> long long {
-        long long found = -1;
-        ends.around(at, [&](size_t id) {
-            const size_t j = id / 2;
-            if (pieces[j].used)
-                return 2;
-            const Vertex &p = id % 2 ? pieces[j].v.back() : pieces[j].v.front();
-            if (!near(p, at, tolerance))
-                return 0;
-            atEnd = id % 2;
-            found = (long long)j;
-            return 1;
-        });
-        return found;
-    };
-    // Appends to a chain the unused piece that goes on from its back (turned
-    // round when it meets it with its own back); false when there is none.
-    auto extend = [&](std::vector<Vertex> &chain) {
-        bool atEnd = false;
-        const long long j = findNext(chain.back(), atEnd);
-        if (j < 0)
-            return false;
-        pieces[size_t(j)].used = true;
-        const std::vector<Vertex> next = atEnd ? reversed(pieces[size_t(j)].v) : pieces[size_t(j)].v;
-        chain.back().bulge = next.front().bulge;
-        chain.insert(chain.end(), next.begin() + 1, next.end());
-        return true;
-    };
-    std::vector<std::vector<Vertex>> open;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (progress && i % 65536 == 0)
-            progress(0.2 + 0.3 * double(i) / double(pieces.size()));
-        if (pieces[i].used)
-            continue;
-        pieces[i].used = true;
-        std::vector<Vertex> chain = pieces[i].v;
-        bool closed = false;
-        while (true) {
-            if (chain.size() > 2 && near(chain.front(), chain.back(), tolerance)) {
-                closed = true;
-                break;
+    // Junctions: the ends, those within rounding of each other taken as one.
+    std::vector<Vertex> at;
+    std::vector<size_t> endsAt; // how many piece ends each junction gathers
+    {
+        EndGrid grid(tolerance * 4, 2 * pieces.size());
+        auto junctionOf = [&](const Vertex &v) {
+            size_t found = kNone;
+            grid.around(v, [&](size_t id) {
+                if (!near(at[id], v, tolerance))
+                    return 0;
+                found = id;
+                return 1;
+            });
+            if (found == kNone) {
+                found = at.size();
+                at.push_back({v.x, v.y, 0});
+                endsAt.push_back(0);
+                grid.add(v, found);
             }
-            if (!extend(chain))
-                break;
+            ++endsAt[found];
+            return found;
+        };
+        for (Piece &p : pieces) {
+            p.from = junctionOf(p.v.front());
+            p.to = junctionOf(p.v.back());
         }
-        // A chain may also go on from its front: joined the other way round.
-        if (!closed) {
-            chain = reversed(chain);
-            while (extend(chain))
-                if (near(chain.front(), chain.back(), tolerance)) {
-                    closed = true;
-                    break;
-                }
-        }
-        if (closed)
-            addLoop(Loop{std::move(chain), {}});
-        else
-            open.push_back(std::move(chain));
     }
-    // What is left open closes across gaps a little wider than rounding.
-    std::vector<bool> closedChains(open.size(), false);
-    if (gap > tolerance)
-        for (Loop &l : bridgeGaps(open, gap, tolerance, 1.0 / 50, closedChains,
-                                  [&](double done) { if (progress) progress(0.5 + 0.25 * done); }))
-            addLoop(std::move(l));
-    // The chains still open are told to the user, with their openings: those
+    tell(0.22);
+    // Where ends touch other lines' bodies. A straight line whose two ends
+    // both lie on other lines' bodies, meeting no end (a hatch line, a
+    // dimension line drawn between its extension lines, a divider of a
+    // title block), joins nothing: it would close a face with the lines it
+    // is drawn between (a dimension's frame taken into the profile, a
+    // tube's chamber filled through the strokes of its hatch).
+    std::vector<std::vector<Touch>> touches = touchesOf(pieces, at, tolerance, [&](double d) { tell(0.22 + 0.13 * d); });
+    {
+        std::vector<bool> onBody(at.size(), false);
+        for (const std::vector<Touch> &t : touches)
+            for (const Touch &x : t)
+                onBody[x.junction] = true;
+        for (Piece &p : pieces)
+            p.outOfGraph = p.v.size() == 2 && p.v[0].bulge == 0 && endsAt[p.from] == 1 && endsAt[p.to] == 1 && onBody[p.from] &&
+                onBody[p.to];
+    }
+    // Lines out of the graph touch nothing: their ends are dropped from the touches.
+    {
+        std::vector<bool> real(at.size(), false);
+        for (const Piece &p : pieces)
+            if (!p.outOfGraph) {
+                real[p.from] = true;
+                real[p.to] = true;
+            }
+        for (std::vector<Touch> &t : touches)
+            std::erase_if(t, [&](const Touch &x) { return !real[x.junction]; });
+    }
+
+    // The pieces split where they are touched, into edges between junctions.
+    std::vector<Edge> edges;
+    auto addEdge = [&](std::vector<Vertex> v, size_t from, size_t to, size_t piece) {
+        v.back().bulge = 0;
+        dropRepeats(v, tolerance);
+        if (v.size() < 2 || (from == to && extent(v) <= tolerance))
+            return;
+        if (!firstCopy(seenEdges, v))
+            return;
+        pieces[piece].edges.push_back(edges.size());
+        edges.push_back({std::move(v), from, to, piece});
+    };
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece &p = pieces[k];
+        if (p.outOfGraph)
+            continue;
+        const std::vector<Touch> &t = touches[k];
+        if (t.empty()) {
+            addEdge(p.v, p.from, p.to, k);
+            continue;
+        }
+        std::vector<Vertex> cur{p.v[0]};
+        size_t curFrom = p.from, next = 0;
+        for (size_t i = 0; i + 1 < p.v.size(); ++i) {
+            const double angle = includedAngle(p.v[i].bulge);
+            double done = 0; // share of segment i already passed
+            for (; next < t.size() && t[next].segment == i; ++next) {
+                const Touch &x = t[next];
+                const Vertex &j = at[x.junction];
+                if (x.t > done) {
+                    cur.back().bulge = std::tan((x.t - done) * angle / 4);
+                    cur.push_back({j.x, j.y, 0});
+                    done = x.t;
+                } else if (cur.size() > 1) {
+                    cur.back() = {j.x, j.y, cur.back().bulge};
+                }
+                if (cur.size() > 1) {
+                    addEdge(cur, curFrom, x.junction, k);
+                    cur = {{j.x, j.y, 0}};
+                    curFrom = x.junction;
+                }
+            }
+            cur.back().bulge = std::tan((1 - done) * angle / 4);
+            cur.push_back({p.v[i + 1].x, p.v[i + 1].y, 0});
+        }
+        addEdge(cur, curFrom, p.to, k);
+    }
+    tell(0.38);
+
+    // Free ends facing each other alone across a gap a little wider than
+    // rounding are bridged (an outline drawn with its corners missed): not
+    // two ends of lines joined together that span no more than the gap.
+    if (gap > tolerance) {
+        std::vector<size_t> degree(at.size(), 0);
+        std::vector<size_t> set(at.size());
+        std::iota(set.begin(), set.end(), 0);
+        auto find = [&](size_t i) {
+            while (set[i] != i)
+                i = set[i] = set[set[i]];
+            return i;
+        };
+        for (const Edge &E : edges) {
+            ++degree[E.from];
+            ++degree[E.to];
+            set[find(E.from)] = find(E.to);
+        }
+        std::unordered_map<size_t, QRectF> spans;
+        for (const Edge &E : edges) {
+            auto [it, fresh] = spans.try_emplace(find(E.from), chainBounds(E.v, false));
+            if (!fresh)
+                it->second = around(it->second, chainBounds(E.v, false));
+        }
+        std::vector<size_t> free;
+        std::vector<Vertex> freeAt;
+        for (size_t j = 0; j < at.size(); ++j)
+            if (degree[j] == 1) {
+                free.push_back(j);
+                freeAt.push_back(at[j]);
+            }
+        std::vector<double> width;
+        const std::vector<size_t> partner = facingEnds(
+            freeAt, gap,
+            [&](size_t a, size_t b) { return find(free[a]) == find(free[b]) && sideOf(spans[find(free[a])]) <= 4 * gap; }, width,
+            [&](double d) { tell(0.38 + 0.04 * d); });
+        for (size_t a = 0; a < free.size(); ++a)
+            if (partner[a] != kNone && partner[a] > a) {
+                const Vertex &p = at[free[a]], &r = at[free[partner[a]]];
+                Edge bridge{{{p.x, p.y, 0}, {r.x, r.y, 0}}, free[a], free[partner[a]]};
+                bridge.gap = std::max(width[a], tolerance * 1e-3);
+                edges.push_back(std::move(bridge));
+            }
+    }
+
+    // The faces. One bridged across gaps adding up to more than a fiftieth
+    // of its length is strokes lying near each other, no outline drawn.
+    Graph graph(at, edges);
+    graph.prune([&](double d) { tell(0.42 + 0.06 * d); });
+    const size_t faceCount = graph.faces().size();
+    std::vector<double> areas(faceCount);
+    std::vector<Loop> faceLoops(faceCount);
+    for (size_t f = 0; f < faceCount; ++f) {
+        faceLoops[f] = graph.loopOf(f);
+        areas[f] = faceLoops[f].signedArea();
+    }
+    const std::vector<bool> outside = graph.outsides(areas);
+    std::vector<bool> kept(faceCount, false);
+    for (size_t f = 0; f < faceCount; ++f) {
+        if (outside[f] || !(areas[f] > tolerance * tolerance))
+            continue;
+        double bridged = 0;
+        for (const ClosedGap &g : faceLoops[f].gaps)
+            bridged += g.width;
+        if (bridged > pathLength(faceLoops[f].vertices, true) / 50)
+            continue;
+        kept[f] = true;
+        // Only gaps wider than rounding are worth telling.
+        std::erase_if(faceLoops[f].gaps, [&](const ClosedGap &g) { return g.width <= tolerance; });
+        addLoop(std::move(faceLoops[f]));
+    }
+    tell(0.5);
+
+    // The lines bounding no face are left open: the parts of a piece one
+    // after the other as one line, then lines meeting end to end where
+    // nothing else meets them.
+    auto bounds = [&](size_t e) {
+        const Edge &E = edges[e];
+        return E.live && ((graph.faceOf(2 * e) >= 0 && kept[size_t(graph.faceOf(2 * e))]) ||
+                          (graph.faceOf(2 * e + 1) >= 0 && kept[size_t(graph.faceOf(2 * e + 1))]));
+    };
+    struct Open {
+        std::vector<Vertex> v;
+        size_t from, to;
+    };
+    std::vector<Open> open;
+    std::vector<size_t> keptAt(at.size(), 0);
+    for (size_t e = 0; e < edges.size(); ++e)
+        if (edges[e].piece != kNone && bounds(e)) {
+            ++keptAt[edges[e].from];
+            ++keptAt[edges[e].to];
+        }
+    for (Piece &p : pieces) {
+        if (p.outOfGraph) {
+            open.push_back({std::move(p.v), p.from, p.to});
+            continue;
+        }
+        for (size_t k = 0; k < p.edges.size();) {
+            if (bounds(p.edges[k])) {
+                ++k;
+                continue;
+            }
+            Open o{edges[p.edges[k]].v, edges[p.edges[k]].from, edges[p.edges[k]].to};
+            for (++k; k < p.edges.size() && !bounds(p.edges[k]) && edges[p.edges[k]].from == o.to; ++k) {
+                const Edge &E = edges[p.edges[k]];
+                o.v.back().bulge = E.v.front().bulge;
+                o.v.insert(o.v.end(), E.v.begin() + 1, E.v.end());
+                o.to = E.to;
+            }
+            open.push_back(std::move(o));
+        }
+    }
+    std::vector<std::vector<size_t>> openAt(at.size()); // open lines by junction, each end once
+    for (size_t k = 0; k < open.size(); ++k) {
+        openAt[open[k].from].push_back(k);
+        openAt[open[k].to].push_back(k);
+    }
+    // The other open line meeting line k at junction j alone, or kNone.
+    auto alone = [&](size_t k, size_t j) {
+        const std::vector<size_t> &here = openAt[j];
+        if (keptAt[j] != 0 || here.size() != 2 || here[0] == here[1])
+            return kNone;
+        return here[0] == k ? here[1] : here[0];
+    };
+    std::vector<bool> taken(open.size(), false);
+    std::vector<std::vector<Vertex>> left;
+    for (size_t k0 = 0; k0 < open.size(); ++k0) {
+        if (taken[k0])
+            continue;
+        // Back to the first line of k0's run (a run closed on itself starts at k0) ...
+        size_t first = k0, end = open[k0].from;
+        for (size_t steps = 0; steps < open.size(); ++steps) {
+            const size_t prev = alone(first, end);
+            if (prev == kNone || taken[prev] || prev == k0)
+                break;
+            end = open[prev].from == end ? open[prev].to : open[prev].from;
+            first = prev;
+        }
+        // ... and along it from there.
+        std::vector<Vertex> chain;
+        for (size_t cur = first;;) {
+            taken[cur] = true;
+            const Open &o = open[cur];
+            const bool forward = o.from == end;
+            const std::vector<Vertex> v = forward ? o.v : reversed(o.v);
+            if (chain.empty()) {
+                chain = v;
+            } else {
+                chain.back().bulge = v.front().bulge;
+                chain.insert(chain.end(), v.begin() + 1, v.end());
+            }
+            end = forward ? o.to : o.from;
+            const size_t next = alone(cur, end);
+            if (next == kNone || taken[next])
+                break;
+            cur = next;
+        }
+        left.push_back(std::move(chain));
+    }
+    tell(0.75);
+
+    // The lines still open are told to the user, with their openings: those
     // whose ends come near each other's all round (within a fiftieth of the
     // group's size, a tenth of their length in all) as one outline left
-    // open, every other chain by itself.
-    std::vector<std::vector<Vertex>> left;
-    for (size_t c = 0; c < open.size(); ++c)
-        if (!closedChains[c])
-            left.push_back(std::move(open[c]));
-    open.clear();
+    // open, every other line by itself.
     std::vector<bool> nearly;
-    std::vector<Loop> almost = bridgeGaps(left, std::max(gap, size / 50), tolerance, 1.0 / 10, nearly,
-                                          [&](double done) { if (progress) progress(0.75 + 0.25 * done); });
+    std::vector<Loop> almost = bridgeGaps(left, std::max(gap, size / 50), tolerance, 1.0 / 10, nearly, [&](double done) { tell(0.75 + 0.25 * done); });
     for (Loop &l : almost) {
         OpenChain c;
         c.length = pathLength(l.vertices, true);

@@ -222,35 +222,29 @@ std::vector<double> localTolerances(const std::vector<QRectF> &boxes)
     return tol;
 }
 
-std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, double gap, double rounding, double maxShare,
-                             std::vector<bool> &closedChains, const std::function<void(double)> &progress)
+std::vector<size_t> facingEnds(const std::vector<Vertex> &ends, double gap, const std::function<bool(size_t, size_t)> &skip,
+                               std::vector<double> &width, const std::function<void(double)> &progress)
 {
-    closedChains.assign(open.size(), false);
-    // End 2c is the front of chain c, end 2c + 1 its back.
-    auto endPoint = [&](size_t end) -> const Vertex & { return end % 2 ? open[end / 2].back() : open[end / 2].front(); };
-    EndGrid grid(gap, 2 * open.size());
-    for (size_t e = 0; e < 2 * open.size(); ++e)
-        grid.add(endPoint(e), e);
-    // The one end within the gap of each end, kNone when there are none or several.
     constexpr size_t kNone = size_t(-1);
-    std::vector<size_t> only(2 * open.size(), kNone);
-    std::vector<double> width(2 * open.size(), 0);
-    for (size_t e = 0; e < 2 * open.size(); ++e) {
+    EndGrid grid(gap, ends.size());
+    for (size_t e = 0; e < ends.size(); ++e)
+        grid.add(ends[e], e);
+    // The one end within the gap of each end, kNone when there are none or several.
+    std::vector<size_t> only(ends.size(), kNone);
+    width.assign(ends.size(), 0);
+    for (size_t e = 0; e < ends.size(); ++e) {
         if (progress && e % 65536 == 0)
-            progress(double(e) / double(2 * open.size()));
-        const Vertex &p = endPoint(e);
+            progress(double(e) / double(ends.size()));
+        const Vertex &p = ends[e];
         size_t looked = 0, found = 0;
         grid.around(p, [&](size_t f) {
             if (++looked > 64) { // a tangle of ends: no single one faces this end
                 found = 2;
                 return 1;
             }
-            if (f == e)
+            if (f == e || skip(e, f))
                 return 0;
-            // A chain closes on itself only when it is more than the gap.
-            if (f / 2 == e / 2 && extent(open[e / 2]) <= 4 * gap)
-                return 0;
-            const Vertex &q = endPoint(f);
+            const Vertex &q = ends[f];
             const double w = std::hypot(p.x - q.x, p.y - q.y);
             if (w > gap)
                 return 0;
@@ -261,10 +255,27 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
         if (found != 1)
             only[e] = kNone;
     }
-    std::vector<size_t> partner(2 * open.size(), kNone);
+    std::vector<size_t> partner(ends.size(), kNone);
     for (size_t e = 0; e < partner.size(); ++e)
         if (only[e] != kNone && only[only[e]] == e)
             partner[e] = only[e];
+    return partner;
+}
+
+std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, double gap, double rounding, double maxShare,
+                             std::vector<bool> &closedChains, const std::function<void(double)> &progress)
+{
+    closedChains.assign(open.size(), false);
+    // End 2c is the front of chain c, end 2c + 1 its back.
+    auto endPoint = [&](size_t end) -> const Vertex & { return end % 2 ? open[end / 2].back() : open[end / 2].front(); };
+    std::vector<Vertex> ends(2 * open.size());
+    for (size_t e = 0; e < ends.size(); ++e)
+        ends[e] = endPoint(e);
+    constexpr size_t kNone = size_t(-1);
+    std::vector<double> width;
+    // A chain closes on itself only when it is more than the gap.
+    const std::vector<size_t> partner = facingEnds(
+        ends, gap, [&](size_t e, size_t f) { return f / 2 == e / 2 && extent(open[e / 2]) <= 4 * gap; }, width, progress);
     std::vector<Loop> loops;
     std::vector<bool> visited(open.size(), false);
     std::vector<size_t> walked;

@@ -1043,7 +1043,10 @@ doc.saveas(path)
         {"a gap at the level of rounding", {openSquare(1e-5)}, 1, {}},
         {"a gap of a tenth of a millimetre", {openSquare(0.1)}, 1, {0.1}},
         {"an opening of a millimetre", {openSquare(1)}, 0, {}},
-        {"two corners missed", {line(0, 0, 100, 0.002), line(100, 0, 100, 100), line(100, 100, 0, 100), line(0, 100.003, 0, 0)}, 1, {0.002, 0.003}},
+        {"two corners missed", {line(0, 0, 99.998, 0), line(100, 0, 100, 100), line(100, 100, 0, 100), line(0, 100, 0, 0.003)}, 1, {0.002, 0.003}},
+        // Each end lies on the other line's side, which runs on past it by a
+        // hair: the outline closes there, with no gap to name.
+        {"two corners overshot", {line(0, 0, 100, 0.002), line(100, 0, 100, 100), line(100, 100, 0, 100), line(0, 100.003, 0, 0)}, 1, {}},
         // In a drawing 150 high, a line shorter than the widest gap that closes.
         {"a short line is no outline of its own", {line(0, 0, 0.05, 0), line(200, 0, 200, 150)}, 0, {}},
     };
@@ -1705,4 +1708,156 @@ TEST(DxfReader, BlockLimitsAndEntitiesPassedOver)
                                                                 {QStringLiteral("外部参照(INSERT)"), 3},
                                                                 {QStringLiteral("未定义的块参照(INSERT)"), 1}}));
     EXPECT_EQ(skipped.entities.size(), 4u); // the block's line, 2 × 2 times
+}
+
+// Lines ending on a profile's corner leave its outline closed: the 40 × 30 ×
+// 4 angle, the 50 × 10 flat bar, the 40 × 40 × 4 T and the 60 × 40 × 2 tube,
+// each drawn as one LINE a side, with a 28 mm leader from a corner, with a
+// leader with a shoulder (two lines) or with a hand-drawn dimension
+// (extension lines from the two ends of the bottom edge, running on below
+// the dimension line drawn between them), alone and in a 420 × 297 sheet
+// with a title block. Each offers the profile with the figures of its
+// rectangles; the leader, the shoulder and the dimension's three lines are
+// told as lines left open, none of them as an outline that nearly closes.
+// Where three ends met at the corner the profile stayed open, and the
+// sheet (or the tube's chamber) was the section.
+TEST(DxfSection, LinesEndingOnACornerLeaveTheOutlineClosed)
+{
+    const QString dir = scratch(QStringLiteral("corners"));
+    QDir().mkpath(dir);
+    const struct {
+        const char *name;
+        Expected figures;
+        QRectF bounds;
+        size_t holes;
+    } shapes[] = {
+        {"angle", composite({{100, 100, 140, 104}, {100, 104, 104, 130}}), QRectF(100, 100, 40, 30), 0},
+        {"flat", composite({{100, 100, 150, 110}}), QRectF(100, 100, 50, 10), 0},
+        {"tee", composite({{100, 136, 140, 140}, {118, 100, 122, 136}}), QRectF(100, 100, 40, 40), 0},
+        {"tube", hollow({{1, 100, 100, 160, 140}, {-1, 102, 102, 158, 138}}), QRectF(100, 100, 60, 40), 1},
+    };
+    const struct {
+        const char *extra;
+        int lines; // told as left open
+    } extras[] = {{"leader", 1}, {"shoulder", 1}, {"extension", 3}};
+    QStringList names;
+    for (const auto &shape : shapes)
+        for (const auto &extra : extras)
+            for (const char *frame : {"n", "1"})
+                names << QStringLiteral("%1_lines_%2_%3").arg(QLatin1String(shape.name), QLatin1String(frame), QLatin1String(extra.extra));
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                              QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QRectF sheet(0, 0, 420, 297);
+    for (const auto &shape : shapes)
+        for (const auto &extra : extras)
+            for (const bool inSheet : {false, true}) {
+                const QString file = QStringLiteral("%1_lines_%2_%3").arg(QLatin1String(shape.name), QLatin1String(inSheet ? "1" : "n"),
+                                                                          QLatin1String(extra.extra));
+                SCOPED_TRACE(file.toStdString());
+                const Outlines o = outlines(readFile(dir + QLatin1Char('/') + file + QStringLiteral(".dxf")));
+                const SectionChoices got = sectionChoices(o.loops);
+                const bool tube = shape.holes > 0;
+                // Alone a solid is the one section as drawn; a tube, or a
+                // sheet, reads two ways.
+                if (inSheet)
+                    EXPECT_EQ(got.twoWay, std::vector<QRectF>{sheet});
+                else if (tube)
+                    EXPECT_EQ(got.twoWay, std::vector<QRectF>{shape.bounds});
+                else
+                    EXPECT_TRUE(got.twoWay.empty());
+                // Sheet (and the tube's chamber), profile, title block; alone
+                // the profile (and its chamber).
+                EXPECT_EQ(got.sections.size(), size_t(inSheet ? (tube ? 4 : 3) : (tube ? 2 : 1)));
+                const auto profile = std::find_if(got.sections.begin(), got.sections.end(), [&](const SectionChoice &c) {
+                    return c.region.bounds() == shape.bounds && c.region.holes.size() == shape.holes;
+                });
+                ASSERT_NE(profile, got.sections.end());
+                EXPECT_TRUE(profile->region.gaps().empty());
+                expectProperties(massProperties(profile->region), shape.figures, file.toStdString());
+                int lines = 0;
+                for (const OpenChain &c : o.open) {
+                    lines += c.chains;
+                    EXPECT_FALSE(c.nearlyClosed());
+                }
+                EXPECT_EQ(lines, extra.lines + (inSheet ? 3 : 0)); // and the title block's three dividers
+                std::vector<Region> rs;
+                for (const SectionChoice &c : got.sections)
+                    rs.push_back(c.region);
+                EXPECT_EQ(sectionsInOpenChains(rs, o.open), std::vector<int>(rs.size(), -1));
+                EXPECT_EQ(sectionsHoldingOpenChains(rs, o.open), std::vector<int>(rs.size(), -1));
+            }
+}
+
+// How lines meet in drawings as shops make them. A line whose end lies on
+// another's side joins it there (a T drawn as a flange and a web ending on
+// its underside, a rectangle whose sides each run on past a corner, a polyline
+// ending on its own body, a line ending on an arc), lines that cross pass over
+// each other (a centre line across a tube drawn as lines), and lines bounding
+// no face are left open: a line linking two outlines, a line across a tube's
+// wall from its outer corner to its inner one, a straight line from one
+// line's side to another's (a hatch's strokes across a tube's wall, which
+// would have filled its chamber).
+TEST(DxfSection, LinesJoinWhereTheyEndOnOthers)
+{
+    auto line = [](double x0, double y0, double x1, double y1) {
+        Entity e;
+        e.vertices = {{x0, y0, 0}, {x1, y1, 0}};
+        return e;
+    };
+    auto polyline = [](std::vector<Vertex> v) {
+        Entity e;
+        e.kind = EntityKind::Polyline;
+        e.vertices = std::move(v);
+        return e;
+    };
+    auto rectangle = [&](double x0, double y0, double x1, double y1) {
+        return std::vector<Entity>{line(x0, y0, x1, y0), line(x1, y0, x1, y1), line(x1, y1, x0, y1), line(x0, y1, x0, y0)};
+    };
+    auto join = [](std::vector<Entity> a, const std::vector<Entity> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Entity> tube = join(rectangle(100, 100, 160, 140), rectangle(102, 102, 158, 138));
+    std::vector<Entity> hatch = tube;
+    for (double x = 104; x < 160; x += 6) // strokes across the bottom and top walls
+        for (double y : {100.0, 138.0})
+            hatch.push_back(line(x, y, x + 1, y + 2));
+    const struct {
+        const char *what;
+        std::vector<Entity> entities;
+        std::vector<double> areas; // of the sections as drawn, by left edge
+        int open;                  // lines left open
+    } cases[] = {
+        {"a web ending on the flange's underside",
+         join(rectangle(100, 136, 140, 140), {line(118, 136, 118, 100), line(118, 100, 122, 100), line(122, 100, 122, 136)}), {304}, 0},
+        {"sides running on past a corner",
+         {line(0, 0, 51, 0), line(50, 0, 50, 31), line(50, 30, -1, 30), line(0, 30, 0, -1)}, {1500}, 4},
+        {"a polyline ending on its own body", {polyline({{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {10, 20, 0}, {10, 0, 0}})}, {200}, 1},
+        {"a line ending on an arc",
+         {polyline({{-10, 0, -1}, {10, 0, 0}}), line(-10, 0, 0, 0), line(0, 0, 10, 0), line(0, 0, 0, 10)}, {50 * kPi}, 0},
+        {"a centre line across", join(tube, {line(90, 120, 170, 120)}), {384, 2016}, 1},
+        {"a line linking two outlines", join(rectangle(0, 0, 10, 10), join(rectangle(20, 0, 30, 10), {line(10, 10, 20, 10)})), {100, 100}, 1},
+        {"a line across the wall from corner to corner", join(tube, {line(100, 100, 102, 102)}), {384, 2016}, 1},
+        {"a hatch's strokes across the walls", hatch, {384, 2016}, 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d;
+        d.entities = c.entities;
+        const Outlines o = outlines(d);
+        std::vector<Region> rs;
+        for (const SectionChoice &s : sectionChoices(o.loops).sections)
+            rs.push_back(s.region);
+        std::vector<double> areas;
+        for (const Region &r : rs)
+            areas.push_back(r.area());
+        ASSERT_EQ(areas.size(), c.areas.size());
+        for (size_t k = 0; k < areas.size(); ++k)
+            EXPECT_NEAR(areas[k], c.areas[k], 1e-9 * c.areas[k]);
+        int open = 0;
+        for (const OpenChain &chain : o.open)
+            open += chain.chains;
+        EXPECT_EQ(open, c.open);
+    }
 }

@@ -1,74 +1,116 @@
-"""Writes solid profiles drawn alone in a single 420 x 297 sheet border, with
-ezdxf, as <shape>_<style>_<title>.dxf into a folder.
+"""Writes profiles drawn alone or in a 420 x 297 sheet border, with ezdxf, as
+<shape>_<style>_<frame>[_<extra>].dxf into a folder.
 
 Shapes (mm, placed at (100, 100)): angle 40 x 30 x 4 (the long leg below),
 tee 40 x 40 x 4 (flange on top), channel 20 x 40 x 4, i 40 x 50 x 4, z 36 x 40
-x 4 and flat 50 x 10. Styles: polyline (one closed LWPOLYLINE), lines (one
-LINE a side), block (the closed outline in a block placed once), blocks (a
-unit square block scaled to each rectangle of the shape; the flat bar a
-10 x 10 square arrayed five times). Title 1: a title block in the border's
-corner, with divider lines and a text; 0: the border alone.
+x 4, flat 50 x 10 and tube 60 x 40 x 2 (lines and polyline styles only).
+Styles: polyline (one closed LWPOLYLINE an outline), lines (one LINE a side),
+block (the closed outline in a block placed once), blocks (a unit square
+block scaled to each rectangle of the shape; the flat bar a 10 x 10 square
+arrayed five times). Frame 1: a single sheet border with a title block in
+its corner, with divider lines and a text; 0: the border alone; n: no
+border, the profile alone.
 
-Usage: solids_in_a_sheet.py FOLDER [NAME ...], NAME such as angle_lines_1;
-every shape, style and title when none is named.
+Extras, drawn with LINEs: leader (a 28 mm line at 45 degrees from the
+profile's top right corner), shoulder (from that corner 20 mm at 45 degrees,
+then 15 mm across), extension (extension lines 15 mm down from the two ends
+of the bottom edge and a dimension line 12 mm below the edge between them,
+ending on them, with its text), missing (one side of the outline left out:
+the angle's 26 mm inner line, the flat bar's right side).
+
+Usage: solids_in_a_sheet.py FOLDER [NAME ...], NAME such as angle_lines_1
+or angle_lines_n_leader; every shape but the tube, style and frame 0 and 1
+without extras when none is named.
 """
+import math
 import sys
 
 import ezdxf
 
+# The rectangles a shape is made of, its outlines (the first the outer one),
+# the corner leaders start from (an index into the outer outline), the two
+# ends of its bottom edge and the side left out for "missing".
 SHAPES = {
-    "angle": ([(0, 0, 40, 4), (0, 4, 4, 30)], [(0, 0), (40, 0), (40, 4), (4, 4), (4, 30), (0, 30)]),
-    "tee": ([(0, 36, 40, 40), (18, 0, 22, 36)], [(18, 0), (22, 0), (22, 36), (40, 36), (40, 40), (0, 40), (0, 36), (18, 36)]),
+    "angle": ([(0, 0, 40, 4), (0, 4, 4, 30)], [[(0, 0), (40, 0), (40, 4), (4, 4), (4, 30), (0, 30)]], 4, (0, 40), 3),
+    "tee": ([(0, 36, 40, 40), (18, 0, 22, 36)], [[(18, 0), (22, 0), (22, 36), (40, 36), (40, 40), (0, 40), (0, 36), (18, 36)]], 4,
+            (18, 22), 1),
     "channel": ([(0, 0, 4, 40), (4, 0, 20, 4), (4, 36, 20, 40)],
-                [(0, 0), (20, 0), (20, 4), (4, 4), (4, 36), (20, 36), (20, 40), (0, 40)]),
+                [[(0, 0), (20, 0), (20, 4), (4, 4), (4, 36), (20, 36), (20, 40), (0, 40)]], 6, (0, 20), 0),
     "i": ([(0, 0, 40, 4), (0, 46, 40, 50), (18, 4, 22, 46)],
-          [(0, 0), (40, 0), (40, 4), (22, 4), (22, 46), (40, 46), (40, 50), (0, 50), (0, 46), (18, 46), (18, 4), (0, 4)]),
+          [[(0, 0), (40, 0), (40, 4), (22, 4), (22, 46), (40, 46), (40, 50), (0, 50), (0, 46), (18, 46), (18, 4), (0, 4)]], 6, (0, 40), 0),
     "z": ([(16, 0, 20, 40), (20, 0, 36, 4), (0, 36, 16, 40)],
-          [(16, 0), (36, 0), (36, 4), (20, 4), (20, 40), (0, 40), (0, 36), (16, 36)]),
-    "flat": ([(0, 0, 50, 10)], [(0, 0), (50, 0), (50, 10), (0, 10)]),
+          [[(16, 0), (36, 0), (36, 4), (20, 4), (20, 40), (0, 40), (0, 36), (16, 36)]], 4, (16, 36), 0),
+    "flat": ([(0, 0, 50, 10)], [[(0, 0), (50, 0), (50, 10), (0, 10)]], 2, (0, 50), 1),
+    "tube": ([], [[(0, 0), (60, 0), (60, 40), (0, 40)], [(2, 2), (58, 2), (58, 38), (2, 38)]], 2, (0, 60), 1),
 }
 STYLES = ("polyline", "lines", "block", "blocks")
+AT = (100, 100)
 
 
 def rect(space, x0, y0, x1, y1):
     space.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
 
 
-def write(folder, name, style, title):
-    rects, outline = SHAPES[name]
+def placed(points):
+    return [(x + AT[0], y + AT[1]) for x, y in points]
+
+
+def write(folder, name, style, frame, extra):
+    rects, outlines, corner, bottom, missing = SHAPES[name]
     doc = ezdxf.new("R2000", units=4)
     msp = doc.modelspace()
-    rect(msp, 0, 0, 420, 297)
-    if title:
+    if frame != "n":
+        rect(msp, 0, 0, 420, 297)
+    if frame == "1":
         rect(msp, 240, 0, 420, 56)
         msp.add_line((240, 18), (420, 18))
         msp.add_line((240, 37), (420, 37))
         msp.add_line((290, 0), (290, 56))
         msp.add_text("设计", dxfattribs={"height": 3.5}).set_placement((245, 5))
-    at = [(x + 100, y + 100) for x, y in outline]
     if style == "polyline":
-        msp.add_lwpolyline(at, close=True)
+        for outline in outlines:
+            msp.add_lwpolyline(placed(outline), close=True)
     elif style == "lines":
-        for k in range(len(at)):
-            msp.add_line(at[k], at[(k + 1) % len(at)])
+        for number, outline in enumerate(outlines):
+            at = placed(outline)
+            for k in range(len(at)):
+                if not (extra == "missing" and number == 0 and k == missing):
+                    msp.add_line(at[k], at[(k + 1) % len(at)])
     elif style == "block":
-        doc.blocks.new("PROFILE").add_lwpolyline(outline, close=True)
-        msp.add_blockref("PROFILE", (100, 100))
+        doc.blocks.new("PROFILE").add_lwpolyline(outlines[0], close=True)
+        msp.add_blockref("PROFILE", AT)
     elif name == "flat":
         rect(doc.blocks.new("SQUARE"), 0, 0, 10, 10)
-        msp.add_blockref("SQUARE", (100, 100), dxfattribs={"column_count": 5, "column_spacing": 10})
+        msp.add_blockref("SQUARE", AT, dxfattribs={"column_count": 5, "column_spacing": 10})
     else:
         rect(doc.blocks.new("UNIT"), 0, 0, 1, 1)
         for x0, y0, x1, y1 in rects:
-            msp.add_blockref("UNIT", (x0 + 100, y0 + 100), dxfattribs={"xscale": x1 - x0, "yscale": y1 - y0})
-    doc.saveas("%s/%s_%s_%d.dxf" % (folder, name, style, title))
+            msp.add_blockref("UNIT", (x0 + AT[0], y0 + AT[1]), dxfattribs={"xscale": x1 - x0, "yscale": y1 - y0})
+    cx, cy = placed(outlines[0])[corner]
+    d = 1 / math.sqrt(2)
+    if extra == "leader":
+        msp.add_line((cx, cy), (cx + 28 * d, cy + 28 * d))
+    elif extra == "shoulder":
+        msp.add_line((cx, cy), (cx + 20 * d, cy + 20 * d))
+        msp.add_line((cx + 20 * d, cy + 20 * d), (cx + 20 * d + 15, cy + 20 * d))
+        msp.add_text("说明", dxfattribs={"height": 3.5}).set_placement((cx + 20 * d + 1, cy + 20 * d + 1))
+    elif extra == "extension":
+        x0, x1 = bottom[0] + AT[0], bottom[1] + AT[0]
+        y = AT[1]
+        msp.add_line((x0, y), (x0, y - 15))
+        msp.add_line((x1, y), (x1, y - 15))
+        msp.add_line((x0, y - 12), (x1, y - 12))
+        msp.add_text("%g" % (x1 - x0), dxfattribs={"height": 2.5}).set_placement(((x0 + x1) / 2, y - 11))
+    suffix = "_" + extra if extra else ""
+    doc.saveas("%s/%s_%s_%s%s.dxf" % (folder, name, style, frame, suffix))
 
 
 def main(argv):
     folder, names = argv[1], argv[2:]
-    cases = [n.rsplit("_", 2) for n in names] or [(s, st, t) for s in SHAPES for st in STYLES for t in (0, 1)]
-    for name, style, title in cases:
-        write(folder, name, style, int(title))
+    cases = [(n.split("_") + [""])[:4] for n in names] or [
+        (s, st, t, "") for s in SHAPES if s != "tube" for st in STYLES for t in ("0", "1")]
+    for name, style, frame, extra in cases:
+        write(folder, name, style, frame, extra)
 
 
 if __name__ == "__main__":
