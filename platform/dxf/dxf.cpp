@@ -487,6 +487,10 @@ public:
         m_blocks.push_back(std::move(b));
     }
 
+    // A count as the refusals write it: a whole number, however large (not
+    // "1e+18").
+    static QString wholeNumber(double count) { return QString::number(count, 'f', 0); }
+
     // Refuses, before anything is placed, block references that would place
     // more than the reader takes, nest too deep or insert themselves.
     void checkReferences(const std::vector<RawEntity> &raw)
@@ -498,16 +502,16 @@ public:
         const double entities = placed.entities, vertices = placed.vertices, placements = placed.placements;
         if (entities > double(kMaxPlacedEntities))
             fail(QStringLiteral("图形中的块参照共放置 %1 个图元,多于可以读入的 %2 个(块中套块或阵列插入),不能读取。")
-                     .arg(QString::number(entities, 'g', 12))
+                     .arg(wholeNumber(entities))
                      .arg(kMaxPlacedEntities));
         if (vertices > double(kMaxPlacedVertices))
             fail(QStringLiteral("图形中的块参照共放置 %1 个多段线顶点,多于可以读入的 %2 个(块中套块或阵列插入),不能读取。")
-                     .arg(QString::number(vertices, 'g', 12))
+                     .arg(wholeNumber(vertices))
                      .arg(kMaxPlacedVertices));
         // Blocks that place little or nothing, placed very many times.
         if (placements > double(kMaxBlockPlacements))
             fail(QStringLiteral("图形中的块参照共插入块 %1 次,多于可以读入的 %2 次(块中套块或阵列插入),不能读取。")
-                     .arg(QString::number(placements, 'g', 12))
+                     .arg(wholeNumber(placements))
                      .arg(kMaxBlockPlacements));
     }
 
@@ -614,15 +618,17 @@ private:
     void addReference(Block &to, const RawEntity &r, int depth)
     {
         const Reference ref = referenceOf(r.pairs);
-        to.placements += ref.repeats();
+        to.placements = std::min(to.placements + ref.repeats(), std::numeric_limits<double>::max());
         Block *inner = placeable(ref.name);
         if (!inner)
             return;
         count(*inner, depth + 1);
-        to.entities += ref.repeats() * inner->entities;
-        to.placements += ref.repeats() * inner->placements;
-        to.vertices += ref.repeats() * (ref.unequal() ? inner->flatVertices : inner->vertices);
-        to.flatVertices += ref.repeats() * inner->flatVertices;
+        // Nested arrays multiply beyond the range of numbers: the counts stop at its top.
+        auto add = [](double &count, double more) { count = std::min(count + more, std::numeric_limits<double>::max()); };
+        add(to.entities, ref.repeats() * inner->entities);
+        add(to.placements, ref.repeats() * inner->placements);
+        add(to.vertices, ref.repeats() * (ref.unequal() ? inner->flatVertices : inner->vertices));
+        add(to.flatVertices, ref.repeats() * inner->flatVertices);
         to.depth = std::max(to.depth, inner->depth + 1);
         if (to.depth > kMaxBlockDepth + 1)
             fail(QStringLiteral("DXF 文件中的块嵌套超过 %1 层,不能读取。").arg(kMaxBlockDepth));

@@ -277,6 +277,14 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
 std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open,
                                            double tolerance = -1, const Progress &progress = {});
 
+// The open chains (indexes into open) with lines drawn clearly inside the
+// section's outer outline (in its material or in a hole, off its outlines),
+// whatever their openings: a section measured with lines left open inside it
+// may be the sheet around a profile drawn open, or a profile with a line
+// across it. Where the comparisons would exceed the budget a chain is taken
+// to lie inside.
+std::vector<int> openChainsInside(const Region &section, const std::vector<OpenChain> &open, double tolerance = -1);
+
 // The largest drawing file a program reads (64 MiB), and the message that
 // refuses a larger one: the file's path and size and the limit.
 constexpr qint64 kMaxFileBytes = 64ll * 1024 * 1024;

@@ -952,6 +952,42 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
     return out;
 }
 
+namespace {
+
+// The lines drawn of an open chain's outline, as straight pieces (arcs in
+// steps of 5°): the outline without the straight lines that close its
+// openings. t: how close an opening must match a piece to be taken for it.
+std::vector<std::pair<Vertex, Vertex>> drawnPieces(const Loop &l, double t)
+{
+    std::vector<std::pair<Vertex, Vertex>> drawn;
+    EndGrid openings(t * 4);
+    for (size_t g = 0; g < l.gaps.size(); ++g)
+        openings.add({l.gaps[g].x, l.gaps[g].y, 0}, g);
+    const size_t n = l.vertices.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex &p = l.vertices[i], &q = l.vertices[(i + 1) % n];
+        if (p.bulge == 0) {
+            const Vertex mid{(p.x + q.x) / 2, (p.y + q.y) / 2, 0};
+            const double len = std::hypot(q.x - p.x, q.y - p.y);
+            bool opening = false;
+            openings.around(mid, [&](size_t g) {
+                opening = near(mid, {l.gaps[g].x, l.gaps[g].y, 0}, t) && std::abs(l.gaps[g].width - len) <= t;
+                return opening ? 1 : 0;
+            });
+            if (!opening)
+                drawn.push_back({p, q});
+            continue;
+        }
+        std::vector<Vertex> arc{{p.x, p.y, 0}};
+        appendArcPoints(arc, p, q, p.bulge, kPi / 36);
+        for (size_t j = 0; j + 1 < arc.size(); ++j)
+            drawn.push_back({arc[j], arc[j + 1]});
+    }
+    return drawn;
+}
+
+} // namespace
+
 std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance,
                                            const Progress &progress)
 {
@@ -974,29 +1010,7 @@ std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, 
         if (!open[k].nearlyClosed() || !(std::abs(l.signedArea()) > t * t))
             continue;
         enclosing.push_back(k);
-        EndGrid openings(t * 4);
-        for (size_t g = 0; g < l.gaps.size(); ++g)
-            openings.add({l.gaps[g].x, l.gaps[g].y, 0}, g);
-        const size_t n = l.vertices.size();
-        for (size_t i = 0; i < n; ++i) {
-            const Vertex &p = l.vertices[i], &q = l.vertices[(i + 1) % n];
-            if (p.bulge == 0) {
-                const Vertex mid{(p.x + q.x) / 2, (p.y + q.y) / 2, 0};
-                const double len = std::hypot(q.x - p.x, q.y - p.y);
-                bool opening = false;
-                openings.around(mid, [&](size_t g) {
-                    opening = near(mid, {l.gaps[g].x, l.gaps[g].y, 0}, t) && std::abs(l.gaps[g].width - len) <= t;
-                    return opening ? 1 : 0;
-                });
-                if (!opening)
-                    drawn[k].push_back({p, q});
-                continue;
-            }
-            std::vector<Vertex> arc{{p.x, p.y, 0}};
-            appendArcPoints(arc, p, q, p.bulge, kPi / 36);
-            for (size_t j = 0; j + 1 < arc.size(); ++j)
-                drawn[k].push_back({arc[j], arc[j + 1]});
-        }
+        drawn[k] = drawnPieces(l, t);
     }
     BoxIndex index(boxes, enclosing);
     long long budget = 50'000'000; // comparisons; beyond it a section is taken to hold the chain
@@ -1042,6 +1056,42 @@ std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, 
             if (holds)
                 out[s] = int(k);
         });
+    }
+    return out;
+}
+
+std::vector<int> openChainsInside(const Region &section, const std::vector<OpenChain> &open, double tolerance)
+{
+    std::vector<int> out;
+    if (open.empty())
+        return out;
+    const std::vector<double> tols = tolerancesOf({section}, open, tolerance);
+    const std::vector<Vertex> outline = flattened(section.outer);
+    const QRectF sb = section.bounds();
+    long long budget = 50'000'000; // comparisons; beyond it a chain is taken to lie inside
+    for (size_t k = 0; k < open.size(); ++k) {
+        const double t = std::min(tols[0], tols[1 + k]);
+        const QRectF cb = open[k].outline.bounds();
+        if (cb.left() > sb.right() + t || cb.right() < sb.left() - t || cb.top() > sb.bottom() + t || cb.bottom() < sb.top() - t)
+            continue;
+        const std::vector<std::pair<Vertex, Vertex>> drawn = drawnPieces(open[k].outline, t);
+        budget -= (long long)(2 * drawn.size() * outline.size() + 2 * drawn.size());
+        // Clearly inside: within the outer outline and off it.
+        auto inside = [&](const Vertex &v) {
+            if (!section.outer.contains(v.x, v.y))
+                return false;
+            for (size_t j = 0; j < outline.size(); ++j)
+                if (pointSegmentDistance(v.x, v.y, outline[j], outline[(j + 1) % outline.size()]) <= t)
+                    return false;
+            return true;
+        };
+        bool in = budget < 0;
+        for (size_t i = 0; i < drawn.size() && !in; ++i) {
+            const auto &[p, q] = drawn[i];
+            in = inside(p) || inside({(p.x + q.x) / 2, (p.y + q.y) / 2, 0}) || inside(q);
+        }
+        if (in)
+            out.push_back(int(k));
     }
     return out;
 }

@@ -17,7 +17,13 @@ SectionMeasure MeasureRegion(const fx::dxf::Region &region)
     m.mass = fx::dxf::massProperties(region);
     m.area = m.mass.area;
     const double cx = m.mass.cx, cy = m.mass.cy;
-    if (std::abs(Round(std::abs(m.mass.dir1y))) == 1) {
+    // The first principal axis more than 30° from the horizontal (|sin|
+    // rounding to 1) puts the smaller moment into Ix; exactly 30° keeps the
+    // order, and so does an angle within rounding of it (a millionth, as the
+    // drawing's coordinates): identical profiles turned 30° in an array read
+    // alike, whatever the last bits of their places.
+    const double sine = std::abs(m.mass.dir1y);
+    if (std::abs(sine - 0.5) > 1e-6 && std::abs(Round(sine)) == 1) {
         m.ix = m.mass.i2;
         m.iy = m.mass.i1;
     } else {
@@ -125,6 +131,22 @@ QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
                           "请在绘图程序中把线闭合后再量取。")
         .arg(number)
         .arg(GapText(chain.widestGap()));
+}
+
+QString InsideOpenChainsWarning(int number, const std::vector<fx::dxf::OpenChain> &open, const std::vector<int> &inside)
+{
+    int lines = 0;
+    fx::dxf::ClosedGap widest;
+    for (int k : inside) {
+        lines += open[size_t(k)].chains;
+        if (const fx::dxf::ClosedGap g = open[size_t(k)].widestGap(); g.width > widest.width)
+            widest = g;
+    }
+    return QStringLiteral("截面 %1 内有 %2 条未闭合的线(最宽的%3):它们若是一个没有画闭合的型材轮廓或画在截面上的线,截面 %1 就不是要计算的型材截面。"
+                          "请看清图中红圈处,或在绘图程序中把线闭合后再量取。")
+        .arg(number)
+        .arg(lines)
+        .arg(GapText(widest));
 }
 
 OverlapTexts DescribeOverlaps(const fx::dxf::Overlaps &found, size_t count)

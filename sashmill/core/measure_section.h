@@ -94,6 +94,12 @@ QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
 // number (1-based) and the chain's widest opening.
 QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
 
+// Where lines left open lie inside the one section that would be measured
+// without a pick (fx::dxf::openChainsInside, indexes into open): the
+// warning naming the section number (1-based), how many lines and the
+// widest of their openings.
+QString InsideOpenChainsWarning(int number, const std::vector<fx::dxf::OpenChain> &open, const std::vector<int> &inside);
+
 // How the pick dialog names sections whose outlines cross or whose hole
 // reaches out (fx::dxf::overlappingSections, pairs by index): the warning,
 // with every pair when there are at most kShownOverlaps, else how many and

@@ -167,3 +167,32 @@ TEST(MeasureSection, AnEntityJoinedApartIsNamed)
               QStringLiteral("图中有 1 个图元远大于它一端所在处的其余图元,已与它们分开连接,不与那里的线相接:"
                              "直线(图层 DIM,外廓 10000000×0,一端在 (160, 140) 处)。它若是截面轮廓的一段,请在绘图程序中改画后再量取。"));
 }
+
+// Identical profiles of one array turned exactly 30°, written by ezdxf: a
+// block of a 50 × 100 rectangle placed in 4 × 4 cells 300 apart, the
+// reference turned 30°. Each copy's first principal axis (the larger
+// moment's, about the long side's direction) lies at 30° within rounding, a
+// tie that keeps the order: every copy reads Ix = 50 · 100³ / 12 = 416.667
+// cm⁴ and Iy = 100 · 50³ / 12 = 104.167 cm⁴. The copies read both ways as
+// the last bits of their places fell.
+TEST(MeasureSection, AnArrayTurned30DegreesReadsAlike)
+{
+    QDir().mkpath(QStringLiteral(FX_TEST_TMP));
+    const QString path = QStringLiteral(FX_TEST_TMP "/array_turned_30.dxf");
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+doc = ezdxf.new("R2000", units=4)
+doc.blocks.new("BAR").add_lwpolyline([(0, 0), (50, 0), (50, 100), (0, 100)], close=True)
+doc.modelspace().add_blockref("BAR", (1234.567, 89.123), dxfattribs={
+    "rotation": 30, "column_count": 4, "row_count": 4, "column_spacing": 300, "row_spacing": 300})
+doc.saveas(sys.argv[1])
+)PY"), {path});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const std::vector<fx::dxf::Region> copies = fx::dxf::regions(fx::dxf::readFile(path));
+    ASSERT_EQ(copies.size(), 16u);
+    for (const fx::dxf::Region &r : copies) {
+        const SectionTexts t = SectionBoxTexts(MeasureRegion(r));
+        EXPECT_EQ(t.ix, QStringLiteral("416.667")) << r.bounds().left() << ", " << r.bounds().top();
+        EXPECT_EQ(t.iy, QStringLiteral("104.167"));
+    }
+}

@@ -320,7 +320,7 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     if (notes.open && !notes.open->empty()) {
         notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label4"), OpenChainsNote(*notes.open), QColor(120, 60, 0)));
         std::vector<bool> marked(notes.open->size(), false);
-        for (const std::vector<int> *flags : {&notes.inOpen, &notes.holdsOpen})
+        for (const std::vector<int> *flags : {&notes.inOpen, &notes.holdsOpen, &notes.inside})
             for (int k : *flags)
                 if (k >= 0)
                     marked[size_t(k)] = true;
@@ -356,6 +356,10 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
             holding << HoldsOpenChainWarning(int(i) + 1, (*notes.open)[size_t(notes.holdsOpen[i])]);
             marks[i] << QStringLiteral("其上有未闭合的线");
         }
+    }
+    if (notes.open && !notes.inside.empty() && !sections.empty()) {
+        warnings << InsideOpenChainsWarning(1, *notes.open, notes.inside);
+        marks[0] << QStringLiteral("内有未闭合的线");
     }
     warnings << firstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线内。").arg(more); });
     warnings << firstLines(holding, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面上也有未闭合的线。").arg(more); });
@@ -558,11 +562,20 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     const bool insideOpen = std::any_of(inOpen.begin(), inOpen.end(), flagged) || std::any_of(holdsOpen.begin(), holdsOpen.end(), flagged);
     const bool nearlyClosed = std::any_of(lines.open.begin(), lines.open.end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); });
     const bool passedOver = !drawing.passedOver.empty();
-    const bool picked = sections.size() > 1 || !choices.twoWay.empty() || !overlaps.pairs.empty() || !overlaps.complete || insideOpen ||
+    bool picked = sections.size() > 1 || !choices.twoWay.empty() || !overlaps.pairs.empty() || !overlaps.complete || insideOpen ||
         nearlyClosed || passedOver;
+    // Nor is the one section measured unseen while lines left open lie
+    // inside it, whatever their openings (the sheet around a profile drawn
+    // with a line missing, a line drawn across a profile): they are ringed.
+    std::vector<int> inside;
+    if (!picked) {
+        inside = fx::dxf::openChainsInside(sections[0], lines.open);
+        picked = !inside.empty();
+    }
     const QString far = FarEntitiesNote(drawing, lines.far);
     if (picked) {
-        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen, drawing.passedOver, holdsOpen, far, lines.groups};
+        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen, drawing.passedOver, holdsOpen, far, lines.groups,
+                        inside};
         PickSectionDialog dlg(drawing, sections, form, notes);
         if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
             return false;
@@ -618,6 +631,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         openWarnings << InOpenChainWarning(int(index) + 1, lines.open[size_t(inOpen[index])]);
     if (index < holdsOpen.size() && holdsOpen[index] >= 0)
         openWarnings << HoldsOpenChainWarning(int(index) + 1, lines.open[size_t(holdsOpen[index])]);
+    if (!inside.empty())
+        openWarnings << InsideOpenChainsWarning(int(index) + 1, lines.open, inside);
     const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open,
                                          drawing.passedOver, openWarnings, far);
     if (!notice.isEmpty())

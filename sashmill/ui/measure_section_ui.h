@@ -71,6 +71,7 @@ public:
     void setBorderReadings(std::vector<bool> bordered) { m_bordered = std::move(bordered); update(); }
     // Openings of lines left open, marked with a red ring.
     void setOpenings(std::vector<fx::dxf::ClosedGap> openings) { m_openings = std::move(openings); update(); }
+    const std::vector<fx::dxf::ClosedGap> &openings() const { return m_openings; }
     // The section under a point of the widget, -1 when none.
     int sectionAt(const QPointF &pos) const;
     // The smallest other section in one of whose holes the point lies
@@ -134,6 +135,10 @@ struct PickNotes {
     // The bounds of the groups of entities joined apart (fx::dxf::Outlines::groups),
     // for what the preview shows.
     std::vector<QRectF> groups = {};
+    // The lines left open lying inside the one section, which would have
+    // been measured without a pick (fx::dxf::openChainsInside): named in
+    // red, ringed in the preview and marked in the list.
+    std::vector<int> inside = {};
 };
 
 // "选择截面": the drawing with its sections; OK once one is chosen, by a

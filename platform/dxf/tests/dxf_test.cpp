@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1655,10 +1656,27 @@ TEST(DxfReader, BlockLimitsAndEntitiesPassedOver)
     EXPECT_TRUE(refusal(lines(317)).startsWith(QStringLiteral("图形中的块参照共放置 100489 个图元,多于可以读入的 100000 个")))
         << refusal(lines(317)).toStdString();
     // An empty block arrayed 10⁹ × 10⁹ times places nothing, yet is refused
-    // for the number of times it is placed.
+    // for the number of times it is placed, told as a whole number (it was
+    // "1e+18"); arrays of it nested ten deep (10¹⁸⁰ placements and more)
+    // too, their count held within the range of numbers.
     EXPECT_TRUE(refusal("0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nE\n70\n0\n0\nENDBLK\n0\nENDSEC\n"
                         "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nE\n70\n1000000000\n71\n1000000000\n0\nENDSEC\n")
-                    .startsWith(QStringLiteral("图形中的块参照共插入块 1e+18 次,多于可以读入的 100000 次")));
+                    .startsWith(QStringLiteral("图形中的块参照共插入块 1000000000000000000 次,多于可以读入的 100000 次")));
+    QByteArray deepArrays = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nA0\n70\n0\n0\nLINE\n11\n1\n0\nENDBLK\n";
+    for (int level = 1; level <= 10; ++level)
+        deepArrays += "0\nBLOCK\n2\nA" + QByteArray::number(level) + "\n70\n0\n0\nINSERT\n2\nA" + QByteArray::number(level - 1) +
+            "\n70\n1000000000\n71\n1000000000\n0\nENDBLK\n";
+    deepArrays += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nA10\n0\nENDSEC\n";
+    const QRegularExpression whole(QStringLiteral("^图形中的块参照共放置 [0-9]{181,} 个图元,多于可以读入的 100000 个"));
+    EXPECT_TRUE(whole.match(refusal(deepArrays)).hasMatch()) << refusal(deepArrays).toStdString();
+    deepArrays.replace("A0\n70\n0\n0\nLINE\n11\n1\n0\nENDBLK", "A0\n70\n0\n0\nENDBLK");
+    for (int level = 11; level <= 40; ++level)
+        deepArrays.replace("0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nA" + QByteArray::number(level - 1),
+                           "0\nBLOCK\n2\nA" + QByteArray::number(level) + "\n70\n0\n0\nINSERT\n2\nA" + QByteArray::number(level - 1) +
+                               "\n70\n1000000000\n71\n1000000000\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nA" +
+                               QByteArray::number(level));
+    const QRegularExpression topped(QStringLiteral("^图形中的块参照共插入块 [0-9]{300,} 次,"));
+    EXPECT_TRUE(topped.match(refusal(deepArrays)).hasMatch()) << refusal(deepArrays).toStdString();
     // A polyline of 20,000 vertices placed 60 times.
     QByteArray many = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nP\n70\n0\n10\n0\n20\n0\n0\nLWPOLYLINE\n70\n0\n";
     for (int i = 0; i < 20000; ++i)
