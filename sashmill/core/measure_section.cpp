@@ -142,8 +142,8 @@ QString InsideOpenChainsWarning(int number, const std::vector<fx::dxf::OpenChain
         if (const fx::dxf::ClosedGap g = open[size_t(k)].widestGap(); g.width > widest.width)
             widest = g;
     }
-    return QStringLiteral("截面 %1 内有 %2 条未闭合的线(最宽的%3):它们若是一个没有画闭合的型材轮廓或画在截面上的线,截面 %1 就不是要计算的型材截面。"
-                          "请看清图中红圈处,或在绘图程序中把线闭合后再量取。")
+    return QStringLiteral("截面 %1 内有 %2 条未闭合的线(最宽的%3):它们可能是一个没有画闭合的型材轮廓,截面 %1 就不是要计算的型材截面。"
+                          "请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")
         .arg(number)
         .arg(lines)
         .arg(GapText(widest));

@@ -2576,3 +2576,157 @@ doc.saveas(sys.argv[3])
     EXPECT_TRUE(onNotes.warning.endsWith(QStringLiteral("\n另有 13 个截面也在未闭合的线内。"))) << onNotes.warning.toStdString();
     EXPECT_LE(onNotes.size.height(), 768 - 48);
 }
+
+// Profiles drawn as lines with other lines ending on their corners, through
+// "型材计算" → "杆件校核" → "结果输出" (solids_in_a_sheet.py): the 40 × 30 × 4
+// angle, the 50 × 10 flat bar, the 40 × 40 × 4 T and the 60 × 40 × 2 tube,
+// each with a 28 mm leader from a corner alone and in a 420 × 297 sheet
+// with a title block, with a leader with a shoulder in the sheet, and with
+// a hand-drawn dimension (extension lines from the ends of its bottom edge)
+// alone. Alone a solid is measured at once, a tube reads two ways; in the
+// sheet the profile is picked from the dialog. Each is measured as the
+// profile and fails, by hand (the member of the tests above: Mw = 0.362
+// kN·m, σ = 1.4 × 0.362 × 10³ / Wx, Wx the smaller of Wx1 and Wx2): angle
+// Wx 0.494, σ 1025.911; flat bar 0.833, 608.403; T 1.615, 313.808; tube
+// 5.114, 99.101. Where three ends met at the corner the profile stayed
+// open: the sheet was measured at once ("σ=0.082≤fa=85.400") and a tube
+// alone was refused.
+TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
+{
+    const QString dir = path(QStringLiteral("corners"));
+    QDir().mkpath(dir);
+    const struct {
+        const char *name, *size;
+        int area;
+        const char *areaBox, *ix, *wx1, *wx2, *wx, *sigma;
+    } profiles[] = {
+        {"angle", "40×30", 264, "2.64", "1.091", "0.494", "1.379", "0.494", "1025.911"},
+        {"flat", "50×10", 500, "5", "0.417", "0.833", "0.833", "0.833", "608.403"},
+        {"tee", "40×40", 304, "3.04", "4.608", "4.016", "1.615", "1.615", "313.808"},
+        {"tube", "60×40", 384, "3.84", "10.227", "5.114", "5.114", "5.114", "99.101"},
+    };
+    const std::pair<const char *, const char *> drawings[] = {{"n", "leader"}, {"1", "leader"}, {"1", "shoulder"}, {"n", "extension"}};
+    QStringList names;
+    for (const auto &p : profiles)
+        for (const auto &[frame, extra] : drawings)
+            names << QStringLiteral("%1_lines_%2_%3").arg(QLatin1String(p.name), QLatin1String(frame), QLatin1String(extra));
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                              QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    for (const auto &p : profiles)
+        for (const auto &[frame, extra] : drawings) {
+            const QString file = QStringLiteral("%1_lines_%2_%3").arg(QLatin1String(p.name), QLatin1String(frame), QLatin1String(extra));
+            SCOPED_TRACE(file.toStdString());
+            const QString item = QStringLiteral("  %1  面积 %2").arg(QString::fromUtf8(p.size)).arg(p.area);
+            bool shown = false;
+            QString red = QStringLiteral("none");
+            int picked = -1;
+            {
+                OnDialogShown look([&](QDialog *d) {
+                    auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                    if (!list)
+                        return;
+                    shown = true;
+                    if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
+                        red = l->text();
+                    const QStringList items = itemTexts(list);
+                    for (int k = 0; k < items.size() && picked < 0; ++k)
+                        if (items[k].contains(item))
+                            picked = k;
+                    list->setCurrentIndex(picked);
+                    d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_corner_%1.png").arg(file));
+                });
+                s.ui.clearTranscript();
+                measureOnMemberForm(dir + QLatin1Char('/') + file + QStringLiteral(".dxf"));
+            }
+            const bool tube = std::string(p.name) == "tube";
+            EXPECT_EQ(shown, tube || std::string(frame) == "1");
+            if (shown) {
+                EXPECT_GE(picked, 0);
+            }
+            EXPECT_EQ(red, QStringLiteral("none"));
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QString::fromUtf8(p.areaBox));
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QString::fromUtf8(p.ix));
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QString::fromUtf8(p.wx1));
+            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QString::fromUtf8(p.wx2));
+            pub().Wk = 1.704;
+            const QStringList doc = checkAndPrint();
+            const QString all = doc.join(QLatin1Char('\n'));
+            EXPECT_TRUE(doc.contains(QStringLiteral("   型材截面积:A=%1cm^2").arg(QString::fromUtf8(p.areaBox)))) << all.toStdString();
+            EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/") + QString::fromUtf8(p.wx))) << all.toStdString();
+            EXPECT_TRUE(doc.contains(QStringLiteral("   σ=%1＞fa=85.400").arg(QString::fromUtf8(p.sigma)))) << all.toStdString();
+            EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+        }
+}
+
+// A solid drawn with one line missing in a sheet border (the angle without
+// its 26 mm inner line, the flat bar without its top): the sheet is
+// the one section, but lines left open lie inside it, so the pick dialog
+// shows with them named in red and their opening ringed in the preview; it
+// gave the sheet at once with only "图中有 5 条未闭合的线未计入截面。".
+// Cancelled, nothing is measured; picked all the same, the notice after
+// measuring repeats the warning.
+TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
+{
+    const QString dir = path(QStringLiteral("missing"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                              {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir,
+                                               QStringLiteral("angle_lines_0_missing"), QStringLiteral("flat_lines_0_missing")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto warning = [](const char *opening) {
+        return QStringLiteral("截面 1 内有 1 条未闭合的线(最宽的%1):它们可能是一个没有画闭合的型材轮廓,截面 1 就不是要计算的型材截面。"
+                              "请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")
+            .arg(QString::fromUtf8(opening));
+    };
+    const struct {
+        const char *file, *opening;
+        QPointF ring;
+        const char *button;
+    } cases[] = {
+        {"angle_lines_0_missing", "缺口 26 毫米,在 (104, 117) 处", {104, 117}, "btnCancel"},
+        {"flat_lines_0_missing", "缺口 50 毫米,在 (125, 110) 处", {125, 110}, "btnOK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        control<QLineEdit>("xcForm", "TextBox3")->setText(QStringLiteral("kept"));
+        QStringList items;
+        QString red;
+        std::vector<fx::dxf::ClosedGap> rings;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *dlg = qobject_cast<PickSectionDialog *>(d);
+                if (!dlg)
+                    return;
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                items = itemTexts(list);
+                if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
+                    red = l->text();
+                rings = dlg->preview()->openings();
+                list->setCurrentIndex(0);
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_missing_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.clearTranscript();
+            s.ui.answer(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+            s.ui.formClick(QStringLiteral("frmPickSection"), QLatin1String(c.button));
+            s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        // The sheet less nothing: 420 × 297 = 124740.
+        EXPECT_EQ(items, QStringList{QStringLiteral("截面 1  420×297  面积 124740  (内有未闭合的线)")});
+        EXPECT_EQ(red, warning(c.opening));
+        ASSERT_EQ(rings.size(), 1u);
+        EXPECT_EQ(QPointF(rings[0].x, rings[0].y), c.ring);
+        const QStringList notices = s.ui.transcript().filter(QStringLiteral("msgbox"));
+        if (std::string(c.button) == "btnCancel") {
+            EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+            EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
+        } else {
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices[0].startsWith(QStringLiteral("msgbox 系统提示 | ") + warning(c.opening))) << notices[0].toStdString();
+            EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("1247.4"));
+        }
+    }
+}

@@ -16,7 +16,7 @@ profile's top right corner), shoulder (from that corner 20 mm at 45 degrees,
 then 15 mm across), extension (extension lines 15 mm down from the two ends
 of the bottom edge and a dimension line 12 mm below the edge between them,
 ending on them, with its text), missing (one side of the outline left out:
-the angle's 26 mm inner line, the flat bar's right side).
+the angle's 26 mm inner line, the flat bar's top).
 
 Usage: solids_in_a_sheet.py FOLDER [NAME ...], NAME such as angle_lines_1
 or angle_lines_n_leader; every shape but the tube, style and frame 0 and 1
@@ -40,7 +40,7 @@ SHAPES = {
           [[(0, 0), (40, 0), (40, 4), (22, 4), (22, 46), (40, 46), (40, 50), (0, 50), (0, 46), (18, 46), (18, 4), (0, 4)]], 6, (0, 40), 0),
     "z": ([(16, 0, 20, 40), (20, 0, 36, 4), (0, 36, 16, 40)],
           [[(16, 0), (36, 0), (36, 4), (20, 4), (20, 40), (0, 40), (0, 36), (16, 36)]], 4, (16, 36), 0),
-    "flat": ([(0, 0, 50, 10)], [[(0, 0), (50, 0), (50, 10), (0, 10)]], 2, (0, 50), 1),
+    "flat": ([(0, 0, 50, 10)], [[(0, 0), (50, 0), (50, 10), (0, 10)]], 2, (0, 50), 2),
     "tube": ([], [[(0, 0), (60, 0), (60, 40), (0, 40)], [(2, 2), (58, 2), (58, 38), (2, 38)]], 2, (0, 60), 1),
 }
 STYLES = ("polyline", "lines", "block", "blocks")
