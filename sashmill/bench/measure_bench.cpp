@@ -21,13 +21,23 @@ struct Box {
     double x0, y0, x1, y1;
 };
 
-// A drawing in millimetres of closed rectangles.
-QString writeDrawing(const QString &name, const std::vector<Box> &boxes)
+// A drawing in millimetres of rectangles, each a closed polyline or four LINEs.
+QString writeDrawing(const QString &name, const std::vector<Box> &boxes, bool lines = false)
 {
     QByteArray out("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n");
     for (const Box &b : boxes) {
+        const std::pair<double, double> corners[] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+        if (lines) {
+            for (int k = 0; k < 4; ++k) {
+                const auto [x0, y0] = corners[k];
+                const auto [x1, y1] = corners[(k + 1) % 4];
+                out += "0\nLINE\n8\n0\n10\n" + QByteArray::number(x0) + "\n20\n" + QByteArray::number(y0) + "\n11\n" +
+                    QByteArray::number(x1) + "\n21\n" + QByteArray::number(y1) + "\n";
+            }
+            continue;
+        }
         out += "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n";
-        for (auto [x, y] : {std::pair{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}})
+        for (auto [x, y] : corners)
             out += "10\n" + QByteArray::number(x) + "\n20\n" + QByteArray::number(y) + "\n";
     }
     out += "0\nENDSEC\n0\nEOF\n";
@@ -42,11 +52,13 @@ QString writeDrawing(const QString &name, const std::vector<Box> &boxes)
 // kind 1: 2,000 strips 2000 × 1, a thousand across crossing a thousand up
 // (a million overlapping pairs); kind 2: the squares and a rectangle over
 // the corner one sharing an edge with its neighbour (the set does not join:
-// 10,001 sections, more than the dialog offers).
+// 10,001 sections, more than the dialog offers). Kinds 3 and 4: the squares
+// and the strips of kinds 0 and 1 drawn as LINEs (the squares' shared sides
+// twice), joined into outlines as a drawing's lines are.
 QString drawing(int kind)
 {
     std::vector<Box> boxes;
-    if (kind == 1) {
+    if (kind % 3 == 1) {
         for (int i = 0; i < 1000; ++i) {
             boxes.push_back({0, 2 * i + 0.5, 2000, 2 * i + 1.5});
             boxes.push_back({2 * i + 0.5, 0, 2 * i + 1.5, 2000});
@@ -57,7 +69,7 @@ QString drawing(int kind)
         if (kind == 2)
             boxes.push_back({-1, 0, 0.5, 1});
     }
-    return writeDrawing(QString::number(kind), boxes);
+    return writeDrawing(QString::number(kind), boxes, kind >= 3);
 }
 
 void ensureApp()
@@ -92,4 +104,4 @@ static void BM_MeasureSharedEdges(benchmark::State &state)
         state.counters["refused"] = s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty() ? 0 : 1;
     }
 }
-BENCHMARK(BM_MeasureSharedEdges)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MeasureSharedEdges)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
