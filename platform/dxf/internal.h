@@ -3,6 +3,7 @@
 // outlines, joining lines, sections): not part of its interface.
 #include "platform/dxf/dxf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -73,6 +74,50 @@ struct CellHash {
         return size_t(h ^ (h >> 31));
     }
 };
+
+// Calls f(cell) for each cell of the grid (cells `cell` wide, numbered as
+// cellOf does) that lies within margin of the straight segment pq: a
+// column at a time, the rows the segment passes within that column's width
+// (all of them for a segment upright), until f returns false.
+template <class F> void cellsAlong(const Vertex &p, const Vertex &q, double margin, double cell, F f)
+{
+    const double x0 = std::min(p.x, q.x) - margin, x1 = std::max(p.x, q.x) + margin;
+    const long long cx0 = cellOf(x0, cell), cx1 = cellOf(x1, cell);
+    const long long cy0 = cellOf(std::min(p.y, q.y) - margin, cell), cy1 = cellOf(std::max(p.y, q.y) + margin, cell);
+    const bool upright = std::abs(q.x - p.x) <= margin;
+    for (long long cx = cx0; cx <= cx1; ++cx) {
+        long long r0 = cy0, r1 = cy1;
+        if (!upright) {
+            auto yAt = [&](double x) { return p.y + (q.y - p.y) * std::clamp((x - p.x) / (q.x - p.x), 0.0, 1.0); };
+            const double xa = std::max(x0, (double(cx) - 0.5) * cell), xb = std::min(x1, (double(cx) + 0.5) * cell);
+            const double ya = yAt(xa - margin), yb = yAt(xb + margin);
+            r0 = std::max(cy0, cellOf(std::min(ya, yb) - margin, cell));
+            r1 = std::min(cy1, cellOf(std::max(ya, yb) + margin, cell));
+        }
+        for (long long cy = r0; cy <= r1; ++cy)
+            if (!f(Cell{cx, cy}))
+                return;
+    }
+}
+
+// Points filed by grid cell (cells `cell` wide, numbered as cellOf does).
+using FiledPoints = std::unordered_map<Cell, std::vector<size_t>, CellHash>;
+
+// Calls f(id) for each point filed in the cells along the segment pq within
+// margin (cellsAlong), the cells and points looked at counted against
+// budget; stops where it runs out.
+template <class F> void filedAlong(const Vertex &p, const Vertex &q, double margin, double cell, const FiledPoints &filed, long long &budget, F f)
+{
+    cellsAlong(p, q, margin, cell, [&](const Cell &c) {
+        --budget;
+        if (auto found = filed.find(c); found != filed.end()) {
+            budget -= (long long)found->second.size();
+            for (size_t id : found->second)
+                f(id);
+        }
+        return budget >= 0;
+    });
+}
 
 // Points (ends of chains) filed by grid cell, found again within a distance
 // no larger than a cell. Entries the caller no longer wants are dropped as

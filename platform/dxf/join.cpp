@@ -83,29 +83,21 @@ Nearest nearestOnSegment(const Vertex &p, const Vertex &a, const Vertex &b, doub
     return da <= db ? Nearest{da, 0} : Nearest{db, 1};
 }
 
-// Calls f(cell) for each cell of the grid (cells `cell` wide, numbered as
-// cellOf does) that lies within margin of the straight segment pq: a
-// column at a time, the rows the segment passes within that column's width.
-template <class F> void cellsAlong(const Vertex &p, const Vertex &q, double margin, double cell, F f)
-{
-    const double x0 = std::min(p.x, q.x) - margin, x1 = std::max(p.x, q.x) + margin;
-    const long long cx0 = cellOf(x0, cell), cx1 = cellOf(x1, cell);
-    const long long cy0 = cellOf(std::min(p.y, q.y) - margin, cell), cy1 = cellOf(std::max(p.y, q.y) + margin, cell);
-    const bool upright = std::abs(q.x - p.x) <= margin;
-    for (long long cx = cx0; cx <= cx1; ++cx) {
-        long long r0 = cy0, r1 = cy1;
-        if (!upright) {
-            auto yAt = [&](double x) { return p.y + (q.y - p.y) * std::clamp((x - p.x) / (q.x - p.x), 0.0, 1.0); };
-            const double xa = std::max(x0, (double(cx) - 0.5) * cell), xb = std::min(x1, (double(cx) + 0.5) * cell);
-            const double ya = yAt(xa - margin), yb = yAt(xb + margin);
-            r0 = std::max(cy0, cellOf(std::min(ya, yb) - margin, cell));
-            r1 = std::min(cy1, cellOf(std::max(ya, yb) + margin, cell));
-        }
-        for (long long cy = r0; cy <= r1; ++cy)
-            if (!f(Cell{cx, cy}))
-                return;
+// Sets of junctions joined by edges (union by pointing, paths halved).
+class JoinedSets {
+public:
+    explicit JoinedSets(size_t n) : m_up(n) { std::iota(m_up.begin(), m_up.end(), size_t(0)); }
+    size_t find(size_t i)
+    {
+        while (m_up[i] != i)
+            i = m_up[i] = m_up[m_up[i]];
+        return i;
     }
-}
+    void join(size_t a, size_t b) { m_up[find(a)] = find(b); }
+
+private:
+    std::vector<size_t> m_up;
+};
 
 // The refusal of a group whose ends lie near so many lines that finding
 // where they touch would take longer than any section drawing does.
@@ -130,7 +122,7 @@ std::vector<std::vector<Touch>> touchesOf(const std::vector<Piece> &pieces, cons
         for (size_t i = 0; i + 1 < p.v.size(); ++i, ++segments)
             length += std::hypot(p.v[i + 1].x - p.v[i].x, p.v[i + 1].y - p.v[i].y);
     const double cell = std::max(tol * 4, segments ? length / double(segments) : 0.0);
-    std::unordered_map<Cell, std::vector<size_t>, CellHash> filed;
+    FiledPoints filed;
     filed.reserve(junctions.size());
     for (size_t j = 0; j < junctions.size(); ++j)
         filed[{cellOf(junctions[j].x, cell), cellOf(junctions[j].y, cell)}].push_back(j);
@@ -142,30 +134,23 @@ std::vector<std::vector<Touch>> touchesOf(const std::vector<Piece> &pieces, cons
             progress(double(k) / double(pieces.size()));
         const Piece &piece = pieces[k];
         const std::vector<Vertex> &v = piece.v;
-        auto visit = [&](size_t segment, const Cell &c) {
-            --budget;
-            auto found = filed.find(c);
-            if (found == filed.end())
-                return budget >= 0;
-            budget -= (long long)found->second.size();
-            for (size_t j : found->second) {
-                const Vertex &at = junctions[j];
-                const Nearest n = nearestOnSegment(at, v[segment], v[segment + 1], v[segment].bulge);
-                if (n.distance > tol)
-                    continue;
-                // On a vertex of the polyline it is split there; at its own
-                // ends it is joined end to end, not split.
-                const size_t vertex = near(at, v[segment], tol) ? segment : near(at, v[segment + 1], tol) ? segment + 1 : kNone;
-                if (vertex == 0 || vertex == v.size() - 1)
-                    continue;
-                out[k].push_back(vertex == kNone ? Touch{segment, n.t, j} : Touch{vertex, 0, j});
-            }
-            return budget >= 0;
+        // Junction j seen near segment `segment`: where it touches it.
+        auto visit = [&](size_t segment, size_t j) {
+            const Vertex &at = junctions[j];
+            const Nearest n = nearestOnSegment(at, v[segment], v[segment + 1], v[segment].bulge);
+            if (n.distance > tol)
+                return;
+            // On a vertex of the polyline it is split there; at its own
+            // ends it is joined end to end, not split.
+            const size_t vertex = near(at, v[segment], tol) ? segment : near(at, v[segment + 1], tol) ? segment + 1 : kNone;
+            if (vertex == 0 || vertex == v.size() - 1)
+                return;
+            out[k].push_back(vertex == kNone ? Touch{segment, n.t, j} : Touch{vertex, 0, j});
         };
         for (size_t i = 0; i + 1 < v.size(); ++i) {
             const Vertex &a = v[i], &b = v[i + 1];
             if (a.bulge == 0) {
-                cellsAlong(a, b, tol, cell, [&](const Cell &c) { return visit(i, c); });
+                filedAlong(a, b, tol, cell, filed, budget, [&](size_t junction) { visit(i, junction); });
             } else {
                 chord.assign(1, {a.x, a.y, 0});
                 appendArcPoints(chord, a, b, a.bulge, kPi / 36);
@@ -173,7 +158,7 @@ std::vector<std::vector<Touch>> touchesOf(const std::vector<Piece> &pieces, cons
                 const double step = std::abs(g.sweep) / double(chord.size() - 1);
                 const double margin = tol + g.r * (1 - std::cos(step / 2));
                 for (size_t s = 0; s + 1 < chord.size(); ++s)
-                    cellsAlong(chord[s], chord[s + 1], margin, cell, [&](const Cell &c) { return visit(i, c); });
+                    filedAlong(chord[s], chord[s + 1], margin, cell, filed, budget, [&](size_t junction) { visit(i, junction); });
             }
             if (budget < 0)
                 tooManyTouches();
@@ -243,19 +228,13 @@ public:
     // (of each set of edges connected, the face of the least signed area).
     std::vector<bool> outsides(const std::vector<double> &areas) const
     {
-        std::vector<size_t> set(m_at.size());
-        std::iota(set.begin(), set.end(), 0);
-        auto find = [&](size_t i) {
-            while (set[i] != i)
-                i = set[i] = set[set[i]];
-            return i;
-        };
+        JoinedSets sets(m_at.size());
         for (const Edge &E : m_edges)
             if (E.live)
-                set[find(E.from)] = find(E.to);
+                sets.join(E.from, E.to);
         std::unordered_map<size_t, size_t> least; // set → face
         for (size_t f = 0; f < m_faces.size(); ++f) {
-            const size_t s = find(m_edges[m_faces[f].front() / 2].from);
+            const size_t s = sets.find(m_edges[m_faces[f].front() / 2].from);
             auto [it, fresh] = least.try_emplace(s, f);
             if (!fresh && areas[f] < areas[it->second])
                 it->second = f;
@@ -547,17 +526,12 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
     // two ends of lines joined together that span no more than the gap.
     if (gap > tolerance) {
         std::vector<size_t> degree(at.size(), 0);
-        std::vector<size_t> set(at.size());
-        std::iota(set.begin(), set.end(), 0);
-        auto find = [&](size_t i) {
-            while (set[i] != i)
-                i = set[i] = set[set[i]];
-            return i;
-        };
+        JoinedSets sets(at.size());
+        auto find = [&](size_t i) { return sets.find(i); };
         for (const Edge &E : edges) {
             ++degree[E.from];
             ++degree[E.to];
-            set[find(E.from)] = find(E.to);
+            sets.join(E.from, E.to);
         }
         std::unordered_map<size_t, QRectF> spans;
         for (const Edge &E : edges) {

@@ -121,7 +121,7 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
             ++straight;
         }
     const double cell = std::max(tol * 4, straight ? straightLength / double(straight) : 0.0);
-    std::unordered_map<Cell, std::vector<size_t>, CellHash> filed;
+    FiledPoints filed;
     filed.reserve(points.size());
     for (size_t c = 0; c < points.size(); ++c)
         filed[{cellOf(points[c].x, cell), cellOf(points[c].y, cell)}].push_back(c);
@@ -136,46 +136,22 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
         }
         const Vertex &p = points[E.from], &q = points[E.to];
         const double len = std::hypot(q.x - p.x, q.y - p.y);
-        const double x0 = std::min(p.x, q.x) - tol, x1 = std::max(p.x, q.x) + tol;
-        const long long cx0 = cellOf(x0, cell), cx1 = cellOf(x1, cell);
-        const long long cy0 = cellOf(std::min(p.y, q.y) - tol, cell), cy1 = cellOf(std::max(p.y, q.y) + tol, cell);
-        // The cells along the edge: a column at a time, the rows the edge
-        // passes within that column's width (all of them for an edge upright).
-        budget -= (cx1 - cx0 + 1) + (cy1 - cy0 + 1);
+        at.clear();
+        // The cells along the edge; a corner within tol of it may lie over a
+        // point of it up to tol beyond a column.
+        filedAlong(p, q, tol, cell, filed, budget, [&](size_t c) {
+            if (c == E.from || c == E.to)
+                return;
+            const Vertex &r = points[c];
+            const double t = ((r.x - p.x) * (q.x - p.x) + (r.y - p.y) * (q.y - p.y)) / len;
+            if (t <= tol || t >= len - tol)
+                return;
+            const double off = std::abs((r.x - p.x) * (q.y - p.y) - (r.y - p.y) * (q.x - p.x)) / len;
+            if (off <= tol)
+                at.push_back({t, c});
+        });
         if (budget < 0)
             return {};
-        at.clear();
-        const bool upright = std::abs(q.x - p.x) <= tol;
-        for (long long cx = cx0; cx <= cx1; ++cx) {
-            long long r0 = cy0, r1 = cy1;
-            if (!upright) {
-                auto yAt = [&](double x) { return p.y + (q.y - p.y) * std::clamp((x - p.x) / (q.x - p.x), 0.0, 1.0); };
-                const double xa = std::max(x0, (double(cx) - 0.5) * cell), xb = std::min(x1, (double(cx) + 0.5) * cell);
-                // A corner within tol of the edge may lie over a point of it up to tol beyond the column.
-                const double ya = yAt(xa - tol), yb = yAt(xb + tol);
-                r0 = std::max(cy0, cellOf(std::min(ya, yb) - tol, cell));
-                r1 = std::min(cy1, cellOf(std::max(ya, yb) + tol, cell));
-            }
-            for (long long cy = r0; cy <= r1; ++cy) {
-                auto found = filed.find({cx, cy});
-                if (found == filed.end())
-                    continue;
-                budget -= (long long)found->second.size();
-                for (size_t c : found->second) {
-                    if (c == E.from || c == E.to)
-                        continue;
-                    const Vertex &r = points[c];
-                    const double t = ((r.x - p.x) * (q.x - p.x) + (r.y - p.y) * (q.y - p.y)) / len;
-                    if (t <= tol || t >= len - tol)
-                        continue;
-                    const double off = std::abs((r.x - p.x) * (q.y - p.y) - (r.y - p.y) * (q.x - p.x)) / len;
-                    if (off <= tol)
-                        at.push_back({t, c});
-                }
-            }
-            if (budget < 0)
-                return {};
-        }
         std::sort(at.begin(), at.end());
         size_t from = E.from;
         for (const auto &[t, c] : at) {

@@ -219,6 +219,29 @@ protected:
         EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
     }
 
+    // The member form's boxes as measured (area cm², Ix cm⁴, Wx1 and Wx2
+    // cm³), then "杆件校核" and "结果输出" at Wk 1.704 for the member of
+    // openVerticalMember 1200, 600, 1500 (Mw 0.362 kN·m): the document gives
+    // σ = 1.4 × 0.362 × 10³ / Wx (the smaller of Wx1, Wx2) as sigma and
+    // fails the member. Gives the document's lines.
+    QStringList expectMeasuredAndFailed(const char *area, const char *ix, const char *wx1, const char *wx2, const char *sigma)
+    {
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QString::fromUtf8(area));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QString::fromUtf8(ix));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QString::fromUtf8(wx1));
+        EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QString::fromUtf8(wx2));
+        pub().Wk = 1.704;
+        const QStringList doc = checkAndPrint();
+        const QString all = doc.join(QLatin1Char('\n'));
+        const QString wx = QString::fromUtf8(std::stod(wx1) <= std::stod(wx2) ? wx1 : wx2);
+        EXPECT_TRUE(doc.contains(QStringLiteral("   型材截面积:A=%1cm^2").arg(QString::fromUtf8(area)))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/") + wx)) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("   σ=%1＞fa=85.400").arg(QString::fromUtf8(sigma)))) << all.toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+        EXPECT_TRUE(doc.filter(QStringLiteral("杆件强度满足!")).isEmpty()) << all.toStdString();
+        return doc;
+    }
+
     // Fills the form for a single pane in 南京 (400 Pa), class B at 10 m.
     void queueInputs(const QString &shape = QStringLiteral("1.2"))
     {
@@ -1890,20 +1913,8 @@ TEST_F(FormsTest, SolidProfilesInASheetAreOfferedAndChecked)
             EXPECT_EQ(items, expected);
             EXPECT_EQ(chosen, -1); // nothing chosen for the user
             EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
-            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QString::fromUtf8(p.areaBox));
-            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QString::fromUtf8(p.ix));
-            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QString::fromUtf8(p.wx1));
-            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QString::fromUtf8(p.wx2));
-            pub().Wk = 1.704;
-            const QStringList doc = checkAndPrint();
-            const QString all = doc.join(QLatin1Char('\n'));
-            const QString wx = QString::fromUtf8(std::stod(p.wx1) <= std::stod(p.wx2) ? p.wx1 : p.wx2);
-            EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 %1.dxf 截面 2").arg(file))) << all.toStdString();
-            EXPECT_TRUE(doc.contains(QStringLiteral("   型材截面积:A=%1cm^2").arg(QString::fromUtf8(p.areaBox)))) << all.toStdString();
-            EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/") + wx)) << all.toStdString();
-            EXPECT_TRUE(doc.contains(QStringLiteral("   σ=%1＞fa=85.400").arg(QString::fromUtf8(p.sigma)))) << all.toStdString();
-            EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
-            EXPECT_TRUE(doc.filter(QStringLiteral("杆件强度满足!")).isEmpty()) << all.toStdString();
+            const QStringList doc = expectMeasuredAndFailed(p.areaBox, p.ix, p.wx1, p.wx2, p.sigma);
+            EXPECT_TRUE(doc.contains(QStringLiteral("   选用型材号:实测截面 %1.dxf 截面 2").arg(file))) << doc.join('\n').toStdString();
         }
 }
 
@@ -2598,12 +2609,12 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
     const struct {
         const char *name, *size;
         int area;
-        const char *areaBox, *ix, *wx1, *wx2, *wx, *sigma;
+        const char *areaBox, *ix, *wx1, *wx2, *sigma;
     } profiles[] = {
-        {"angle", "40×30", 264, "2.64", "1.091", "0.494", "1.379", "0.494", "1025.911"},
-        {"flat", "50×10", 500, "5", "0.417", "0.833", "0.833", "0.833", "608.403"},
-        {"tee", "40×40", 304, "3.04", "4.608", "4.016", "1.615", "1.615", "313.808"},
-        {"tube", "60×40", 384, "3.84", "10.227", "5.114", "5.114", "5.114", "99.101"},
+        {"angle", "40×30", 264, "2.64", "1.091", "0.494", "1.379", "1025.911"},
+        {"flat", "50×10", 500, "5", "0.417", "0.833", "0.833", "608.403"},
+        {"tee", "40×40", 304, "3.04", "4.608", "4.016", "1.615", "313.808"},
+        {"tube", "60×40", 384, "3.84", "10.227", "5.114", "5.114", "99.101"},
     };
     const std::pair<const char *, const char *> drawings[] = {{"n", "leader"}, {"1", "leader"}, {"1", "shoulder"}, {"n", "extension"}};
     QStringList names;
@@ -2646,17 +2657,7 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
                 EXPECT_GE(picked, 0);
             }
             EXPECT_EQ(red, QStringLiteral("none"));
-            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox14")->text(), QString::fromUtf8(p.areaBox));
-            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox8")->text(), QString::fromUtf8(p.ix));
-            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox10")->text(), QString::fromUtf8(p.wx1));
-            EXPECT_EQ(control<QLineEdit>("gjForm", "TextBox11")->text(), QString::fromUtf8(p.wx2));
-            pub().Wk = 1.704;
-            const QStringList doc = checkAndPrint();
-            const QString all = doc.join(QLatin1Char('\n'));
-            EXPECT_TRUE(doc.contains(QStringLiteral("   型材截面积:A=%1cm^2").arg(QString::fromUtf8(p.areaBox)))) << all.toStdString();
-            EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/") + QString::fromUtf8(p.wx))) << all.toStdString();
-            EXPECT_TRUE(doc.contains(QStringLiteral("   σ=%1＞fa=85.400").arg(QString::fromUtf8(p.sigma)))) << all.toStdString();
-            EXPECT_TRUE(doc.contains(QStringLiteral("   杆件强度不能满足!"))) << all.toStdString();
+            expectMeasuredAndFailed(p.areaBox, p.ix, p.wx1, p.wx2, p.sigma);
         }
 }
 
