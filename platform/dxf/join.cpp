@@ -190,9 +190,14 @@ public:
     // faces of what remains.
     void prune(const Progress &progress)
     {
+        // Each walk of the faces takes half of what is left to tell: what is
+        // told never goes back.
+        double from = 0, share = 0.5;
         while (true) {
             dropSpurs();
-            traceFaces(progress);
+            traceFaces(progress ? Progress([&](double d) { progress(from + share * d); }) : Progress());
+            from += share;
+            share /= 2;
             bool dropped = false;
             for (size_t e = 0; e < m_edges.size(); ++e)
                 if (m_edges[e].live && m_face[2 * e] == m_face[2 * e + 1]) {
