@@ -166,6 +166,20 @@ QStringList Desktop::windowsOf(qint64 pid, const QString &title) const
     return found;
 }
 
+bool Desktop::waitGone(qint64 pid, const QString &title) const
+{
+    return waitFor([&] {
+        const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"),
+                                                               QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                               QString::number(pid), QStringLiteral("--name"), QStringLiteral(".")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &id : ids)
+            if (this->title(id).contains(title))
+                return false;
+        return true;
+    });
+}
+
 QString Desktop::title(const QString &window) const
 {
     const QString line = run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_NAME")});

@@ -40,6 +40,9 @@ public:
     // The window ids of a process's mapped windows whose title holds
     // `title` ("" any), waited for (at most kTestWaitMs) until there is one.
     QStringList windowsOf(qint64 pid, const QString &title = QString()) const;
+    // Waits until the process shows no window whose title holds `title`;
+    // whether that came within kTestWaitMs.
+    bool waitGone(qint64 pid, const QString &title) const;
     // The window's frame rectangle once the window manager has placed it
     // and the program has fitted it (unchanged for a second).
     QRect settledFrame(const QString &window) const;

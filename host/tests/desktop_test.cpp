@@ -86,11 +86,7 @@ TEST(Desktop, TwoShellsAskingAtOnceEachAskOverTheirOwnWindow)
     EXPECT_TRUE(sameWindow(desktop.transientFor(bPanel.first()), bWindow)) << desktop.transientFor(bPanel.first()).toStdString();
     for (const auto &[pid, panel] : {std::pair{a, aPanel.first()}, {b, bPanel.first()}}) {
         ASSERT_TRUE(desktop.key(panel, QStringLiteral("Escape")));
-        QElapsedTimer t;
-        t.start();
-        while (desktop.title(panel) == QStringLiteral("主控面板") && !desktop.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), QStringLiteral("主控面板")}).isEmpty()
-               && t.elapsed() < kTestWaitMs)
-            QThread::msleep(100);
+        ASSERT_TRUE(desktop.waitGone(pid, QStringLiteral("主控面板")));
     }
 
     // A asks; then, its question still open, B asks.
@@ -100,33 +96,37 @@ TEST(Desktop, TwoShellsAskingAtOnceEachAskOverTheirOwnWindow)
     ASSERT_TRUE(runMacro(desktop, bWindow, b, QStringLiteral("emptyXld")));
     const QStringList bBoxes = desktop.windowsOf(b, QStringLiteral("运行提示"));
     ASSERT_EQ(bBoxes.size(), 1);
-    QThread::msleep(500); // the window manager's stacking after the last activation
-    desktop.screenshot(shots() + QStringLiteral("/two_shells_asking.png"));
 
     EXPECT_EQ(desktop.title(aBoxes.first()), QStringLiteral("运行提示 - 甲楼二期.xlsx"));
     EXPECT_EQ(desktop.title(bBoxes.first()), QStringLiteral("运行提示"));
     EXPECT_TRUE(sameWindow(desktop.transientFor(aBoxes.first()), aWindow)) << desktop.transientFor(aBoxes.first()).toStdString();
     EXPECT_TRUE(sameWindow(desktop.transientFor(bBoxes.first()), bWindow)) << desktop.transientFor(bBoxes.first()).toStdString();
-    // Bottom to top: A's window, A's question, B's window, B's question.
-    QStringList order;
-    for (const QString &w : desktop.stacking())
-        for (const auto &[name, id] : {std::pair{"A", aWindow}, {"A?", aBoxes.first()}, {"B", bWindow}, {"B?", bBoxes.first()}})
-            if (sameWindow(w, id))
-                order << QString::fromLatin1(name);
-    EXPECT_EQ(order, (QStringList{QStringLiteral("A"), QStringLiteral("A?"), QStringLiteral("B"), QStringLiteral("B?")}));
+    // The four windows from the bottom to the top of the screen's stacking.
+    auto stacking = [&] {
+        QStringList order;
+        for (const QString &w : desktop.stacking())
+            for (const auto &[name, id] : {std::pair{"A", aWindow}, {"A?", aBoxes.first()}, {"B", bWindow}, {"B?", bBoxes.first()}})
+                if (sameWindow(w, id))
+                    order << QString::fromLatin1(name);
+        return order.join(QLatin1Char(' '));
+    };
+    // As the window manager has stacked them once it has done so.
+    auto stackedAs = [&](const QString &expected) {
+        QElapsedTimer t;
+        t.start();
+        while (stacking() != expected && t.elapsed() < kTestWaitMs)
+            QThread::msleep(100);
+        return stacking();
+    };
+    EXPECT_EQ(stackedAs(QStringLiteral("A A? B B?")), QStringLiteral("A A? B B?"));
+    desktop.screenshot(shots() + QStringLiteral("/two_shells_asking.png"));
     // Each question lies over its own shell's window.
     EXPECT_TRUE(desktop.frameRect(aWindow).contains(desktop.frameRect(aBoxes.first())));
     EXPECT_TRUE(desktop.frameRect(bWindow).contains(desktop.frameRect(bBoxes.first())));
 
     // Back to A: its question comes up with its window, over B's.
     ASSERT_TRUE(desktop.activate(aWindow));
-    QThread::msleep(500);
-    order.clear();
-    for (const QString &w : desktop.stacking())
-        for (const auto &[name, id] : {std::pair{"A", aWindow}, {"A?", aBoxes.first()}, {"B", bWindow}, {"B?", bBoxes.first()}})
-            if (sameWindow(w, id))
-                order << QString::fromLatin1(name);
-    EXPECT_EQ(order, (QStringList{QStringLiteral("B"), QStringLiteral("B?"), QStringLiteral("A"), QStringLiteral("A?")}));
+    EXPECT_EQ(stackedAs(QStringLiteral("B B? A A?")), QStringLiteral("B B? A A?"));
 }
 
 // Every program's first window, a second shell's window, a command's form,
