@@ -52,19 +52,31 @@ bool runMacro(const Desktop &desktop, const QString &window, qint64 pid, const Q
     return desktop.type(dialog, macro) && desktop.key(dialog, QStringLiteral("Return"));
 }
 
+// A desktop of 1024 × 768 with its window manager, and a folder of the
+// test's own for its workbooks and the programs' settings.
+class OnADesktop : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        ASSERT_TRUE(desktop.ok()) << desktop.why().toStdString();
+        const auto *info = testing::UnitTest::GetInstance()->current_test_info();
+        folder = scratchFolder(QStringLiteral(FX_TEST_TMP "/desktop_") + QString::fromLatin1(info->name()));
+        settings = folder + QStringLiteral("/settings");
+    }
+
+    Desktop desktop;
+    QString folder, settings;
+};
+
 } // namespace
 
 // Two shells on one screen, one holding two workbooks: each one's question
 // comes over its own window (the window it was opened over is that shell's
 // window, and stands in the stacking just under it), never over the other
 // shell's, and the shell of two workbooks names the workbook it asks about.
-TEST(Desktop, TwoShellsAskingAtOnceEachAskOverTheirOwnWindow)
+TEST_F(OnADesktop, TwoShellsAskingAtOnceEachAskOverTheirOwnWindow)
 {
-    app();
-    Desktop desktop;
-    ASSERT_TRUE(desktop.ok()) << desktop.why().toStdString();
-    const QString folder = scratchFolder(QStringLiteral(FX_TEST_TMP "/desktop_two_shells"));
-    const QString settings = folder + QStringLiteral("/settings");
     const QString shell = kInstall + QStringLiteral("/fenestrix-shell");
     const qint64 a = desktop.start(shell, {job(folder, QStringLiteral("甲楼.xlsx")), job(folder, QStringLiteral("甲楼二期.xlsx"))}, settings);
     const QStringList aWindows = desktop.windowsOf(a, QStringLiteral("甲楼二期.xlsx"));
@@ -133,13 +145,8 @@ TEST(Desktop, TwoShellsAskingAtOnceEachAskOverTheirOwnWindow)
 // the template browser and a question: each whole on a screen of
 // 1024 × 768 with the frame the window manager draws (screenshots in
 // test-tmp/desktop_shots).
-TEST(Desktop, EveryWindowFitsASmallScreen)
+TEST_F(OnADesktop, EveryWindowFitsASmallScreen)
 {
-    app();
-    Desktop desktop;
-    ASSERT_TRUE(desktop.ok()) << desktop.why().toStdString();
-    const QString folder = scratchFolder(QStringLiteral(FX_TEST_TMP "/desktop_small_screen"));
-    const QString settings = folder + QStringLiteral("/settings");
     const QRect screen(QPoint(0, 0), desktop.screen());
     auto fits = [&](const QString &window, const QString &shot) {
         const QRect frame = desktop.settledFrame(window);
