@@ -64,11 +64,22 @@ Shell::Shell(const QString &installFolder) : m_installFolder(installFolder), m_a
         fx::shell::runMacro(*macro, macroContext());
     });
     m_editing = std::make_unique<Editing>(m_app.get(), [this] { refuseWhileRunning(); });
+    // Where the shell holds several workbooks, a question names the one it
+    // is about: the workbook a command started on, else the active one.
+    fx::setQuestionSubject([this] { return questionWorkbook(); });
     // The print preview saves PDF files into the output folder the settings name.
     m_app->setOutputFolder([this] { return fx::outputFolder(m_installFolder); });
 }
 
-Shell::~Shell() = default;
+Shell::~Shell() { fx::setQuestionSubject(nullptr); }
+
+QString Shell::questionWorkbook() const
+{
+    if (!m_running.isEmpty())
+        return m_runningBook;
+    const excel::Workbook *book = m_app->activeWorkbook();
+    return book && m_app->workbooks()->list().size() > 1 ? book->name() : QString();
+}
 
 void Shell::setInstallFolder(const QString &folder) { m_installFolder = folder; }
 
@@ -251,6 +262,10 @@ void Shell::guarded(const QString &name, F &&run)
         ~Running() { slot.clear(); }
     } running{m_running};
     m_running = name;
+    // The command's questions are about the workbook it started on, when
+    // another is open beside it.
+    const excel::Workbook *book = m_app->activeWorkbook();
+    m_runningBook = book && m_app->workbooks()->list().size() > 1 ? book->name() : QString();
     try {
         run();
     } catch (const VbError &e) {

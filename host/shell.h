@@ -120,6 +120,10 @@ public:
     // CommandError with busyMessage().
     QString runningMacro() const { return m_running; }
     QString busyMessage() const;
+    // The workbook a question is about while the shell holds more than one
+    // (its name; "" with one workbook): the one a running command started
+    // on, else the active one. Every question's title names it.
+    QString questionWorkbook() const;
 
 private:
     excel::Workbook *activeWorkbook() const;
@@ -136,6 +140,7 @@ private:
     ScriptedUi *m_script = nullptr;
     std::shared_ptr<excel::PdfPrintTarget> m_pdfTarget;
     QString m_running;
+    QString m_runningBook; // what the running command's questions are about
     std::unique_ptr<Editing> m_editing;
 };
 

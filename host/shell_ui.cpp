@@ -1,5 +1,7 @@
 #include "shell_ui.h"
 
+#include "platform/ui/first_window.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -31,7 +33,9 @@ private:
 int ShellUi::execDialog(QDialog *dialog)
 {
     // Modal by a loop of our own instead of QDialog::exec, so that a range
-    // pick can hide the dialog for a while without ending its command.
+    // pick can hide the dialog for a while without ending its command. A
+    // form made without a parent opens over the shell's window in front.
+    const DialogOverOwner owner(dialog);
     QPointer<QDialog> d(dialog);
     QEventLoop loop;
     int result = QDialog::Rejected;
@@ -46,6 +50,8 @@ int ShellUi::execDialog(QDialog *dialog)
     dialog->installEventFilter(&watcher);
     dialog->setWindowModality(Qt::ApplicationModal);
     m_modal.append(d);
+    bringForwardWhenShown(dialog);
+    fitWindowOnScreen(dialog);
     dialog->show();
     if (d && d->isVisible())
         loop.exec(QEventLoop::DialogExec);

@@ -12,6 +12,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     fx::installChineseTranslations();
     sashmill::MainForm form;
+    fx::setProgramWindow(&form);
     form.showMaximized();
     return app.exec();
 }

@@ -7,7 +7,7 @@ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev libgl-dev
 libzip-dev zlib1g-dev libicu-dev libgif-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 fonts-noto-cjk xvfb xauth xdg-utils python3 python3-openpyxl python3-pil python3-ezdxf ccache
-qt6-translations-l10n poppler-utils libreoffice-calc-nogui python3-uno clang"
+qt6-translations-l10n desktop-file-utils openbox xdotool x11-utils poppler-utils libreoffice-calc-nogui python3-uno clang"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

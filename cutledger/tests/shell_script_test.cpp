@@ -540,9 +540,10 @@ TEST(CutledgerShell, AStoredListGoesInBetweenPagesAndCountsItsOwnWindows)
         install);
     ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
     const QString all = r.lines.join('\n');
-    EXPECT_TRUE(all.contains("msgbox 系统提示 | 模板导出成功! -> OK\ndialog InForm closed\nC0915")) << all.toStdString();
-    EXPECT_TRUE(all.contains("msgbox 运行提示 | 即将在第35行插入新的下料图,是否继续? -> Yes")) << all.toStdString();
-    EXPECT_TRUE(all.contains("msgbox 运行提示 | 引用成功! -> OK")) << all.toStdString();
+    // The shell holds two workbooks: every question names the job's.
+    EXPECT_TRUE(all.contains("msgbox 系统提示 - job.xlsx | 模板导出成功! -> OK\ndialog InForm closed\nC0915")) << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 运行提示 - job.xlsx | 即将在第35行插入新的下料图,是否继续? -> Yes")) << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 运行提示 - job.xlsx | 引用成功! -> OK")) << all.toStdString();
 
     const auto lib = fx::shelltest::runPython(QStringLiteral(R"(
 import sys, sqlite3, io, openpyxl

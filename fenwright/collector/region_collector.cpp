@@ -259,9 +259,9 @@ void chRange::collect()
     writeSetting(pt, kSection, QStringLiteral("op2"), optionText(Option2));
     writeSetting(pt, kSection, QStringLiteral("op3"), optionText(Option3));
     const QStringList errors = stopped.lines(QStringLiteral(",第%1行以后的下料单没有统计!")) + putBack;
-    fx::ui().messageBox(errors.isEmpty() ? QStringLiteral("当前任务完成!")
-                                         : QStringLiteral("当前任务完成,但存在错误!\n") + errors.join(QLatin1Char('\n')),
-                        kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
+    const QStringList closing{errors.isEmpty() ? QStringLiteral("当前任务完成!") : QStringLiteral("当前任务完成,但存在错误!")};
+    fx::ui().messageBox((closing + errors + output.renamed()).join(QLatin1Char('\n')), kTitle, fx::MsgButtons::OK,
+                        fx::MsgIcon::Information);
 }
 
 } // namespace fenwright::collector

@@ -273,6 +273,8 @@ RunOutcome runControlPanel(const PanelChoices &c)
     // An output the run did not write keeps its earlier file: the run is not
     // taken for a complete one.
     const QStringList putBack = outputFiles.settle();
+    // Which file took which name where the user chose to rename.
+    const QStringList renamed = outputFiles.renamed();
     if (RunProgress *progress = runProgress())
         progress->finished();
 
@@ -288,10 +290,12 @@ RunOutcome runControlPanel(const PanelChoices &c)
         lines << s.errors.rolledBack << s.errors.notes << s.errors.stoppedWalkLines() << putBack;
         if (!logError.isEmpty())
             lines << QStringLiteral("错误日志没有更新:") + logError;
+        lines << renamed;
         fx::ui().messageBox(lines.join(QLatin1Char('\n')), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
         return logError.isEmpty() ? RunOutcome::CompletedErrors : RunOutcome::CompletedErrorsUnlogged;
     }
-    fx::ui().messageBox(QStringLiteral("当前任务完成!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
+    fx::ui().messageBox((QStringList{QStringLiteral("当前任务完成!")} + renamed).join(QLatin1Char('\n')), kTitle,
+                        fx::MsgButtons::OK, fx::MsgIcon::Information);
     return RunOutcome::Completed;
 }
 

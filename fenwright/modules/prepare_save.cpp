@@ -424,7 +424,7 @@ bool RunOutputs::ask(fx::excel::Application &app, const QString &folder, const Q
             taken << o.decision.renamedPath;
     SaveDecision d = askSaveXls(app, folder, name, taken);
     if (d.locked || !d.stop)
-        m_outputs.append({d, name, job, QString(), false, headingRows});
+        m_outputs.append({d, name, job, QString(), false, false, headingRows});
     return !d.stop;
 }
 
@@ -446,10 +446,13 @@ bool RunOutputs::apply()
         } else if (d.action == SaveDecision::Rename) {
             if (const int error = renameNoReplace(d.path, d.renamedPath); error != 0) {
                 settle();
-                showCurrentError(error == EEXIST ? fx::VbError::standardDescription(58)
-                                                 : renameFailure(d.path, d.renamedPath, error));
+                // The renames done before it stand: the user is told.
+                const QString failure = error == EEXIST ? fx::VbError::standardDescription(58)
+                                                        : renameFailure(d.path, d.renamedPath, error);
+                showCurrentError((QStringList{failure} + renamed()).join(QLatin1Char('\n')));
                 return false;
             }
+            o.renamed = true;
         }
     }
     return true;
@@ -506,9 +509,23 @@ QStringList RunOutputs::settle()
     return lines;
 }
 
+QStringList RunOutputs::renamed() const
+{
+    QStringList lines;
+    for (const Output &o : m_outputs) {
+        const SaveDecision &d = o.decision;
+        if (!o.renamed)
+            continue;
+        QString line = QStringLiteral("原有的“%1”已改名为“%2”").arg(fx::shownPath(d.path), fx::shownPath(d.renamedPath));
+        line += o.written ? QStringLiteral("，本次的结果写入“%1”。").arg(fx::shownPath(d.path)) : QStringLiteral("。");
+        lines << line;
+    }
+    return lines;
+}
+
 void RunOutputs::rethrowSettled(const fx::VbError &error)
 {
-    const QStringList lines = settle();
+    const QStringList lines = settle() + renamed();
     if (lines.isEmpty())
         throw error;
     throw fx::VbError(error.number(), error.description() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));

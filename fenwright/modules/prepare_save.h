@@ -69,8 +69,14 @@ public:
     // After the jobs: one line for each earlier file put back because its
     // output was not written, or kept aside because it could not be put back.
     QStringList settle();
+    // One line for each earlier file the user chose to rename ("否"): the
+    // earlier file took the new name, the run's output keeps the name
+    // asked about ("原有的“…材料统计.xls”已改名为“…材料统计1.XLS”，本次的
+    // 结果写入“…材料统计.xls”。", without the second half when the job
+    // that writes it did not end well). The closing message tells them.
+    QStringList renamed() const;
     // For an error that ends the run: settles, then throws the error with
-    // those lines added to its description.
+    // those lines and the renames added to its description.
     [[noreturn]] void rethrowSettled(const fx::VbError &error);
 
 private:
@@ -80,6 +86,7 @@ private:
         QString job;          // the caption of the job that writes it
         QString keptPath;     // the earlier file while the run writes its replacement
         bool written = false;
+        bool renamed = false;  // the earlier file took decision.renamedPath
         int headingRows = 0;
         int keptFd = -1;      // the earlier file, locked while the run keeps it aside
         void unlockKept();

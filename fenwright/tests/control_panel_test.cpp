@@ -283,7 +283,14 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
             EXPECT_EQ(text("窗号主材统计.xls"), "new 窗号主材统计.xls");
             EXPECT_FALSE(outputFolder().join(' ').contains(".old")) << outputFolder().join(' ').toStdString();
             EXPECT_EQ(calls.first(), "CollectMaterials s=0 100");
-            EXPECT_EQ(linesStarting("msgbox").last(), "msgbox 系统提示 | 当前任务完成! -> OK");
+            // A rename is told: the earlier file took the new name, the
+            // run's output the name asked about.
+            const QString renamed = c.answers.first() == "No"
+                                        ? "\\n原有的“" + QDir::toNativeSeparators(out + "/材料统计.xls") + "”已改名为“"
+                                              + QDir::toNativeSeparators(out + "/" + c.answers[1] + ".XLS")
+                                              + "”，本次的结果写入“" + QDir::toNativeSeparators(out + "/材料统计.xls") + "”。"
+                                        : QString();
+            EXPECT_EQ(linesStarting("msgbox").last(), "msgbox 系统提示 | 当前任务完成!" + renamed + " -> OK");
             EXPECT_EQ(logText(), QString());
         } else {
             // No log, no final message.

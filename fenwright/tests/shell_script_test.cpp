@@ -87,7 +87,9 @@ TEST_F(ShellScript, TheWindowScheduleRenamesTheOldWorkbookWhenAsked)
         "dialog MainForm shown",
         "msgbox 系统提示 | " + QDir::toNativeSeparators(out + "/门窗表.xls") + "已经存在!\\n覆盖请选“是”，改名请选“否”，退出请选“取消” -> No",
         "inputbox 系统提示 | 请输入更改后的文件名 -> 旧门窗表",
-        "msgbox 系统提示 | 当前任务完成! -> OK",
+        "msgbox 系统提示 | 当前任务完成!\\n原有的“" + QDir::toNativeSeparators(out + "/门窗表.xls") + "”已改名为“"
+            + QDir::toNativeSeparators(out + "/旧门窗表.XLS") + "”，本次的结果写入“"
+            + QDir::toNativeSeparators(out + "/门窗表.xls") + "”。 -> OK",
         "dialog MainForm closed",
     };
     EXPECT_EQ(r.lines, expected);
@@ -613,7 +615,10 @@ TEST_F(ShellScript, AKilledRunsEarlierOutputIsNeverLostBehindAnotherProgramsLock
          {takeOver, takeOver, putBack, question + " -> Yes", "当前任务完成! -> OK"}, {{"门窗表.xls", any}}},
         {"否 as the panel starts, 是 at the run, then 改名", office, ended,
          run4 + "answer No\nanswer Yes\nanswer OK\nanswer No\nanswer 旧表\nmacro FormShow\n",
-         {takeOver, takeOver, putBack, question + " -> No", "当前任务完成! -> OK"}, {{"旧表.XLS", earlier}, {"门窗表.xls", any}}},
+         {takeOver, takeOver, putBack, question + " -> No",
+          "当前任务完成!\\n原有的“" + schedule + "”已改名为“" + QDir::toNativeSeparators(out + "/旧表.XLS") + "”，本次的结果写入“"
+              + schedule + "”。 -> OK"},
+         {{"旧表.XLS", earlier}, {"门窗表.xls", any}}},
         {"否 as the panel starts, 是 at the run, then 取消", office, ended,
          run4 + "answer No\nanswer Yes\nanswer OK\nanswer Cancel\nmacro FormShow\n",
          {takeOver, takeOver, putBack, question + " -> Cancel"}, {{"门窗表.xls", earlier}}},

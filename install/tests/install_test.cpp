@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace fx;
@@ -218,4 +220,130 @@ TEST(InstallFolder, FilesTheManualNamesByPathAreThere)
         }
     }
     EXPECT_TRUE(named.contains(QStringLiteral("samples/sample-job.xlsx")));
+}
+
+namespace {
+
+// Runs a program to its end; its exit status and standard output.
+std::pair<int, QString> runProgram(const QString &program, const QStringList &args,
+                                   const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(120000))
+        return {-1, QStringLiteral("did not end")};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+// The command line of a desktop entry's Exec as a desktop starts it: the
+// string escapes of entry values undone, then arguments split at blanks
+// outside quotes, \ " ` $ escaped inside them, %% a percent sign and %F the
+// files.
+QStringList execLine(QString exec, const QStringList &files)
+{
+    exec.replace(QStringLiteral("\\\\"), QStringLiteral("\x01")).replace(QStringLiteral("\\s"), QStringLiteral(" "));
+    exec.replace(QChar(1), QLatin1Char('\\'));
+    QStringList args;
+    QString arg;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted && c == QLatin1Char('\\') && i + 1 < exec.size()) {
+            arg += exec[++i];
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            any = true;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (any || !arg.isEmpty())
+                args << arg;
+            arg.clear();
+            any = false;
+        } else {
+            arg += c;
+        }
+    }
+    if (any || !arg.isEmpty())
+        args << arg;
+    QStringList line;
+    for (const QString &a : args) {
+        if (a == QLatin1String("%F"))
+            line << files;
+        else
+            line << QString(a).replace(QStringLiteral("%%"), QStringLiteral("%"));
+    }
+    return line;
+}
+
+} // namespace
+
+// The shell's desktop entry: valid for the desktop's own checker, registered
+// for this user by the install folder's script for .xlsx and .xls (the file
+// managers' cache lists it), and its command line, started as a desktop
+// starts it from an install folder whose path holds a blank, "$", "%" and
+// quotes, opens a workbook and says of an old binary .xls that it cannot.
+TEST(InstallFolder, TheShellsDesktopEntryOpensWorkbooksFromAFileManager)
+{
+    app();
+    ASSERT_EQ(runProgram(QStringLiteral("desktop-file-validate"), {kInstall + QStringLiteral("/fenestrix-shell.desktop")}),
+              std::make_pair(0, QString()))
+        << "desktop-file-utils (scripts/setup.sh) is needed";
+
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString folder = tmp.path() + QStringLiteral("/安装 目录$1%\"q");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(kInstall + QStringLiteral("/fenestrix-desktop.sh"), folder + QStringLiteral("/fenestrix-desktop.sh")));
+    ASSERT_TRUE(QFile::link(kInstall + QStringLiteral("/fenestrix-shell"), folder + QStringLiteral("/fenestrix-shell")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), tmp.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.path() + QStringLiteral("/config"));
+    const auto [status, said] = runProgram(QStringLiteral("sh"), {folder + QStringLiteral("/fenestrix-desktop.sh"), QStringLiteral("install")}, env);
+    ASSERT_EQ(status, 0) << said.toStdString();
+    const QString applications = tmp.path() + QStringLiteral("/data/applications/");
+    const QString entryPath = applications + QStringLiteral("fenestrix-shell.desktop");
+    EXPECT_EQ(runProgram(QStringLiteral("desktop-file-validate"), {entryPath}).first, 0);
+    QFile cache(applications + QStringLiteral("mimeinfo.cache"));
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    const QString types = QString::fromUtf8(cache.readAll());
+    for (const char *type : {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "application/vnd.ms-excel"})
+        EXPECT_TRUE(types.contains(QString::fromLatin1(type) + QStringLiteral("=fenestrix-shell.desktop;"))) << type;
+    // No default program was chosen for the user.
+    EXPECT_FALSE(QFileInfo::exists(applications + QStringLiteral("defaults.list")));
+    EXPECT_FALSE(QFileInfo::exists(applications + QStringLiteral("mimeapps.list")));
+
+    QFile entry(entryPath);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QString exec;
+    for (const QString &line : QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Exec=")))
+            exec = line.mid(5);
+    const QString job = tmp.path() + QStringLiteral("/一号楼 样例.xlsx");
+    ASSERT_TRUE(QFile::copy(kInstall + QStringLiteral("/samples/sample-job.xlsx"), job));
+    const QString legacy = tmp.path() + QStringLiteral("/旧表.xls");
+    {
+        QFile f(legacy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(504, '\0'));
+    }
+    const QString script = tmp.path() + QStringLiteral("/nothing.txt");
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QStringList line = execLine(exec, {job});
+    ASSERT_EQ(line.value(0), folder + QStringLiteral("/fenestrix-shell")) << exec.toStdString();
+    QString program = line.takeFirst();
+    const auto [opened, openedSaid] = runProgram(program, line + QStringList{QStringLiteral("--script"), script}, env);
+    EXPECT_EQ(opened, 0) << openedSaid.toStdString();
+    line = execLine(exec, {legacy});
+    program = line.takeFirst();
+    const auto [refused, refusedSaid] = runProgram(program, line + QStringList{QStringLiteral("--script"), script}, env);
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(refusedSaid.contains(QStringLiteral("“旧表.xls”是旧版的二进制工作簿(Excel 97-2003)，不能直接打开。"))) << refusedSaid.toStdString();
+
+    EXPECT_EQ(runProgram(QStringLiteral("sh"), {folder + QStringLiteral("/fenestrix-desktop.sh"), QStringLiteral("uninstall")}, env).first, 0);
+    EXPECT_FALSE(QFileInfo::exists(entryPath));
 }

@@ -1,4 +1,5 @@
 #include "first_window.h"
+#include "ui_services.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -62,13 +63,15 @@ protected:
         if (event->type() == QEvent::Show && !m_shown) {
             m_shown = true;
             m_estimated = fit();
-            if (!m_estimated) {
-                finish();
+            const QString platform = QGuiApplication::platformName();
+            if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+                finish(); // no window manager frames or places it
                 return false;
             }
             // The frame is told after the window is mapped, by no event of
             // the window's own where the window manager keeps the inner
-            // area in place: looked for until it is known.
+            // area in place, and the window manager may place the window
+            // after that: looked at until the watch ends.
             auto *poll = new QTimer(this);
             connect(poll, &QTimer::timeout, this, [this] { fitOnceFramed(); });
             poll->start(kPollMilliseconds);
@@ -81,14 +84,17 @@ protected:
 
 private:
     // Once the window manager has framed the window: fitted again with the
-    // frame it drew, which the estimate may have fallen short of.
+    // frame it drew, which the estimate may have fallen short of; and again
+    // whenever the window manager places it past an edge while the watch
+    // lasts (a second shell's window, cascaded below the first).
     void fitOnceFramed()
     {
-        if (!m_estimated || (m_window->frameGeometry().size() - m_window->size()).isNull())
+        if ((m_window->frameGeometry().size() - m_window->size()).isNull())
             return;
         m_estimated = false;
-        fit();
-        finish();
+        QScreen *screen = m_window->screen();
+        if (screen && !screen->availableGeometry().contains(m_window->frameGeometry()))
+            fit();
     }
 
     bool fit()
@@ -140,10 +146,21 @@ bool fitWindowInto(QWidget *window, const QRect &free, const ShrinkWindow &shrin
     return estimated;
 }
 
+void fitWindowOnScreen(QWidget *window, ShrinkWindow shrink)
+{
+    static const char *const kWatched = "fxFittedOnScreen";
+    if (!window || window->property(kWatched).toBool())
+        return;
+    window->setProperty(kWatched, true);
+    new FirstWindowFit(window, std::move(shrink));
+}
+
 void fitFirstWindow(QWidget *window, ShrinkWindow shrink)
 {
-    if (window)
-        new FirstWindowFit(window, std::move(shrink));
+    if (!window)
+        return;
+    setProgramWindow(window);
+    fitWindowOnScreen(window, std::move(shrink));
 }
 
 } // namespace fx

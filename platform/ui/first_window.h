@@ -31,6 +31,12 @@ using ShrinkWindow = std::function<void(const QSize &by)>;
 // user moves later is his.
 void fitFirstWindow(QWidget *window, ShrinkWindow shrink = {});
 
+// The same fitting at a window's first showing, without making it the
+// program's window: the Qt user-interface services (and the shell's) give
+// it every window and dialog they show, so none ends past the screen's
+// edge, wherever the window manager places it. A window is watched once.
+void fitWindowOnScreen(QWidget *window, ShrinkWindow shrink = {});
+
 // The fitting itself, into a given free area. Before the window system has
 // told the frame (the first showing under X11) it is estimated as the
 // style's title bar with thin borders; returns whether it was estimated.

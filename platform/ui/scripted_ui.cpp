@@ -113,7 +113,7 @@ MsgAnswer ScriptedUi::messageBox(const QString &text, const QString &title, MsgB
     Answer a;
     for (const auto &[fragment, answer] : std::as_const(m_standing))
         if (text.contains(fragment) && msgAnswerFromName(answer, result)) {
-            record(QStringLiteral("msgbox %1 | %2 -> %3").arg(title, oneLine(text), msgAnswerName(result)));
+            record(QStringLiteral("msgbox %1 | %2 -> %3").arg(questionTitle(title), oneLine(text), msgAnswerName(result)));
             return result;
         }
     result = MsgAnswer::OK;
@@ -129,7 +129,7 @@ MsgAnswer ScriptedUi::messageBox(const QString &text, const QString &title, MsgB
         record(QStringLiteral("error bad answer %1").arg(a.text));
         result = MsgAnswer::Cancel;
     }
-    record(QStringLiteral("msgbox %1 | %2 -> %3").arg(title, oneLine(text), msgAnswerName(result)));
+    record(QStringLiteral("msgbox %1 | %2 -> %3").arg(questionTitle(title), oneLine(text), msgAnswerName(result)));
     return result;
 }
 
@@ -141,7 +141,7 @@ InputResult ScriptedUi::inputBox(const QString &prompt, const QString &title, co
         r.cancelled = false;
         r.text = a.text;
     }
-    record(QStringLiteral("inputbox %1 | %2 -> %3").arg(title, oneLine(prompt), r.cancelled ? QStringLiteral("<cancel>") : r.text));
+    record(QStringLiteral("inputbox %1 | %2 -> %3").arg(questionTitle(title), oneLine(prompt), r.cancelled ? QStringLiteral("<cancel>") : r.text));
     return r;
 }
 
@@ -149,7 +149,7 @@ InputResult ScriptedUi::rangeInputBox(const QString &prompt, const QString &titl
 {
     InputResult r;
     if (rangePicker && rangePicker(r)) {
-        record(QStringLiteral("inputbox %1 | %2 -> %3").arg(title, oneLine(prompt), r.cancelled ? QStringLiteral("<cancel>") : r.text));
+        record(QStringLiteral("inputbox %1 | %2 -> %3").arg(questionTitle(title), oneLine(prompt), r.cancelled ? QStringLiteral("<cancel>") : r.text));
         return r;
     }
     return inputBox(prompt, title, defaultText);

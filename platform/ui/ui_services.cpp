@@ -1,4 +1,5 @@
 #include "ui_services.h"
+#include "first_window.h"
 #include "common/vb.h"
 #include "common/wait_notice.h"
 
@@ -80,26 +81,81 @@ void keepTitleWhole(QMessageBox &box)
 // window: activation comes after the show, and a question asked in between
 // belongs in front of the new window, not behind it over the old one.
 QPointer<QWidget> g_opening;
+// The ordinary window of this program that was active last, and the
+// program's own window: where a question goes while the program is not in
+// front.
+QPointer<QWidget> g_lastActive;
+QPointer<QWidget> g_programWindow;
+
+bool isOrdinaryWindow(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isVisible() && (type == Qt::Window || type == Qt::Dialog);
+}
 
 class ActivationWatch : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::WindowActivate && watched->isWidgetType())
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
             g_opening = nullptr;
+            if (QWidget *w = static_cast<QWidget *>(watched)->window(); isOrdinaryWindow(w))
+                g_lastActive = w;
+        }
         return false;
     }
 };
 
-void noteOpening(QWidget *window)
+void watchActivation()
 {
     static ActivationWatch *watch = nullptr;
-    if (!watch) {
-        watch = new ActivationWatch;
-        watch->setParent(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(watch);
-    }
+    if (watch || !QCoreApplication::instance())
+        return;
+    watch = new ActivationWatch;
+    watch->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
+}
+
+void noteOpening(QWidget *window)
+{
+    watchActivation();
     g_opening = window->isActiveWindow() ? nullptr : window;
+}
+
+// The window of this program a question goes to when no window of it is
+// active: the one active last, the program's window, else the last visible
+// ordinary top-level window.
+QWidget *windowNotInFront()
+{
+    if (g_lastActive && isOrdinaryWindow(g_lastActive))
+        return g_lastActive;
+    if (g_programWindow && isOrdinaryWindow(g_programWindow))
+        return g_programWindow;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (auto it = tops.crbegin(); it != tops.crend(); ++it)
+        if (isOrdinaryWindow(*it))
+            return *it;
+    return nullptr;
+}
+
+// The ordinary window that owns `w`: w's own window, or for a tool window
+// (floating toolbar, progress window, notice) the window it was opened over
+// (its parent's, or the transient parent showWindow gave it).
+QWidget *ownWindowOf(QWidget *w)
+{
+    for (int depth = 0; w && depth < 16; ++depth) {
+        w = w->window();
+        if (isOrdinaryWindow(w))
+            return w;
+        QWidget *owner = w->parentWidget();
+        if (!owner)
+            if (QWindow *handle = w->windowHandle(); handle && handle->transientParent())
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->windowHandle() == handle->transientParent())
+                        owner = top;
+        w = owner;
+    }
+    return windowNotInFront();
 }
 
 struct KeptStarts {
@@ -167,6 +223,7 @@ QString runFileDialog(QFileDialog &dialog)
                 header->resizeSection(0, std::max(kSmallestNameColumn, header->sectionSize(0) - over));
         });
     }
+    bringForwardWhenShown(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);
@@ -177,7 +234,7 @@ public:
     MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon) override
     {
         QMessageBox box(dialogParent());
-        box.setWindowTitle(title);
+        box.setWindowTitle(questionTitle(title));
         box.setText(text);
         switch (icon) {
         case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
@@ -197,11 +254,8 @@ public:
         }
         box.setStandardButtons(sb);
         keepTitleWhole(box);
-        // In front of its window and with the keyboard, once it is shown.
-        QTimer::singleShot(0, &box, [&box] {
-            box.raise();
-            box.activateWindow();
-        });
+        // In front with its window and with the keyboard, once it is shown.
+        bringForwardWhenShown(&box);
         switch (box.exec()) {
         case QMessageBox::Ok: return MsgAnswer::OK;
         case QMessageBox::Abort: return MsgAnswer::Abort;
@@ -214,12 +268,15 @@ public:
     }
     InputResult inputBox(const QString &prompt, const QString &title, const QString &defaultText) override
     {
-        bool ok = false;
+        QInputDialog dialog(dialogParent());
+        dialog.setWindowTitle(questionTitle(title));
+        dialog.setLabelText(prompt);
+        dialog.setTextValue(defaultText);
+        bringForwardWhenShown(&dialog);
         InputResult r;
-        r.text = QInputDialog::getText(dialogParent(), title, prompt, QLineEdit::Normal, defaultText, &ok);
-        r.cancelled = !ok;
-        if (!ok)
-            r.text.clear();
+        r.cancelled = dialog.exec() != QDialog::Accepted;
+        if (!r.cancelled)
+            r.text = dialog.textValue();
         return r;
     }
     InputResult rangeInputBox(const QString &prompt, const QString &title, const QString &defaultText) override
@@ -228,7 +285,10 @@ public:
     }
     QString browseFolder(const QString &title) override
     {
-        return QFileDialog::getExistingDirectory(dialogParent(), title);
+        QFileDialog dialog(dialogParent(), title);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        return runFileDialog(dialog);
     }
     QString openFileName(const QString &title, const QString &dir, const QString &filter) override
     {
@@ -245,18 +305,10 @@ public:
     }
     int execDialog(QDialog *dialog) override
     {
-        // A dialog made without a parent opens over the window in front for
-        // the time it is shown; its owner is unchanged afterwards.
-        QWidget *parent = dialog->parentWidget() ? nullptr : dialogParent();
-        if (parent == dialog)
-            parent = nullptr;
-        QPointer<QDialog> guard(dialog);
-        if (parent)
-            dialog->setParent(parent, dialog->windowFlags() | Qt::Dialog);
-        const int result = dialog->exec();
-        if (parent && guard && guard->parentWidget() == parent)
-            guard->setParent(nullptr, guard->windowFlags());
-        return result;
+        const DialogOverOwner owner(dialog);
+        bringForwardWhenShown(dialog);
+        fitWindowOnScreen(dialog);
+        return dialog->exec();
     }
     void showWindow(QWidget *window) override
     {
@@ -267,6 +319,7 @@ public:
                 if (QWindow *handle = window->windowHandle())
                     handle->setTransientParent(parent->window()->windowHandle());
             }
+        fitWindowOnScreen(window);
         window->show();
         window->raise();
         window->activateWindow();
@@ -345,30 +398,69 @@ public:
 
 UiServices *g_current = nullptr;
 
-bool isOrdinaryWindow(const QWidget *w)
-{
-    const Qt::WindowType type = w->windowType();
-    return w->isVisible() && (type == Qt::Window || type == Qt::Dialog);
-}
-
 } // namespace
 
 QWidget *dialogParent()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return nullptr;
+    watchActivation();
     if (QWidget *w = QApplication::activeModalWidget())
         return w;
     if (g_opening && g_opening->isVisible())
-        return g_opening;
+        return ownWindowOf(g_opening);
     if (QWidget *w = QApplication::activeWindow())
-        return w->window();
-    // The program is not in front: the last shown ordinary window.
-    const QWidgetList tops = QApplication::topLevelWidgets();
-    for (auto it = tops.crbegin(); it != tops.crend(); ++it)
-        if (isOrdinaryWindow(*it))
-            return *it;
-    return nullptr;
+        return ownWindowOf(w);
+    return windowNotInFront();
+}
+
+void setProgramWindow(QWidget *window)
+{
+    watchActivation();
+    g_programWindow = window;
+}
+
+void bringForwardWhenShown(QWidget *dialog)
+{
+    QTimer::singleShot(0, dialog, [dialog] {
+        if (QWidget *owner = dialog->parentWidget())
+            owner->window()->raise();
+        dialog->raise();
+        dialog->activateWindow();
+    });
+}
+
+DialogOverOwner::DialogOverOwner(QDialog *dialog) : m_dialog(dialog)
+{
+    QWidget *parent = dialog->parentWidget() ? nullptr : dialogParent();
+    if (parent && parent != dialog) {
+        m_parent = parent;
+        dialog->setParent(parent, dialog->windowFlags() | Qt::Dialog);
+    }
+}
+
+DialogOverOwner::~DialogOverOwner()
+{
+    if (m_parent && m_dialog && m_dialog->parentWidget() == m_parent)
+        m_dialog->setParent(nullptr, m_dialog->windowFlags());
+}
+
+namespace {
+std::function<QString()> &subjectSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+} // namespace
+
+void setQuestionSubject(std::function<QString()> source) { subjectSource() = std::move(source); }
+
+QString questionTitle(const QString &title)
+{
+    const QString subject = subjectSource() ? subjectSource()() : QString();
+    if (subject.isEmpty())
+        return title;
+    return title.isEmpty() ? subject : title + QStringLiteral(" - ") + subject;
 }
 
 ProgramStartsAfterQuestions::ProgramStartsAfterQuestions() { ++keptStarts().holders; }

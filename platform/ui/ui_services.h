@@ -5,6 +5,7 @@
 // QtUiServices serves a person; ScriptedUi (scripted_ui.h) answers from a
 // queue and records every call for tests and the shell's --script mode.
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -82,12 +83,52 @@ public:
     virtual void waitNotice(const QString &text, bool first);
 };
 
-// The window a dialog opens over: the modal dialog on top, else a window
-// just shown through showWindow that the window manager has not activated
-// yet (it comes up in front of the active one), else the active window, else
-// a visible top-level window; nullptr when none is shown. Every dialog of the
-// Qt implementation takes it as parent, so it never opens behind.
+// The window a dialog opens over, always one of this program's own windows
+// the user works in: the modal dialog on top, else a window just shown
+// through showWindow that the window manager has not activated yet (it
+// comes up in front of the active one), else the active window; when the
+// program is not in front, the window of it that was active last, else the
+// program's window (setProgramWindow). A tool window (a floating toolbar, a
+// progress window, a notice) is never taken: its owner window is. nullptr
+// when none is shown. Every dialog of the Qt implementation takes it as
+// parent and comes up in front together with it (bringForwardWhenShown), so
+// a question never stands alone over another program's window.
 QWidget *dialogParent();
+
+// The program's own window, which questions come over when no other window
+// of the program is in front: fitFirstWindow sets it for every program's
+// first window (Sashmill, which opens maximised, sets it itself).
+void setProgramWindow(QWidget *window);
+
+// Once `dialog` is shown: its owner window (its parent's window) is raised,
+// then the dialog over it, which takes the keyboard. A question asked while
+// another program is in front so comes over its own program's window,
+// never alone over the other program's.
+void bringForwardWhenShown(QWidget *dialog);
+
+// A dialog made without a parent opens over dialogParent() for the time it
+// is shown modally (execDialog of the Qt implementation and of the shell's);
+// its owner is unchanged afterwards.
+class DialogOverOwner {
+public:
+    explicit DialogOverOwner(QDialog *dialog);
+    ~DialogOverOwner();
+    DialogOverOwner(const DialogOverOwner &) = delete;
+    DialogOverOwner &operator=(const DialogOverOwner &) = delete;
+
+private:
+    QPointer<QDialog> m_dialog;
+    QWidget *m_parent = nullptr;
+};
+
+// What the questions and notices are about, where one program holds several
+// of a kind (the workbook a shell's command works on while the shell holds
+// more than one): the message boxes and input boxes of every implementation
+// add it to their titles ("运行提示 - 1#楼.xlsx"). The source is asked at
+// each question and gives "" when there is nothing to tell apart.
+void setQuestionSubject(std::function<QString()> source);
+// A question's title with its subject added.
+QString questionTitle(const QString &title);
 
 // Another program's window comes up in front of every window when it is
 // mapped, also in front of a question or message this program shows

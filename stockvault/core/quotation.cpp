@@ -209,21 +209,21 @@ struct GroupQueries {
 
 } // namespace
 
-QString lossMessage()
+QString lossRefusal(const QuoteOptions &options)
 {
-    return QStringLiteral("材料损耗请输入数字!");
-}
-
-bool lossesAreNumbers(const QuoteOptions &options)
-{
+    static const char16_t *const names[] = {u"主材损耗", u"附件损耗", u"玻璃损耗"};
     for (int box = 1; box <= 3; ++box) {
         const QString t = options.text[box].trimmed();
         bool ok = false;
         t.toDouble(&ok);
         if (t.isEmpty() || !ok)
-            return false;
+            return QStringLiteral("材料损耗请输入数字!");
     }
-    return true;
+    // The factor the pages multiply by, read as they read it.
+    for (int box = 1; box <= 3; ++box)
+        if (!(lossOf(options, box) > 0))
+            return QString::fromUtf16(names[box - 1]) + QStringLiteral("请输入大于0的数字!");
+    return QString();
 }
 
 QString categoryPricesText(const CategoryPrices &prices)

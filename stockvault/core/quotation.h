@@ -32,10 +32,11 @@ struct QuoteOptions {
     QString tableTitle() const { return text[5]; }
 };
 
-// The message shown when a loss box is empty or not a number.
-QString lossMessage();
-// True when every loss box (Text1 … Text3) holds a number.
-bool lossesAreNumbers(const QuoteOptions &options);
+// Why the loss boxes (Text1 … Text3) cannot price a quotation, or "" when
+// each holds a number above 0: "材料损耗请输入数字!" for an empty box or one
+// that is not a number, "主材损耗请输入大于0的数字!" (naming the box) for 0
+// or below, which would price that material at nothing.
+QString lossRefusal(const QuoteOptions &options);
 
 // One main-material category price: the category as stored (Null possible),
 // insulated or not, and the price text the user's answer gave.

@@ -166,6 +166,26 @@ TEST_F(BjDialog, StopsAndRecoversWithoutLosingTheDialog)
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("bjShowForm")));
 }
 
+TEST_F(BjDialog, ALossOfZeroIsRefusedByNameBeforeAnythingIsPriced)
+{
+    addWindow();
+    addPiece();
+    BjForm d(ini());
+    fill(d);
+    // 计算报价 and 输出Excel alike: the refusal is all that happens (no
+    // price asked, no page drawn, no workbook written, nothing started).
+    box<QLineEdit>(&d, QStringLiteral("Text3"))->setText(QStringLiteral("0"));
+    d.computeClick();
+    EXPECT_EQ(s.ui.transcript(), QStringList{QStringLiteral("msgbox 系统提示 | 玻璃损耗请输入大于0的数字! -> OK")});
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("bjShowForm")));
+    s.ui.clearTranscript();
+    box<QLineEdit>(&d, QStringLiteral("Text3"))->setText(QStringLiteral("1"));
+    box<QLineEdit>(&d, QStringLiteral("Text1"))->setText(QStringLiteral("-1"));
+    d.exportClick();
+    EXPECT_EQ(s.ui.transcript(), QStringList{QStringLiteral("msgbox 系统提示 | 主材损耗请输入大于0的数字! -> OK")});
+    EXPECT_TRUE(buttonsShown(d));
+}
+
 TEST_F(BjDialog, ShowsThePagesAndASecondRunRefreshesTheOpenWindow)
 {
     addWindow();

@@ -13,6 +13,8 @@
 #include "stockvault/ui/lc_form.h"
 #include "stockvault/ui/own_hand_over.h"
 #include "stockvault/ui/record_dialogs.h"
+#include "stockvault/core/xdt_file.h"
+#include "common/gbk.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -191,6 +193,71 @@ TEST_F(RawEditor, AddRefusesWhatIsNotANumberAndTakesTheWindowOfTheRow)
             EXPECT_EQ(after, before);
         }
     }
+}
+
+// A job file may hold window IDs that are not whole or not 32-bit: an item
+// joins the window of its row under that very ID, and a window added gets
+// the next whole number above them all.
+TEST_F(RawEditor, WindowIdsStayAsTheFileHoldsThem)
+{
+    conn.execute(QStringLiteral("INSERT INTO MjTemp VALUES (1.5,'平开窗','C15',1,1.2),(3000000000,'推拉窗','T3',2,2.4)"));
+    conn.execute(QStringLiteral("INSERT INTO LcTemp VALUES (1.5,'PK5001',600),(3000000000,'TL01',700)"));
+    data->toolbarClick(1);
+    showTab(0);
+    const struct {
+        int row;         // the grid row of the window's piece
+        const char *code;
+        const char *added;
+    } cases[] = {{5, "PK9", "1.5|PK9|800"}, {6, "TL9", "3000000000|TL9|800"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        selectRow(0, c.row);
+        s.ui.formSet(QStringLiteral("LcForm"), QStringLiteral("Text3"), QString::fromUtf8(c.code));
+        s.ui.formSet(QStringLiteral("LcForm"), QStringLiteral("Text4"), QStringLiteral("800"));
+        s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
+        s.ui.clearTranscript();
+        data->toolbarClick(3);
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("数据添加成功! -> OK")});
+        EXPECT_EQ(rows(QStringLiteral("LcTemp")).last(), QString::fromUtf8(c.added));
+    }
+    // The grid shows each new piece under its own window.
+    QTableView *g = data->grid(0);
+    QStringList shown;
+    for (int r = 0; r < rowsOf(g); ++r)
+        if (cell(g, r, 2) == QLatin1String("PK9") || cell(g, r, 2) == QLatin1String("TL9"))
+            shown << cell(g, r, 1) + QLatin1Char(' ') + cell(g, r, 2);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("C15 PK9"), QStringLiteral("T3 TL9")}));
+
+    showTab(3);
+    selectRow(3, 1);
+    for (const auto &[box, value] : {std::pair{"Text2", "平开窗"}, {"Text3", "C16"}, {"Text4", "1"}, {"Text5", "1.2"}})
+        s.ui.formSet(QStringLiteral("LcForm"), QString::fromUtf8(box), QString::fromUtf8(value));
+    s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
+    s.ui.clearTranscript();
+    data->toolbarClick(3);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("数据添加成功! -> OK")});
+    EXPECT_EQ(rows(QStringLiteral("MjTemp")).last(), QStringLiteral("3000000001|平开窗|C16|1|1.2"));
+}
+
+// A requirement brought from a cell of two lines may end in a CR the box
+// does not show: the file refuses it, and 修改数据 with 修 改 takes it away
+// as that refusal advises, so the job saves.
+TEST_F(RawEditor, ModifyTakesALineEndTheBoxDoesNotShow)
+{
+    conn.execute(QStringLiteral("INSERT INTO PjTemp VALUES (1,'拉手','LS-1',?,2)"), {QStringLiteral("左开\r")});
+    data->toolbarClick(1);
+    const QString file = path(QStringLiteral("job.xdt"));
+    EXPECT_THROW(saveXdtFile(conn, file), fx::VbError);
+    showTab(1);
+    selectRow(1, 4);
+    ASSERT_EQ(cell(data->grid(1), 3, 2), QStringLiteral("拉手"));
+    s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
+    s.ui.clearTranscript();
+    data->toolbarClick(4);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("数据修改成功! -> OK")});
+    EXPECT_EQ(rows(QStringLiteral("PjTemp")).last(), QStringLiteral("1|拉手|LS-1|左开|2"));
+    saveXdtFile(conn, file);
+    EXPECT_TRUE(readBytes(QStringLiteral("job.xdt")).contains(fx::toGbk(QStringLiteral("3|1|拉手|LS-1|左开|2\r\n"))));
 }
 
 TEST_F(RawEditor, DeletingAWindowTakesItsItemsAndTheFirstWindowOfAnEmptyTableIsOne)

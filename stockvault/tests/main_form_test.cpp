@@ -455,6 +455,9 @@ TEST_F(MainWindow, ToolbarButtonsHavePicturesAndAllShow)
     // there the frame fits the screen and the last buttons go to the » menu).
     const int designed = form->width();
     EXPECT_GE(designed, bar->sizeHint().width());
+    // On a screen 1024 pixels wide every button shows: the bar, with the
+    // frame a window manager draws (a few pixels each side), fits it.
+    EXPECT_LE(bar->sizeHint().width() + 16, 1024) << bar->sizeHint().width();
     form->show();
     EXPECT_LE(form->frameGeometry().width(), form->screen()->availableGeometry().width());
     form->resize(designed, form->height());

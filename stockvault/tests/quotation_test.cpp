@@ -169,20 +169,32 @@ TEST(QuotationText, ChangeTxtPadsDoubleByteCharacters)
         EXPECT_EQ(changeTxt(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
-TEST(QuotationText, LossBoxesMustHoldNumbers)
+TEST(QuotationText, LossBoxesMustHoldNumbersAboveZero)
 {
     struct Case {
         const char *a, *b, *c;
-        bool ok;
-    } cases[] = {{"1.05", "1", " 1.02 ", true}, {"", "1", "1", false}, {"1", "abc", "1", false}, {"1", "1", "1.05x", false}};
+        const char *refusal; // "" when the losses price a quotation
+    } cases[] = {
+        {"1.05", "1", " 1.02 ", ""},
+        {"0.5", "1", "1", ""},
+        {"", "1", "1", "材料损耗请输入数字!"},
+        {"1", "abc", "1", "材料损耗请输入数字!"},
+        {"1", "1", "1.05x", "材料损耗请输入数字!"},
+        // Each box by its own name, the first that fails.
+        {"0", "1", "1", "主材损耗请输入大于0的数字!"},
+        {"1", "0.00", "1", "附件损耗请输入大于0的数字!"},
+        {"1", "1", "-1.05", "玻璃损耗请输入大于0的数字!"},
+        {"1", "-0", "0", "附件损耗请输入大于0的数字!"},
+        // Read as the pages read it: "nan" is no factor above 0.
+        {"nan", "1", "1", "主材损耗请输入大于0的数字!"},
+    };
     for (const Case &c : cases) {
         QuoteOptions o;
         o.text[1] = QString::fromUtf8(c.a);
         o.text[2] = QString::fromUtf8(c.b);
         o.text[3] = QString::fromUtf8(c.c);
-        EXPECT_EQ(lossesAreNumbers(o), c.ok) << c.a << "|" << c.b << "|" << c.c;
+        EXPECT_EQ(lossRefusal(o), QString::fromUtf8(c.refusal)) << c.a << "|" << c.b << "|" << c.c;
     }
-    EXPECT_EQ(lossMessage(), QStringLiteral("材料损耗请输入数字!"));
 }
 
 TEST_F(Quotation, DataCheckReportsTheFirstMissingPriceAndNamesItsRecord)

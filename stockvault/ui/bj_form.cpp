@@ -264,8 +264,8 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool q
 {
     if (!ownHandOver(command))
         return std::nullopt;
-    if (!lossesAreNumbers(options())) {
-        warnMessage(lossMessage());
+    if (const QString refusal = lossRefusal(options()); !refusal.isEmpty()) {
+        warnMessage(refusal);
         return std::nullopt;
     }
     // Each read of the tables checks that they hold this program's job, after

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <cmath>
+
 namespace stockvault {
 
 namespace {
@@ -48,7 +50,34 @@ const QList<QList<Field>> &layouts()
 // The top of the button row per tab (tab 1 keeps the design).
 const int kButtonTops[] = {3480, 4320, 3120, 2280};
 
-QString trimmed(QLineEdit *e) { return fx::vb::Trim(e->text()); }
+// A box's text without the blanks and line ends around it. A line end the
+// box does not show (a requirement brought from a cell of two lines ending
+// in CR) goes with them, so that 修改数据 takes it away as the refusal to
+// save such a text advises.
+QString trimmed(QLineEdit *e)
+{
+    const QString t = e->text();
+    auto around = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    qsizetype from = 0, to = t.size();
+    while (from < to && around(t[from]))
+        ++from;
+    while (to > from && around(t[to - 1]))
+        --to;
+    return t.mid(from, to - from);
+}
+
+// The smallest whole number above the largest window ID, as an integer
+// while a double holds it exactly.
+QVariant nextWindowId(const QVariant &largest)
+{
+    bool ok = false;
+    const double next = std::floor(largest.toDouble(&ok)) + 1;
+    if (!ok || !std::isfinite(next))
+        throw fx::VbError(13, QStringLiteral("门窗面积数据的ID“%1”不是数字").arg(largest.toString()));
+    if (std::fabs(next) <= 9007199254740992.0)
+        return qint64(next);
+    return next;
+}
 
 // A single-precision number as the table keeps it (7 significant digits).
 double single(double v) { return fx::vb::CStrSingle(float(v)).toDouble(); }
@@ -160,7 +189,7 @@ void LcForm::step(int MyIndex)
     ReadFlex(m_editor->grid(t), t);
 }
 
-qint32 LcForm::windowId()
+QVariant LcForm::windowId()
 {
     const QVariant id = conn().scalar(
         QStringLiteral("SELECT ID FROM MjTemp WHERE 门窗系列 = ? AND 窗号 = ? ORDER BY rowid LIMIT 1"),
@@ -168,7 +197,7 @@ qint32 LcForm::windowId()
     if (!id.isValid())
         throw fx::VbError(3021, QStringLiteral("没有门窗系列为“%1”、窗号为“%2”的门窗")
                                     .arg(m_texts[0]->text(), m_texts[1]->text()));
-    return fx::vb::CLng(id);
+    return id;
 }
 
 void LcForm::ok()
@@ -204,13 +233,15 @@ void LcForm::ok()
 
 void LcForm::write(fx::db::Connection &c, int t, bool &incomplete)
 {
-    qint32 id = 0;
+    QVariant id = 0;
     if (t >= 0 && t <= 2) {
         id = windowId();
     } else if (m_mode == 1) {
-        // The next window number; the first window of an empty table gets 1.
+        // The next window number, a whole number above every ID the table
+        // holds (those of a file need not be whole nor 32-bit); the first
+        // window of an empty table gets 1.
         const QVariant top = c.scalar(QStringLiteral("SELECT MAX(ID) FROM MjTemp"));
-        id = top.isValid() && !top.isNull() ? fx::vb::CLng(top) + 1 : 1;
+        id = top.isValid() && !top.isNull() ? nextWindowId(top) : QVariant(1);
     }
     const QList<Field> &fields = layouts()[t];
     for (int i = 0; i < fields.size(); ++i)

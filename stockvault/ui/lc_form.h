@@ -38,7 +38,9 @@ public:
     QStringList OldValues;
 
 private:
-    qint32 windowId();
+    // The window's ID as the table holds it (a file may hold 1.5 or
+    // 3000000000): the item joins that very window.
+    QVariant windowId();
     // The add or change of OK on the connection; `incomplete` when a
     // required box is blank (nothing written).
     void write(fx::db::Connection &c, int t, bool &incomplete);

@@ -98,7 +98,7 @@ MainForm::MainForm(const QString &programFolder, const QString &commandLine, QWi
             bar->addSeparator();
         } else if (captions[i] == QLatin1String(" ")) {
             auto *gap = new QWidget(bar); // placeholder: an empty gap
-            gap->setFixedWidth(24);
+            gap->setFixedWidth(12);
             bar->addWidget(gap);
         } else {
             QAction *a = bar->addAction(toolbarIcon(index), captions[i]);
@@ -107,6 +107,15 @@ MainForm::MainForm(const QString &programFolder, const QString &commandLine, QWi
             m_buttons.insert(index, a);
         }
     }
+    // Buttons of one width, the widest caption's with a narrow margin (the
+    // style's own margins made the toolbar 1090 pixels wide): all of them,
+    // 退出系统 too, show on a screen 1024 pixels wide.
+    int widest = bar->iconSize().width();
+    for (const QAction *a : std::as_const(m_buttons))
+        widest = std::max(widest, bar->fontMetrics().horizontalAdvance(a->text()));
+    for (QAction *a : std::as_const(m_buttons))
+        if (QWidget *button = bar->widgetForAction(a))
+            button->setFixedWidth(widest + 8);
 
     QStatusBar *status = statusBar();
     status->setObjectName(QStringLiteral("Bar1"));

@@ -64,7 +64,11 @@ TEST(ShellRun, PerWindowStatisticsOfTheSampleJob)
                                 + panelRun(10, "月牙锁,滑轮", "A1:G4"));
     const std::string all = r.lines.join('\n').toStdString();
     ASSERT_EQ(r.status, 0) << all;
-    EXPECT_EQ(r.lines.count("msgbox 系统提示 | 当前任务完成! -> OK"), 3) << all;
+    // From the second run on the shell holds two workbooks or more: each
+    // run's questions name the workbook it started on, the one the run
+    // before left active.
+    for (const QString title : {"系统提示", "系统提示 - 窗号主材统计.xls", "系统提示 - 窗号玻璃统计.xls"})
+        EXPECT_EQ(r.lines.count("msgbox " + title + " | 当前任务完成! -> OK"), 1) << all;
     for (const QString name : {"窗号主材统计", "窗号玻璃统计", "窗号配件统计"})
         EXPECT_TRUE(QFileInfo(install + "/output/" + name + ".xls").isFile()) << name.toStdString();
 

@@ -98,6 +98,58 @@ TEST(QtUi, DialogsOpenOverTheWindowInFront)
         EXPECT_EQ(fx::dialogParent(), nullptr);
 }
 
+// A question comes over a window of the program the user works in, never
+// over a tool window that may float anywhere (a floating toolbar, a
+// progress window): over its owner. When the program is not in front, over
+// its window that was active last, else the program's window, and it names
+// what it is about where the program says so.
+TEST(QtUi, QuestionsComeOverTheProgramsOwnWindow)
+{
+    app();
+    QWidget shell;
+    shell.setWindowTitle(QStringLiteral("工作簿外壳"));
+    fx::setProgramWindow(&shell);
+    shell.show();
+    QWidget bar(&shell, Qt::Tool | Qt::FramelessWindowHint); // a floating toolbar
+    bar.show();
+    QWidget progress(nullptr, Qt::Tool);                      // a progress window without a parent
+    fx::ui().showWindow(&progress);
+    QWidget browser;                                          // a modeless window of a command
+    browser.setWindowTitle(QStringLiteral("模板应用"));
+    QApplication::processEvents();
+
+    QApplication::setActiveWindow(&bar);
+    EXPECT_EQ(fx::dialogParent(), &shell);
+    QApplication::setActiveWindow(&progress);
+    EXPECT_EQ(fx::dialogParent(), &shell);
+
+    browser.show();
+    QApplication::setActiveWindow(&browser);
+    QApplication::processEvents();
+    EXPECT_EQ(fx::dialogParent(), &browser);
+    // Another program in front: the window active last, not any window.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    if (!QApplication::activeWindow()) {
+        EXPECT_EQ(fx::dialogParent(), &browser);
+        browser.hide();
+        EXPECT_EQ(fx::dialogParent(), &shell);
+        QWidget *boxParent = nullptr;
+        QString title;
+        fx::setQuestionSubject([] { return QStringLiteral("1#楼.xlsx"); });
+        whenModalShows([&](QWidget *modal) {
+            boxParent = modal->parentWidget();
+            title = modal->windowTitle();
+        });
+        fx::ui().messageBox(QStringLiteral("引用成功!"), QStringLiteral("运行提示"));
+        fx::setQuestionSubject(nullptr);
+        EXPECT_EQ(boxParent, &shell);
+        EXPECT_EQ(title, QStringLiteral("运行提示 - 1#楼.xlsx"));
+    }
+    progress.hide();
+    fx::setProgramWindow(nullptr);
+}
+
 TEST(QtUi, QtsOwnButtonsAreChinese)
 {
     app();

@@ -1,0 +1,195 @@
+// The programs on a real desktop of 1024 × 768 with a window manager, as a
+// user meets them: two shells that ask at once each ask over their own
+// window and name their workbook, and every program's windows fit the
+// screen, frame included.
+#include "host/testing/desktop.h"
+#include "host/testing/shell_run.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace fx::shelltest;
+
+namespace {
+
+QCoreApplication &app()
+{
+    static int argc = 1;
+    static char arg0[] = "shell_desktop_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QCoreApplication a(argc, argv);
+    return a;
+}
+
+const QString kInstall = QStringLiteral(FX_INSTALL_DIR);
+
+QString shots()
+{
+    const QString folder = QStringLiteral(FX_TEST_TMP "/desktop_shots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// A copy of the sample job under a name of its own.
+QString job(const QString &folder, const QString &name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile::remove(path);
+    QFile::copy(sampleJob(), path);
+    return path;
+}
+
+// Runs a macro of a shell's window as a user does: Alt+F8, its name, Enter.
+bool runMacro(const Desktop &desktop, const QString &window, qint64 pid, const QString &macro)
+{
+    if (!desktop.key(window, QStringLiteral("alt+F8")) || desktop.windowsOf(pid, QStringLiteral("宏")).isEmpty())
+        return false;
+    const QString dialog = desktop.windowsOf(pid, QStringLiteral("宏")).first();
+    return desktop.type(dialog, macro) && desktop.key(dialog, QStringLiteral("Return"));
+}
+
+// A desktop of 1024 × 768 with its window manager, and a folder of the
+// test's own for its workbooks and the programs' settings.
+class OnADesktop : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        ASSERT_TRUE(desktop.ok()) << desktop.why().toStdString();
+        const auto *info = testing::UnitTest::GetInstance()->current_test_info();
+        folder = scratchFolder(QStringLiteral(FX_TEST_TMP "/desktop_") + QString::fromLatin1(info->name()));
+        settings = folder + QStringLiteral("/settings");
+    }
+
+    Desktop desktop;
+    QString folder, settings;
+};
+
+} // namespace
+
+// Two shells on one screen, one holding two workbooks: each one's question
+// comes over its own window (the window it was opened over is that shell's
+// window, and stands in the stacking just under it), never over the other
+// shell's, and the shell of two workbooks names the workbook it asks about.
+TEST_F(OnADesktop, TwoShellsAskingAtOnceEachAskOverTheirOwnWindow)
+{
+    const QString shell = kInstall + QStringLiteral("/fenestrix-shell");
+    const qint64 a = desktop.start(shell, {job(folder, QStringLiteral("甲楼.xlsx")), job(folder, QStringLiteral("甲楼二期.xlsx"))}, settings);
+    const QStringList aWindows = desktop.windowsOf(a, QStringLiteral("甲楼二期.xlsx"));
+    ASSERT_EQ(aWindows.size(), 1);
+    const qint64 b = desktop.start(shell, {job(folder, QStringLiteral("乙楼.xlsx"))}, settings);
+    const QStringList bWindows = desktop.windowsOf(b, QStringLiteral("乙楼.xlsx"));
+    ASSERT_EQ(bWindows.size(), 1);
+    const QString aWindow = aWindows.first(), bWindow = bWindows.first();
+
+    // A command's form opens over its own shell's window (it was a window
+    // of its own, over the whole screen).
+    ASSERT_TRUE(runMacro(desktop, aWindow, a, QStringLiteral("FormShow")));
+    const QStringList aPanel = desktop.windowsOf(a, QStringLiteral("主控面板"));
+    ASSERT_TRUE(runMacro(desktop, bWindow, b, QStringLiteral("FormShow")));
+    const QStringList bPanel = desktop.windowsOf(b, QStringLiteral("主控面板"));
+    ASSERT_EQ(aPanel.size(), 1);
+    ASSERT_EQ(bPanel.size(), 1);
+    EXPECT_TRUE(sameWindow(desktop.transientFor(aPanel.first()), aWindow)) << desktop.transientFor(aPanel.first()).toStdString();
+    EXPECT_TRUE(sameWindow(desktop.transientFor(bPanel.first()), bWindow)) << desktop.transientFor(bPanel.first()).toStdString();
+    for (const auto &[pid, panel] : {std::pair{a, aPanel.first()}, {b, bPanel.first()}}) {
+        ASSERT_TRUE(desktop.key(panel, QStringLiteral("Escape")));
+        ASSERT_TRUE(desktop.waitGone(pid, QStringLiteral("主控面板")));
+    }
+
+    // A asks; then, its question still open, B asks.
+    ASSERT_TRUE(runMacro(desktop, aWindow, a, QStringLiteral("emptyXld")));
+    const QStringList aBoxes = desktop.windowsOf(a, QStringLiteral("运行提示"));
+    ASSERT_EQ(aBoxes.size(), 1);
+    ASSERT_TRUE(runMacro(desktop, bWindow, b, QStringLiteral("emptyXld")));
+    const QStringList bBoxes = desktop.windowsOf(b, QStringLiteral("运行提示"));
+    ASSERT_EQ(bBoxes.size(), 1);
+
+    EXPECT_EQ(desktop.title(aBoxes.first()), QStringLiteral("运行提示 - 甲楼二期.xlsx"));
+    EXPECT_EQ(desktop.title(bBoxes.first()), QStringLiteral("运行提示"));
+    EXPECT_TRUE(sameWindow(desktop.transientFor(aBoxes.first()), aWindow)) << desktop.transientFor(aBoxes.first()).toStdString();
+    EXPECT_TRUE(sameWindow(desktop.transientFor(bBoxes.first()), bWindow)) << desktop.transientFor(bBoxes.first()).toStdString();
+    // The four windows from the bottom to the top of the screen's stacking.
+    auto stacking = [&] {
+        QStringList order;
+        for (const QString &w : desktop.stacking())
+            for (const auto &[name, id] : {std::pair{"A", aWindow}, {"A?", aBoxes.first()}, {"B", bWindow}, {"B?", bBoxes.first()}})
+                if (sameWindow(w, id))
+                    order << QString::fromLatin1(name);
+        return order.join(QLatin1Char(' '));
+    };
+    // As the window manager has stacked them once it has done so.
+    auto stackedAs = [&](const QString &expected) {
+        QElapsedTimer t;
+        t.start();
+        while (stacking() != expected && t.elapsed() < kTestWaitMs)
+            QThread::msleep(100);
+        return stacking();
+    };
+    EXPECT_EQ(stackedAs(QStringLiteral("A A? B B?")), QStringLiteral("A A? B B?"));
+    desktop.screenshot(shots() + QStringLiteral("/two_shells_asking.png"));
+    // Each question lies over its own shell's window.
+    EXPECT_TRUE(desktop.frameRect(aWindow).contains(desktop.frameRect(aBoxes.first())));
+    EXPECT_TRUE(desktop.frameRect(bWindow).contains(desktop.frameRect(bBoxes.first())));
+
+    // Back to A: its question comes up with its window, over B's.
+    ASSERT_TRUE(desktop.activate(aWindow));
+    EXPECT_EQ(stackedAs(QStringLiteral("B B? A A?")), QStringLiteral("B B? A A?"));
+}
+
+// Every program's first window, a second shell's window, a command's form,
+// the template browser and a question: each whole on a screen of
+// 1024 × 768 with the frame the window manager draws (screenshots in
+// test-tmp/desktop_shots).
+TEST_F(OnADesktop, EveryWindowFitsASmallScreen)
+{
+    const QRect screen(QPoint(0, 0), desktop.screen());
+    auto fits = [&](const QString &window, const QString &shot) {
+        const QRect frame = desktop.settledFrame(window);
+        desktop.screenshot(shots() + QLatin1Char('/') + shot + QStringLiteral(".png"));
+        EXPECT_TRUE(screen.contains(frame)) << shot.toStdString() << ": " << frame.x() << "," << frame.y() << " "
+                                            << frame.width() << "x" << frame.height();
+    };
+    struct Program {
+        const char *name, *title;
+    };
+    for (const Program &p : {Program{"Stockvault", "报价及数据管理系统"}, {"Sashmill", "门窗强度计算"}, {"Alloydex", "五金手册"},
+                             {"Barprint", "线材优化打印"}, {"Plateprint", "板材优化打印"}}) {
+        const qint64 pid = desktop.start(kInstall + QLatin1Char('/') + QString::fromLatin1(p.name), {}, settings);
+        const QStringList windows = desktop.windowsOf(pid, QString::fromUtf8(p.title));
+        ASSERT_EQ(windows.size(), 1) << p.name;
+        fits(windows.first(), QString::fromLatin1(p.name));
+    }
+
+    const QString shell = kInstall + QStringLiteral("/fenestrix-shell");
+    const qint64 first = desktop.start(shell, {job(folder, QStringLiteral("一号楼.xlsx"))}, settings);
+    ASSERT_EQ(desktop.windowsOf(first, QStringLiteral("一号楼.xlsx")).size(), 1);
+    fits(desktop.windowsOf(first, QStringLiteral("一号楼.xlsx")).first(), QStringLiteral("shell"));
+    // The window manager places a second shell's window below the first.
+    const qint64 second = desktop.start(shell, {job(folder, QStringLiteral("二号楼.xlsx"))}, settings);
+    const QStringList windows = desktop.windowsOf(second, QStringLiteral("二号楼.xlsx"));
+    ASSERT_EQ(windows.size(), 1);
+    fits(windows.first(), QStringLiteral("second_shell"));
+    const QString window = windows.first();
+
+    ASSERT_TRUE(runMacro(desktop, window, second, QStringLiteral("xldFromData")));
+    const QStringList browser = desktop.windowsOf(second, QStringLiteral("模板应用"));
+    ASSERT_EQ(browser.size(), 1);
+    fits(browser.first(), QStringLiteral("template_browser"));
+    ASSERT_TRUE(desktop.key(browser.first(), QStringLiteral("alt+F4")));
+
+    ASSERT_TRUE(runMacro(desktop, window, second, QStringLiteral("FormShow")));
+    const QStringList panel = desktop.windowsOf(second, QStringLiteral("主控面板"));
+    ASSERT_EQ(panel.size(), 1);
+    fits(panel.first(), QStringLiteral("control_panel"));
+    ASSERT_TRUE(desktop.key(panel.first(), QStringLiteral("Escape")));
+
+    ASSERT_TRUE(runMacro(desktop, window, second, QStringLiteral("emptyXld")));
+    const QStringList question = desktop.windowsOf(second, QStringLiteral("运行提示"));
+    ASSERT_EQ(question.size(), 1);
+    fits(question.first(), QStringLiteral("question"));
+}
