@@ -59,7 +59,7 @@ TEST_F(OptimiserShell, BarCommandOnAPagesProfilesKeepsTheirRowsAndKerfwiseWrites
     ASSERT_TRUE(start.startsWith(prefix)) << lines.join('\n').toStdString();
     const QString own = start.mid(prefix.size());
     EXPECT_TRUE(fx::inScratchFolder(install + "/temp", own) && QFileInfo(own).dir() != QDir(install + "/temp")) << own.toStdString();
-    EXPECT_EQ(QFileInfo(own).fileName(), "temp.xxt");
+    EXPECT_EQ(QFileInfo(own).fileName(), "temp-1.xxt"); // the shell's first run
     const QStringList expected = {
         // The plan window starts once the command has asked what it had to ask.
         "dialog xcForm shown", "window barForm shown", "wait 2", "dialog xcForm closed", start,
@@ -90,12 +90,14 @@ TEST_F(OptimiserShell, SheetCommandTurnsItsOwnCopyOfAPagesGlassAndAsksBeforeRepl
     const QStringList lines =
         run("select H5:J6\nanswer No\nform xsForm click Command1\nmacro bcyh\nprint H5:M5\n"
             "select H5:J6\nanswer Yes\nform xsForm click Command1\nmacro bcyh\nprint H5:M5\n");
-    // Plateprint is started with the shell's own sheet plan.
+    // Plateprint is started with the shell's own sheet plan, each run's its own.
     const QString prefix = "start " + install + "/Plateprint ";
     const QString start = lines.value(4);
     ASSERT_TRUE(start.startsWith(prefix)) << lines.join('\n').toStdString();
-    const QString own = start.mid(prefix.size());
-    EXPECT_TRUE(fx::inScratchFolder(install + "/temp", own) && QFileInfo(own).fileName() == "temp1.bxt") << own.toStdString();
+    const QString first = start.mid(prefix.size());
+    EXPECT_TRUE(fx::inScratchFolder(install + "/temp", first) && QFileInfo(first).fileName() == "temp1-1.bxt") << first.toStdString();
+    const QString own = QFileInfo(first).absolutePath() + "/temp1-2.bxt";
+    const QString second = prefix + own;
     const QString question = "msgbox 系统提示 | 优化结果要写入单元格K5、L5,其中K5已有数值或公式。\\n"
                              "覆盖请选“是”,保留原内容(不写优化结果)请选“否”。 -> ";
     // The plan window starts after the question, so that it does not come
@@ -103,7 +105,7 @@ TEST_F(OptimiserShell, SheetCommandTurnsItsOwnCopyOfAPagesGlassAndAsksBeforeRepl
     const QStringList expected = {"dialog xsForm shown", "window barForm shown", "dialog xsForm closed",
                                   question + "No", start, "688\t1330\t48\t5+9A+5中空玻璃\t\t",
                                   "dialog xsForm shown", "window barForm shown", "dialog xsForm closed",
-                                  question + "Yes", start, "688\t1330\t48\t8\t0.77952648\t"};
+                                  question + "Yes", second, "688\t1330\t48\t8\t0.77952648\t"};
     EXPECT_EQ(lines, expected);
     // The plan is named after the glass, and the setting keeps its own name.
     QString plan, shared;
