@@ -426,6 +426,58 @@ TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
     EXPECT_TRUE(hasLine({QStringLiteral("共2页,第2页")})) << qPrintable(all);
 }
 
+// Two jobs exported in turn by the control panel's 报价数据导出 (scope: the
+// active sheet), 甲工程's first building (8 lists) and then 乙工程's second
+// (4 lists): Stockvault's 检索数据 after each names the workbook and time the
+// tables came from, and so does the quotation of the second. Nothing said
+// whose windows the tables held.
+TEST_F(StockvaultScript, TwoJobsExportedInTurnAreNamedByTheirWorkbooks)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/sysInfo.ini"), folder + QStringLiteral("/sysInfo.ini")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/mdb/temp.mdb"), folder + QStringLiteral("/mdb/temp.mdb")));
+    QFile::setPermissions(folder + QStringLiteral("/mdb/temp.mdb"), QFile::ReadOwner | QFile::WriteOwner);
+    QDir().mkpath(folder + QStringLiteral("/temp"));
+    QString jobs;
+    for (int i = 1; i <= 14; ++i)
+        jobs += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 6 ? 1 : 0); // 报价数据导出 only
+    const QRegularExpression time(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
+    const struct {
+        const char *job;
+        const char *sheet;
+        int windows;
+    } exports[] = {{"甲工程", "1#楼", 8}, {"乙工程", "2#楼", 4}};
+    for (const auto &e : exports) {
+        const QString book = folder + QStringLiteral("/%1.xlsx").arg(QString::fromUtf8(e.job));
+        ASSERT_TRUE(QFile::copy(fx::shelltest::sampleJob(), book));
+        QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+        const fx::shelltest::ShellRun exported = fx::shelltest::runShellScript(
+            folder + QStringLiteral("/export.txt"),
+            "open \"" + book + QStringLiteral("\"\nsheet %1\n").arg(QString::fromUtf8(e.sheet)) + jobs
+                + QStringLiteral("form MainForm Option3 True\nform MainForm click Command1\nanswer OK\n"
+                                 "form MainForm click Command2\nmacro MainShow\n"),
+            folder);
+        ASSERT_EQ(exported.status, 0) << qPrintable(exported.lines.join('\n'));
+
+        const ProgramRun r = run({}, QStringLiteral("toolbar MainForm 1\ncaption dataForm\nprint dataForm Flex4\n")
+                                         + kQuotationChoices
+                                         + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
+                                                          "caption bjShowForm\ntoolbar MainForm 21\n"));
+        ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+        const QString origin = QStringLiteral("报价数据导出:工作簿“%1”,").arg(book);
+        for (const QString &form : {QStringLiteral("dataForm 报价原始数据编辑-"), QStringLiteral("bjShowForm 报价结果显示-")}) {
+            const QStringList caption = r.lines.filter(QStringLiteral("caption ") + form);
+            ASSERT_EQ(caption.size(), 1) << qPrintable(r.lines.join('\n'));
+            const QString words = caption[0].mid(QStringLiteral("caption ").size() + form.size());
+            EXPECT_TRUE(words.startsWith(origin)) << qPrintable(caption[0]);
+            EXPECT_TRUE(time.match(words.mid(origin.size())).hasMatch()) << qPrintable(caption[0]);
+        }
+        // Under the grid's heading, one row a list of the sheet exported.
+        const qsizetype heading = r.lines.indexOf(r.lines.filter(QStringLiteral("caption dataForm")).value(0)) + 1;
+        const qsizetype end = r.lines.indexOf(QStringLiteral("toolbar MainForm 11 成本计算"));
+        EXPECT_EQ(end - heading - 1, e.windows) << qPrintable(r.lines.join('\n'));
+    }
+}
+
 // Two Stockvaults on one newdb.mdb, as the user has them: A has job1 open,
 // B opens job2 (asked first, since A holds job1) and quits. A's 保存 then
 // says the tables were replaced and writes nothing; Yes reopens job1, and
