@@ -106,13 +106,22 @@ QString handOverExportText(Connection &c)
     const HandOverExport e = handOverExport(c);
     if (!e.known)
         return QString();
-    QStringList books;
-    for (const QString &book : e.workbooks)
-        books << QStringLiteral("“%1”").arg(shownPath(book));
-    QString text = books.isEmpty() ? QStringLiteral("报价数据导出:%1").arg(e.time)
-                                   : QStringLiteral("报价数据导出:工作簿%1,%2").arg(books.join(QStringLiteral("、")), e.time);
+    // The workbooks' names and the time first, their folders last: a caption
+    // too narrow for a long folder still shows whose data and when.
+    QStringList names, folders;
+    for (const QString &book : e.workbooks) {
+        const QFileInfo info(book);
+        names << QStringLiteral("“%1”").arg(info.fileName());
+        const QString folder = info.path() == QLatin1String(".") ? QString() : QStringLiteral("“%1”").arg(shownPath(info.path()));
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
+    }
+    QString text = names.isEmpty() ? QStringLiteral("报价数据导出:%1").arg(e.time)
+                                   : QStringLiteral("报价数据导出:工作簿%1,%2").arg(names.join(QStringLiteral("、")), e.time);
     if (handOverMark(c).generation != e.generation)
         text += QStringLiteral(",之后有过修改");
+    if (!folders.isEmpty())
+        text += QStringLiteral(",位于") + folders.join(QStringLiteral("、"));
     return text;
 }
 

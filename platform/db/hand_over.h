@@ -60,9 +60,9 @@ struct HandOverExport {
 void recordHandOverExport(Connection &c, const QStringList &workbooks);
 HandOverExport handOverExport(Connection &c);
 // The export in words, for the windows that show the tables' content:
-// "报价数据导出:工作簿“/jobs/B.xlsx”,2026-12-13 10:40", with ",之后有过修改"
-// when the content was changed since (the generation moved on); empty when
-// no export is on record.
+// "报价数据导出:工作簿“B.xlsx”,2026-12-13 10:40,位于“/jobs”", with
+// ",之后有过修改" before the folders when the content was changed since (the
+// generation moved on); empty when no export is on record.
 QString handOverExportText(Connection &c);
 // Raises the generation after this process changed the tables' content (an
 // edit, not a replacement), so that every other program that holds the

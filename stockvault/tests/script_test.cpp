@@ -463,13 +463,15 @@ TEST_F(StockvaultScript, TwoJobsExportedInTurnAreNamedByTheirWorkbooks)
                                          + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
                                                           "caption bjShowForm\ntoolbar MainForm 21\n"));
         ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
-        const QString origin = QStringLiteral("报价数据导出:工作簿“%1”,").arg(book);
+        const QString origin = QStringLiteral("报价数据导出:工作簿“%1.xlsx”,").arg(QString::fromUtf8(e.job));
+        const QString where = QStringLiteral(",位于“%1”").arg(folder);
         for (const QString &form : {QStringLiteral("dataForm 报价原始数据编辑-"), QStringLiteral("bjShowForm 报价结果显示-")}) {
             const QStringList caption = r.lines.filter(QStringLiteral("caption ") + form);
             ASSERT_EQ(caption.size(), 1) << qPrintable(r.lines.join('\n'));
             const QString words = caption[0].mid(QStringLiteral("caption ").size() + form.size());
             EXPECT_TRUE(words.startsWith(origin)) << qPrintable(caption[0]);
-            EXPECT_TRUE(time.match(words.mid(origin.size())).hasMatch()) << qPrintable(caption[0]);
+            EXPECT_TRUE(words.endsWith(where)) << qPrintable(caption[0]);
+            EXPECT_TRUE(time.match(words.mid(origin.size()).chopped(where.size())).hasMatch()) << qPrintable(caption[0]);
         }
         // Under the grid's heading, one row a list of the sheet exported.
         const qsizetype heading = r.lines.indexOf(r.lines.filter(QStringLiteral("caption dataForm")).value(0)) + 1;
