@@ -36,7 +36,7 @@ struct OwnFolder {
     QByteArray encoded;
     int fd = -1; // open on the folder, holding its lock
     QList<QPair<QString, time_t>> runFiles; // given by newRunScratchFile, when; not yet tidied
-    quint64 lastRun = 0;  // the number of the last run file made
+    quint64 lastRun = 0;  // the number of the last run file given
 };
 
 QMutex &foldersMutex()
