@@ -81,43 +81,6 @@ bool writeLines(const QString &file, const IniText &text)
     return true;
 }
 
-// Holds the file's lock (flock) from the read of a write to its rename, so
-// that programs writing keys of one settings file at the same time take
-// turns: each rewrites the file as the other left it, and no key another
-// program wrote in the meantime is lost. A write replaces the file by a
-// rename, so a lock is the file's only while its name still leads to the
-// locked file; otherwise the new file is locked instead. A missing file is
-// written without a lock (it is made whole by the first write).
-class WriteTurn {
-public:
-    explicit WriteTurn(const QString &file)
-    {
-        const QByteArray path = QFile::encodeName(file);
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-            if (m_fd < 0)
-                return;
-            int locked;
-            while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
-            }
-            if (locked != 0 || openFileIsNamed(m_fd, path))
-                return; // no locks on this file system: written as before
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~WriteTurn()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    WriteTurn(const WriteTurn &) = delete;
-    WriteTurn &operator=(const WriteTurn &) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 // A new line in the file's own encoding.
 Line makeLine(const QString &text, bool utf8) { return {utf8 ? text.toUtf8() : toGbk(text), text}; }
 
@@ -272,7 +235,7 @@ bool WriteIni(const QString &file, const QString &section, const QString &key, c
     if (nul >= 0)
         v.truncate(nul);
 
-    const WriteTurn turn(file);
+    const FileWriteTurn turn(file);
     // A file that is there but cannot be read is not rewritten from nothing.
     if (QFileInfo::exists(file) && !QFile(file).open(QIODevice::ReadOnly))
         throw VbError(75, QStringLiteral("设置没有保存：无法读取设置文件“%1”。").arg(fx::shownPath(file)));

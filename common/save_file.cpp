@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHashFunctions>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -184,6 +186,51 @@ bool openFileIsNamed(int fd, const QByteArray &path)
     struct stat byFd, byName;
     return ::fstat(fd, &byFd) == 0 && ::stat(path.constData(), &byName) == 0 && byFd.st_ino == byName.st_ino
            && byFd.st_dev == byName.st_dev;
+}
+
+FileState fileStateOf(const QByteArray &bytes)
+{
+    // Two 64-bit hashes of differing seeds: a change by another program is
+    // told from the bytes read at a fraction of a cryptographic digest's time.
+    QByteArray digest;
+    for (const size_t seed : {size_t(0x9e3779b97f4a7c15ULL), size_t(0xc2b2ae3d27d4eb4fULL)}) {
+        const size_t h = qHashBits(bytes.constData(), size_t(bytes.size()), seed);
+        digest.append(reinterpret_cast<const char *>(&h), sizeof h);
+    }
+    return {true, bytes.size(), digest};
+}
+
+FileState fileState(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        return {}; // nothing there (a folder is no file: its write fails and says so)
+    if (!file.open(QIODevice::ReadOnly))
+        return {true, file.size(), QByteArray()}; // not readable: never the state read
+    return fileStateOf(file.readAll());
+}
+
+FileWriteTurn::FileWriteTurn(const QString &file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        int locked;
+        while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0 || openFileIsNamed(m_fd, path))
+            return; // no locks on this file system: written as before
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+FileWriteTurn::~FileWriteTurn()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 bool isReadOnlyFile(const QString &path)

@@ -50,6 +50,41 @@ bool isWriteProtected(const QString &path);
 // removed or renamed, and the name not given to another file since.
 bool openFileIsNamed(int fd, const QByteArray &path);
 
+// A file as a program read or wrote it (there or not, its size, a hash of
+// its content): a save compares it with the file as it is now, so that it
+// never writes over what another program saved there since without asking.
+struct FileState {
+    bool exists = false;
+    qint64 size = 0;
+    QByteArray digest; // a hash of the whole content
+    bool operator==(const FileState &o) const { return exists == o.exists && size == o.size && digest == o.digest; }
+    bool operator!=(const FileState &o) const { return !(*this == o); }
+};
+// The state of the bytes a program read or wrote.
+FileState fileStateOf(const QByteArray &bytes);
+// The file as it is on disk now (not there: exists false; a file that cannot
+// be read has no digest, so it never equals a state read).
+FileState fileState(const QString &path);
+
+// A turn at writing a file that programs rewrite whole: holds the file's
+// lock (flock) from the comparison or read before a write to the rename
+// that ends it, so that programs writing one file take turns and each sees
+// what the other wrote. A write replaces the file by a rename, so a lock is
+// the file's only while its name still leads to the locked file; otherwise
+// the new file is locked instead. A missing file is written without a lock
+// (the first write makes it whole), and so is every file of a file system
+// without locks.
+class FileWriteTurn {
+public:
+    explicit FileWriteTurn(const QString &path);
+    ~FileWriteTurn();
+    FileWriteTurn(const FileWriteTurn &) = delete;
+    FileWriteTurn &operator=(const FileWriteTurn &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // The reason for an errno of replaceFileBytes in words: "磁盘已满" ...
 QString saveErrorReason(int errnum);
 

@@ -35,6 +35,8 @@ struct OwnFolder {
     QString path;
     QByteArray encoded;
     int fd = -1; // open on the folder, holding its lock
+    QList<QPair<QString, time_t>> runFiles; // given by newRunScratchFile, when; not yet tidied
+    quint64 lastRun = 0;  // the number of the last run file given
 };
 
 QMutex &foldersMutex()
@@ -68,6 +70,20 @@ QString programTag()
 
 bool changedWithin(const struct stat &st, time_t now) { return now - st.st_mtime < kQuietSeconds; }
 
+// The regular file is open with an exclusive lock (no program holds it),
+// else -1.
+int lockUnheld(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Nothing in the folder changed lately and no program holds one of its files.
 bool quietAndUnheld(const QString &folder, time_t now)
 {
@@ -82,15 +98,38 @@ bool quietAndUnheld(const QString &folder, time_t now)
             return false;
         if (!S_ISREG(st.st_mode))
             continue;
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = lockUnheld(path);
         if (fd < 0)
             return false;
-        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         ::close(fd);
-        if (!free)
-            return false;
     }
     return true;
+}
+
+// Removes the run files of this program that are quiet and unheld (removed
+// while locked); the others stay on the list for a later run.
+void tidyRunFiles(OwnFolder &own)
+{
+    const time_t now = ::time(nullptr);
+    QList<QPair<QString, time_t>> kept;
+    for (const auto &file : std::as_const(own.runFiles)) {
+        const QByteArray path = QFile::encodeName(file.first);
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0) {
+            // Not written yet, or gone: given up once a minute has passed.
+            if (now - file.second < kQuietSeconds)
+                kept << file;
+            continue;
+        }
+        const int fd = changedWithin(st, now) ? -1 : lockUnheld(path);
+        if (fd < 0) {
+            kept << file;
+            continue;
+        }
+        ::unlink(path.constData());
+        ::close(fd);
+    }
+    own.runFiles = kept;
 }
 
 // Removes the folders of ended programs beside this program's own: those
@@ -149,15 +188,18 @@ OwnFolder makeOwnFolder(const QString &shared)
 
 } // namespace
 
-QString ownScratchFolder(const QString &sharedFolder)
+namespace {
+
+// This process's folder in the shared folder, made when missing; called with
+// the folders' mutex held.
+OwnFolder &ownFolderOf(const QString &sharedFolder)
 {
     const QString shared = sharedKey(sharedFolder);
-    QMutexLocker lock(&foldersMutex());
     QHash<QString, OwnFolder> &folders = ownFolders();
     auto it = folders.find(shared);
     if (it != folders.end()) {
         if (openFileIsNamed(it->fd, it->encoded))
-            return it->path;
+            return *it;
         // Removed (a test, or a user emptying temp): a new one is made.
         ::close(it->fd);
         folders.erase(it);
@@ -165,14 +207,43 @@ QString ownScratchFolder(const QString &sharedFolder)
     if (!QFileInfo(shared).isDir())
         throw VbError(76, missingFolderText(shared));
     const OwnFolder own = makeOwnFolder(shared);
-    folders.insert(shared, own);
+    it = folders.insert(shared, own);
     tidyEnded(shared, own.path);
-    return own.path;
+    return *it;
+}
+
+} // namespace
+
+QString ownScratchFolder(const QString &sharedFolder)
+{
+    QMutexLocker lock(&foldersMutex());
+    return ownFolderOf(sharedFolder).path;
 }
 
 QString ownScratchFile(const QString &sharedFolder, const QString &name)
 {
     return ownScratchFolder(sharedFolder) + QLatin1Char('/') + name;
+}
+
+QString newRunScratchFile(const QString &sharedFolder, const QString &name)
+{
+    QMutexLocker lock(&foldersMutex());
+    OwnFolder &own = ownFolderOf(sharedFolder);
+    tidyRunFiles(own);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    // The folder is this process's alone, so a number not used before names
+    // a file no one else makes; one left there by a removed folder's run is
+    // passed over.
+    for (;;) {
+        const QString path = own.path + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(++own.lastRun) + extension;
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+            continue;
+        own.runFiles.append({path, ::time(nullptr)});
+        return path;
+    }
 }
 
 bool publishScratchFile(const QString &ownFile, const QString &sharedFile, QString *error)

@@ -13,6 +13,8 @@
 // program that makes its own folder beside them, once nothing in them has
 // changed for a minute and no program holds one of their files
 // (ScratchFileHold: a plan window showing the report it was started with).
+// A running program's run files (newRunScratchFile) go the same way, at its
+// next run.
 #include <QByteArray>
 #include <QString>
 
@@ -26,6 +28,18 @@ QString ownScratchFolder(const QString &sharedFolder);
 
 // A file of this program's own scratch folder: ownScratchFolder(shared)/name.
 QString ownScratchFile(const QString &sharedFolder, const QString &name);
+
+// The path of a new file of this program's own scratch folder for the
+// output of one run (a plan report that a window is started with): the name
+// with a number of its own before the extension ("temp.xxt" gives
+// "temp-1.xxt", "temp-2.xxt" ...), never given before in this process, so
+// that no two runs of the program share a file and a window shows and saves
+// its own run's output whatever later runs write. The caller writes it. The
+// run files this program was given earlier are tidied first: those no
+// program holds (ScratchFileHold) and in which nothing changed for a minute,
+// so that a program started on one has had time to hold it. Raises VbError
+// as ownScratchFolder.
+QString newRunScratchFile(const QString &sharedFolder, const QString &name);
 
 // Puts a copy of a scratch file of this program's under its shared name in
 // the scratch folder, replaced whole (fx::writeFileAtomic), for the programs

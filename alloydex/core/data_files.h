@@ -5,11 +5,14 @@
 //   system file ("<program>.Dat"): system catalogue, system types, basic data;
 //   user file ("Client.Dat"): notes text, user categories root, user types.
 #include "alloydex/core/handbook_model.h"
+#include "common/save_file.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace alloydex {
@@ -40,6 +43,33 @@ void CompressStream(QByteArray &data, int levelIndex);
 // or N is negative or beyond the limits.
 QByteArray DecompressStream(const QByteArray &source, qsizetype pos = 0);
 
+// What a window last read of a data file (at its load) or wrote there (at
+// its last save): the file as it was and the payload it held.
+struct DataFileRead {
+    bool known = false;   // read whole, or written by this window
+    bool written = false; // by this window's save (else read at the load)
+    fx::FileState file;
+    QByteArray payload;
+};
+
+// What a guarded save of a data file did.
+enum class GuardedSave {
+    Saved,     // written
+    Unchanged, // this window changed nothing in it: not written
+    Kept,      // another program's save kept, as the user chose: not written
+    Cancelled, // the user cancelled at the question: not written
+    Failed     // the write failed (or the file's load did): not written
+};
+// The user's answer to the question before another program's save is replaced.
+enum class ReplaceAnswer { Replace, Keep, Cancel };
+
+// The named parts of a data file whose content differs between two of its
+// payloads, in the window's words: a category (类别“钢材”), a table of a
+// category or of the basic data (“基本资料”中的“面积单位”), a profile type's
+// formula (型材计算公式“角钢”), the notes (备注). Empty when either payload
+// cannot be read.
+QStringList ChangedParts(const QByteArray &before, const QByteArray &after, int flag);
+
 // The handbook's whole data state, as the window holds it.
 class HandbookData {
 public:
@@ -65,6 +95,24 @@ public:
     // says in *error (when given) which file and why.
     bool SaveDataFile(const QString &path, int flag, QString *error = nullptr);
 
+    // Saves the data file as the window does on closing with 是, guarded
+    // against another program's save of the file since this window read it
+    // (or last wrote it). A file whose payload this window did not change is
+    // not written (Unchanged). Before a write the file is compared with what
+    // this window read: when another program saved other content there
+    // since (another handbook window on the same folder), `ask` is asked,
+    // naming the file, when and what that program changed (ChangedParts),
+    // whether to replace it; Keep leaves the file as the other program saved
+    // it, Cancel saves nothing more. The last comparison and the write are
+    // one turn of the file's lock (fx::FileWriteTurn), so a save that came
+    // in between is asked about in its turn. A write that failed says in
+    // *error which file and why.
+    GuardedSave SaveDataFileGuarded(const QString &path, int flag,
+                                    const std::function<ReplaceAnswer(const QString &question)> &ask,
+                                    QString *error = nullptr);
+    // What this window last read or wrote of the file of the flag.
+    const DataFileRead &ReadOf(int flag) const { return m_read[flag == SystemFile ? 1 : 0]; }
+
     // The file bytes of one file, as SaveDataFile writes them. Throws.
     QByteArray DataFileBytes(int flag);
     // Reads file bytes as LoadDataFile does, without the file. Throws.
@@ -79,6 +127,7 @@ public:
 private:
     void streamPayload(int dir, ByteStream &s, int flag);
     QSet<QString> m_blocked;
+    DataFileRead m_read[2]; // [0] the user file, [1] the system file
 };
 
 } // namespace alloydex

@@ -284,3 +284,93 @@ TEST(DataFiles, FailedSaveLeavesTheOldFile)
     EXPECT_FALSE(d.SaveDataFile(dir + "/no/such/folder/Client.Dat", UserFile));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"Client.Dat"});   // no temporary left
 }
+
+// Two handbooks read the shipped files; A renames 公顷 in the unit table and
+// saves. B, which renamed 亩, is asked before its save of the system file
+// would undo A's change, the question naming the file, that another program
+// saved it and the table that program changed; B's user file, which it did
+// not change, is not written at all. Each answer does what it says.
+TEST(DataFiles, AGuardedSaveAsksBeforeAnotherProgramsSaveIsReplaced)
+{
+    const QString dir = tmpDir("guarded");
+    const QString system = dir + "/Alloydex.Dat", user = dir + "/Client.Dat";
+    auto units = [](HandbookData &d) { return d.BasicData->Items(0); };
+    // The unit table as the window shows it: column 2 is 单位1, row 1 公顷, row 2 亩.
+    auto cell = [&](HandbookData &d, int row) { return fx::fromGbk(units(d)->Columns.Items(2)->GetValue(row)); };
+    const struct {
+        ReplaceAnswer answer;
+        GuardedSave outcome;
+        const char *hectare;
+        const char *mu;
+    } cases[] = {
+        {ReplaceAnswer::Keep, GuardedSave::Kept, "AAA公顷", "亩"},
+        {ReplaceAnswer::Cancel, GuardedSave::Cancelled, "AAA公顷", "亩"},
+        {ReplaceAnswer::Replace, GuardedSave::Saved, "公顷", "BBB亩"},
+    };
+    for (const auto &c : cases) {
+        for (const char *name : {"/Alloydex.Dat", "/Client.Dat"}) {
+            QFile::remove(dir + name);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR) + name, dir + name));
+            QFile::setPermissions(dir + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        const QByteArray userBefore = readFile(user);
+        HandbookData a, b;
+        for (HandbookData *d : {&a, &b}) {
+            ASSERT_TRUE(d->LoadDataFile(system, SystemFile));
+            ASSERT_TRUE(d->LoadDataFile(user, UserFile));
+        }
+        ASSERT_EQ(cell(a, 1), "公顷");
+        ASSERT_EQ(cell(a, 2), "亩");
+        QStringList asked;
+        auto ask = [&](const QString &question) {
+            asked << question;
+            return c.answer;
+        };
+        units(a)->Columns.Items(2)->SetValue(1, fx::toGbk("AAA公顷"));
+        EXPECT_EQ(a.SaveDataFileGuarded(system, SystemFile, ask), GuardedSave::Saved);
+        EXPECT_EQ(a.SaveDataFileGuarded(user, UserFile, ask), GuardedSave::Unchanged);
+        EXPECT_TRUE(asked.isEmpty());
+        // A's save again, nothing changed since: nothing written, nothing asked.
+        EXPECT_EQ(a.SaveDataFileGuarded(system, SystemFile, ask), GuardedSave::Unchanged);
+
+        units(b)->Columns.Items(2)->SetValue(2, fx::toGbk("BBB亩"));
+        EXPECT_EQ(b.SaveDataFileGuarded(system, SystemFile, ask), c.outcome);
+        EXPECT_EQ(b.SaveDataFileGuarded(user, UserFile, ask), GuardedSave::Unchanged);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(QStringLiteral("文件“%1”在本窗口打开之后已被另一个程序改动并保存(").arg(system)))
+            << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("另一个程序改动的有:“基本资料”中的“常用单位转换”。\n")))
+            << asked[0].toStdString();
+        EXPECT_EQ(readFile(user), userBefore);
+
+        HandbookData after;
+        ASSERT_TRUE(after.LoadDataFile(system, SystemFile));
+        EXPECT_EQ(cell(after, 1), QString::fromUtf8(c.hectare));
+        EXPECT_EQ(cell(after, 2), QString::fromUtf8(c.mu));
+    }
+}
+
+// What another program changed is named by the parts of the file: a table
+// of a category, a new category, a profile formula, the notes.
+TEST(DataFiles, ChangedPartsNameTheTablesCategoriesFormulasAndNotes)
+{
+    HandbookData d;
+    test::FillSample(d);
+    const QByteArray before = d.Payload(UserFile);
+    EXPECT_EQ(ChangedParts(before, before, UserFile), QStringList());
+    TshMatelDataList *category = d.UserRoot->Children(0);
+    ASSERT_NE(category, nullptr);
+    ASSERT_GT(category->TableCount(), 0);
+    category->Tables(0)->Columns.Items(1)->SetValue(0, "99");
+    auto added = std::make_unique<TshMatelDataList>();
+    added->Name = G("铝材");
+    d.UserRoot->AddChild(std::move(added));
+    d.UserTypes->Items(0)->Formulas.Items(0)->Text = "a*a";
+    d.Notes << "note";
+    EXPECT_EQ(ChangedParts(before, d.Payload(UserFile), UserFile),
+              QStringList({QStringLiteral("备注"),
+                           QStringLiteral("“%1”中的“%2”").arg(fx::fromGbk(category->Name), fx::fromGbk(category->Tables(0)->Name)),
+                           QStringLiteral("类别“铝材”"),
+                           QStringLiteral("型材计算公式“%1”").arg(fx::fromGbk(d.UserTypes->Items(0)->Name))}));
+    EXPECT_EQ(ChangedParts(before, "damaged", UserFile), QStringList());
+}

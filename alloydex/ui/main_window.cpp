@@ -291,7 +291,7 @@ bool TfrmMetalManual::LoadDataFile(const QString &path, int flag)
     return ok;
 }
 
-bool TfrmMetalManual::SaveDataFile(const QString &path, int flag)
+GuardedSave TfrmMetalManual::SaveDataFile(const QString &path, int flag)
 {
     if (flag == UserFile) {
         Data.Notes.clear();
@@ -301,10 +301,19 @@ bool TfrmMetalManual::SaveDataFile(const QString &path, int flag)
                 Data.Notes << G(l);
     }
     QString error;
-    const bool ok = Data.SaveDataFile(path, flag, &error);
-    if (!ok)
+    const GuardedSave saved = Data.SaveDataFileGuarded(
+        path, flag,
+        [](const QString &question) {
+            switch (fx::ui().messageBox(question, kInfoTitle, fx::MsgButtons::YesNoCancel, fx::MsgIcon::Information)) {
+            case fx::MsgAnswer::Yes: return ReplaceAnswer::Replace;
+            case fx::MsgAnswer::No: return ReplaceAnswer::Keep;
+            default: return ReplaceAnswer::Cancel;
+            }
+        },
+        &error);
+    if (saved == GuardedSave::Failed)
         info(error.isEmpty() ? QStringLiteral("无法保存文件!") : QStringLiteral("无法保存文件!\n") + error);
-    return ok;
+    return saved;
 }
 
 bool TfrmMetalManual::FormCloseQuery()
@@ -317,11 +326,16 @@ bool TfrmMetalManual::FormCloseQuery()
         return true;
     if (a != fx::MsgAnswer::Yes)
         return false;
-    // Both files are written; when either fails the window stays open with
-    // the changes, so the user can try again or close without saving.
-    const bool systemSaved = SaveDataFile(m_systemFile, SystemFile);
-    const bool userSaved = SaveDataFile(m_userFile, UserFile);
-    return systemSaved && userSaved;
+    // Both files are saved (each only when this window changed it); when
+    // either fails the window stays open with the changes, so the user can
+    // try again or close without saving. Cancel at the question about a
+    // file another program saved meanwhile saves nothing more and keeps the
+    // window open.
+    const GuardedSave system = SaveDataFile(m_systemFile, SystemFile);
+    if (system == GuardedSave::Cancelled)
+        return false;
+    const GuardedSave user = SaveDataFile(m_userFile, UserFile);
+    return system != GuardedSave::Failed && user != GuardedSave::Failed && user != GuardedSave::Cancelled;
 }
 
 void TfrmMetalManual::closeEvent(QCloseEvent *e)

@@ -71,9 +71,11 @@ public:
     QString SystemDataPath() const { return m_systemFile; }
     QString UserDataPath() const { return m_userFile; }
 
-    // Loading and saving with the handbook's messages.
+    // Loading and saving with the handbook's messages. A save is guarded
+    // (HandbookData::SaveDataFileGuarded): a file another program saved
+    // since this window read it is replaced only when the user says so.
     bool LoadDataFile(const QString &path, int flag);
-    bool SaveDataFile(const QString &path, int flag);
+    GuardedSave SaveDataFile(const QString &path, int flag);
 
     void BuildGroupBar();
     int AddGroup(const QString &caption, GroupData data);

@@ -134,6 +134,43 @@ TEST(Scratch, TheFirstUseTidiesOnlyTheQuietUnheldFoldersOfEndedPrograms)
     EXPECT_TRUE(holder.waitForFinished(fx::shelltest::kTestWaitMs));
 }
 
+// Each run of a program writes its output into a file of its own in the
+// program's folder (a plan window is started with it); a run's file goes at
+// a later run once no window holds it and nothing changed in it for a
+// minute, and stays while a window holds it or it is young.
+TEST(Scratch, EachRunHasAFileOfItsOwnTidiedAtALaterRunOnceUnheldAndQuiet)
+{
+    const QString shared = freshFolder(QStringLiteral("runs"));
+    const QString own = fx::ownScratchFolder(shared);
+    const QString first = fx::newRunScratchFile(shared, QStringLiteral("temp.xxt"));
+    const QString second = fx::newRunScratchFile(shared, QStringLiteral("temp.xxt"));
+    const QString sheet = fx::newRunScratchFile(shared, QStringLiteral("temp1.bxt"));
+    EXPECT_EQ(QStringList({first, second, sheet}),
+              QStringList({own + QStringLiteral("/temp-1.xxt"), own + QStringLiteral("/temp-2.xxt"),
+                           own + QStringLiteral("/temp1-3.bxt")}));
+    // The runs write their plans; both bar plans two minutes ago, and a
+    // window shows the second.
+    writeFile(first, "6000");
+    writeFile(second, "6500");
+    writeFile(sheet, "3300");
+    backdate(first);
+    backdate(second);
+    fx::ScratchFileHold window(second);
+    ASSERT_TRUE(window.holding());
+    const QString third = fx::newRunScratchFile(shared, QStringLiteral("temp.xxt"));
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_TRUE(QFileInfo::exists(sheet)); // written within the minute
+    EXPECT_NE(third, first);               // a name is never given again
+    writeFile(third, "7000");
+
+    // The window closed: the next run tidies its file; a young one stays.
+    window.release();
+    fx::newRunScratchFile(shared, QStringLiteral("temp.xxt"));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_TRUE(QFileInfo::exists(third));
+}
+
 TEST(Scratch, PathsInTheSharedFolderOrAProgramsOwnFolder)
 {
     const QString shared = QStringLiteral("/opt/fx/temp");

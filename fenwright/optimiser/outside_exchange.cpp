@@ -309,25 +309,31 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &appArg, const QVariant &she
     if (!planFresh)
         return ExchangeOutcome::Sent;
 
-    // The plan goes into this program's own report (what its Barprint is
-    // started with; another program started from the install folder never
-    // overwrites it) and then under the shared name temp\temp.xxt, which
-    // the document program, started without a path, reads.
+    // The plan goes into a report file of this run's own (what its Barprint
+    // is started with; neither a later run nor another program started from
+    // the install folder overwrites it) and then under the shared name
+    // temp\temp.xxt, which the document program, started without a path,
+    // reads. The report is made and filtered once: the document program's
+    // turn finds it so when Barprint was started with it (and may hold it),
+    // and the same plan is not written over it again.
     const QString shared = fx::joinPath(pt, QStringLiteral("\\temp\\temp.xxt"));
     QString report;
+    bool filtered = false;
     auto copyPlan = [&] {
-        report.clear();
+        if (!report.isEmpty())
+            return;
         QFile f(planFile);
         if (!f.open(QIODevice::ReadOnly))
             throw fx::VbError::standard(53);
-        const QString own = fx::ownScratchFile(fx::joinPath(pt, QStringLiteral("\\temp")), QStringLiteral("temp.xxt"));
+        const QString own = fx::newRunScratchFile(fx::joinPath(pt, QStringLiteral("\\temp")), QStringLiteral("temp.xxt"));
         fx::writeFileOrThrow(own, f.readAll());
         report = own;
     };
     auto filterPlan = [&] {
         if (report.isEmpty())
             throw fx::VbError::standard(53);
-        FilterBarPlan(report);
+        if (!filtered)
+            filtered = FilterBarPlan(report);
         QString error;
         if (!fx::publishScratchFile(report, shared, &error))
             throw fx::VbError(75, error);

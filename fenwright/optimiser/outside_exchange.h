@@ -42,7 +42,7 @@ ExchangeOutcome OptimiseBarsExternal(const QVariant &app, const QVariant &sheet,
                                      const QString &barName, double stockLength, qint16 kerf,
                                      ExchangeNotices *notices = nullptr, QList<CellWrite> *resultCells = nullptr);
 
-// Rewrites the bar report file (the program's own temp.xxt) without blank
+// Rewrites the bar report file (the run's own report) without blank
 // lines and without the optimiser's tag lines (a line whose 2nd and 3rd
 // characters are "TE", "TS" or "TC"). False when the report could not be
 // read or written.

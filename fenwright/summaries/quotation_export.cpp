@@ -164,6 +164,21 @@ bool replacingHeldTablesAllowed(const QString &held)
     return false;
 }
 
+// The workbooks the export of the scope reads, by their full names: every
+// open workbook for scope 0, else the workbook the run started in.
+QStringList exportedWorkbooks(const WalkStart &start, qint16 scope)
+{
+    QStringList books;
+    if (scope == 0 && start.app) {
+        Workbooks *open = start.app->workbooks();
+        for (int w = 1; w <= open->count(); ++w)
+            books << open->item(w)->fullName();
+    } else if (start.book) {
+        books << start.book->fullName();
+    }
+    return books;
+}
+
 } // namespace
 
 void ExportQuotationData(qint16 scope)
@@ -188,6 +203,9 @@ void ExportQuotationData(qint16 scope)
             // loaded their earlier content finds that out before it saves or prices.
             fx::db::markHandOverReplaced(*db, start.book ? QStringLiteral("报价数据导出(工作簿“%1”)").arg(start.book->name())
                                                          : QStringLiteral("报价数据导出"));
+            // Beside the tables: which workbooks and when, for the windows
+            // that show or price this content.
+            fx::db::recordHandOverExport(*db, exportedWorkbooks(start, scope));
             job.emplace(*db);
             if (scope == 3) {
                 if (selectStartSheet(start))

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -327,6 +328,16 @@ QString privateCopy(const QString &file)
 }
 
 QString sampleJob() { return privateCopy(QStringLiteral(FX_SOURCE_DIR "/samples/sample-job.xlsx")); }
+
+QString lastRunFile(const QString &ownFolder, const QString &name)
+{
+    const QFileInfo kind(name);
+    const QString base = kind.completeBaseName();
+    int last = 1;
+    for (const QString &f : QDir(ownFolder).entryList({base + QStringLiteral("-*.") + kind.suffix()}, QDir::Files))
+        last = std::max(last, f.mid(base.size() + 1).section(QLatin1Char('.'), 0, 0).toInt());
+    return ownFolder + QStringLiteral("/%1-%2.%3").arg(base).arg(last).arg(kind.suffix());
+}
 
 QString scratchFolder(const QString &path)
 {

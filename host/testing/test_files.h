@@ -25,6 +25,11 @@ QString privateCopy(const QString &file);
 // privateCopy of samples/sample-job.xlsx.
 QString sampleJob();
 
+// The last run's file of a kind in a program's own scratch folder, as its plan
+// window is started with: for "temp.xxt" the "temp-N.xxt" of the highest N
+// there, or "temp-1.xxt", the first a run writes, when there is none yet.
+QString lastRunFile(const QString &ownFolder, const QString &name);
+
 // Runs the body in a forked child whose files may grow to at most `limit`
 // bytes (RLIMIT_FSIZE, SIGXFSZ ignored, so a longer write fails with EFBIG as
 // on a full disk), and gives back the text the body returned; an exception

@@ -187,7 +187,7 @@ void BarForm::Command1_Click()
     }
     done(QDialog::Accepted);
     if (end == RunEnd::Written)
-        startBarPrograms();
+        startBarPrograms(m_report);
 }
 
 BarForm::RunEnd BarForm::runSlider()
@@ -225,9 +225,10 @@ BarForm::RunEnd BarForm::runSlider()
 BarForm::RunEnd BarForm::writeAndTell(const BarRunResult &best, double kerf, BarRunKind kind)
 {
     const fx::excel::Application *app = moduleState().app;
-    if (!writeBarResult(m_input.pieces, best.plan, kerf, best.stockLength, Text6->text(),
-                        app ? app->selectionRange() : fx::excel::Range(), int(m_input.pieces.size()),
-                        BarRunNotes(best.runs, kind)))
+    m_report = writeBarResult(m_input.pieces, best.plan, kerf, best.stockLength, Text6->text(),
+                              app ? app->selectionRange() : fx::excel::Range(), int(m_input.pieces.size()),
+                              BarRunNotes(best.runs, kind));
+    if (m_report.isEmpty())
         return RunEnd::NotWritten;
     QStringList told = BarRunDroppedNotes(best.runs, kind);
     if (best.cancelled)

@@ -46,6 +46,7 @@ private:
     RunEnd writeAndTell(const BarRunResult &best, double kerf, BarRunKind kind);
 
     BarInput m_input;
+    QString m_report; // the report file written by the run (Written)
     bool m_reopen = false;
     qint16 m_start = 0, m_end = 0, m_step = 0;
 };

@@ -90,9 +90,10 @@ void OptimiseSelectedBars(double stockLength, double kerf, const QString &materi
         systemMessage(kMsgSearchTooLargeNoSlider);
         return;
     }
-    if (writeBarResult(input.pieces, plan, kerf, stockLength, material, sel, R,
-                       BarRunNotes(runs, BarRunKind::Single)))
-        startBarPrograms();
+    const QString report = writeBarResult(input.pieces, plan, kerf, stockLength, material, sel, R,
+                                          BarRunNotes(runs, BarRunKind::Single));
+    if (!report.isEmpty())
+        startBarPrograms(report);
 }
 
 } // namespace kerfwise

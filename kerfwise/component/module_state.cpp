@@ -31,27 +31,27 @@ QString reportName(Report report) { return report == Report::Bar ? QStringLitera
 QString scratchFolder() { return fx::joinPath(moduleState().installFolder, QStringLiteral("\\temp")); }
 } // namespace
 
-QString reportFile(Report report) { return fx::ownScratchFile(scratchFolder(), reportName(report)); }
+QString newReportFile(Report report) { return fx::newRunScratchFile(scratchFolder(), reportName(report)); }
 QString sharedReportFile(Report report) { return fx::joinPath(scratchFolder(), reportName(report)); }
 
-bool writeReport(Report report, const std::function<bool(const QString &path, QString *error)> &write)
+QString writeReport(Report report, const std::function<bool(const QString &path, QString *error)> &write)
 {
     QString own, error;
     try {
-        own = reportFile(report);
+        own = newReportFile(report);
     } catch (const fx::VbError &e) {
         systemMessage(planFileError(sharedReportFile(report), e.description()));
-        return false;
+        return QString();
     }
     if (!write(own, &error)) {
         systemMessage(planFileError(sharedReportFile(report), error));
-        return false;
+        return QString();
     }
     if (!fx::publishScratchFile(own, sharedReportFile(report), &error)) {
         systemMessage(planFileError(sharedReportFile(report), error));
-        return false;
+        return QString();
     }
-    return true;
+    return own;
 }
 
 QString programFile(const QString &name) { return fx::joinPath(moduleState().installFolder, QStringLiteral("\\") + name); }

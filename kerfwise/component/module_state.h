@@ -33,19 +33,19 @@ void keepCallArguments(const QVariant &myObj, const QVariant &myStr);
 QString settingsFile();      // sysInfo.ini
 // The plan reports: the bar plan temp.xxt and the sheet plan temp1.bxt.
 enum class Report { Bar, Sheet };
-// A run's report in this program's own scratch folder of temp
-// (fx::ownScratchFile): what its plan windows are started with, which no
-// other program started from the install folder overwrites. VbError 76 when
-// temp is missing.
-QString reportFile(Report report);
+// A new report file of one run in this program's own scratch folder of temp
+// (fx::newRunScratchFile, "temp-3.xxt"): what that run's plan window is
+// started with, which neither a later run nor another program started from
+// the install folder overwrites. VbError 76 when temp is missing.
+QString newReportFile(Report report);
 // The report under its shared name, temp\temp.xxt or temp\temp1.bxt: the
 // last plan of any run, for the programs started without a path (the bar
 // document program, Platedoc). Each run puts its report there too.
 QString sharedReportFile(Report report);
-// Writes a run's report (`write` given the path of this program's own
-// report) and puts it under its shared name. False after telling the user
-// which file could not be written and why.
-bool writeReport(Report report, const std::function<bool(const QString &path, QString *error)> &write);
+// Writes a run's report (`write` given the path of the run's own report
+// file) and puts it under its shared name. The run's report file, or empty
+// after telling the user which file could not be written and why.
+QString writeReport(Report report, const std::function<bool(const QString &path, QString *error)> &write);
 QString programFile(const QString &name); // a program beside the add-ins
 
 // Reads a key of sysInfo.ini.

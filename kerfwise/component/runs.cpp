@@ -36,20 +36,21 @@ RunOutcome runWithProgress(qint64 barLen, const std::function<void(SearchProgres
     return RunOutcome::Done;
 }
 
-bool writeBarResult(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
-                    const QString &material, const fx::excel::Range &selection, int n, const QStringList &notes)
+QString writeBarResult(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
+                       const QString &material, const fx::excel::Range &selection, int n, const QStringList &notes)
 {
-    if (!writeReport(Report::Bar, [&](const QString &path, QString *error) {
-            return WriteBarPlan(pieces, plan, kerf, stockLength, material, path, notes, error);
-        }))
-        return false;
+    const QString report = writeReport(Report::Bar, [&](const QString &path, QString *error) {
+        return WriteBarPlan(pieces, plan, kerf, stockLength, material, path, notes, error);
+    });
+    if (report.isEmpty())
+        return report;
     const BarPlanTotals t = BarPlanSums(plan, kerf, stockLength);
     if (!selection.isNull()) {
         selection.cells(n + 1, 4).setValue(stockLength);
         selection.cells(n + 1, 5).setValue(double(t.bars));
         selection.cells(n + 1, 6).setValue(t.ratio);
     }
-    return true;
+    return report;
 }
 
 namespace {
@@ -73,20 +74,20 @@ void waitSeconds(double seconds)
 
 } // namespace
 
-void startBarPrograms()
+void startBarPrograms(const QString &report)
 {
     if (readTruthSetting(QStringLiteral("Option1"), QStringLiteral("lcYh3"))
-        && start(QStringLiteral("Barprint"), {reportFile(Report::Bar)}, fx::WindowStyle::NormalFocus))
+        && start(QStringLiteral("Barprint"), {report}, fx::WindowStyle::NormalFocus))
         waitSeconds(2);
     if (readTruthSetting(QStringLiteral("Option1"), QStringLiteral("lcYh4"))
         && start(QStringLiteral("Bardoc"), {}, fx::WindowStyle::Hide))
         waitSeconds(5);
 }
 
-void startSheetPrograms()
+void startSheetPrograms(const QString &report)
 {
     if (readTruthSetting(QStringLiteral("Option2"), QStringLiteral("blYh3")))
-        start(QStringLiteral("Plateprint"), {reportFile(Report::Sheet)}, fx::WindowStyle::NormalFocus);
+        start(QStringLiteral("Plateprint"), {report}, fx::WindowStyle::NormalFocus);
     if (readTruthSetting(QStringLiteral("Option2"), QStringLiteral("blYh4")))
         start(QStringLiteral("Platedoc"), {}, fx::WindowStyle::Hide);
 }

@@ -30,18 +30,19 @@ enum class RunOutcome { Done, TooLarge, Cancelled };
 RunOutcome runWithProgress(qint64 barLen, const std::function<void(SearchProgress *)> &work,
                            const QString &tooLargeMessage = kMsgSearchTooLarge, bool cancellable = false);
 
-// Writes temp.xxt (with the notes on the searches after the patterns) and
-// the totals in the row below the selection's row n (stock length, bars,
-// ratio in the columns 3 to 5 to the right of its first column). False
-// (after a message) when the file could not be written.
-bool writeBarResult(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
+// Writes the run's bar report (with the notes on the searches after the
+// patterns) and the totals in the row below the selection's row n (stock
+// length, bars, ratio in the columns 3 to 5 to the right of its first
+// column). The run's report file, or empty (after a message) when the file
+// could not be written.
+QString writeBarResult(const BarPieceList &pieces, const BarPatternList &plan, double kerf, double stockLength,
                     const QString &material, const fx::excel::Range &selection, int n,
                     const QStringList &notes = {});
 
-// Barprint with the report (then a 2-second wait) and Bardoc (then 5
+// Barprint with the run's report (then a 2-second wait) and Bardoc (then 5
 // seconds), as the settings ask.
-void startBarPrograms();
-// Plateprint with the report and Platedoc, as the settings ask; no waits.
-void startSheetPrograms();
+void startBarPrograms(const QString &report);
+// Plateprint with the run's report and Platedoc, as the settings ask; no waits.
+void startSheetPrograms(const QString &report);
 
 } // namespace kerfwise

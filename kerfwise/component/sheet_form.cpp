@@ -139,12 +139,13 @@ void SheetForm::Command1_Click()
         qint32 sheets = 0;
         SearchSheetPatterns(sorted, plan, SL, SW, kerf, turning, e, f, ratioSum, sheets, progress);
         const double average = sheets > 0 ? ratioSum / sheets : 0;
-        if (!writeReport(Report::Sheet, [&](const QString &path, QString *error) {
-                return WriteSheetPlan(Text1->text(), Text2->text(), Text3->text(), reportList, plan, kerf,
-                                      m_input.totalQuantity, path, average, sheets, error);
-            }))
+        const QString report = writeReport(Report::Sheet, [&](const QString &path, QString *error) {
+            return WriteSheetPlan(Text1->text(), Text2->text(), Text3->text(), reportList, plan, kerf,
+                                  m_input.totalQuantity, path, average, sheets, error);
+        });
+        if (report.isEmpty())
             return;
-        startSheetPrograms();
+        startSheetPrograms(report);
         const fx::excel::Application *app = moduleState().app;
         const fx::excel::Range sel = app ? app->selectionRange() : fx::excel::Range();
         if (!sel.isNull()) {

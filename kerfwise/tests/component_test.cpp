@@ -82,8 +82,12 @@ protected:
         fx::readGbkFile(own(name), text);
         return text;
     }
-    // A report of this program's own runs, as its plan window is started with.
-    QString own(const QString &name) const { return fx::ownScratchFile(pt + QStringLiteral("/temp"), name); }
+    // The report of this program's last run of a kind, as its plan window
+    // is started with.
+    QString own(const QString &name) const
+    {
+        return fx::shelltest::lastRunFile(fx::ownScratchFolder(pt + QStringLiteral("/temp")), name);
+    }
     QString shared(const QString &name) const
     {
         QString text;

@@ -45,6 +45,7 @@ QList<TableSchema> handOverTables()
         {QStringLiteral("HandOver"), QStringLiteral("\"代次\" INTEGER, \"来源\" TEXT, \"时间\" TEXT")},
         {QStringLiteral("HandOverHolder"),
          QStringLiteral("\"进程\" INTEGER, \"启动\" INTEGER, \"电脑\" TEXT, \"代次\" INTEGER, \"文件\" TEXT")},
+        {QStringLiteral("HandOverExport"), QStringLiteral("\"代次\" INTEGER, \"工作簿\" TEXT, \"时间\" TEXT")},
     };
 }
 
@@ -62,11 +63,66 @@ HandOverMark handOverMark(Connection &c)
     return m;
 }
 
-qint64 markHandOverReplaced(Connection &c, const QString &source)
+namespace {
+
+// Raises the generation and records the source.
+qint64 raiseGeneration(Connection &c, const QString &source)
 {
     if (c.execute(QStringLiteral("UPDATE HandOver SET 代次 = IFNULL(代次, 0) + 1, 来源 = ?, 时间 = ?"), {source, now()}) == 0)
         c.execute(QStringLiteral("INSERT INTO HandOver (代次, 来源, 时间) VALUES (1, ?, ?)"), {source, now()});
     return handOverMark(c).generation;
+}
+
+} // namespace
+
+qint64 markHandOverReplaced(Connection &c, const QString &source)
+{
+    c.execute(QStringLiteral("DELETE FROM HandOverExport"));
+    return raiseGeneration(c, source);
+}
+
+void recordHandOverExport(Connection &c, const QStringList &workbooks)
+{
+    c.execute(QStringLiteral("DELETE FROM HandOverExport"));
+    c.execute(QStringLiteral("INSERT INTO HandOverExport (代次, 工作簿, 时间) VALUES (?, ?, ?)"),
+              {handOverMark(c).generation, workbooks.join(QLatin1Char('\n')), now()});
+}
+
+HandOverExport handOverExport(Connection &c)
+{
+    HandOverExport e;
+    QSqlQuery q = c.query(QStringLiteral("SELECT 代次, 工作簿, 时间 FROM HandOverExport ORDER BY rowid LIMIT 1"));
+    if (q.next()) {
+        e.known = true;
+        e.generation = q.value(0).toLongLong();
+        e.workbooks = q.value(1).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        e.time = q.value(2).toString();
+    }
+    return e;
+}
+
+QString handOverExportText(Connection &c)
+{
+    const HandOverExport e = handOverExport(c);
+    if (!e.known)
+        return QString();
+    // The workbooks' names and the time first, their folders last: a caption
+    // too narrow for a long folder still shows whose data and when.
+    QStringList names, folders;
+    for (const QString &book : e.workbooks) {
+        const QFileInfo info(book);
+        names << QStringLiteral("“%1”").arg(info.fileName());
+        const QString folder = info.path() == QLatin1String(".") ? QString() : QStringLiteral("“%1”").arg(shownPath(info.path()));
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
+    }
+    QString text = names.isEmpty() ? QStringLiteral("报价数据导出:%1").arg(e.time)
+                                   : QStringLiteral("报价数据导出:工作簿%1,%2").arg(names.join(QStringLiteral("、")), e.time);
+    if (handOverMark(c).generation != e.generation)
+        text += QStringLiteral(",之后有过修改");
+    if (!folders.isEmpty())
+        text += QStringLiteral(",位于") + folders.join(QStringLiteral("、"));
+    return text;
 }
 
 namespace {
@@ -77,7 +133,7 @@ const QString kWrittenPattern = QStringLiteral("^进程 \\d+“.*”之后$");
 
 qint64 markHandOverWritten(Connection &c, const QString &command)
 {
-    const qint64 generation = markHandOverReplaced(c, kWrittenSource.arg(ownPid()).arg(command));
+    const qint64 generation = raiseGeneration(c, kWrittenSource.arg(ownPid()).arg(command));
     c.execute(QStringLiteral("UPDATE HandOverHolder SET 代次 = ? WHERE 进程 = ? AND 电脑 = ?"),
               {generation, ownPid(), host()});
     return generation;

@@ -8,6 +8,10 @@
 // - HandOver: one row, the generation of the tables' content (raised by each
 //   program that replaces or changes them, in the transaction that does) and
 //   what that content came from ("文件“/jobs/a.xdt”", "报价数据导出 …").
+// - HandOverExport: the add-ins' quotation export (报价数据导出) the content
+//   came from, when it came from one: the workbooks it read and its time,
+//   recorded in the export's transaction and dropped by a replacement from
+//   elsewhere (a quotation data file loaded); edits keep it.
 // - HandOverHolder: one row a running workspace that has the tables' content
 //   loaded: its process (id and start time, so a reused id is not taken for
 //   it), computer, the generation it loaded and its file.
@@ -20,6 +24,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -38,8 +43,27 @@ struct HandOverMark {
 HandOverMark handOverMark(Connection &c);
 
 // Raises the generation and records the source; run inside the transaction
-// that replaces the tables. Returns the new generation.
+// that replaces the tables. The record of an earlier export goes (the
+// content no longer came from it). Returns the new generation.
 qint64 markHandOverReplaced(Connection &c, const QString &source);
+
+// The quotation export whose content the tables hold.
+struct HandOverExport {
+    bool known = false;     // false: the content came from no export on record
+    qint64 generation = 0;  // the generation the export made
+    QStringList workbooks;  // the workbooks it read, by their full names
+    QString time;           // when it ran, "2026-12-13 10:40"
+};
+// Records the export that is replacing the tables: the workbooks it reads,
+// the present time and the generation markHandOverReplaced gave it. Run in
+// the export's transaction, after markHandOverReplaced.
+void recordHandOverExport(Connection &c, const QStringList &workbooks);
+HandOverExport handOverExport(Connection &c);
+// The export in words, for the windows that show the tables' content:
+// "报价数据导出:工作簿“B.xlsx”,2026-12-13 10:40,位于“/jobs”", with
+// ",之后有过修改" before the folders when the content was changed since (the
+// generation moved on); empty when no export is on record.
+QString handOverExportText(Connection &c);
 // Raises the generation after this process changed the tables' content (an
 // edit, not a replacement), so that every other program that holds the
 // content as it was finds its view out of date, and moves this process's

@@ -142,12 +142,13 @@ void PlanWindow::load(const QString &commandLine)
 
 void PlanWindow::openFile(const QString &path)
 {
+    // The plan shown is held open from before it is read, so that the
+    // optimiser's report this window was started with (a file of its run's
+    // own in its program's scratch folder) stays while it is shown, for
+    // 另存为 and 文件输出, through that program's later runs and after it ended.
+    m_planHold.hold(path);
     if (m_config.layout)
         m_config.layout(m_preview->document(), path, m_planFile);
-    // The plan shown is held open, so that the optimiser's report this
-    // window was started with (in its program's own scratch folder) stays
-    // while it is shown, for 另存为 and 文件输出, after that program ended.
-    m_planHold.hold(m_planFile);
     // Save As PDF offers the suite's output folder (else the plan's own) and
     // the plan's name; the optimiser's report in the scratch folder, which
     // every run overwrites, goes by the name of its kind.

@@ -406,29 +406,6 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
 
 } // namespace
 
-XdtFileState xdtFileStateOf(const QByteArray &bytes)
-{
-    // Two 64-bit hashes of differing seeds: a change by another program is
-    // told from the bytes read at a fraction of the load's time (a
-    // cryptographic digest took a tenth of a million-line load).
-    QByteArray digest;
-    for (const size_t seed : {size_t(0x9e3779b97f4a7c15ULL), size_t(0xc2b2ae3d27d4eb4fULL)}) {
-        const size_t h = qHashBits(bytes.constData(), size_t(bytes.size()), seed);
-        digest.append(reinterpret_cast<const char *>(&h), sizeof h);
-    }
-    return {true, bytes.size(), digest};
-}
-
-XdtFileState xdtFileState(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile())
-        return {}; // nothing there (a folder is no job file: its write fails and says so)
-    if (!file.open(QIODevice::ReadOnly))
-        return {true, file.size(), QByteArray()}; // not readable: never the state read
-    return xdtFileStateOf(file.readAll());
-}
-
 XdtLoad loadXdtFile(fx::db::Connection &conn, const QString &path, const std::function<bool(const QString &held)> &ask)
 {
     XdtLoad result;

@@ -7,6 +7,7 @@
 // the quantities (lengths, areas, counts) are single-precision numbers with
 // seven significant digits, as "2.072602" or "0.00001". The reader also
 // takes numbers with an exponent ("1E-05").
+#include "common/save_file.h"
 #include "platform/db/db.h"
 
 #include <QString>
@@ -27,19 +28,11 @@ void saveXdtFile(fx::db::Connection &conn, const QString &path);
 // A job file as it was on disk when this program read or wrote it: a save
 // compares it with the file as it is now, so that it never writes over
 // what another program saved there since without asking.
-struct XdtFileState {
-    bool exists = false;
-    qint64 size = 0;
-    QByteArray digest; // a hash of the whole content
-    bool operator==(const XdtFileState &o) const
-    {
-        return exists == o.exists && size == o.size && digest == o.digest;
-    }
-};
+using XdtFileState = fx::FileState;
 // The state of the bytes a program read or wrote.
-XdtFileState xdtFileStateOf(const QByteArray &bytes);
+inline XdtFileState xdtFileStateOf(const QByteArray &bytes) { return fx::fileStateOf(bytes); }
 // The file as it is on disk now (not there: exists false).
-XdtFileState xdtFileState(const QString &path);
+inline XdtFileState xdtFileState(const QString &path) { return fx::fileState(path); }
 
 // What a load read, and what of the file it did not.
 struct XdtLoad {

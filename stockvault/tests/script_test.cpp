@@ -65,6 +65,30 @@ protected:
                                          "2|1|5mm白玻|1.2\r\n3|2|执手|ZS-01||1\r\n")));
         return job;
     }
+    // The control panel's 报价数据导出 alone, run in the workbook shell on a
+    // sheet of the workbook with the scope's option button ("Option2" the
+    // active workbook, "Option3" the active sheet). This program folder is
+    // also the add-ins' install folder: the export writes the hand-over
+    // tables into its mdb/newdb.mdb.
+    fx::shelltest::ShellRun exportQuotationData(const QString &book, const QString &sheet, const QString &scope)
+    {
+        if (!QFile::exists(folder + QStringLiteral("/sysInfo.ini"))) {
+            EXPECT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/sysInfo.ini"), folder + QStringLiteral("/sysInfo.ini")));
+            EXPECT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/mdb/temp.mdb"), folder + QStringLiteral("/mdb/temp.mdb")));
+            QFile::setPermissions(folder + QStringLiteral("/mdb/temp.mdb"), QFile::ReadOwner | QFile::WriteOwner);
+            QDir().mkpath(folder + QStringLiteral("/temp"));
+        }
+        QString jobs;
+        for (int i = 1; i <= 14; ++i)
+            jobs += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 6 ? 1 : 0); // 报价数据导出 only
+        return fx::shelltest::runShellScript(
+            folder + QStringLiteral("/export.txt"),
+            "open \"" + book + QStringLiteral("\"\nsheet %1\n").arg(sheet) + jobs
+                + QStringLiteral("form MainForm %1 True\nform MainForm click Command1\nanswer OK\n"
+                                 "form MainForm click Command2\nmacro MainShow\n")
+                      .arg(scope),
+            folder);
+    }
     // The quotation dialog's boxes and options for these runs, and the answer
     // to the one category price asked.
     const QString kQuotationChoices = QStringLiteral("form bjForm Text1 1\nform bjForm Text2 1\nform bjForm Text3 1\n"
@@ -332,21 +356,8 @@ TEST_F(StockvaultScript, AFeeChangedToAPercentageNoLongerChargesItsOldPrice)
 // losses 1), the pages saved as PDF and read back.
 TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
 {
-    // This program folder is also the add-ins' install folder: the export
-    // writes the hand-over tables into its mdb/newdb.mdb.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/sysInfo.ini"), folder + QStringLiteral("/sysInfo.ini")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FX_INSTALL_DIR "/mdb/temp.mdb"), folder + QStringLiteral("/mdb/temp.mdb")));
-    QFile::setPermissions(folder + QStringLiteral("/mdb/temp.mdb"), QFile::ReadOwner | QFile::WriteOwner);
-    QDir().mkpath(folder + QStringLiteral("/temp"));
-    QString jobs;
-    for (int i = 1; i <= 14; ++i)
-        jobs += QStringLiteral("form MainForm Check%1 %2\n").arg(i).arg(i == 6 ? 1 : 0); // 报价数据导出 only
-    const fx::shelltest::ShellRun exported = fx::shelltest::runShellScript(
-        folder + QStringLiteral("/export.txt"),
-        "open \"" + fx::shelltest::sampleJob() + QStringLiteral("\"\nsheet 1#楼\n") + jobs
-            + QStringLiteral("form MainForm Option2 True\nform MainForm click Command1\nanswer OK\n"
-                             "form MainForm click Command2\nmacro MainShow\n"),
-        folder);
+    const fx::shelltest::ShellRun exported =
+        exportQuotationData(fx::shelltest::sampleJob(), QStringLiteral("1#楼"), QStringLiteral("Option2"));
     ASSERT_EQ(exported.status, 0) << qPrintable(exported.lines.join('\n'));
     EXPECT_TRUE(exported.lines.contains(QStringLiteral("msgbox 系统提示 | 当前任务完成! -> OK")))
         << qPrintable(exported.lines.join('\n'));
@@ -424,6 +435,49 @@ TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
     EXPECT_TRUE(hasLine({QStringLiteral("制作安装费"), QStringLiteral("120.000"), QStringLiteral("120.000")}))
         << qPrintable(all);
     EXPECT_TRUE(hasLine({QStringLiteral("共2页,第2页")})) << qPrintable(all);
+}
+
+// Two jobs exported in turn by the control panel's 报价数据导出 (scope: the
+// active sheet), 甲工程's first building (8 lists) and then 乙工程's second
+// (4 lists): Stockvault's 检索数据 after each names the workbook and time the
+// tables came from, and so does the quotation of the second. Nothing said
+// whose windows the tables held.
+TEST_F(StockvaultScript, TwoJobsExportedInTurnAreNamedByTheirWorkbooks)
+{
+    const QRegularExpression time(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
+    const struct {
+        const char *job;
+        const char *sheet;
+        int windows;
+    } exports[] = {{"甲工程", "1#楼", 8}, {"乙工程", "2#楼", 4}};
+    for (const auto &e : exports) {
+        const QString book = folder + QStringLiteral("/%1.xlsx").arg(QString::fromUtf8(e.job));
+        ASSERT_TRUE(QFile::copy(fx::shelltest::sampleJob(), book));
+        QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+        const fx::shelltest::ShellRun exported =
+            exportQuotationData(book, QString::fromUtf8(e.sheet), QStringLiteral("Option3"));
+        ASSERT_EQ(exported.status, 0) << qPrintable(exported.lines.join('\n'));
+
+        const ProgramRun r = run({}, QStringLiteral("toolbar MainForm 1\ncaption dataForm\nprint dataForm Flex4\n")
+                                         + kQuotationChoices
+                                         + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
+                                                          "caption bjShowForm\ntoolbar MainForm 21\n"));
+        ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+        const QString origin = QStringLiteral("报价数据导出:工作簿“%1.xlsx”,").arg(QString::fromUtf8(e.job));
+        const QString where = QStringLiteral(",位于“%1”").arg(folder);
+        for (const QString &form : {QStringLiteral("dataForm 报价原始数据编辑-"), QStringLiteral("bjShowForm 报价结果显示-")}) {
+            const QStringList caption = r.lines.filter(QStringLiteral("caption ") + form);
+            ASSERT_EQ(caption.size(), 1) << qPrintable(r.lines.join('\n'));
+            const QString words = caption[0].mid(QStringLiteral("caption ").size() + form.size());
+            EXPECT_TRUE(words.startsWith(origin)) << qPrintable(caption[0]);
+            EXPECT_TRUE(words.endsWith(where)) << qPrintable(caption[0]);
+            EXPECT_TRUE(time.match(words.mid(origin.size()).chopped(where.size())).hasMatch()) << qPrintable(caption[0]);
+        }
+        // Under the grid's heading, one row a list of the sheet exported.
+        const qsizetype heading = r.lines.indexOf(r.lines.filter(QStringLiteral("caption dataForm")).value(0)) + 1;
+        const qsizetype end = r.lines.indexOf(QStringLiteral("toolbar MainForm 11 成本计算"));
+        EXPECT_EQ(end - heading - 1, e.windows) << qPrintable(r.lines.join('\n'));
+    }
 }
 
 // Two Stockvaults on one newdb.mdb, as the user has them: A has job1 open,

@@ -317,10 +317,13 @@ void BjForm::computeClick()
         const QuoteOptions o = options();
         auto preview = std::make_unique<fx::preview::Preview>();
         // After the prices were asked: the check and the reading of the
-        // tables for the quotation are one transaction.
+        // tables for the quotation are one transaction, which also reads
+        // whose data they are for the preview's caption.
+        QString origin;
         if (!ownHandOver(command, [&](fx::db::Connection &c) {
                 computeQuotation(c, o, *prices, preview->document(),
                                  {[this](int maximum) { setBusy(true, maximum); }, [this] { stepProgress(); }});
+                origin = handOverOriginText(c);
             })) {
             setBusy(false, 0);
             return;
@@ -339,6 +342,7 @@ void BjForm::computeClick()
         if (!show)
             show = new BjShowForm;
         show->setPreview(std::move(preview));
+        show->setWindowTitle(origin.isEmpty() ? QStringLiteral("报价结果显示") : QStringLiteral("报价结果显示-") + origin);
         show->setWindowState(show->windowState() | Qt::WindowMaximized);
         fx::ui().showWindow(show);
         show->MyPrint()->show();

@@ -438,9 +438,18 @@ void MainForm::retrieveData(bool hold)
             return;
         }
     }
+    // The caption says whose data the editor shows: the job's file, or the
+    // export (workbooks and time) the tables hold.
+    QString origin;
+    try {
+        if (shared().MyConn)
+            origin = handOverOriginText(*shared().MyConn);
+    } catch (const fx::VbError &) {
+        // Not known (another program keeps the database): the caption alone.
+    }
     CloseChildForms();
     auto *form = new DataForm;
-    form->setWindowTitle(QStringLiteral("报价原始数据编辑"));
+    form->setWindowTitle(origin.isEmpty() ? QStringLiteral("报价原始数据编辑") : QStringLiteral("报价原始数据编辑-") + origin);
     showFill(form);
 }
 

@@ -56,6 +56,14 @@ void reloadWhenIdle()
 
 } // namespace
 
+QString handOverOriginText(fx::db::Connection &c)
+{
+    const QString file = shared().XdtFileName;
+    if (!file.isEmpty() && fx::db::handOverMark(c).generation == shared().handOverGeneration)
+        return file;
+    return fx::db::handOverExportText(c);
+}
+
 HandOverRun onOwnHandOver(const QString &command, HandOverUse use,
                           const std::function<void(fx::db::Connection &)> &work)
 {

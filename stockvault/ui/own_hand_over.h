@@ -56,6 +56,12 @@ HandOverRun onOwnHandOver(const QString &command, HandOverUse use,
 // read now.
 QString unsavedChangesGoneText(const fx::db::HandOverMark &mark);
 
+// Where the tables' content came from, in words for a window's caption: this
+// program's job file while the tables hold the job it loaded from or saved
+// to that file, else the quotation export on record, by its workbooks and
+// time (fx::db::handOverExportText); empty when neither is known.
+QString handOverOriginText(fx::db::Connection &c);
+
 // Loads the job again (MainForm::reloadJob) once the command that asks for it,
 // and any dialog it runs in, is over: a command refused in a window or dialog
 // that the reload closes asks for it and returns.

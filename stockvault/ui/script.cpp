@@ -129,6 +129,9 @@ void ScriptRunner::execute(const QStringList &args)
         if (!fx::preview::savePdf(show->MyPrint()->document(), args[2], &why))
             fail(QStringLiteral("PDF文件写入失败:") + why);
         m_ui.record(QStringLiteral("preview pdf %1 (%2页)").arg(args[2]).arg(show->MyPrint()->pages().count()));
+    } else if (cmd == QLatin1String("caption")) {
+        needArgs(args, 1, 1, "caption FORM");
+        m_ui.record(QStringLiteral("caption %1 %2").arg(args[1], openForm(args[1])->windowTitle()));
     } else if (cmd == QLatin1String("answerwhen")) {
         // A question that comes or not, as another program's timing decides.
         needArgs(args, 2, 2, "answerwhen TEXT ANSWER");

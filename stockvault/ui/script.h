@@ -12,6 +12,7 @@
 //   pick FORM ENTRY                    picks an entry of FORM's filter list
 //   print FORM GRID                    writes the grid's rows, heading first, cells
 //                                      separated by tabs
+//   caption FORM                       writes the window's caption
 //   preview pdf FILE                   saves the quotation preview being shown as PDF
 //   waitfile FILE                      waits until FILE exists (another program's
 //                                      turn; at most two minutes)

@@ -1,6 +1,10 @@
 #include "ui_fixture.h"
 
+#include "host/testing/test_files.h"
 #include "platform/help/help.h"
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QToolButton>
 #include <QAction>
@@ -346,6 +350,65 @@ TEST(HandbookWindow, ClosingAsksToSaveAfterAChange)
     TfrmMetalManual again(program);
     EXPECT_TRUE(s.ui.transcript().isEmpty());
     EXPECT_GE(again.RzGroupBar->findGroup(QStringLiteral("铝材")), 0);
+}
+
+// Two handbooks, each a process of its own, on one program folder: both
+// open; A renames 公顷 in the unit table and closes with 是; then B, which
+// renamed 亩, closes with 是. B is asked before its save would undo A's
+// change, naming the file and the table A changed; 取消 keeps B open with its
+// change, and 是 at the next close replaces A's save knowingly. A, saving
+// first, is asked only the handbook's own question.
+TEST(HandbookWindow, TwoHandbookProcessesSavingInTurnAskBeforeAChangeIsLost)
+{
+    const QString program = programFolder();
+    const QString dir = QFileInfo(program).absolutePath();
+    const QString ready = dir + QStringLiteral("/b-ready"), done = dir + QStringLiteral("/a-done");
+    auto start = [&](const QString &name, const QString &script, QProcess &p) {
+        QFile f(dir + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script.toUtf8());
+        f.close();
+        p.start(QStringLiteral(FX_ALLOYDEX_DRIVER), {program, f.fileName()});
+        ASSERT_TRUE(p.waitForStarted(fx::shelltest::kTestWaitMs));
+    };
+    QProcess a, b;
+    start(QStringLiteral("b.txt"),
+          QStringLiteral("item 基本资料 常用单位转换\ncell 1 3 BBB亩\ntouch \"%1\"\nwaitfile \"%2\"\n"
+                         "answer Yes\nanswer Cancel\nclose\nanswer Yes\nanswer Yes\nclose\n")
+              .arg(ready, done),
+          b);
+    start(QStringLiteral("a.txt"),
+          QStringLiteral("waitfile \"%1\"\nitem 基本资料 常用单位转换\ncell 1 2 AAA公顷\nanswer Yes\nclose\ntouch \"%2\"\n")
+              .arg(ready, done),
+          a);
+    for (QProcess *p : {&a, &b}) {
+        ASSERT_TRUE(p->waitForFinished(fx::shelltest::kTestWaitMs));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const QStringList aLines = QString::fromUtf8(a.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList bLines = QString::fromUtf8(b.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString saveQuestion = info(QStringLiteral("数据已经修改过，是否要保存？"), QStringLiteral("Yes"));
+    EXPECT_EQ(aLines, QStringList({QStringLiteral("waitfile ") + ready, saveQuestion, QStringLiteral("closed")}));
+
+    const QString file = QFileInfo(DataFileName(program, SystemFile)).absoluteFilePath();
+    const QStringList asked = bLines.filter(QStringLiteral("已被另一个程序"));
+    ASSERT_EQ(asked.size(), 2) << bLines.join('\n').toStdString();
+    for (const QString &q : asked) {
+        EXPECT_TRUE(q.startsWith(QStringLiteral("msgbox 信息提示 | 文件“%1”在本窗口打开之后已被另一个程序改动并保存(").arg(file)))
+            << q.toStdString();
+        EXPECT_TRUE(q.contains(QStringLiteral("另一个程序改动的有:“基本资料”中的“常用单位转换”。"))) << q.toStdString();
+    }
+    EXPECT_TRUE(asked[0].endsWith(QStringLiteral("-> Cancel")));
+    EXPECT_TRUE(asked[1].endsWith(QStringLiteral("-> Yes")));
+    EXPECT_EQ(bLines.filter(QRegularExpression(QStringLiteral("^(closed|kept open)$"))),
+              QStringList({QStringLiteral("kept open"), QStringLiteral("closed")}));
+
+    // What B saved knowingly: its 亩 change over A's save.
+    HandbookData after;
+    ASSERT_TRUE(after.LoadDataFile(DataFileName(program, SystemFile), SystemFile));
+    const TshColumn *unit1 = after.BasicData->Items(0)->Columns.Items(2);
+    EXPECT_EQ(U(unit1->GetValue(1)), QStringLiteral("公顷"));
+    EXPECT_EQ(U(unit1->GetValue(2)), QStringLiteral("BBB亩"));
 }
 
 TEST(HandbookWindow, FailedSaveKeepsTheWindowOpenWithTheChanges)

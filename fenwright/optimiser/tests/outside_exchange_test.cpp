@@ -6,6 +6,7 @@
 
 #include "common/gbk.h"
 #include "common/scratch.h"
+#include "host/testing/test_files.h"
 #include "fenwright/modules/shared_state.h"
 #include "fenwright/optimiser/outside_exchange.h"
 #include "common/vb.h"
@@ -52,7 +53,7 @@ protected:
     QString input() { return bladeon + "/cad_file/xdata.txt"; }
     QString report() { return pt + "/temp/temp.xxt"; }
     // The report of this program's own, which its Barprint is started with.
-    QString own() { return fx::ownScratchFile(pt + "/temp", "temp.xxt"); }
+    QString own() { return fx::shelltest::lastRunFile(fx::ownScratchFolder(pt + "/temp"), "temp.xxt"); }
 
 };
 

@@ -5,7 +5,14 @@
 #include "common/ini.h"
 #include "common/scratch.h"
 #include "host/testing/shell_run.h"
+#include "host/testing/test_files.h"
+#include "platform/ui/scripted_ui.h"
+#include "printing/barprint/main_form.h"
+#include "printing/common/plan_window.h"
+#include "printing/common/tests/test_support.h"
+#include "printing/plateprint/main_form.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <cmath>
 #include <QDir>
@@ -59,7 +66,7 @@ TEST_F(OptimiserShell, BarCommandOnAPagesProfilesKeepsTheirRowsAndKerfwiseWrites
     ASSERT_TRUE(start.startsWith(prefix)) << lines.join('\n').toStdString();
     const QString own = start.mid(prefix.size());
     EXPECT_TRUE(fx::inScratchFolder(install + "/temp", own) && QFileInfo(own).dir() != QDir(install + "/temp")) << own.toStdString();
-    EXPECT_EQ(QFileInfo(own).fileName(), "temp.xxt");
+    EXPECT_EQ(QFileInfo(own).fileName(), "temp-1.xxt"); // the shell's first run
     const QStringList expected = {
         // The plan window starts once the command has asked what it had to ask.
         "dialog xcForm shown", "window barForm shown", "wait 2", "dialog xcForm closed", start,
@@ -90,12 +97,14 @@ TEST_F(OptimiserShell, SheetCommandTurnsItsOwnCopyOfAPagesGlassAndAsksBeforeRepl
     const QStringList lines =
         run("select H5:J6\nanswer No\nform xsForm click Command1\nmacro bcyh\nprint H5:M5\n"
             "select H5:J6\nanswer Yes\nform xsForm click Command1\nmacro bcyh\nprint H5:M5\n");
-    // Plateprint is started with the shell's own sheet plan.
+    // Plateprint is started with the shell's own sheet plan, each run's its own.
     const QString prefix = "start " + install + "/Plateprint ";
     const QString start = lines.value(4);
     ASSERT_TRUE(start.startsWith(prefix)) << lines.join('\n').toStdString();
-    const QString own = start.mid(prefix.size());
-    EXPECT_TRUE(fx::inScratchFolder(install + "/temp", own) && QFileInfo(own).fileName() == "temp1.bxt") << own.toStdString();
+    const QString first = start.mid(prefix.size());
+    EXPECT_TRUE(fx::inScratchFolder(install + "/temp", first) && QFileInfo(first).fileName() == "temp1-1.bxt") << first.toStdString();
+    const QString own = QFileInfo(first).absolutePath() + "/temp1-2.bxt";
+    const QString second = prefix + own;
     const QString question = "msgbox 系统提示 | 优化结果要写入单元格K5、L5,其中K5已有数值或公式。\\n"
                              "覆盖请选“是”,保留原内容(不写优化结果)请选“否”。 -> ";
     // The plan window starts after the question, so that it does not come
@@ -103,7 +112,7 @@ TEST_F(OptimiserShell, SheetCommandTurnsItsOwnCopyOfAPagesGlassAndAsksBeforeRepl
     const QStringList expected = {"dialog xsForm shown", "window barForm shown", "dialog xsForm closed",
                                   question + "No", start, "688\t1330\t48\t5+9A+5中空玻璃\t\t",
                                   "dialog xsForm shown", "window barForm shown", "dialog xsForm closed",
-                                  question + "Yes", start, "688\t1330\t48\t8\t0.77952648\t"};
+                                  question + "Yes", second, "688\t1330\t48\t8\t0.77952648\t"};
     EXPECT_EQ(lines, expected);
     // The plan is named after the glass, and the setting keeps its own name.
     QString plan, shared;
@@ -342,3 +351,110 @@ TEST_F(OptimiserShell, TwoShellsStartTheirPlanWindowsWithTheirOwnReports)
     EXPECT_TRUE(second.contains("1000×3")) << second.toStdString();
     EXPECT_EQ(shared, second);
 }
+
+// Two optimiser runs of one shell, each starting its plan window: the
+// windows are opened (Barprint's and Plateprint's window code) on the
+// reports the shell started them with, after both runs, and what the first
+// one saves and hands to the document program is the plan it shows.
+
+namespace {
+
+// The paths the shell's plan windows of the program were started with.
+QStringList planWindowStarts(const fx::shelltest::ShellRun &r, const QString &install, const QString &program)
+{
+    EXPECT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    QStringList paths;
+    for (const QString &line : r.lines.filter("start " + install + "/" + program + " "))
+        paths << line.section(' ', 2);
+    return paths;
+}
+
+// A plan window opened on the plan as its program opens it, then 另存为 to
+// a file of the test's, read back, and 文件输出.
+struct ShownPlan {
+    QStringList saved;     // the copy 另存为 wrote
+    QString documentStart; // what 文件输出 started
+    int pages = 0;
+};
+ShownPlan openAndSave(const printing::PlanWindowConfig &config, const QString &install, const QString &plan,
+                      const QString &copy)
+{
+    printing_test::app();
+    ShownPlan shown;
+    printing::PlanWindow window(config, install);
+    fx::ScopedScriptedUi s;
+    window.load(plan);
+    shown.pages = int(window.preview().pages().count());
+    s.ui.answer(copy);
+    window.action(QStringLiteral("save"))->trigger();
+    window.action(QStringLiteral("outFile"))->trigger();
+    EXPECT_FALSE(s.ui.unanswered());
+    shown.documentStart = s.ui.transcript().filter(QStringLiteral("start ")).value(0);
+    EXPECT_TRUE(fx::readGbkLines(copy, shown.saved)) << copy.toStdString();
+    return shown;
+}
+
+} // namespace
+
+// 线材优化 on the sample job's first building (P3:Q8, kerf 5) at 6000 mm and
+// then at 6500 mm: 316320 mm of 240 pieces with 186 and 189 cuts of 5 mm
+// make 54 bars of 6000 (317250 / 324000 = 97.92 %) and 51 bars of 6500
+// (317265 / 331500 = 95.71 %). The first window saves the 6000 plan though
+// the second run came after it (both were started with one file, which then
+// held the 6500 plan).
+TEST_F(OptimiserShell, TwoBarRunsOfOneShellEachKeepThePlanTheirWindowShows)
+{
+    const QStringList plans = planWindowStarts(
+        fx::shelltest::runShellScript(install + "/script.txt",
+                                      "open \"" + fx::shelltest::sampleJob() + "\"\nsheet \"1#楼\"\n"
+                                      "select P3:Q8\nform xcForm click Command1\nmacro xcyh\n"
+                                      "select P3:Q8\nanswer Yes\nform xcForm Text1 6500\nform xcForm click Command1\nmacro xcyh\n",
+                                      install),
+        install, QStringLiteral("Barprint"));
+    ASSERT_EQ(plans.size(), 2);
+    EXPECT_NE(plans[0], plans[1]);
+    const struct {
+        QString totals;
+    } expected[] = {{QStringLiteral("共用长度为6000的原材料54支,优化率:97.92%")},
+                    {QStringLiteral("共用长度为6500的原材料51支,优化率:95.71%")}};
+    for (int i = 0; i < 2; ++i) {
+        const QString copy = install + QStringLiteral("/第%1次.xxt").arg(i + 1);
+        const ShownPlan shown = openAndSave(barprint::mainFormConfig(), install, plans[i], copy);
+        EXPECT_EQ(shown.saved.value(3).trimmed(), expected[i].totals) << shown.saved.join('\n').toStdString();
+        EXPECT_GT(shown.pages, 0);
+        EXPECT_EQ(shown.documentStart, "start " + install + "/Bardoc " + plans[i]);
+    }
+}
+
+// 板材优化 of 48 panes of 688 × 1330 mm (kerf 2) on 3300 × 2140 sheets and
+// then on 2440 × 1830. On the first, a block of 2 × 3 panes (2662 × 2068 mm
+// with the kerfs between them) leaves strips of 2662 × 72 and 638 × 2140
+// where no pane fits: 8 sheets at 1 − 1556984 / 7062000 = 77.95 %. On the
+// second, a block of 1 × 2 (1330 × 1378) and one pane turned beside it,
+// three panes and two kerfs along their 1330 mm sides a sheet: 16 sheets at
+// (3 × 915040 + 2 × 2 × 1330) / 4465200 = 61.60 % (written "61.6"). Each
+// window saves and hands to Platedoc its own run's plan.
+TEST_F(OptimiserShell, TwoSheetRunsOfOneShellEachKeepThePlanTheirWindowShows)
+{
+    const QString book = install + "/panes.xlsx";
+    ASSERT_EQ(fx::shelltest::writeXlsxWithOpenpyxl(book, QStringLiteral("[(\"料单\", [[688, 1330, 48]])]")).status, 0);
+    const QStringList plans = planWindowStarts(
+        fx::shelltest::runShellScript(
+            install + "/script.txt",
+            "open \"" + book + "\"\nsheet 料单\nselect A1:C1\nform xsForm click Command1\nmacro bcyh\n"
+            "select A1:C1\nanswer Yes\nform xsForm Text2 2440\nform xsForm Text3 1830\nform xsForm click Command1\nmacro bcyh\n",
+            install),
+        install, QStringLiteral("Plateprint"));
+    ASSERT_EQ(plans.size(), 2);
+    EXPECT_NE(plans[0], plans[1]);
+    const QString expected[] = {QStringLiteral("共用尺寸为3300×2140(长×宽)的原材料8块,平均优化率:77.95%"),
+                                QStringLiteral("共用尺寸为2440×1830(长×宽)的原材料16块,平均优化率:61.6%")};
+    for (int i = 0; i < 2; ++i) {
+        const QString copy = install + QStringLiteral("/第%1次.bxt").arg(i + 1);
+        const ShownPlan shown = openAndSave(plateprint::mainFormConfig(), install, plans[i], copy);
+        EXPECT_EQ(shown.saved.value(4).trimmed(), expected[i]) << shown.saved.join('\n').toStdString();
+        EXPECT_GT(shown.pages, 0);
+        EXPECT_EQ(shown.documentStart, "start " + install + "/Platedoc " + plans[i]);
+    }
+}
+

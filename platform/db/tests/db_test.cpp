@@ -1,6 +1,7 @@
 #include "common/vb.h"
 #include "common/wait_notice.h"
 #include "platform/db/db.h"
+#include "platform/db/hand_over.h"
 #include "host/testing/shell_run.h"
 
 #include <QCoreApplication>
@@ -311,6 +312,33 @@ TEST(Db, QuotationTablesKeepTheirFieldOrderDefaultsAndPriceQueries)
     c.createMissingTables(quotationTables());
     c.createMissingViews(quotationViews());
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM MjTemp").toInt(), 2);
+}
+
+// The record of the export the hand-over came from: its workbooks by name,
+// its time, then their folders; kept (and said to be changed since) after
+// an edit, gone once a quotation data file replaced the content.
+TEST(Db, TheExportAHandOverCameFromIsRecordedUntilAFileReplacesIt)
+{
+    Connection c = quotationDb(freshFolder("hand-over-export"));
+    EXPECT_EQ(handOverExportText(c), QString());
+    const QRegularExpression time(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d"));
+    auto words = [&] { return handOverExportText(c).replace(time, QStringLiteral("TIME")); };
+
+    markHandOverReplaced(c, QStringLiteral("报价数据导出"));
+    recordHandOverExport(c, {QStringLiteral("/jobs/甲/甲工程.xlsx"), QStringLiteral("/jobs/甲/附楼.xlsx"),
+                             QStringLiteral("/jobs/乙/乙工程.xlsx")});
+    EXPECT_EQ(words(), QStringLiteral("报价数据导出:工作簿“甲工程.xlsx”、“附楼.xlsx”、“乙工程.xlsx”,TIME,"
+                                      "位于“/jobs/甲”、“/jobs/乙”"));
+    markHandOverWritten(c, QStringLiteral("删除数据"));
+    EXPECT_EQ(words(), QStringLiteral("报价数据导出:工作簿“甲工程.xlsx”、“附楼.xlsx”、“乙工程.xlsx”,TIME,之后有过修改,"
+                                      "位于“/jobs/甲”、“/jobs/乙”"));
+    // A new workbook not yet saved has no folder.
+    markHandOverReplaced(c, QStringLiteral("报价数据导出"));
+    recordHandOverExport(c, {QStringLiteral("工作簿1")});
+    EXPECT_EQ(words(), QStringLiteral("报价数据导出:工作簿“工作簿1”,TIME"));
+    markHandOverReplaced(c, handOverFileSource(QStringLiteral("/jobs/a.xdt")));
+    EXPECT_EQ(handOverExportText(c), QString());
+    EXPECT_FALSE(handOverExport(c).known);
 }
 
 TEST(Db, LongBinaryFieldRoundTripsThroughFiles)
