@@ -935,9 +935,9 @@ bool knownFunction(const QString &name)
         "COS", "COUNT", "COUNTA", "COUNTBLANK", "DEGREES", "EVEN", "EXP", "FALSE", "FIND", "FLOOR",
         "HLOOKUP", "IF", "IFERROR", "INDEX", "INT", "ISBLANK", "ISERR", "ISERROR", "ISLOGICAL", "ISNA",
         "ISNONTEXT", "ISNUMBER", "ISTEXT", "LEFT", "LEN", "LN", "LOG", "LOG10", "LOWER", "MATCH", "MAX", "MID",
-        "MIN", "MOD", "MROUND", "NA", "NOT", "ODD", "OR", "PI", "POWER", "PRODUCT", "RADIANS", "REPT", "RIGHT", "ROUND",
-        "ROUNDDOWN", "ROUNDUP", "ROW", "ROWS", "SEARCH", "SIGN", "SIN", "SQRT", "SUBSTITUTE", "SUM",
-        "SUMPRODUCT", "TAN", "TEXT", "TRIM", "TRUE", "TRUNC", "UPPER", "VALUE", "VLOOKUP", "QUOTIENT"};
+        "MIN", "MOD", "MROUND", "NA", "NOT", "ODD", "OR", "PI", "POWER", "PRODUCT", "QUOTIENT", "RADIANS", "REPT",
+        "RIGHT", "ROUND", "ROUNDDOWN", "ROUNDUP", "ROW", "ROWS", "SEARCH", "SIGN", "SIN", "SQRT", "SUBSTITUTE", "SUM",
+        "SUMPRODUCT", "TAN", "TEXT", "TRIM", "TRUE", "TRUNC", "UPPER", "VALUE", "VLOOKUP"};
     return known.contains(name) || functions::known(name);
 }
 
@@ -1148,10 +1148,6 @@ double roundSignificant(double x)
     std::snprintf(b, sizeof b, "%.14e", x);
     return std::strtod(b, nullptr);
 }
-
-} // namespace
-
-namespace {
 
 // Thrown inside the evaluator when a formula needs what the engine does not evaluate.
 struct NotEvaluated {
@@ -2521,13 +2517,16 @@ Val Evaluator::callFunction(const Expr &e)
         return Val::num(a - b * std::floor(a / b));
     }
     if (f == "MROUND" || f == "QUOTIENT") {
-        // As a spreadsheet's analysis functions give them: two numbers, and
+        // As LibreOffice's analysis functions give them: two numbers, and
         // #VALUE! where one is left out or the figure is not finite
         // (QUOTIENT(5,0)). MROUND rounds the quotient half away from zero
-        // as the division gives it (MROUND(0.15,0.1) is 0.1, whatever the
-        // signs); QUOTIENT cuts it toward zero at 15 digits (QUOTIENT(0.6,0.2) is 3).
+        // as the division gives it (MROUND(0.15,0.1) is 0.1; signs that
+        // differ are no error there: MROUND(-10,3) is -9), a multiple of 0
+        // gives 0; QUOTIENT cuts the quotient toward zero at 15 digits
+        // (QUOTIENT(0.6,0.2) is 3).
+        auto omitted = [&](int i) { return e.args[size_t(i)]->kind == Expr::Name && e.args[size_t(i)]->text.isEmpty(); };
         double a, b;
-        if (n != 2 || sarg(e, 1).k == Val::Missing || sarg(e, 0).k == Val::Missing)
+        if (n != 2 || omitted(0) || omitted(1))
             return Val::error(xlErrValue);
         if (!numArg(e, 0, a, err) || !numArg(e, 1, b, err))
             return err;
