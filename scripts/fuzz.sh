@@ -112,15 +112,34 @@ PY
     esac
 }
 
+# run TARGET: seeds and runs it; BUILD/fuzz/logs/TARGET.ran says it ran
+# (the fuzzer's exit status), and without it the log says why it did not.
 run() {
     t=$1
     bin=$(binary "$t")
-    [ -x "$bin" ] || { echo "$t: $bin is not built" >"$OUT/logs/$t.log"; return; }
-    seed "$t"
+    rm -f "$OUT/logs/$t.ran"
+    [ -x "$bin" ] || { echo "$bin is not built" >"$OUT/logs/$t.log"; return; }
+    # Seeding runs apart, so that a file it lacks (the normal build's tests
+    # not run yet) is told, not the end of this target without a word.
+    set +e
+    (set -e; seed "$t") >"$OUT/logs/$t.log" 2>&1
+    seeded=$?
+    set -e
+    if [ "$seeded" -ne 0 ]; then
+        echo "its seeds could not be made (have the tests of $NORMAL run?)" >>"$OUT/logs/$t.log"
+        return
+    fi
     mkdir -p "$OUT/corpus/$t" "$OUT/findings/$t"
+    status=0
     "$bin" -max_total_time="$SECONDS_EACH" -rss_limit_mb=4096 -timeout=25 -max_len=262144 \
         -print_final_stats=1 -artifact_prefix="$OUT/findings/$t/" \
-        "$OUT/corpus/$t" "$OUT/seeds/$t" >"$OUT/logs/$t.log" 2>&1 || true
+        "$OUT/corpus/$t" "$OUT/seeds/$t" >>"$OUT/logs/$t.log" 2>&1 || status=$?
+    # libFuzzer says where it starts; a binary that ended before that did not fuzz.
+    if grep -q '^INFO: Seed:' "$OUT/logs/$t.log"; then
+        echo "$status" >"$OUT/logs/$t.ran"
+    else
+        echo "the fuzzer ended with status $status before it started" >>"$OUT/logs/$t.log"
+    fi
 }
 
 running=0
@@ -135,6 +154,10 @@ done
 wait
 for t in $TARGETS; do
     echo "== $t"
+    if [ ! -f "$OUT/logs/$t.ran" ]; then
+        echo "did not run: $(tail -1 "$OUT/logs/$t.log" 2>/dev/null || echo "no log")"
+        continue
+    fi
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|^#[0-9]+.*DONE|ERROR|SUMMARY' "$OUT/logs/$t.log" | tail -6 || true
     echo "findings: $(ls "$OUT/findings/$t" 2>/dev/null | wc -l)"
 done

@@ -1,4 +1,5 @@
-// The road of formulas the engine does not evaluate (MROUND, QUOTIENT, an
+// The road of formulas the engine does not evaluate (GEOMEAN, here of a
+// figure MROUND or QUOTIENT gives, so that it is that figure; an
 // intersection of ranges it cannot read) and of one catching such a
 // formula's error: openpyxl writes the list, LibreOffice computes it, the
 // shell opens it, moves cells (a sort, a row moved, a column moved) and saves
@@ -17,8 +18,8 @@ namespace {
 const char *kFill = R"py(
 for r, width in enumerate([1502, 2101, 777], 1):
     ws.cell(r, 1, width)
-ws["C8"] = "=MROUND(A1,5)"
-ws["C9"] = "=QUOTIENT(A2,100)"
+ws["C8"] = "=GEOMEAN(MROUND(A1,5))"
+ws["C9"] = "=GEOMEAN(QUOTIENT(A2,100))"
 ws["C10"] = "=SUM(A1:A3 A2:A3)"
 ws["C11"] = "=IFERROR(C10,0)+1"
 )py";
@@ -44,7 +45,10 @@ struct Road {
 // saves: the lines printed are what the road shows, the saved file holds the
 // same (openpyxl), LibreOffice opening the save gets the figures worked by
 // hand, and each figure shown is that figure or an error.
-void travel(const QString &dir, const QString &book, const QStringList &cells, const QString &prints, const Road &road)
+// With `recalculated`, LibreOffice calculating every formula of the save
+// again gets those figures too: the formulas themselves are right.
+void travel(const QString &dir, const QString &book, const QStringList &cells, const QString &prints, const Road &road,
+            bool recalculated = false)
 {
     SCOPED_TRACE(road.name);
     const QString out = dir + "/" + road.name + ".xlsx";
@@ -66,6 +70,11 @@ void travel(const QString &dir, const QString &book, const QStringList &cells, c
     QStringList libre = fx::shelltest::libreOfficeValues(out, "S", cells);
     libre.replaceInStrings(QStringLiteral("None"), QString());
     EXPECT_EQ(libre, road.truth);
+    if (recalculated) {
+        QStringList again = fx::shelltest::libreOfficeValues(out, "S", cells, true);
+        again.replaceInStrings(QStringLiteral("None"), QString());
+        EXPECT_EQ(again, road.truth);
+    }
     for (int i = 0; i < cells.size(); ++i)
         EXPECT_TRUE(road.shown[i] == road.truth[i] || road.shown[i].startsWith('#')) << cells[i].toStdString();
 }
@@ -110,10 +119,10 @@ for r, width in enumerate([1502, 2101, 777], 1):
     ws.cell(r, 1, width)
 ws["B7"] = 100
 ws["C7"] = 250
-ws["B1"] = "=MROUND(SUM(A:A),5)"
-ws["B9"] = "=QUOTIENT(SUM(7:7),100)"
-ws["B3"] = "=MROUND(SUM(allw),5)"
-ws["B4"] = "=MROUND(SUM(some),5)"
+ws["B1"] = "=GEOMEAN(MROUND(SUM(A:A),5))"
+ws["B9"] = "=GEOMEAN(QUOTIENT(SUM(7:7),100))"
+ws["B3"] = "=GEOMEAN(MROUND(SUM(allw),5))"
+ws["B4"] = "=GEOMEAN(MROUND(SUM(some),5))"
 wb.defined_names.append(DefinedName("allw", attr_text="S!$A:$A"))
 wb.defined_names.append(DefinedName("some", attr_text="S!$A$1:$A$3"))
 )py";
@@ -153,16 +162,16 @@ TEST(KeptValuesRoad, WholeRowsOrColumnsDeletedReachFormulasOverWholeColumnsOrRow
 // figures though no value they read changed.
 const char *kPositionFill = R"py(
 for r in (3, 4, 5):
-    ws.cell(r, 2, "=QUOTIENT(ROW()-2,2)+1")
+    ws.cell(r, 2, "=GEOMEAN(QUOTIENT(ROW()-2,2)+1)")
 ws["B7"] = "=SUM(B3:B5)"
-ws["C3"] = "=MROUND(ROW()*7,5)"
-ws["D3"] = "=MROUND(COLUMN()*7,5)"
-ws["E3"] = "=MROUND(ROW(B20)*7,5)"
+ws["C3"] = "=GEOMEAN(MROUND(ROW()*7,5))"
+ws["D3"] = "=GEOMEAN(MROUND(COLUMN()*7,5))"
+ws["E3"] = "=GEOMEAN(MROUND(ROW(B20)*7,5))"
 ws["B20"] = "x"
 ws["G3"] = "=ROW()*7"
-ws["H3"] = "=MROUND(G3,5)"
-ws["J3"] = "=MROUND(T!A1,5)"
-ws["J5"] = "=MROUND(tn,5)"
+ws["H3"] = "=GEOMEAN(MROUND(G3,5))"
+ws["J3"] = "=GEOMEAN(MROUND(T!A1,5))"
+ws["J5"] = "=GEOMEAN(MROUND(tn,5))"
 wb.create_sheet("T")["A1"] = 1502
 from openpyxl.workbook.defined_name import DefinedName
 wb.defined_names.append(DefinedName("tn", attr_text="T!$A$1"))
@@ -214,6 +223,91 @@ TEST(KeptValuesRoad, FormulasReadingPositionsAreReachedWhenTheyOrWhatTheyNameMov
     };
     for (const auto &r : roads)
         travel(dir, book, r.cells, "print " + r.cells.join("\nprint ") + "\n", r.road);
+}
+
+// Formulas reading a position in a whole column (MATCH, INDEX) or the row
+// of a defined name, on their own sheet and through another: rows inserted
+// or deleted above or inside the list move what the column holds at each
+// row and where the name stands, though neither reference changes. S and T
+// hold the same list: 窗号 over C1101 … C1510 in A1:A8, their widths 1500 …
+// 2100 in B2:B8, the name pos over S!$B$5, tpos over T!$B$5 (C1204's width).
+// D12:D14 and D20:D22 are evaluated (QUOTIENT, MROUND), D15:D17, D23 and D24
+// are kept (DATEDIF from day 0 gives the figure itself), D18 reads B2 and no
+// position, D19 catches D16's error.
+const char *kColumnFill = R"py(
+from openpyxl.workbook.defined_name import DefinedName
+t = wb.create_sheet("T")
+for sheet in (ws, t):
+    sheet["A1"] = "窗号"
+    sheet["B1"] = "宽"
+    for r, code in enumerate(["C1101", "C1102", "C1203", "C1204", "C1305", "C1406", "C1510"], 2):
+        sheet.cell(r, 1, code)
+        sheet.cell(r, 2, 1300 + 100 * r)
+wb.defined_names.append(DefinedName("pos", attr_text="S!$B$5"))
+wb.defined_names.append(DefinedName("tpos", attr_text="T!$B$5"))
+for r, f in enumerate(['=QUOTIENT(MATCH("C1204",A:A,0)*100,7)', "=MROUND(INDEX(B:B,5),5)", "=QUOTIENT(ROW(pos)*100,7)",
+                       '=DATEDIF(0,MATCH("C1204",A:A,0)*100,"D")', '=DATEDIF(0,INDEX(B:B,5),"D")', '=DATEDIF(0,ROW(pos),"D")',
+                       '=DATEDIF(0,B2,"D")', "=IFERROR(D16,0)+1", '=QUOTIENT(MATCH("C1204",T!A:A,0)*100,7)',
+                       "=MROUND(INDEX(T!B:B,5),5)", "=QUOTIENT(ROW(tpos)*100,7)", '=DATEDIF(0,INDEX(T!B:B,5),"D")',
+                       '=DATEDIF(0,ROW(tpos),"D")'], 12):
+    ws.cell(r, 4, f)
+)py";
+
+// The formulas' cells D12:D24 after rows moved on S by `shift` (+1 inserted above them, -1 deleted).
+QStringList formulaCells(int shift)
+{
+    QStringList cells;
+    for (int r = 12; r <= 24; ++r)
+        cells << QStringLiteral("D%1").arg(r + shift);
+    return cells;
+}
+
+TEST(KeptValuesRoad, RowsMovingUnderAWholeColumnOrANameNeverLeaveAnOldFigure)
+{
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/kept-values-column"));
+    const QString book = dir + "/book.xlsx";
+    const auto written = fx::shelltest::writeComputedBook(book, QString::fromUtf8(kColumnFill));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    // By hand: C1204 is the 5th entry and B5 holds 1800: QUOTIENT(500,7),
+    // MROUND(1800,5), QUOTIENT(500,7), 500, 1800, 5, B2's 1500, 1800 + 1; the same on T.
+    ASSERT_EQ(fx::shelltest::libreOfficeValues(book, "S", formulaCells(0)),
+              QStringList({"71", "1800", "71", "500", "1800", "5", "1500", "1801", "71", "1800", "71", "1800", "5"}));
+    const struct {
+        Road road;
+        int shift;
+    } roads[] = {
+        // A row above the list: C1204 is 6th (QUOTIENT(600,7)), row 5 holds
+        // C1203's 1700, pos stands in row 6. D24 moved with its row and reads
+        // a row: marked, though tpos stayed. D18 moved and reads no position.
+        {{"inserted-above", "select 1:1\ninsert rows\n",
+          {"85", "1700", "85", "#NAME?", "#NAME?", "#NAME?", "1500", "#N/A", "71", "1800", "71", "1800", "#NAME?"},
+          {"85", "1700", "85", "600", "1700", "6", "1500", "1701", "71", "1800", "71", "1800", "5"}},
+         1},
+        // A row inserted at C1204's row: row 5 is blank (0), pos moves to row 6.
+        {{"inserted-at-5", "select 5:5\ninsert rows\n",
+          {"85", "0", "85", "#NAME?", "#NAME?", "#NAME?", "1500", "#N/A", "71", "1800", "71", "1800", "#NAME?"},
+          {"85", "0", "85", "600", "0", "6", "1500", "1", "71", "1800", "71", "1800", "5"}},
+         1},
+        // Row 3 (C1102) deleted: C1204 is 4th (QUOTIENT(400,7)), row 5 holds
+        // C1305's 1900, pos stands in row 4.
+        {{"deleted-at-3", "select 3:3\ndelete rows\n",
+          {"57", "1900", "57", "#NAME?", "#NAME?", "#NAME?", "1500", "#N/A", "71", "1800", "71", "1800", "#NAME?"},
+          {"57", "1900", "57", "400", "1900", "4", "1500", "1901", "71", "1800", "71", "1800", "5"}},
+         -1},
+        // The same on T, read from S: the formulas on S stay where they are.
+        {{"t-inserted-above", "sheet T\nselect 1:1\ninsert rows\nsheet S\n",
+          {"71", "1800", "71", "500", "1800", "5", "1500", "1801", "85", "1700", "85", "#NAME?", "#NAME?"},
+          {"71", "1800", "71", "500", "1800", "5", "1500", "1801", "85", "1700", "85", "1700", "6"}},
+         0},
+        {{"t-deleted-at-3", "sheet T\nselect 3:3\ndelete rows\nsheet S\n",
+          {"71", "1800", "71", "500", "1800", "5", "1500", "1801", "57", "1900", "57", "#NAME?", "#NAME?"},
+          {"71", "1800", "71", "500", "1800", "5", "1500", "1801", "57", "1900", "57", "1900", "4"}},
+         0},
+    };
+    for (const auto &r : roads) {
+        const QStringList cells = formulaCells(r.shift);
+        travel(dir, book, cells, "print " + cells.join("\nprint ") + "\n", r.road, true);
+    }
 }
 
 } // namespace

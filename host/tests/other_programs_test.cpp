@@ -224,4 +224,46 @@ TEST(OtherPrograms, ArrayConstantsUnionsAndDateCriteriaFollowTheShellsEditsAsInL
     EXPECT_EQ(values(saved).join(' ').toStdString(), expected.join(' ').toStdString());
 }
 
+// Cell texts another program stored with the format's escapes `_xHHHH_`
+// (openpyxl writes them as given): A1 a line break inside 门窗编号, A2 the
+// escaped underscore before a text that reads like an escape, A3 a tab.
+// The shell shows them as their characters, a text typed with such a
+// sequence goes back escaped, and openpyxl and LibreOffice read the saved
+// book as the same texts.
+TEST(OtherPrograms, TextsStoredWithEscapesAreTheirCharactersAndGoBackEscaped)
+{
+    const QString dir = tmpDir(QStringLiteral("escapes"));
+    const QString source = dir + "/escapes.xlsx", saved = dir + "/saved.xlsx";
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "S"
+for r, text in enumerate(["门窗_x000D_编号", "_x005F_x0041_", "a_x0009_b"], 1):
+    ws.cell(r, 1, text)
+    ws.cell(r, 2, "=LEN(A%d)" % r)
+ws["B4"] = "=LEN(A4)"
+wb.save(sys.argv[1])
+)py"),
+                                                  {source});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        dir + "/script.txt", "open \"" + source + "\"\nprint B1:B3\nset A4 型材_x000D_\nprint B4\nsave \"" + saved + "\"\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    QStringList printed = r.lines;
+    printed.removeIf([](const QString &line) { return line.startsWith(QLatin1String("open ")) || line.startsWith(QLatin1String("save ")); });
+    // By hand: 门 窗 CR 编 号, _ x 0 0 4 1 _, a TAB b; 型 材 and the seven characters typed.
+    EXPECT_EQ(printed, QStringList({"5", "7", "3", "9"})) << r.lines.join('\n').toStdString();
+
+    const auto back = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["S"]
+print(repr([ws.cell(r, 1).value for r in range(1, 5)]))
+)py"),
+                                               {saved});
+    ASSERT_EQ(back.status, 0) << back.err.toStdString();
+    EXPECT_EQ(back.out.trimmed(), QStringLiteral("['门窗\\r编号', '_x0041_', 'a\\tb', '型材_x000D_']"));
+    EXPECT_EQ(fx::shelltest::libreOfficeValues(saved, "S", {"B1", "B2", "B3", "B4"}, true), QStringList({"5", "7", "3", "9"}));
+}
+
 } // namespace

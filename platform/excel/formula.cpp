@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -193,6 +194,16 @@ int readSheetPrefix(const QString &s, int i, QString &sheet)
     int j = i;
     while (j < s.size() && isNameChar(s[j]))
         ++j;
+    // A 3-D reference names its first and last sheet: Sheet1:Sheet3!A1.
+    if (j > i && j + 1 < s.size() && s[j] == ':' && isNameChar(s[j + 1])) {
+        int k = j + 1;
+        while (k < s.size() && isNameChar(s[k]))
+            ++k;
+        if (k < s.size() && s[k] == '!') {
+            sheet = s.mid(i, k - i);
+            return k + 1 - i;
+        }
+    }
     if (j > i && j < s.size() && s[j] == '!') {
         sheet = s.mid(i, j - i);
         return j + 1 - i;
@@ -924,8 +935,8 @@ bool knownFunction(const QString &name)
         "COS", "COUNT", "COUNTA", "COUNTBLANK", "DEGREES", "EVEN", "EXP", "FALSE", "FIND", "FLOOR",
         "HLOOKUP", "IF", "IFERROR", "INDEX", "INT", "ISBLANK", "ISERR", "ISERROR", "ISLOGICAL", "ISNA",
         "ISNONTEXT", "ISNUMBER", "ISTEXT", "LEFT", "LEN", "LN", "LOG", "LOG10", "LOWER", "MATCH", "MAX", "MID",
-        "MIN", "MOD", "NA", "NOT", "ODD", "OR", "PI", "POWER", "PRODUCT", "RADIANS", "REPT", "RIGHT", "ROUND",
-        "ROUNDDOWN", "ROUNDUP", "ROW", "ROWS", "SEARCH", "SIGN", "SIN", "SQRT", "SUBSTITUTE", "SUM",
+        "MIN", "MOD", "MROUND", "NA", "NOT", "ODD", "OR", "PI", "POWER", "PRODUCT", "QUOTIENT", "RADIANS", "REPT",
+        "RIGHT", "ROUND", "ROUNDDOWN", "ROUNDUP", "ROW", "ROWS", "SEARCH", "SIGN", "SIN", "SQRT", "SUBSTITUTE", "SUM",
         "SUMPRODUCT", "TAN", "TEXT", "TRIM", "TRUE", "TRUNC", "UPPER", "VALUE", "VLOOKUP"};
     return known.contains(name) || functions::known(name);
 }
@@ -941,6 +952,9 @@ bool computedReferenceFunction(const QString &name)
 bool callsComputedReferences(const Expr &e)
 {
     if (e.kind == Expr::Func && computedReferenceFunction(e.text))
+        return true;
+    // A 3-D reference reads sheets between two by their order: not followed as the engine's references are.
+    if (e.kind == Expr::Ref && e.ref.hasSheet && e.ref.sheet.contains(QLatin1Char(':')))
         return true;
     for (const auto &a : e.args)
         if (callsComputedReferences(*a))
@@ -1123,6 +1137,17 @@ int compareNumbers(double x, double y)
 }
 
 namespace {
+
+// A figure to 15 significant digits, as a spreadsheet takes a quotient
+// before it cuts it to a whole number (0.6/0.2 is 2.9999999999999996).
+double roundSignificant(double x)
+{
+    if (x == 0 || !std::isfinite(x))
+        return x;
+    char b[32];
+    std::snprintf(b, sizeof b, "%.14e", x);
+    return std::strtod(b, nullptr);
+}
 
 // Thrown inside the evaluator when a formula needs what the engine does not evaluate.
 struct NotEvaluated {
@@ -1824,7 +1849,17 @@ private:
     {
         const Worksheet *sheet = m_sheet;
         if (ref.hasSheet) {
-            sheet = m_sheet->workbook() ? m_sheet->workbook()->findSheet(ref.sheet) : nullptr;
+            const Workbook *book = m_sheet->workbook();
+            if (const int colon = int(ref.sheet.indexOf(QLatin1Char(':'))); colon >= 0) {
+                // A 3-D reference (Sheet1:Sheet3!A1; no sheet's name holds
+                // a colon): #REF! when a sheet it names is not there, as a
+                // reference to one sheet gives; over sheets that are there,
+                // what the engine does not evaluate.
+                if (!book || !book->findSheet(ref.sheet.left(colon)) || !book->findSheet(ref.sheet.mid(colon + 1)))
+                    return Val::error(xlErrRef);
+                throw NotEvaluated{xlErrName};
+            }
+            sheet = book ? book->findSheet(ref.sheet) : nullptr;
             if (!sheet || sheet->isChartSheet())
                 return Val::error(xlErrRef);
         }
@@ -2136,42 +2171,6 @@ private:
         else
             r = std::trunc(x);
         return r / f;
-    }
-
-    // A lookup value matched as COUNTIF's criteria match: ">5", "abc", "<>x", 5.
-    bool matches(const Val &v, const Val &crit)
-    {
-        QString c = crit.k == Val::Str ? crit.s : QString();
-        QString op = QStringLiteral("=");
-        Val target = crit;
-        if (crit.k == Val::Str) {
-            for (const char *o : {"<=", ">=", "<>", "<", ">", "="}) {
-                if (c.startsWith(QLatin1String(o))) {
-                    op = QLatin1String(o);
-                    c = c.mid(int(strlen(o)));
-                    break;
-                }
-            }
-            double d;
-            if (textToNumber(c, d))
-                target = Val::num(d);
-            else
-                target = Val::str(c);
-        }
-        if (op == "=" && target.k == Val::Str) {
-            if (v.k != Val::Str)
-                return target.s.isEmpty() && v.k == Val::Empty;
-            QString pat = QRegularExpression::wildcardToRegularExpression(target.s, QRegularExpression::UnanchoredWildcardConversion);
-            QRegularExpression re(QStringLiteral("^(?:") + pat + QStringLiteral(")$"), QRegularExpression::CaseInsensitiveOption);
-            return re.match(v.s).hasMatch();
-        }
-        if (v.k == Val::Empty && op != "<>")
-            return false;
-        if ((v.k == Val::Num) != (target.k == Val::Num) && op != "<>")
-            return false;
-        int cmp = compareVals(v, target, op == "=" || op == "<>");
-        return op == "=" ? cmp == 0 : op == "<>" ? cmp != 0 : op == "<" ? cmp < 0 : op == ">" ? cmp > 0
-                                                              : op == "<=" ? cmp <= 0 : cmp >= 0;
     }
 
     // A place in a table as a whole number (a place far beyond any table stays beyond it).
@@ -2517,6 +2516,26 @@ Val Evaluator::callFunction(const Expr &e)
             return Val::error(xlErrDiv0);
         return Val::num(a - b * std::floor(a / b));
     }
+    if (f == "MROUND" || f == "QUOTIENT") {
+        // As LibreOffice's analysis functions give them: two numbers, and
+        // #VALUE! where one is left out or the figure is not finite
+        // (QUOTIENT(5,0)). MROUND rounds the quotient half away from zero
+        // as the division gives it (MROUND(0.15,0.1) is 0.1; signs that
+        // differ are no error there: MROUND(-10,3) is -9), a multiple of 0
+        // gives 0; QUOTIENT cuts the quotient toward zero at 15 digits
+        // (QUOTIENT(0.6,0.2) is 3).
+        auto omitted = [&](int i) { return e.args[size_t(i)]->kind == Expr::Name && e.args[size_t(i)]->text.isEmpty(); };
+        double a, b;
+        if (n != 2 || omitted(0) || omitted(1))
+            return Val::error(xlErrValue);
+        if (!numArg(e, 0, a, err) || !numArg(e, 1, b, err))
+            return err;
+        if (f == "MROUND" && b == 0)
+            return Val::num(0);
+        const double q = a / b;
+        const double r = f == "MROUND" ? std::round(q) * b : std::trunc(roundSignificant(q));
+        return std::isfinite(r) ? Val::num(r) : Val::error(xlErrValue);
+    }
     if (f == "POWER") {
         double a, b;
         if (!numArg(e, 0, a, err) || !numArg(e, 1, b, err))
@@ -2685,6 +2704,8 @@ Val Evaluator::callFunction(const Expr &e)
         if (n == 0)
             return Val::num(f == "ROW" ? m_row : m_col);
         Val v = arg(e, 0);
+        if (v.k == Val::Err)
+            return v;           // a sheet that is not there: #REF!
         if (v.k != Val::Ref)
             return Val::error(xlErrValue);
         if (m_arrayMode && isMulti(v)) {
@@ -2722,6 +2743,8 @@ Val Evaluator::callFunction(const Expr &e)
                 return Val::error(xlErrRef);
             ref = ref.arr->v[size_t(k) - 1];
         }
+        if (ref.k == Val::Err)
+            return ref;
         if (ref.k != Val::Ref && ref.k != Val::Arr)
             return Val::error(xlErrValue);
         if (!numArg(e, 1, r, err, 0) || !numArg(e, 2, c, err, 0))
@@ -2743,6 +2766,8 @@ Val Evaluator::callFunction(const Expr &e)
         if (what.k == Val::Err)
             return what;
         Val table = arg(e, 1);
+        if (table.k == Val::Err)
+            return table;
         if (table.k != Val::Ref && table.k != Val::Arr)
             return Val::error(xlErrNA);
         int tableRows, tableCols;
@@ -2770,14 +2795,19 @@ Val Evaluator::callFunction(const Expr &e)
         // past an array's held rows, which stands for all of them); false
         // once the search is over.
         int found = -1;
+        // An exact look-up finds a text among the texts (without regard to
+        // case, with wildcards) and a number or a truth value among its
+        // kind: the text "0915" is not the number 915, nor 6063 the text
+        // "6063"; a blank finds nothing.
+        const std::optional<functions::TextPattern> pattern =
+            !approx && what.k == Val::Str ? std::optional(functions::TextPattern(what.s)) : std::nullopt;
+        functions::SortedWalk walk;
         auto step = [&](const Val &v, int first, int last) {
             if (!approx) {
-                if (v.k == Val::Str && what.k == Val::Str) {
-                    if (matches(v, what)) {
-                        found = first;
-                        return false;
-                    }
-                } else if (v.k != Val::Empty && typeRank(v) == typeRank(what) && compareVals(v, what) == 0) {
+                const bool same = pattern ? v.k == Val::Str && pattern->matches(v.s)
+                                          : (what.k == Val::Num || what.k == Val::Bool) && v.k == what.k
+                                                && compareVals(v, what) == 0;
+                if (same) {
                     found = first;
                     return false;
                 }
@@ -2786,8 +2816,11 @@ Val Evaluator::callFunction(const Expr &e)
             if (v.k == Val::Empty || typeRank(v) != typeRank(what))
                 return true;
             const int c = compareVals(v, what);
-            if (!(typeOrApprox < 0 ? c >= 0 : c <= 0))
+            const bool past = !(typeOrApprox < 0 ? c >= 0 : c <= 0);
+            if (walk.ends(past, v.k == Val::Str))
                 return false;
+            if (past)
+                return true;    // the list's heading
             found = last;       // alike positions all match: the last of them is found
             return true;
         };

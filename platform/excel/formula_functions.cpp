@@ -40,6 +40,43 @@ Value Value::err(int code)
 
 namespace {
 
+// A spreadsheet's wildcards as a regular expression: * any run, ? one
+// character, ~ takes the next literally.
+QString wildcardPattern(const QString &w)
+{
+    QString out;
+    for (int i = 0; i < w.size(); ++i) {
+        const QChar ch = w[i];
+        if (ch == '~' && i + 1 < w.size() && (w[i + 1] == '*' || w[i + 1] == '?' || w[i + 1] == '~'))
+            out += QRegularExpression::escape(QString(w[++i]));
+        else if (ch == '*')
+            out += QLatin1String(".*");
+        else if (ch == '?')
+            out += '.';
+        else
+            out += QRegularExpression::escape(QString(ch));
+    }
+    return out;
+}
+
+} // namespace
+
+TextPattern::TextPattern(const QString &text) : m_text(text)
+{
+    if (text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?')) || text.contains(QLatin1Char('~')))
+        m_pattern = QRegularExpression(QStringLiteral("\\A(?:") + wildcardPattern(text) + QStringLiteral(")\\z"),
+                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
+
+bool TextPattern::matches(QStringView text) const
+{
+    if (m_pattern.pattern().isEmpty())
+        return text.compare(m_text, Qt::CaseInsensitive) == 0;
+    return m_pattern.match(text).hasMatch();
+}
+
+namespace {
+
 constexpr qint64 kMaxCellsVisited = 5000000;
 
 // ---- criteria of COUNTIF, SUMIF, COUNTIFS, SUMIFS, AVERAGEIF(S)
@@ -82,10 +119,7 @@ public:
         } else {
             m_target.kind = Value::Text;
             m_target.text = rest;
-            if ((m_op == Eq || m_op == Ne) && rest.contains(QRegularExpression(QStringLiteral("[*?~]"))))
-                m_pattern = QRegularExpression(QStringLiteral("\\A(?:") + wildcardPattern(rest) + QStringLiteral(")\\z"),
-                                               QRegularExpression::CaseInsensitiveOption
-                                                   | QRegularExpression::DotMatchesEverythingOption);
+            m_pattern = TextPattern(rest);
         }
         if (m_target.kind != Value::Text)
             m_target.text = rest;   // "5", "TRUE", "#N/A" also find the text written so
@@ -98,24 +132,6 @@ public:
 private:
     enum Op { Eq, Ne, Lt, Le, Gt, Ge };
 
-    // A spreadsheet's wildcards: * any run, ? one character, ~ takes the next literally.
-    static QString wildcardPattern(const QString &w)
-    {
-        QString out;
-        for (int i = 0; i < w.size(); ++i) {
-            const QChar ch = w[i];
-            if (ch == '~' && i + 1 < w.size() && (w[i + 1] == '*' || w[i + 1] == '?' || w[i + 1] == '~'))
-                out += QRegularExpression::escape(QString(w[++i]));
-            else if (ch == '*')
-                out += QLatin1String(".*");
-            else if (ch == '?')
-                out += '.';
-            else
-                out += QRegularExpression::escape(QString(ch));
-        }
-        return out;
-    }
-
     bool equals(const Value &v) const
     {
         switch (m_target.kind) {
@@ -127,11 +143,7 @@ private:
         case Value::Boolean:
             return writtenAs(v) || (v.kind == Value::Boolean && v.number == m_target.number);
         case Value::Text:
-            if (v.kind != Value::Text)
-                return false;
-            if (m_pattern.pattern().isEmpty())
-                return v.text.compare(m_target.text, Qt::CaseInsensitive) == 0;
-            return m_pattern.match(v.text).hasMatch();
+            return v.kind == Value::Text && m_pattern.matches(v.text);
         case Value::Error:
             return writtenAs(v) || (v.kind == Value::Error && v.error == m_target.error);
         default:
@@ -166,7 +178,7 @@ private:
     Op m_op = Eq;
     Value m_target;
     bool m_plainEmpty = true;   // no operator was written
-    QRegularExpression m_pattern;
+    TextPattern m_pattern{QString()};
 };
 
 // COUNTIF, SUMIF, AVERAGEIF (range, criterion[, sum range]) and COUNTIFS,
@@ -481,6 +493,7 @@ Value lookup(Call &call)
     Value target = what.kind == Value::Empty ? Value::num(0) : what;
     int found = -1;
     bool past = false;     // met an entry above the value: the sorted vector goes no lower
+    SortedWalk walk;
     // Only the cells that hold something: a blank entry is passed over.
     Cells vector = table;
     vector.area = across ? Area{t.top, t.left, t.top, t.right} : Area{t.top, t.left, t.bottom, t.left};
@@ -489,10 +502,10 @@ Value lookup(Call &call)
             || (v.kind == Value::Text) != (target.kind == Value::Text)
             || (v.kind == Value::Boolean) != (target.kind == Value::Boolean))
             return;
-        if (call.compare(v, target) <= 0)
+        const bool above = call.compare(v, target) > 0;
+        past = walk.ends(above, v.kind == Value::Text);
+        if (!above)
             found = across ? c - t.left : r - t.top;
-        else
-            past = true;
     });
     if (found < 0 || found >= len)
         return Value::err(xlErrNA);

@@ -6,6 +6,7 @@
 // `Call`, which evaluates the arguments on demand.
 #include "platform/excel/range.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -20,6 +21,39 @@ namespace fx::excel::formula {
 int compareNumbers(double x, double y);
 
 namespace functions {
+
+// The approximate look-ups (LOOKUP, MATCH, VLOOKUP, HLOOKUP) walk a sorted
+// list in order and end at the first entry past the value looked up; but
+// the first text of the list, when it lies past a text looked up, is the
+// list's heading and is passed over, as a spreadsheet's search passes it
+// (LOOKUP("ZZZ",A:A) under 窗号 finds the column's last code). Fed every
+// entry of the value's kind in order, ends() says whether the walk ends there.
+class SortedWalk {
+public:
+    bool ends(bool pastValue, bool isText)
+    {
+        const bool heading = isText && !m_textMet;
+        m_textMet = m_textMet || isText;
+        return pastValue && !heading;
+    }
+
+private:
+    bool m_textMet = false;
+};
+
+// A text as an exact look-up (MATCH, VLOOKUP, HLOOKUP with 0) and an equal
+// criterion ("a*", "=x") find it: equal to another text without regard to
+// case, or, when it holds the spreadsheet's wildcards, matching them (* any
+// run, ? one character, ~ takes the next literally).
+class TextPattern {
+public:
+    explicit TextPattern(const QString &text);
+    bool matches(QStringView text) const;
+
+private:
+    QString m_text;
+    QRegularExpression m_pattern;   // only with wildcards
+};
 
 // One value as a function sees it.
 struct Value {

@@ -30,26 +30,30 @@ Worksheet *sheetOf(const Range &r)
 }
 
 // Rewrites the references into `target` of every formula of the workbook.
-// `lostCells` (when given) tells, before `fn` rewrites it, whether a
-// reference reads cells that went away without changing its size (a whole
-// column when rows holding values are deleted): its formula is marked as one
-// whose inputs changed, as a range that shrinks is, and so is a formula
-// reading a defined name whose range does either. `alongRows`: the cells
-// moved up or down, else left or right.
+// `movedCells` (when given) tells, before `fn` rewrites it, whether a
+// reference reads cells that went away or moved within it without its
+// changing (a whole column when rows are deleted or inserted above cells
+// it holds): its formula is marked as one whose inputs changed, as a range
+// that grows or shrinks is, and so is a formula reading a defined name
+// whose range does either; a formula reading a defined name whose range
+// moved is marked when it reads positions (ROW of the name). `alongRows`:
+// the cells moved up or down, else left or right.
 void adjustReferences(Worksheet *target, bool alongRows, const std::function<bool(formula::RefSpec &)> &fn,
-                      const std::function<bool(const formula::RefSpec &)> &lostCells = {})
+                      const std::function<bool(const formula::RefSpec &)> &movedCells = {})
 {
     Workbook *book = target->workbook();
-    // Rewrites a reference into the target; `changed` when cells went out of
-    // or came into the range it reads. False when the reference is gone.
-    auto rewrite = [&](formula::RefSpec &ref, bool own, bool &changed) {
+    // Rewrites a reference into the target; `changed` when cells went out of,
+    // came into or moved within the range it reads, `moved` when the range
+    // now stands elsewhere. False when the reference is gone.
+    auto rewrite = [&](formula::RefSpec &ref, bool own, bool &changed, bool &moved) {
         const bool intoTarget = ref.hasSheet ? ref.sheet.compare(target->name(), Qt::CaseInsensitive) == 0 : own;
         if (!intoTarget)
             return true;
-        const int rows = ref.r2 - ref.r1, cols = ref.c2 - ref.c1;
-        changed = changed || (lostCells && lostCells(ref));
+        const formula::RefSpec before = ref;
+        changed = changed || (movedCells && movedCells(ref));
         const bool kept = fn(ref);
-        changed = changed || !kept || ref.r2 - ref.r1 != rows || ref.c2 - ref.c1 != cols;
+        changed = changed || !kept || ref.r2 - ref.r1 != before.r2 - before.r1 || ref.c2 - ref.c1 != before.c2 - before.c1;
+        moved = moved || ref.r1 != before.r1 || ref.c1 != before.c1;
         return kept;
     };
     bool names = false; // whether the workbook defines names (formulas are parsed only then)
@@ -62,23 +66,27 @@ void adjustReferences(Worksheet *target, bool alongRows, const std::function<boo
             for (Cell &c : row.cells) {
                 if (!c.hasFormula())
                     continue;
-                bool resized = false;
+                bool resized = false, namedMoved = false, ownMoved = false;
                 // The names it reads, before they are rewritten below.
                 if (const formula::Expr *expr = names ? c.sharedFormula()->expr() : nullptr) {
                     QList<formula::RefSpec> named;
                     formula::collectNameReferences(*expr, named, s);
                     for (formula::RefSpec &ref : named)
-                        rewrite(ref, false, resized);
+                        rewrite(ref, false, resized, namedMoved);
                 }
                 if (own || formula::mayReferToSheet(c.sharedFormula()->text(), target->name())) {
                     const QString old = c.formula();
-                    const QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) { return rewrite(ref, own, resized); });
+                    const QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) {
+                        return rewrite(ref, own, resized, ownMoved);
+                    });
                     if (f != old) {
                         s->setFormulaAt(r, c, f);
                         Worksheet::noteRepositioned(c, alongRows, !alongRows); // ROW(A5) now reads A6
                     }
-                } else if (!resized)
+                } else if (!resized && !namedMoved)
                     continue;
+                if (namedMoved)
+                    Worksheet::noteRepositioned(c, alongRows, !alongRows); // ROW(pos) of a name now over A6
                 if (resized)
                     c.setChangedSinceRead(true);
                 c.markStale();
@@ -142,37 +150,40 @@ bool adjustRef(formula::RefSpec &ref, const Shift &sh)
     return true;
 }
 
-// Where whole rows (columns) are deleted: the columns (rows) in which the
-// deleted band held something. A reference over whole columns (rows) keeps
-// its size when rows (columns) go, yet reads less than before where the band
-// held cells.
-std::set<int> heldAcrossDeletedBand(Worksheet *s, const Shift &sh)
+// Where whole rows (columns) are deleted or inserted: the columns (rows) in
+// which cells go or move, those of the deleted band and past it (past the
+// inserted band's first row or column). A reference over whole columns
+// (rows) keeps its size and place when rows (columns) go or come, yet reads
+// less than before where the band held cells, and what it holds at each
+// position moves where cells stand past the band (MATCH and INDEX over the
+// column give other figures).
+std::set<int> heldFromBand(Worksheet *s, const Shift &sh)
 {
     std::set<int> held;
     const bool entire = sh.rows ? (sh.crossFirst == 1 && sh.crossLast == kMaxColumns)
                                 : (sh.crossFirst == 1 && sh.crossLast == kMaxRows);
-    if (sh.insert || !entire)
+    if (!entire)
         return held;
     const auto &rows = s->rowMap();
     if (sh.rows) {
-        for (auto it = rows.lower_bound(sh.first); it != rows.end() && it->first <= sh.last; ++it)
+        for (auto it = rows.lower_bound(sh.first); it != rows.end(); ++it)
             for (const Cell &c : it->second.cells)
                 if (!c.isEmpty())
                     held.insert(c.col);
         return held;
     }
     for (const auto &[r, rd] : rows)
-        for (const Cell &c : rd.cells)
-            if (c.col >= sh.first && c.col <= sh.last && !c.isEmpty()) {
+        for (auto c = rd.cells.rbegin(); c != rd.cells.rend() && c->col >= sh.first; ++c)
+            if (!c->isEmpty()) {
                 held.insert(r);
                 break;
             }
     return held;
 }
 
-// Whether a reference over whole columns (rows) read cells of the deleted
-// band (`held`, from heldAcrossDeletedBand).
-bool readsLostCells(const formula::RefSpec &ref, const Shift &sh, const std::set<int> &held)
+// Whether a reference over whole columns (rows) reads cells that went or
+// moved (`held`, from heldFromBand).
+bool readsMovedCells(const formula::RefSpec &ref, const Shift &sh, const std::set<int> &held)
 {
     if (held.empty() || !(sh.rows ? ref.wholeColumns : ref.wholeRows))
         return false;
@@ -428,10 +439,10 @@ void shiftCells(const Range &range, bool insert, int shift)
         const double bandBottom = entireRows ? bandTop + Range(s, Area{sh.first, 1, sh.last, 1}).height() : 0;
         moveMerges(s, sh);
         const QList<Area> arrays = s->arrayExtents();
-        const std::set<int> lost = heldAcrossDeletedBand(s, sh);
+        const std::set<int> held = heldFromBand(s, sh);
         moveCells(s, sh);
         adjustReferences(s, sh.rows, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); },
-                         [&](const formula::RefSpec &ref) { return readsLostCells(ref, sh, lost); });
+                         [&](const formula::RefSpec &ref) { return readsMovedCells(ref, sh, held); });
         moveArrays(s, arrays, sh, false);
         rewriteSheetRanges(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
         moveSheetNotes(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });

@@ -602,6 +602,73 @@ QString cellTextTooLong(const QString &part, const QString &what)
     return QStringLiteral("%1：%2超过单元格的上限 %3 个字符").arg(part, what).arg(kMaxCellChars);
 }
 
+// A cell text from its UTF-8. A byte-order mark at its start is a character
+// of the text, as another spreadsheet program keeps it (QString::fromUtf8
+// drops one there, which made "\uFEFFabc" the text abc).
+QString cellTextFromUtf8(QByteArrayView utf8)
+{
+    static constexpr char kBom[] = "\xEF\xBB\xBF";
+    qsizetype marks = 0;
+    while (utf8.sliced(marks * 3).startsWith(kBom))
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(utf8);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(utf8.sliced(marks * 3));
+}
+
+// A cell text's escapes `_xHHHH_` (one UTF-16 unit in hex: the format's
+// way to hold characters XML cannot, a carriage return as _x000D_, and
+// `_x005F_` for an underscore that would otherwise start one) decoded in
+// place from `from` on. A surrogate pair is two escapes; a lone surrogate
+// stays as written.
+void decodeXEscapes(QByteArray &utf8, qsizetype from)
+{
+    qsizetype r = utf8.indexOf("_x", from);
+    if (r < 0)
+        return;
+    auto unitAt = [&](qsizetype i) -> int {
+        if (i + 7 > utf8.size() || utf8[i] != '_' || utf8[i + 1] != 'x' || utf8[i + 6] != '_')
+            return -1;
+        int u = 0;
+        for (qsizetype k = i + 2; k < i + 6; ++k) {
+            const char ch = utf8[k], lower = char(ch | 0x20);
+            if (ch >= '0' && ch <= '9')
+                u = u * 16 + (ch - '0');
+            else if (lower >= 'a' && lower <= 'f')
+                u = u * 16 + (lower - 'a' + 10);
+            else
+                return -1;
+        }
+        return u;
+    };
+    qsizetype w = r;
+    while (r < utf8.size()) {
+        int u = utf8[r] == '_' ? unitAt(r) : -1;
+        char32_t c = 0;
+        qsizetype len = 7;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            const int low = unitAt(r + 7);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+                len = 14;
+            } else
+                u = -1;
+        } else if (u >= 0xDC00 && u <= 0xDFFF)
+            u = -1;
+        else if (u >= 0)
+            c = char32_t(u);
+        if (u < 0) {
+            utf8[w++] = utf8[r++];
+            continue;
+        }
+        const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
+        for (char b : bytes)
+            utf8[w++] = b;
+        r += len;
+    }
+    utf8.truncate(w);
+}
+
 // The shared strings of a package, each string's UTF-8 one after the other;
 // a cell's text is made from them when a cell first holds it.
 struct SharedStringTable {
@@ -652,7 +719,9 @@ SharedStringTable readSharedStrings(WorkbookFileData &fd, const QByteArray &data
                 if (x.name() == "r")
                     rich = true;
                 else if (x.name() == "t") {
+                    const qsizetype runStart = out.utf8.size();
                     x.readElementUtf8(out.utf8);
+                    decodeXEscapes(out.utf8, runStart);
                     --depth;
                     const QByteArrayView text = viewMid(out.utf8, textStart);
                     if (text.size() > kMaxCellChars && utf16Length(text) > kMaxCellChars)
@@ -665,7 +734,7 @@ SharedStringTable readSharedStrings(WorkbookFileData &fd, const QByteArray &data
                 --depth;
         }
         if (rich)
-            fd.richStrings.insert(QString::fromUtf8(viewMid(out.utf8, textStart)), QString::fromUtf8(data.mid(start, x.tokenEnd() - start)));
+            fd.richStrings.insert(cellTextFromUtf8(viewMid(out.utf8, textStart)), QString::fromUtf8(data.mid(start, x.tokenEnd() - start)));
         out.ends.push_back(quint32(out.utf8.size()));
     }
     checkScanner(x, file, part);
@@ -755,7 +824,7 @@ public:
     {
         CellText *&t = m_shared[i];
         if (!t) {
-            t = new CellText(QString::fromUtf8(m_table.at(i)));
+            t = new CellText(cellTextFromUtf8(m_table.at(i)));
             m_made.push_back(t);
         }
         t->retain();
@@ -997,13 +1066,18 @@ void SheetCells::readRow(int rr, RowData &rd)
                     formulaRead = hasText;
             } else if (en == "is") {
                 hasV = true;
+                auto readRun = [&] {
+                    const qsizetype runStart = value.size();
+                    x.readElementUtf8(value);
+                    decodeXEscapes(value, runStart);
+                };
                 while (x.readNextStartElement()) {
                     if (x.name() == "t")
-                        x.readElementUtf8(value);
+                        readRun();
                     else if (x.name() == "r") {
                         while (x.readNextStartElement()) {
                             if (x.name() == "t")
-                                x.readElementUtf8(value);
+                                readRun();
                             else
                                 x.skipCurrentElement();
                         }
@@ -1023,7 +1097,9 @@ void SheetCells::readRow(int rr, RowData &rd)
                                       .arg(fd.partName, columnLetters(cc) + QString::number(rr), QString::fromUtf8(value.left(32))));
                 cell.setText(texts.shared(idx));
             } else if (type == "str" || type == "inlineStr" || type == "d") {
-                QString v = QString::fromUtf8(value);
+                if (type == "str")
+                    decodeXEscapes(value, 0);   // a formula's text, written as cell texts are
+                QString v = cellTextFromUtf8(value);
                 if (v.size() > kMaxCellChars)
                     damaged(file, cellTextTooLong(fd.partName, QStringLiteral("单元格 %1 的文字").arg(columnLetters(cc) + QString::number(rr))));
                 QDateTime dt;
@@ -1792,6 +1868,17 @@ public:
             }
         }
     }
+    // A cell's text: as text(), and an underscore that would start an
+    // escape `_xHHHH_` written `_x005F_`, so the text reads back as it is.
+    void cellText(const QString &s)
+    {
+        if (!s.contains(QLatin1String("_x"))) {
+            text(s);
+            return;
+        }
+        static const QRegularExpression escapeLike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+        text(QString(s).replace(escapeLike, QStringLiteral("_x005F_")));
+    }
     void attr(const char *name, const QString &v)
     {
         out.append(' ');
@@ -2506,7 +2593,7 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
                 if (hasVal) {
                     d.raw("<v>");
                     if (type == "str")
-                        d.text(v.toString());
+                        d.cellText(v.toString());
                     else
                         d.raw(val);
                     d.raw("</v>");
@@ -2630,7 +2717,7 @@ QByteArray sharedStringsXml(const StringTable &sst, const WorkbookFileData *fd)
         if (!s.isEmpty() && (s.front().isSpace() || s.back().isSpace() || s.contains('\n')))
             x.raw(" xml:space=\"preserve\"");
         x.raw(">");
-        x.text(s);
+        x.cellText(s);
         x.raw("</t></si>");
     }
     x.raw("</sst>");

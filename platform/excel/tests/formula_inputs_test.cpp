@@ -275,9 +275,9 @@ TEST_F(FormulaInputs, CellsShiftedAlongARowReachTheFormulasReadingAcrossIt)
     writeComputedBook(computed, QStringLiteral(R"py(
 for c, width in enumerate([1502, 2101, 777], 1):
     ws.cell(1, c, width)
-ws["A3"] = "=MROUND(SUM(B1:B2),5)"
-ws["A4"] = "=MROUND(B1,5)"
-ws["A5"] = "=MROUND(E2,5)"
+ws["A3"] = "=GEOMEAN(MROUND(SUM(B1:B2),5))"
+ws["A4"] = "=GEOMEAN(MROUND(B1,5))"
+ws["A5"] = "=GEOMEAN(MROUND(E2,5))"
 ws["E2"] = 42
 )py"));
     const QStringList cells = {"A3", "A4", "A5"};

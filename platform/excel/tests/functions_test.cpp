@@ -57,9 +57,24 @@ columns = {
     18: [3000, 2400, 3000, 4000, 1000],
     19: [True, "TRUE", False, "x", "true"],
 }
+# T codes of digits kept as text (and a number, other texts), U their figures; V a column of window numbers
+# under its heading, W of Chinese names under theirs, Y of window numbers falling; X texts with and
+# without a byte-order mark
+columns.update({
+    20: ["6063", "0915", "7", "1.5", 6063, "C1204", "abc", "a*c"],
+    21: [10, 20, 30, 40, 50, 60, 70, 80],
+    22: ["窗号", "C1204", "C1305", "C1510"],
+    23: ["门窗名称", "一楼", "二楼", "三楼"],
+    24: ["\ufeffabc", "abc", "\ufeff门", "门"],
+    25: ["A", "C1510", "C1305", "C1204"],
+})
 for c, values in columns.items():
     for r, v in enumerate(values, 1):
         d.cell(r, c, v)
+# A13:D14 the codes across, for HLOOKUP
+for c, (code, figure) in enumerate([("6063", 1), ("0915", 2), ("7", 3), (7, 4)], 1):
+    d.cell(13, c, code)
+    d.cell(14, c, figure)
 f = wb.create_sheet("公式")
 for i, text in enumerate(formulas, 1):
     f.cell(i, 1, text)
@@ -178,6 +193,30 @@ QStringList casesTable()
         // The end of February 1900 is its 29th in the file format's days (LibreOffice's 28th, the same serial).
         "=EOMONTH(DATE(1900,2,28),0)", "=EOMONTH(DATE(1900,1,15),1)", "=EDATE(DATE(1900,1,31),1)",
         "=EOMONTH(DATE(1900,2,28),1)",
+        // Exact look-ups of codes of digits kept as text: a text finds texts, a number numbers.
+        "=VLOOKUP(数据!T1,数据!T1:U8,2,FALSE)", R"(=VLOOKUP("0915",数据!T1:U8,2,0))", R"(=VLOOKUP("7",数据!T1:U8,2,FALSE))",
+        "=VLOOKUP(7,数据!T1:U8,2,FALSE)", R"(=VLOOKUP("1.5",数据!T1:U8,2,FALSE))", "=VLOOKUP(1.5,数据!T1:U8,2,FALSE)",
+        "=VLOOKUP(6063,数据!T1:U8,2,FALSE)", R"(=MATCH("6063",数据!T1:T8,0))", "=MATCH(6063,数据!T1:T8,0)",
+        "=MATCH(数据!T2,数据!T1:T8,0)", R"(=MATCH("915",数据!T1:T8,0))", R"(=INDEX(数据!U1:U8,MATCH("0915",数据!T1:T8,0)))",
+        R"(=INDEX(数据!U1:U8,MATCH(数据!T3,数据!T1:T8,0)))", R"(=HLOOKUP("7",数据!A13:D14,2,FALSE))",
+        "=HLOOKUP(7,数据!A13:D14,2,FALSE)", R"(=HLOOKUP("0915",数据!A13:D14,2,0))", R"(=MATCH("c1204",数据!T1:T8,0))",
+        R"(=MATCH("a*",数据!T1:T8,0))", R"(=MATCH("a~*c",数据!T1:T8,0))", R"(=MATCH("?.5",数据!T1:T8,0))",
+        R"(=MATCH("<>x",数据!T1:T8,0))", R"(=MATCH(" 7",数据!T1:T8,0))", "=MATCH(数据!Z1,数据!T1:T8,0)",
+        R"(=MATCH("",数据!T1:T8,0))", R"(=COUNTIF(数据!T1:T8,"6063"))", R"(=COUNTIF(数据!T1:T8,"7"))",
+        // A column's last text: a value past every text under the heading.
+        R"(=LOOKUP("ZZZ",数据!V:V))", R"(=LOOKUP(REPT("z",50),数据!V:V))", R"(=LOOKUP("座",数据!V:V))",
+        R"(=LOOKUP("C1300",数据!V:V))", R"(=LOOKUP("A",数据!V:V))", R"(=MATCH("ZZZ",数据!V:V))",
+        R"(=VLOOKUP("ZZZ",数据!V1:V10,1))", R"(=LOOKUP("座",数据!W:W))", R"(=LOOKUP("ZZZ",数据!W:W))",
+        R"(=MATCH("C1300",数据!Y1:Y4,-1))",
+        // Rounding to a multiple and whole quotients.
+        "=MROUND(1502,5)", "=MROUND(1497.5,5)", "=MROUND(-1497.5,-5)", "=MROUND(1.3,0.2)", "=MROUND(10,0)",
+        "=MROUND(-10,3)", "=MROUND(0.15,0.1)", "=MROUND(6.35,0.1)", "=MROUND(-3.5,-7)", R"(=MROUND("12",5))",
+        R"(=MROUND("a",5))", "=MROUND(数据!Z1,5)", "=MROUND(5,)", "=QUOTIENT(500,7)", "=QUOTIENT(-7,2)",
+        "=QUOTIENT(0.6,0.2)", "=QUOTIENT(2.9999999999999,1)", "=QUOTIENT(5,0)", R"(=QUOTIENT("9",2))",
+        "=QUOTIENT(1E+20,3)", "=QUOTIENT(数据!B1:B2,1)", "=MROUND(数据!C2,5)",
+        // A byte-order mark is a character of the text.
+        "=数据!X1=数据!X2", "=数据!X1<数据!X2", "=数据!X1>数据!X2", "=数据!X3=数据!X4", "=LEN(数据!X1)",
+        R"(=COUNTIF(数据!X1:X2,"abc"))", "=MATCH(数据!X2,数据!X1:X2,0)",
     };
     for (int code = 1; code <= 11; ++code) {
         f << QStringLiteral("=SUBTOTAL(%1,数据!F1:F11)").arg(code);
@@ -236,6 +275,35 @@ TEST(Functions, DatesOfTheFileFormatAndARankOutsideItsList)
         s->range("A1").setFormula(QString::fromUtf8(formula));
         EXPECT_EQ(shown(s->range("A1").value()).toStdString(), shown(value).toStdString()) << formula;
     }
+}
+
+TEST(Functions, ASheetThatIsNotThereIsRefWhateverReadsIt)
+{
+    // A reference to a sheet the workbook does not hold is #REF!, and so is
+    // every function given it (ROW, COLUMN, INDEX, the look-ups, SUM) and a
+    // 3-D reference naming such a sheet; T went after the formulas read it.
+    // A 3-D reference over sheets that are there is not evaluated (#NAME?,
+    // outdated, for the next program to calculate).
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Workbook *book = app.workbooks()->add();
+    Worksheet *s = book->sheet(1);
+    book->sheet(2)->setName(QStringLiteral("T"));
+    book->sheet(3)->setName(QStringLiteral("T2"));
+    const QStringList refs = {
+        "=Missing!A1", "=ROW(Missing!A1)", "=COLUMN(Missing!B1)", "=ROW(Missing!A1:A3)", "=INDEX(Missing!A1:A5,2)",
+        "=INDEX(Missing!A1:B5,2,1)", "=MATCH(1,Missing!A1:A5,0)", "=VLOOKUP(1,Missing!A1:B5,2,0)", "=LOOKUP(1,Missing!A1:A5)",
+        "=SUM(Missing!A1:A5)", "=SUM(Missing1:Missing2!A1)", "=SUM(T2:Missing!A1)", "=SUM('Miss 1:Miss 2'!A1)",
+        "=ROW(T!A1)", "=INDEX(T!A1:A5,2)", "=SUM(T:T2!A1)",
+    };
+    for (int i = 0; i < refs.size(); ++i)
+        s->cells(i + 1, 1).setFormula(refs[i]);
+    book->sheet(QStringLiteral("T"))->deleteSheet();
+    for (int i = 0; i < refs.size(); ++i)
+        EXPECT_EQ(shown(s->cells(i + 1, 1).value()).toStdString(), "#REF!") << refs[i].toStdString();
+    s->range("B1").setFormula(QStringLiteral("=SUM(Sheet1:T2!A1)"));
+    EXPECT_EQ(shown(s->range("B1").value()).toStdString(), "#NAME?");
+    EXPECT_TRUE(s->findCell(1, 2)->isOutdated());
 }
 
 TEST(Functions, TruthValuesStayApartFromNumbersAndUnionsGoWhereRangesAreTakenWhole)
