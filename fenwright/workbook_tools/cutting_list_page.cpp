@@ -39,16 +39,16 @@ void walkBook(Workbook &book, const std::function<void(Worksheet &)> &visit)
 }
 
 // The list of one window number from the page at firstRow to lastRow: the
-// pages whose frame stands (the others were noted when the walk met them).
-CuttingList makeList(Worksheet &sheet, const QString &number, int firstRow, int lastRow)
+// pages among `framed` (those whose frame stands, as the walk met them).
+CuttingList makeList(Worksheet &sheet, const QString &number, int firstRow, int lastRow, const QList<int> &framed)
 {
     CuttingList list;
     list.sheet = &sheet;
     list.windowNumber = number;
     list.firstRow = firstRow;
     list.lastRow = lastRow;
-    for (int top = firstRow; top < lastRow; top += kPageRows) {
-        if (frameFault(sheet, top))
+    for (int top : framed) {
+        if (top < firstRow || top > lastRow)
             continue;
         list.pages.append(top);
         if (pageCounts(sheet, top))
@@ -192,17 +192,22 @@ QList<CuttingList> cuttingLists(Worksheet &sheet, BlankLists blanks)
     bool holding = false;   // a run of counted pages is being gathered
     QString held;           // its window number
     int first = 1;
+    QList<int> taken;       // the pages taken since the list began
     auto close = [&](int lastRow) {
         if (holding && (!held.isEmpty() || blanks == BlankLists::Include))
-            lists.append(makeList(sheet, held, first, lastRow));
+            lists.append(makeList(sheet, held, first, lastRow, taken));
+        taken.clear();
     };
     const int end = walkSheetPages(sheet, RowLimit::Sheet, [&](int top) {
+        taken.append(top);
         if (!pageCounts(sheet, top))
             return;
         const QString number = windowNumber(sheet, top);
         if (holding && number == held)
             return;
+        taken.removeLast();
         close(top - 1);
+        taken.append(top);
         holding = true;
         first = top;
         held = number;
@@ -235,8 +240,10 @@ bool listAtActiveCell(const WalkStart &start, CuttingList &list, BlankLists blan
         while (hasMarker(sheet, top) && windowNumber(sheet, top).isEmpty())
             top = nextPageTop(top, limit);
     }
+    QList<int> taken;
     for (int page = first; page < top; page += kPageRows)
-        framed(sheet, page);
+        if (framed(sheet, page))
+            taken.append(page);
     if (top == first) {
         // No list here: the page's window number may have moved with its frame.
         framed(sheet, first);
@@ -244,7 +251,7 @@ bool listAtActiveCell(const WalkStart &start, CuttingList &list, BlankLists blan
         return false;
     }
     noteWalkEnd(sheet, top);
-    list = makeList(sheet, number, first, top - 1);
+    list = makeList(sheet, number, first, top - 1, taken);
     return !list.pages.isEmpty();
 }
 

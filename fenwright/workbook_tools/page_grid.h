@@ -30,6 +30,8 @@
 #include "platform/excel/worksheet.h"
 
 #include <QString>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace fenwright::pages {
@@ -147,40 +149,59 @@ inline PagingFault faultOn(fx::excel::Worksheet &sheet, PagingFault::Kind kind, 
 // The page at top when its frame is off: a frame label that does not stand
 // in its page row stands in another row of its column, from the page's
 // second row down to the row before the next marker in column A (at most two
-// pages down, where rows inserted push it). Only the cells the sheet holds
-// are looked at, and only when a label is missing from its place.
+// pages down, where rows inserted push it). Only the cells the sheet holds are
+// looked at, and only when a label is missing from its place.
 inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top > fx::excel::kMaxRows)
         return std::nullopt;
-    QList<const FrameLabel *> missing;
-    for (const FrameLabel &l : kFrameLabels) {
-        const int row = top + l.pageRow - 1;
-        if (row > fx::excel::kMaxRows
-            || frameLabelText(sheet.cellValue(row, l.column)) != QString::fromUtf16(l.text))
-            missing << &l;
+    constexpr int kLabels = int(std::size(kFrameLabels));
+    static const QList<QString> texts = [] {
+        QList<QString> t;
+        for (const FrameLabel &l : kFrameLabels)
+            t << QString::fromUtf16(l.text);
+        return t;
+    }();
+    bool missing[kLabels];
+    bool anyMissing = false;
+    for (int i = 0; i < kLabels; ++i) {
+        const int row = top + kFrameLabels[i].pageRow - 1;
+        missing[i] = row > fx::excel::kMaxRows || frameLabelText(sheet.cellValue(row, kFrameLabels[i].column)) != texts[i];
+        anyMissing = anyMissing || missing[i];
     }
-    if (missing.isEmpty())
+    if (!anyMissing)
         return std::nullopt;
     const auto &rows = sheet.rowMap();
     const auto first = rows.lower_bound(top + 1);
+    // The cell of a row in a column, when the row holds one.
+    auto cellAt = [](const fx::excel::RowData &data, int column) -> const fx::excel::Cell * {
+        const auto it = std::lower_bound(data.cells.begin(), data.cells.end(), column,
+                                         [](const fx::excel::Cell &c, int col) { return c.col < col; });
+        return it != data.cells.end() && it->col == column ? &*it : nullptr;
+    };
     int reach = std::min(top + 2 * kPageRows - 1, fx::excel::kMaxRows);
     for (auto it = first; it != rows.end() && it->first <= reach; ++it) {
-        const auto &cells = it->second.cells;
-        if (!cells.empty() && cells.front().col == 1 && isMarkerValue(sheet.cellValue(it->first, cells.front()))) {
+        const fx::excel::Cell *a = cellAt(it->second, 1);
+        if (a && isMarkerValue(sheet.cellValue(it->first, *a))) {
             reach = it->first - 1;
             break;
         }
     }
     for (auto it = first; it != rows.end() && it->first <= reach; ++it) {
-        for (const FrameLabel *l : missing) {
-            const int place = top + l->pageRow - 1;
-            const QVariant value = sheet.cellValue(it->first, l->column);
-            if (it->first == place || frameLabelText(value) != QString::fromUtf16(l->text))
+        for (int i = 0; i < kLabels; ++i) {
+            const FrameLabel &l = kFrameLabels[i];
+            const int place = top + l.pageRow - 1;
+            if (!missing[i] || it->first == place)
+                continue;
+            const fx::excel::Cell *cell = cellAt(it->second, l.column);
+            if (!cell)
+                continue;
+            const QVariant value = sheet.cellValue(it->first, *cell);
+            if (frameLabelText(value) != texts[i])
                 continue;
             PagingFault f = detail::faultOn(sheet, PagingFault::Kind::FrameOff, top);
             f.label = fx::vb::Trim(fx::vb::CStr(value));
-            f.column = l->column;
+            f.column = l.column;
             f.labelRow = place;
             f.foundRow = it->first;
             return f;
