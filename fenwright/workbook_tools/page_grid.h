@@ -23,8 +23,8 @@
 // Header-only: Fenwright's walks and Cutledger's page tools both use it.
 //
 //   walkMarkedPages(sheet, [&](int top) { ... a page whose frame stands ... },
-//                             [&](const PagingFault &f) { lines << f.line(QStringLiteral(",第%1行以后的下料单没有编号。"),
-//                                                                       QStringLiteral(",这页下料单没有编号。")); });
+//                   [&](const PagingFault &f) { lines << f.line(QStringLiteral(",第%1行以后的下料单没有编号。"),
+//                                                               QStringLiteral(",这页下料单没有编号。")); });
 #include "common/vb.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
@@ -122,7 +122,11 @@ struct PagingFault {
 
     // What the command left undone there: `later` after a walk that ended,
     // `page` for a page not taken; "%1" in either is row.
-    QString ending(const QString &later, const QString &page) const { return (frameOff() ? page : later).arg(row); }
+    QString ending(const QString &later, const QString &page) const
+    {
+        const QString &e = frameOff() ? page : later;
+        return e.contains(QLatin1String("%1")) ? e.arg(row) : e;
+    }
     // The place followed by its ending.
     QString line(const QString &later, const QString &page) const { return text() + ending(later, page); }
 
