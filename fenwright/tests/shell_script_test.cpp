@@ -876,7 +876,8 @@ void expectPagingFaults(const ShellRun &r, const QString &install, const QString
         return;
     }
     EXPECT_EQ(boxes.last(), "msgbox 系统提示 | 当前任务完成,但存在错误!\\n" + faults.join("\\n") + " -> OK") << transcript;
-    EXPECT_TRUE(log.endsWith("下料单分页错误:\r\n" + faults.join("\r\n") + "\r\n")) << log.toStdString();
+    // Nothing of the page is read a row out: no item of it is a faulty row.
+    EXPECT_EQ(log, "下料单分页错误:\r\n" + faults.join("\r\n") + "\r\n");
 }
 
 } // namespace
