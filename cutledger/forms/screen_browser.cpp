@@ -243,11 +243,12 @@ void screenForm::Combo3_Click()
     sheet->select();
     Picture1->clear();
 
-    // The list's first page, by window number (the mark is not tested).
+    // The list's first page whose frame stands, by window number (the mark is
+    // not tested).
     const QString number = Combo3->currentText();
     const int last = lastUsedRow(*sheet);
     int top = 1;
-    while (windowNumber(*sheet, top) != number) {
+    while (windowNumber(*sheet, top) != number || fenwright::pages::frameFault(*sheet, top)) {
         if (top > last)
             return;   // not on the sheet
         top = nextTop(top);
