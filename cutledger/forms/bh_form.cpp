@@ -176,8 +176,8 @@ QStringList bhForm::numberPages(int start)
             cell.font().setBold(false);
             ++number;
         });
-        if (walk)
-            stopped << walk->text() + QStringLiteral(",第%1行以后的下料单没有编号。").arg(walk->row);
+        for (const pages::PagingFault &fault : walk)
+            stopped << fault.line(QStringLiteral(",第%1行以后的下料单没有编号。"), QStringLiteral(",这页下料单没有编号。"));
     };
     // Sheets that cannot be selected (chart sheets, hidden sheets) hold no pages to number.
     const std::pair<QRadioButton *, PageScope> scopes[] = {{Option1, PageScope::AllOpenWorkbooks},

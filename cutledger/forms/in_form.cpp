@@ -121,11 +121,15 @@ void InForm::Form_Load()
     const QString number = windowNumberAt(*sheet, top);
     if (number.isEmpty()) {
         Command1->setEnabled(false);
-        // A page moved off the 34-row grid has its window number a row lower or higher.
-        if (const auto stopped = fenwright::pages::stoppedWalkAt(*sheet, top))
-            showMessage(stopped->text() + QStringLiteral(",当前单元格所在的第%1行至第%2行不是一页完整的下料单,不能导出。")
-                                              .arg(top)
-                                              .arg(top + pages::kPageRows - 1),
+        // A page moved off the 34-row grid, or a row inserted above its
+        // header, has its window number a row lower or higher.
+        auto fault = fenwright::pages::frameFault(*sheet, top);
+        if (!fault)
+            fault = fenwright::pages::walkEndFault(*sheet, top);
+        if (fault)
+            showMessage(fault->text() + QStringLiteral(",当前单元格所在的第%1行至第%2行不是一页完整的下料单,不能导出。")
+                                            .arg(top)
+                                            .arg(top + pages::kPageRows - 1),
                         fx::MsgIcon::Exclamation);
         return;
     }
@@ -138,9 +142,18 @@ void InForm::Form_Load()
     while (windowNumberAt(*sheet, next) == number)
         next += pages::kPageRows;
     m_last = next - 1;
+    // A page of the list whose frame is off would become a template with its
+    // rows out of place: nothing is exported until it is put right.
+    for (int page = m_first; page < next; page += pages::kPageRows)
+        if (const auto off = fenwright::pages::frameFault(*sheet, page)) {
+            Command1->setEnabled(false);
+            showMessage(off->text() + QStringLiteral(",下料单“%1”不能导出,请先改正这页下料单。").arg(number),
+                        fx::MsgIcon::Exclamation);
+            return;
+        }
     // The list ends at a page without the marker while cutting lists follow:
     // its later pages may lie off the grid, so the rows taken are named.
-    if (const auto stopped = fenwright::pages::stoppedWalkAt(*sheet, next))
+    if (const auto stopped = fenwright::pages::walkEndFault(*sheet, next))
         showMessage(stopped->text() + QStringLiteral(",导出的下料单“%1”只取第%2行至第%3行,如果它还有以后的页,请先改正分页再导出。")
                                           .arg(number)
                                           .arg(m_first)

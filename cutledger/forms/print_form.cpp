@@ -178,8 +178,8 @@ void PrintForm::printPagesOf(Worksheet &sheet)
         sheet.pageSetup().setPrintArea(area);
         sheet.application()->printSelectedSheets(1, true);
     });
-    if (walk)
-        m_stopped << walk->text() + QStringLiteral(",第%1行以后的下料单没有打印。").arg(walk->row);
+    for (const pages::PagingFault &fault : walk)
+        m_stopped << fault.line(QStringLiteral(",第%1行以后的下料单没有打印。"), QStringLiteral(",这页下料单没有打印。"));
 }
 
 void PrintForm::Command2_Click() { reject(); }

@@ -63,21 +63,31 @@ bool belongsTo(Worksheet &sheet, const Shape *shape, int first, int last)
     return shape->top() > top && shape->top() + shape->height() < lastTop;
 }
 
+void tellNotFound(const QString &number)
+{
+    showMessage(QStringLiteral("当前工作表中没有找到下料单“%1”!").arg(number), fx::MsgIcon::Exclamation);
+}
+
 // The list of the window number on the sheet: its first row s and the first
-// row r after it; false when the marked pages hold no page of that number.
+// row r after it, from the first marked page of that number whose frame
+// stands. False, and said so, when the marked pages hold no such page, or
+// when a page among the list's rows has its frame off (its rows are not the
+// layout's: the list is not taken whole until it is put right).
 bool locateList(Worksheet &sheet, const QString &number, int &first, int &end)
 {
     int top = 1;
     bool found = false;
     while (hasPageMarker(sheet, top)) {
-        if (windowNumber(sheet, top) == number) {
+        if (!fenwright::pages::frameFault(sheet, top) && windowNumber(sheet, top) == number) {
             found = true;
             break;
         }
         top = nextTop(top);
     }
-    if (!found)
+    if (!found) {
+        tellNotFound(number);
         return false;
+    }
     first = top;
     const int last = lastUsedRow(sheet);
     int r = first;
@@ -85,12 +95,12 @@ bool locateList(Worksheet &sheet, const QString &number, int &first, int &end)
         r = nextTop(r);
     while (r <= last && windowNumber(sheet, r) == number);
     end = r;
+    for (int page = first; page < end; page += kPageRows)
+        if (const auto off = fenwright::pages::frameFault(sheet, page)) {
+            showMessage(off->text() + QStringLiteral(",下料单“%1”请先改正后再操作。").arg(number), fx::MsgIcon::Exclamation);
+            return false;
+        }
     return true;
-}
-
-void tellNotFound(const QString &number)
-{
-    showMessage(QStringLiteral("当前工作表中没有找到下料单“%1”!").arg(number), fx::MsgIcon::Exclamation);
 }
 
 } // namespace
@@ -199,20 +209,26 @@ void screenForm::Combo2_Click()
         return;
     book->activate();
     sheet->select();
-    int top = 1;
+    QStringList faults;
     {
-        // One item per run of pages with one window number.
+        // One item per run of pages with one window number, of the pages whose frame stands.
         const QSignalBlocker quiet(Combo3);
-        for (; hasPageMarker(*sheet, top); top = nextTop(top)) {
-            const QString number = windowNumber(*sheet, top);
-            if (Combo3->count() == 0 || Combo3->itemText(Combo3->count() - 1) != number)
-                Combo3->addItem(number);
-        }
+        const int end = fenwright::pages::walkPages(
+            *sheet, 1, [&](int top) { return hasPageMarker(*sheet, top); }, nextTop,
+            [&](int top) {
+                const QString number = windowNumber(*sheet, top);
+                if (Combo3->count() == 0 || Combo3->itemText(Combo3->count() - 1) != number)
+                    Combo3->addItem(number);
+            },
+            [&](const fenwright::pages::PagingFault &off) { faults << off.text() + QStringLiteral(",这页下料单没有列出。"); });
+        if (const auto stopped = fenwright::pages::walkEndFault(*sheet, end))
+            faults << stopped->text() + QStringLiteral(",第%1行以后的下料单没有列出。").arg(end);
         Combo3->setCurrentIndex(-1);
     }
-    // The lists after a page without the marker are not offered: said so.
-    if (const auto stopped = fenwright::pages::stoppedWalkAt(*sheet, top))
-        showMessage(stopped->text() + QStringLiteral(",第%1行以后的下料单没有列出。").arg(top), fx::MsgIcon::Exclamation);
+    // A page whose frame is off and the lists after a page without the marker
+    // are not offered: said so.
+    if (!faults.isEmpty())
+        showMessage(faults.join(QLatin1Char('\n')), fx::MsgIcon::Exclamation);
     if (Combo3->count() > 0)
         Combo3->setCurrentIndex(0);
 }
@@ -227,11 +243,12 @@ void screenForm::Combo3_Click()
     sheet->select();
     Picture1->clear();
 
-    // The list's first page, by window number (the mark is not tested).
+    // The list's first page whose frame stands, by window number (the mark is
+    // not tested).
     const QString number = Combo3->currentText();
     const int last = lastUsedRow(*sheet);
     int top = 1;
-    while (windowNumber(*sheet, top) != number) {
+    while (windowNumber(*sheet, top) != number || fenwright::pages::frameFault(*sheet, top)) {
         if (top > last)
             return;   // not on the sheet
         top = nextTop(top);
@@ -256,7 +273,7 @@ void screenForm::Command5_Click()
         throw fx::VbError::standard(91);
     int first = 0, end = 0;
     if (!locateList(*sheet, Combo3->currentText(), first, end))
-        return tellNotFound(Combo3->currentText());
+        return;
     sheet->range(sheet->cells(first, 1), sheet->cells(end - 1, 18)).select();
 }
 
@@ -267,7 +284,7 @@ void screenForm::Command2_Click()
         throw fx::VbError::standard(91);
     int first = 0, end = 0;
     if (!locateList(*sheet, Combo3->currentText(), first, end))
-        return tellNotFound(Combo3->currentText());
+        return;
     const fx::excel::Range block = sheet->range(sheet->cells(first, 1), sheet->cells(end - 1, 18));
     block.select();
     block.copy();
@@ -288,7 +305,7 @@ void screenForm::Command3_Click()
     const QString number = Combo3->currentText();
     int first = 0, end = 0;
     if (!locateList(*sheet, number, first, end))
-        return tellNotFound(number);
+        return;
     const QString where = QStringLiteral("%1 / %2").arg(Combo1->currentText(), sheet->name());
     if (fx::ui().messageBox(QStringLiteral("确定要删除%1中的下料单“%2”(第%3行至第%4行)吗?").arg(where, number).arg(first).arg(end - 1),
                             QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)

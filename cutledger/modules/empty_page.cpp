@@ -21,7 +21,7 @@ void InsertEmptyList()
     if (!book || !sheet)
         throw fx::VbError::standard(91);
     // The row is kept whole: the engine's sheets are longer than 32767 rows.
-    std::optional<pages::StoppedWalk> stopped;
+    QList<pages::PagingFault> stopped;
     const int row = pageInsertionRow(*sheet, app.activeCell().row(), &stopped);
     const QString question = stoppedPagesNotice(stopped) + QStringLiteral("即将在第%1行插空下料表,是否继续?").arg(row);
     if (fx::ui().messageBox(question, QStringLiteral("运行提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)

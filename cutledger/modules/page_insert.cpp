@@ -24,14 +24,13 @@ QString pageNumber(Worksheet &sheet, int top)
 
 } // namespace
 
-int pageInsertionRow(Worksheet &sheet, int row, std::optional<pages::StoppedWalk> *stopped)
+int pageInsertionRow(Worksheet &sheet, int row, QList<pages::PagingFault> *faults)
 {
     // The pages the walks see: 34-row steps from row 1 while A holds the marker.
-    int end = 1;
-    while (hasPageMarker(sheet, end))
-        end += pages::kPageRows;
-    if (stopped)
-        *stopped = pages::stoppedWalkAt(sheet, end);
+    QList<pages::PagingFault> found;
+    const int end = pages::walkMarkedPages(sheet, [](int) {}, [&](const pages::PagingFault &f) { found << f; });
+    if (faults)
+        *faults = found;
     // Below them a page goes on the next page row, where printing, numbering
     // and the browser find it.
     if (row >= end)
@@ -50,11 +49,12 @@ int pageInsertionRow(Worksheet &sheet, int row, std::optional<pages::StoppedWalk
     return next;
 }
 
-QString stoppedPagesNotice(const std::optional<pages::StoppedWalk> &stopped)
+QString stoppedPagesNotice(const QList<pages::PagingFault> &faults)
 {
-    if (!stopped)
-        return QString();
-    return stopped->text() + QStringLiteral(",下料单的分页在第%1行中断。\n").arg(stopped->row);
+    QString notice;
+    for (const pages::PagingFault &f : faults)
+        notice += f.line(QStringLiteral(",下料单的分页在第%1行中断。\n"), QStringLiteral("。\n"));
+    return notice;
 }
 
 QString followCopiedRows(const QString &formula, int first, int last, int dRows)

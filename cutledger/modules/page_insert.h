@@ -19,15 +19,14 @@ namespace cutledger {
 // first row of a window's list (pages in a row with one window number); the
 // row after that list when the row lies inside it, so that neither a page nor
 // a list is cut in two; the row after the last page when the row lies below
-// the pages (row 1 on a sheet without pages). When the run of pages ends at a
-// page without the marker while cutting lists follow, *stopped tells where
-// (the question before the insertion names it).
-int pageInsertionRow(fx::excel::Worksheet &sheet, int row,
-                     std::optional<fenwright::pages::StoppedWalk> *stopped = nullptr);
+// the pages (row 1 on a sheet without pages). *faults tells the pages of the
+// run whose frame is off and where the run ends at a page without the marker
+// while cutting lists follow (the question before the insertion names them).
+int pageInsertionRow(fx::excel::Worksheet &sheet, int row, QList<fenwright::pages::PagingFault> *faults = nullptr);
 
 // The lines a question about inserting a page puts before itself when the
-// run of pages ends early: "" when it does not.
-QString stoppedPagesNotice(const std::optional<fenwright::pages::StoppedWalk> &stopped);
+// run of pages holds a page whose frame is off or ends early: "" when not.
+QString stoppedPagesNotice(const QList<fenwright::pages::PagingFault> &faults);
 
 // Copies the whole rows first..last of source and inserts them into target
 // at row: the target's rows from there down (with their pictures) move down

@@ -10,12 +10,11 @@ using namespace fx::excel;
 
 bool hasPageMarker(Worksheet &sheet, int top) { return pages::isMarkerValue(sheet.cells(top, pages::colA).value()); }
 
-std::optional<pages::StoppedWalk> forEachPage(Worksheet &sheet, const std::function<void(int)> &visit)
+QList<pages::PagingFault> forEachPage(Worksheet &sheet, const std::function<void(int)> &visit)
 {
-    int top = 1;
-    for (; hasPageMarker(sheet, top); top += pages::kPageRows)
-        visit(top);
-    return pages::stoppedWalkAt(sheet, top);
+    QList<pages::PagingFault> faults;
+    pages::walkMarkedPages(sheet, visit, [&](const pages::PagingFault &f) { faults << f; });
+    return faults;
 }
 
 void forEachScopeSheet(Application &app, PageScope scope, SheetPolicy policy,

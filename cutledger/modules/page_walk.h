@@ -2,7 +2,8 @@
 // The walk that the page tools (numbering, printing) share: the sheets of a
 // scope (every open workbook, the active workbook, the active sheet), each
 // selected before its pages are visited, and the pages of a sheet found by
-// stepping 34 rows from row 1 while column A, trimmed, holds "门窗立面".
+// stepping 34 rows from row 1 while column A, trimmed, holds "门窗立面", each
+// taken only when its frame stands (the page reader of page_grid.h).
 #include "fenwright/workbook_tools/page_grid.h"
 #include "platform/excel/excel.h"
 
@@ -32,11 +33,12 @@ void forEachScopeSheet(fx::excel::Application &app, PageScope scope, SheetPolicy
 // value does not).
 bool hasPageMarker(fx::excel::Worksheet &sheet, int top);
 
-// Calls visit with the top row of each page of the sheet, from row 1 until
-// the first 34-row step without the marker. Returns that step when cutting
-// lists follow it (a row inserted or deleted moved the later pages off the
-// 34-row grid, or pages without the marker lie between), for the tool to name.
-std::optional<fenwright::pages::StoppedWalk> forEachPage(fx::excel::Worksheet &sheet,
-                                                         const std::function<void(int top)> &visit);
+// Calls visit with the top row of each page of the sheet whose frame stands,
+// from row 1 until the first 34-row step without the marker. Returns, for the
+// tool to name, the pages passed over because their frame is off (a row
+// inserted or deleted inside them) and that step when cutting lists follow it
+// (the later pages lie off the 34-row grid, or pages without the marker lie
+// between).
+QList<fenwright::pages::PagingFault> forEachPage(fx::excel::Worksheet &sheet, const std::function<void(int top)> &visit);
 
 } // namespace cutledger

@@ -47,7 +47,7 @@ void ApplyTemplate(const QString &xlsPath, const std::function<void()> &onFailur
         }
         app->setScreenUpdating(false);
         // The row is kept whole: the engine's sheets are longer than 32767 rows.
-        std::optional<pages::StoppedWalk> stopped;
+        QList<pages::PagingFault> stopped;
         const int row = pageInsertionRow(*targetSheet, app->activeCell().row(), &stopped);
         if (!ask(stoppedPagesNotice(stopped) + QStringLiteral("即将在第%1行插入新的下料图,是否继续?").arg(row))) {
             app->setScreenUpdating(true);

@@ -1061,9 +1061,11 @@ TEST(CutledgerShell, AKilledShellsPickIsNeverReadAndItsFolderIsTidied)
 }
 
 // The sample job with a row inserted inside the first page of "1#楼" by
-// another program: every later page of that sheet lies a row below the
-// 34-row grid. Numbering and printing stop at row 35 as before and say where
-// and why; "2#楼" is numbered on; a new page's question names the break.
+// another program: that page's title block stands a row down (G33 holds its
+// window number C1515), and every later page of that sheet lies a row below
+// the 34-row grid. Numbering and printing take none of that sheet's pages and
+// say where and why; "2#楼" is numbered from the first number; a new page's
+// question names both places.
 TEST(CutledgerShell, PageToolsNameWhereTheirWalkEndsOffTheGrid)
 {
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-off-grid"));
@@ -1097,19 +1099,99 @@ TEST(CutledgerShell, PageToolsNameWhereTheirWalkEndsOffTheGrid)
         install);
     const QString all = r.lines.join('\n');
     ASSERT_EQ(r.status, 0) << all.toStdString();
+    const QString page = "文件:job.xlsx中,工作表:1#楼中,第1行起的下料单中,A列的“工程名称”应在第32行,却在第33行"
+                         "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上)";
     const QString place = "文件:job.xlsx中,工作表:1#楼中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
                           "(表中插入或删除了行,其后各页已不在每34行一页的位置上)";
-    EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有编号:\\n" + place + ",第35行以后的下料单没有编号。 -> OK\n"
-                             "dialog bhForm closed\n"
-                             "GZ-08\n"
-                             "YG-MC-02\n"
-                             "GZ-09\n"))
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有编号:\\n" + page + ",这页下料单没有编号。\\n" + place
+                             + ",第35行以后的下料单没有编号。 -> OK\n"
+                               "dialog bhForm closed\n"
+                               "C1515\n"
+                               "YG-MC-02\n"
+                               "GZ-08\n"))
         << all.toStdString();
-    EXPECT_EQ(r.lines.filter(QRegularExpression(QStringLiteral("^printed "))).size(), 1) << all.toStdString();
-    EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有打印:\\n" + place + ",第35行以后的下料单没有打印。 -> OK"))
+    EXPECT_EQ(r.lines.filter(QRegularExpression(QStringLiteral("^printed "))).size(), 0) << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有打印:\\n" + page + ",这页下料单没有打印。\\n" + place
+                             + ",第35行以后的下料单没有打印。 -> OK"))
         << all.toStdString();
-    EXPECT_TRUE(all.contains("msgbox 运行提示 | " + place + ",下料单的分页在第35行中断。\\n即将在第35行插空下料表,是否继续? -> No"))
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | " + page + "。\\n" + place
+                             + ",下料单的分页在第35行中断。\\n即将在第35行插空下料表,是否继续? -> No"))
         << all.toStdString();
 }
 
+// Rows inserted by the user inside pages of both sheets: at A10 of 1#楼 (in
+// C1515's page, its requirements and title block a row down) and at A141 of
+// 2#楼 (C0606's first glass row, in the last page). 下料图编号 over the
+// workbook numbers 2#楼's four whole pages XL-01 to XL-04 and writes nothing
+// into the moved pages: the title blocks' window numbers, now in G33 and
+// G169, and their drawing numbers a row below stay as they were. 非零下料图打印
+// of 2#楼 prints its four whole pages and not C0606's.
+TEST(CutledgerShell, NumberingAndPrintingWriteNothingIntoAPageWhoseFrameIsOff)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-frame-off"));
+    const QString saved = install + "/saved.xlsx";
+    const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+        install + "/script.txt",
+        "open \"" + fx::shelltest::sampleJob() + "\"\n"
+        "sheet 1#楼\n"
+        "select A10\n"
+        "insert rows\n"
+        "sheet 2#楼\n"
+        "select A141\n"
+        "insert rows\n"
+        "form bhForm Option2 True\n"
+        "form bhForm Text1 XL-\n"
+        "form bhForm Combo1 01\n"
+        "form bhForm click Command1\n"
+        "macro xldBh\n"
+        "printer pdf \"" + install + "/p.pdf\"\n"
+        "form PrintForm Option3 True\n"
+        "form PrintForm Option5 True\n"
+        "form PrintForm Check1 0\n"
+        "form PrintForm click Command1\n"
+        "macro xldDy\n"
+        "save \"" + saved + "\"\n",
+        install);
+    const QString all = r.lines.join('\n');
+    ASSERT_EQ(r.status, 0) << all.toStdString();
+    const QString book = QFileInfo(fx::shelltest::sampleJob()).fileName();
+    const QString one = "文件:" + book + "中,工作表:1#楼中,第1行起的下料单中,A列的“技术要求:”应在第17行,却在第18行"
+                                             "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上)";
+    const QString oneEnd = "文件:" + book + "中,工作表:1#楼中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                                                "(表中插入或删除了行,其后各页已不在每34行一页的位置上)";
+    const QString two = "文件:" + book + "中,工作表:2#楼中,第137行起的下料单中,A列的“技术要求:”应在第153行,却在第154行"
+                                             "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上)";
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有编号:\\n" + one + ",这页下料单没有编号。\\n" + oneEnd
+                             + ",第35行以后的下料单没有编号。\\n" + two + ",这页下料单没有编号。 -> OK"))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有打印:\\n" + two + ",这页下料单没有打印。 -> OK"))
+        << all.toStdString();
+
+    // Four jobs, C0606 in none of them.
+    const QStringList printed = r.lines.filter(QRegularExpression(QStringLiteral("^printed ")));
+    ASSERT_EQ(printed.size(), 4) << all.toStdString();
+    QStringList numbers;
+    for (const QString &line : printed) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), line.section(' ', 2, 2),
+                                                QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs)) << "pdftotext (poppler-utils, scripts/setup.sh) is needed";
+        const QString words = QString::fromUtf8(text.readAllStandardOutput());
+        for (const char *number : {"C1515", "C1518", "M4827", "C0606"})
+            if (words.contains(QString::fromLatin1(number)))
+                numbers << QString::fromLatin1(number);
+    }
+    EXPECT_EQ(numbers, (QStringList{"C1515", "C1518", "M4827", "M4827"}));
+
+    // The saved workbook, read by another program.
+    const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+one, two = wb['1#楼'], wb['2#楼']
+print(' '.join(str(c) for c in (one['G33'].value, one['G34'].value, two['G33'].value, two['G67'].value,
+                                two['G101'].value, two['G135'].value, two['G169'].value, two['G170'].value)))
+)"), {saved});
+    ASSERT_EQ(read.status, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed(), QStringLiteral("C1515 YG-MC-01 XL-01 XL-02 XL-03 XL-04 C0606 YG-MC-14"));
+}
 } // namespace

@@ -7,6 +7,7 @@
 #include "cutledger/modules/template_library.h"
 #include "common/ini.h"
 #include "common/scratch.h"
+#include "fenwright/workbook_tools/page_grid.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -236,6 +237,30 @@ TEST_F(Templates, ExportNamesAListThatEndsAtAPageOffTheGrid)
     EXPECT_EQ(transcript(),
               QStringList({"msgbox 系统提示 | " + place + ",导出的下料单“C1”只取第1行至第34行,如果它还有以后的页,请先改正分页再导出。 -> OK",
                            "msgbox 系统提示 | " + place + ",当前单元格所在的第35行至第68行不是一页完整的下料单,不能导出。 -> OK"}));
+}
+
+// A list whose second page holds the frame's labels a row out (a row
+// inserted inside it and one deleted lower down, so the pages stay on the
+// grid) is not exported: a template would carry its rows out of place.
+TEST_F(Templates, ExportRefusesAListWithAPageWhoseFrameIsOff)
+{
+    page(1, "C1");
+    page(35, "C1");
+    for (int top : {1, 35})
+        for (const fenwright::pages::FrameLabel &l : fenwright::pages::kFrameLabels)
+            sheet->cells(top + l.pageRow - 1, l.column).setValue(QString::fromUtf16(l.text));
+    sheet->rows(40).insert();
+    sheet->rows(60).deleteCells();
+    cutledger::state().Myapp = appArg();
+    cutledger::state().pt = pt;
+    sheet->cells(5, 2).select();
+    cutledger::InForm form;
+    form.Form_Load();
+    EXPECT_FALSE(form.Command1->isEnabled());
+    EXPECT_EQ(transcript(),
+              QStringList{"msgbox 系统提示 | 文件:" + sheet->workbook()->name() + "中,工作表:" + sheet->name()
+                          + "中,第35行起的下料单中,A列的“技术要求”应在第51行,却在第52行"
+                            "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),下料单“C1”不能导出,请先改正这页下料单。 -> OK"});
 }
 
 TEST_F(Templates, AnExportThatFailsLeavesNoScratchFiles)

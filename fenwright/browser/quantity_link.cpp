@@ -29,44 +29,45 @@ bool holdsNothing(const Range &cell)
 
 class ListCheck {
 public:
-    ListCheck(const Range &block, bool autoLink) : m_block(block), m_autoLink(autoLink)
+    ListCheck(const CuttingList &list, bool autoLink) : m_list(list), m_autoLink(autoLink)
     {
-        m_firstRow = block.row();
-        m_listCountRow = m_firstRow + 1;
+        m_listCountRow = list.firstRow + 1;
     }
 
     QString run(bool doGlass, bool doHardware, bool doProfiles)
     {
-        const int n = m_block.rowsCount();
-        for (int i = 1; i <= n; i += kPageRows) {
-            m_pageCountRow = m_firstRow + i;   // sheet row of block row i + 1
+        Worksheet &sheet = *m_list.sheet;
+        auto cell = [&](int row, int column) { return sheet.cells(row, column); };
+        for (int top : m_list.pages) {
+            m_pageCountRow = top + 1;
             if (doProfiles) {
-                for (int j = 2; j <= 33; ++j) {
-                    if (holdsNothing(m_block.cells(i + j, colN)))
+                for (int j = kProfileFirstRow; j <= kProfileLastRow; ++j) {
+                    const int row = sheetRow(top, j);
+                    if (holdsNothing(cell(row, colN)))
                         break;
-                    quantity(m_block.cells(i + j, colQ), QStringLiteral("铝材栏中第"), j - 1, false);
+                    quantity(cell(row, colQ), QStringLiteral("铝材栏中第"), j - 2, false);
                 }
             }
             if (doGlass) {
-                for (int j = 4; j <= 15; ++j) {
-                    if (holdsNothing(m_block.cells(i + j, colK)))
+                for (int j = kGlassFirstRow; j <= kGlassLastRow; ++j) {
+                    const int row = sheetRow(top, j);
+                    if (holdsNothing(cell(row, colK)))
                         break;
-                    quantity(m_block.cells(i + j, colJ), QStringLiteral("玻璃栏中第"), j - 3, true);
+                    quantity(cell(row, colJ), QStringLiteral("玻璃栏中第"), j - 4, true);
                 }
             }
             if (doHardware) {
-                for (int k = 23; k <= 38; ++k) {
-                    const int row = i + 23 + (k + 1) % 8;
-                    const int nameColumn = (k - 23) / 8 * 6 + 2;
-                    if (holdsNothing(m_block.cells(row, nameColumn)))
+                for (int slot = 0; slot < kHardwareSlots; ++slot) {
+                    const HardwareSlot h = hardwareSlot(top, slot);
+                    if (holdsNothing(cell(h.row, h.nameColumn)))
                         break;
-                    quantity(m_block.cells(row, nameColumn + 3), QStringLiteral("配件栏中第"), (k + 1) % 8 + 1, false);
+                    quantity(cell(h.row, h.quantityColumn()), QStringLiteral("配件栏中第"), slot % 8 + 1, false);
                 }
             }
         }
-        if (m_messages.isEmpty())
+        if (m_messages.isEmpty() || m_list.pages.isEmpty())
             return QString();
-        return QStringLiteral("窗号") + valueText(m_block.cells(2, colG).value()) + QStringLiteral("存在以下错误:")
+        return QStringLiteral("窗号") + cellText(sheet, m_list.pages.first() + 1, colG) + QStringLiteral("存在以下错误:")
                + m_messages;
     }
 
@@ -125,17 +126,17 @@ private:
         }
     }
 
-    Range m_block;
+    const CuttingList &m_list;
     bool m_autoLink;
-    int m_firstRow = 1, m_listCountRow = 2, m_pageCountRow = 2;
+    int m_listCountRow = 2, m_pageCountRow = 2;
     QString m_messages;
 };
 
 } // namespace
 
-QString Numgl(const Range &block, bool autoLink, bool doGlass, bool doHardware, bool doProfiles)
+QString Numgl(const CuttingList &list, bool autoLink, bool doGlass, bool doHardware, bool doProfiles)
 {
-    return ListCheck(block, autoLink).run(doGlass, doHardware, doProfiles);
+    return ListCheck(list, autoLink).run(doGlass, doHardware, doProfiles);
 }
 
 QString checkScope(const LinkChoices &choices, QStringList *stopped)
@@ -143,11 +144,11 @@ QString checkScope(const LinkChoices &choices, QStringList *stopped)
     Application &app = storedApplication();
     const WalkStart start = WalkStart::remember(app);
     QString log;
-    StoppedWalks stoppedWalks;
+    PagingFaults faults;
     app.setScreenUpdating(false);
     try {
         forEachCuttingList(start, choices.scope, [&](const CuttingList &list) {
-            const QString result = Numgl(list.block(), choices.check[4] != 0, choices.check[2] != 0,
+            const QString result = Numgl(list, choices.check[4] != 0, choices.check[2] != 0,
                                          choices.check[3] != 0, choices.check[1] != 0);
             if (!result.isEmpty())
                 appendErrorLine(log, result, QStringLiteral(".") + kCrLf);
@@ -157,7 +158,8 @@ QString checkScope(const LinkChoices &choices, QStringList *stopped)
         throw;
     }
     app.setScreenUpdating(true);
-    const QStringList lines = stoppedWalks.lines(QStringLiteral(",第%1行以后的下料单没有检查数量关联"));
+    const QStringList lines = faults.lines(QStringLiteral(",第%1行以后的下料单没有检查数量关联"),
+                                           QStringLiteral(",这页下料单没有检查数量关联"));
     for (const QString &line : lines)
         appendErrorLine(log, line, QStringLiteral(".") + kCrLf);
     if (stopped)

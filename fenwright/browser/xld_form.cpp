@@ -147,16 +147,18 @@ void xldForm::sheetChosen()
 {
     Picture1->clear();
     QStringList entries;
-    StoppedWalks stopped;
+    PagingFaults faults;
     if (activateChosen())
         entries = listEntries(*storedApplication().activeSheet());
     m_filling = true;
     fill(Combo3, entries);
     m_filling = false;
-    // The lists after a page without the marker are not offered: said so.
-    if (!stopped.isEmpty())
-        fx::ui().messageBox(stopped.lines(QStringLiteral(",第%1行以后的下料单没有列出。")).join(QLatin1Char('\n')), kTitle,
-                            fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+    // A page whose frame is off and the lists after a page without the
+    // marker are not offered: said so.
+    if (!faults.isEmpty())
+        fx::ui().messageBox(
+            faults.lines(QStringLiteral(",第%1行以后的下料单没有列出。"), QStringLiteral(",这页下料单没有列出。")).join(QLatin1Char('\n')),
+            kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
     if (!entries.isEmpty())
         listChosen();
 }

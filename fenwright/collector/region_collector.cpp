@@ -169,8 +169,9 @@ void chRange::collect()
         return;
     }
 
-    // Where the page walk ended at a page without the marker while cutting lists followed.
-    const pages::StoppedWalks stopped;
+    // The pages passed over for their frame, and where the page walk ended at
+    // a page without the marker while cutting lists followed.
+    const pages::PagingFaults faults;
     try {
         const pages::WalkStart start = pages::WalkStart::remember(app);
         Workbook *out = app.workbooks()->add();
@@ -258,7 +259,8 @@ void chRange::collect()
     writeSetting(pt, kSection, QStringLiteral("op1"), optionText(Option1));
     writeSetting(pt, kSection, QStringLiteral("op2"), optionText(Option2));
     writeSetting(pt, kSection, QStringLiteral("op3"), optionText(Option3));
-    const QStringList errors = stopped.lines(QStringLiteral(",第%1行以后的下料单没有统计!")) + putBack;
+    const QStringList errors =
+        faults.lines(QStringLiteral(",第%1行以后的下料单没有统计!"), QStringLiteral(",这页下料单没有统计!")) + putBack;
     const QStringList closing{errors.isEmpty() ? QStringLiteral("当前任务完成!") : QStringLiteral("当前任务完成,但存在错误!")};
     fx::ui().messageBox((closing + errors + output.renamed()).join(QLatin1Char('\n')), kTitle, fx::MsgButtons::OK,
                         fx::MsgIcon::Information);

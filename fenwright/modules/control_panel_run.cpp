@@ -75,12 +75,16 @@ public:
         JobErrorTexts &errors = state().errors;
         const qsizetype trapped = errors.trappedErrors.size(), noted = errors.rolledBack.size();
         {
-            // Where the job's page walks ended while cutting lists followed:
-            // told also when an error ends the run during the job.
-            pages::StoppedWalks stopped;
+            // The pages the job passed over for their frame and where its
+            // walks ended while cutting lists followed: told also when an
+            // error ends the run during the job.
+            pages::PagingFaults faults;
             const auto tell = qScopeGuard([&] {
-                for (const pages::StoppedWalk &place : stopped.places())
-                    errors.noteStoppedWalk(place.text(), place.row, jobCaption(job));
+                for (const pages::PagingFault &place : faults.places())
+                    errors.notePagingFault(place.text(),
+                                           place.ending(QStringLiteral("没有读到第%1行以后的下料单!"),
+                                                        QStringLiteral("没有读取这页下料单!")),
+                                           jobCaption(job));
             });
             p(c);
         }
@@ -265,7 +269,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
         // are put back first, and its message says so. The jobs that trapped
         // an error before it show no box of their own, so its message names
         // them too.
-        const QStringList told = s.errors.rolledBack + s.errors.notes + s.errors.stoppedWalkLines();
+        const QStringList told = s.errors.rolledBack + s.errors.notes + s.errors.pagingFaultLines();
         if (told.isEmpty())
             outputFiles.rethrowSettled(e);
         outputFiles.rethrowSettled(fx::VbError(e.number(), e.description() + QLatin1Char('\n') + told.join(QLatin1Char('\n'))));
@@ -287,7 +291,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
         // A job whose tables were put back after an error is named, so the
         // run is not taken for a complete one.
         QStringList lines{QStringLiteral("当前任务完成,但存在错误!")};
-        lines << s.errors.rolledBack << s.errors.notes << s.errors.stoppedWalkLines() << putBack;
+        lines << s.errors.rolledBack << s.errors.notes << s.errors.pagingFaultLines() << putBack;
         if (!logError.isEmpty())
             lines << QStringLiteral("错误日志没有更新:") + logError;
         lines << renamed;

@@ -44,23 +44,22 @@ QString JobErrorTexts::logText() const
     return out;
 }
 
-void JobErrorTexts::noteStoppedWalk(const QString &place, int row, const QString &job)
+void JobErrorTexts::notePagingFault(const QString &place, const QString &ending, const QString &job)
 {
-    auto known = std::find_if(stoppedWalks.begin(), stoppedWalks.end(),
-                              [&](const StoppedWalkNote &n) { return n.place == place; });
-    if (known == stoppedWalks.end())
-        stoppedWalks.append(StoppedWalkNote{place, row, {job}});
+    auto known = std::find_if(pagingFaults.begin(), pagingFaults.end(),
+                              [&](const PagingFaultNote &n) { return n.place == place; });
+    if (known == pagingFaults.end())
+        pagingFaults.append(PagingFaultNote{place, ending, {job}});
     else if (!known->jobs.contains(job))
         known->jobs << job;
-    fyErr = stoppedWalkLines().join(kCrLf);
+    fyErr = pagingFaultLines().join(kCrLf);
 }
 
-QStringList JobErrorTexts::stoppedWalkLines() const
+QStringList JobErrorTexts::pagingFaultLines() const
 {
     QStringList lines;
-    for (const StoppedWalkNote &n : stoppedWalks)
-        lines << n.place + QStringLiteral(":") + n.jobs.join(QStringLiteral("、"))
-                     + QStringLiteral("没有读到第%1行以后的下料单!").arg(n.row);
+    for (const PagingFaultNote &n : pagingFaults)
+        lines << n.place + QStringLiteral(":") + n.jobs.join(QStringLiteral("、")) + n.ending;
     return lines;
 }
 

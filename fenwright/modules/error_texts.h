@@ -18,15 +18,15 @@ struct JobErrorTexts {
     QString ysErr;   // quotation data export
     QString dyErr;   // per-window drawing sheet (pictures that could not be carried, a job that stopped)
     QString wtErr;   // profile weights: rows whose code has no weight in the price list
-    QString fyErr;   // page walks that ended at a page without the marker while cutting lists followed
-    // The places of fyErr, each with the jobs (by the panel's captions) whose
-    // walk ended there; fyErr holds one line a place.
-    struct StoppedWalkNote {
-        QString place;   // workbook, sheet, row and why
-        int row = 0;     // the page top the walks ended at
+    QString fyErr;   // pages whose frame is off and page walks that ended at a page without the marker while cutting lists followed
+    // The places of fyErr, each with the jobs (by the panel's captions) that
+    // passed over the page or whose walk ended there; fyErr holds one line a place.
+    struct PagingFaultNote {
+        QString place;    // workbook, sheet, row and why
+        QString ending;   // what the jobs did not read there
         QStringList jobs;
     };
-    QList<StoppedWalkNote> stoppedWalks;
+    QList<PagingFaultNote> pagingFaults;
     // Jobs an error ended after their tables were put back as they were: the
     // note stands in the job's text (so in the log) and in the run's final message.
     QStringList rolledBack;
@@ -39,11 +39,11 @@ struct JobErrorTexts {
     // earlier run's rows, so no summary is built from them.
     bool collectionRolledBack = false;
 
-    // A job's walk ended at row, at the place told; the same place again
-    // adds the job to its line.
-    void noteStoppedWalk(const QString &place, int row, const QString &job);
+    // A job did not read there what ending says ("没有读取这页下料单!"), at
+    // the place told; the same place again adds the job to its line.
+    void notePagingFault(const QString &place, const QString &ending, const QString &job);
     // The lines of fyErr, for the run's closing message.
-    QStringList stoppedWalkLines() const;
+    QStringList pagingFaultLines() const;
 
     void clear();
     bool any() const;

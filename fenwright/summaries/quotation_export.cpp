@@ -55,20 +55,29 @@ public:
         rows(sheet, top);
     }
 
-    // Scope 3: the list from the active cell's page downwards, ID 1. False
-    // when that page has no window number.
+    // Scope 3: the list from the active cell's page downwards, ID 1, its
+    // header from its first page whose frame stands. False when the active
+    // cell's page has no window number.
     bool list(Worksheet &sheet, int first)
     {
-        if (windowNumber(sheet, first).isEmpty()) {
+        const QString number = windowNumber(sheet, first);
+        if (number.isEmpty()) {
+            framed(sheet, first);
             noteWalkEnd(sheet, first);
             return false;
         }
-        header(sheet, first);
         // Column A is not looked at: the list runs while the window number does.
+        bool begun = false;
         int top = first;
-        for (; windowNumber(sheet, top) == m_window; top = checkedRow(top + kPageRows))
+        for (; windowNumber(sheet, top) == number; top = checkedRow(top + kPageRows)) {
+            if (!framed(sheet, top))
+                continue;
+            if (!begun)
+                header(sheet, top);
+            begun = true;
             if (pageCounts(sheet, top))
                 rows(sheet, top);
+        }
         noteWalkEnd(sheet, top);
         handOver();
         return true;
@@ -212,13 +221,12 @@ void ExportQuotationData(qint16 scope)
                     job->list(*start.sheet, PageTopRow(start.activeRow));
             } else {
                 forEachSheet(start, scope, [&](Worksheet &sheet) {
-                    int top = 1;
-                    for (; hasMarker(sheet, top); top = nextPageTop(top, RowLimit::SixteenBit))
+                    walkSheetPages(sheet, RowLimit::SixteenBit, [&](int top) {
                         if (pageCounts(sheet, top)) {
                             reportPage(sheet, top);
                             job->page(sheet, top);
                         }
-                    noteWalkEnd(sheet, top);
+                    });
                     job->handOver();
                 });
             }

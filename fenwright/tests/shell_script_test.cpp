@@ -836,32 +836,86 @@ TEST_F(ShellScript, TheCollectorAndThePanelLeaveAnOutputAnotherProgramHasOpen)
     EXPECT_FALSE(QFileInfo::exists(out + "/.~lock.门窗表.xls#"));
 }
 
-// A row inserted or deleted inside a page of "1#楼" moves every later page of
-// the sheet off the 34-row grid: the jobs' walks end there, and the run ends
-// with that error, naming the sheet and row, in its closing message and log.
-// TL90-01 of the whole job is 1500 × 40 (24 of 1#楼, 16 of 2#楼), 1800 × 24
-// (C1815 and ZC3618) and 2100 × 12 (C2115); only C1515 lies before the break.
-TEST_F(ShellScript, ARunWhoseWalksEndAtAPageOffTheGridNamesTheSheetAndRow)
+namespace {
+
+// Where a run's pages are not read as the layout places them, in its lines.
+// frameOff: the page whose frame label stands a row out; walkEnd: the page top
+// where the walks ended while the marker stands at markerRow.
+QString frameOff(const QString &sheet, int top, const QString &label, int labelRow, int foundRow, const QString &jobs)
 {
-    const QString book = QFileInfo(fx::shelltest::sampleJob()).fileName();
-    auto place = [&](int row, int marker) {
-        return QStringLiteral("文件:%1中,工作表:1#楼中,第%2行应是一页下料单的首行,但A列没有“门窗立面”,而第%3行的A列是“门窗立面”"
-                              "(表中插入或删除了行,其后各页已不在每34行一页的位置上):材料统计、创建门窗表、表格格式检查"
-                              "没有读到第%2行以后的下料单!")
-            .arg(book)
-            .arg(row)
-            .arg(marker);
-    };
+    const QChar column = label == QStringLiteral("玻璃名称") ? QLatin1Char('K') : QLatin1Char('A');
+    return QStringLiteral("文件:%1中,工作表:%2中,第%3行起的下料单中,%4列的“%5”应在第%6行,却在第%7行"
+                          "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上):%8没有读取这页下料单!")
+        .arg(QFileInfo(fx::shelltest::sampleJob()).fileName(), sheet)
+        .arg(top)
+        .arg(column)
+        .arg(label)
+        .arg(labelRow)
+        .arg(foundRow)
+        .arg(jobs);
+}
+
+QString walkEnd(const QString &sheet, int row, int markerRow, const QString &jobs)
+{
+    return QStringLiteral("文件:%1中,工作表:%2中,第%3行应是一页下料单的首行,但A列没有“门窗立面”,而第%4行的A列是“门窗立面”"
+                          "(表中插入或删除了行,其后各页已不在每34行一页的位置上):%5没有读到第%3行以后的下料单!")
+        .arg(QFileInfo(fx::shelltest::sampleJob()).fileName(), sheet)
+        .arg(row)
+        .arg(markerRow)
+        .arg(jobs);
+}
+
+// The run's closing message and log: "当前任务完成!" and no log, or the lines
+// of "下料单分页错误:" under "当前任务完成,但存在错误!".
+void expectPagingFaults(const ShellRun &r, const QString &install, const QStringList &faults)
+{
+    const std::string transcript = r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.status, 0) << transcript;
+    const QStringList boxes = r.lines.filter("msgbox ");
+    ASSERT_FALSE(boxes.isEmpty()) << transcript;
+    QString log;
+    fx::readGbkFile(install + "/log.txt", log);
+    if (faults.isEmpty()) {
+        EXPECT_EQ(boxes.last(), "msgbox 系统提示 | 当前任务完成! -> OK") << transcript;
+        EXPECT_EQ(log, QString());
+        return;
+    }
+    EXPECT_EQ(boxes.last(), "msgbox 系统提示 | 当前任务完成,但存在错误!\\n" + faults.join("\\n") + " -> OK") << transcript;
+    // Nothing of the page is read a row out: no item of it is a faulty row.
+    EXPECT_EQ(log, "下料单分页错误:\r\n" + faults.join("\r\n") + "\r\n");
+}
+
+} // namespace
+
+// A row inserted or deleted inside a page of "1#楼": that page's frame is off
+// (its title block or headings stand a row out), so it is not read at all and
+// is named with its first row; every later page of the sheet lies off the
+// 34-row grid, where the jobs' walks end, named as before. The run ends with
+// that error in its closing message and log.
+// TL90-01 of the whole job is 1500 × 40 (24 of C1515 on 1#楼, 16 of C1515 on
+// 2#楼), 1800 × 24 (12 of C1815, 2 × 6 of ZC3618) and 2100 × 12 (C2115); a
+// shift at page row 6 of ZC3618's first page (row 210) leaves C1515 and C1815
+// of 1#楼, one in 1#楼's first page (rows 3 or 30) none of that sheet.
+TEST_F(ShellScript, ARunNamesThePageWhereAShiftStartsAndWhereItsWalksEnd)
+{
+    const QString jobs = QStringLiteral("材料统计、创建门窗表、表格格式检查");
+    const QString one = QStringLiteral("1#楼");
     struct Case {
         const char *edit;
         QString script;
-        QString stopped;        // the line of the closing message and the log
+        QStringList faults;     // the lines of the closing message and the log
         QString figures;        // TL90-01 in the scratch table: length × count
     };
     const QList<Case> cases = {
-        {"whole pages", "", "", "1500×40 1800×24 2100×12"},
-        {"a row inserted", "select A30\ninsert rows\n", place(35, 36), "1500×40"},
-        {"a row deleted", "select A30\ndelete rows\n", place(35, 34), "1500×40"},
+        {"whole pages", "", {}, "1500×40 1800×24 2100×12"},
+        {"a row inserted at A30", "select A30\ninsert rows\n",
+         {frameOff(one, 1, "工程名称", 32, 33, jobs), walkEnd(one, 35, 36, jobs)}, "1500×16"},
+        {"a row deleted at A30", "select A30\ndelete rows\n",
+         {frameOff(one, 1, "工程名称", 32, 31, jobs), walkEnd(one, 35, 34, jobs)}, "1500×16"},
+        {"row 3 deleted", "select A3\ndelete rows\n",
+         {frameOff(one, 1, "玻璃名称", 4, 3, jobs), walkEnd(one, 35, 34, jobs)}, "1500×16"},
+        {"a row inserted at page row 6 of ZC3618's first page", "select A210\ninsert rows\n",
+         {frameOff(one, 205, "技术要求:", 221, 222, jobs), walkEnd(one, 239, 240, jobs)}, "1500×40 1800×12"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.edit);
@@ -869,19 +923,7 @@ TEST_F(ShellScript, ARunWhoseWalksEndAtAPageOffTheGridNamesTheSheetAndRow)
         QDir(out).removeRecursively();
         const ShellRun r =
             run("sheet \"1#楼\"\n" + c.script + "select A1\n" + switches({1, 4, 12}, 2) + "macro FormShow\n");
-        const std::string transcript = r.lines.join('\n').toStdString();
-        ASSERT_EQ(r.status, 0) << transcript;
-        const QStringList boxes = r.lines.filter("msgbox ");
-        ASSERT_FALSE(boxes.isEmpty()) << transcript;
-        QString log;
-        fx::readGbkFile(install + "/log.txt", log);
-        if (c.stopped.isEmpty()) {
-            EXPECT_EQ(boxes.last(), "msgbox 系统提示 | 当前任务完成! -> OK") << transcript;
-            EXPECT_EQ(log, QString());
-        } else {
-            EXPECT_EQ(boxes.last(), "msgbox 系统提示 | 当前任务完成,但存在错误!\\n" + c.stopped + " -> OK") << transcript;
-            EXPECT_TRUE(log.endsWith("下料单分页错误:\r\n" + c.stopped + "\r\n")) << log.toStdString();
-        }
+        expectPagingFaults(r, install, c.faults);
         // The statistics pass's rows, read by another program.
         const fx::shelltest::PythonRun rows = fx::shelltest::runPython(QStringLiteral(R"PY(
 import sqlite3, sys
@@ -890,6 +932,59 @@ q = "SELECT lcgg, SUM(lcsl) FROM lcTemp WHERE lcdh = 'TL90-01' GROUP BY lcgg ORD
 print(' '.join('%s×%d' % (length, count) for length, count in db.execute(q)))
 )PY"),
                                                                        {install + "/mdb/temp.mdb"});
+        ASSERT_EQ(rows.status, 0) << rows.err.toStdString();
+        EXPECT_EQ(rows.out.trimmed(), c.figures);
+    }
+}
+
+// A row deleted or inserted inside the last page of "2#楼" (C0606's only
+// page, rows 137 to 170): the page is not read by any job, its items are not
+// counted half, and the run names it. By hand from the sample, 2#楼 holds 18
+// glass rows of 126 panes (C1515 688×1330 ×32, C1518 430×1580 ×16 and
+// 280×1700 ×8, M4827 1138×2220 ×8 and 13 panes ×4, C0606 500×500 ×10) and 16
+// hardware rows of 788 (C1515 16+64+64+140.8, C1518 16+32+16+198.4, M4827
+// 4+16+16+56.8+8+4+96, C0606 玻璃垫块 ×40); PK50-01 is C1518's 1500 and 1800
+// ×16 and C0606's 600 ×40. Without C0606: 17 rows of 116, 15 of 748, and the
+// quotation hand-over holds three windows.
+TEST_F(ShellScript, ARowMovedInsideTheLastPageOfASheetKeepsThatPageOutOfEveryJob)
+{
+    const QString jobs = QStringLiteral("材料统计、创建门窗表、报价数据导出、表格格式检查");
+    const QString two = QStringLiteral("2#楼");
+    const QString whole = QStringLiteral("18/126 16/788 600×40 1500×16 1800×16 C1515 C1518 M4827 C0606");
+    const QString without = QStringLiteral("17/116 15/748 1500×16 1800×16 C1515 C1518 M4827");
+    struct Case {
+        const char *edit;
+        QString script;
+        QStringList faults;
+        QString figures;   // glass rows/panes, hardware rows/quantity, PK50-01, the hand-over's windows
+    };
+    const QList<Case> cases = {
+        {"whole pages", "", {}, whole},
+        {"the first profile row deleted", "select A139\ndelete rows\n",
+         {frameOff(two, 137, "玻璃名称", 140, 139, jobs)}, without},
+        {"a row inserted at the first glass row", "select A141\ninsert rows\n",
+         {frameOff(two, 137, "技术要求:", 153, 154, jobs)}, without},
+        {"a row inserted at the first hardware row", "select A160\ninsert rows\n",
+         {frameOff(two, 137, "工程名称", 168, 169, jobs)}, without},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edit);
+        QFile::remove(install + "/log.txt");
+        QDir(out).removeRecursively();
+        const ShellRun r = run("sheet \"2#楼\"\n" + c.script + "select A1\n" + switches({1, 2, 3, 4, 6, 12}, 3)
+                               + "macro FormShow\n");
+        expectPagingFaults(r, install, c.faults);
+        // The scratch tables and the quotation hand-over, read by another program.
+        const fx::shelltest::PythonRun rows = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sqlite3, sys
+scratch = sqlite3.connect(sys.argv[1])
+words = ['%d/%g' % scratch.execute('SELECT COUNT(*), SUM(%s) FROM %s' % (q, t)).fetchone() for t, q in (('blTemp', 'blsl'), ('pjTemp', 'pjsl'))]
+q = "SELECT lcgg, SUM(lcsl) FROM lcTemp WHERE lcdh = 'PK50-01' GROUP BY lcgg ORDER BY CAST(lcgg AS REAL)"
+words += ['%s×%d' % (length, count) for length, count in scratch.execute(q)]
+words += [w for (w,) in sqlite3.connect(sys.argv[2]).execute('SELECT 窗号 FROM MjTemp ORDER BY ID')]
+print(' '.join(words))
+)PY"),
+                                                                       {install + "/mdb/temp.mdb", install + "/mdb/newdb.mdb"});
         ASSERT_EQ(rows.status, 0) << rows.err.toStdString();
         EXPECT_EQ(rows.out.trimmed(), c.figures);
     }

@@ -256,22 +256,20 @@ void runDrawingSheet(qint16 scope, const QString &workFolder)
             if (&sheet == outSheet)
                 return;
             QString remembered;
-            int top = 1;
-            for (; hasMarker(sheet, top); top = nextPageTop(top, RowLimit::SixteenBit)) {
+            walkSheetPages(sheet, RowLimit::SixteenBit, [&](int top) {
                 const QString number = windowNumber(sheet, top);
                 const bool differs = number != remembered;
                 const bool counts = countNotZero(sheet.cellValue(sheetRow(top, kHeaderRow), colI));
                 if (!differs || !counts)
-                    continue;
+                    return;
                 run.take(sheet, top, true);
                 remembered = number;
-            }
-            noteWalkEnd(sheet, top);
+            });
         });
     } else if (scope == 3) {
         if (selectStartSheet(start)) {
             const int top = PageTopRow(start.activeRow);
-            if (countNotZero(start.sheet->cellValue(sheetRow(top, kHeaderRow), colI)))
+            if (framed(*start.sheet, top) && countNotZero(start.sheet->cellValue(sheetRow(top, kHeaderRow), colI)))
                 run.take(*start.sheet, top, false);
         }
     }

@@ -182,7 +182,7 @@ void runMember(const Member &m, bool caseSensitive, qint16 scope, const QString 
     run.header();
     forEachCuttingList(start, scope, [&](const CuttingList &list) {
         const bool everyPage = scope == 3 && !m.countTestInList;
-        run.list(*list.sheet, list.windowNumber, list.firstRow, everyPage ? list.pages : list.countedPages);
+        run.list(*list.sheet, list.windowNumber, list.pages.first(), everyPage ? list.pages : list.countedPages);
     }, BlankLists::Include);
 
     book->activate();

@@ -38,15 +38,18 @@ void walkBook(Workbook &book, const std::function<void(Worksheet &)> &visit)
     }
 }
 
-// The list of one window number from the page at firstRow to lastRow.
-CuttingList makeList(Worksheet &sheet, const QString &number, int firstRow, int lastRow)
+// The list of one window number from the page at firstRow to lastRow: the
+// pages among `framed` (those whose frame stands, as the walk met them).
+CuttingList makeList(Worksheet &sheet, const QString &number, int firstRow, int lastRow, const QList<int> &framed)
 {
     CuttingList list;
     list.sheet = &sheet;
     list.windowNumber = number;
     list.firstRow = firstRow;
     list.lastRow = lastRow;
-    for (int top = firstRow; top < lastRow; top += kPageRows) {
+    for (int top : framed) {
+        if (top < firstRow || top > lastRow)
+            continue;
         list.pages.append(top);
         if (pageCounts(sheet, top))
             list.countedPages.append(top);
@@ -77,6 +80,14 @@ QString valueText(const QVariant &value) { return fx::vb::Trim(untrimmedValueTex
 QString cellText(Worksheet &sheet, int row, int column) { return valueText(sheet.cellValue(row, column)); }
 
 bool hasMarker(Worksheet &sheet, int top) { return pageFits(top) && cellText(sheet, top, colA) == pageMarker(); }
+
+bool framed(Worksheet &sheet, int top)
+{
+    const std::optional<PagingFault> off = frameFault(sheet, top);
+    if (off)
+        notePagingFault(*off);
+    return !off;
+}
 
 QString windowNumber(Worksheet &sheet, int top) { return cellText(sheet, sheetRow(top, kHeaderRow), colG); }
 
@@ -126,45 +137,54 @@ void forEachSheet(const WalkStart &start, qint16 scope, const std::function<void
 }
 
 namespace {
-StoppedWalks *g_stoppedWalks = nullptr;
+PagingFaults *g_pagingFaults = nullptr;
 }
 
-StoppedWalks::StoppedWalks() : m_outer(g_stoppedWalks) { g_stoppedWalks = this; }
+PagingFaults::PagingFaults() : m_outer(g_pagingFaults) { g_pagingFaults = this; }
 
-StoppedWalks::~StoppedWalks() { g_stoppedWalks = m_outer; }
+PagingFaults::~PagingFaults() { g_pagingFaults = m_outer; }
 
-QStringList StoppedWalks::lines(const QString &consequence) const
+QStringList PagingFaults::lines(const QString &later, const QString &page) const
 {
     QStringList out;
-    for (const StoppedWalk &place : m_places)
-        out << place.text() + consequence.arg(place.row);
+    for (const PagingFault &place : m_places)
+        out << place.line(later, page);
     return out;
+}
+
+void notePagingFault(const PagingFault &fault)
+{
+    if (!g_pagingFaults)
+        return;
+    for (const PagingFault &known : g_pagingFaults->m_places)
+        if (known.samePlaceAs(fault))
+            return;
+    g_pagingFaults->m_places.append(fault);
 }
 
 void noteWalkEnd(Worksheet &sheet, int top)
 {
-    if (!g_stoppedWalks)
+    if (!g_pagingFaults)
         return;
-    const std::optional<StoppedWalk> stopped = stoppedWalkAt(sheet, top);
-    if (!stopped)
-        return;
-    for (const StoppedWalk &known : g_stoppedWalks->m_places)
-        if (known.samePlaceAs(*stopped))
-            return;
-    g_stoppedWalks->m_places.append(*stopped);
+    if (const std::optional<PagingFault> end = walkEndFault(sheet, top))
+        notePagingFault(*end);
+}
+
+int walkSheetPages(Worksheet &sheet, RowLimit limit, const std::function<void(int)> &take)
+{
+    const int end = walkPages(
+        sheet, 1, [&](int top) { return hasMarker(sheet, top); }, [&](int top) { return nextPageTop(top, limit); },
+        take, notePagingFault);
+    noteWalkEnd(sheet, end);
+    return end;
 }
 
 QList<int> pageTops(Worksheet &sheet)
 {
     QList<int> tops;
-    int top = 1;
-    for (; hasMarker(sheet, top); top += kPageRows)
-        tops.append(top);
-    noteWalkEnd(sheet, top);
+    walkSheetPages(sheet, RowLimit::Sheet, [&](int top) { tops.append(top); });
     return tops;
 }
-
-Range CuttingList::block() const { return Range(sheet, Area{firstRow, colA, lastRow, colR}); }
 
 QList<CuttingList> cuttingLists(Worksheet &sheet, BlankLists blanks)
 {
@@ -172,24 +192,27 @@ QList<CuttingList> cuttingLists(Worksheet &sheet, BlankLists blanks)
     bool holding = false;   // a run of counted pages is being gathered
     QString held;           // its window number
     int first = 1;
-    int top = 1;
+    QList<int> taken;       // the pages taken since the list began
     auto close = [&](int lastRow) {
         if (holding && (!held.isEmpty() || blanks == BlankLists::Include))
-            lists.append(makeList(sheet, held, first, lastRow));
+            lists.append(makeList(sheet, held, first, lastRow, taken));
+        taken.clear();
     };
-    for (; hasMarker(sheet, top); top += kPageRows) {
+    const int end = walkSheetPages(sheet, RowLimit::Sheet, [&](int top) {
+        taken.append(top);
         if (!pageCounts(sheet, top))
-            continue;
+            return;
         const QString number = windowNumber(sheet, top);
         if (holding && number == held)
-            continue;
+            return;
+        taken.removeLast();
         close(top - 1);
+        taken.append(top);
         holding = true;
         first = top;
         held = number;
-    }
-    close(top - 1);
-    noteWalkEnd(sheet, top);
+    });
+    close(end - 1);
     return lists;
 }
 
@@ -216,17 +239,20 @@ bool listAtActiveCell(const WalkStart &start, CuttingList &list, BlankLists blan
         // Blank window numbers run on down the empty sheet: the marker bounds this list.
         while (hasMarker(sheet, top) && windowNumber(sheet, top).isEmpty())
             top = nextPageTop(top, limit);
-        if (top == first) {
-            noteWalkEnd(sheet, top);
-            return false;
-        }
-    } else {
+    }
+    QList<int> taken;
+    for (int page = first; page < top; page += kPageRows)
+        if (framed(sheet, page))
+            taken.append(page);
+    if (top == first) {
+        // No list here: the page's window number may have moved with its frame.
+        framed(sheet, first);
         noteWalkEnd(sheet, first);
         return false;
     }
     noteWalkEnd(sheet, top);
-    list = makeList(sheet, number, first, top - 1);
-    return true;
+    list = makeList(sheet, number, first, top - 1, taken);
+    return !list.pages.isEmpty();
 }
 
 void forEachPage(const WalkStart &start, qint16 scope, CountTest test,
@@ -242,13 +268,12 @@ void forEachPage(const WalkStart &start, qint16 scope, CountTest test,
         return;
     }
     forEachSheet(start, scope, [&](Worksheet &sheet) {
-        int top = 1;
-        for (; hasMarker(sheet, top); top = nextPageTop(top, limit))
+        walkSheetPages(sheet, limit, [&](int top) {
             if (test == CountTest::Off || pageCounts(sheet, top)) {
                 reportPage(sheet, top);
                 visit(sheet, top);
             }
-        noteWalkEnd(sheet, top);
+        });
     });
 }
 

@@ -9,10 +9,14 @@
 //   using namespace fenwright::pages;
 //   WalkStart start = WalkStart::remember(app);          // before anything changes the active sheet
 //   forEachCuttingList(start, scope, [&](const CuttingList &list) {
-//       Range block = list.block();                       // A(first row):R(last row)
-//       for (int top : list.countedPages) ...
+//       for (int top : list.countedPages) ...            // pages whose frame stands
 //   });
 //   forEachPage(start, scope, CountTest::Off, [&](Worksheet &sheet, int top) { ... });
+//
+// Every walk takes its pages from the one reader of page_grid.h: a page is
+// handed to a job only when its frame stands; a page whose frame is off is
+// passed over (as a page that does not count: it neither starts nor ends a
+// cutting list) and noted, as is a walk that ends where cutting lists follow.
 //
 // A walk activates workbooks and selects sheets as it goes and leaves the last
 // one active. Chart sheets and hidden sheets are passed over (they cannot be
@@ -34,7 +38,6 @@ using fx::excel::Range;
 using fx::excel::Workbook;
 using fx::excel::Worksheet;
 
-inline constexpr int kPageRows = 34;
 // The marker in column A of a page's first row.
 QString pageMarker();
 
@@ -83,6 +86,9 @@ QString cellText(Worksheet &sheet, int row, int column);
 QString untrimmedValueText(const QVariant &value);
 
 bool hasMarker(Worksheet &sheet, int top);          // trimmed A(top) is the marker
+// The reader's question for a page a walk meets: true when its frame stands
+// (frameFault); else false, and the fault is noted in the PagingFaults that lives.
+bool framed(Worksheet &sheet, int top);
 QString windowNumber(Worksheet &sheet, int top);    // trimmed G(top + 1)
 // The leading number of the text of I(top + 1); 0 for an empty or non-numeric text.
 double windowCount(Worksheet &sheet, int top);
@@ -116,8 +122,14 @@ bool selectStartSheet(const WalkStart &start);
 // and any other code visit nothing here (see forEachPage / forEachCuttingList).
 void forEachSheet(const WalkStart &start, qint16 scope, const std::function<void(Worksheet &)> &visit);
 
-// The page tops of a sheet: 1, 35, 69 ... while column A holds the marker
-// (the first top without it ends the sheet).
+// The one walk over a sheet's pages for scopes 0 to 2: the tops 1, 35, 69 ...
+// while column A holds the marker (RowLimit as nextPageTop); each page whose
+// frame stands goes to take, the others and the walk's end are noted.
+// Returns the page top where the walk ended.
+int walkSheetPages(Worksheet &sheet, RowLimit limit, const std::function<void(int top)> &take);
+
+// The page tops of a sheet whose frame stands: 1, 35, 69 ... while column A
+// holds the marker (the first top without it ends the sheet).
 QList<int> pageTops(Worksheet &sheet);
 
 // One cutting list: the consecutive counted pages of one sheet with one window
@@ -127,9 +139,8 @@ struct CuttingList {
     QString windowNumber;     // of its first page
     int firstRow = 1;         // top row of its first page
     int lastRow = 34;         // last row of its last page
-    QList<int> pages;         // every page top from firstRow to lastRow
+    QList<int> pages;         // every page top from firstRow to lastRow whose frame stands
     QList<int> countedPages;  // the pages among them that count
-    Range block() const;      // columns A to R of its rows
 };
 
 // The cutting lists of one sheet, in order (a blank window number gathers no
@@ -140,8 +151,9 @@ QList<CuttingList> cuttingLists(Worksheet &sheet, BlankLists blanks = BlankLists
 // takes the page holding the active cell and the pages below it while their
 // window number is the same; column A is not tested. False when the window
 // number there is blank, unless blank lists are included: then the pages
-// below with the marker and a blank window number are the list.
-// countedPages holds the pages that count.
+// below with the marker and a blank window number are the list; false too
+// when no page of the list has its frame standing. countedPages holds the
+// pages that count.
 bool listAtActiveCell(const WalkStart &start, CuttingList &list, BlankLists blanks = BlankLists::Skip,
                       RowLimit limit = RowLimit::Sheet);
 
@@ -158,31 +170,35 @@ int nextPageTop(int top, RowLimit limit);
 void forEachCuttingList(const WalkStart &start, qint16 scope, const std::function<void(const CuttingList &)> &visit,
                         BlankLists blanks = BlankLists::Skip);
 
-// While one lives, the walks above note in it where they ended at a page top
-// without the marker while cutting lists follow (stoppedWalkAt), each place
-// once; the innermost one is told. The walks still end there: the command
-// that made it names the places in its own way of telling errors. Outside
-// one the walks look for nothing.
-class StoppedWalks {
+// While one lives, the walks above note in it the pages they passed over
+// because their frame is off and where they ended at a page top without the
+// marker while cutting lists follow (walkEndFault), each place once; the
+// innermost one is told. The command that made it names the places in its
+// own way of telling errors. Outside one the walks note nothing.
+class PagingFaults {
 public:
-    StoppedWalks();
-    ~StoppedWalks();
-    StoppedWalks(const StoppedWalks &) = delete;
-    StoppedWalks &operator=(const StoppedWalks &) = delete;
-    const QList<StoppedWalk> &places() const { return m_places; }
+    PagingFaults();
+    ~PagingFaults();
+    PagingFaults(const PagingFaults &) = delete;
+    PagingFaults &operator=(const PagingFaults &) = delete;
+    const QList<PagingFault> &places() const { return m_places; }
     bool isEmpty() const { return m_places.isEmpty(); }
-    // Each place's text followed by `consequence`, its "%1" the row where the
-    // walk ended (",第%1行以后的下料单没有列出。").
-    QStringList lines(const QString &consequence) const;
+    // Each place's line (PagingFault::line): `later` after a walk that ended
+    // (",第%1行以后的下料单没有列出。"), `page` for a page not taken
+    // (",这页下料单没有列出。").
+    QStringList lines(const QString &later, const QString &page) const;
 
 private:
-    friend void noteWalkEnd(Worksheet &sheet, int top);
-    QList<StoppedWalk> m_places;
-    StoppedWalks *m_outer;
+    friend void notePagingFault(const PagingFault &fault);
+    QList<PagingFault> m_places;
+    PagingFaults *m_outer;
 };
 
+// Noted in the PagingFaults that lives, unless that place is noted already.
+void notePagingFault(const PagingFault &fault);
+
 // A walk over the pages of sheet ended at the page top `top`, the first one
-// it did not take: noted in the StoppedWalks that lives, when cutting lists follow.
+// it did not take: noted when cutting lists follow.
 void noteWalkEnd(Worksheet &sheet, int top);
 
 // The workbook application a command stored in MyApp; VbError 91 when none.

@@ -32,8 +32,11 @@ const QString kHardwarePrefix = QStringLiteral("配件栏中第");
 
 class ListChecker {
 public:
-    ListChecker(const Range &block, const FormatChecks &checks)
-        : m_sheet(*block.worksheet()), m_top(block.row()), m_rows(block.rowsCount()), m_checks(checks)
+    // The list's pages whose frame stands; the first of them holds the
+    // header the others are compared with.
+    ListChecker(const CuttingList &list, const FormatChecks &checks)
+        : m_sheet(*list.sheet), m_top(list.pages.first()), m_firstCountRow(list.firstRow + 1), m_pages(list.pages),
+          m_checks(checks)
     {
     }
 
@@ -76,13 +79,7 @@ private:
     {
         Range(&m_sheet, Area{row, firstColumn, lastRow, lastColumn}).interior().setColorIndex(kMarkFill);
     }
-    QList<int> pageTops() const
-    {
-        QList<int> tops;
-        for (int i = 0; i < m_rows; i += kPageRows)
-            tops << m_top + i;
-        return tops;
-    }
+    const QList<int> &pageTops() const { return m_pages; }
     void addGroup(const QStringList &items)
     {
         if (!items.isEmpty())
@@ -174,7 +171,7 @@ private:
         } catch (const fx::VbError &) {
             return false;   // a formula over constants depends on no cell
         }
-        const int firstCount = m_top + 1;
+        const int firstCount = m_firstCountRow;
         const int ownCount = pageTop + 1;
         for (const Area &a : precedents.areaList())
             if (a.contains(firstCount, colI) || a.contains(ownCount, colI))
@@ -276,7 +273,8 @@ private:
 
     Worksheet &m_sheet;
     int m_top;
-    int m_rows;
+    int m_firstCountRow;   // I of the list's first page
+    QList<int> m_pages;
     FormatChecks m_checks;
     QStringList m_groups;
 };
@@ -310,11 +308,11 @@ FormatChecks FormatChecks::read(const QString &installFolder)
     return from([&](int k) { return readTruthSetting(installFolder, QStringLiteral("Option4"), QStringLiteral("gs%1").arg(k)); });
 }
 
-QString CheckCuttingList(const Range &block, const FormatChecks &checks)
+QString CheckCuttingList(const CuttingList &list, const FormatChecks &checks)
 {
-    if (block.isNull())
+    if (!list.sheet || list.pages.isEmpty())
         return QString();
-    return ListChecker(block, checks).run();
+    return ListChecker(list, checks).run();
 }
 
 void CheckCuttingLists(qint16 scope, const QString &workFolder)
@@ -326,7 +324,7 @@ void CheckCuttingLists(qint16 scope, const QString &workFolder)
     // Pages with a blank window number are checked too: their faults are
     // logged like any other list's.
     forEachCuttingList(WalkStart::remember(app), scope, [&](const CuttingList &list) {
-        const QString text = CheckCuttingList(list.block(), FormatChecks::read(s.pt));
+        const QString text = CheckCuttingList(list, FormatChecks::read(s.pt));
         if (!text.isEmpty())
             appendErrorLine(s.errors.gsErr, text, QStringLiteral(".\r\n"));
     }, BlankLists::Include);

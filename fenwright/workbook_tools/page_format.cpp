@@ -79,16 +79,20 @@ void formatSheet(Worksheet &sheet)
     QString marker = fx::vb::Trim(sheet.cells(1, colA).text());
     if (marker == pageMarker())
         formatWholeSheet(sheet);
-    // Later pages' markers are compared as displayed, without trimming.
-    int top = 1;
-    while (marker == pageMarker()) {
-        formatPage(sheet, top);
-        top += kPageRows;
-        if (top + kPageRows - 1 > kMaxRows)
-            return;
-        marker = sheet.cells(top, colA).text();
-    }
-    noteWalkEnd(sheet, top);
+    // Later pages' markers are compared as displayed, without trimming; a
+    // page whose frame is off is not formatted (its rows are not the layout's).
+    auto hasMarker = [&](int top) {
+        if (top > 1) {
+            if (top + kPageRows - 1 > kMaxRows)
+                return false;
+            marker = sheet.cells(top, colA).text();
+        }
+        return marker == pageMarker();
+    };
+    const int end = walkPages(sheet, 1, hasMarker, [](int top) { return top + kPageRows; },
+                              [&](int top) { formatPage(sheet, top); }, notePagingFault);
+    if (end + kPageRows - 1 <= kMaxRows)
+        noteWalkEnd(sheet, end);
 }
 
 } // namespace

@@ -88,17 +88,15 @@ void EnterWindowQuantities(qint16 scope, const QString &workFolder)
     }
     QHash<QString, int> listsOf;       // lists of each number met so far
     QPointer<Worksheet> previousSheet; // the page before on the same sheet
-    int previousTop = 0;
     QString previousNumber;
 
     forEachPage(start, scope, CountTest::Off, [&](Worksheet &sheet, int top) {
         const QString number = windowNumber(sheet, top);
-        // A page continues the list of the page above it when both carry the
-        // same number on the same sheet.
-        const bool continues =
-            previousSheet == &sheet && previousTop == top - kPageRows && previousNumber == number;
+        // A page continues the list of the page before it on the same sheet
+        // when both carry the same number (the walk hands over every marked
+        // page of a sheet in turn, passing over only pages whose frame is off).
+        const bool continues = previousSheet == &sheet && previousNumber == number;
         previousSheet = &sheet;
-        previousTop = top;
         previousNumber = number;
         if (!continues)
             ++listsOf[number];

@@ -141,7 +141,7 @@ void BuildWindowSchedule(qint16 scope, const QString &workFolder)
         // The page of the active cell alone, whatever its column A holds.
         if (selectStartSheet(start)) {
             const int top = PageTopRow(start.activeRow);
-            if (pageCounts(*start.sheet, top)) {
+            if (framed(*start.sheet, top) && pageCounts(*start.sheet, top)) {
                 const ScheduleRow row = readPage(*start.sheet, top);
                 if (!row.windowNumber.isEmpty())
                     writer.write(row);

@@ -5,6 +5,7 @@
 // and install folder kept in the shared state (MyApp, pt); a missing
 // application raises VbError 91. None of them traps errors: a failing
 // workbook or database call ends the job and reaches the control panel's run.
+#include "cutting_list_page.h"
 #include "platform/excel/excel.h"
 
 #include <QString>
@@ -51,9 +52,9 @@ struct FormatChecks {
     static FormatChecks read(const QString &installFolder);
 };
 
-// Checks one cutting list (block: columns A to R of its rows, from the top of
-// its first page) and marks what fails; returns "窗号…存在以下错误:…" or "".
-QString CheckCuttingList(const fx::excel::Range &block, const FormatChecks &checks);
+// Checks one cutting list (its pages whose frame stands, as a walk gathered
+// them) and marks what fails; returns "窗号…存在以下错误:…" or "".
+QString CheckCuttingList(const pages::CuttingList &list, const FormatChecks &checks);
 
 // "主材线重检索": linear weights from lcName of newdb.mdb (folder setting
 // "Text2") into column S of the profile rows, total-weight formulas into T.

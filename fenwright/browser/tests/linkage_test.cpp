@@ -25,7 +25,10 @@ class LinkTest : public browsertest::BrowserFixture {
 protected:
     QString numgl(int first, int last, bool autoLink = true, bool glass = true, bool hardware = true, bool profiles = true)
     {
-        return Numgl(sheet->range(QStringLiteral("A%1:R%2").arg(first).arg(last)), autoLink, glass, hardware, profiles);
+        CuttingList list{sheet, QString(), first, last, {}, {}};
+        for (int top = first; top < last; top += kPageRows)
+            list.pages << top;
+        return Numgl(list, autoLink, glass, hardware, profiles);
     }
     QVariant font(const QString &address) { return sheet->range(address).font().colorIndex(); }
     QString formula(const QString &address) { return sheet->range(address).formula(); }

@@ -109,6 +109,32 @@ TEST_F(ExportTest, ScopeThreeExportsTheListBelowTheActiveCell)
     EXPECT_TRUE(messages().isEmpty());
 }
 
+// Scope 3 passes over a page of the list whose frame is off (a row inserted
+// inside it and one deleted further down: the pages below stay on the grid):
+// the list's header comes from its next page, and none of the page's items
+// are exported; the page is noted for the run to name.
+TEST_F(ExportTest, ScopeThreeTakesNothingFromAPageWhoseFrameIsOff)
+{
+    Workbook *book = newBook();
+    Page first = single("C1");
+    first.series = QStringLiteral("首页系列");
+    first.frame = true;
+    Page second = single("C1");
+    second.profiles = {ProfileRow{"边框", "SECOND", 1000, 1, 90}};
+    second.frame = true;
+    writePages(*book->sheet(1), {first, second});
+    book->sheet(1)->rows(5).insert();
+    book->sheet(1)->rows(30).deleteCells();
+    book->sheet(1)->cells(10, 2).select();
+    const fenwright::pages::PagingFaults noted;
+    ExportQuotationData(3);
+    EXPECT_EQ(table("MjTemp"), QStringList{"1|70平开|C1|2.5|2.7"});
+    EXPECT_EQ(table("LcTemp"), QStringList{"1|SECOND|1"});
+    ASSERT_EQ(noted.places().size(), 1);
+    EXPECT_EQ(noted.places().first().row, 1);
+    EXPECT_TRUE(noted.places().first().frameOff());
+}
+
 TEST_F(ExportTest, AFailureIsReportedOnceAndTheJobReturns)
 {
     Workbook *book = newBook();

@@ -45,7 +45,7 @@ static void BM_CheckThreeHundredWindows(benchmark::State &state)
     for (auto _ : state) {
         int faulty = 0;
         for (const CuttingList &list : cuttingLists(s))
-            if (!fenwright::CheckCuttingList(list.block(), checks).isEmpty())
+            if (!fenwright::CheckCuttingList(list, checks).isEmpty())
                 ++faulty;
         benchmark::DoNotOptimize(faulty);
         if (faulty != (faults ? 300 : 0))

@@ -148,7 +148,8 @@ TEST_F(FormatCheck, EachTestItsTextAndMarks)
         Worksheet &s = *book->sheet(1);
         writePages(s, {page("C1"), page("C1")});
         c.change(s);
-        const QString text = fenwright::CheckCuttingList(s.range("A1:R68"), checksFrom(c.switches));
+        const CuttingList list{&s, QStringLiteral("C1"), 1, 68, {1, 35}, {1, 35}};
+        const QString text = fenwright::CheckCuttingList(list, checksFrom(c.switches));
         EXPECT_EQ(text, c.text) << c.name;
         EXPECT_EQ(filled(s), c.fills) << c.name;
         EXPECT_EQ(quantityFonts(s), c.fonts) << c.name;

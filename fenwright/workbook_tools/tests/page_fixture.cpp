@@ -47,6 +47,9 @@ void writePage(Worksheet &sheet, int top, const Page &p)
     put(sheet, h, colS, p.openingArea);
     put(sheet, h, colT, p.frameArea);
     put(sheet, sheetRow(top, kDrawingNumberRow), colG, p.drawingNumber);
+    if (p.frame)
+        for (const FrameLabel &l : kFrameLabels)
+            put(sheet, sheetRow(top, l.pageRow), l.column, QString::fromUtf16(l.text));
     for (int k = 0; k < 4; ++k)
         put(sheet, sheetRow(top, kRequirementRow + k), colA, p.requirements[k]);
     for (int i = 0; i < p.profiles.size(); ++i) {

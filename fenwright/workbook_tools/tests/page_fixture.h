@@ -47,6 +47,9 @@ struct Page {
     QList<ProfileRow> profiles{ProfileRow{}, ProfileRow{QStringLiteral("中梃"), QStringLiteral("KC-02"), 1400, QVariant(), 90}};
     QList<GlassRow> glass{GlassRow{}};
     QList<HardwareRow> hardware{HardwareRow{}};
+    // The frame's labels (page_grid.h's kFrameLabels), as pages made from the
+    // standard format or a template hold them.
+    bool frame = false;
 };
 
 // Writes page at the top row (1, 35, 69 ...) of sheet.

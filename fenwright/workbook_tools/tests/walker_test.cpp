@@ -246,13 +246,13 @@ TEST_F(Walker, AWalkThatEndsWhereCuttingListsFollowNotesThePlace)
         Worksheet &s = *book->sheet(1);
         writePages(s, {page("C1"), page("C2"), page("C3")});
         c.edit(s);
-        const StoppedWalks stopped;
+        const PagingFaults stopped;
         EXPECT_EQ(pageTops(s), c.tops) << c.name;
         // Another walk over the same sheet ends at the same place: named once.
         s.cells(1, 1).select();
         forEachCuttingList(WalkStart::remember(app), 2, [](const CuttingList &) {});
         QStringList places;
-        for (const StoppedWalk &w : stopped.places()) {
+        for (const PagingFault &w : stopped.places()) {
             places << QStringLiteral("%1>%2").arg(w.row).arg(w.markerRow);
             EXPECT_EQ(w.sheet, s.name());
             EXPECT_EQ(w.workbook, book->name());
@@ -261,16 +261,106 @@ TEST_F(Walker, AWalkThatEndsWhereCuttingListsFollowNotesThePlace)
         book->close(false);
     }
 
-    // The text names the place and why; a walk outside a StoppedWalks notes nothing.
+    // The text names the place and why; a walk outside a PagingFaults notes nothing.
     Workbook *book = newBook();
     writePages(*book->sheet(1), {page("C1"), page("C2")});
     book->sheet(1)->rows(20).insert();
     EXPECT_EQ(pageTops(*book->sheet(1)), QList<int>{1});
-    const std::optional<StoppedWalk> w = stoppedWalkAt(*book->sheet(1), 35);
+    const std::optional<PagingFault> w = walkEndFault(*book->sheet(1), 35);
     ASSERT_TRUE(w.has_value());
     EXPECT_EQ(w->text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
                                         "(表中插入或删除了行,其后各页已不在每34行一页的位置上)")
                              .arg(book->name()));
+}
+
+// Pages made from the standard format or a template hold the frame's labels.
+// A row inserted or deleted inside a page moves the labels below it: that
+// page is passed over whole and noted ("F" top: label's column and row >
+// where it stands), and the walk's end after it as before ("E" row > marker).
+// Pages without the labels are placed by their marker alone.
+TEST_F(Walker, APageWhoseFrameIsOffIsPassedOverAndNoted)
+{
+    struct Case {
+        const char *name;
+        bool frame;
+        std::function<void(Worksheet &)> edit;
+        QList<int> tops;   // what the walk takes
+        QString faults;
+    };
+    const QList<Case> cases = {
+        {"whole pages", true, [](Worksheet &) {}, {1, 35, 69}, ""},
+        {"a row inserted at page row 6 of the second page", true, [](Worksheet &s) { s.rows(40).insert(); }, {1},
+         "F35:A51>52 E69>70"},
+        {"a row deleted at page row 3 of the second page", true, [](Worksheet &s) { s.rows(37).deleteCells(); }, {1},
+         "F35:K38>37 E69>68"},
+        {"a row inserted below the first page's marker row", true, [](Worksheet &s) { s.rows(2).insert(); }, {},
+         "F1:O2>3 E35>36"},
+        {"a row inserted above the title block's last row", true, [](Worksheet &s) { s.rows(34).insert(); }, {},
+         "F1:A34>35 E35>36"},
+        {"a row deleted inside the last page", true, [](Worksheet &s) { s.rows(71).deleteCells(); }, {1, 35},
+         "F69:K72>71"},
+        {"a row inserted and one deleted inside the second page", true,
+         [](Worksheet &s) {
+             s.rows(40).insert();
+             s.rows(60).deleteCells();
+         },
+         {1, 69}, "F35:A51>52"},
+        {"pages without the labels, a row inserted inside the second page", false,
+         [](Worksheet &s) { s.rows(40).insert(); }, {1, 35}, "E69>70"},
+    };
+    for (const Case &c : cases) {
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        QList<Page> pages = {page("C1"), page("C2"), page("C3")};
+        for (Page &p : pages)
+            p.frame = c.frame;
+        writePages(s, pages);
+        c.edit(s);
+        const PagingFaults noted;
+        EXPECT_EQ(pageTops(s), c.tops) << c.name;
+        QStringList faults;
+        for (const PagingFault &f : noted.places())
+            faults << (f.frameOff() ? QStringLiteral("F%1:%2%3>%4").arg(f.row).arg(QChar(u'A' + f.column - 1)).arg(f.labelRow).arg(f.foundRow)
+                                    : QStringLiteral("E%1>%2").arg(f.row).arg(f.markerRow));
+        EXPECT_EQ(faults.join(' '), c.faults) << c.name;
+        book->close(false);
+    }
+
+    // The text names the page and the label that moved.
+    Workbook *book = newBook();
+    Page framed = page("C1");
+    framed.frame = true;
+    writePages(*book->sheet(1), {framed, framed});
+    book->sheet(1)->rows(40).insert();
+    const std::optional<PagingFault> f = frameFault(*book->sheet(1), 35);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第35行起的下料单中,A列的“技术要求”应在第51行,却在第52行"
+                                        "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上)")
+                             .arg(book->name()));
+}
+
+// A page whose frame is off counts as a page that does not count: the pages
+// of one window number around it are one list without it, and scope 3 on it
+// visits nothing and notes it.
+TEST_F(Walker, APageWhoseFrameIsOffNeitherStartsNorEndsAList)
+{
+    Workbook *book = newBook();
+    Worksheet &s = *book->sheet(1);
+    Page p = page("C1");
+    p.frame = true;
+    writePages(s, {p, p, p});
+    s.rows(40).insert();
+    s.rows(60).deleteCells();
+    EXPECT_EQ(describe(cuttingLists(s)), "Sheet1:C1@1-102[1,69]");
+
+    const PagingFaults noted;
+    s.cells(40, 1).select();
+    QList<int> visited;
+    forEachPage(WalkStart::remember(app), 3, CountTest::Off, [&](Worksheet &, int top) { visited << top; });
+    EXPECT_EQ(visited, (QList<int>{69}));   // the list from the active cell's page: its next page only
+    ASSERT_EQ(noted.places().size(), 1);
+    EXPECT_EQ(noted.places().first().row, 35);
+    EXPECT_TRUE(noted.places().first().frameOff());
 }
 
 // Scope 3 follows the window number; a list that ends at a page off the grid
@@ -281,12 +371,12 @@ TEST_F(Walker, TheListAtTheActiveCellNotesAnEndOffTheGrid)
     Worksheet &s = *book->sheet(1);
     writePages(s, {page("C1"), page("C1"), page("C2")});
     auto placesFrom = [&](int row) {
-        const StoppedWalks stopped;
+        const PagingFaults stopped;
         s.cells(row, 1).select();
         QList<int> counted;
         forEachPage(WalkStart::remember(app), 3, CountTest::On, [&](Worksheet &, int top) { counted << top; });
         QStringList places;
-        for (const StoppedWalk &w : stopped.places())
+        for (const PagingFault &w : stopped.places())
             places << QStringLiteral("%1>%2").arg(w.row).arg(w.markerRow);
         return std::make_pair(counted, places.join(' '));
     };
