@@ -257,6 +257,9 @@ struct SectionChoice {
 struct SectionChoices {
     std::vector<SectionChoice> sections;
     std::vector<QRectF> twoWay; // the bounds of the outlines that read two ways, by left edge
+    // The one section as drawn when it is joined from outlines side by side
+    // and so reads in parts too (its index: 0); -1 for none.
+    int whole = -1;
 };
 SectionChoices sectionChoices(const std::vector<Loop> &loops, double tolerance = -1, const Progress &progress = {});
 inline SectionChoices sectionChoices(const Drawing &drawing) { return sectionChoices(closedLoops(drawing)); }

@@ -776,6 +776,7 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
     // other reading.
     std::vector<SectionChoice> parts;
     if (withBorders && drawn.size() == 1 && drawn[0].outers.size() > 1) {
+        out.whole = 0;
         for (size_t o : drawn[0].outers) {
             Region part{nodes[o].loop, {}};
             for (size_t h : children[o])

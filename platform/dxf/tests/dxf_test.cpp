@@ -1865,6 +1865,7 @@ TEST(DxfSection, AFrameClosedAgainstAProfileReadsWholeAndInParts)
         SCOPED_TRACE(c.file);
         const Outlines o = outlines(readFile(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf")));
         const SectionChoices got = sectionChoices(o.loops);
+        EXPECT_EQ(got.whole, 0);
         ASSERT_EQ(got.sections.size(), c.sections.size());
         for (size_t k = 0; k < c.sections.size(); ++k) {
             const SectionChoice &s = got.sections[k];
@@ -1881,6 +1882,7 @@ TEST(DxfSection, AFrameClosedAgainstAProfileReadsWholeAndInParts)
     }
     const SectionChoices inSheet = sectionChoices(closedLoops(readFile(dir + QStringLiteral("/tee_rects_0.dxf"))));
     EXPECT_EQ(inSheet.sections.size(), 2u); // the sheet, the T: no parts
+    EXPECT_EQ(inSheet.whole, -1);
     for (const SectionChoice &s : inSheet.sections)
         EXPECT_EQ(s.partOf, -1);
 }
