@@ -16,6 +16,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 using namespace fx::dxf;
 
@@ -1818,15 +1819,17 @@ TEST(DxfSection, LinesEndingOnACornerLeaveTheOutlineClosed)
 // less its 56 × 36 chamber, 1104; the T 160 + 144 = 304) and each part on
 // its own after every other reading (the frame below the profile first,
 // by bottom edge; the tube with its chamber as a hole, reading two ways as
-// the whole does). The T in a sheet border is read whole with the border
-// left out, beside the sheet: not the one section as drawn, it is not
+// the whole does). The T in a sheet border, and the angle with its
+// dimension in a sheet with a title block, are read joined with the border
+// left out, beside the sheet: not the one section as drawn, they are not
 // offered in parts.
 TEST(DxfSection, AFrameClosedAgainstAProfileReadsWholeAndInParts)
 {
     const QString dir = scratch(QStringLiteral("snapped"));
     QDir().mkpath(dir);
     const QStringList names{QStringLiteral("angle_lines_n_snapped"), QStringLiteral("flat_lines_n_snapped"),
-                            QStringLiteral("tube_lines_n_snapped"), QStringLiteral("tee_rects_n"), QStringLiteral("tee_rects_0")};
+                            QStringLiteral("tube_lines_n_snapped"), QStringLiteral("tee_rects_n"), QStringLiteral("tee_rects_0"),
+                            QStringLiteral("angle_lines_1_snapped")};
     const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
                                               QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
@@ -1880,11 +1883,17 @@ TEST(DxfSection, AFrameClosedAgainstAProfileReadsWholeAndInParts)
         // regions() reads as drawn: the whole alone.
         EXPECT_EQ(regions(o.loops).size(), 1u);
     }
-    const SectionChoices inSheet = sectionChoices(closedLoops(readFile(dir + QStringLiteral("/tee_rects_0.dxf"))));
-    EXPECT_EQ(inSheet.sections.size(), 2u); // the sheet, the T: no parts
-    EXPECT_EQ(inSheet.whole, -1);
-    for (const SectionChoice &s : inSheet.sections)
-        EXPECT_EQ(s.partOf, -1);
+    // In a sheet border: the sheet, the figure joined (and the title block).
+    for (const auto &[file, count, area] : {std::tuple{"tee_rects_0", 2u, 304.0}, std::tuple{"angle_lines_1_snapped", 3u, 744.0}}) {
+        SCOPED_TRACE(file);
+        const SectionChoices inSheet = sectionChoices(closedLoops(readFile(dir + QLatin1Char('/') + QLatin1String(file) + QStringLiteral(".dxf"))));
+        ASSERT_EQ(inSheet.sections.size(), count);
+        EXPECT_EQ(inSheet.whole, -1);
+        EXPECT_NEAR(inSheet.sections[1].region.area(), area, 1e-9 * area);
+        EXPECT_EQ(inSheet.sections[1].joined, 2u);
+        for (const SectionChoice &s : inSheet.sections)
+            EXPECT_EQ(s.partOf, -1);
+    }
 }
 
 // How lines meet in drawings as shops make them. A line whose end lies on
