@@ -86,6 +86,13 @@ QStringList itemTexts(const QComboBox *list)
     return texts;
 }
 
+// The text of a dialog's label of that name; none when it has no such label.
+QString labelText(const QDialog *d, const char *name, const QString &none = {})
+{
+    const auto *label = d->findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : none;
+}
+
 // For OnDialogShown: the pick dialog takes its first section.
 void pickFirst(QDialog *d)
 {
@@ -168,6 +175,31 @@ protected:
         s.ui.formClick(QStringLiteral("frmPickSection"), pickButton);
         s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button1"));
         main->showGjForm();
+    }
+
+    // "型材计算" on the profile library with the drawing file, its pick
+    // dialog (saved as the picture png in the test folder) taking the first
+    // section: the list's items and the text of the label named (empty
+    // where the dialog has none).
+    std::pair<QStringList, QString> measureOnLibraryPickingFirst(const QString &file, const char *label, const char *png)
+    {
+        QStringList items;
+        QString text;
+        OnDialogShown look([&](QDialog *d) {
+            auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+            if (!list)
+                return;
+            items = itemTexts(list);
+            text = labelText(d, label);
+            list->setCurrentIndex(0);
+            d->grab().save(QStringLiteral(FX_TEST_TMP "/") + QLatin1String(png));
+        });
+        s.ui.clearTranscript();
+        s.ui.answer(file);
+        s.ui.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+        s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+        main->toolbarClick(2);
+        return {items, text};
     }
 
     // "型材计算" on the profile library with the drawing file, cancelled in
@@ -2157,25 +2189,7 @@ doc.saveas(folder + "/curves.dxf")
     auto &u = s.ui;
     const QString note = QStringLiteral("图中有未读入的图元:填充图案(HATCH) 1 个。用它们画的轮廓不在读出的截面中;型材的轮廓若是这样画的,"
                                         "请在绘图程序中把它转成多段线后再量取。");
-    QStringList items;
-    QString named;
-    {
-        OnDialogShown look([&](QDialog *d) {
-            auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-            if (!list)
-                return;
-            items = itemTexts(list);
-            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label6")))
-                named = l->text();
-            list->setCurrentIndex(0);
-            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_hatched.png"));
-        });
-        u.clearTranscript();
-        u.answer(dir + QStringLiteral("/hatched.dxf"));
-        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
-        u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
-        main->toolbarClick(2);
-    }
+    const auto [items, named] = measureOnLibraryPickingFirst(dir + QStringLiteral("/hatched.dxf"), "Label6", "sashmill_pick_hatched.png");
     EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"),
                                   QStringLiteral("截面 2  56×36  面积 2016  (按 60×40 为单线图框)")}));
     EXPECT_EQ(named, note);
@@ -2516,25 +2530,7 @@ doc.saveas(sys.argv[3])
     auto &u = s.ui;
     const QString xc = QStringLiteral("xcForm");
 
-    QStringList joinedItems;
-    QString joinedNote;
-    {
-        OnDialogShown look([&](QDialog *d) {
-            auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-            if (!list)
-                return;
-            joinedItems = itemTexts(list);
-            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label8")))
-                joinedNote = l->text();
-            list->setCurrentIndex(0);
-            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_squares.png"));
-        });
-        u.clearTranscript();
-        u.answer(squares);
-        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
-        u.formClick(xc, QStringLiteral("Button1"));
-        main->toolbarClick(2);
-    }
+    const auto [joinedItems, joinedNote] = measureOnLibraryPickingFirst(squares, "Label8", "sashmill_pick_squares.png");
     EXPECT_EQ(joinedItems, QStringList{QStringLiteral("截面 1  100×100  面积 10000  (由 10000 个轮廓拼成)")});
     EXPECT_EQ(joinedNote, QStringLiteral("截面 1(100×100)由 10000 个并排相接的轮廓拼成;轮廓太多,没有逐个列为截面,只列出拼成的整体。请看清再确定。"));
     EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << u.transcript().join('\n').toStdString();
@@ -2744,19 +2740,16 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
                 auto *dlg = qobject_cast<PickSectionDialog *>(d);
                 if (!dlg)
                     return;
-                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-                items = itemTexts(list);
-                prompt = d->findChild<QLabel *>(QStringLiteral("Label1"))->text();
-                if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label8")))
-                    blue = l->text();
-                if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label2")))
-                    red = l->text();
+                items = itemTexts(d->findChild<QComboBox *>(QStringLiteral("cboSection")));
+                prompt = labelText(d, "Label1");
+                blue = labelText(d, "Label8");
+                red = labelText(d, "Label2", red);
                 // A click on the last part (the profile; the T's web).
                 const QPoint onPart = previewPoint(dlg->preview(), int(c.items.size()) - 1);
                 ASSERT_FALSE(onPart.isNull());
                 click(dlg->preview(), onPart);
-                clicked = d->findChild<QLabel *>(QStringLiteral("Label5"))->text();
-                list->setCurrentIndex(c.pick);
+                clicked = labelText(d, "Label5");
+                d->findChild<QComboBox *>(QStringLiteral("cboSection"))->setCurrentIndex(c.pick);
                 d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_parts_%1.png").arg(QLatin1String(c.file)));
             });
             s.ui.clearTranscript();

@@ -100,18 +100,12 @@ def write(folder, name, style, frame, extra):
         msp.add_line((cx, cy), (cx + 20 * d, cy + 20 * d))
         msp.add_line((cx + 20 * d, cy + 20 * d), (cx + 20 * d + 15, cy + 20 * d))
         msp.add_text("说明", dxfattribs={"height": 3.5}).set_placement((cx + 20 * d + 1, cy + 20 * d + 1))
-    elif extra == "extension":
+    elif extra in ("extension", "snapped"):
         x0, x1 = bottom[0] + AT[0], bottom[1] + AT[0]
         y = AT[1]
-        msp.add_line((x0, y), (x0, y - 15))
-        msp.add_line((x1, y), (x1, y - 15))
-        msp.add_line((x0, y - 12), (x1, y - 12))
-        msp.add_text("%g" % (x1 - x0), dxfattribs={"height": 2.5}).set_placement(((x0 + x1) / 2, y - 11))
-    elif extra == "snapped":
-        x0, x1 = bottom[0] + AT[0], bottom[1] + AT[0]
-        y = AT[1]
-        msp.add_line((x0, y), (x0, y - 12))
-        msp.add_line((x1, y), (x1, y - 12))
+        reach = 15 if extra == "extension" else 12
+        msp.add_line((x0, y), (x0, y - reach))
+        msp.add_line((x1, y), (x1, y - reach))
         msp.add_line((x0, y - 12), (x1, y - 12))
         msp.add_text("%g" % (x1 - x0), dxfattribs={"height": 2.5}).set_placement(((x0 + x1) / 2, y - 11))
     suffix = "_" + extra if extra else ""
