@@ -480,9 +480,9 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     });
     // A click that picks a solid section lying in a hole of another section
     // offered (a tube's chamber read as a section of its own) says so: the
-    // section chosen is not the one around.
-    // A click picks the smallest section there: a part of the section
-    // joined side by side, never the whole, which is chosen from the list.
+    // section chosen is not the one around. So does a click on a part of
+    // the section joined side by side: a click takes the smallest section
+    // there, never the whole, which is chosen from the list.
     connect(m_preview, &SectionPreview::clicked, this, [this, describe, &sections, partOf](int i, const QPointF &pos) {
         QString t = describe(i);
         if (const int around = m_preview->holeAt(pos); around >= 0 && around != i && sections[size_t(i)].holes.empty())
@@ -660,8 +660,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     // picture: the lines alone show a tube with a bar in it as well as the
     // tube, the bar or the chamber, and a profile with a frame against its
     // edge as well as the profile.
-    const bool twoWay = choices.sections[index].reading != fx::dxf::Reading::AsDrawn || inParts;
-    if (SectionPicture(drawing, m, QSize(592, 432), twoWay ? &sections[index] : nullptr).save(picture, "PNG")) {
+    const bool shade = choices.sections[index].reading != fx::dxf::Reading::AsDrawn || inParts;
+    if (SectionPicture(drawing, m, QSize(592, 432), shade ? &sections[index] : nullptr).save(picture, "PNG")) {
         try {
             showPicture(t.image, picture);
             QFile f(picture);
