@@ -235,15 +235,31 @@ struct SectionChoice {
     Region region;
     Reading reading = Reading::AsDrawn;
     int outline = -1; // the outline that reads two ways (index into SectionChoices::twoWay)
+    // How many outer outlines drawn side by side the section was joined
+    // from (1: it is one outline).
+    size_t joined = 1;
+    // One of those outlines offered on its own: the index of the section
+    // joined from it (into SectionChoices::sections); -1 for none.
+    int partOf = -1;
 };
 
 // The sections of every reading: first those as drawn (the sections of
 // regions(), in its order), then those with a border line left out, ordered
-// the same way. Sections of different readings do not overlap: each lies
-// between an outline and the outlines inside it.
+// the same way. Where the sections as drawn are one section joined from
+// outer outlines side by side, that section also reads as each of them on
+// its own, with its holes: nothing tells a profile drawn as touching parts
+// (a T of two rectangles) from a profile with a frame drawn against its
+// edge (a dimension whose extension lines stop at the dimension line's
+// ends). Those parts come last (partOf 0), ordered the same way. Sections
+// of different readings do not overlap (each lies between an outline and
+// the outlines inside it), but for the parts, which lie in the section
+// joined from them.
 struct SectionChoices {
     std::vector<SectionChoice> sections;
     std::vector<QRectF> twoWay; // the bounds of the outlines that read two ways, by left edge
+    // The one section as drawn when it is joined from outlines side by side
+    // and so reads in parts too (its index: 0); -1 for none.
+    int whole = -1;
 };
 SectionChoices sectionChoices(const std::vector<Loop> &loops, double tolerance = -1, const Progress &progress = {});
 inline SectionChoices sectionChoices(const Drawing &drawing) { return sectionChoices(closedLoops(drawing)); }

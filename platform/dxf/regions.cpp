@@ -748,16 +748,49 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
     std::vector<size_t> members(nodes.size());
     for (size_t i = 0; i < members.size(); ++i)
         members[i] = i;
-    for (Built &b : assemble(nodes, members, depth, budget, [&](double done) { if (progress) progress(0.8 + 0.1 * done); })) {
-        SectionChoice c{std::move(b.region)};
-        const size_t r = root[b.outers.front()];
+    std::vector<Built> drawn = assemble(nodes, members, depth, budget, [&](double done) { if (progress) progress(0.8 + 0.1 * done); });
+    // The reading of a section as drawn: of the outline reading two ways
+    // around it, or that is one of its outer outlines (a tube joined with
+    // a frame drawn against its edge).
+    auto asDrawn = [&](Region region, const std::vector<size_t> &outers) {
+        SectionChoice c{std::move(region)};
+        size_t r = root[outers.front()];
+        for (size_t o : outers)
+            if (twoWayOf[root[o]] >= 0) {
+                r = root[o];
+                break;
+            }
         if (twoWayOf[r] >= 0) {
             c.outline = twoWayOf[r];
-            const bool ownWall = std::find(b.outers.begin(), b.outers.end(), r) != b.outers.end();
+            const bool ownWall = std::find(outers.begin(), outers.end(), r) != outers.end();
             c.reading = !ownWall && children[r].size() == 1 ? Reading::WallOrTwoLines : Reading::Wall;
         }
-        out.sections.push_back(std::move(c));
+        c.joined = outers.size();
+        return c;
+    };
+    // The one section as drawn, joined from outer outlines side by side,
+    // reads two ways too: the whole, or each of those outlines on its own
+    // with its holes (a frame that a dimension's lines close against a
+    // profile's edge is joined to it as a T drawn as two rectangles is).
+    // The outlines are turned for this reading now; the parts follow every
+    // other reading.
+    std::vector<SectionChoice> parts;
+    if (withBorders && drawn.size() == 1 && drawn[0].outers.size() > 1) {
+        out.whole = 0;
+        for (size_t o : drawn[0].outers) {
+            Region part{nodes[o].loop, {}};
+            for (size_t h : children[o])
+                part.holes.push_back(nodes[h].loop);
+            parts.push_back(asDrawn(std::move(part), {o}));
+            parts.back().partOf = 0;
+        }
+        std::stable_sort(parts.begin(), parts.end(), [](const SectionChoice &a, const SectionChoice &b) {
+            const QPointF p = a.region.bounds().topLeft(), q = b.region.bounds().topLeft();
+            return p.x() != q.x() ? p.x() < q.x() : p.y() < q.y();
+        });
     }
+    for (Built &b : drawn)
+        out.sections.push_back(asDrawn(std::move(b.region), b.outers));
     // The outlines that read two ways as one border line each: left out,
     // what they enclose one level up.
     if (!out.twoWay.empty()) {
@@ -768,8 +801,9 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
                 --depth[i];
             }
         for (Built &b : assemble(nodes, members, depth, budget, [&](double done) { if (progress) progress(0.9 + 0.1 * done); }))
-            out.sections.push_back({std::move(b.region), Reading::OneLine, twoWayOf[root[b.outers.front()]]});
+            out.sections.push_back({std::move(b.region), Reading::OneLine, twoWayOf[root[b.outers.front()]], b.outers.size()});
     }
+    out.sections.insert(out.sections.end(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
     return out;
 }
 

@@ -127,6 +127,18 @@ struct ReadingTexts {
 };
 ReadingTexts DescribeReadings(const fx::dxf::SectionChoices &choices);
 
+// How the pick dialog names the one section as drawn joined from outlines
+// side by side (fx::dxf::SectionChoices::whole) and its parts offered on
+// their own: a note on the two readings (empty when no section reads so;
+// where the parts are not among the sections, too many to list, it says
+// only the whole is listed), and for each section its mark (the whole
+// naming its parts, each part the whole; empty for others).
+struct PartTexts {
+    QString note;
+    QStringList sections;
+};
+PartTexts DescribeParts(const fx::dxf::SectionChoices &choices);
+
 // The picture of the section: the entities of the drawing lying wholly inside
 // the picture window, drawn in black on white in size pixels. With shade, that
 // region is filled in light grey under the lines: the area measured, where the

@@ -86,6 +86,13 @@ QStringList itemTexts(const QComboBox *list)
     return texts;
 }
 
+// The text of a dialog's label of that name; none when it has no such label.
+QString labelText(const QDialog *d, const char *name, const QString &none = {})
+{
+    const auto *label = d->findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : none;
+}
+
 // For OnDialogShown: the pick dialog takes its first section.
 void pickFirst(QDialog *d)
 {
@@ -168,6 +175,31 @@ protected:
         s.ui.formClick(QStringLiteral("frmPickSection"), pickButton);
         s.ui.formClick(QStringLiteral("gjForm"), QStringLiteral("Button1"));
         main->showGjForm();
+    }
+
+    // "型材计算" on the profile library with the drawing file, its pick
+    // dialog (saved as the picture png in the test folder) taking the first
+    // section: the list's items and the text of the label named (empty
+    // where the dialog has none).
+    std::pair<QStringList, QString> measureOnLibraryPickingFirst(const QString &file, const char *label, const char *png)
+    {
+        QStringList items;
+        QString text;
+        OnDialogShown look([&](QDialog *d) {
+            auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+            if (!list)
+                return;
+            items = itemTexts(list);
+            text = labelText(d, label);
+            list->setCurrentIndex(0);
+            d->grab().save(QStringLiteral(FX_TEST_TMP "/") + QLatin1String(png));
+        });
+        s.ui.clearTranscript();
+        s.ui.answer(file);
+        s.ui.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+        s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+        main->toolbarClick(2);
+        return {items, text};
     }
 
     // "型材计算" on the profile library with the drawing file, cancelled in
@@ -2157,25 +2189,7 @@ doc.saveas(folder + "/curves.dxf")
     auto &u = s.ui;
     const QString note = QStringLiteral("图中有未读入的图元:填充图案(HATCH) 1 个。用它们画的轮廓不在读出的截面中;型材的轮廓若是这样画的,"
                                         "请在绘图程序中把它转成多段线后再量取。");
-    QStringList items;
-    QString named;
-    {
-        OnDialogShown look([&](QDialog *d) {
-            auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-            if (!list)
-                return;
-            items = itemTexts(list);
-            if (auto *l = d->findChild<QLabel *>(QStringLiteral("Label6")))
-                named = l->text();
-            list->setCurrentIndex(0);
-            d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_hatched.png"));
-        });
-        u.clearTranscript();
-        u.answer(dir + QStringLiteral("/hatched.dxf"));
-        u.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
-        u.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
-        main->toolbarClick(2);
-    }
+    const auto [items, named] = measureOnLibraryPickingFirst(dir + QStringLiteral("/hatched.dxf"), "Label6", "sashmill_pick_hatched.png");
     EXPECT_EQ(items, (QStringList{QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁)"),
                                   QStringLiteral("截面 2  56×36  面积 2016  (按 60×40 为单线图框)")}));
     EXPECT_EQ(named, note);
@@ -2457,7 +2471,8 @@ for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[
 
 // Outlines sharing edges: 10,000 unit squares side by side are one section
 // 100 × 100 (A = 10000 mm² = 100 cm², Ix = 100⁴ / 12 = 8333333 mm⁴ =
-// 833.333 cm⁴), measured without a pick; 2,000 strips 2000 × 1, a thousand
+// 833.333 cm⁴), joined, so never measured unseen: the pick offers it whole,
+// its 10,000 parts too many to list each on its own; 2,000 strips 2000 × 1, a thousand
 // across crossing a thousand up, are offered with their million crossings
 // named by count and the first three pairs, in a dialog that fits a
 // 1024 × 768 screen. Either drawing cancelled in its progress window leaves
@@ -2515,11 +2530,9 @@ doc.saveas(sys.argv[3])
     auto &u = s.ui;
     const QString xc = QStringLiteral("xcForm");
 
-    u.clearTranscript();
-    u.answer(squares);
-    u.formClick(xc, QStringLiteral("Button1"));
-    main->toolbarClick(2);
-    EXPECT_TRUE(u.transcript().filter(QStringLiteral("frmPickSection")).isEmpty()) << u.transcript().join('\n').toStdString();
+    const auto [joinedItems, joinedNote] = measureOnLibraryPickingFirst(squares, "Label8", "sashmill_pick_squares.png");
+    EXPECT_EQ(joinedItems, QStringList{QStringLiteral("截面 1  100×100  面积 10000  (由 10000 个轮廓拼成)")});
+    EXPECT_EQ(joinedNote, QStringLiteral("截面 1(100×100)由 10000 个并排相接的轮廓拼成;轮廓太多,没有逐个列为截面,只列出拼成的整体。请看清再确定。"));
     EXPECT_TRUE(u.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << u.transcript().join('\n').toStdString();
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("100"));
     EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox5")->text(), QStringLiteral("833.333"));
@@ -2659,6 +2672,99 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
             EXPECT_EQ(red, QStringLiteral("none"));
             expectMeasuredAndFailed(p.areaBox, p.ix, p.wx1, p.wx2, p.sigma);
         }
+}
+
+// A careful draughtsman's dimension on a profile drawn alone: extension
+// lines 12 mm down from the two ends of its bottom edge, stopping at the
+// dimension line's ends (solids_in_a_sheet.py "snapped"). The frame they
+// close is joined to the profile as a T's flange is to its web, and the
+// joined figure was measured at once (the angle as 40 × 42, A 7.44). Now
+// the pick shows both readings: the whole (the angle 264 + the frame 40 ×
+// 12 = 480: 744 mm²; the flat bar 500 + 600 = 1100; the tube 60 × 52 less
+// its 56 × 36 chamber: 3120 − 2016 = 1104, beside the chamber read as a
+// solid), and each part on its own, the profile picked and checked as by
+// hand (the member of the tests above, Mw 0.362 kN·m: angle Wx 0.494,
+// σ 1025.911; flat bar 0.833, 608.403; tube 5.114, 99.101). The 40 × 40 ×
+// 4 T drawn as two touching rectangles shows the pick with the whole as
+// one reading (flange 40 × 4 + web 4 × 36 = 304 mm²), picked and checked
+// (Wx 1.615, σ 313.808). A click on a part picks it and says it lies in
+// the whole, which is picked from the list.
+TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
+{
+    const QString dir = path(QStringLiteral("snapped"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                              {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir,
+                                               QStringLiteral("angle_lines_n_snapped"), QStringLiteral("flat_lines_n_snapped"),
+                                               QStringLiteral("tube_lines_n_snapped"), QStringLiteral("tee_rects_n")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const auto note = [](const char *whole, int joined, const char *parts) {
+        return QStringLiteral("截面 1(%1)由 %2 个并排相接的轮廓拼成,有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(%3;"
+                              "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。")
+            .arg(QString::fromUtf8(whole))
+            .arg(joined)
+            .arg(QString::fromUtf8(parts));
+    };
+    const struct {
+        const char *file;
+        QStringList items;
+        QString note;
+        int pick;
+        const char *areaBox, *ix, *wx1, *wx2, *sigma;
+    } cases[] = {
+        {"angle_lines_n_snapped",
+         {QStringLiteral("截面 1  40×42  面积 744  (由截面 2、3 拼成)"), QStringLiteral("截面 2  40×12  面积 480  (截面 1 的一部分)"),
+          QStringLiteral("截面 3  40×30  面积 264  (截面 1 的一部分)")},
+         note("40×42", 2, "截面 2、3"), 2, "2.64", "1.091", "0.494", "1.379", "1025.911"},
+        {"flat_lines_n_snapped",
+         {QStringLiteral("截面 1  50×22  面积 1100  (由截面 2、3 拼成)"), QStringLiteral("截面 2  50×12  面积 600  (截面 1 的一部分)"),
+          QStringLiteral("截面 3  50×10  面积 500  (截面 1 的一部分)")},
+         note("50×22", 2, "截面 2、3"), 2, "5", "0.417", "0.833", "0.833", "608.403"},
+        {"tube_lines_n_snapped",
+         {QStringLiteral("截面 1  60×52  面积 1104  (按 60×40 为型材外壁,由截面 3、4 拼成)"),
+          QStringLiteral("截面 2  56×36  面积 2016  (按 60×40 为单线图框)"), QStringLiteral("截面 3  60×12  面积 720  (截面 1 的一部分)"),
+          QStringLiteral("截面 4  60×40  面积 384  (按 60×40 为型材外壁,截面 1 的一部分)")},
+         note("60×52", 2, "截面 3、4"), 3, "3.84", "10.227", "5.114", "5.114", "99.101"},
+        {"tee_rects_n",
+         {QStringLiteral("截面 1  40×40  面积 304  (由截面 2、3 拼成)"), QStringLiteral("截面 2  40×4  面积 160  (截面 1 的一部分)"),
+          QStringLiteral("截面 3  4×36  面积 144  (截面 1 的一部分)")},
+         note("40×40", 2, "截面 2、3"), 0, "3.04", "4.608", "4.016", "1.615", "313.808"},
+    };
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QStringList items;
+        QString prompt, blue, red = QStringLiteral("none"), clicked;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *dlg = qobject_cast<PickSectionDialog *>(d);
+                if (!dlg)
+                    return;
+                items = itemTexts(d->findChild<QComboBox *>(QStringLiteral("cboSection")));
+                prompt = labelText(d, "Label1");
+                blue = labelText(d, "Label8");
+                red = labelText(d, "Label2", red);
+                // A click on the last part (the profile; the T's web).
+                const QPoint onPart = previewPoint(dlg->preview(), int(c.items.size()) - 1);
+                ASSERT_FALSE(onPart.isNull());
+                click(dlg->preview(), onPart);
+                clicked = labelText(d, "Label5");
+                d->findChild<QComboBox *>(QStringLiteral("cboSection"))->setCurrentIndex(c.pick);
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_parts_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.clearTranscript();
+            measureOnMemberForm(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+        }
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(prompt, QStringLiteral("图形单位:毫米\n图中的轮廓按两种读法共有 %1 个截面,请单击要计算的截面:").arg(c.items.size()));
+        EXPECT_EQ(blue, c.note);
+        EXPECT_EQ(red, QStringLiteral("none"));
+        EXPECT_TRUE(clicked.endsWith(QStringLiteral("\n单击处也在拼成的截面 1(%1)内,选中的是其中的截面 %2;要计算拼成的整体,请在列表中选择截面 1。")
+                                         .arg(c.items[0].section(QStringLiteral("  "), 1, 1))
+                                         .arg(c.items.size())))
+            << clicked.toStdString();
+        expectMeasuredAndFailed(c.areaBox, c.ix, c.wx1, c.wx2, c.sigma);
+    }
 }
 
 // A solid drawn with one line missing in a sheet border (the angle without

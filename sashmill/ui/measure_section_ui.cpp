@@ -173,15 +173,19 @@ void SectionPreview::prepare()
     m_paths.reserve(m_sections.size());
     for (const fx::dxf::Region &r : m_sections)
         m_paths.push_back(fx::dxf::regionPath(r));
-    // Section numbers, as in the list, at each section's top left corner.
-    // Nested sections share corners: a number that would cover another goes
-    // to the right of it (a few steps at most, in a drawing of many).
+    // Section numbers, as in the list, at each section's top left corner
+    // (a part's inside it, so that the part a number names is told from
+    // the one beside it). Nested sections share corners: a number that
+    // would cover another goes to the right of it (a few steps at most, in
+    // a drawing of many).
     QFont f = font();
     f.setBold(true);
     const QFontMetricsF metrics(f);
     for (int i = 0; i < int(m_sections.size()); ++i) {
         const QRectF b = t.mapRect(m_sections[size_t(i)].bounds());
-        QRectF box = metrics.boundingRect(QString::number(i + 1)).translated(b.topLeft() + QPointF(2, -4));
+        const QRectF text = metrics.boundingRect(QString::number(i + 1));
+        const bool part = size_t(i) < m_parts.size() && m_parts[size_t(i)];
+        QRectF box = text.translated(b.topLeft() + (part ? QPointF(4, 3 - text.top()) : QPointF(2, -4)));
         for (int step = 0; step < 8; ++step) {
             auto other = std::find_if(m_numbers.begin(), m_numbers.end(), [&](const QRectF &o) { return box.intersects(o); });
             if (other == m_numbers.end())
@@ -200,10 +204,18 @@ void SectionPreview::paintEvent(QPaintEvent *)
     const QTransform t = transform();
     p.setTransform(t);
     p.setPen(Qt::NoPen);
+    // The selected section over the others: a section joined from parts
+    // offered on their own too lies under them.
     for (int i = 0; i < int(m_sections.size()); ++i) {
+        if (i == m_selected)
+            continue;
         const bool bordered = size_t(i) < m_bordered.size() && m_bordered[size_t(i)];
-        p.setBrush(i == m_selected ? QColor(255, 200, 120) : bordered ? QColor(214, 240, 214) : QColor(225, 232, 240));
+        p.setBrush(bordered ? QColor(214, 240, 214) : QColor(225, 232, 240));
         p.drawPath(m_paths[size_t(i)]);
+    }
+    if (m_selected >= 0) {
+        p.setBrush(QColor(255, 200, 120));
+        p.drawPath(m_paths[size_t(m_selected)]);
     }
     p.resetTransform();
     p.drawImage(0, 0, m_lines);
@@ -274,8 +286,15 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     auto *layout = new QVBoxLayout(this);
     const fx::dxf::SectionChoices *choices = notes.choices;
     const bool twoWay = choices && !choices->twoWay.empty();
-    QString text = twoWay ? QStringLiteral("图中的轮廓按两种读法共有 %1 个截面,请单击要计算的截面:").arg(sections.size())
-                          : QStringLiteral("图中有 %1 个封闭截面,请单击要计算的截面:").arg(sections.size());
+    // The one section joined from outlines side by side, and its parts
+    // listed each on its own (the other reading of it).
+    std::vector<int> partOf(sections.size(), -1);
+    if (choices)
+        for (size_t i = 0; i < sections.size() && i < choices->sections.size(); ++i)
+            partOf[i] = choices->sections[i].partOf;
+    const bool inParts = std::any_of(partOf.begin(), partOf.end(), [](int w) { return w >= 0; });
+    QString text = twoWay || inParts ? QStringLiteral("图中的轮廓按两种读法共有 %1 个截面,请单击要计算的截面:").arg(sections.size())
+                                     : QStringLiteral("图中有 %1 个封闭截面,请单击要计算的截面:").arg(sections.size());
     if (!notes.unit.isEmpty())
         text = notes.unit + QLatin1Char('\n') + text;
     auto *prompt = new QLabel(text, this);
@@ -311,6 +330,20 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
             if (!readingOf[i].isEmpty())
                 marks[i] << readingOf[i];
             bordered[i] = choices->sections[i].reading == fx::dxf::Reading::OneLine;
+        }
+    }
+    // The one section joined from outlines side by side: the whole and its
+    // parts name each other (a profile with a dimension's frame closed
+    // against its edge is the one, the profile alone the other).
+    if (choices && choices->whole >= 0) {
+        const PartTexts parts = DescribeParts(*choices);
+        notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label8"), parts.note, QColor(0, 0, 160)));
+        for (size_t i = 0; i < sections.size() && i < size_t(parts.sections.size()); ++i) {
+            const QString &part = parts.sections[qsizetype(i)];
+            if (part.isEmpty())
+                continue;
+            marks[i] << part;
+            readingOf[i] = readingOf[i].isEmpty() ? part : readingOf[i] + QStringLiteral(",") + part;
         }
     }
     // Lines left open: how many and where they nearly close; a section
@@ -375,6 +408,10 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
         m_preview->showAlso(b);
     m_preview->setGroups(notes.groups);
     m_preview->setBorderReadings(bordered);
+    std::vector<bool> parts(sections.size());
+    for (size_t i = 0; i < sections.size(); ++i)
+        parts[i] = partOf[i] >= 0;
+    m_preview->setParts(std::move(parts));
     m_preview->setOpenings(std::move(openings));
     layout->addWidget(m_preview);
     m_picked = new QLabel(QStringLiteral("尚未选择截面。"), this);
@@ -443,13 +480,20 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     });
     // A click that picks a solid section lying in a hole of another section
     // offered (a tube's chamber read as a section of its own) says so: the
-    // section chosen is not the one around.
-    connect(m_preview, &SectionPreview::clicked, this, [this, describe, &sections](int i, const QPointF &pos) {
+    // section chosen is not the one around. So does a click on a part of
+    // the section joined side by side: a click takes the smallest section
+    // there, never the whole, which is chosen from the list.
+    connect(m_preview, &SectionPreview::clicked, this, [this, describe, &sections, partOf](int i, const QPointF &pos) {
         QString t = describe(i);
         if (const int around = m_preview->holeAt(pos); around >= 0 && around != i && sections[size_t(i)].holes.empty())
             t += QStringLiteral("\n单击处在截面 %1(%2)的孔内,选中的是孔里的截面 %3;要计算截面 %1,请单击它的壁或在列表中选择。")
                      .arg(around + 1)
                      .arg(sizeText(sections[size_t(around)].bounds()))
+                     .arg(i + 1);
+        else if (const int whole = partOf[size_t(i)]; whole >= 0)
+            t += QStringLiteral("\n单击处也在拼成的截面 %1(%2)内,选中的是其中的截面 %3;要计算拼成的整体,请在列表中选择截面 %1。")
+                     .arg(whole + 1)
+                     .arg(sizeText(sections[size_t(whole)].bounds()))
                      .arg(i + 1);
         m_picked->setText(t);
     });
@@ -524,6 +568,11 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
             warn(text);
             return false;
         }
+        // The parts of the one section joined side by side are offered each
+        // on its own only where the dialog can list them all: 10,000
+        // squares side by side are offered whole.
+        if (choices.sections.size() > kMaxOfferedSections)
+            std::erase_if(choices.sections, [](const fx::dxf::SectionChoice &c) { return c.partOf >= 0; });
         // The dialog lists every section: a drawing of more than it can
         // offer is no section drawing (a sheet of parts, a pattern).
         if (choices.sections.size() > kMaxOfferedSections) {
@@ -562,8 +611,11 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     const bool insideOpen = std::any_of(inOpen.begin(), inOpen.end(), flagged) || std::any_of(holdsOpen.begin(), holdsOpen.end(), flagged);
     const bool nearlyClosed = std::any_of(lines.open.begin(), lines.open.end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); });
     const bool passedOver = !drawing.passedOver.empty();
-    bool picked = sections.size() > 1 || !choices.twoWay.empty() || !overlaps.pairs.empty() || !overlaps.complete || insideOpen ||
-        nearlyClosed || passedOver;
+    const bool inParts = choices.whole >= 0;
+    const size_t parts = size_t(std::count_if(choices.sections.begin(), choices.sections.end(),
+                                              [](const fx::dxf::SectionChoice &c) { return c.partOf >= 0; }));
+    bool picked = sections.size() - parts > 1 || !choices.twoWay.empty() || !overlaps.pairs.empty() || !overlaps.complete ||
+        insideOpen || nearlyClosed || passedOver;
     // Nor is the one section measured unseen while lines left open lie
     // inside it, whatever their openings (the sheet around a profile drawn
     // with a line missing, a line drawn across a profile): they are ringed.
@@ -572,6 +624,11 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         inside = fx::dxf::openChainsInside(sections[0], lines.open);
         picked = !inside.empty();
     }
+    // Nor while it is joined from outlines side by side: the whole (a T
+    // drawn as two rectangles) and each part on its own (the profile
+    // without the frame a dimension's lines close against its edge) are
+    // offered.
+    picked = picked || inParts;
     const QString far = FarEntitiesNote(drawing, lines.far);
     if (picked) {
         PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen, drawing.passedOver, holdsOpen, far, lines.groups,
@@ -601,9 +658,10 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     QByteArray shown;
     // Where the drawing reads two ways, the area measured is shaded in the
     // picture: the lines alone show a tube with a bar in it as well as the
-    // tube, the bar or the chamber.
-    const bool twoWay = choices.sections[index].reading != fx::dxf::Reading::AsDrawn;
-    if (SectionPicture(drawing, m, QSize(592, 432), twoWay ? &sections[index] : nullptr).save(picture, "PNG")) {
+    // tube, the bar or the chamber, and a profile with a frame against its
+    // edge as well as the profile.
+    const bool shade = choices.sections[index].reading != fx::dxf::Reading::AsDrawn || inParts;
+    if (SectionPicture(drawing, m, QSize(592, 432), shade ? &sections[index] : nullptr).save(picture, "PNG")) {
         try {
             showPicture(t.image, picture);
             QFile f(picture);

@@ -69,6 +69,15 @@ public:
     void setGroups(std::vector<QRectF> groups);
     // The sections read with a border line left out, filled in another colour.
     void setBorderReadings(std::vector<bool> bordered) { m_bordered = std::move(bordered); update(); }
+    // Sections that are parts of another offered (the outlines a section
+    // was joined from, side by side): their numbers stand inside their top
+    // left corner, the whole's above its own.
+    void setParts(std::vector<bool> parts)
+    {
+        m_parts = std::move(parts);
+        m_prepared = false;
+        update();
+    }
     // Openings of lines left open, marked with a red ring.
     void setOpenings(std::vector<fx::dxf::ClosedGap> openings) { m_openings = std::move(openings); update(); }
     const std::vector<fx::dxf::ClosedGap> &openings() const { return m_openings; }
@@ -100,7 +109,7 @@ private:
     const std::vector<fx::dxf::Region> &m_sections;
     QRectF m_bounds, m_shown, m_window; // the drawing's bounds, what must be shown, what is
     std::vector<QRectF> m_groups;
-    std::vector<bool> m_bordered;
+    std::vector<bool> m_bordered, m_parts;
     std::vector<fx::dxf::ClosedGap> m_openings;
     int m_selected = -1;
     bool m_prepared = false;
@@ -116,7 +125,9 @@ struct PickNotes {
     // under the prompt and in the list.
     fx::dxf::Overlaps overlaps;
     // The readings the sections come from (fx::dxf::sectionChoices, the
-    // sections being its regions), explained under the prompt and named in the list.
+    // sections being its regions), explained under the prompt and named in
+    // the list: an outline read two ways, and the one section joined from
+    // outlines side by side, whole and in parts.
     const fx::dxf::SectionChoices *choices = nullptr;
     // The lines left open (fx::dxf::outlines) and, for each section, the one
     // it lies in (fx::dxf::sectionsInOpenChains): named under the prompt, the
@@ -144,7 +155,7 @@ struct PickNotes {
 // "选择截面": the drawing with its sections; OK once one is chosen, by a
 // click in the preview or from the list. The line under the preview says
 // which section is chosen and, for a click in a hole of another section
-// offered, which one that is. The notes above the preview name at most a
+// offered or on a part of the section joined from it, which one that is. The notes above the preview name at most a
 // few of each kind with how many there are, and scroll where they would
 // make the dialog taller than the screen.
 class PickSectionDialog : public QDialog {

@@ -5,7 +5,7 @@ Shapes (mm, placed at (100, 100)): angle 40 x 30 x 4 (the long leg below),
 tee 40 x 40 x 4 (flange on top), channel 20 x 40 x 4, i 40 x 50 x 4, z 36 x 40
 x 4, flat 50 x 10 and tube 60 x 40 x 2 (lines and polyline styles only).
 Styles: polyline (one closed LWPOLYLINE an outline), lines (one LINE a side),
-block (the closed outline in a block placed once), blocks (a unit square
+rects (one closed LWPOLYLINE for each rectangle of the shape), block (the closed outline in a block placed once), blocks (a unit square
 block scaled to each rectangle of the shape; the flat bar a 10 x 10 square
 arrayed five times). Frame 1: a single sheet border with a title block in
 its corner, with divider lines and a text; 0: the border alone; n: no
@@ -15,11 +15,14 @@ Extras, drawn with LINEs: leader (a 28 mm line at 45 degrees from the
 profile's top right corner), shoulder (from that corner 20 mm at 45 degrees,
 then 15 mm across), extension (extension lines 15 mm down from the two ends
 of the bottom edge and a dimension line 12 mm below the edge between them,
-ending on them, with its text), missing (one side of the outline left out:
-the angle's 26 mm inner line, the flat bar's top).
+ending on them, with its text), snapped (a careful draughtsman's dimension:
+extension lines 12 mm down from the two ends of the bottom edge and the
+dimension line from the one's end to the other's, with its text: the three
+lines close a 12 mm frame against the edge), missing (one side of the
+outline left out: the angle's 26 mm inner line, the flat bar's top).
 
 Usage: solids_in_a_sheet.py FOLDER [NAME ...], NAME such as angle_lines_1
-or angle_lines_n_leader; every shape but the tube, style and frame 0 and 1
+or angle_lines_n_leader; every shape but the tube, style but rects and frame 0 and 1
 without extras when none is named.
 """
 import math
@@ -76,6 +79,9 @@ def write(folder, name, style, frame, extra):
             for k in range(len(at)):
                 if not (extra == "missing" and number == 0 and k == missing):
                     msp.add_line(at[k], at[(k + 1) % len(at)])
+    elif style == "rects":
+        for x0, y0, x1, y1 in rects:
+            rect(msp, x0 + AT[0], y0 + AT[1], x1 + AT[0], y1 + AT[1])
     elif style == "block":
         doc.blocks.new("PROFILE").add_lwpolyline(outlines[0], close=True)
         msp.add_blockref("PROFILE", AT)
@@ -94,11 +100,12 @@ def write(folder, name, style, frame, extra):
         msp.add_line((cx, cy), (cx + 20 * d, cy + 20 * d))
         msp.add_line((cx + 20 * d, cy + 20 * d), (cx + 20 * d + 15, cy + 20 * d))
         msp.add_text("说明", dxfattribs={"height": 3.5}).set_placement((cx + 20 * d + 1, cy + 20 * d + 1))
-    elif extra == "extension":
+    elif extra in ("extension", "snapped"):
         x0, x1 = bottom[0] + AT[0], bottom[1] + AT[0]
         y = AT[1]
-        msp.add_line((x0, y), (x0, y - 15))
-        msp.add_line((x1, y), (x1, y - 15))
+        reach = 15 if extra == "extension" else 12
+        msp.add_line((x0, y), (x0, y - reach))
+        msp.add_line((x1, y), (x1, y - reach))
         msp.add_line((x0, y - 12), (x1, y - 12))
         msp.add_text("%g" % (x1 - x0), dxfattribs={"height": 2.5}).set_placement(((x0 + x1) / 2, y - 11))
     suffix = "_" + extra if extra else ""
