@@ -245,21 +245,22 @@ struct SectionChoice {
 
 // The sections of every reading: first those as drawn (the sections of
 // regions(), in its order), then those with a border line left out, ordered
-// the same way. Where the sections as drawn are one section joined from
-// outer outlines side by side, that section also reads as each of them on
-// its own, with its holes: nothing tells a profile drawn as touching parts
-// (a T of two rectangles) from a profile with a frame drawn against its
-// edge (a dimension whose extension lines stop at the dimension line's
-// ends). Those parts come last (partOf 0), ordered the same way. Sections
-// of different readings do not overlap (each lies between an outline and
-// the outlines inside it), but for the parts, which lie in the section
-// joined from them.
+// the same way. A section joined from outer outlines side by side, in any
+// reading, also reads as each of them on its own, with its holes and in
+// the whole's reading: nothing tells a profile drawn as touching parts (a
+// T of two rectangles) from a profile with a frame drawn against its edge
+// (a dimension whose extension lines stop at the dimension line's ends).
+// Those parts come last, the parts of one whole together in the order of
+// the wholes (partOf naming it), each whole's ordered the same way.
+// Sections of different readings do not overlap (each lies between an
+// outline and the outlines inside it), but for the parts, which lie in the
+// section joined from them.
 struct SectionChoices {
     std::vector<SectionChoice> sections;
     std::vector<QRectF> twoWay; // the bounds of the outlines that read two ways, by left edge
-    // The one section as drawn when it is joined from outlines side by side
-    // and so reads in parts too (its index: 0); -1 for none.
-    int whole = -1;
+    // The sections joined from outlines side by side, which so read in
+    // parts too (indexes into sections, in order); empty for none.
+    std::vector<int> wholes;
 };
 SectionChoices sectionChoices(const std::vector<Loop> &loops, double tolerance = -1, const Progress &progress = {});
 inline SectionChoices sectionChoices(const Drawing &drawing) { return sectionChoices(closedLoops(drawing)); }

@@ -768,29 +768,36 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
         c.joined = outers.size();
         return c;
     };
-    // The one section as drawn, joined from outer outlines side by side,
-    // reads two ways too: the whole, or each of those outlines on its own
-    // with its holes (a frame that a dimension's lines close against a
-    // profile's edge is joined to it as a T drawn as two rectangles is).
-    // The outlines are turned for this reading now; the parts follow every
-    // other reading.
+    // Every section joined from outer outlines side by side reads two ways
+    // too: the whole, or each of those outlines on its own with its holes
+    // (a frame that a dimension's lines close against a profile's edge is
+    // joined to it as a T drawn as two rectangles is), in the whole's
+    // reading. The next reading turns the outlines, so the parts of each
+    // are taken as it is assembled; they follow every reading, the parts
+    // of one whole together, by left edge then bottom.
     std::vector<SectionChoice> parts;
-    if (withBorders && drawn.size() == 1 && drawn[0].outers.size() > 1) {
-        out.whole = 0;
-        for (size_t o : drawn[0].outers) {
+    auto offerParts = [&](const Built &b, const std::function<SectionChoice(Region, size_t)> &read) {
+        const int whole = int(out.sections.size());
+        if (!withBorders || b.outers.size() < 2)
+            return;
+        out.wholes.push_back(whole);
+        const size_t first = parts.size();
+        for (size_t o : b.outers) {
             Region part{nodes[o].loop, {}};
             for (size_t h : children[o])
                 part.holes.push_back(nodes[h].loop);
-            parts.push_back(asDrawn(std::move(part), {o}));
-            parts.back().partOf = 0;
+            parts.push_back(read(std::move(part), o));
+            parts.back().partOf = whole;
         }
-        std::stable_sort(parts.begin(), parts.end(), [](const SectionChoice &a, const SectionChoice &b) {
-            const QPointF p = a.region.bounds().topLeft(), q = b.region.bounds().topLeft();
+        std::stable_sort(parts.begin() + std::ptrdiff_t(first), parts.end(), [](const SectionChoice &a, const SectionChoice &c) {
+            const QPointF p = a.region.bounds().topLeft(), q = c.region.bounds().topLeft();
             return p.x() != q.x() ? p.x() < q.x() : p.y() < q.y();
         });
-    }
-    for (Built &b : drawn)
+    };
+    for (Built &b : drawn) {
+        offerParts(b, [&](Region part, size_t o) { return asDrawn(std::move(part), {o}); });
         out.sections.push_back(asDrawn(std::move(b.region), b.outers));
+    }
     // The outlines that read two ways as one border line each: left out,
     // what they enclose one level up.
     if (!out.twoWay.empty()) {
@@ -800,8 +807,13 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
                 members.push_back(i);
                 --depth[i];
             }
-        for (Built &b : assemble(nodes, members, depth, budget, [&](double done) { if (progress) progress(0.9 + 0.1 * done); }))
-            out.sections.push_back({std::move(b.region), Reading::OneLine, twoWayOf[root[b.outers.front()]], b.outers.size()});
+        auto oneLine = [&](Region region, size_t o, size_t joined) {
+            return SectionChoice{std::move(region), Reading::OneLine, twoWayOf[root[o]], joined};
+        };
+        for (Built &b : assemble(nodes, members, depth, budget, [&](double done) { if (progress) progress(0.9 + 0.1 * done); })) {
+            offerParts(b, [&](Region part, size_t o) { return oneLine(std::move(part), o, 1); });
+            out.sections.push_back(oneLine(std::move(b.region), b.outers.front(), b.outers.size()));
+        }
     }
     out.sections.insert(out.sections.end(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
     return out;

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <map>
 
 namespace sashmill {
 
@@ -320,35 +321,37 @@ PartTexts DescribeParts(const fx::dxf::SectionChoices &choices)
     const std::vector<fx::dxf::SectionChoice> &sections = choices.sections;
     for (size_t i = 0; i < sections.size(); ++i)
         t.sections << QString();
-    if (choices.whole < 0 || size_t(choices.whole) >= sections.size())
-        return t;
-    const int whole = choices.whole;
-    const fx::dxf::SectionChoice &w = sections[size_t(whole)];
-    // The parts come one after another: named by the first and the last.
-    int first = -1, last = -1;
+    // Each whole's parts come one after another: named by the first and the last.
+    std::map<int, std::pair<int, int>> partsOf;
     for (size_t i = 0; i < sections.size(); ++i)
-        if (sections[i].partOf == whole) {
-            if (first < 0)
-                first = int(i);
-            last = int(i);
+        if (const int whole = sections[i].partOf; whole >= 0) {
+            const auto at = partsOf.try_emplace(whole, int(i), int(i)).first;
+            at->second.second = int(i);
             t.sections[qsizetype(i)] = QStringLiteral("截面 %1 的一部分").arg(whole + 1);
         }
-    const QRectF b = w.region.bounds();
-    const QString named = QStringLiteral("截面 %1(%2×%3)由 %4 个并排相接的轮廓拼成")
-                              .arg(whole + 1)
-                              .arg(BoxText(b.width()), BoxText(b.height()))
-                              .arg(w.joined);
-    if (first < 0) {
-        t.sections[whole] = QStringLiteral("由 %1 个轮廓拼成").arg(w.joined);
-        t.note = named + QStringLiteral(";轮廓太多,没有逐个列为截面,只列出拼成的整体。请看清再确定。");
-        return t;
+    for (const int whole : choices.wholes) {
+        if (whole < 0 || size_t(whole) >= sections.size())
+            continue;
+        const fx::dxf::SectionChoice &w = sections[size_t(whole)];
+        const QRectF b = w.region.bounds();
+        const QString named = QStringLiteral("截面 %1(%2×%3)由 %4 个并排相接的轮廓拼成")
+                                  .arg(whole + 1)
+                                  .arg(BoxText(b.width()), BoxText(b.height()))
+                                  .arg(w.joined);
+        const auto found = partsOf.find(whole);
+        if (found == partsOf.end()) {
+            t.sections[whole] = QStringLiteral("由 %1 个轮廓拼成").arg(w.joined);
+            t.notes << named + QStringLiteral(";轮廓太多,没有逐个列为截面,只列出拼成的整体。请看清再确定。");
+            continue;
+        }
+        const auto [first, last] = found->second;
+        const QString parts = last == first + 1 ? QStringLiteral("截面 %1、%2").arg(first + 1).arg(last + 1)
+                                                : QStringLiteral("截面 %1 至 %2").arg(first + 1).arg(last + 1);
+        t.sections[whole] = QStringLiteral("由%1 拼成").arg(parts);
+        t.notes << named + QStringLiteral(",有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(%1;"
+                                          "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。")
+                               .arg(parts);
     }
-    const QString parts = last == first + 1 ? QStringLiteral("截面 %1、%2").arg(first + 1).arg(last + 1)
-                                            : QStringLiteral("截面 %1 至 %2").arg(first + 1).arg(last + 1);
-    t.sections[whole] = QStringLiteral("由%1 拼成").arg(parts);
-    t.note = named + QStringLiteral(",有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(%1;"
-                                    "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。")
-                         .arg(parts);
     return t;
 }
 

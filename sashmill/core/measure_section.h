@@ -127,14 +127,14 @@ struct ReadingTexts {
 };
 ReadingTexts DescribeReadings(const fx::dxf::SectionChoices &choices);
 
-// How the pick dialog names the one section as drawn joined from outlines
-// side by side (fx::dxf::SectionChoices::whole) and its parts offered on
-// their own: a note on the two readings (empty when no section reads so;
-// where the parts are not among the sections, too many to list, it says
-// only the whole is listed), and for each section its mark (the whole
-// naming its parts, each part the whole; empty for others).
+// How the pick dialog names the sections joined from outlines side by side
+// (fx::dxf::SectionChoices::wholes) and their parts offered on their own:
+// a note on the two readings for each whole, in order (where its parts are
+// not among the sections, too many to list, it says only the whole is
+// listed), and for each section its mark (a whole naming its parts, each
+// part its whole; empty for others).
 struct PartTexts {
-    QString note;
+    QStringList notes;
     QStringList sections;
 };
 PartTexts DescribeParts(const fx::dxf::SectionChoices &choices);

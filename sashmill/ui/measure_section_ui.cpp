@@ -286,8 +286,8 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     auto *layout = new QVBoxLayout(this);
     const fx::dxf::SectionChoices *choices = notes.choices;
     const bool twoWay = choices && !choices->twoWay.empty();
-    // The one section joined from outlines side by side, and its parts
-    // listed each on its own (the other reading of it).
+    // The sections joined from outlines side by side, and their parts
+    // listed each on its own (the other reading of each).
     std::vector<int> partOf(sections.size(), -1);
     if (choices)
         for (size_t i = 0; i < sections.size() && i < choices->sections.size(); ++i)
@@ -332,12 +332,15 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
             bordered[i] = choices->sections[i].reading == fx::dxf::Reading::OneLine;
         }
     }
-    // The one section joined from outlines side by side: the whole and its
+    // Each section joined from outlines side by side: the whole and its
     // parts name each other (a profile with a dimension's frame closed
     // against its edge is the one, the profile alone the other).
-    if (choices && choices->whole >= 0) {
+    if (choices && !choices->wholes.empty()) {
         const PartTexts parts = DescribeParts(*choices);
-        notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label8"), parts.note, QColor(0, 0, 160)));
+        const QStringList notesShown = firstLines(parts.notes, kShown, [](qsizetype more) {
+            return QStringLiteral("另有 %1 个截面也由并排相接的轮廓拼成。").arg(more);
+        });
+        notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label8"), notesShown.join(QLatin1Char('\n')), QColor(0, 0, 160)));
         for (size_t i = 0; i < sections.size() && i < size_t(parts.sections.size()); ++i) {
             const QString &part = parts.sections[qsizetype(i)];
             if (part.isEmpty())
@@ -481,7 +484,7 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     // A click that picks a solid section lying in a hole of another section
     // offered (a tube's chamber read as a section of its own) says so: the
     // section chosen is not the one around. So does a click on a part of
-    // the section joined side by side: a click takes the smallest section
+    // a section joined side by side: a click takes the smallest section
     // there, never the whole, which is chosen from the list.
     connect(m_preview, &SectionPreview::clicked, this, [this, describe, &sections, partOf](int i, const QPointF &pos) {
         QString t = describe(i);
@@ -568,9 +571,9 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
             warn(text);
             return false;
         }
-        // The parts of the one section joined side by side are offered each
-        // on its own only where the dialog can list them all: 10,000
-        // squares side by side are offered whole.
+        // The parts of the sections joined side by side are offered each on
+        // its own only where the dialog can list them all: 10,000 squares
+        // side by side are offered whole.
         if (choices.sections.size() > kMaxOfferedSections)
             std::erase_if(choices.sections, [](const fx::dxf::SectionChoice &c) { return c.partOf >= 0; });
         // The dialog lists every section: a drawing of more than it can
@@ -611,7 +614,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     const bool insideOpen = std::any_of(inOpen.begin(), inOpen.end(), flagged) || std::any_of(holdsOpen.begin(), holdsOpen.end(), flagged);
     const bool nearlyClosed = std::any_of(lines.open.begin(), lines.open.end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); });
     const bool passedOver = !drawing.passedOver.empty();
-    const bool inParts = choices.whole >= 0;
+    const bool inParts = !choices.wholes.empty();
     const size_t parts = size_t(std::count_if(choices.sections.begin(), choices.sections.end(),
                                               [](const fx::dxf::SectionChoice &c) { return c.partOf >= 0; }));
     bool picked = sections.size() - parts > 1 || !choices.twoWay.empty() || !overlaps.pairs.empty() || !overlaps.complete ||

@@ -126,7 +126,7 @@ struct PickNotes {
     fx::dxf::Overlaps overlaps;
     // The readings the sections come from (fx::dxf::sectionChoices, the
     // sections being its regions), explained under the prompt and named in
-    // the list: an outline read two ways, and the one section joined from
+    // the list: an outline read two ways, and the sections joined from
     // outlines side by side, whole and in parts.
     const fx::dxf::SectionChoices *choices = nullptr;
     // The lines left open (fx::dxf::outlines) and, for each section, the one

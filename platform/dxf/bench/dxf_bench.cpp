@@ -143,7 +143,7 @@ void measureDrawing(benchmark::State &state, const QByteArray &bytes)
         try {
             const Outlines o = outlines(d);
             SectionChoices choices = sectionChoices(o.loops);
-            if (choices.sections.size() > 2000) // the parts of a section joined side by side, offered only where all fit
+            if (choices.sections.size() > 2000) // the parts of the sections joined side by side, offered only where all fit
                 std::erase_if(choices.sections, [](const SectionChoice &c) { return c.partOf >= 0; });
             state.counters["sections"] = double(choices.sections.size());
             if (choices.sections.size() <= 2000) {

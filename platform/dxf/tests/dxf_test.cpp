@@ -1809,27 +1809,30 @@ TEST(DxfSection, LinesEndingOnACornerLeaveTheOutlineClosed)
 }
 
 // A frame closed against a profile's edge: the 40 × 30 × 4 angle, the
-// 50 × 10 flat bar and the 60 × 40 × 2 tube drawn as lines, each alone with
-// a dimension whose extension lines run 12 mm down from the two ends of its
+// 50 × 10 flat bar and the 60 × 40 × 2 tube drawn as lines, each with a
+// dimension whose extension lines run 12 mm down from the two ends of its
 // bottom edge and stop at the dimension line's ends, and the 40 × 40 × 4 T
 // drawn as two touching rectangles. The frame is a face joined to the
 // profile as the T's flange is to its web, and nothing tells the two
-// apart: the one section as drawn is offered whole (the angle and its 40 ×
+// apart: each section joined so is offered whole (the angle and its 40 ×
 // 12 frame: 264 + 480 = 744 mm²; the flat bar 50 × 22; the tube 60 × 52
 // less its 56 × 36 chamber, 1104; the T 160 + 144 = 304) and each part on
-// its own after every other reading (the frame below the profile first,
-// by bottom edge; the tube with its chamber as a hole, reading two ways as
-// the whole does). The T in a sheet border, and the angle with its
-// dimension in a sheet with a title block, are read joined with the border
-// left out, beside the sheet: not the one section as drawn, they are not
-// offered in parts.
+// its own in the whole's reading, after every reading (the frame below the
+// profile first, by bottom edge; the tube with its chamber as a hole).
+// Drawn alone the whole is the one section as drawn. In a 420 × 297 sheet
+// with a title block (180 × 56 in its corner, its three dividers left
+// open) the sheet as drawn holds the profile and frame as holes, and with
+// the border left out the whole stands beside the title block; the T in a
+// sheet border alone the same. The parts of the whole read with the border
+// left out are offered as those of the whole alone are.
 TEST(DxfSection, AFrameClosedAgainstAProfileReadsWholeAndInParts)
 {
     const QString dir = scratch(QStringLiteral("snapped"));
     QDir().mkpath(dir);
     const QStringList names{QStringLiteral("angle_lines_n_snapped"), QStringLiteral("flat_lines_n_snapped"),
-                            QStringLiteral("tube_lines_n_snapped"), QStringLiteral("tee_rects_n"), QStringLiteral("tee_rects_0"),
-                            QStringLiteral("angle_lines_1_snapped")};
+                            QStringLiteral("tube_lines_n_snapped"),  QStringLiteral("tee_rects_n"),
+                            QStringLiteral("angle_lines_1_snapped"), QStringLiteral("flat_lines_1_snapped"),
+                            QStringLiteral("tube_lines_1_snapped"),  QStringLiteral("tee_rects_0")};
     const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
                                               QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
@@ -1842,33 +1845,80 @@ TEST(DxfSection, AFrameClosedAgainstAProfileReadsWholeAndInParts)
     };
     const Expected angle = composite({{100, 100, 140, 104}, {100, 104, 104, 130}});
     const Expected tube = hollow({{1, 100, 100, 160, 140}, {-1, 102, 102, 158, 138}});
+    const Expected titleBlock = composite({{240, 0, 420, 56}});
+    const QRectF sheet(0, 0, 420, 297), block(240, 0, 180, 56);
     const struct {
         const char *file;
         std::vector<Offered> sections;
+        std::vector<int> wholes;
+        size_t drawn; // sections as drawn, those of regions()
     } cases[] = {
         {"angle_lines_n_snapped",
          {{composite({{100, 88, 140, 100}, {100, 100, 140, 104}, {100, 104, 104, 130}}), QRectF(100, 88, 40, 42), Reading::AsDrawn, -1, 2, 0},
           {composite({{100, 88, 140, 100}}), QRectF(100, 88, 40, 12), Reading::AsDrawn, 0, 1, 0},
-          {angle, QRectF(100, 100, 40, 30), Reading::AsDrawn, 0, 1, 0}}},
+          {angle, QRectF(100, 100, 40, 30), Reading::AsDrawn, 0, 1, 0}},
+         {0},
+         1},
         {"flat_lines_n_snapped",
          {{composite({{100, 88, 150, 110}}), QRectF(100, 88, 50, 22), Reading::AsDrawn, -1, 2, 0},
           {composite({{100, 88, 150, 100}}), QRectF(100, 88, 50, 12), Reading::AsDrawn, 0, 1, 0},
-          {composite({{100, 100, 150, 110}}), QRectF(100, 100, 50, 10), Reading::AsDrawn, 0, 1, 0}}},
+          {composite({{100, 100, 150, 110}}), QRectF(100, 100, 50, 10), Reading::AsDrawn, 0, 1, 0}},
+         {0},
+         1},
         {"tube_lines_n_snapped",
          {{hollow({{1, 100, 88, 160, 140}, {-1, 102, 102, 158, 138}}), QRectF(100, 88, 60, 52), Reading::Wall, -1, 2, 1},
           {composite({{102, 102, 158, 138}}), QRectF(102, 102, 56, 36), Reading::OneLine, -1, 1, 0},
           {composite({{100, 88, 160, 100}}), QRectF(100, 88, 60, 12), Reading::AsDrawn, 0, 1, 0},
-          {tube, QRectF(100, 100, 60, 40), Reading::Wall, 0, 1, 1}}},
+          {tube, QRectF(100, 100, 60, 40), Reading::Wall, 0, 1, 1}},
+         {0},
+         1},
         {"tee_rects_n",
          {{composite({{100, 136, 140, 140}, {118, 100, 122, 136}}), QRectF(100, 100, 40, 40), Reading::AsDrawn, -1, 2, 0},
           {composite({{100, 136, 140, 140}}), QRectF(100, 136, 40, 4), Reading::AsDrawn, 0, 1, 0},
-          {composite({{118, 100, 122, 136}}), QRectF(118, 100, 4, 36), Reading::AsDrawn, 0, 1, 0}}},
+          {composite({{118, 100, 122, 136}}), QRectF(118, 100, 4, 36), Reading::AsDrawn, 0, 1, 0}},
+         {0},
+         1},
+        // The sheet less the title block, the profile and the frame: 124740 − 10080 − 264 − 480.
+        {"angle_lines_1_snapped",
+         {{hollow({{1, 0, 0, 420, 297}, {-1, 240, 0, 420, 56}, {-1, 100, 88, 140, 104}, {-1, 100, 104, 104, 130}}), sheet, Reading::Wall, -1, 1, 3},
+          {composite({{100, 88, 140, 100}, {100, 100, 140, 104}, {100, 104, 104, 130}}), QRectF(100, 88, 40, 42), Reading::OneLine, -1, 2, 0},
+          {titleBlock, block, Reading::OneLine, -1, 1, 0},
+          {composite({{100, 88, 140, 100}}), QRectF(100, 88, 40, 12), Reading::OneLine, 1, 1, 0},
+          {angle, QRectF(100, 100, 40, 30), Reading::OneLine, 1, 1, 0}},
+         {1},
+         1},
+        {"flat_lines_1_snapped",
+         {{hollow({{1, 0, 0, 420, 297}, {-1, 240, 0, 420, 56}, {-1, 100, 88, 150, 110}}), sheet, Reading::Wall, -1, 1, 3},
+          {composite({{100, 88, 150, 110}}), QRectF(100, 88, 50, 22), Reading::OneLine, -1, 2, 0},
+          {titleBlock, block, Reading::OneLine, -1, 1, 0},
+          {composite({{100, 88, 150, 100}}), QRectF(100, 88, 50, 12), Reading::OneLine, 1, 1, 0},
+          {composite({{100, 100, 150, 110}}), QRectF(100, 100, 50, 10), Reading::OneLine, 1, 1, 0}},
+         {1},
+         1},
+        // As drawn the tube's chamber is an island in the sheet; with the
+        // border left out it is the hole of the tube joined with its frame.
+        {"tube_lines_1_snapped",
+         {{hollow({{1, 0, 0, 420, 297}, {-1, 240, 0, 420, 56}, {-1, 100, 88, 160, 140}}), sheet, Reading::Wall, -1, 1, 3},
+          {composite({{102, 102, 158, 138}}), QRectF(102, 102, 56, 36), Reading::Wall, -1, 1, 0},
+          {hollow({{1, 100, 88, 160, 140}, {-1, 102, 102, 158, 138}}), QRectF(100, 88, 60, 52), Reading::OneLine, -1, 2, 1},
+          {titleBlock, block, Reading::OneLine, -1, 1, 0},
+          {composite({{100, 88, 160, 100}}), QRectF(100, 88, 60, 12), Reading::OneLine, 2, 1, 0},
+          {tube, QRectF(100, 100, 60, 40), Reading::OneLine, 2, 1, 1}},
+         {2},
+         2},
+        {"tee_rects_0",
+         {{hollow({{1, 0, 0, 420, 297}, {-1, 100, 136, 140, 140}, {-1, 118, 100, 122, 136}}), sheet, Reading::Wall, -1, 1, 2},
+          {composite({{100, 136, 140, 140}, {118, 100, 122, 136}}), QRectF(100, 100, 40, 40), Reading::OneLine, -1, 2, 0},
+          {composite({{100, 136, 140, 140}}), QRectF(100, 136, 40, 4), Reading::OneLine, 1, 1, 0},
+          {composite({{118, 100, 122, 136}}), QRectF(118, 100, 4, 36), Reading::OneLine, 1, 1, 0}},
+         {1},
+         1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         const Outlines o = outlines(readFile(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf")));
         const SectionChoices got = sectionChoices(o.loops);
-        EXPECT_EQ(got.whole, 0);
+        EXPECT_EQ(got.wholes, c.wholes);
         ASSERT_EQ(got.sections.size(), c.sections.size());
         for (size_t k = 0; k < c.sections.size(); ++k) {
             const SectionChoice &s = got.sections[k];
@@ -1880,19 +1930,11 @@ TEST(DxfSection, AFrameClosedAgainstAProfileReadsWholeAndInParts)
             EXPECT_EQ(s.joined, e.joined) << k;
             EXPECT_EQ(s.region.holes.size(), e.holes) << k;
         }
-        // regions() reads as drawn: the whole alone.
-        EXPECT_EQ(regions(o.loops).size(), 1u);
-    }
-    // In a sheet border: the sheet, the figure joined (and the title block).
-    for (const auto &[file, count, area] : {std::tuple{"tee_rects_0", 2u, 304.0}, std::tuple{"angle_lines_1_snapped", 3u, 744.0}}) {
-        SCOPED_TRACE(file);
-        const SectionChoices inSheet = sectionChoices(closedLoops(readFile(dir + QLatin1Char('/') + QLatin1String(file) + QStringLiteral(".dxf"))));
-        ASSERT_EQ(inSheet.sections.size(), count);
-        EXPECT_EQ(inSheet.whole, -1);
-        EXPECT_NEAR(inSheet.sections[1].region.area(), area, 1e-9 * area);
-        EXPECT_EQ(inSheet.sections[1].joined, 2u);
-        for (const SectionChoice &s : inSheet.sections)
-            EXPECT_EQ(s.partOf, -1);
+        // regions() reads as drawn, without parts.
+        const std::vector<Region> drawn = regions(o.loops);
+        ASSERT_EQ(drawn.size(), c.drawn);
+        for (size_t k = 0; k < drawn.size(); ++k)
+            EXPECT_EQ(drawn[k].bounds(), c.sections[k].bounds) << k;
     }
 }
 
