@@ -1937,11 +1937,19 @@ TEST_F(FormsTest, SolidProfilesInASheetAreOfferedAndChecked)
             }
             // The sheet less the profile and the title block (180 × 56), the
             // profile, the title block.
+            // The flat bar as an array of five 10 × 10 squares is joined
+            // from them, each offered on its own too (sections 4 to 8).
             const int sheet = 420 * 297 - p.area - (title ? 180 * 56 : 0);
+            const bool blocks = QLatin1String(style) == QLatin1String("blocks");
             QStringList expected{QStringLiteral("截面 1  420×297  面积 %1  (按 420×297 为型材外壁)").arg(sheet),
-                                 QStringLiteral("截面 2  %1  面积 %2  (按 420×297 为单线图框)").arg(QString::fromUtf8(p.size)).arg(p.area)};
+                                 QStringLiteral("截面 2  %1  面积 %2  (按 420×297 为单线图框%3)")
+                                     .arg(QString::fromUtf8(p.size))
+                                     .arg(p.area)
+                                     .arg(blocks ? QStringLiteral(",由截面 4 至 8 拼成") : QString())};
             if (title)
                 expected << QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)");
+            for (int k = 4; blocks && k <= 8; ++k)
+                expected << QStringLiteral("截面 %1  10×10  面积 100  (按 420×297 为单线图框,截面 2 的一部分)").arg(k);
             EXPECT_EQ(items, expected);
             EXPECT_EQ(chosen, -1); // nothing chosen for the user
             EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
@@ -2688,7 +2696,13 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
 // 4 T drawn as two touching rectangles shows the pick with the whole as
 // one reading (flange 40 × 4 + web 4 × 36 = 304 mm²), picked and checked
 // (Wx 1.615, σ 313.808). A click on a part picks it and says it lies in
-// the whole, which is picked from the list.
+// the whole, which is picked from the list (or, for a solid part in the
+// sheet's hole, that it lies there). In a 420 × 297 sheet with a title
+// block (180 × 56 = 10080) the same: the sheet as drawn less the title
+// block and the figure (the angle's: 124740 − 10080 − 744 = 113916; the
+// flat bar's 113560; the tube's 60 × 52 outline 111540, its chamber an
+// island), then with the border left out the whole and the title block,
+// then the parts; the T in a sheet border alone likewise (124740 − 304).
 TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
 {
     const QString dir = path(QStringLiteral("snapped"));
@@ -2696,39 +2710,80 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
     const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
                                               {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir,
                                                QStringLiteral("angle_lines_n_snapped"), QStringLiteral("flat_lines_n_snapped"),
-                                               QStringLiteral("tube_lines_n_snapped"), QStringLiteral("tee_rects_n")});
+                                               QStringLiteral("tube_lines_n_snapped"), QStringLiteral("tee_rects_n"),
+                                               QStringLiteral("angle_lines_1_snapped"), QStringLiteral("flat_lines_1_snapped"),
+                                               QStringLiteral("tube_lines_1_snapped"), QStringLiteral("tee_rects_0")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const auto note = [](const char *whole, int joined, const char *parts) {
-        return QStringLiteral("截面 1(%1)由 %2 个并排相接的轮廓拼成,有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(%3;"
+    const auto note = [](int whole, const char *size, int joined, const char *parts) {
+        return QStringLiteral("截面 %1(%2)由 %3 个并排相接的轮廓拼成,有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(%4;"
                               "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。")
-            .arg(QString::fromUtf8(whole))
+            .arg(whole)
+            .arg(QString::fromUtf8(size))
             .arg(joined)
             .arg(QString::fromUtf8(parts));
+    };
+    // What a click on a part says after naming it: it lies in the whole, or in the sheet's hole.
+    const auto inWhole = [](int whole, const char *size, int part) {
+        return QStringLiteral("\n单击处也在拼成的截面 %1(%2)内,选中的是其中的截面 %3;要计算拼成的整体,请在列表中选择截面 %1。")
+            .arg(whole)
+            .arg(QString::fromUtf8(size))
+            .arg(part);
+    };
+    const auto inSheet = [](int part) {
+        return QStringLiteral("\n单击处在截面 1(420×297)的孔内,选中的是孔里的截面 %1;要计算截面 1,请单击它的壁或在列表中选择。").arg(part);
     };
     const struct {
         const char *file;
         QStringList items;
-        QString note;
+        QString note, click; // the click on the last part: what it says after naming the part
         int pick;
         const char *areaBox, *ix, *wx1, *wx2, *sigma;
     } cases[] = {
         {"angle_lines_n_snapped",
          {QStringLiteral("截面 1  40×42  面积 744  (由截面 2、3 拼成)"), QStringLiteral("截面 2  40×12  面积 480  (截面 1 的一部分)"),
           QStringLiteral("截面 3  40×30  面积 264  (截面 1 的一部分)")},
-         note("40×42", 2, "截面 2、3"), 2, "2.64", "1.091", "0.494", "1.379", "1025.911"},
+         note(1, "40×42", 2, "截面 2、3"), inWhole(1, "40×42", 3), 2, "2.64", "1.091", "0.494", "1.379", "1025.911"},
         {"flat_lines_n_snapped",
          {QStringLiteral("截面 1  50×22  面积 1100  (由截面 2、3 拼成)"), QStringLiteral("截面 2  50×12  面积 600  (截面 1 的一部分)"),
           QStringLiteral("截面 3  50×10  面积 500  (截面 1 的一部分)")},
-         note("50×22", 2, "截面 2、3"), 2, "5", "0.417", "0.833", "0.833", "608.403"},
+         note(1, "50×22", 2, "截面 2、3"), inWhole(1, "50×22", 3), 2, "5", "0.417", "0.833", "0.833", "608.403"},
         {"tube_lines_n_snapped",
          {QStringLiteral("截面 1  60×52  面积 1104  (按 60×40 为型材外壁,由截面 3、4 拼成)"),
           QStringLiteral("截面 2  56×36  面积 2016  (按 60×40 为单线图框)"), QStringLiteral("截面 3  60×12  面积 720  (截面 1 的一部分)"),
           QStringLiteral("截面 4  60×40  面积 384  (按 60×40 为型材外壁,截面 1 的一部分)")},
-         note("60×52", 2, "截面 3、4"), 3, "3.84", "10.227", "5.114", "5.114", "99.101"},
+         note(1, "60×52", 2, "截面 3、4"), inWhole(1, "60×52", 4), 3, "3.84", "10.227", "5.114", "5.114", "99.101"},
         {"tee_rects_n",
          {QStringLiteral("截面 1  40×40  面积 304  (由截面 2、3 拼成)"), QStringLiteral("截面 2  40×4  面积 160  (截面 1 的一部分)"),
           QStringLiteral("截面 3  4×36  面积 144  (截面 1 的一部分)")},
-         note("40×40", 2, "截面 2、3"), 0, "3.04", "4.608", "4.016", "1.615", "313.808"},
+         note(1, "40×40", 2, "截面 2、3"), inWhole(1, "40×40", 3), 0, "3.04", "4.608", "4.016", "1.615", "313.808"},
+        {"angle_lines_1_snapped",
+         {QStringLiteral("截面 1  420×297  面积 113916  (按 420×297 为型材外壁)"),
+          QStringLiteral("截面 2  40×42  面积 744  (按 420×297 为单线图框,由截面 4、5 拼成)"),
+          QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)"),
+          QStringLiteral("截面 4  40×12  面积 480  (按 420×297 为单线图框,截面 2 的一部分)"),
+          QStringLiteral("截面 5  40×30  面积 264  (按 420×297 为单线图框,截面 2 的一部分)")},
+         note(2, "40×42", 2, "截面 4、5"), inSheet(5), 4, "2.64", "1.091", "0.494", "1.379", "1025.911"},
+        {"flat_lines_1_snapped",
+         {QStringLiteral("截面 1  420×297  面积 113560  (按 420×297 为型材外壁)"),
+          QStringLiteral("截面 2  50×22  面积 1100  (按 420×297 为单线图框,由截面 4、5 拼成)"),
+          QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)"),
+          QStringLiteral("截面 4  50×12  面积 600  (按 420×297 为单线图框,截面 2 的一部分)"),
+          QStringLiteral("截面 5  50×10  面积 500  (按 420×297 为单线图框,截面 2 的一部分)")},
+         note(2, "50×22", 2, "截面 4、5"), inSheet(5), 4, "5", "0.417", "0.833", "0.833", "608.403"},
+        {"tube_lines_1_snapped",
+         {QStringLiteral("截面 1  420×297  面积 111540  (按 420×297 为型材外壁)"),
+          QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁)"),
+          QStringLiteral("截面 3  60×52  面积 1104  (按 420×297 为单线图框,由截面 5、6 拼成)"),
+          QStringLiteral("截面 4  180×56  面积 10080  (按 420×297 为单线图框)"),
+          QStringLiteral("截面 5  60×12  面积 720  (按 420×297 为单线图框,截面 3 的一部分)"),
+          QStringLiteral("截面 6  60×40  面积 384  (按 420×297 为单线图框,截面 3 的一部分)")},
+         note(3, "60×52", 2, "截面 5、6"), inWhole(3, "60×52", 6), 5, "3.84", "10.227", "5.114", "5.114", "99.101"},
+        {"tee_rects_0",
+         {QStringLiteral("截面 1  420×297  面积 124436  (按 420×297 为型材外壁)"),
+          QStringLiteral("截面 2  40×40  面积 304  (按 420×297 为单线图框,由截面 3、4 拼成)"),
+          QStringLiteral("截面 3  40×4  面积 160  (按 420×297 为单线图框,截面 2 的一部分)"),
+          QStringLiteral("截面 4  4×36  面积 144  (按 420×297 为单线图框,截面 2 的一部分)")},
+         note(2, "40×40", 2, "截面 3、4"), inSheet(4), 1, "3.04", "4.608", "4.016", "1.615", "313.808"},
     };
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     for (const auto &c : cases) {
@@ -2759,10 +2814,10 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
         EXPECT_EQ(prompt, QStringLiteral("图形单位:毫米\n图中的轮廓按两种读法共有 %1 个截面,请单击要计算的截面:").arg(c.items.size()));
         EXPECT_EQ(blue, c.note);
         EXPECT_EQ(red, QStringLiteral("none"));
-        EXPECT_TRUE(clicked.endsWith(QStringLiteral("\n单击处也在拼成的截面 1(%1)内,选中的是其中的截面 %2;要计算拼成的整体,请在列表中选择截面 1。")
-                                         .arg(c.items[0].section(QStringLiteral("  "), 1, 1))
-                                         .arg(c.items.size())))
-            << clicked.toStdString();
+        // The click names the part as the list does, then where it lies.
+        const QString part = c.items.back();
+        EXPECT_EQ(clicked, QStringLiteral("已选") + part.section(QStringLiteral("  "), 0, 0) + QStringLiteral(": ") +
+                               part.section(QStringLiteral("  "), 1) + c.click);
         expectMeasuredAndFailed(c.areaBox, c.ix, c.wx1, c.wx2, c.sigma);
     }
 }

@@ -625,6 +625,8 @@ for name, border, block, profile, explode in (
 // is offered as a section of its own (the border read as one line) with the
 // figures of its rectangles, beside the sheet (the border read as a
 // profile's wall), and the title block. The sheet was the one section.
+// Drawn as blocks side by side the profile is joined from its rectangles,
+// each also offered on its own after the rest.
 TEST(DxfSection, SolidProfilesInASingleSheetAreOffered)
 {
     const QString dir = scratch(QStringLiteral("solids"));
@@ -637,13 +639,14 @@ TEST(DxfSection, SolidProfilesInASingleSheetAreOffered)
         const char *name;
         Expected figures;
         QRectF bounds;
+        size_t blocks; // placed by the blocks style
     } shapes[] = {
-        {"angle", composite({{100, 100, 140, 104}, {100, 104, 104, 130}}), QRectF(100, 100, 40, 30)},
-        {"tee", composite({{100, 136, 140, 140}, {118, 100, 122, 136}}), QRectF(100, 100, 40, 40)},
-        {"channel", composite({{100, 100, 104, 140}, {104, 100, 120, 104}, {104, 136, 120, 140}}), QRectF(100, 100, 20, 40)},
-        {"i", composite({{100, 100, 140, 104}, {100, 146, 140, 150}, {118, 104, 122, 146}}), QRectF(100, 100, 40, 50)},
-        {"z", composite({{116, 100, 120, 140}, {120, 100, 136, 104}, {100, 136, 116, 140}}), QRectF(100, 100, 36, 40)},
-        {"flat", composite({{100, 100, 150, 110}}), QRectF(100, 100, 50, 10)},
+        {"angle", composite({{100, 100, 140, 104}, {100, 104, 104, 130}}), QRectF(100, 100, 40, 30), 2},
+        {"tee", composite({{100, 136, 140, 140}, {118, 100, 122, 136}}), QRectF(100, 100, 40, 40), 2},
+        {"channel", composite({{100, 100, 104, 140}, {104, 100, 120, 104}, {104, 136, 120, 140}}), QRectF(100, 100, 20, 40), 3},
+        {"i", composite({{100, 100, 140, 104}, {100, 146, 140, 150}, {118, 104, 122, 146}}), QRectF(100, 100, 40, 50), 3},
+        {"z", composite({{116, 100, 120, 140}, {120, 100, 136, 104}, {100, 136, 116, 140}}), QRectF(100, 100, 36, 40), 3},
+        {"flat", composite({{100, 100, 150, 110}}), QRectF(100, 100, 50, 10), 5},
     };
     const QRectF sheet(0, 0, 420, 297);
     for (const auto &shape : shapes)
@@ -653,8 +656,18 @@ TEST(DxfSection, SolidProfilesInASingleSheetAreOffered)
                 SCOPED_TRACE(file);
                 const SectionChoices got = sectionChoices(readFile(dir + QLatin1Char('/') + QString::fromStdString(file) + QStringLiteral(".dxf")));
                 ASSERT_EQ(got.twoWay, std::vector<QRectF>{sheet});
-                // The sheet, the profile and the title block.
-                ASSERT_EQ(got.sections.size(), title ? 3u : 2u);
+                // The sheet, the profile and the title block; the blocks the profile is joined from.
+                const size_t parts = std::string(style) == "blocks" ? shape.blocks : 0;
+                ASSERT_EQ(got.sections.size(), (title ? 3u : 2u) + parts);
+                EXPECT_EQ(got.wholes, parts ? std::vector<int>{1} : std::vector<int>{});
+                double partsArea = 0;
+                for (size_t k = got.sections.size() - parts; k < got.sections.size(); ++k) {
+                    EXPECT_EQ(got.sections[k].partOf, 1) << k;
+                    EXPECT_EQ(got.sections[k].reading, Reading::OneLine) << k;
+                    partsArea += got.sections[k].region.area();
+                }
+                if (parts)
+                    EXPECT_NEAR(partsArea, shape.figures.area, 1e-6);
                 EXPECT_EQ(got.sections[0].reading, Reading::Wall);
                 EXPECT_EQ(got.sections[0].region.bounds(), sheet);
                 const SectionChoice &profile = got.sections[1];
