@@ -134,10 +134,23 @@ void chRange::pick()
             return;
         }
     }
+    Worksheet *sheet = picked.value<Range>().worksheet();
+    // The areas are kept relative to the page's first row: on a page whose
+    // rows are out of place (its frame off, or the page off the 34-row grid)
+    // they would name other cells on every page collected.
+    if (sheet) {
+        std::optional<pages::PagingFault> off = pages::frameFault(*sheet, top);
+        if (const auto end = off ? std::nullopt : pages::walkEndFault(*sheet, top); end && end->offGrid())
+            off = end;
+        if (off) {
+            fx::ui().messageBox(off->text() + QStringLiteral(",所选区域不能按这页下料单的行记录,请改正后重新选择!"), kTitle,
+                                fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+            return;
+        }
+    }
     areaRows.clear();
     areaColumns.clear();
     List1->clear();
-    Worksheet *sheet = picked.value<Range>().worksheet();
     for (const Area &a : areas) {
         areaRows << qint16(a.top - top) << qint16(a.bottom - top);
         areaColumns << qint16(a.left) << qint16(a.right);

@@ -45,7 +45,7 @@ public:
         if (!m_begun) {
             m_begun = true;
             header(sheet, top);
-        } else if (windowNumber(sheet, top) != m_window) {
+        } else if (windowNumber(sheet, top) != m_window || !m_headed) {
             handOver();
             if (m_id == 32767)
                 throw fx::VbError::standard(6);
@@ -53,6 +53,18 @@ public:
             header(sheet, top);
         }
         rows(sheet, top);
+    }
+
+    // A page of scopes 0 to 2 whose frame is off is not read, but it places
+    // the lists as any page does: a counted one of another window number ends
+    // the current list, and the next page read begins a list of its own.
+    void passedOver(Worksheet &sheet, int top)
+    {
+        if (!pageCounts(sheet, top) || (m_headed && windowNumber(sheet, top) == m_window))
+            return;
+        handOver();
+        m_window = windowNumber(sheet, top);
+        m_headed = false;
     }
 
     // Scope 3: the list from the active cell's page downwards, ID 1, its
@@ -101,6 +113,7 @@ private:
     {
         const int second = checkedRow(top + 1);
         m_window = itemText(sheet, second, colG);
+        m_headed = true;
         const QString series = itemText(sheet, top, colF);
         const double frame = numberAt(sheet, second, colT);
         const double opening = numberAt(sheet, second, colS);
@@ -150,6 +163,7 @@ private:
     int m_id = 1;
     bool m_begun = false;
     QString m_window;
+    bool m_headed = false;   // m_window's list has its MjTemp row
     QString m_messages;
     int m_marked = 0;
 };
@@ -221,12 +235,15 @@ void ExportQuotationData(qint16 scope)
                     job->list(*start.sheet, PageTopRow(start.activeRow));
             } else {
                 forEachSheet(start, scope, [&](Worksheet &sheet) {
-                    walkSheetPages(sheet, RowLimit::SixteenBit, [&](int top) {
-                        if (pageCounts(sheet, top)) {
-                            reportPage(sheet, top);
-                            job->page(sheet, top);
-                        }
-                    });
+                    walkSheetPages(
+                        sheet, RowLimit::SixteenBit,
+                        [&](int top) {
+                            if (pageCounts(sheet, top)) {
+                                reportPage(sheet, top);
+                                job->page(sheet, top);
+                            }
+                        },
+                        [&](int top) { job->passedOver(sheet, top); });
                     job->handOver();
                 });
             }

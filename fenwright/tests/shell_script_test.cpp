@@ -916,6 +916,11 @@ TEST_F(ShellScript, ARunNamesThePageWhereAShiftStartsAndWhereItsWalksEnd)
          {frameOff(one, 1, "玻璃名称", 4, 3, jobs), walkEnd(one, 35, 34, jobs)}, "1500×16"},
         {"a row inserted at page row 6 of ZC3618's first page", "select A210\ninsert rows\n",
          {frameOff(one, 205, "技术要求:", 221, 222, jobs), walkEnd(one, 239, 240, jobs)}, "1500×40 1800×12"},
+        // Its second page and C2115 stand on the grid: they are read, and the
+        // second page's quantities over I206 are linked to its list's count.
+        {"a row deleted at page row 6 of ZC3618's first page and one inserted at its page row 21",
+         "select A225\ninsert rows\nselect A210\ndelete rows\n", {frameOff(one, 205, "技术要求:", 221, 220, jobs)},
+         "1500×40 1800×12 2100×12"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.edit);
@@ -935,6 +940,30 @@ print(' '.join('%s×%d' % (length, count) for length, count in db.execute(q)))
         ASSERT_EQ(rows.status, 0) << rows.err.toStdString();
         EXPECT_EQ(rows.out.trimmed(), c.figures);
     }
+}
+
+// The quantity linkage with automatic linking over "1#楼" where a row was
+// deleted inside ZC3618's first page and one inserted further down it: that
+// page is not checked and is named; its second page, on the grid again, is
+// checked against the list's count cell I206, to which its quantities are
+// linked, so none of them is rewritten (Q241 =$I$206*2 stays 12, J243
+// =$I$206*1 stays 6, E262's empty slot is not looked at).
+TEST_F(ShellScript, TheQuantityLinkageKeepsTheLinksOfAListWhoseFirstPageIsPassedOver)
+{
+    const ShellRun r = run("sheet \"1#楼\"\nselect A225\ninsert rows\nselect A210\ndelete rows\nselect A1\n"
+                           "form NumForm Check1 1\nform NumForm Check2 1\nform NumForm Check3 1\nform NumForm Check4 1\n"
+                           "form NumForm Check5 0\nform NumForm Option3 True\nform NumForm click Command1\n"
+                           "form NumForm click Command2\nmacro xldNum\nprint Q241\nprint J243\n");
+    ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+    const QString page = QStringLiteral("文件:%1中,工作表:1#楼中,第205行起的下料单中,A列的“技术要求:”应在第221行,却在第220行"
+                                        "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),这页下料单没有检查数量关联")
+                             .arg(QFileInfo(fx::shelltest::sampleJob()).fileName());
+    EXPECT_EQ(r.lines.filter("msgbox ").join('\n'),
+              "msgbox 系统提示 | 当前任务完成,部分末关联的数量已改正或还存在错误!\\n" + page + " -> OK");
+    EXPECT_EQ(r.lines.mid(r.lines.size() - 2), (QStringList{"12", "6"}));
+    QString log;
+    ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
+    EXPECT_EQ(log, "数量关联操作日志:\r\n" + page + "\r\n");
 }
 
 // A row deleted or inserted inside the last page of "2#楼" (C0606's only

@@ -170,11 +170,16 @@ void noteWalkEnd(Worksheet &sheet, int top)
         notePagingFault(*end);
 }
 
-int walkSheetPages(Worksheet &sheet, RowLimit limit, const std::function<void(int)> &take)
+int walkSheetPages(Worksheet &sheet, RowLimit limit, const std::function<void(int)> &take,
+                   const std::function<void(int)> &passedOver)
 {
     const int end = walkPages(
         sheet, 1, [&](int top) { return hasMarker(sheet, top); }, [&](int top) { return nextPageTop(top, limit); },
-        take, notePagingFault);
+        take, [&](const PagingFault &off) {
+            notePagingFault(off);
+            if (passedOver)
+                passedOver(off.row);
+        });
     noteWalkEnd(sheet, end);
     return end;
 }
@@ -192,26 +197,33 @@ QList<CuttingList> cuttingLists(Worksheet &sheet, BlankLists blanks)
     bool holding = false;   // a run of counted pages is being gathered
     QString held;           // its window number
     int first = 1;
-    QList<int> taken;       // the pages taken since the list began
+    QList<int> taken;       // the pages whose frame stands since the list began
     auto close = [&](int lastRow) {
-        if (holding && (!held.isEmpty() || blanks == BlankLists::Include))
-            lists.append(makeList(sheet, held, first, lastRow, taken));
+        if (holding && (!held.isEmpty() || blanks == BlankLists::Include)) {
+            const CuttingList list = makeList(sheet, held, first, lastRow, taken);
+            if (!list.countedPages.isEmpty())
+                lists.append(list);
+        }
         taken.clear();
     };
-    const int end = walkSheetPages(sheet, RowLimit::Sheet, [&](int top) {
-        taken.append(top);
-        if (!pageCounts(sheet, top))
-            return;
-        const QString number = windowNumber(sheet, top);
-        if (holding && number == held)
-            return;
-        taken.removeLast();
-        close(top - 1);
-        taken.append(top);
-        holding = true;
-        first = top;
-        held = number;
-    });
+    // Every page of the walk places the lists by its header; a page whose
+    // frame is off (passed over by the walk) is only not read, so the later
+    // pages of a list it begins keep its count cell as the list's.
+    auto place = [&](int top, bool framed) {
+        if (pageCounts(sheet, top)) {
+            const QString number = windowNumber(sheet, top);
+            if (!holding || number != held) {
+                close(top - 1);
+                holding = true;
+                first = top;
+                held = number;
+            }
+        }
+        if (framed)
+            taken.append(top);
+    };
+    const int end = walkSheetPages(
+        sheet, RowLimit::Sheet, [&](int top) { place(top, true); }, [&](int top) { place(top, false); });
     close(end - 1);
     return lists;
 }

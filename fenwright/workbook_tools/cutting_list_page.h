@@ -124,9 +124,10 @@ void forEachSheet(const WalkStart &start, qint16 scope, const std::function<void
 
 // The one walk over a sheet's pages for scopes 0 to 2: the tops 1, 35, 69 ...
 // while column A holds the marker (RowLimit as nextPageTop); each page whose
-// frame stands goes to take, the others and the walk's end are noted.
-// Returns the page top where the walk ended.
-int walkSheetPages(Worksheet &sheet, RowLimit limit, const std::function<void(int top)> &take);
+// frame stands goes to take, the others are noted and go to passedOver (when
+// given), and the walk's end is noted. Returns the page top where the walk ended.
+int walkSheetPages(Worksheet &sheet, RowLimit limit, const std::function<void(int top)> &take,
+                   const std::function<void(int top)> &passedOver = {});
 
 // The page tops of a sheet whose frame stands: 1, 35, 69 ... while column A
 // holds the marker (the first top without it ends the sheet).
@@ -137,7 +138,7 @@ QList<int> pageTops(Worksheet &sheet);
 struct CuttingList {
     Worksheet *sheet = nullptr;
     QString windowNumber;     // of its first page
-    int firstRow = 1;         // top row of its first page
+    int firstRow = 1;         // top row of its first page (whose count cell is the list's), framed or not
     int lastRow = 34;         // last row of its last page
     QList<int> pages;         // every page top from firstRow to lastRow whose frame stands
     QList<int> countedPages;  // the pages among them that count
@@ -145,6 +146,10 @@ struct CuttingList {
 
 // The cutting lists of one sheet, in order (a blank window number gathers no
 // list unless blank lists are included; such a list has an empty windowNumber).
+// A page whose frame is off places the lists by its window number and count as
+// any page does (its header rows stand wherever these read as a counted page),
+// but none of its items is read: a list may begin with it, and a list none of
+// whose counted pages has its frame standing is left out.
 QList<CuttingList> cuttingLists(Worksheet &sheet, BlankLists blanks = BlankLists::Skip);
 
 // The list at the active cell (scope 3): selects the remembered sheet, then

@@ -148,7 +148,9 @@ void BuildWindowSchedule(qint16 scope, const QString &workFolder)
             }
         }
     } else {
-        forEachCuttingList(start, scope, [&](const CuttingList &list) { writer.write(readPage(*list.sheet, list.firstRow)); });
+        // The header of the list's first page whose frame stands.
+        forEachCuttingList(start, scope,
+                           [&](const CuttingList &list) { writer.write(readPage(*list.sheet, list.countedPages.first())); });
     }
 
     book->activate();

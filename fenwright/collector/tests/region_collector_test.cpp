@@ -125,6 +125,36 @@ TEST_F(CollectorTest, PickRecordsAreasRelativeToThePageOrRefusesAreasOffIt)
     EXPECT_EQ(form.List1->item(0)->text(), "B68");
 }
 
+// Areas picked on a page whose rows are out of place would be recorded a row
+// out for every page: a row inserted inside the first page moves its frame
+// (its title block a row down) and every later page off the grid. A pick on
+// either is refused, naming why; on the whole pages of another sheet it is
+// recorded as before.
+TEST_F(CollectorTest, APickOnAPageWhoseRowsAreOutOfPlaceIsRefused)
+{
+    Workbook *book = newBook();
+    Page p = page("W1");
+    p.frame = true;
+    writePages(*book->sheet(1), {p, p, p});
+    writePages(*book->sheet(2), {p});
+    book->sheet(1)->rows(10).insert();
+    chRange form;
+    form.load();
+    for (const char *picked : {"G34", "G40", "Sheet2!G33"}) {
+        ui.ui.answer(picked);
+        form.pick();
+    }
+    const QString place = "msgbox 系统提示 | 文件:" + book->name() + "中,工作表:Sheet1中,";
+    const QString ending = ",所选区域不能按这页下料单的行记录,请改正后重新选择! -> OK";
+    EXPECT_EQ(messages(), (QStringList{place + "第1行起的下料单中,A列的“技术要求”应在第17行,却在第18行"
+                                               "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上)" + ending,
+                                       place + "第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                                               "(表中插入或删除了行,其后各页已不在每34行一页的位置上)" + ending}));
+    EXPECT_EQ(form.areaRows, (QList<qint16>{32, 32}));
+    ASSERT_EQ(form.List1->count(), 1);
+    EXPECT_EQ(form.List1->item(0)->text(), "G33");
+}
+
 TEST_F(CollectorTest, CollectCopiesEveryMarkedPageIntoBlocksAndMarksTheSourceRed)
 {
     Workbook *book = newBook();

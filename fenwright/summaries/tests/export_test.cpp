@@ -135,6 +135,30 @@ TEST_F(ExportTest, ScopeThreeTakesNothingFromAPageWhoseFrameIsOff)
     EXPECT_TRUE(noted.places().first().frameOff());
 }
 
+// The active sheet's walk passes over a page whose frame is off (a row
+// inserted inside it and one deleted further down) but places the lists by its
+// header: C2's page between two lists of C1 parts them, so each C1 is a window
+// of its own with its own items, and C2 is not exported.
+TEST_F(ExportTest, APageWhoseFrameIsOffPartsTheListsAroundIt)
+{
+    Workbook *book = newBook();
+    QList<Page> pages = {single("C1"), single("C2"), single("C1")};
+    const char *codes[] = {"FIRST", "OFF", "LAST"};
+    for (int i = 0; i < 3; ++i) {
+        pages[i].frame = true;
+        pages[i].profiles = {ProfileRow{"边框", codes[i], 1000, 1, 90}};
+    }
+    writePages(*book->sheet(1), pages);
+    book->sheet(1)->rows(40).insert();
+    book->sheet(1)->rows(60).deleteCells();
+    const fenwright::pages::PagingFaults noted;
+    ExportQuotationData(2);
+    EXPECT_EQ(rows("newdb.mdb", "SELECT ID, 窗号 FROM MjTemp ORDER BY ID"), (QStringList{"1|C1", "2|C1"}));
+    EXPECT_EQ(rows("newdb.mdb", "SELECT ID, 代号 FROM LcTemp ORDER BY ID"), (QStringList{"1|FIRST", "2|LAST"}));
+    ASSERT_EQ(noted.places().size(), 1);
+    EXPECT_EQ(noted.places().first().row, 35);
+}
+
 TEST_F(ExportTest, AFailureIsReportedOnceAndTheJobReturns)
 {
     Workbook *book = newBook();

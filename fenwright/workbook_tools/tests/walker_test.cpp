@@ -339,20 +339,56 @@ TEST_F(Walker, APageWhoseFrameIsOffIsPassedOverAndNoted)
                              .arg(book->name()));
 }
 
-// A page whose frame is off counts as a page that does not count: the pages
-// of one window number around it are one list without it, and scope 3 on it
-// visits nothing and notes it.
-TEST_F(Walker, APageWhoseFrameIsOffNeitherStartsNorEndsAList)
+// A page whose frame is off is not read, but it places the lists by its header
+// as any page does: a list it begins keeps its first row (the count cell the
+// later pages' quantities refer to), a list it continues is one list without
+// it, one of another window number ends the list before it, and a list none of
+// whose counted pages has its frame standing is left out. Scope 3 on such a
+// page visits the pages after it and notes it. The shifts cancel within the
+// page (a row deleted, one inserted), so the later pages stand on the grid.
+TEST_F(Walker, APageWhoseFrameIsOffPlacesTheListsButIsNotRead)
 {
+    auto cancelledShiftIn = [](Worksheet &s, int top) {
+        s.rows(top + 5).insert();
+        s.rows(top + 25).deleteCells();
+    };
+    struct Case {
+        const char *name;
+        QStringList numbers;   // of the pages at 1, 35, 69 ...
+        int off;               // the page whose frame is off
+        QString lists;
+    };
+    const QList<Case> cases = {
+        {"inside a list", {"C1", "C1", "C1"}, 35, "Sheet1:C1@1-102[1,69]"},
+        {"a list's first page", {"C0", "C1", "C1"}, 35, "Sheet1:C0@1-34[1] Sheet1:C1@35-102[69]"},
+        {"another window between two lists of one number", {"C1", "C2", "C1"}, 35,
+         "Sheet1:C1@1-34[1] Sheet1:C1@69-102[69]"},
+        {"a one-page list", {"C1", "C2", "C3"}, 35, "Sheet1:C1@1-34[1] Sheet1:C3@69-102[69]"},
+    };
+    for (const Case &c : cases) {
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        QList<Page> pages;
+        for (const QString &number : c.numbers) {
+            pages << page(number);
+            pages.last().frame = true;
+        }
+        writePages(s, pages);
+        cancelledShiftIn(s, c.off);
+        const PagingFaults noted;
+        EXPECT_EQ(describe(cuttingLists(s)), c.lists) << c.name;
+        ASSERT_EQ(noted.places().size(), 1) << c.name;
+        EXPECT_EQ(noted.places().first().row, c.off) << c.name;
+        EXPECT_TRUE(noted.places().first().frameOff()) << c.name;
+        book->close(false);
+    }
+
     Workbook *book = newBook();
     Worksheet &s = *book->sheet(1);
     Page p = page("C1");
     p.frame = true;
     writePages(s, {p, p, p});
-    s.rows(40).insert();
-    s.rows(60).deleteCells();
-    EXPECT_EQ(describe(cuttingLists(s)), "Sheet1:C1@1-102[1,69]");
-
+    cancelledShiftIn(s, 35);
     const PagingFaults noted;
     s.cells(40, 1).select();
     QList<int> visited;
