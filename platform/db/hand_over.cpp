@@ -46,6 +46,7 @@ QList<TableSchema> handOverTables()
         {QStringLiteral("HandOverHolder"),
          QStringLiteral("\"进程\" INTEGER, \"启动\" INTEGER, \"电脑\" TEXT, \"代次\" INTEGER, \"文件\" TEXT")},
         {QStringLiteral("HandOverExport"), QStringLiteral("\"代次\" INTEGER, \"工作簿\" TEXT, \"时间\" TEXT")},
+        {QStringLiteral("HandOverFile"), QStringLiteral("\"代次\" INTEGER, \"文件\" TEXT, \"时间\" TEXT")},
     };
 }
 
@@ -78,51 +79,88 @@ qint64 raiseGeneration(Connection &c, const QString &source)
 qint64 markHandOverReplaced(Connection &c, const QString &source)
 {
     c.execute(QStringLiteral("DELETE FROM HandOverExport"));
+    c.execute(QStringLiteral("DELETE FROM HandOverFile"));
     return raiseGeneration(c, source);
 }
 
-void recordHandOverExport(Connection &c, const QStringList &workbooks)
+namespace {
+
+// The record of where the content came from, in one of the two tables
+// (HandOverExport: the workbooks; HandOverFile: the file): the generation
+// the replacement made, the names one a line, the time.
+struct SourceRecord {
+    bool known = false;
+    qint64 generation = 0;
+    QStringList names;
+    QString time;
+};
+
+void writeSourceRecord(Connection &c, const QString &table, const QString &column, const QStringList &names)
 {
-    c.execute(QStringLiteral("DELETE FROM HandOverExport"));
-    c.execute(QStringLiteral("INSERT INTO HandOverExport (代次, 工作簿, 时间) VALUES (?, ?, ?)"),
-              {handOverMark(c).generation, workbooks.join(QLatin1Char('\n')), now()});
+    c.execute(QStringLiteral("DELETE FROM ") + table);
+    c.execute(QStringLiteral("INSERT INTO %1 (代次, %2, 时间) VALUES (?, ?, ?)").arg(table, column),
+              {handOverMark(c).generation, names.join(QLatin1Char('\n')), now()});
 }
 
-HandOverExport handOverExport(Connection &c)
+SourceRecord readSourceRecord(Connection &c, const QString &table, const QString &column)
 {
-    HandOverExport e;
-    QSqlQuery q = c.query(QStringLiteral("SELECT 代次, 工作簿, 时间 FROM HandOverExport ORDER BY rowid LIMIT 1"));
+    SourceRecord r;
+    QSqlQuery q = c.query(QStringLiteral("SELECT 代次, %2, 时间 FROM %1 ORDER BY rowid LIMIT 1").arg(table, column));
     if (q.next()) {
-        e.known = true;
-        e.generation = q.value(0).toLongLong();
-        e.workbooks = q.value(1).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        e.time = q.value(2).toString();
+        r.known = true;
+        r.generation = q.value(0).toLongLong();
+        r.names = q.value(1).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        r.time = q.value(2).toString();
     }
-    return e;
+    return r;
 }
 
-QString handOverExportText(Connection &c)
+// A record in words: what ("报价数据导出:工作簿", "打开文件:"), the files'
+// names and the time first, their folders last, so that a caption too
+// narrow for a long folder still shows whose data and when.
+QString sourceRecordText(Connection &c, const SourceRecord &r, const QString &what, const QString &whatAlone)
 {
-    const HandOverExport e = handOverExport(c);
-    if (!e.known)
-        return QString();
-    // The workbooks' names and the time first, their folders last: a caption
-    // too narrow for a long folder still shows whose data and when.
     QStringList names, folders;
-    for (const QString &book : e.workbooks) {
-        const QFileInfo info(book);
+    for (const QString &path : r.names) {
+        const QFileInfo info(path);
         names << QStringLiteral("“%1”").arg(info.fileName());
         const QString folder = info.path() == QLatin1String(".") ? QString() : QStringLiteral("“%1”").arg(shownPath(info.path()));
         if (!folder.isEmpty() && !folders.contains(folder))
             folders << folder;
     }
-    QString text = names.isEmpty() ? QStringLiteral("报价数据导出:%1").arg(e.time)
-                                   : QStringLiteral("报价数据导出:工作簿%1,%2").arg(names.join(QStringLiteral("、")), e.time);
-    if (handOverMark(c).generation != e.generation)
+    QString text = names.isEmpty() ? whatAlone + r.time : what + names.join(QStringLiteral("、")) + QLatin1Char(',') + r.time;
+    if (handOverMark(c).generation != r.generation)
         text += QStringLiteral(",之后有过修改");
     if (!folders.isEmpty())
         text += QStringLiteral(",位于") + folders.join(QStringLiteral("、"));
     return text;
+}
+
+} // namespace
+
+void recordHandOverExport(Connection &c, const QStringList &workbooks)
+{
+    writeSourceRecord(c, QStringLiteral("HandOverExport"), QStringLiteral("工作簿"), workbooks);
+}
+
+void recordHandOverFile(Connection &c, const QString &file)
+{
+    writeSourceRecord(c, QStringLiteral("HandOverFile"), QStringLiteral("文件"), {QFileInfo(file).absoluteFilePath()});
+}
+
+HandOverExport handOverExport(Connection &c)
+{
+    const SourceRecord r = readSourceRecord(c, QStringLiteral("HandOverExport"), QStringLiteral("工作簿"));
+    return {r.known, r.generation, r.names, r.time};
+}
+
+QString handOverSourceText(Connection &c)
+{
+    if (const SourceRecord e = readSourceRecord(c, QStringLiteral("HandOverExport"), QStringLiteral("工作簿")); e.known)
+        return sourceRecordText(c, e, QStringLiteral("报价数据导出:工作簿"), QStringLiteral("报价数据导出:"));
+    if (const SourceRecord f = readSourceRecord(c, QStringLiteral("HandOverFile"), QStringLiteral("文件")); f.known)
+        return sourceRecordText(c, f, QStringLiteral("打开文件:"), QStringLiteral("打开文件:"));
+    return QString();
 }
 
 namespace {

@@ -12,6 +12,9 @@
 //   came from, when it came from one: the workbooks it read and its time,
 //   recorded in the export's transaction and dropped by a replacement from
 //   elsewhere (a quotation data file loaded); edits keep it.
+// - HandOverFile: likewise the quotation data file the content was loaded
+//   from, when a workspace loaded one, so that every other workspace can say
+//   whose windows the tables hold.
 // - HandOverHolder: one row a running workspace that has the tables' content
 //   loaded: its process (id and start time, so a reused id is not taken for
 //   it), computer, the generation it loaded and its file.
@@ -59,11 +62,16 @@ struct HandOverExport {
 // the export's transaction, after markHandOverReplaced.
 void recordHandOverExport(Connection &c, const QStringList &workbooks);
 HandOverExport handOverExport(Connection &c);
-// The export in words, for the windows that show the tables' content:
-// "报价数据导出:工作簿“B.xlsx”,2026-12-13 10:40,位于“/jobs”", with
+// Records the quotation data file (its full name) that is replacing the
+// tables' content, and the present time. Run in the load's transaction,
+// after markHandOverReplaced.
+void recordHandOverFile(Connection &c, const QString &file);
+// Where the content came from in words, for the windows that show it: the
+// export ("报价数据导出:工作簿“B.xlsx”,2026-12-13 10:40,位于“/jobs”") or the
+// file loaded ("打开文件:“a.xdt”,2026-12-13 10:40,位于“/jobs”"), with
 // ",之后有过修改" before the folders when the content was changed since (the
-// generation moved on); empty when no export is on record.
-QString handOverExportText(Connection &c);
+// generation moved on); empty when neither is on record.
+QString handOverSourceText(Connection &c);
 // Raises the generation after this process changed the tables' content (an
 // edit, not a replacement), so that every other program that holds the
 // content as it was finds its view out of date, and moves this process's

@@ -303,6 +303,9 @@ XdtLoad loadRecords(fx::db::Connection &conn, const QString &path, const char *d
     // The tables' content is the file's from now on (a new generation of the mark).
     fx::db::createHandOverTables(conn);
     result.generation = fx::db::markHandOverReplaced(conn, fx::db::handOverFileSource(path));
+    // Beside the tables: which file and when, for every program's windows
+    // that show this content.
+    fx::db::recordHandOverFile(conn, path);
     {
         // One statement per kind, parsed once for every line.
         std::vector<std::unique_ptr<fx::db::Statement>> inserts;

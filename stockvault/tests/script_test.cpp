@@ -480,6 +480,27 @@ TEST_F(StockvaultScript, TwoJobsExportedInTurnAreNamedByTheirWorkbooks)
     }
 }
 
+// A job file opened by one Stockvault, which then quits: the next
+// Stockvault's 检索数据 and quotation window show that job's windows and
+// name the file and when it was opened. Both said nothing of whose windows
+// they were.
+TEST_F(StockvaultScript, AJobFileAnotherStockvaultOpenedIsNamedByItsFile)
+{
+    const QString job = quotationJob();
+    const ProgramRun opened = run({job}, QStringLiteral("toolbar MainForm 21\n"));
+    ASSERT_EQ(opened.status, 0) << qPrintable(opened.lines.join('\n'));
+
+    const ProgramRun r = run({}, QStringLiteral("toolbar MainForm 1\ncaption dataForm\nprint dataForm Flex4\n") + kQuotationChoices
+                                     + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
+                                                      "caption bjShowForm\ntoolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QRegularExpression words(QStringLiteral("^caption (dataForm 报价原始数据编辑|bjShowForm 报价结果显示)-打开文件:“job\\.xdt”,"
+                                                  "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d,位于“%1”$")
+                                       .arg(QRegularExpression::escape(folder)));
+    EXPECT_EQ(r.lines.filter(words).size(), 2) << qPrintable(r.lines.join('\n'));
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("1\t50平开窗\tC1\t1.5\t1.8"))) << qPrintable(r.lines.join('\n'));
+}
+
 // Two Stockvaults on one newdb.mdb, as the user has them: A has job1 open,
 // B opens job2 (asked first, since A holds job1) and quits. A's 保存 then
 // says the tables were replaced and writes nothing; Yes reopens job1, and

@@ -61,7 +61,7 @@ QString handOverOriginText(fx::db::Connection &c)
     const QString file = shared().XdtFileName;
     if (!file.isEmpty() && fx::db::handOverMark(c).generation == shared().handOverGeneration)
         return file;
-    return fx::db::handOverExportText(c);
+    return fx::db::handOverSourceText(c);
 }
 
 HandOverRun onOwnHandOver(const QString &command, HandOverUse use,

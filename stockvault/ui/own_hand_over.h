@@ -58,8 +58,9 @@ QString unsavedChangesGoneText(const fx::db::HandOverMark &mark);
 
 // Where the tables' content came from, in words for a window's caption: this
 // program's job file while the tables hold the job it loaded from or saved
-// to that file, else the quotation export on record, by its workbooks and
-// time (fx::db::handOverExportText); empty when neither is known.
+// to that file, else the quotation export or the quotation data file
+// (loaded by another program, or by this one before) on record, by its
+// names and time (fx::db::handOverSourceText); empty when none is known.
 QString handOverOriginText(fx::db::Connection &c);
 
 // Loads the job again (MainForm::reloadJob) once the command that asks for it,

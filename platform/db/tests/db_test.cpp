@@ -316,13 +316,14 @@ TEST(Db, QuotationTablesKeepTheirFieldOrderDefaultsAndPriceQueries)
 
 // The record of the export the hand-over came from: its workbooks by name,
 // its time, then their folders; kept (and said to be changed since) after
-// an edit, gone once a quotation data file replaced the content.
-TEST(Db, TheExportAHandOverCameFromIsRecordedUntilAFileReplacesIt)
+// an edit, gone once a quotation data file replaced the content. The file
+// loaded is recorded alike until the next export.
+TEST(Db, TheExportOrFileAHandOverCameFromIsRecordedUntilTheNextReplacement)
 {
     Connection c = quotationDb(freshFolder("hand-over-export"));
-    EXPECT_EQ(handOverExportText(c), QString());
+    EXPECT_EQ(handOverSourceText(c), QString());
     const QRegularExpression time(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d"));
-    auto words = [&] { return handOverExportText(c).replace(time, QStringLiteral("TIME")); };
+    auto words = [&] { return handOverSourceText(c).replace(time, QStringLiteral("TIME")); };
 
     markHandOverReplaced(c, QStringLiteral("报价数据导出"));
     recordHandOverExport(c, {QStringLiteral("/jobs/甲/甲工程.xlsx"), QStringLiteral("/jobs/甲/附楼.xlsx"),
@@ -337,8 +338,15 @@ TEST(Db, TheExportAHandOverCameFromIsRecordedUntilAFileReplacesIt)
     recordHandOverExport(c, {QStringLiteral("工作簿1")});
     EXPECT_EQ(words(), QStringLiteral("报价数据导出:工作簿“工作簿1”,TIME"));
     markHandOverReplaced(c, handOverFileSource(QStringLiteral("/jobs/a.xdt")));
-    EXPECT_EQ(handOverExportText(c), QString());
+    EXPECT_EQ(handOverSourceText(c), QString());
     EXPECT_FALSE(handOverExport(c).known);
+    recordHandOverFile(c, QStringLiteral("/jobs/甲/a.xdt"));
+    EXPECT_EQ(words(), QStringLiteral("打开文件:“a.xdt”,TIME,位于“/jobs/甲”"));
+    markHandOverWritten(c, QStringLiteral("修改数据"));
+    EXPECT_EQ(words(), QStringLiteral("打开文件:“a.xdt”,TIME,之后有过修改,位于“/jobs/甲”"));
+    markHandOverReplaced(c, QStringLiteral("报价数据导出"));
+    recordHandOverExport(c, {QStringLiteral("/jobs/乙/乙工程.xlsx")});
+    EXPECT_EQ(words(), QStringLiteral("报价数据导出:工作簿“乙工程.xlsx”,TIME,位于“/jobs/乙”"));
 }
 
 TEST(Db, LongBinaryFieldRoundTripsThroughFiles)
