@@ -289,6 +289,25 @@ void ScratchFileHold::hold(const QString &path)
     m_fd = fd;
 }
 
+bool ScratchFileHold::contents(QByteArray &bytes) const
+{
+    bytes.clear();
+    if (m_fd < 0)
+        return false;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        bytes.append(buffer, n);
+        at += n;
+    }
+}
+
 void ScratchFileHold::release()
 {
     if (m_fd >= 0)

@@ -65,6 +65,10 @@ public:
     void hold(const QString &path);
     void release();
     bool holding() const { return m_fd >= 0; }
+    // The held file's content, read through the hold: the file it opened,
+    // even after another file took its name (a report published anew is put
+    // in place by a rename). False when nothing is held or it cannot be read.
+    bool contents(QByteArray &bytes) const;
 
 private:
     int m_fd = -1;

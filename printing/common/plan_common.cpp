@@ -78,7 +78,7 @@ bool readPlanLines(const QString &path, QStringList &lines)
     return true;
 }
 
-bool savePlanCopy(const QString &planFile, const QString &target)
+bool savePlanCopy(const QString &planFile, const QString &target, const QByteArray *shown)
 {
     const QFileInfo source(planFile), dest(target);
     if (!planFile.isEmpty() && dest.exists() && source.exists() &&
@@ -86,17 +86,21 @@ bool savePlanCopy(const QString &planFile, const QString &target)
         systemMessage(QStringLiteral("不能另存为正在显示的文件!请选择其他文件名后重试!"));
         return false;
     }
-    QFile in(planFile);
-    if (planFile.isEmpty() || !source.exists()) {
-        errorMessage(53);
-        return false;
+    QByteArray bytes;
+    if (shown) {
+        bytes = *shown;
+    } else {
+        QFile in(planFile);
+        if (planFile.isEmpty() || !source.exists()) {
+            errorMessage(53);
+            return false;
+        }
+        if (!source.isFile() || !in.open(QIODevice::ReadOnly)) {
+            errorMessage(75);
+            return false;
+        }
+        bytes = in.readAll();
     }
-    if (!source.isFile() || !in.open(QIODevice::ReadOnly)) {
-        errorMessage(75);
-        return false;
-    }
-    const QByteArray bytes = in.readAll();
-    in.close();
     if (!dest.absoluteDir().exists()) {
         systemMessage(QStringLiteral("当前错误:") + fx::missingFolderText(dest.absolutePath()));
         return false;

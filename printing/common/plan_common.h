@@ -41,9 +41,11 @@ void errorMessage(int vbErrorNumber);
 bool readPlanLines(const QString &path, QStringList &lines);
 
 // Save As of the plan windows: copies planFile to target (the extension
-// already added). Asks before an existing file is replaced and refuses the
-// plan being shown as its own target; the copy is written whole or not at
-// all. Messages go to the user; true when the copy was made.
-bool savePlanCopy(const QString &planFile, const QString &target);
+// already added), or writes `shown` there when given: the plan as the
+// window read it, whatever has been put under planFile's name since. Asks
+// before an existing file is replaced and refuses the plan being shown as
+// its own target; the copy is written whole or not at all. Messages go to
+// the user; true when the copy was made.
+bool savePlanCopy(const QString &planFile, const QString &target, const QByteArray *shown = nullptr);
 
 } // namespace printing

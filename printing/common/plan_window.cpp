@@ -147,6 +147,7 @@ void PlanWindow::openFile(const QString &path)
     // own in its program's scratch folder) stays while it is shown, for
     // 另存为 and 文件输出, through that program's later runs and after it ended.
     m_planHold.hold(path);
+    m_shownFile = path;
     if (m_config.layout)
         m_config.layout(m_preview->document(), path, m_planFile);
     // Save As PDF offers the suite's output folder (else the plan's own) and
@@ -181,7 +182,12 @@ void PlanWindow::onSave()
     const QString ext = QLatin1Char('.') + m_config.extension;
     if (name.right(4).toLower() != ext)
         name += ext;
-    savePlanCopy(m_planFile, name);
+    // The plan as shown, read through the hold: a later optimisation run
+    // publishing its report under the shown file's name (temp\temp.xxt)
+    // does not change what this window saves.
+    QByteArray shown;
+    const bool held = !m_planFile.isEmpty() && m_planFile == m_shownFile && m_planHold.contents(shown);
+    savePlanCopy(m_planFile, name, held ? &shown : nullptr);
 }
 
 void PlanWindow::onOutFile()

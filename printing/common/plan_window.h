@@ -67,6 +67,7 @@ private:
     PlanWindowConfig m_config;
     QString m_folder;
     QString m_planFile;
+    QString m_shownFile; // the path of the plan shown, held by m_planHold
     fx::ScratchFileHold m_planHold;
     QWidget *m_pi1 = nullptr;
     std::unique_ptr<fx::preview::Preview> m_preview;

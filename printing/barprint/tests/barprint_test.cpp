@@ -408,6 +408,38 @@ TEST(BarWindow, AShownReportOfAnEndedRunStaysUntilTheWindowCloses)
     EXPECT_FALSE(QFileInfo::exists(ended));
 }
 
+// A window opened (打开) on the report under its shared name, temp\temp.xxt,
+// which every optimisation run publishes anew: after a later run put its
+// plan there, 另存为 saves the 6000 mm plan the window shows, not the
+// 6500 mm plan the name now holds.
+TEST(BarWindow, TheSharedReportPublishedAnewAfterItWasOpenedSavesThePlanShown)
+{
+    app();
+    const QString install = tmp(QStringLiteral("install-shared"));
+    QDir(install).removeRecursively();
+    QDir().mkpath(install + QStringLiteral("/temp"));
+    QStringList first = barPlan(), later = barPlan();
+    first[3] = QStringLiteral("共用长度为6000的原材料54支,优化率:97.92%");
+    later[3] = QStringLiteral("共用长度为6500的原材料51支,优化率:95.71%");
+    const QString shared = printing_test::writePlanFile(install + QStringLiteral("/temp/temp.xxt"), first);
+    fx::ScopedScriptedUi s;
+    printing::PlanWindow form(barprint::mainFormConfig(), install);
+    s.ui.answer(shared);
+    form.action(QStringLiteral("open"))->trigger();
+    ASSERT_GT(form.preview().pages().count(), 0);
+
+    const QString run = printing_test::writePlanFile(fx::newRunScratchFile(install + QStringLiteral("/temp"), QStringLiteral("temp.xxt")), later);
+    ASSERT_TRUE(fx::publishScratchFile(run, shared));
+    const QString copy = tmp(QStringLiteral("shown-copy.xxt"));
+    QFile::remove(copy);
+    s.ui.answer(copy);
+    form.action(QStringLiteral("save"))->trigger();
+    QStringList saved;
+    ASSERT_TRUE(fx::readGbkLines(copy, saved));
+    EXPECT_EQ(saved.value(3), first[3]) << saved.value(3).toStdString();
+    EXPECT_FALSE(s.ui.unanswered());
+}
+
 TEST(BarWindow, SavesThePlanAsPdfFromThePreview)
 {
     app();
