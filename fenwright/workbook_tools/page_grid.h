@@ -18,7 +18,9 @@
 // Where a walk ends at a page top without the marker while the marker still
 // stands lower down, cutting lists follow that the walk never reached: a row
 // inserted or deleted moved every later page off the 34-row grid, or pages
-// without the marker lie between. The walk still ends there and names it.
+// without the marker lie between. The walk still ends there and names it, and
+// names alike a last page whose marker row was deleted (its frame stands a
+// row higher than a page there would hold it).
 //
 // Header-only: Fenwright's walks and Cutledger's page tools both use it.
 //
@@ -217,8 +219,12 @@ inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int to
 // The walk that ended at the page top `top`: where it left cutting lists
 // behind, if it did. Column A of top does not hold the marker, and a row of
 // column A below the last page top before it (from top - 33; on a whole page
-// those rows never hold the marker) does. Only the cells the sheet holds are
-// looked at, so a walk that ended at the bottom of its pages costs little.
+// those rows never hold the marker) does. Where no marker follows, the rows
+// from top may still be a page whose first rows were deleted (its marker row
+// among them, the sheet's last page): its frame then stands rows higher, and
+// that page is named as a page whose frame is off. Only the cells the sheet
+// holds are looked at, so a walk that ended at the bottom of its pages costs
+// little.
 inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top > fx::excel::kMaxRows || isMarkerValue(sheet.cellValue(top, 1)))
@@ -234,7 +240,7 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
         f.markerRow = it->first;
         return f;
     }
-    return std::nullopt;
+    return frameFault(sheet, top);
 }
 
 // The marked pages of a sheet from the page top `top` on, 34 rows a step while

@@ -299,6 +299,11 @@ TEST_F(Walker, APageWhoseFrameIsOffIsPassedOverAndNoted)
          "F1:A34>35 E35>36"},
         {"a row deleted inside the last page", true, [](Worksheet &s) { s.rows(71).deleteCells(); }, {1, 35},
          "F69:K72>71"},
+        // Its marker row among them: no marker follows, the frame stands a row up.
+        {"the last page's first row deleted", true, [](Worksheet &s) { s.rows(69).deleteCells(); }, {1, 35},
+         "F69:K72>71"},
+        {"the last page's first two rows deleted", true, [](Worksheet &s) { s.range(QStringLiteral("69:70")).deleteCells(); },
+         {1, 35}, "F69:K72>70"},
         {"a row inserted and one deleted inside the second page", true,
          [](Worksheet &s) {
              s.rows(40).insert();
