@@ -217,12 +217,13 @@ inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int to
 }
 
 // The rows from `top` as a page whose first rows were deleted, its marker row
-// among them: labels of the frame on three page rows or more stand the same
-// number of rows higher than a page at top holds them, from top's next row
-// on. A sheet that holds no cutting list (an output, a price list) may hold
-// some of the frame's texts in their columns, a heading row with "工程名称"
-// and "窗号" or a signature line "审核" below it, but not a page's frame. The
-// fault names the first of them in page order.
+// among them: labels of the frame on three page rows or more, one of them in
+// column A, stand the same number of rows higher than a page at top holds
+// them, from top's next row on. A sheet that holds no cutting list (an
+// output, a price list) may hold some of the frame's texts in their columns,
+// a heading row with "工程名称" and "窗号" or a signature line "审核" below it,
+// or a block of a page's cells pasted from column C on (the cell collection),
+// but not a page's frame. The fault names the first of them in page order.
 inline std::optional<PagingFault> headlessPageFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top + kPageRows - 1 > fx::excel::kMaxRows)
@@ -231,6 +232,7 @@ inline std::optional<PagingFault> headlessPageFault(fx::excel::Worksheet &sheet,
         const FrameLabel *first = nullptr;
         int rows = 0;        // page rows holding a label found
         int lastRow = 0;
+        bool inA = false;
         for (const FrameLabel &l : kFrameLabels) {
             const int row = top + l.pageRow - 1 - shift;
             if (row <= top || frameLabelText(sheet.cellValue(row, l.column)) != QString::fromUtf16(l.text))
@@ -240,8 +242,9 @@ inline std::optional<PagingFault> headlessPageFault(fx::excel::Worksheet &sheet,
             if (l.pageRow != lastRow)
                 ++rows;
             lastRow = l.pageRow;
+            inA = inA || l.column == 1;
         }
-        if (rows < 3)
+        if (rows < 3 || !inA)
             continue;
         PagingFault f = detail::faultOn(sheet, PagingFault::Kind::FrameOff, top);
         f.column = first->column;

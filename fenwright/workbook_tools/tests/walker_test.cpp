@@ -314,6 +314,14 @@ TEST_F(Walker, APageWhoseFrameIsOffIsPassedOverAndNoted)
              s.cells(112, 1).setValue(QStringLiteral("审核"));
          },
          {1, 35, 69}, ""},
+        // A page's block C23:F33 pasted at C110 (the cell collection's output).
+        {"a page's cells from column C pasted below the pages", true,
+         [](Worksheet &s) {
+             s.cells(110, 3).setValue(QStringLiteral("规格"));
+             s.cells(119, 6).setValue(QStringLiteral("窗号"));
+             s.cells(120, 6).setValue(QStringLiteral("图号"));
+         },
+         {1, 35, 69}, ""},
         {"a row inserted and one deleted inside the second page", true,
          [](Worksheet &s) {
              s.rows(40).insert();
