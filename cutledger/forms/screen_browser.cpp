@@ -89,6 +89,11 @@ bool locateList(Worksheet &sheet, const QString &number, int &first, int &end)
         return false;
     }
     first = top;
+    // Marked pages of the number above it are the list's first pages, whose
+    // frame is off: the list begins there (and is refused below), not at
+    // the page found.
+    while (first > kPageRows && hasPageMarker(sheet, first - kPageRows) && windowNumber(sheet, first - kPageRows) == number)
+        first -= kPageRows;
     const int last = lastUsedRow(sheet);
     int r = first;
     do

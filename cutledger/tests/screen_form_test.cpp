@@ -495,6 +495,38 @@ TEST_F(BrowserTest, ASheetWhosePagesLeftTheGridSaysWhereItsListsEnd)
         << transcript().join('\n').toStdString();
 }
 
+// A list whose first page has its frame off (a row inserted and one deleted
+// inside it) is found by its second page but not taken from there: select
+// names the page and selects nothing, delete asks nothing and removes nothing.
+TEST_F(BrowserTest, AListWhoseFirstPageHasItsFrameOffIsNotTakenHalf)
+{
+    Workbook *book = excel.workbooks()->add();
+    Worksheet *sheet = pagesOf(book->sheet(1), {"C1", "C1", "C2"});
+    for (int top : {1, 35, 69}) {
+        sheet->cells(top + 3, 11).setValue("玻璃名称");
+        sheet->cells(top + 16, 1).setValue("技术要求:");
+    }
+    sheet->rows(10).insert();
+    sheet->rows(25).deleteCells();
+    screenForm *panel = open();
+    showTab(panel, 1);
+    auto *c3 = control<QComboBox>(panel, "Combo3");
+    ASSERT_EQ(c3->itemText(0), "C1");
+    c3->setCurrentIndex(0);
+    const QString off = "msgbox 系统提示 | 文件:" + book->name() + "中,工作表:" + sheet->name()
+                        + "中,第1行起的下料单中,A列的“技术要求:”应在第17行,却在第18行"
+                          "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),下料单“C1”请先改正后再操作。 -> OK";
+    // Choosing it went to its first page whose frame stands (its picture);
+    // select leaves that as it is.
+    EXPECT_EQ(excel.selectionRange().address(false, false), "A35");
+    button(panel, "Command5")->click();
+    EXPECT_EQ(transcript().last(), off);
+    EXPECT_EQ(excel.selectionRange().address(false, false), "A35");
+    button(panel, "Command3")->click();
+    EXPECT_EQ(transcript().last(), off);
+    EXPECT_EQ(sheet->cells(36, 7).value().toString(), "C1");
+}
+
 TEST_F(BrowserTest, TheListPictureIsTheFirstWithinThePage)
 {
     Workbook *book = excel.workbooks()->add();

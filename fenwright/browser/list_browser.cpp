@@ -12,33 +12,55 @@ QString bookEntry(const QString &name)
     return name;
 }
 
+namespace {
+
+// One list of the browser: a run of consecutive marked pages of the walk that
+// carry one window number, a page whose frame is off among them. Such a page
+// is not read, but its header still places the lists as the other walks take
+// it: a list of another number ends before it, so select, copy and delete
+// never reach into another window's page.
+struct ListRun {
+    QString number;
+    int first = 0;
+    int last = 0;
+    bool framed = false;   // a page of it has its frame standing
+};
+
+QList<ListRun> listRuns(Worksheet &sheet)
+{
+    QList<ListRun> runs;
+    auto place = [&](int top, bool framed) {
+        const QString number = windowNumber(sheet, top);
+        if (runs.isEmpty() || runs.last().number != number)
+            runs.append({number, top, top, false});
+        runs.last().last = top + kPageRows - 1;
+        runs.last().framed = runs.last().framed || framed;
+    };
+    walkSheetPages(
+        sheet, RowLimit::Sheet, [&](int top) { place(top, true); }, [&](int top) { place(top, false); });
+    // A list none of whose pages has its frame standing is not offered.
+    runs.removeIf([](const ListRun &r) { return !r.framed; });
+    return runs;
+}
+
+} // namespace
+
 QStringList listEntries(Worksheet &sheet)
 {
     QStringList entries;
-    for (int top : pageTops(sheet)) {
-        const QString number = windowNumber(sheet, top);
-        if (entries.isEmpty() || entries.last() != number)
-            entries << number;
-    }
+    for (const ListRun &r : listRuns(sheet))
+        entries << r.number;
     return entries;
 }
 
 bool findList(Worksheet &sheet, const QString &number, int &first, int &last, int occurrence)
 {
-    const QList<int> tops = pageTops(sheet);
-    for (int i = 0; i < tops.size();) {
-        // One list: a run of consecutive pages with one window number.
-        const QString runNumber = windowNumber(sheet, tops[i]);
-        int j = i;
-        while (j + 1 < tops.size() && windowNumber(sheet, tops[j + 1]) == runNumber)
-            ++j;
-        if (runNumber == number && occurrence-- == 0) {
-            first = tops[i];
-            last = tops[j] + kPageRows - 1;
+    for (const ListRun &r : listRuns(sheet))
+        if (r.number == number && occurrence-- == 0) {
+            first = r.first;
+            last = r.last;
             return true;
         }
-        i = j + 1;
-    }
     return false;
 }
 

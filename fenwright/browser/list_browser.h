@@ -13,7 +13,9 @@ QString bookEntry(const QString &name);
 
 // One window number for every run of consecutive pages of the page walk that
 // carry the same one, in sheet order (count not tested; blank numbers give a
-// blank entry).
+// blank entry). A page whose frame is off is not read but parts the runs by
+// its window number; a run none of whose pages has its frame standing is not
+// listed.
 QStringList listEntries(fx::excel::Worksheet &sheet);
 
 // A list of the page walk whose window number is windowNumber: the first row

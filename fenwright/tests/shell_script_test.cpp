@@ -991,6 +991,9 @@ TEST_F(ShellScript, ARowMovedInsideTheLastPageOfASheetKeepsThatPageOutOfEveryJob
         {"whole pages", "", {}, whole},
         {"the first profile row deleted", "select A139\ndelete rows\n",
          {frameOff(two, 137, "玻璃名称", 140, 139, jobs)}, without},
+        // No marker follows: the page is known by its frame a row higher.
+        {"its first row, the marker's, deleted", "select A137\ndelete rows\n",
+         {frameOff(two, 137, "玻璃名称", 140, 139, jobs)}, without},
         {"a row inserted at the first glass row", "select A141\ninsert rows\n",
          {frameOff(two, 137, "技术要求:", 153, 154, jobs)}, without},
         {"a row inserted at the first hardware row", "select A160\ninsert rows\n",

@@ -18,7 +18,9 @@
 // Where a walk ends at a page top without the marker while the marker still
 // stands lower down, cutting lists follow that the walk never reached: a row
 // inserted or deleted moved every later page off the 34-row grid, or pages
-// without the marker lie between. The walk still ends there and names it.
+// without the marker lie between. The walk still ends there and names it, and
+// names alike a last page whose marker row was deleted (its frame stands a
+// row higher than a page there would hold it).
 //
 // Header-only: Fenwright's walks and Cutledger's page tools both use it.
 //
@@ -214,11 +216,55 @@ inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int to
     return std::nullopt;
 }
 
+// The rows from `top` as a page whose first rows were deleted, its marker row
+// among them: labels of the frame on three page rows or more, one of them in
+// column A, stand the same number of rows higher than a page at top holds
+// them, from top's next row on. A sheet that holds no cutting list (an
+// output, a price list) may hold some of the frame's texts in their columns,
+// a heading row with "工程名称" and "窗号" or a signature line "审核" below it,
+// or a block of a page's cells pasted from column C on (the cell collection),
+// but not a page's frame. The fault names the first of them in page order.
+inline std::optional<PagingFault> headlessPageFault(fx::excel::Worksheet &sheet, int top)
+{
+    if (top < 1 || top + kPageRows - 1 > fx::excel::kMaxRows)
+        return std::nullopt;
+    for (int shift = 1; shift < kPageRows - 1; ++shift) {
+        const FrameLabel *first = nullptr;
+        int rows = 0;        // page rows holding a label found
+        int lastRow = 0;
+        bool inA = false;
+        for (const FrameLabel &l : kFrameLabels) {
+            const int row = top + l.pageRow - 1 - shift;
+            if (row <= top || frameLabelText(sheet.cellValue(row, l.column)) != QString::fromUtf16(l.text))
+                continue;
+            if (!first)
+                first = &l;
+            if (l.pageRow != lastRow)
+                ++rows;
+            lastRow = l.pageRow;
+            inA = inA || l.column == 1;
+        }
+        if (rows < 3 || !inA)
+            continue;
+        PagingFault f = detail::faultOn(sheet, PagingFault::Kind::FrameOff, top);
+        f.column = first->column;
+        f.labelRow = top + first->pageRow - 1;
+        f.foundRow = f.labelRow - shift;
+        f.label = fx::vb::Trim(fx::vb::CStr(sheet.cellValue(f.foundRow, f.column)));
+        return f;
+    }
+    return std::nullopt;
+}
+
 // The walk that ended at the page top `top`: where it left cutting lists
 // behind, if it did. Column A of top does not hold the marker, and a row of
 // column A below the last page top before it (from top - 33; on a whole page
-// those rows never hold the marker) does. Only the cells the sheet holds are
-// looked at, so a walk that ended at the bottom of its pages costs little.
+// those rows never hold the marker) does. Where no marker follows, the rows
+// from top may still be a page whose first rows were deleted, its marker row
+// among them (the sheet's last page): that page is named as a page whose
+// frame is off (headlessPageFault). Only the cells the sheet holds are looked
+// at for the marker, so a walk that ended at the bottom of its pages costs
+// little.
 inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top > fx::excel::kMaxRows || isMarkerValue(sheet.cellValue(top, 1)))
@@ -234,7 +280,7 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
         f.markerRow = it->first;
         return f;
     }
-    return std::nullopt;
+    return headlessPageFault(sheet, top);
 }
 
 // The marked pages of a sheet from the page top `top` on, 34 rows a step while

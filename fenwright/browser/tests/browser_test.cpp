@@ -232,4 +232,50 @@ TEST_F(BrowserTest, ASheetWhosePagesLeftTheGridSaysWhereItsListsEnd)
     EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | " + place + ",第35行以后的下料单没有列出。 -> OK"});
 }
 
+// A page whose frame is off (a row inserted and one deleted inside it, so the
+// later pages stay on the grid) is not offered, but its window number still
+// parts the lists: the lists on either side of another window's page are two,
+// and a list the page continues takes it along. Delete removes exactly the
+// rows named in its question.
+TEST_F(BrowserTest, APageWhoseFrameIsOffPartsTheListsAsItsWindowNumberDoes)
+{
+    struct Case {
+        const char *name;
+        QStringList numbers;   // of the pages at 1, 35, 69; the one at 35 is off
+        QStringList entries;
+        QString deleted;       // the question's rows when the first entry is deleted
+        QString left;          // G2, G36 after the delete
+    };
+    const QList<Case> cases = {
+        {"another window between two lists of one number", {"C1", "C2", "C1"}, {"C1", "C1"}, "第1行至第34行", "C2 C1"},
+        {"the list's second page", {"C1", "C1", "C2"}, {"C1", "C2"}, "第1行至第68行", "C2 "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet->range(QStringLiteral("1:300")).deleteCells();
+        QList<Page> pages;
+        for (const QString &number : c.numbers) {
+            pages << page(number);
+            pages.last().frame = true;
+        }
+        writePages(*sheet, pages);
+        sheet->rows(40).insert();
+        sheet->rows(60).deleteCells();
+        // Loading names the page that is not offered.
+        const QString off = "msgbox 系统提示 | 文件:工作簿1中,工作表:Sheet1中,第35行起的下料单中,A列的“技术要求”应在第51行,却在第52行"
+                            "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),这页下料单没有列出。 -> OK";
+        ui.ui.clearTranscript();
+        ui.ui.answer("OK");
+        EXPECT_EQ(entries(loaded()->Combo3), c.entries);
+        EXPECT_EQ(messages(), QStringList{off});
+        ui.ui.clearTranscript();
+        ui.ui.answer("OK");
+        ui.ui.answer("Yes");
+        show({{"Combo3", c.entries.first()}, {"Command3", ""}});
+        EXPECT_EQ(messages().value(1), "msgbox 系统提示 | 确定要删除工作簿1 / Sheet1中的下料单“" + c.entries.first() + "”(" + c.deleted
+                                           + ")吗? -> Yes");
+        EXPECT_EQ(cellText(*sheet, 2, colG) + " " + cellText(*sheet, 36, colG), c.left);
+    }
+}
+
 } // namespace

@@ -299,6 +299,29 @@ TEST_F(Walker, APageWhoseFrameIsOffIsPassedOverAndNoted)
          "F1:A34>35 E35>36"},
         {"a row deleted inside the last page", true, [](Worksheet &s) { s.rows(71).deleteCells(); }, {1, 35},
          "F69:K72>71"},
+        // Its marker row among them: no marker follows, the frame stands a row up.
+        {"the last page's first row deleted", true, [](Worksheet &s) { s.rows(69).deleteCells(); }, {1, 35},
+         "F69:K72>71"},
+        {"the last page's first two rows deleted", true, [](Worksheet &s) { s.range(QStringLiteral("69:70")).deleteCells(); },
+         {1, 35}, "F69:K72>70"},
+        // A table below the pages holding frame texts in their columns (a
+        // heading row, a signature line) is no page: nothing named.
+        {"a table with the frame's texts below the pages", true,
+         [](Worksheet &s) {
+             s.cells(110, 1).setValue(QStringLiteral("工程名称"));
+             s.cells(110, 3).setValue(QStringLiteral("规格"));
+             s.cells(110, 6).setValue(QStringLiteral("窗号"));
+             s.cells(112, 1).setValue(QStringLiteral("审核"));
+         },
+         {1, 35, 69}, ""},
+        // A page's block C23:F33 pasted at C110 (the cell collection's output).
+        {"a page's cells from column C pasted below the pages", true,
+         [](Worksheet &s) {
+             s.cells(110, 3).setValue(QStringLiteral("规格"));
+             s.cells(119, 6).setValue(QStringLiteral("窗号"));
+             s.cells(120, 6).setValue(QStringLiteral("图号"));
+         },
+         {1, 35, 69}, ""},
         {"a row inserted and one deleted inside the second page", true,
          [](Worksheet &s) {
              s.rows(40).insert();
