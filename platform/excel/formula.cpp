@@ -2803,12 +2803,23 @@ Val Evaluator::callFunction(const Expr &e)
         // finds nothing.
         const std::optional<functions::TextPattern> pattern =
             !approx && what.k == Val::Str ? std::optional(functions::TextPattern(what.s)) : std::nullopt;
+        // In the General format a number shows as the text it gives a
+        // formula (all its digits, not cut to a cell's width): only digits,
+        // a point, signs and an exponent, so a text of other characters
+        // without wildcards is no such number and is not formatted each time.
+        const bool generalMayMatch = pattern && (pattern->hasWildcards() || std::all_of(what.s.cbegin(), what.s.cend(), [](QChar ch) {
+                                                     return ch.isDigit() || QStringView(u".+-eE").contains(ch);
+                                                 }));
         auto shownMatches = [&](const Val &v, int at) {
             if (table.k != Val::Ref || (v.k != Val::Num && v.k != Val::Bool))
                 return false;
+            if (v.k == Val::Bool)
+                return pattern->matches(toText(v));
             const int row = table.area.top + (vertical ? at - 1 : 0), col = table.area.left + (vertical ? 0 : at - 1);
             const Workbook *book = table.sheet->workbook();
             const QString format = book ? book->styles().at(table.sheet->styleAt(row, col)).numberFormat : QString();
+            if (isGeneralSection(format))
+                return generalMayMatch && pattern->matches(numberText(v.n));
             return pattern->matches(formatValue(toVariant(v), format));
         };
         functions::SortedWalk walk;

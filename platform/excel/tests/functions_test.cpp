@@ -71,9 +71,11 @@ columns.update({
 for c, values in columns.items():
     for r, v in enumerate(values, 1):
         d.cell(r, c, v)
-# AA1 915 shown as 0915, AA2 1.5
+# AA1 915 shown as 0915, AA2 1.5, AA3 an order number of 12 digits (wider than a cell shows it), AA4 1E+20
 d.cell(1, 27, 915).number_format = "0000"
 d.cell(2, 27, 1.5)
+d.cell(3, 27, 202412150001)
+d.cell(4, 27, 1e20)
 # A13:D14 the codes across, for HLOOKUP
 for c, (code, figure) in enumerate([("6063", 1), ("0915", 2), ("7", 3), (7, 4)], 1):
     d.cell(13, c, code)
@@ -211,6 +213,7 @@ QStringList casesTable()
         R"(=MATCH("6*",数据!T5:T8,0))", R"(=MATCH("TRUE",数据!S1:S5,0))", R"(=MATCH("false",数据!S1:S5,0))",
         R"(=MATCH("0915",数据!AA1:AA2,0))", R"(=MATCH("915",数据!AA1:AA2,0))", R"(=MATCH("1.5",数据!AA1:AA2,0))",
         R"(=MATCH("1.50",数据!AA1:AA2,0))", R"(=MATCH("6063",{6063},0))", "=MATCH(1.5,数据!T1:T4,0)",
+        R"(=MATCH("202412150001",数据!AA1:AA4,0))", R"(=MATCH("2024*",数据!AA1:AA4,0))",
         // A column's last text: a value past every text under the heading.
         R"(=LOOKUP("ZZZ",数据!V:V))", R"(=LOOKUP(REPT("z",50),数据!V:V))", R"(=LOOKUP("座",数据!V:V))",
         R"(=LOOKUP("C1300",数据!V:V))", R"(=LOOKUP("A",数据!V:V))", R"(=MATCH("ZZZ",数据!V:V))",
