@@ -2796,15 +2796,36 @@ Val Evaluator::callFunction(const Expr &e)
         // once the search is over.
         int found = -1;
         // An exact look-up finds a text among the texts (without regard to
-        // case, with wildcards) and a number or a truth value among its
-        // kind: the text "0915" is not the number 915, nor 6063 the text
-        // "6063"; a blank finds nothing.
+        // case, with wildcards) and among the number and truth-value cells
+        // as they show, in their number format: "6063" finds the number
+        // 6063, "0915" finds 915 only where it shows as 0915. A number or a
+        // truth value finds its kind: 6063 is not the text "6063". A blank
+        // finds nothing.
         const std::optional<functions::TextPattern> pattern =
             !approx && what.k == Val::Str ? std::optional(functions::TextPattern(what.s)) : std::nullopt;
+        // In the General format a number shows as the text it gives a
+        // formula (all its digits, not cut to a cell's width): only digits,
+        // a point, signs and an exponent, so a text of other characters
+        // without wildcards is no such number and is not formatted each time.
+        const bool generalMayMatch = pattern && (pattern->hasWildcards() || std::all_of(what.s.cbegin(), what.s.cend(), [](QChar ch) {
+                                                     return ch.isDigit() || QStringView(u".+-eE").contains(ch);
+                                                 }));
+        auto shownMatches = [&](const Val &v, int at) {
+            if (table.k != Val::Ref || (v.k != Val::Num && v.k != Val::Bool))
+                return false;
+            if (v.k == Val::Bool)
+                return pattern->matches(toText(v));
+            const int row = table.area.top + (vertical ? at - 1 : 0), col = table.area.left + (vertical ? 0 : at - 1);
+            const Workbook *book = table.sheet->workbook();
+            const QString format = book ? book->styles().at(table.sheet->styleAt(row, col)).numberFormat : QString();
+            if (isGeneralSection(format))
+                return generalMayMatch && pattern->matches(numberText(v.n));
+            return pattern->matches(formatValue(toVariant(v), format));
+        };
         functions::SortedWalk walk;
         auto step = [&](const Val &v, int first, int last) {
             if (!approx) {
-                const bool same = pattern ? v.k == Val::Str && pattern->matches(v.s)
+                const bool same = pattern ? (v.k == Val::Str ? pattern->matches(v.s) : shownMatches(v, first))
                                           : (what.k == Val::Num || what.k == Val::Bool) && v.k == what.k
                                                 && compareVals(v, what) == 0;
                 if (same) {

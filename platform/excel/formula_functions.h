@@ -49,6 +49,7 @@ class TextPattern {
 public:
     explicit TextPattern(const QString &text);
     bool matches(QStringView text) const;
+    bool hasWildcards() const { return !m_pattern.pattern().isEmpty(); }
 
 private:
     QString m_text;

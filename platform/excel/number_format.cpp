@@ -398,11 +398,15 @@ QString sectionFor(double v, const QString &numberFormat, bool *autoMinus = null
     return stripTags(sec);
 }
 
+} // namespace
+
 bool isGeneralSection(const QString &sec)
 {
     return sec.isEmpty() || sec.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
         || sec.compare(QStringLiteral("G/通用格式"), Qt::CaseInsensitive) == 0;
 }
+
+namespace {
 
 QString trimmedFixed(double v, int decimals)
 {

@@ -46,6 +46,8 @@ QString columnNumberText(double v, const QString &numberFormat, double columnCha
 // workbook's first style); hidden columns count nothing. Both take this,
 // whatever the pixels or points the columns come to.
 QString cellNumberText(const Worksheet *sheet, int firstColumn, int lastColumn, double v, const CellStyle &style);
+// True for the General format (also written empty or "G/通用格式").
+bool isGeneralSection(const QString &sec);
 // True when the format shows dates or times.
 bool isDateFormat(const QString &numberFormat);
 

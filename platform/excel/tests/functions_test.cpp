@@ -71,6 +71,11 @@ columns.update({
 for c, values in columns.items():
     for r, v in enumerate(values, 1):
         d.cell(r, c, v)
+# AA1 915 shown as 0915, AA2 1.5, AA3 an order number of 12 digits (wider than a cell shows it), AA4 1E+20
+d.cell(1, 27, 915).number_format = "0000"
+d.cell(2, 27, 1.5)
+d.cell(3, 27, 202412150001)
+d.cell(4, 27, 1e20)
 # A13:D14 the codes across, for HLOOKUP
 for c, (code, figure) in enumerate([("6063", 1), ("0915", 2), ("7", 3), (7, 4)], 1):
     d.cell(13, c, code)
@@ -203,6 +208,12 @@ QStringList casesTable()
         R"(=MATCH("a*",数据!T1:T8,0))", R"(=MATCH("a~*c",数据!T1:T8,0))", R"(=MATCH("?.5",数据!T1:T8,0))",
         R"(=MATCH("<>x",数据!T1:T8,0))", R"(=MATCH(" 7",数据!T1:T8,0))", "=MATCH(数据!Z1,数据!T1:T8,0)",
         R"(=MATCH("",数据!T1:T8,0))", R"(=COUNTIF(数据!T1:T8,"6063"))", R"(=COUNTIF(数据!T1:T8,"7"))",
+        // A text finds a number or truth-value cell as the cell shows it; a number never finds a text.
+        R"(=MATCH("6063",数据!T5:T8,0))", R"(=VLOOKUP("6063",数据!T5:U8,2,FALSE))", R"(=HLOOKUP("7",数据!D13:D14,2,FALSE))",
+        R"(=MATCH("6*",数据!T5:T8,0))", R"(=MATCH("TRUE",数据!S1:S5,0))", R"(=MATCH("false",数据!S1:S5,0))",
+        R"(=MATCH("0915",数据!AA1:AA2,0))", R"(=MATCH("915",数据!AA1:AA2,0))", R"(=MATCH("1.5",数据!AA1:AA2,0))",
+        R"(=MATCH("1.50",数据!AA1:AA2,0))", R"(=MATCH("6063",{6063},0))", "=MATCH(1.5,数据!T1:T4,0)",
+        R"(=MATCH("202412150001",数据!AA1:AA4,0))", R"(=MATCH("2024*",数据!AA1:AA4,0))",
         // A column's last text: a value past every text under the heading.
         R"(=LOOKUP("ZZZ",数据!V:V))", R"(=LOOKUP(REPT("z",50),数据!V:V))", R"(=LOOKUP("座",数据!V:V))",
         R"(=LOOKUP("C1300",数据!V:V))", R"(=LOOKUP("A",数据!V:V))", R"(=MATCH("ZZZ",数据!V:V))",
