@@ -2697,7 +2697,11 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
 // one reading (flange 40 × 4 + web 4 × 36 = 304 mm²), picked and checked
 // (Wx 1.615, σ 313.808). A click on a part picks it and says it lies in
 // the whole, which is picked from the list (or, for a solid part in the
-// sheet's hole, that it lies there). In a 420 × 297 sheet with a title
+// sheet's hole, that it lies there). The 50 × 10 flat bar drawn as lines
+// with a line across it from corner to corner: its halves, of one bounds
+// and area (250 mm² each), are both parts of the whole (500 mm²), picked
+// and checked as the flat bar; one half was dropped as a copy of the
+// other, and the other half was measured at once (A 2.5 cm², σ 3269.677). In a 420 × 297 sheet with a title
 // block (180 × 56 = 10080) the same: the sheet as drawn less the title
 // block and the figure (the angle's: 124740 − 10080 − 744 = 113916; the
 // flat bar's 113560; the tube's 60 × 52 outline 111540, its chamber an
@@ -2712,7 +2716,8 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
                                                QStringLiteral("angle_lines_n_snapped"), QStringLiteral("flat_lines_n_snapped"),
                                                QStringLiteral("tube_lines_n_snapped"), QStringLiteral("tee_rects_n"),
                                                QStringLiteral("angle_lines_1_snapped"), QStringLiteral("flat_lines_1_snapped"),
-                                               QStringLiteral("tube_lines_1_snapped"), QStringLiteral("tee_rects_0")});
+                                               QStringLiteral("tube_lines_1_snapped"), QStringLiteral("tee_rects_0"),
+                                               QStringLiteral("flat_lines_n_diagonal")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const auto note = [](int whole, const char *size, int joined, const char *parts) {
         return QStringLiteral("截面 %1(%2)由 %3 个并排相接的轮廓拼成,有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(%4;"
@@ -2784,6 +2789,10 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
           QStringLiteral("截面 3  40×4  面积 160  (按 420×297 为单线图框,截面 2 的一部分)"),
           QStringLiteral("截面 4  4×36  面积 144  (按 420×297 为单线图框,截面 2 的一部分)")},
          note(2, "40×40", 2, "截面 3、4"), inSheet(4), 1, "3.04", "4.608", "4.016", "1.615", "313.808"},
+        {"flat_lines_n_diagonal",
+         {QStringLiteral("截面 1  50×10  面积 500  (由截面 2、3 拼成)"), QStringLiteral("截面 2  50×10  面积 250  (截面 1 的一部分)"),
+          QStringLiteral("截面 3  50×10  面积 250  (截面 1 的一部分)")},
+         note(1, "50×10", 2, "截面 2、3"), inWhole(1, "50×10", 3), 0, "5", "0.417", "0.833", "0.833", "608.403"},
     };
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     for (const auto &c : cases) {

@@ -2002,6 +2002,10 @@ TEST(DxfSection, LinesJoinWhereTheyEndOnOthers)
         {"a line linking two outlines", join(rectangle(0, 0, 10, 10), join(rectangle(20, 0, 30, 10), {line(10, 10, 20, 10)})), {100, 100}, 1},
         {"a line across the wall from corner to corner", join(tube, {line(100, 100, 102, 102)}), {384, 2016}, 1},
         {"a hatch's strokes across the walls", hatch, {384, 2016}, 20},
+        // Two faces of one bounds and area, no copies of each other: both
+        // halves kept and joined (one was dropped as a copy, and the other
+        // was the one section, half the bar).
+        {"a bar cut along its diagonal", join(rectangle(0, 0, 50, 10), {line(0, 0, 50, 10)}), {500}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
