@@ -2831,6 +2831,81 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
     }
 }
 
+// The 60 × 40 × 2 tube drawn as lines with its wall cut in two (lines
+// from the outer bottom left and top right corners to the inner ones), alone
+// and in a 420 × 297 sheet with a title block, through "型材计算" →
+// "杆件校核" → "结果输出": the walls (192 mm² each) and the chamber (56 × 36
+// = 2016) are faces of the lines side by side, joined into a solid 60 × 40
+// (2400); the chamber was only ever read as material, so the tube was never
+// offered, and the solid whole passed ("σ=31.675≤fa=85.400"). Now the whole
+// is also offered with the chamber, enclosed by the walls, left out as a
+// hole (2400 − 2016 = 384), named in the list and the note; picked, it is
+// checked as the tube and fails (σ 99.101, worked by hand above).
+TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
+{
+    const QString dir = path(QStringLiteral("mitres"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                              {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir,
+                                               QStringLiteral("tube_lines_n_mitres"), QStringLiteral("tube_lines_1_mitres")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const auto note = [](int whole, int first, int hollow) {
+        return QStringLiteral("截面 %1(60×40)由 3 个并排相接的轮廓拼成,有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(截面 %2 至 %3;"
+                              "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。"
+                              "其中被其他轮廓围住的轮廓也可能是空腔(如画成直线、壁被截成几段的方管),按空腔读出的是截面 %4。")
+            .arg(whole)
+            .arg(first)
+            .arg(first + 2)
+            .arg(hollow);
+    };
+    const QString sheet = QStringLiteral("按 420×297 为单线图框,");
+    const struct {
+        const char *file;
+        QStringList items;
+        QString note;
+    } cases[] = {
+        {"tube_lines_n_mitres",
+         {QStringLiteral("截面 1  60×40  面积 2400  (由截面 2 至 4 拼成)"), QStringLiteral("截面 2  60×40  面积 192  (截面 1 的一部分)"),
+          QStringLiteral("截面 3  60×40  面积 192  (截面 1 的一部分)"), QStringLiteral("截面 4  56×36  面积 2016  (截面 1 的一部分)"),
+          QStringLiteral("截面 5  60×40  面积 384  (截面 1 中被围住的轮廓作空腔)")},
+         note(1, 2, 5)},
+        // The sheet less the title block and the tube's outline: 124740 − 10080 − 2400.
+        {"tube_lines_1_mitres",
+         {QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"),
+          QStringLiteral("截面 2  60×40  面积 2400  (%1由截面 4 至 6 拼成)").arg(sheet),
+          QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)"),
+          QStringLiteral("截面 4  60×40  面积 192  (%1截面 2 的一部分)").arg(sheet),
+          QStringLiteral("截面 5  60×40  面积 192  (%1截面 2 的一部分)").arg(sheet),
+          QStringLiteral("截面 6  56×36  面积 2016  (%1截面 2 的一部分)").arg(sheet),
+          QStringLiteral("截面 7  60×40  面积 384  (%1截面 2 中被围住的轮廓作空腔)").arg(sheet)},
+         note(2, 4, 7)},
+    };
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QStringList items;
+        QString blue, red = QStringLiteral("none");
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                if (!list)
+                    return;
+                items = itemTexts(list);
+                blue = labelText(d, "Label8");
+                red = labelText(d, "Label2", red);
+                list->setCurrentIndex(int(c.items.size()) - 1);
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_chamber_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.clearTranscript();
+            measureOnMemberForm(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+        }
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(blue, c.note);
+        EXPECT_EQ(red, QStringLiteral("none"));
+        expectTubeCheckedAndFailed(QStringLiteral("%1.dxf 截面 %2").arg(QLatin1String(c.file)).arg(c.items.size()));
+    }
+}
+
 // A solid drawn with one line missing in a sheet border (the angle without
 // its 26 mm inner line, the flat bar without its top): the sheet is
 // the one section, but lines left open lie inside it, so the pick dialog

@@ -21,7 +21,8 @@ dimension line from the one's end to the other's, with its text: the three
 lines close a 12 mm frame against the edge), missing (one side of the
 outline left out: the angle's 26 mm inner line, the flat bar's top),
 diagonal (a line from the outline's first corner to its third: across the
-flat bar from corner to corner).
+flat bar from corner to corner), mitres (the tube's wall cut in two by lines
+from its outer bottom left and top right corners to the inner ones).
 
 Usage: solids_in_a_sheet.py FOLDER [NAME ...], NAME such as angle_lines_1
 or angle_lines_n_leader; every shape but the tube, style but rects and frame 0 and 1
@@ -113,6 +114,10 @@ def write(folder, name, style, frame, extra):
     elif extra == "diagonal":
         at = placed(outlines[0])
         msp.add_line(at[0], at[2])
+    elif extra == "mitres":
+        outer, inner = placed(outlines[0]), placed(outlines[1])
+        for k in (0, 2):
+            msp.add_line(outer[k], inner[k])
     suffix = "_" + extra if extra else ""
     doc.saveas("%s/%s_%s_%s%s.dxf" % (folder, name, style, frame, suffix))
 
