@@ -177,6 +177,19 @@ protected:
         main->showGjForm();
     }
 
+    // The drawings named written by solids_in_a_sheet.py (with ezdxf) into
+    // the test folder's folder of that name: the folder, empty where the
+    // script failed.
+    QString drawSolids(const QString &folder, const QStringList &names)
+    {
+        const QString dir = path(folder);
+        QDir().mkpath(dir);
+        const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                                  QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        return run.status == 0 ? dir : QString();
+    }
+
     // "型材计算" on the profile library with the drawing file, its pick
     // dialog (saved as the picture png in the test folder) taking the first
     // section: the list's items and the text of the label named (empty
@@ -1894,8 +1907,6 @@ doc.saveas(sys.argv[1])
 //     Wx = 4166.7 / 5 = 0.833; σ = 506.8 / 0.833 = 608.403.
 TEST_F(FormsTest, SolidProfilesInASheetAreOfferedAndChecked)
 {
-    const QString dir = path(QStringLiteral("solids"));
-    QDir().mkpath(dir);
     // The profile's figures, and the drawings of it (solids_in_a_sheet.py:
     // style and whether the sheet has a title block).
     const struct {
@@ -1912,9 +1923,8 @@ TEST_F(FormsTest, SolidProfilesInASheetAreOfferedAndChecked)
     for (const auto &p : profiles)
         for (const auto &[style, title] : p.drawings)
             names << QStringLiteral("%1_%2_%3").arg(QLatin1String(p.name), QLatin1String(style)).arg(title);
-    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
-                                              QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString dir = drawSolids(QStringLiteral("solids"), names);
+    ASSERT_FALSE(dir.isEmpty());
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     for (const auto &p : profiles)
         for (const auto &[style, title] : p.drawings) {
@@ -2625,8 +2635,6 @@ doc.saveas(sys.argv[3])
 // alone was refused.
 TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
 {
-    const QString dir = path(QStringLiteral("corners"));
-    QDir().mkpath(dir);
     const struct {
         const char *name, *size;
         int area;
@@ -2642,9 +2650,8 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
     for (const auto &p : profiles)
         for (const auto &[frame, extra] : drawings)
             names << QStringLiteral("%1_lines_%2_%3").arg(QLatin1String(p.name), QLatin1String(frame), QLatin1String(extra));
-    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
-                                              QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString dir = drawSolids(QStringLiteral("corners"), names);
+    ASSERT_FALSE(dir.isEmpty());
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     for (const auto &p : profiles)
         for (const auto &[frame, extra] : drawings) {
@@ -2709,16 +2716,11 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
 // then the parts; the T in a sheet border alone likewise (124740 − 304).
 TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
 {
-    const QString dir = path(QStringLiteral("snapped"));
-    QDir().mkpath(dir);
-    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
-                                              {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir,
-                                               QStringLiteral("angle_lines_n_snapped"), QStringLiteral("flat_lines_n_snapped"),
-                                               QStringLiteral("tube_lines_n_snapped"), QStringLiteral("tee_rects_n"),
-                                               QStringLiteral("angle_lines_1_snapped"), QStringLiteral("flat_lines_1_snapped"),
-                                               QStringLiteral("tube_lines_1_snapped"), QStringLiteral("tee_rects_0"),
-                                               QStringLiteral("flat_lines_n_diagonal")});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString dir = drawSolids(QStringLiteral("snapped"),
+                                   {QStringLiteral("angle_lines_n_snapped"), QStringLiteral("flat_lines_n_snapped"), QStringLiteral("tube_lines_n_snapped"),
+                                    QStringLiteral("tee_rects_n"), QStringLiteral("angle_lines_1_snapped"), QStringLiteral("flat_lines_1_snapped"),
+                                    QStringLiteral("tube_lines_1_snapped"), QStringLiteral("tee_rects_0"), QStringLiteral("flat_lines_n_diagonal")});
+    ASSERT_FALSE(dir.isEmpty());
     const auto note = [](int whole, const char *size, int joined, const char *parts) {
         return QStringLiteral("截面 %1(%2)由 %3 个并排相接的轮廓拼成,有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(%4;"
                               "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。")
@@ -2843,12 +2845,8 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
 // checked as the tube and fails (σ 99.101, worked by hand above).
 TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
 {
-    const QString dir = path(QStringLiteral("mitres"));
-    QDir().mkpath(dir);
-    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
-                                              {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir,
-                                               QStringLiteral("tube_lines_n_mitres"), QStringLiteral("tube_lines_1_mitres")});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString dir = drawSolids(QStringLiteral("mitres"), {QStringLiteral("tube_lines_n_mitres"), QStringLiteral("tube_lines_1_mitres")});
+    ASSERT_FALSE(dir.isEmpty());
     const auto note = [](int whole, int first, int hollow) {
         return QStringLiteral("截面 %1(60×40)由 3 个并排相接的轮廓拼成,有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(截面 %2 至 %3;"
                               "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。"
@@ -2915,12 +2913,8 @@ TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
 // measuring repeats the warning.
 TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
 {
-    const QString dir = path(QStringLiteral("missing"));
-    QDir().mkpath(dir);
-    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
-                                              {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir,
-                                               QStringLiteral("angle_lines_0_missing"), QStringLiteral("flat_lines_0_missing")});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString dir = drawSolids(QStringLiteral("missing"), {QStringLiteral("angle_lines_0_missing"), QStringLiteral("flat_lines_0_missing")});
+    ASSERT_FALSE(dir.isEmpty());
     main->toolbarClick(2);
     auto warning = [](const char *opening) {
         return QStringLiteral("截面 1 内有 1 条未闭合的线(最宽的%1):它们可能是一个没有画闭合的型材轮廓,截面 1 就不是要计算的型材截面。"
