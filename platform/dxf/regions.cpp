@@ -1033,12 +1033,15 @@ namespace {
 // The lines drawn of an open chain's outline, as straight pieces (arcs in
 // steps of 5°): the outline without the straight lines that close its
 // openings. t: how close an opening must match a piece to be taken for it.
+// Each opening closes one piece: a lone straight line is its own opening
+// too, the way back from its end to its start, and stays drawn.
 std::vector<std::pair<Vertex, Vertex>> drawnPieces(const Loop &l, double t)
 {
     std::vector<std::pair<Vertex, Vertex>> drawn;
     EndGrid openings(t * 4);
     for (size_t g = 0; g < l.gaps.size(); ++g)
         openings.add({l.gaps[g].x, l.gaps[g].y, 0}, g);
+    std::vector<bool> taken(l.gaps.size(), false);
     const size_t n = l.vertices.size();
     for (size_t i = 0; i < n; ++i) {
         const Vertex &p = l.vertices[i], &q = l.vertices[(i + 1) % n];
@@ -1047,7 +1050,9 @@ std::vector<std::pair<Vertex, Vertex>> drawnPieces(const Loop &l, double t)
             const double len = std::hypot(q.x - p.x, q.y - p.y);
             bool opening = false;
             openings.around(mid, [&](size_t g) {
-                opening = near(mid, {l.gaps[g].x, l.gaps[g].y, 0}, t) && std::abs(l.gaps[g].width - len) <= t;
+                opening = !taken[g] && near(mid, {l.gaps[g].x, l.gaps[g].y, 0}, t) && std::abs(l.gaps[g].width - len) <= t;
+                if (opening)
+                    taken[g] = true;
                 return opening ? 1 : 0;
             });
             if (!opening)

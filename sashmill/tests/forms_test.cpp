@@ -2908,26 +2908,35 @@ TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
 // its 26 mm inner line, the flat bar without its top): the sheet is
 // the one section, but lines left open lie inside it, so the pick dialog
 // shows with them named in red and their opening ringed in the preview; it
-// gave the sheet at once with only "图中有 5 条未闭合的线未计入截面。".
+// gave the sheet at once with only "图中有 5 条未闭合的线未计入截面。". So
+// does the flat bar drawn as its two 10 mm ends alone (lone straight lines,
+// each its own opening, 10 mm at its middle): a lone straight line was
+// never taken to lie inside, and the sheet was measured at once (A 1247.4
+// cm², "σ=0.082≤fa=85.400").
 // Cancelled, nothing is measured; picked all the same, the notice after
 // measuring repeats the warning.
 TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
 {
-    const QString dir = drawSolids(QStringLiteral("missing"), {QStringLiteral("angle_lines_0_missing"), QStringLiteral("flat_lines_0_missing")});
+    const QString dir = drawSolids(QStringLiteral("missing"), {QStringLiteral("angle_lines_0_missing"), QStringLiteral("flat_lines_0_missing"),
+                                                               QStringLiteral("flat_lines_0_ends")});
     ASSERT_FALSE(dir.isEmpty());
     main->toolbarClick(2);
-    auto warning = [](const char *opening) {
-        return QStringLiteral("截面 1 内有 1 条未闭合的线(最宽的%1):它们可能是一个没有画闭合的型材轮廓,截面 1 就不是要计算的型材截面。"
+    auto warning = [](int lines, const char *opening) {
+        return QStringLiteral("截面 1 内有 %1 条未闭合的线(最宽的%2):它们可能是一个没有画闭合的型材轮廓,截面 1 就不是要计算的型材截面。"
                               "请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")
+            .arg(lines)
             .arg(QString::fromUtf8(opening));
     };
     const struct {
-        const char *file, *opening;
-        QPointF ring;
+        const char *file;
+        int lines;
+        const char *opening;
+        std::vector<QPointF> rings;
         const char *button;
     } cases[] = {
-        {"angle_lines_0_missing", "缺口 26 毫米,在 (104, 117) 处", {104, 117}, "btnCancel"},
-        {"flat_lines_0_missing", "缺口 50 毫米,在 (125, 110) 处", {125, 110}, "btnOK"},
+        {"angle_lines_0_missing", 1, "缺口 26 毫米,在 (104, 117) 处", {{104, 117}}, "btnCancel"},
+        {"flat_lines_0_missing", 1, "缺口 50 毫米,在 (125, 110) 处", {{125, 110}}, "btnOK"},
+        {"flat_lines_0_ends", 2, "缺口 10 毫米,在 (150, 105) 处", {{150, 105}, {100, 105}}, "btnOK"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -2956,17 +2965,20 @@ TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
         }
         // The sheet less nothing: 420 × 297 = 124740.
         EXPECT_EQ(items, QStringList{QStringLiteral("截面 1  420×297  面积 124740  (内有未闭合的线)")});
-        EXPECT_EQ(red, warning(c.opening));
-        ASSERT_EQ(rings.size(), 1u);
-        EXPECT_EQ(QPointF(rings[0].x, rings[0].y), c.ring);
+        EXPECT_EQ(red, warning(c.lines, c.opening));
+        std::vector<QPointF> ringed;
+        for (const fx::dxf::ClosedGap &g : rings)
+            ringed.push_back({g.x, g.y});
+        EXPECT_EQ(ringed, c.rings);
         const QStringList notices = s.ui.transcript().filter(QStringLiteral("msgbox"));
         if (std::string(c.button) == "btnCancel") {
             EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
             EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
         } else {
             ASSERT_EQ(notices.size(), 1);
-            EXPECT_TRUE(notices[0].startsWith(QStringLiteral("msgbox 系统提示 | ") + warning(c.opening))) << notices[0].toStdString();
+            EXPECT_TRUE(notices[0].startsWith(QStringLiteral("msgbox 系统提示 | ") + warning(c.lines, c.opening))) << notices[0].toStdString();
             EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("1247.4"));
         }
     }
 }
+

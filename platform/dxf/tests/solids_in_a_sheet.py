@@ -19,7 +19,9 @@ ending on them, with its text), snapped (a careful draughtsman's dimension:
 extension lines 12 mm down from the two ends of the bottom edge and the
 dimension line from the one's end to the other's, with its text: the three
 lines close a 12 mm frame against the edge), missing (one side of the
-outline left out: the angle's 26 mm inner line, the flat bar's top),
+outline left out: the angle's 26 mm inner line, the flat bar's top), ends
+(that side and the one opposite left out: the flat bar drawn as its two
+10 mm ends, two lone straight lines),
 diagonal (a line from the outline's first corner to its third: across the
 flat bar from corner to corner), mitres (the tube's wall cut in two by lines
 from its outer bottom left and top right corners to the inner ones).
@@ -80,7 +82,8 @@ def write(folder, name, style, frame, extra):
         for number, outline in enumerate(outlines):
             at = placed(outline)
             for k in range(len(at)):
-                if not (extra == "missing" and number == 0 and k == missing):
+                left_out = (missing,) if extra == "missing" else (missing, (missing + 2) % len(at)) if extra == "ends" else ()
+                if not (number == 0 and k in left_out):
                     msp.add_line(at[k], at[(k + 1) % len(at)])
     elif style == "rects":
         for x0, y0, x1, y1 in rects:
