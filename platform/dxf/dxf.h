@@ -241,6 +241,11 @@ struct SectionChoice {
     // One of those outlines offered on its own: the index of the section
     // joined from it (into SectionChoices::sections); -1 for none.
     int partOf = -1;
+    // That section read with the outlines it joined that lie enclosed by
+    // the others (touching its outer outline nowhere along an edge) left
+    // out as holes: its index; -1 for none. joined counts the outlines
+    // joined without them.
+    int hollowOf = -1;
 };
 
 // The sections of every reading: first those as drawn (the sections of
@@ -251,7 +256,11 @@ struct SectionChoice {
 // T of two rectangles) from a profile with a frame drawn against its edge
 // (a dimension whose extension lines stop at the dimension line's ends).
 // Those parts come last, the parts of one whole together in the order of
-// the wholes (partOf naming it), each whole's ordered the same way.
+// the wholes (partOf naming it), each whole's ordered the same way, and
+// after them, where some of its parts lie enclosed by the others, the
+// whole with those left out as holes (hollowOf naming it): nothing tells a
+// chamber that is a face of the lines (a tube drawn as lines with its wall
+// cut in two) from a part enclosed by the others.
 // Sections of different readings do not overlap (each lies between an
 // outline and the outlines inside it), but for the parts, which lie in the
 // section joined from them.

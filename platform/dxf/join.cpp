@@ -13,12 +13,14 @@
 // alone across a small gap are bridged first, so an outline drawn with its
 // corners missed by a hair closes.
 #include "platform/dxf/internal.h"
+#include "platform/dxf/section.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <set>
 
@@ -366,9 +368,25 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
     std::vector<Piece> pieces;
     // Drawings often hold the same line or outline twice, one on top of the
     // other; the copies are dropped, or they would close a face between
-    // them or nest an outline inside its twin.
+    // them or nest an outline inside its twin. An outline is a copy where its
+    // bounds, area and centroid are another's: two faces with the same bounds
+    // and area are no copies (the halves of a bar cut along its diagonal,
+    // the two walls of a tube cut at opposite corners).
     auto q = [&](double v) { return cellOf(v, tolerance); };
-    std::set<std::vector<long long>> seenLoops, seenPieces, seenEdges;
+    std::set<std::vector<long long>> seenPieces, seenEdges;
+    // The outlines kept, by bounds and area: the first one kept with them
+    // (an index into loops; kNone once its centroid is filed). Centroids are
+    // worked out and filed only where bounds and area are alike.
+    std::map<std::vector<long long>, size_t> firstAlike;
+    std::set<std::vector<long long>> seenCentroids;
+    auto fileCentroid = [&](std::vector<long long> key, Loop l) {
+        if (l.signedArea() < 0)
+            l.reverse();
+        const MassProperties m = massProperties(Region{std::move(l), {}});
+        key.push_back(q(m.cx));
+        key.push_back(q(m.cy));
+        return seenCentroids.insert(std::move(key)).second;
+    };
     auto addLoop = [&](Loop l) {
         dropRepeats(l.vertices, tolerance);
         std::vector<Vertex> &v = l.vertices;
@@ -380,8 +398,16 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
         if (!(area > tolerance * tolerance))
             return;
         const QRectF lb = l.bounds();
-        if (!seenLoops.insert({q(lb.left()), q(lb.top()), q(lb.right()), q(lb.bottom()), cellOf(area, tolerance * tolerance)}).second)
-            return;
+        std::vector<long long> key{q(lb.left()), q(lb.top()), q(lb.right()), q(lb.bottom()), cellOf(area, tolerance * tolerance)};
+        const auto [first, fresh] = firstAlike.try_emplace(key, loops.size());
+        if (!fresh) {
+            if (first->second != kNone) {
+                fileCentroid(key, loops[first->second]);
+                first->second = kNone;
+            }
+            if (!fileCentroid(std::move(key), l))
+                return;
+        }
         loops.push_back(std::move(l));
     };
     // Whether a line (a piece, or an edge between junctions) is met for the

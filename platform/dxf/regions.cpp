@@ -52,6 +52,7 @@ struct Edge {
     size_t from, to; // vertex numbers
     double bulge;
     bool gone = false;
+    size_t part = 0; // the outline it comes from
 };
 
 // Joins outlines that share pieces of their edges into one: the edges are
@@ -61,8 +62,11 @@ struct Edge {
 // the outer outline first and any holes after it, or nothing when the
 // result is not one outer outline whose area is the sum of the parts, or
 // when the work would take budget below 0. progress is told how far it is
-// (0 to 1) every thousand edges or so.
-std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double tol, long long &budget, const Progress &progress)
+// (0 to 1) every thousand edges or so. alongOuter, where given, is told for
+// each part whether a piece of its edges is a piece of the outer outline
+// (a part that is not lies enclosed by the others).
+std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double tol, long long &budget, const Progress &progress,
+                               std::vector<bool> *alongOuter = nullptr)
 {
     auto tell = [&](size_t k, size_t n, double from, double to) {
         if (progress && k % 1024 == 0)
@@ -86,7 +90,6 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
         return points.size() - 1;
     };
     std::vector<Edge> edges;
-    std::vector<size_t> owner; // the part of each edge
     double inputArea = 0, perimeter = 0;
     std::vector<ClosedGap> gaps;
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -102,10 +105,8 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
             const Vertex &p = l.vertices[i], &q = l.vertices[(i + 1) % n];
             perimeter += std::hypot(q.x - p.x, q.y - p.y);
             const size_t a = pointOf(p), b = pointOf(q);
-            if (a != b) {
-                edges.push_back({a, b, p.bulge});
-                owner.push_back(k);
-            }
+            if (a != b)
+                edges.push_back({a, b, p.bulge, false, k});
         }
     }
     // Cut the straight edges at the corners of other parts lying on them.
@@ -134,6 +135,7 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
             cut.push_back(E);
             continue;
         }
+        const size_t part = E.part;
         const Vertex &p = points[E.from], &q = points[E.to];
         const double len = std::hypot(q.x - p.x, q.y - p.y);
         at.clear();
@@ -155,10 +157,10 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
         std::sort(at.begin(), at.end());
         size_t from = E.from;
         for (const auto &[t, c] : at) {
-            cut.push_back({from, c, 0});
+            cut.push_back({from, c, 0, false, part});
             from = c;
         }
-        cut.push_back({from, E.to, 0});
+        cut.push_back({from, E.to, 0, false, part});
     }
     // Shared pieces cancel.
     auto bulgeKey = [](double b) { return cellOf(b, 1e-9); };
@@ -192,15 +194,18 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
     std::vector<Loop> out;
     int outers = 0;
     double outArea = 0;
+    std::vector<size_t> walked, outerWalked; // the edges of the loop walked, of the outer one
     for (size_t e0 = 0; e0 < cut.size(); ++e0) {
         tell(e0, cut.size(), 0.8, 1);
         if (cut[e0].gone)
             continue;
         Loop loop;
+        walked.clear();
         size_t e = e0;
         while (true) {
             Edge &E = cut[e];
             E.gone = true;
+            walked.push_back(e);
             loop.vertices.push_back({points[E.from].x, points[E.from].y, E.bulge});
             std::vector<size_t> &next = leaving[E.to];
             budget -= (long long)next.size();
@@ -225,12 +230,19 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
             return {};
         const double a = loop.signedArea();
         outArea += a;
-        if (a > 0)
+        if (a > 0) {
             ++outers;
+            outerWalked = walked;
+        }
         out.push_back(std::move(loop));
     }
     if (outers != 1 || std::abs(outArea - inputArea) > 1e-9 * std::abs(inputArea) + tol * perimeter)
         return {};
+    if (alongOuter) {
+        alongOuter->assign(parts.size(), false);
+        for (size_t e : outerWalked)
+            (*alongOuter)[cut[e].part] = true;
+    }
     std::stable_partition(out.begin(), out.end(), [](const Loop &l) { return l.signedArea() > 0; });
     out.front().gaps = std::move(gaps);
     return out;
@@ -506,6 +518,9 @@ struct Outline {
 struct Built {
     Region region;
     std::vector<size_t> outers;
+    // For each of outers (where joined), whether a piece of its edges is a
+    // piece of the section's outer outline.
+    std::vector<bool> alongOuter;
 };
 
 // The sections one reading makes of some outlines: members are indexes into
@@ -612,10 +627,14 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
                 tolerance = std::min(tolerance, nodes[k].tolerance);
             }
             const double at = double(k), n = double(outers.size());
-            std::vector<Loop> joinedLoops = joinOutlines(parts, tolerance, budget, [&](double done) {
-                if (progress)
-                    report(0.5 + 0.3 * (at + done * double(parts.size())) / n);
-            });
+            std::vector<bool> alongOuter;
+            std::vector<Loop> joinedLoops = joinOutlines(
+                parts, tolerance, budget,
+                [&](double done) {
+                    if (progress)
+                        report(0.5 + 0.3 * (at + done * double(parts.size())) / n);
+                },
+                &alongOuter);
             if (budget < 0)
                 tooMuchJoining();
             if (!joinedLoops.empty()) {
@@ -623,6 +642,7 @@ std::vector<Built> assemble(std::vector<Outline> &nodes, const std::vector<size_
                 b.region.outer = std::move(joinedLoops.front());
                 b.region.holes.assign(std::make_move_iterator(joinedLoops.begin() + 1), std::make_move_iterator(joinedLoops.end()));
                 b.outers = it->second;
+                b.alongOuter = std::move(alongOuter);
                 for (size_t k : it->second)
                     builtOf[k] = out.size();
                 out.push_back(std::move(b));
@@ -775,8 +795,15 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
     // reading. The next reading turns the outlines, so the parts of each
     // are taken as it is assembled; they follow every reading, the parts
     // of one whole together, by left edge then bottom.
+    // Where some of those outlines lie enclosed by the others, touching
+    // the whole's outer outline nowhere along an edge, they may as well be
+    // chambers (a tube drawn as lines with its wall cut in two: its chamber
+    // is a face of those lines as much as the walls are), so the whole is
+    // also offered with them left out as holes, after its parts.
     std::vector<SectionChoice> parts;
-    auto offerParts = [&](const Built &b, const std::function<SectionChoice(Region, size_t)> &read) {
+    using ReadPart = std::function<SectionChoice(Region, size_t)>;
+    using ReadWhole = std::function<SectionChoice(Region, const std::vector<size_t> &)>;
+    auto offerParts = [&](const Built &b, const ReadPart &read, const ReadWhole &readWhole) {
         const int whole = int(out.sections.size());
         if (!withBorders || b.outers.size() < 2)
             return;
@@ -793,9 +820,34 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
             const QPointF p = a.region.bounds().topLeft(), q = c.region.bounds().topLeft();
             return p.x() != q.x() ? p.x() < q.x() : p.y() < q.y();
         });
+        std::vector<size_t> along;
+        std::vector<const Loop *> loops;
+        double tol = std::numeric_limits<double>::infinity();
+        for (size_t k = 0; k < b.outers.size() && k < b.alongOuter.size(); ++k)
+            if (b.alongOuter[k]) {
+                along.push_back(b.outers[k]);
+                loops.push_back(&nodes[b.outers[k]].loop);
+                tol = std::min(tol, nodes[b.outers[k]].tolerance);
+            }
+        if (along.empty() || along.size() == b.outers.size())
+            return;
+        std::vector<Loop> joined = along.size() == 1 ? std::vector<Loop>{nodes[along[0]].loop} : joinOutlines(loops, tol, budget, {});
+        if (budget < 0)
+            tooMuchJoining();
+        if (joined.empty())
+            return;
+        Region hollow{std::move(joined.front()), {}};
+        hollow.holes.assign(std::make_move_iterator(joined.begin() + 1), std::make_move_iterator(joined.end()));
+        for (size_t o : along)
+            for (size_t h : children[o])
+                hollow.holes.push_back(nodes[h].loop);
+        parts.push_back(readWhole(std::move(hollow), along));
+        parts.back().hollowOf = whole;
     };
     for (Built &b : drawn) {
-        offerParts(b, [&](Region part, size_t o) { return asDrawn(std::move(part), {o}); });
+        offerParts(
+            b, [&](Region part, size_t o) { return asDrawn(std::move(part), {o}); },
+            [&](Region region, const std::vector<size_t> &outers) { return asDrawn(std::move(region), outers); });
         out.sections.push_back(asDrawn(std::move(b.region), b.outers));
     }
     // The outlines that read two ways as one border line each: left out,
@@ -811,7 +863,9 @@ SectionChoices readSections(const std::vector<Loop> &input, double tolerance, bo
             return SectionChoice{std::move(region), Reading::OneLine, twoWayOf[root[o]], joined};
         };
         for (Built &b : assemble(nodes, members, depth, budget, [&](double done) { if (progress) progress(0.9 + 0.1 * done); })) {
-            offerParts(b, [&](Region part, size_t o) { return oneLine(std::move(part), o, 1); });
+            offerParts(
+                b, [&](Region part, size_t o) { return oneLine(std::move(part), o, 1); },
+                [&](Region region, const std::vector<size_t> &outers) { return oneLine(std::move(region), outers.front(), outers.size()); });
             out.sections.push_back(oneLine(std::move(b.region), b.outers.front(), b.outers.size()));
         }
     }
@@ -979,12 +1033,15 @@ namespace {
 // The lines drawn of an open chain's outline, as straight pieces (arcs in
 // steps of 5°): the outline without the straight lines that close its
 // openings. t: how close an opening must match a piece to be taken for it.
+// Each opening closes one piece: a lone straight line is its own opening
+// too, the way back from its end to its start, and stays drawn.
 std::vector<std::pair<Vertex, Vertex>> drawnPieces(const Loop &l, double t)
 {
     std::vector<std::pair<Vertex, Vertex>> drawn;
     EndGrid openings(t * 4);
     for (size_t g = 0; g < l.gaps.size(); ++g)
         openings.add({l.gaps[g].x, l.gaps[g].y, 0}, g);
+    std::vector<bool> taken(l.gaps.size(), false);
     const size_t n = l.vertices.size();
     for (size_t i = 0; i < n; ++i) {
         const Vertex &p = l.vertices[i], &q = l.vertices[(i + 1) % n];
@@ -993,7 +1050,9 @@ std::vector<std::pair<Vertex, Vertex>> drawnPieces(const Loop &l, double t)
             const double len = std::hypot(q.x - p.x, q.y - p.y);
             bool opening = false;
             openings.around(mid, [&](size_t g) {
-                opening = near(mid, {l.gaps[g].x, l.gaps[g].y, 0}, t) && std::abs(l.gaps[g].width - len) <= t;
+                opening = !taken[g] && near(mid, {l.gaps[g].x, l.gaps[g].y, 0}, t) && std::abs(l.gaps[g].width - len) <= t;
+                if (opening)
+                    taken[g] = true;
                 return opening ? 1 : 0;
             });
             if (!opening)

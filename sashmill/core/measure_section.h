@@ -131,8 +131,10 @@ ReadingTexts DescribeReadings(const fx::dxf::SectionChoices &choices);
 // (fx::dxf::SectionChoices::wholes) and their parts offered on their own:
 // a note on the two readings for each whole, in order (where its parts are
 // not among the sections, too many to list, it says only the whole is
-// listed), and for each section its mark (a whole naming its parts, each
-// part its whole; empty for others).
+// listed; where the whole is also offered with the outlines enclosed by
+// the others as chambers, it names that section), and for each section its
+// mark (a whole naming its parts, each part its whole, that reading naming
+// the whole; empty for others).
 struct PartTexts {
     QStringList notes;
     QStringList sections;

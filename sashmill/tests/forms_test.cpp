@@ -177,6 +177,19 @@ protected:
         main->showGjForm();
     }
 
+    // The drawings named written by solids_in_a_sheet.py (with ezdxf) into
+    // the test folder's folder of that name: the folder, empty where the
+    // script failed.
+    QString drawSolids(const QString &folder, const QStringList &names)
+    {
+        const QString dir = path(folder);
+        QDir().mkpath(dir);
+        const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                                  QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        return run.status == 0 ? dir : QString();
+    }
+
     // "型材计算" on the profile library with the drawing file, its pick
     // dialog (saved as the picture png in the test folder) taking the first
     // section: the list's items and the text of the label named (empty
@@ -1894,8 +1907,6 @@ doc.saveas(sys.argv[1])
 //     Wx = 4166.7 / 5 = 0.833; σ = 506.8 / 0.833 = 608.403.
 TEST_F(FormsTest, SolidProfilesInASheetAreOfferedAndChecked)
 {
-    const QString dir = path(QStringLiteral("solids"));
-    QDir().mkpath(dir);
     // The profile's figures, and the drawings of it (solids_in_a_sheet.py:
     // style and whether the sheet has a title block).
     const struct {
@@ -1912,9 +1923,8 @@ TEST_F(FormsTest, SolidProfilesInASheetAreOfferedAndChecked)
     for (const auto &p : profiles)
         for (const auto &[style, title] : p.drawings)
             names << QStringLiteral("%1_%2_%3").arg(QLatin1String(p.name), QLatin1String(style)).arg(title);
-    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
-                                              QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString dir = drawSolids(QStringLiteral("solids"), names);
+    ASSERT_FALSE(dir.isEmpty());
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     for (const auto &p : profiles)
         for (const auto &[style, title] : p.drawings) {
@@ -2625,8 +2635,6 @@ doc.saveas(sys.argv[3])
 // alone was refused.
 TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
 {
-    const QString dir = path(QStringLiteral("corners"));
-    QDir().mkpath(dir);
     const struct {
         const char *name, *size;
         int area;
@@ -2642,9 +2650,8 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
     for (const auto &p : profiles)
         for (const auto &[frame, extra] : drawings)
             names << QStringLiteral("%1_lines_%2_%3").arg(QLatin1String(p.name), QLatin1String(frame), QLatin1String(extra));
-    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
-                                              QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString dir = drawSolids(QStringLiteral("corners"), names);
+    ASSERT_FALSE(dir.isEmpty());
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     for (const auto &p : profiles)
         for (const auto &[frame, extra] : drawings) {
@@ -2697,7 +2704,11 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
 // one reading (flange 40 × 4 + web 4 × 36 = 304 mm²), picked and checked
 // (Wx 1.615, σ 313.808). A click on a part picks it and says it lies in
 // the whole, which is picked from the list (or, for a solid part in the
-// sheet's hole, that it lies there). In a 420 × 297 sheet with a title
+// sheet's hole, that it lies there). The 50 × 10 flat bar drawn as lines
+// with a line across it from corner to corner: its halves, of one bounds
+// and area (250 mm² each), are both parts of the whole (500 mm²), picked
+// and checked as the flat bar; one half was dropped as a copy of the
+// other, and the other half was measured at once (A 2.5 cm², σ 3269.677). In a 420 × 297 sheet with a title
 // block (180 × 56 = 10080) the same: the sheet as drawn less the title
 // block and the figure (the angle's: 124740 − 10080 − 744 = 113916; the
 // flat bar's 113560; the tube's 60 × 52 outline 111540, its chamber an
@@ -2705,15 +2716,11 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
 // then the parts; the T in a sheet border alone likewise (124740 − 304).
 TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
 {
-    const QString dir = path(QStringLiteral("snapped"));
-    QDir().mkpath(dir);
-    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
-                                              {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir,
-                                               QStringLiteral("angle_lines_n_snapped"), QStringLiteral("flat_lines_n_snapped"),
-                                               QStringLiteral("tube_lines_n_snapped"), QStringLiteral("tee_rects_n"),
-                                               QStringLiteral("angle_lines_1_snapped"), QStringLiteral("flat_lines_1_snapped"),
-                                               QStringLiteral("tube_lines_1_snapped"), QStringLiteral("tee_rects_0")});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString dir = drawSolids(QStringLiteral("snapped"),
+                                   {QStringLiteral("angle_lines_n_snapped"), QStringLiteral("flat_lines_n_snapped"), QStringLiteral("tube_lines_n_snapped"),
+                                    QStringLiteral("tee_rects_n"), QStringLiteral("angle_lines_1_snapped"), QStringLiteral("flat_lines_1_snapped"),
+                                    QStringLiteral("tube_lines_1_snapped"), QStringLiteral("tee_rects_0"), QStringLiteral("flat_lines_n_diagonal")});
+    ASSERT_FALSE(dir.isEmpty());
     const auto note = [](int whole, const char *size, int joined, const char *parts) {
         return QStringLiteral("截面 %1(%2)由 %3 个并排相接的轮廓拼成,有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(%4;"
                               "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。")
@@ -2784,6 +2791,10 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
           QStringLiteral("截面 3  40×4  面积 160  (按 420×297 为单线图框,截面 2 的一部分)"),
           QStringLiteral("截面 4  4×36  面积 144  (按 420×297 为单线图框,截面 2 的一部分)")},
          note(2, "40×40", 2, "截面 3、4"), inSheet(4), 1, "3.04", "4.608", "4.016", "1.615", "313.808"},
+        {"flat_lines_n_diagonal",
+         {QStringLiteral("截面 1  50×10  面积 500  (由截面 2、3 拼成)"), QStringLiteral("截面 2  50×10  面积 250  (截面 1 的一部分)"),
+          QStringLiteral("截面 3  50×10  面积 250  (截面 1 的一部分)")},
+         note(1, "50×10", 2, "截面 2、3"), inWhole(1, "50×10", 3), 0, "5", "0.417", "0.833", "0.833", "608.403"},
     };
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     for (const auto &c : cases) {
@@ -2822,34 +2833,110 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
     }
 }
 
+// The 60 × 40 × 2 tube drawn as lines with its wall cut in two (lines
+// from the outer bottom left and top right corners to the inner ones), alone
+// and in a 420 × 297 sheet with a title block, through "型材计算" →
+// "杆件校核" → "结果输出": the walls (192 mm² each) and the chamber (56 × 36
+// = 2016) are faces of the lines side by side, joined into a solid 60 × 40
+// (2400); the chamber was only ever read as material, so the tube was never
+// offered, and the solid whole passed ("σ=31.675≤fa=85.400"). Now the whole
+// is also offered with the chamber, enclosed by the walls, left out as a
+// hole (2400 − 2016 = 384), named in the list and the note; picked, it is
+// checked as the tube and fails (σ 99.101, worked by hand above).
+TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
+{
+    const QString dir = drawSolids(QStringLiteral("mitres"), {QStringLiteral("tube_lines_n_mitres"), QStringLiteral("tube_lines_1_mitres")});
+    ASSERT_FALSE(dir.isEmpty());
+    const auto note = [](int whole, int first, int hollow) {
+        return QStringLiteral("截面 %1(60×40)由 3 个并排相接的轮廓拼成,有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(截面 %2 至 %3;"
+                              "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。"
+                              "其中被其他轮廓围住的轮廓也可能是空腔(如画成直线、壁被截成几段的方管),按空腔读出的是截面 %4。")
+            .arg(whole)
+            .arg(first)
+            .arg(first + 2)
+            .arg(hollow);
+    };
+    const QString sheet = QStringLiteral("按 420×297 为单线图框,");
+    const struct {
+        const char *file;
+        QStringList items;
+        QString note;
+    } cases[] = {
+        {"tube_lines_n_mitres",
+         {QStringLiteral("截面 1  60×40  面积 2400  (由截面 2 至 4 拼成)"), QStringLiteral("截面 2  60×40  面积 192  (截面 1 的一部分)"),
+          QStringLiteral("截面 3  60×40  面积 192  (截面 1 的一部分)"), QStringLiteral("截面 4  56×36  面积 2016  (截面 1 的一部分)"),
+          QStringLiteral("截面 5  60×40  面积 384  (截面 1 中被围住的轮廓作空腔)")},
+         note(1, 2, 5)},
+        // The sheet less the title block and the tube's outline: 124740 − 10080 − 2400.
+        {"tube_lines_1_mitres",
+         {QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"),
+          QStringLiteral("截面 2  60×40  面积 2400  (%1由截面 4 至 6 拼成)").arg(sheet),
+          QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)"),
+          QStringLiteral("截面 4  60×40  面积 192  (%1截面 2 的一部分)").arg(sheet),
+          QStringLiteral("截面 5  60×40  面积 192  (%1截面 2 的一部分)").arg(sheet),
+          QStringLiteral("截面 6  56×36  面积 2016  (%1截面 2 的一部分)").arg(sheet),
+          QStringLiteral("截面 7  60×40  面积 384  (%1截面 2 中被围住的轮廓作空腔)").arg(sheet)},
+         note(2, 4, 7)},
+    };
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QStringList items;
+        QString blue, red = QStringLiteral("none");
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                if (!list)
+                    return;
+                items = itemTexts(list);
+                blue = labelText(d, "Label8");
+                red = labelText(d, "Label2", red);
+                list->setCurrentIndex(int(c.items.size()) - 1);
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_chamber_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.clearTranscript();
+            measureOnMemberForm(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+        }
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(blue, c.note);
+        EXPECT_EQ(red, QStringLiteral("none"));
+        expectTubeCheckedAndFailed(QStringLiteral("%1.dxf 截面 %2").arg(QLatin1String(c.file)).arg(c.items.size()));
+    }
+}
+
 // A solid drawn with one line missing in a sheet border (the angle without
 // its 26 mm inner line, the flat bar without its top): the sheet is
 // the one section, but lines left open lie inside it, so the pick dialog
 // shows with them named in red and their opening ringed in the preview; it
-// gave the sheet at once with only "图中有 5 条未闭合的线未计入截面。".
+// gave the sheet at once with only "图中有 5 条未闭合的线未计入截面。". So
+// does the flat bar drawn as its two 10 mm ends alone (lone straight lines,
+// each its own opening, 10 mm at its middle): a lone straight line was
+// never taken to lie inside, and the sheet was measured at once (A 1247.4
+// cm², "σ=0.082≤fa=85.400").
 // Cancelled, nothing is measured; picked all the same, the notice after
 // measuring repeats the warning.
 TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
 {
-    const QString dir = path(QStringLiteral("missing"));
-    QDir().mkpath(dir);
-    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
-                                              {QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir,
-                                               QStringLiteral("angle_lines_0_missing"), QStringLiteral("flat_lines_0_missing")});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString dir = drawSolids(QStringLiteral("missing"), {QStringLiteral("angle_lines_0_missing"), QStringLiteral("flat_lines_0_missing"),
+                                                               QStringLiteral("flat_lines_0_ends")});
+    ASSERT_FALSE(dir.isEmpty());
     main->toolbarClick(2);
-    auto warning = [](const char *opening) {
-        return QStringLiteral("截面 1 内有 1 条未闭合的线(最宽的%1):它们可能是一个没有画闭合的型材轮廓,截面 1 就不是要计算的型材截面。"
+    auto warning = [](int lines, const char *opening) {
+        return QStringLiteral("截面 1 内有 %1 条未闭合的线(最宽的%2):它们可能是一个没有画闭合的型材轮廓,截面 1 就不是要计算的型材截面。"
                               "请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")
+            .arg(lines)
             .arg(QString::fromUtf8(opening));
     };
     const struct {
-        const char *file, *opening;
-        QPointF ring;
+        const char *file;
+        int lines;
+        const char *opening;
+        std::vector<QPointF> rings;
         const char *button;
     } cases[] = {
-        {"angle_lines_0_missing", "缺口 26 毫米,在 (104, 117) 处", {104, 117}, "btnCancel"},
-        {"flat_lines_0_missing", "缺口 50 毫米,在 (125, 110) 处", {125, 110}, "btnOK"},
+        {"angle_lines_0_missing", 1, "缺口 26 毫米,在 (104, 117) 处", {{104, 117}}, "btnCancel"},
+        {"flat_lines_0_missing", 1, "缺口 50 毫米,在 (125, 110) 处", {{125, 110}}, "btnOK"},
+        {"flat_lines_0_ends", 2, "缺口 10 毫米,在 (150, 105) 处", {{150, 105}, {100, 105}}, "btnOK"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -2878,17 +2965,20 @@ TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
         }
         // The sheet less nothing: 420 × 297 = 124740.
         EXPECT_EQ(items, QStringList{QStringLiteral("截面 1  420×297  面积 124740  (内有未闭合的线)")});
-        EXPECT_EQ(red, warning(c.opening));
-        ASSERT_EQ(rings.size(), 1u);
-        EXPECT_EQ(QPointF(rings[0].x, rings[0].y), c.ring);
+        EXPECT_EQ(red, warning(c.lines, c.opening));
+        std::vector<QPointF> ringed;
+        for (const fx::dxf::ClosedGap &g : rings)
+            ringed.push_back({g.x, g.y});
+        EXPECT_EQ(ringed, c.rings);
         const QStringList notices = s.ui.transcript().filter(QStringLiteral("msgbox"));
         if (std::string(c.button) == "btnCancel") {
             EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
             EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("kept"));
         } else {
             ASSERT_EQ(notices.size(), 1);
-            EXPECT_TRUE(notices[0].startsWith(QStringLiteral("msgbox 系统提示 | ") + warning(c.opening))) << notices[0].toStdString();
+            EXPECT_TRUE(notices[0].startsWith(QStringLiteral("msgbox 系统提示 | ") + warning(c.lines, c.opening))) << notices[0].toStdString();
             EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("1247.4"));
         }
     }
 }
+

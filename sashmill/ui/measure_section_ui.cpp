@@ -573,9 +573,10 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         }
         // The parts of the sections joined side by side are offered each on
         // its own only where the dialog can list them all: 10,000 squares
-        // side by side are offered whole.
+        // side by side are offered whole (and not with the parts enclosed
+        // by the others read as chambers).
         if (choices.sections.size() > kMaxOfferedSections)
-            std::erase_if(choices.sections, [](const fx::dxf::SectionChoice &c) { return c.partOf >= 0; });
+            std::erase_if(choices.sections, [](const fx::dxf::SectionChoice &c) { return c.partOf >= 0 || c.hollowOf >= 0; });
         // The dialog lists every section: a drawing of more than it can
         // offer is no section drawing (a sheet of parts, a pattern).
         if (choices.sections.size() > kMaxOfferedSections) {

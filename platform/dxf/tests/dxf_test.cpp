@@ -2002,6 +2002,29 @@ TEST(DxfSection, LinesJoinWhereTheyEndOnOthers)
         {"a line linking two outlines", join(rectangle(0, 0, 10, 10), join(rectangle(20, 0, 30, 10), {line(10, 10, 20, 10)})), {100, 100}, 1},
         {"a line across the wall from corner to corner", join(tube, {line(100, 100, 102, 102)}), {384, 2016}, 1},
         {"a hatch's strokes across the walls", hatch, {384, 2016}, 20},
+        // Two faces of one bounds and area, no copies of each other: both
+        // halves kept and joined (one was dropped as a copy, and the other
+        // was the one section, half the bar).
+        {"a bar cut along its diagonal", join(rectangle(0, 0, 50, 10), {line(0, 0, 50, 10)}), {500}, 0},
+        // A chamber that is a face of the lines, enclosed by the parts of
+        // the wall: the whole as one solid (60 × 40 = 2400), then, after
+        // the parts, the whole with it left out as a hole (2400 − 56 × 36 =
+        // 384); the chamber was only ever read as material.
+        {"a tube's wall cut at two opposite corners", join(tube, {line(100, 100, 102, 102), line(160, 140, 158, 138)}), {2400, 384}, 0},
+        {"a tube drawn as two channels face to face",
+         {polyline({{130, 100, 0}, {100, 100, 0}, {100, 140, 0}, {130, 140, 0}}), polyline({{130, 102, 0}, {102, 102, 0}, {102, 138, 0}, {130, 138, 0}}),
+          polyline({{130, 100, 0}, {160, 100, 0}, {160, 140, 0}, {130, 140, 0}}), polyline({{130, 102, 0}, {158, 102, 0}, {158, 138, 0}, {130, 138, 0}}),
+          line(130, 100, 130, 102), line(130, 138, 130, 140)},
+         {2400, 384}, 0},
+        // A thermal-break profile drawn as lines: halves 30 × 40 × 2 joined
+        // by strips 20 × 4; the space between the strips (20 × 24) is
+        // enclosed: 2 · 264 + 2 · 80 + 480 = 1168 whole, 688 without it
+        // (between them the halves' chambers, 26 × 36 = 936, each half's
+        // outline read as a border line).
+        {"a thermal-break profile drawn as lines",
+         join(join(join(rectangle(100, 100, 130, 140), rectangle(102, 102, 128, 138)), join(rectangle(150, 100, 180, 140), rectangle(152, 102, 178, 138))),
+              join(rectangle(130, 104, 150, 108), rectangle(130, 132, 150, 136))),
+         {1168, 936, 936, 688}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

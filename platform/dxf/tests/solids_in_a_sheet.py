@@ -19,7 +19,12 @@ ending on them, with its text), snapped (a careful draughtsman's dimension:
 extension lines 12 mm down from the two ends of the bottom edge and the
 dimension line from the one's end to the other's, with its text: the three
 lines close a 12 mm frame against the edge), missing (one side of the
-outline left out: the angle's 26 mm inner line, the flat bar's top).
+outline left out: the angle's 26 mm inner line, the flat bar's top), ends
+(that side and the one opposite left out: the flat bar drawn as its two
+10 mm ends, two lone straight lines),
+diagonal (a line from the outline's first corner to its third: across the
+flat bar from corner to corner), mitres (the tube's wall cut in two by lines
+from its outer bottom left and top right corners to the inner ones).
 
 Usage: solids_in_a_sheet.py FOLDER [NAME ...], NAME such as angle_lines_1
 or angle_lines_n_leader; every shape but the tube, style but rects and frame 0 and 1
@@ -77,7 +82,8 @@ def write(folder, name, style, frame, extra):
         for number, outline in enumerate(outlines):
             at = placed(outline)
             for k in range(len(at)):
-                if not (extra == "missing" and number == 0 and k == missing):
+                left_out = (missing,) if extra == "missing" else (missing, (missing + 2) % len(at)) if extra == "ends" else ()
+                if not (number == 0 and k in left_out):
                     msp.add_line(at[k], at[(k + 1) % len(at)])
     elif style == "rects":
         for x0, y0, x1, y1 in rects:
@@ -108,6 +114,13 @@ def write(folder, name, style, frame, extra):
         msp.add_line((x1, y), (x1, y - reach))
         msp.add_line((x0, y - 12), (x1, y - 12))
         msp.add_text("%g" % (x1 - x0), dxfattribs={"height": 2.5}).set_placement(((x0 + x1) / 2, y - 11))
+    elif extra == "diagonal":
+        at = placed(outlines[0])
+        msp.add_line(at[0], at[2])
+    elif extra == "mitres":
+        outer, inner = placed(outlines[0]), placed(outlines[1])
+        for k in (0, 2):
+            msp.add_line(outer[k], inner[k])
     suffix = "_" + extra if extra else ""
     doc.saveas("%s/%s_%s_%s%s.dxf" % (folder, name, style, frame, suffix))
 
