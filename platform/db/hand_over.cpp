@@ -47,6 +47,7 @@ QList<TableSchema> handOverTables()
          QStringLiteral("\"进程\" INTEGER, \"启动\" INTEGER, \"电脑\" TEXT, \"代次\" INTEGER, \"文件\" TEXT")},
         {QStringLiteral("HandOverExport"), QStringLiteral("\"代次\" INTEGER, \"工作簿\" TEXT, \"时间\" TEXT")},
         {QStringLiteral("HandOverFile"), QStringLiteral("\"代次\" INTEGER, \"文件\" TEXT, \"时间\" TEXT")},
+        {QStringLiteral("HandOverSave"), QStringLiteral("\"代次\" INTEGER, \"文件\" TEXT, \"时间\" TEXT")},
     };
 }
 
@@ -80,6 +81,7 @@ qint64 markHandOverReplaced(Connection &c, const QString &source)
 {
     c.execute(QStringLiteral("DELETE FROM HandOverExport"));
     c.execute(QStringLiteral("DELETE FROM HandOverFile"));
+    c.execute(QStringLiteral("DELETE FROM HandOverSave"));
     return raiseGeneration(c, source);
 }
 
@@ -160,6 +162,11 @@ QString handOverSourceText(Connection &c)
         return sourceRecordText(c, e, QStringLiteral("报价数据导出:工作簿"), QStringLiteral("报价数据导出:"));
     if (const SourceRecord f = readSourceRecord(c, QStringLiteral("HandOverFile"), QStringLiteral("文件")); f.known)
         return sourceRecordText(c, f, QStringLiteral("打开文件:"), QStringLiteral("打开文件:"));
+    // A database whose tables were last made before saves were recorded.
+    if (!c.tableExists(QStringLiteral("HandOverSave")))
+        return QString();
+    if (const SourceRecord s = readSourceRecord(c, QStringLiteral("HandOverSave"), QStringLiteral("文件")); s.known)
+        return sourceRecordText(c, s, QStringLiteral("保存文件:"), QStringLiteral("保存文件:"));
     return QString();
 }
 
@@ -177,9 +184,19 @@ qint64 markHandOverWritten(Connection &c, const QString &command)
     return generation;
 }
 
-void setHandOverSource(Connection &c, qint64 generation, const QString &source)
+void recordHandOverSaved(Connection &c, qint64 generation, const QString &file)
 {
-    c.execute(QStringLiteral("UPDATE HandOver SET 来源 = ? WHERE 代次 = ?"), {source, generation});
+    createHandOverTables(c);
+    Transaction tx(c, TransactionMode::Immediate);
+    // Another program replaced or changed the content since: what was saved
+    // is no longer what the tables hold, and their record stays theirs.
+    if (handOverMark(c).generation != generation)
+        return;
+    c.execute(QStringLiteral("UPDATE HandOver SET 来源 = ? WHERE 代次 = ?"), {handOverFileSource(file), generation});
+    c.execute(QStringLiteral("DELETE FROM HandOverExport"));
+    c.execute(QStringLiteral("DELETE FROM HandOverFile"));
+    writeSourceRecord(c, QStringLiteral("HandOverSave"), QStringLiteral("文件"), {QFileInfo(file).absoluteFilePath()});
+    tx.commit();
 }
 
 void holdHandOver(Connection &c, qint64 generation, const QString &file)

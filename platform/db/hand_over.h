@@ -15,6 +15,8 @@
 // - HandOverFile: likewise the quotation data file the content was loaded
 //   from, when a workspace loaded one, so that every other workspace can say
 //   whose windows the tables hold.
+// - HandOverSave: the quotation data file the content was last saved to, in
+//   place of the two above.
 // - HandOverHolder: one row a running workspace that has the tables' content
 //   loaded: its process (id and start time, so a reused id is not taken for
 //   it), computer, the generation it loaded and its file.
@@ -68,9 +70,10 @@ HandOverExport handOverExport(Connection &c);
 void recordHandOverFile(Connection &c, const QString &file);
 // Where the content came from in words, for the windows that show it: the
 // export ("报价数据导出:工作簿“B.xlsx”,2026-12-13 10:40,位于“/jobs”") or the
-// file loaded ("打开文件:“a.xdt”,2026-12-13 10:40,位于“/jobs”"), with
-// ",之后有过修改" before the folders when the content was changed since (the
-// generation moved on); empty when neither is on record.
+// file loaded ("打开文件:“a.xdt”,2026-12-13 10:40,位于“/jobs”") or saved to
+// ("保存文件:“b.xdt”,…"), with ",之后有过修改" before the folders when the
+// content was changed since (the generation moved on); empty when none is
+// on record.
 QString handOverSourceText(Connection &c);
 // Raises the generation after this process changed the tables' content (an
 // edit, not a replacement), so that every other program that holds the
@@ -79,9 +82,13 @@ QString handOverSourceText(Connection &c);
 // ("进程 1234“删除数据”之后"). Run inside the transaction that wrote the
 // tables. Returns the new generation.
 qint64 markHandOverWritten(Connection &c, const QString &command);
-// Records the content's source without a new generation (the content was
-// saved under a new name).
-void setHandOverSource(Connection &c, qint64 generation, const QString &source);
+// The content of the generation was saved to the quotation data file (its
+// full name): it becomes the content's source, with the present time, in
+// place of the export or file it came from, so that the other programs'
+// windows name the file that now holds it rather than an earlier one, or
+// that one "changed since" when the changes are in the file. Its own
+// transaction; nothing when the tables moved on to another generation.
+void recordHandOverSaved(Connection &c, qint64 generation, const QString &file);
 
 struct HandOverHolder {
     qint64 pid = 0;

@@ -501,6 +501,26 @@ TEST_F(StockvaultScript, AJobFileAnotherStockvaultOpenedIsNamedByItsFile)
     EXPECT_TRUE(r.lines.contains(QStringLiteral("1\t50平开窗\tC1\t1.5\t1.8"))) << qPrintable(r.lines.join('\n'));
 }
 
+// A job file opened, edited and saved under another name by one Stockvault:
+// the next Stockvault's 检索数据 names the file the windows are now in. It
+// named the file opened, "changed since", though the changes were saved.
+TEST_F(StockvaultScript, AJobAnotherStockvaultSavedIsNamedByTheFileItWasSavedTo)
+{
+    const QString job = quotationJob(), variant = folder + QStringLiteral("/变体.xdt");
+    const ProgramRun saved = run({job}, QStringLiteral("select dataForm Flex1 1\nanswer Yes\ntoolbar dataForm 5\n"
+                                                       "answer %1\ntoolbar MainForm 4\ntoolbar MainForm 21\n")
+                                            .arg(variant));
+    ASSERT_EQ(saved.status, 0) << qPrintable(saved.lines.join('\n'));
+    ASSERT_TRUE(saved.lines.contains(QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"))) << qPrintable(saved.lines.join('\n'));
+
+    const ProgramRun r = run({}, QStringLiteral("toolbar MainForm 1\ncaption dataForm\ntoolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QRegularExpression words(QStringLiteral("^caption dataForm 报价原始数据编辑-保存文件:“变体\\.xdt”,"
+                                                  "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d,位于“%1”$")
+                                       .arg(QRegularExpression::escape(folder)));
+    EXPECT_EQ(r.lines.filter(words).size(), 1) << qPrintable(r.lines.join('\n'));
+}
+
 // Two Stockvaults on one newdb.mdb, as the user has them: A has job1 open,
 // B opens job2 (asked first, since A holds job1) and quits. A's 保存 then
 // says the tables were replaced and writes nothing; Yes reopens job1, and

@@ -637,7 +637,7 @@ bool MainForm::saveCommand(const QString &title, const QString &emptyMessage, bo
     try {
         const qint64 generation = shared().handOverGeneration;
         fx::db::holdHandOver(*shared().MyConn, generation, shared().XdtFileName);
-        fx::db::setHandOverSource(*shared().MyConn, generation, fx::db::handOverFileSource(shared().XdtFileName));
+        fx::db::recordHandOverSaved(*shared().MyConn, generation, shared().XdtFileName);
     } catch (const fx::VbError &) {
     }
     // The data editor's caption names the file the job is now in: the one

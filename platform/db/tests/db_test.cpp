@@ -317,7 +317,8 @@ TEST(Db, QuotationTablesKeepTheirFieldOrderDefaultsAndPriceQueries)
 // The record of the export the hand-over came from: its workbooks by name,
 // its time, then their folders; kept (and said to be changed since) after
 // an edit, gone once a quotation data file replaced the content. The file
-// loaded is recorded alike until the next export.
+// loaded, or the file the content was saved to, is recorded alike until the
+// next export.
 TEST(Db, TheExportOrFileAHandOverCameFromIsRecordedUntilTheNextReplacement)
 {
     Connection c = quotationDb(freshFolder("hand-over-export"));
@@ -342,8 +343,16 @@ TEST(Db, TheExportOrFileAHandOverCameFromIsRecordedUntilTheNextReplacement)
     EXPECT_FALSE(handOverExport(c).known);
     recordHandOverFile(c, QStringLiteral("/jobs/甲/a.xdt"));
     EXPECT_EQ(words(), QStringLiteral("打开文件:“a.xdt”,TIME,位于“/jobs/甲”"));
-    markHandOverWritten(c, QStringLiteral("修改数据"));
+    const qint64 edited = markHandOverWritten(c, QStringLiteral("修改数据"));
     EXPECT_EQ(words(), QStringLiteral("打开文件:“a.xdt”,TIME,之后有过修改,位于“/jobs/甲”"));
+    // Saved under another name, the edited content is that file's; a save
+    // of a generation the tables no longer hold records nothing.
+    recordHandOverSaved(c, edited, QStringLiteral("/jobs/乙/b.xdt"));
+    EXPECT_EQ(words(), QStringLiteral("保存文件:“b.xdt”,TIME,位于“/jobs/乙”"));
+    EXPECT_EQ(handOverMark(c).source, handOverFileSource(QStringLiteral("/jobs/乙/b.xdt")));
+    markHandOverWritten(c, QStringLiteral("删除数据"));
+    recordHandOverSaved(c, edited, QStringLiteral("/jobs/丙/c.xdt"));
+    EXPECT_EQ(words(), QStringLiteral("保存文件:“b.xdt”,TIME,之后有过修改,位于“/jobs/乙”"));
     markHandOverReplaced(c, QStringLiteral("报价数据导出"));
     recordHandOverExport(c, {QStringLiteral("/jobs/乙/乙工程.xlsx")});
     EXPECT_EQ(words(), QStringLiteral("报价数据导出:工作簿“乙工程.xlsx”,TIME,位于“/jobs/乙”"));
