@@ -9,6 +9,10 @@
 //   BM_WholeColumnLastRow/1         the same value in the sheet's last row, 1,048,576
 //   BM_ArrayOverThreeMillionCells   =SUMPRODUCT((A1:C1000000>0)*1) beside a list, and
 //                                   with a cell in the last of those rows
+//   BM_ExactTextLookupOverNumbers/0 fifty =MATCH("C…",A:A,0) finding nothing in a
+//                                   20,000-row column of figures in the General format
+//   BM_ExactTextLookupOverNumbers/1 the same figures in the format 0.00, which an
+//                                   exact look-up of a text reads as they show
 #include "platform/excel/excel.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -125,5 +129,29 @@ void BM_ArrayOverThreeMillionCells(benchmark::State &state)
     state.SetLabel(ws->range("L1").text().toStdString());
 }
 BENCHMARK(BM_ArrayOverThreeMillionCells)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+// A text looked up exactly is compared with each figure of the column as the
+// figure shows; in the General format only a text of digits needs that, in
+// another format every figure is formatted for each look-up.
+void BM_ExactTextLookupOverNumbers(benchmark::State &state)
+{
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Worksheet *ws = app.workbooks()->add()->sheet(1);
+    const int rows = 20000;
+    for (int r = 1; r <= rows; ++r)
+        ws->cells(r, 1).setValue(1000 + r);
+    if (state.range(0))
+        ws->range(QStringLiteral("A1:A%1").arg(rows)).setNumberFormat(QStringLiteral("0.00"));
+    for (int i = 1; i <= 50; ++i)
+        ws->cells(i, 12).setFormula(QStringLiteral("=MATCH(\"C%1\",A:A,0)").arg(i));
+    int k = 0;
+    for (auto _ : state) {
+        ws->range("A5").setValue(900 + (++k % 50));
+        benchmark::DoNotOptimize(ws->range("L50").value());
+    }
+}
+BENCHMARK(BM_ExactTextLookupOverNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
