@@ -119,13 +119,17 @@ void InForm::Form_Load()
         throw fx::VbError::standard(91);
     const int top = (app.activeCell().row() - 1) / pages::kPageRows * pages::kPageRows + 1;
     const QString number = windowNumberAt(*sheet, top);
-    if (number.isEmpty()) {
+    // A page off the 34-row grid has its header rows out of place: G2 may
+    // hold another row's text (the marker row's "窗号" after a row inserted
+    // above), which is no window number.
+    const auto offGrid = fenwright::pages::walkEndFault(*sheet, top);
+    if (number.isEmpty() || (offGrid && offGrid->offGrid())) {
         Command1->setEnabled(false);
         // A page moved off the 34-row grid, or a row inserted above its
         // header, has its window number a row lower or higher.
         auto fault = fenwright::pages::frameFault(*sheet, top);
         if (!fault)
-            fault = fenwright::pages::walkEndFault(*sheet, top);
+            fault = offGrid;
         if (fault)
             showMessage(fault->text() + QStringLiteral(",当前单元格所在的第%1行至第%2行不是一页完整的下料单,不能导出。")
                                             .arg(top)
@@ -142,10 +146,11 @@ void InForm::Form_Load()
     while (windowNumberAt(*sheet, next) == number)
         next += pages::kPageRows;
     m_last = next - 1;
-    // A page of the list whose frame is off would become a template with its
-    // rows out of place: nothing is exported until it is put right.
+    // A page of the list whose frame is off, or that lies off the 34-row grid,
+    // would become a template with its rows out of place: nothing is exported
+    // until it is put right.
     for (int page = m_first; page < next; page += pages::kPageRows)
-        if (const auto off = fenwright::pages::frameFault(*sheet, page)) {
+        if (const auto off = fenwright::pages::rowsOutOfPlace(*sheet, page)) {
             Command1->setEnabled(false);
             showMessage(off->text() + QStringLiteral(",下料单“%1”不能导出,请先改正这页下料单。").arg(number),
                         fx::MsgIcon::Exclamation);

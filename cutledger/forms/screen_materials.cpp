@@ -4,6 +4,7 @@
 #include "screen_form_p.h"
 
 #include "cutledger/modules/shared_state.h"
+#include "fenwright/workbook_tools/page_grid.h"
 #include "cutledger/modules/template_library.h"
 #include "common/ini.h"
 #include "common/paths.h"
@@ -122,6 +123,14 @@ void screenForm::insertMaterial()
     fx::excel::Worksheet *sheet = app.activeSheet();
     const int row = cell.row();
     const int column = cell.column();
+    // The section is told by the page row: on a page whose rows are out of
+    // place the row may hold a heading or the title block, not a material line.
+    namespace pages = fenwright::pages;
+    if (const auto off = pages::rowsOutOfPlace(*sheet, (row - 1) / pages::kPageRows * pages::kPageRows + 1)) {
+        showMessage(off->text() + QStringLiteral(",所选单元格不能按这页下料单的行写入材料,请改正后重新选择!"),
+                    fx::MsgIcon::Exclamation);
+        return;
+    }
 
     if (kind == QLatin1String("0")) {
         sheet->cells(row, 14).setValue(record.value(1));   // N: name

@@ -205,6 +205,58 @@ print(ws['G36'].value, ws['G70'].value, ws.max_row)
 
 namespace {
 
+// The material tab writes by the page row of the active cell: on a page whose
+// rows are out of place that row holds something else, so nothing is written
+// and the page is named. On the sample job: a row inserted at C0606's first
+// glass row (A141 of 2#楼) moves its hardware headings from row 159 to row
+// 160, which the grid calls the first hardware row; a row inserted at A10 of
+// 1#楼 moves the second page's profile headings to row 37, which the grid
+// calls its first profile row. The workbook is saved and read back by another
+// program: the headings stand as they were.
+TEST(CutledgerShell, TheMaterialTabWritesNothingIntoAPageWhoseRowsAreOutOfPlace)
+{
+    struct Case {
+        const char *edit;
+        QString sheet, script, tree, cells, fault, heading;
+    };
+    const QString job = QStringLiteral("job.xlsx");
+    const QList<Case> cases = {
+        {"a row inserted at the first glass row of 2#楼's last page", "2#楼", "select A141\ninsert rows\nselect I160\n",
+         "五金\\执手\\ZS-01", "H160:L160",
+         "文件:" + job + "中,工作表:2#楼中,第137行起的下料单中,A列的“技术要求:”应在第153行,却在第154行"
+             "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上)",
+         "名称|规格|单位|数量|要求"},
+        {"a row inserted at A10 of 1#楼, the second page off the grid", "1#楼", "select A10\ninsert rows\nselect P37\n",
+         "70推拉窗\\纱扇\\TL7007", "N37:O37",
+         "文件:" + job + "中,工作表:1#楼中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+             "(表中插入或删除了行,其后各页已不在每34行一页的位置上)",
+         "型材名称|代号"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edit);
+        const QString install =
+            fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-panel-out-of-place"));
+        const QString book = copyOfSampleJob(install);
+        ASSERT_FALSE(book.isEmpty());
+        const fx::shelltest::ShellRun r = fx::shelltest::runShellScript(
+            install + "/script.txt",
+            "open \"" + book + "\"\nsheet " + c.sheet + "\n" + c.script + "macro scmenu\nform screenForm SSTab1 材料名细\n"
+                "form screenForm click ComRef\nform screenForm TreeView2 " + c.tree + "\nform screenForm click ComOk\n"
+                "macro scmenu\nsave\n",
+            install);
+        ASSERT_EQ(r.status, 0) << r.lines.join('\n').toStdString();
+        EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | " + c.fault + ",所选单元格不能按这页下料单的行写入材料,请改正后重新选择! -> OK"))
+            << r.lines.join('\n').toStdString();
+        const auto read = fx::shelltest::runPython(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]
+print('|'.join('' if c.value is None else str(c.value) for c in ws[sys.argv[3]][0]))
+)"), {book, c.sheet, c.cells});
+        ASSERT_EQ(read.status, 0) << read.err.toStdString();
+        EXPECT_EQ(read.out.trimmed(), c.heading);
+    }
+}
+
 // The panel's template tab from the shell's script: a template stored in the
 // install's library by another program, chosen in the tree and inserted below
 // the last page of the sample job's second sheet.

@@ -239,6 +239,30 @@ TEST_F(Templates, ExportNamesAListThatEndsAtAPageOffTheGrid)
                            "msgbox 系统提示 | " + place + ",当前单元格所在的第35行至第68行不是一页完整的下料单,不能导出。 -> OK"}));
 }
 
+// The active cell's page off the grid whose G2 holds a text: after a row
+// inserted at row 20, G36 of the grid's page at row 35 is the marker row's
+// "窗号" label (as the standard format's pages hold it in G1), which is no
+// window number. Nothing is exported, and the page is named as one whose
+// number cannot be read.
+TEST_F(Templates, ExportRefusesThePageOffTheGridWhateverItsG2Holds)
+{
+    page(1, "C1");
+    page(35, "C2");
+    for (int top : {1, 35})
+        sheet->cells(top, 7).setValue(QStringLiteral("窗号"));
+    sheet->rows(20).insert();
+    cutledger::state().Myapp = appArg();
+    cutledger::state().pt = pt;
+    sheet->cells(40, 2).select();
+    cutledger::InForm form;
+    form.Form_Load();
+    EXPECT_FALSE(form.Command1->isEnabled());
+    EXPECT_EQ(transcript(),
+              QStringList{"msgbox 系统提示 | 文件:" + book->name() + "中,工作表:" + sheet->name()
+                          + "中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
+                            "(表中插入或删除了行,其后各页已不在每34行一页的位置上),当前单元格所在的第35行至第68行不是一页完整的下料单,不能导出。 -> OK"});
+}
+
 // A list whose second page holds the frame's labels a row out (a row
 // inserted inside it and one deleted lower down, so the pages stay on the
 // grid) is not exported: a template would carry its rows out of place.

@@ -139,10 +139,7 @@ void chRange::pick()
     // rows are out of place (its frame off, or the page off the 34-row grid)
     // they would name other cells on every page collected.
     if (sheet) {
-        std::optional<pages::PagingFault> off = pages::frameFault(*sheet, top);
-        if (const auto end = off ? std::nullopt : pages::walkEndFault(*sheet, top); end && end->offGrid())
-            off = end;
-        if (off) {
+        if (const std::optional<pages::PagingFault> off = pages::rowsOutOfPlace(*sheet, top)) {
             fx::ui().messageBox(off->text() + QStringLiteral(",所选区域不能按这页下料单的行记录,请改正后重新选择!"), kTitle,
                                 fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
             return;

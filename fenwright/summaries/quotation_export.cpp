@@ -72,6 +72,8 @@ public:
     // cell's page has no window number.
     bool list(Worksheet &sheet, int first)
     {
+        if (offGrid(sheet, first))
+            return false;
         const QString number = windowNumber(sheet, first);
         if (number.isEmpty()) {
             framed(sheet, first);

@@ -966,6 +966,21 @@ TEST_F(ShellScript, TheQuantityLinkageKeepsTheLinksOfAListWhoseFirstPageIsPassed
     EXPECT_EQ(log, "数量关联操作日志:\r\n" + page + "\r\n");
 }
 
+// The current list (scope 4) where the active cell's page lies off the
+// 34-row grid: a row inserted at A10 of "1#楼" moves C1815's page to rows 36
+// to 69, so G36 of the grid's page at row 35 holds the marker row's "窗号"
+// and every row of it is a row out. The weight look-up reads nothing there
+// and names the page; C1815's area cells, now S37 and T37 (=ROUND(1.8*1.5*12,2)
+// = 32.4 and =ROUND(1.78*1.48*12,2) = 31.61), are not cleared as the weight
+// cells of a profile "代号".
+TEST_F(ShellScript, TheCurrentListOnAPageOffTheGridIsNotReadARowOut)
+{
+    const ShellRun r = run("sheet \"1#楼\"\nselect A10\ninsert rows\nselect P40\n" + switches({14}, 4)
+                           + "macro FormShow\nprint S37\nprint T37\n");
+    expectPagingFaults(r, install, {walkEnd(QStringLiteral("1#楼"), 35, 36, QStringLiteral("主材线重检索"))});
+    EXPECT_EQ(r.lines.mid(r.lines.size() - 2), (QStringList{"32.4", "31.61"})) << r.lines.join('\n').toStdString();
+}
+
 // A row deleted or inserted inside the last page of "2#楼" (C0606's only
 // page, rows 137 to 170): the page is not read by any job, its items are not
 // counted half, and the run names it. By hand from the sample, 2#楼 holds 18

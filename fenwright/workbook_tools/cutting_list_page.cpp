@@ -83,10 +83,19 @@ bool hasMarker(Worksheet &sheet, int top) { return pageFits(top) && cellText(she
 
 bool framed(Worksheet &sheet, int top)
 {
-    const std::optional<PagingFault> off = frameFault(sheet, top);
+    const std::optional<PagingFault> off = rowsOutOfPlace(sheet, top);
     if (off)
         notePagingFault(*off);
     return !off;
+}
+
+bool offGrid(Worksheet &sheet, int top)
+{
+    const std::optional<PagingFault> off = walkEndFault(sheet, top);
+    if (!off || !off->offGrid())
+        return false;
+    notePagingFault(*off);
+    return true;
 }
 
 QString windowNumber(Worksheet &sheet, int top) { return cellText(sheet, sheetRow(top, kHeaderRow), colG); }
@@ -242,6 +251,8 @@ bool listAtActiveCell(const WalkStart &start, CuttingList &list, BlankLists blan
         return false;
     Worksheet &sheet = *start.sheet;
     const int first = PageTopRow(start.activeRow);
+    if (offGrid(sheet, first))
+        return false;
     const QString number = windowNumber(sheet, first);
     int top = first;
     if (!number.isEmpty()) {

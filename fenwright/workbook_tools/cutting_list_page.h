@@ -87,8 +87,13 @@ QString untrimmedValueText(const QVariant &value);
 
 bool hasMarker(Worksheet &sheet, int top);          // trimmed A(top) is the marker
 // The reader's question for a page a walk meets: true when its frame stands
-// (frameFault); else false, and the fault is noted in the PagingFaults that lives.
+// and it lies on the 34-row grid (rowsOutOfPlace); else false, and the fault
+// is noted in the PagingFaults that lives.
 bool framed(Worksheet &sheet, int top);
+// True when the page at top lies off the 34-row grid (noted as framed notes
+// it): its header rows are out of place, so G2 holds another row's text (the
+// marker row's "窗号" after a row inserted above) and is no window number.
+bool offGrid(Worksheet &sheet, int top);
 QString windowNumber(Worksheet &sheet, int top);    // trimmed G(top + 1)
 // The leading number of the text of I(top + 1); 0 for an empty or non-numeric text.
 double windowCount(Worksheet &sheet, int top);

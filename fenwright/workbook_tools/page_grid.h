@@ -283,6 +283,19 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
     return headlessPageFault(sheet, top);
 }
 
+// The page at `top` when a cell of it cannot be taken by its page row: its
+// frame is off, or the page lies off the 34-row grid (rows inserted or
+// deleted above it, or its own marker row deleted). A pick or a write placed
+// by page row would name another cell of the page there.
+inline std::optional<PagingFault> rowsOutOfPlace(fx::excel::Worksheet &sheet, int top)
+{
+    if (std::optional<PagingFault> off = frameFault(sheet, top))
+        return off;
+    if (std::optional<PagingFault> end = walkEndFault(sheet, top); end && end->offGrid())
+        return end;
+    return std::nullopt;
+}
+
 // The marked pages of a sheet from the page top `top` on, 34 rows a step while
 // column A holds the marker (`hasMarker(top)` decides, so each walk keeps its
 // own compare and row limit; `next(top)` gives the following top). Each page
