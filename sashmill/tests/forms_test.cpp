@@ -2843,6 +2843,11 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
 // is also offered with the chamber, enclosed by the walls, left out as a
 // hole (2400 − 2016 = 384), named in the list and the note; picked, it is
 // checked as the tube and fails (σ 99.101, worked by hand above).
+// A click on a wall picks that wall (the smallest section there) and, alone,
+// names the tube read with its chamber beside the solid whole (it sent the
+// user to the solid only); a click in the chamber says it lies in the
+// tube's hole and that the tube is picked from the list (a click on its
+// wall picks a wall, not the tube, as the click told the user to do).
 TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
 {
     const QString dir = drawSolids(QStringLiteral("mitres"), {QStringLiteral("tube_lines_n_mitres"), QStringLiteral("tube_lines_1_mitres")});
@@ -2861,12 +2866,13 @@ TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
         const char *file;
         QStringList items;
         QString note;
+        int whole, wall, chamber, hollow; // numbered as listed
     } cases[] = {
         {"tube_lines_n_mitres",
          {QStringLiteral("截面 1  60×40  面积 2400  (由截面 2 至 4 拼成)"), QStringLiteral("截面 2  60×40  面积 192  (截面 1 的一部分)"),
           QStringLiteral("截面 3  60×40  面积 192  (截面 1 的一部分)"), QStringLiteral("截面 4  56×36  面积 2016  (截面 1 的一部分)"),
           QStringLiteral("截面 5  60×40  面积 384  (截面 1 中被围住的轮廓作空腔)")},
-         note(1, 2, 5)},
+         note(1, 2, 5), 1, 2, 4, 5},
         // The sheet less the title block and the tube's outline: 124740 − 10080 − 2400.
         {"tube_lines_1_mitres",
          {QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"),
@@ -2876,21 +2882,30 @@ TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
           QStringLiteral("截面 5  60×40  面积 192  (%1截面 2 的一部分)").arg(sheet),
           QStringLiteral("截面 6  56×36  面积 2016  (%1截面 2 的一部分)").arg(sheet),
           QStringLiteral("截面 7  60×40  面积 384  (%1截面 2 中被围住的轮廓作空腔)").arg(sheet)},
-         note(2, 4, 7)},
+         note(2, 4, 7), 2, 4, 6, 7},
     };
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         QStringList items;
-        QString blue, red = QStringLiteral("none");
+        QString blue, red = QStringLiteral("none"), onWall, inChamber;
         {
             OnDialogShown look([&](QDialog *d) {
-                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
-                if (!list)
+                auto *dlg = qobject_cast<PickSectionDialog *>(d);
+                if (!dlg)
                     return;
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
                 items = itemTexts(list);
                 blue = labelText(d, "Label8");
                 red = labelText(d, "Label2", red);
+                const QPoint wall = previewPoint(dlg->preview(), c.wall - 1);
+                const QPoint chamber = previewPoint(dlg->preview(), c.chamber - 1, c.hollow - 1);
+                ASSERT_FALSE(wall.isNull());
+                ASSERT_FALSE(chamber.isNull());
+                click(dlg->preview(), wall);
+                onWall = labelText(d, "Label5");
+                click(dlg->preview(), chamber);
+                inChamber = labelText(d, "Label5");
                 list->setCurrentIndex(int(c.items.size()) - 1);
                 d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_chamber_%1.png").arg(QLatin1String(c.file)));
             });
@@ -2900,6 +2915,23 @@ TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
         EXPECT_EQ(items, c.items);
         EXPECT_EQ(blue, c.note);
         EXPECT_EQ(red, QStringLiteral("none"));
+        const QString prefix = c.file == std::string("tube_lines_1_mitres") ? sheet : QString();
+        // In the sheet a wall lies in the sheet's hole, and the click says so.
+        const QString where = prefix.isEmpty() ? QStringLiteral("单击处也在拼成的截面 %1(60×40)内,选中的是其中的截面 %2;要计算拼成的整体,请在列表中选择截面 %1;"
+                                                                "把被围住的轮廓作空腔读出的是截面 %3。")
+                                                     .arg(c.whole)
+                                                     .arg(c.wall)
+                                                     .arg(c.hollow)
+                                               : QStringLiteral("单击处在截面 1(420×297)的孔内,选中的是孔里的截面 %1;要计算截面 1,请单击它的壁或在列表中选择。").arg(c.wall);
+        EXPECT_EQ(onWall, QStringLiteral("已选截面 %1: 60×40  面积 192  (%2截面 %3 的一部分)\n").arg(c.wall).arg(prefix).arg(c.whole) + where)
+            << onWall.toStdString();
+        EXPECT_EQ(inChamber, QStringLiteral("已选截面 %1: 56×36  面积 2016  (%2截面 %3 的一部分)\n单击处在截面 %4(60×40)的孔内,选中的是孔里的截面 %1;"
+                                            "要计算截面 %4,请在列表中选择。")
+                                 .arg(c.chamber)
+                                 .arg(prefix)
+                                 .arg(c.whole)
+                                 .arg(c.hollow))
+            << inChamber.toStdString();
         expectTubeCheckedAndFailed(QStringLiteral("%1.dxf 截面 %2").arg(QLatin1String(c.file)).arg(c.items.size()));
     }
 }
@@ -2981,4 +3013,3 @@ TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
         }
     }
 }
-

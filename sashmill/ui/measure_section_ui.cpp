@@ -153,6 +153,13 @@ int SectionPreview::holeAt(const QPointF &pos) const
         [](const fx::dxf::Region &r) { return std::abs(r.outer.signedArea()); });
 }
 
+bool SectionPreview::holds(int index, const QPointF &pos) const
+{
+    bool invertible = false;
+    const QPointF p = transform().inverted(&invertible).map(pos);
+    return invertible && index >= 0 && index < int(m_sections.size()) && m_sections[size_t(index)].contains(p.x(), p.y());
+}
+
 void SectionPreview::prepare()
 {
     if (m_prepared)
@@ -288,10 +295,12 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     const bool twoWay = choices && !choices->twoWay.empty();
     // The sections joined from outlines side by side, and their parts
     // listed each on its own (the other reading of each).
-    std::vector<int> partOf(sections.size(), -1);
+    std::vector<int> partOf(sections.size(), -1), hollowOf(sections.size(), -1);
     if (choices)
-        for (size_t i = 0; i < sections.size() && i < choices->sections.size(); ++i)
+        for (size_t i = 0; i < sections.size() && i < choices->sections.size(); ++i) {
             partOf[i] = choices->sections[i].partOf;
+            hollowOf[i] = choices->sections[i].hollowOf;
+        }
     const bool inParts = std::any_of(partOf.begin(), partOf.end(), [](int w) { return w >= 0; });
     QString text = twoWay || inParts ? QStringLiteral("图中的轮廓按两种读法共有 %1 个截面,请单击要计算的截面:").arg(sections.size())
                                      : QStringLiteral("图中有 %1 个封闭截面,请单击要计算的截面:").arg(sections.size());
@@ -421,8 +430,10 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     m_picked->setObjectName(QStringLiteral("Label5"));
     m_picked->setWordWrap(true);
     m_picked->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Room for the longest it says (a click in a hole: three lines), so the dialog keeps its size.
-    m_picked->setMinimumHeight(m_picked->fontMetrics().lineSpacing() * 3 + 4);
+    // Room for the longest it says (a click on a part of a whole also read
+    // with chambers: three lines, of Chinese glyphs taller than the font's
+    // line spacing), so the dialog keeps its size.
+    m_picked->setMinimumHeight(m_picked->fontMetrics().lineSpacing() * 4 + 4);
     layout->addWidget(m_picked);
     auto *row = new QHBoxLayout;
     m_list = new QComboBox(this);
@@ -485,19 +496,26 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     // offered (a tube's chamber read as a section of its own) says so: the
     // section chosen is not the one around. So does a click on a part of
     // a section joined side by side: a click takes the smallest section
-    // there, never the whole, which is chosen from the list.
-    connect(m_preview, &SectionPreview::clicked, this, [this, describe, &sections, partOf](int i, const QPointF &pos) {
+    // there, never the whole, which is chosen from the list. The whole read
+    // with the outlines the others enclose as chambers is chosen from the
+    // list too: a click on its wall picks a part, so a click in its chamber
+    // or on a part along its wall names it.
+    connect(m_preview, &SectionPreview::clicked, this, [this, describe, &sections, partOf, hollowOf](int i, const QPointF &pos) {
         QString t = describe(i);
-        if (const int around = m_preview->holeAt(pos); around >= 0 && around != i && sections[size_t(i)].holes.empty())
-            t += QStringLiteral("\n单击处在截面 %1(%2)的孔内,选中的是孔里的截面 %3;要计算截面 %1,请单击它的壁或在列表中选择。")
-                     .arg(around + 1)
-                     .arg(sizeText(sections[size_t(around)].bounds()))
-                     .arg(i + 1);
-        else if (const int whole = partOf[size_t(i)]; whole >= 0)
-            t += QStringLiteral("\n单击处也在拼成的截面 %1(%2)内,选中的是其中的截面 %3;要计算拼成的整体,请在列表中选择截面 %1。")
+        if (const int around = m_preview->holeAt(pos); around >= 0 && around != i && sections[size_t(i)].holes.empty()) {
+            t += QStringLiteral("\n单击处在截面 %1(%2)的孔内,选中的是孔里的截面 %3;").arg(around + 1).arg(sizeText(sections[size_t(around)].bounds())).arg(i + 1);
+            t += hollowOf[size_t(around)] >= 0 ? QStringLiteral("要计算截面 %1,请在列表中选择。").arg(around + 1)
+                                               : QStringLiteral("要计算截面 %1,请单击它的壁或在列表中选择。").arg(around + 1);
+        } else if (const int whole = partOf[size_t(i)]; whole >= 0) {
+            t += QStringLiteral("\n单击处也在拼成的截面 %1(%2)内,选中的是其中的截面 %3;要计算拼成的整体,请在列表中选择截面 %1")
                      .arg(whole + 1)
                      .arg(sizeText(sections[size_t(whole)].bounds()))
                      .arg(i + 1);
+            for (size_t k = 0; k < sections.size(); ++k)
+                if (hollowOf[k] == whole && m_preview->holds(int(k), pos))
+                    t += QStringLiteral(";把被围住的轮廓作空腔读出的是截面 %1").arg(k + 1);
+            t += QStringLiteral("。");
+        }
         m_picked->setText(t);
     });
     connect(m_preview, &SectionPreview::activated, this, &QDialog::accept);

@@ -86,6 +86,8 @@ public:
     // The smallest other section in one of whose holes the point lies
     // (a click in a tube's chamber read as a section of its own), -1 when none.
     int holeAt(const QPointF &pos) const;
+    // Whether the point of the widget lies in that section's material.
+    bool holds(int index, const QPointF &pos) const;
 
 signals:
     void selectedChanged(int index);
