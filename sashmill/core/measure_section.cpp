@@ -348,16 +348,23 @@ PartTexts DescribeParts(const fx::dxf::SectionChoices &choices)
         const QString parts = last == first + 1 ? QStringLiteral("截面 %1、%2").arg(first + 1).arg(last + 1)
                                                 : QStringLiteral("截面 %1 至 %2").arg(first + 1).arg(last + 1);
         t.sections[whole] = QStringLiteral("由%1 拼成").arg(parts);
-        QString note = named + QStringLiteral(",有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(%1;"
-                                              "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。")
-                                   .arg(parts);
-        // The whole with the outlines enclosed by the others read as chambers.
+        // The whole with the outlines enclosed by the others read as chambers:
+        // a third reading, which the note counts and names.
+        QString hollow;
         for (size_t i = 0; i < sections.size(); ++i)
             if (sections[i].hollowOf == whole) {
                 t.sections[qsizetype(i)] = QStringLiteral("截面 %1 中被围住的轮廓作空腔").arg(whole + 1);
-                note += QStringLiteral("其中被其他轮廓围住的轮廓也可能是空腔(如画成直线、壁被截成几段的方管),按空腔读出的是截面 %1。").arg(i + 1);
+                hollow = QStringLiteral("截面 %1").arg(i + 1);
             }
-        t.notes << note;
+        if (hollow.isEmpty())
+            t.notes << named + QStringLiteral(",有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(%1;"
+                                              "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。")
+                                   .arg(parts);
+        else
+            t.notes << named + QStringLiteral(",有三种读法:拼成的整体(如画成两个矩形的 T 形材),各个轮廓各自为截面(%1;"
+                                              "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分),或被其他轮廓围住的轮廓作空腔"
+                                              "(如画成直线、壁被截成几段的方管;%2)。三种读法的截面都已列出,请看清再选。")
+                                   .arg(parts, hollow);
     }
     return t;
 }

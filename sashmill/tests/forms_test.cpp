@@ -2853,9 +2853,9 @@ TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
     const QString dir = drawSolids(QStringLiteral("mitres"), {QStringLiteral("tube_lines_n_mitres"), QStringLiteral("tube_lines_1_mitres")});
     ASSERT_FALSE(dir.isEmpty());
     const auto note = [](int whole, int first, int hollow) {
-        return QStringLiteral("截面 %1(60×40)由 3 个并排相接的轮廓拼成,有两种读法:拼成的整体(如画成两个矩形的 T 形材),或各个轮廓各自为截面(截面 %2 至 %3;"
-                              "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分)。两种读法的截面都已列出,请看清再选。"
-                              "其中被其他轮廓围住的轮廓也可能是空腔(如画成直线、壁被截成几段的方管),按空腔读出的是截面 %4。")
+        return QStringLiteral("截面 %1(60×40)由 3 个并排相接的轮廓拼成,有三种读法:拼成的整体(如画成两个矩形的 T 形材),各个轮廓各自为截面(截面 %2 至 %3;"
+                              "贴在型材边上、由尺寸界线和尺寸线围成的框不是型材的一部分),或被其他轮廓围住的轮廓作空腔"
+                              "(如画成直线、壁被截成几段的方管;截面 %4)。三种读法的截面都已列出,请看清再选。")
             .arg(whole)
             .arg(first)
             .arg(first + 2)
