@@ -45,9 +45,8 @@ QList<TableSchema> handOverTables()
         {QStringLiteral("HandOver"), QStringLiteral("\"代次\" INTEGER, \"来源\" TEXT, \"时间\" TEXT")},
         {QStringLiteral("HandOverHolder"),
          QStringLiteral("\"进程\" INTEGER, \"启动\" INTEGER, \"电脑\" TEXT, \"代次\" INTEGER, \"文件\" TEXT")},
-        {QStringLiteral("HandOverExport"), QStringLiteral("\"代次\" INTEGER, \"工作簿\" TEXT, \"时间\" TEXT")},
-        {QStringLiteral("HandOverFile"), QStringLiteral("\"代次\" INTEGER, \"文件\" TEXT, \"时间\" TEXT")},
-        {QStringLiteral("HandOverSave"), QStringLiteral("\"代次\" INTEGER, \"文件\" TEXT, \"时间\" TEXT")},
+        {QStringLiteral("HandOverSource"),
+         QStringLiteral("\"代次\" INTEGER, \"种类\" TEXT, \"名称\" TEXT, \"时间\" TEXT")},
     };
 }
 
@@ -79,40 +78,48 @@ qint64 raiseGeneration(Connection &c, const QString &source)
 
 qint64 markHandOverReplaced(Connection &c, const QString &source)
 {
-    c.execute(QStringLiteral("DELETE FROM HandOverExport"));
-    c.execute(QStringLiteral("DELETE FROM HandOverFile"));
-    c.execute(QStringLiteral("DELETE FROM HandOverSave"));
+    c.execute(QStringLiteral("DELETE FROM HandOverSource"));
     return raiseGeneration(c, source);
 }
 
 namespace {
 
-// The record of where the content came from, in one of the two tables
-// (HandOverExport: the workbooks; HandOverFile: the file): the generation
-// the replacement made, the names one a line, the time.
+// The kinds of source on record, as HandOverSource's 种类 holds them.
+const QString kExported = QStringLiteral("报价数据导出");
+const QString kOpened = QStringLiteral("打开文件");
+const QString kSaved = QStringLiteral("保存文件");
+
+// The one record of where the content came from (HandOverSource): its kind,
+// the generation it was recorded at, the names (workbooks or the file) one a
+// line, the time.
 struct SourceRecord {
     bool known = false;
+    QString kind;
     qint64 generation = 0;
     QStringList names;
     QString time;
 };
 
-void writeSourceRecord(Connection &c, const QString &table, const QString &column, const QStringList &names)
+void writeSourceRecord(Connection &c, const QString &kind, const QStringList &names)
 {
-    c.execute(QStringLiteral("DELETE FROM ") + table);
-    c.execute(QStringLiteral("INSERT INTO %1 (代次, %2, 时间) VALUES (?, ?, ?)").arg(table, column),
-              {handOverMark(c).generation, names.join(QLatin1Char('\n')), now()});
+    c.execute(QStringLiteral("DELETE FROM HandOverSource"));
+    c.execute(QStringLiteral("INSERT INTO HandOverSource (代次, 种类, 名称, 时间) VALUES (?, ?, ?, ?)"),
+              {handOverMark(c).generation, kind, names.join(QLatin1Char('\n')), now()});
 }
 
-SourceRecord readSourceRecord(Connection &c, const QString &table, const QString &column)
+SourceRecord readSourceRecord(Connection &c)
 {
     SourceRecord r;
-    QSqlQuery q = c.query(QStringLiteral("SELECT 代次, %2, 时间 FROM %1 ORDER BY rowid LIMIT 1").arg(table, column));
+    // A database whose tables were last made before the source was recorded.
+    if (!c.tableExists(QStringLiteral("HandOverSource")))
+        return r;
+    QSqlQuery q = c.query(QStringLiteral("SELECT 种类, 代次, 名称, 时间 FROM HandOverSource ORDER BY rowid LIMIT 1"));
     if (q.next()) {
         r.known = true;
-        r.generation = q.value(0).toLongLong();
-        r.names = q.value(1).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        r.time = q.value(2).toString();
+        r.kind = q.value(0).toString();
+        r.generation = q.value(1).toLongLong();
+        r.names = q.value(2).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        r.time = q.value(3).toString();
     }
     return r;
 }
@@ -140,34 +147,29 @@ QString sourceRecordText(Connection &c, const SourceRecord &r, const QString &wh
 
 } // namespace
 
-void recordHandOverExport(Connection &c, const QStringList &workbooks)
-{
-    writeSourceRecord(c, QStringLiteral("HandOverExport"), QStringLiteral("工作簿"), workbooks);
-}
+void recordHandOverExport(Connection &c, const QStringList &workbooks) { writeSourceRecord(c, kExported, workbooks); }
 
 void recordHandOverFile(Connection &c, const QString &file)
 {
-    writeSourceRecord(c, QStringLiteral("HandOverFile"), QStringLiteral("文件"), {QFileInfo(file).absoluteFilePath()});
+    writeSourceRecord(c, kOpened, {QFileInfo(file).absoluteFilePath()});
 }
 
 HandOverExport handOverExport(Connection &c)
 {
-    const SourceRecord r = readSourceRecord(c, QStringLiteral("HandOverExport"), QStringLiteral("工作簿"));
+    const SourceRecord r = readSourceRecord(c);
+    if (r.kind != kExported)
+        return {};
     return {r.known, r.generation, r.names, r.time};
 }
 
 QString handOverSourceText(Connection &c)
 {
-    if (const SourceRecord e = readSourceRecord(c, QStringLiteral("HandOverExport"), QStringLiteral("工作簿")); e.known)
-        return sourceRecordText(c, e, QStringLiteral("报价数据导出:工作簿"), QStringLiteral("报价数据导出:"));
-    if (const SourceRecord f = readSourceRecord(c, QStringLiteral("HandOverFile"), QStringLiteral("文件")); f.known)
-        return sourceRecordText(c, f, QStringLiteral("打开文件:"), QStringLiteral("打开文件:"));
-    // A database whose tables were last made before saves were recorded.
-    if (!c.tableExists(QStringLiteral("HandOverSave")))
+    const SourceRecord r = readSourceRecord(c);
+    if (!r.known)
         return QString();
-    if (const SourceRecord s = readSourceRecord(c, QStringLiteral("HandOverSave"), QStringLiteral("文件")); s.known)
-        return sourceRecordText(c, s, QStringLiteral("保存文件:"), QStringLiteral("保存文件:"));
-    return QString();
+    if (r.kind == kExported)
+        return sourceRecordText(c, r, kExported + QStringLiteral(":工作簿"), kExported + QLatin1Char(':'));
+    return sourceRecordText(c, r, r.kind + QLatin1Char(':'), r.kind + QLatin1Char(':'));
 }
 
 namespace {
@@ -193,9 +195,7 @@ void recordHandOverSaved(Connection &c, qint64 generation, const QString &file)
     if (handOverMark(c).generation != generation)
         return;
     c.execute(QStringLiteral("UPDATE HandOver SET 来源 = ? WHERE 代次 = ?"), {handOverFileSource(file), generation});
-    c.execute(QStringLiteral("DELETE FROM HandOverExport"));
-    c.execute(QStringLiteral("DELETE FROM HandOverFile"));
-    writeSourceRecord(c, QStringLiteral("HandOverSave"), QStringLiteral("文件"), {QFileInfo(file).absoluteFilePath()});
+    writeSourceRecord(c, kSaved, {QFileInfo(file).absoluteFilePath()});
     tx.commit();
 }
 

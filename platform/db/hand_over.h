@@ -8,15 +8,13 @@
 // - HandOver: one row, the generation of the tables' content (raised by each
 //   program that replaces or changes them, in the transaction that does) and
 //   what that content came from ("文件“/jobs/a.xdt”", "报价数据导出 …").
-// - HandOverExport: the add-ins' quotation export (报价数据导出) the content
-//   came from, when it came from one: the workbooks it read and its time,
-//   recorded in the export's transaction and dropped by a replacement from
-//   elsewhere (a quotation data file loaded); edits keep it.
-// - HandOverFile: likewise the quotation data file the content was loaded
-//   from, when a workspace loaded one, so that every other workspace can say
-//   whose windows the tables hold.
-// - HandOverSave: the quotation data file the content was last saved to, in
-//   place of the two above.
+// - HandOverSource: at most one row, where the content came from, so that
+//   every other workspace can say whose windows the tables hold: the
+//   add-ins' quotation export (种类 "报价数据导出", the workbooks it read),
+//   the quotation data file a workspace loaded ("打开文件") or the file the
+//   content was last saved to ("保存文件"), with the generation and time it
+//   was recorded at. A replacement drops it and records its own; edits keep
+//   it (the text then says the content changed since).
 // - HandOverHolder: one row a running workspace that has the tables' content
 //   loaded: its process (id and start time, so a reused id is not taken for
 //   it), computer, the generation it loaded and its file.
@@ -35,7 +33,7 @@
 
 namespace fx::db {
 
-// The two tables (also part of quotationTables()).
+// The hand-over tables (also part of quotationTables()).
 QList<TableSchema> handOverTables();
 // Adds the tables to a database made before they existed.
 void createHandOverTables(Connection &c);
