@@ -8,7 +8,7 @@ set(FX_TEST_TIMEOUT 1500 CACHE STRING "Seconds each test may run")
 # FX_SOURCE_DIR / FX_INSTALL_DIR / FX_TEST_TMP / FX_TEST_WAIT_MS as compile
 # definitions.
 function(fx_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -16,8 +16,14 @@ function(fx_add_test)
     FX_SOURCE_DIR="${FX_SOURCE_DIR}" FX_INSTALL_DIR="${FX_INSTALL_DIR}"
     FX_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp" FX_TEST_WAIT_MS=${FX_TEST_TIMEOUT}000)
   # Listing the tests is part of the build: a busy machine may slow it, not fail it.
+  # SERIAL: tests that drive real windows under a window manager run alone,
+  # so a machine busy with the other tests cannot hold their windows back.
+  set(serial FALSE)
+  if(T_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${FX_TEST_TIMEOUT}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${FX_TEST_TIMEOUT} RUN_SERIAL ${serial}
     DISCOVERY_TIMEOUT ${FX_TEST_TIMEOUT})
 endfunction()
 
