@@ -224,61 +224,6 @@ void recorded(EditHistory &history, const QString &label, std::vector<std::share
     finish();
 }
 
-// After cut cells were pasted elsewhere in their workbook, as a spreadsheet
-// moves cells: references anywhere in the workbook that lie wholly inside the
-// cut area follow it, and the moved formulas keep pointing where they pointed
-// (their other references gain the source sheet's name when they moved to
-// another sheet).
-void repointMovedReferences(Worksheet *from, const Area &source, Worksheet *to, const Area &target,
-                            const QHash<QPair<int, int>, QString> &movedFormulas)
-{
-    const int dr = target.top - source.top, dc = target.left - source.left;
-    auto names = [](const QString &a, const Worksheet *s) { return a.compare(s->name(), Qt::CaseInsensitive) == 0; };
-    // `on`: the sheet whose formula it is.
-    auto follow = [&](excel::formula::RefSpec &ref, const Worksheet *on, const Worksheet *own) {
-        const bool intoSource = ref.hasSheet ? names(ref.sheet, from) : own == from;
-        const bool inside = !ref.wholeRows && !ref.wholeColumns && ref.r1 >= source.top && ref.r2 <= source.bottom
-                         && ref.c1 >= source.left && ref.c2 <= source.right;
-        if (intoSource && inside) {
-            ref.r1 += dr;
-            ref.r2 += dr;
-            ref.c1 += dc;
-            ref.c2 += dc;
-            ref.hasSheet = on != to;
-            ref.sheet = on != to ? to->name() : QString();
-        } else if (!ref.hasSheet && on != own) {
-            ref.hasSheet = true;
-            ref.sheet = own->name();
-        }
-        return true;
-    };
-    excel::Workbook *book = from->workbook();
-    for (Worksheet *s : book->sheets())
-        for (auto &[r, row] : s->rowMap())
-            for (excel::Cell &c : row.cells) {
-                const bool pasted = s == to && r >= target.top && r <= target.bottom && c.col >= target.left && c.col <= target.right;
-                if (!c.hasFormula() || pasted)
-                    continue;
-                const QString old = c.formula();
-                const QString f = excel::formula::rewriteReferences(old, [&](excel::formula::RefSpec &ref) {
-                    return follow(ref, s, s);
-                });
-                if (f != old) {
-                    s->setFormulaAt(r, c, f);
-                    Worksheet::noteRepositioned(c, dr != 0, dc != 0); // ROW(A5) now names the cell's new place
-                }
-                c.markStale();
-            }
-    for (auto it = movedFormulas.begin(); it != movedFormulas.end(); ++it) {
-        const int r = it.key().first + dr, col = it.key().second + dc;
-        if (r < 1 || r > kMaxRows || col < 1 || col > kMaxColumns)
-            continue;
-        excel::Cell &c = to->cellAt(r, col);
-        to->setFormulaAt(r, c, excel::formula::rewriteReferences(it.value(), [&](excel::formula::RefSpec &ref) { return follow(ref, to, from); }));
-    }
-    book->touch();
-}
-
 } // namespace
 
 void Editing::edit(const QString &label, EditScope scope, const std::function<void(Worksheet *)> &f)
@@ -423,7 +368,7 @@ void Editing::paste()
                         return !(ref.r1 >= source.top && ref.r1 <= source.bottom && ref.c1 >= source.left && ref.c1 <= source.right);
                     });
                 if (cutFrom->workbook() == dest->workbook())
-                    repointMovedReferences(cutFrom, source, dest, target, movedFormulas);
+                    cutFrom->workbook()->followMovedCells(cutFrom, source, dest, target, movedFormulas);
                 m_cut = {};
                 // A cut is pasted once: the clipboard is emptied, here and on the desktop.
                 m_app->setCutCopyMode(false);

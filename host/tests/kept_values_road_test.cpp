@@ -57,7 +57,7 @@ void travel(const QString &dir, const QString &book, const QStringList &cells, c
     ASSERT_EQ(run.status, 0) << run.lines.join('\n').toStdString();
     QStringList printed;
     for (const QString &line : run.lines)
-        if (!line.startsWith(QLatin1String("open ")) && !line.startsWith(QLatin1String("save ")))
+        if (!line.startsWith(QLatin1String("open ")) && !line.startsWith(QLatin1String("save ")) && !line.startsWith(QLatin1String("undo ")))
             printed << line;
     QStringList nonEmpty = road.shown; // the script's output leaves out empty lines
     nonEmpty.removeAll(QString());
@@ -306,6 +306,112 @@ TEST(KeptValuesRoad, RowsMovingUnderAWholeColumnOrANameNeverLeaveAnOldFigure)
     };
     for (const auto &r : roads) {
         const QStringList cells = formulaCells(r.shift);
+        travel(dir, book, cells, "print " + cells.join("\nprint ") + "\n", r.road, true);
+    }
+}
+
+// A coefficient named rate (S!B1) read by C2:C4 (A2:A4 times it) and by D3
+// through a function the engine does not evaluate; the name pos over S!$B$5
+// read by D1 (evaluated) and D2 (kept: DATEDIF from day 0 gives the figure
+// itself). Sheet T is empty.
+const char *kNamedFill = R"py(
+from openpyxl.workbook.defined_name import DefinedName
+ws["B1"] = 1.05
+for r, q in enumerate([200, 500, 1470], 2):
+    ws.cell(r, 1, q)
+    ws.cell(r, 3, "=A%d*rate" % r)
+ws["B5"] = 7
+ws["D1"] = "=QUOTIENT(ROW(pos)*100,7)"
+ws["D2"] = '=DATEDIF(0,ROW(pos),"D")'
+ws["D3"] = "=GEOMEAN(rate*100)"
+wb.create_sheet("T")
+wb.defined_names.append(DefinedName("rate", attr_text="S!$B$1"))
+wb.defined_names.append(DefinedName("pos", attr_text="S!$B$5"))
+)py";
+
+TEST(KeptValuesRoad, ANameOverCellsCutAndPastedGoesWithThemAndUndoPutsItBack)
+{
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/kept-values-names-cut"));
+    const QString book = dir + "/book.xlsx";
+    const auto written = fx::shelltest::writeComputedBook(book, QString::fromUtf8(kNamedFill));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    const QStringList cells = {"C2", "C3", "C4", "D1", "D2", "D3"};
+    // By hand: 200, 500 and 1470 times 1.05; QUOTIENT(500,7), row 5, GEOMEAN(105).
+    const QStringList stored = {"210", "525", "1543.5", "71", "5", "105"};
+    ASSERT_EQ(fx::shelltest::libreOfficeValues(book, "S", cells), stored);
+    // D3 reads the pasted cell, written since the file was read.
+    const QStringList moved = {"210", "525", "1543.5", "71", "5", "#NAME?"};
+    const Road roads[] = {
+        // The coefficient moved on its sheet, down its column's rows, onto
+        // another sheet: every figure reading it stays.
+        {"rate-to-f1", "select B1\ncut\nselect F1\npaste\n", moved, stored},
+        {"rate-to-a10", "select B1\ncut\nselect A10\npaste\n", moved, stored},
+        {"rate-to-t", "select B1\ncut\nsheet T\nselect B1\npaste\nsheet S\n", moved, stored},
+        // Row 5 moved to row 12: pos stands in row 12, QUOTIENT(1200,7).
+        {"pos-row-to-12", "select 5:5\ncut\nselect 12:12\npaste\n",
+         {"210", "525", "1543.5", "171", "#NAME?", "105"}, {"210", "525", "1543.5", "171", "12", "105"}},
+        {"undone", "select B1\ncut\nselect F1\npaste\nundo\nselect 5:5\ncut\nselect 12:12\npaste\nundo\n",
+         stored, stored},
+    };
+    for (const Road &road : roads)
+        travel(dir, book, cells, "print " + cells.join("\nprint ") + "\n", road, true);
+}
+
+// A list in A2:A8 and B2:B8 (1500 … 2100 under a heading) read by formulas
+// the engine does not evaluate over ranges written to the sheet's last row:
+// B2:B1048576, $A$1:$A$1048576, and the names col and whole defined so;
+// D16 and D17 count the rows of two of them.
+const char *kLastRowFill = R"py(
+from openpyxl.workbook.defined_name import DefinedName
+ws["A1"] = "宽"
+ws["B1"] = "宽"
+for r in range(2, 9):
+    ws.cell(r, 1, 1300 + 100 * r)
+    ws.cell(r, 2, 1300 + 100 * r)
+wb.defined_names.append(DefinedName("col", attr_text="S!$B$2:$B$1048576"))
+wb.defined_names.append(DefinedName("whole", attr_text="S!$A$1:$A$1048576"))
+for r, f in enumerate(["=SUMSQ(INDEX(B2:B1048576,4))", "=SUMSQ(INDEX($A$1:$A$1048576,5))", "=SUMSQ(INDEX(col,4))",
+                       "=SUMSQ(INDEX(whole,5))", "=ROWS($A$1:$A$1048576)", "=ROWS(col)"], 12):
+    ws.cell(r, 4, f)
+)py";
+
+TEST(KeptValuesRoad, RowsMovingUnderARangeToTheLastRowNeverLeaveAnOldFigure)
+{
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/kept-values-last-row"));
+    const QString book = dir + "/book.xlsx";
+    const auto written = fx::shelltest::writeComputedBook(book, QString::fromUtf8(kLastRowFill));
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    auto cellsFrom = [](int top) {
+        QStringList cells;
+        for (int r = top; r < top + 6; ++r)
+            cells << QStringLiteral("D%1").arg(r);
+        return cells;
+    };
+    // By hand: the 4th of B2:B… and the 5th of A1:A… are row 5's 1800; the rows counted.
+    const QStringList stored = {"3240000", "3240000", "3240000", "3240000", "1048576", "1048575"};
+    ASSERT_EQ(fx::shelltest::libreOfficeValues(book, "S", cellsFrom(12)), stored);
+    const struct {
+        Road road;
+        int top; // where the formulas stand after the edit
+    } roads[] = {
+        // A row above the list: B2:B… starts at B3 (its 4th is still 1800),
+        // A1:A… is the whole column (its 5th is now 1700).
+        {{"inserted-above", "select 1:1\ninsert rows\n", {"#NAME?", "#NAME?", "#NAME?", "#NAME?", "1048576", "1048574"},
+          {"3240000", "2890000", "3240000", "2890000", "1048576", "1048574"}},
+         13},
+        // A row inside the list: neither range changes, row 5 holds 1700.
+        {{"inserted-inside", "select 4:4\ninsert rows\n", {"#NAME?", "#NAME?", "#NAME?", "#NAME?", "1048576", "1048575"},
+          {"2890000", "2890000", "2890000", "2890000", "1048576", "1048575"}},
+         13},
+        // Row 3 deleted: the ranges keep their end at the last row, row 5 holds 1900.
+        {{"deleted-inside", "select 3:3\ndelete rows\n", {"#NAME?", "#NAME?", "#NAME?", "#NAME?", "1048576", "1048575"},
+          {"3610000", "3610000", "3610000", "3610000", "1048576", "1048575"}},
+         11},
+        // A row below everything moves no cell the ranges read: the figures stay.
+        {{"inserted-below", "select 30:30\ninsert rows\n", stored, stored}, 12},
+    };
+    for (const auto &r : roads) {
+        const QStringList cells = cellsFrom(r.top);
         travel(dir, book, cells, "print " + cells.join("\nprint ") + "\n", r.road, true);
     }
 }

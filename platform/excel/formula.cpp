@@ -2798,7 +2798,8 @@ Val Evaluator::callFunction(const Expr &e)
         // An exact look-up finds a text among the texts (without regard to
         // case, with wildcards) and among the number and truth-value cells
         // as they show, in their number format: "6063" finds the number
-        // 6063, "0915" finds 915 only where it shows as 0915. A number or a
+        // 6063, "0915" finds 915 only where it shows as 0915. The text
+        // format shows a number as General does. A number or a
         // truth value finds its kind: 6063 is not the text "6063". A blank
         // finds nothing.
         const std::optional<functions::TextPattern> pattern =
@@ -2818,7 +2819,7 @@ Val Evaluator::callFunction(const Expr &e)
             const int row = table.area.top + (vertical ? at - 1 : 0), col = table.area.left + (vertical ? 0 : at - 1);
             const Workbook *book = table.sheet->workbook();
             const QString format = book ? book->styles().at(table.sheet->styleAt(row, col)).numberFormat : QString();
-            if (isGeneralSection(format))
+            if (isGeneralSection(format) || format == QLatin1String("@"))
                 return generalMayMatch && pattern->matches(numberText(v.n));
             return pattern->matches(formatValue(toVariant(v), format));
         };

@@ -56,10 +56,7 @@ void adjustReferences(Worksheet *target, bool alongRows, const std::function<boo
         moved = moved || ref.r1 != before.r1 || ref.c1 != before.c1;
         return kept;
     };
-    bool names = false; // whether the workbook defines names (formulas are parsed only then)
-    if (book->fileData)
-        for (const auto &[element, xml] : book->fileData->workbookFragments)
-            names = names || (element == QLatin1String("definedNames") && !xml.isEmpty());
+    const bool names = book->definesNames(); // formulas are parsed only then
     for (Worksheet *s : book->sheets()) {
         bool own = s == target;
         for (auto &[r, row] : s->rowMap()) {
@@ -150,6 +147,36 @@ bool adjustRef(formula::RefSpec &ref, const Shift &sh)
     return true;
 }
 
+// Whether a reference of several rows (columns) reaches the sheet's last row
+// (column) along the axis of the shift: from the first, it is a whole column
+// (row), A1:A1048576 as A:A; from further down (B2:B1048576) its end stays at
+// the last row when rows come or go, and only its start moves.
+bool reachesLast(const formula::RefSpec &ref, const Shift &sh, bool fromFirst)
+{
+    const int a1 = sh.rows ? ref.r1 : ref.c1, a2 = sh.rows ? ref.r2 : ref.c2;
+    const int limit = sh.rows ? kMaxRows : kMaxColumns;
+    return std::max(a1, a2) == limit && std::min(a1, a2) < limit && (!fromFirst || std::min(a1, a2) == 1);
+}
+
+// A reference of a formula or a defined name when cells move: as adjustRef
+// moves it, except that one reaching the last row (column) keeps its end
+// there, as spreadsheet programs keep it, and one over all of them does not
+// move, as a whole column does not.
+bool adjustFormulaRef(formula::RefSpec &ref, const Shift &sh)
+{
+    if (reachesLast(ref, sh, true))
+        return true;
+    const bool sticky = reachesLast(ref, sh, false) && sh.last < (sh.rows ? kMaxRows : kMaxColumns);
+    if (!adjustRef(ref, sh))
+        return false;
+    if (sticky) {
+        int &a1 = sh.rows ? ref.r1 : ref.c1;
+        int &a2 = sh.rows ? ref.r2 : ref.c2;
+        (a1 > a2 ? a1 : a2) = sh.rows ? kMaxRows : kMaxColumns;
+    }
+    return true;
+}
+
 // Where whole rows (columns) are deleted or inserted: the columns (rows) in
 // which cells go or move, those of the deleted band and past it (past the
 // inserted band's first row or column). A reference over whole columns
@@ -181,11 +208,11 @@ std::set<int> heldFromBand(Worksheet *s, const Shift &sh)
     return held;
 }
 
-// Whether a reference over whole columns (rows) reads cells that went or
-// moved (`held`, from heldFromBand).
+// Whether a reference over whole columns (rows), or one reaching the last
+// row (column), reads cells that went or moved (`held`, from heldFromBand).
 bool readsMovedCells(const formula::RefSpec &ref, const Shift &sh, const std::set<int> &held)
 {
-    if (held.empty() || !(sh.rows ? ref.wholeColumns : ref.wholeRows))
+    if (held.empty() || !((sh.rows ? ref.wholeColumns : ref.wholeRows) || reachesLast(ref, sh, false)))
         return false;
     const int x1 = std::min(sh.rows ? ref.c1 : ref.r1, sh.rows ? ref.c2 : ref.r2);
     const int x2 = std::max(sh.rows ? ref.c1 : ref.r1, sh.rows ? ref.c2 : ref.r2);
@@ -441,7 +468,7 @@ void shiftCells(const Range &range, bool insert, int shift)
         const QList<Area> arrays = s->arrayExtents();
         const std::set<int> held = heldFromBand(s, sh);
         moveCells(s, sh);
-        adjustReferences(s, sh.rows, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); },
+        adjustReferences(s, sh.rows, [&](formula::RefSpec &ref) { return adjustFormulaRef(ref, sh); },
                          [&](const formula::RefSpec &ref) { return readsMovedCells(ref, sh, held); });
         moveArrays(s, arrays, sh, false);
         rewriteSheetRanges(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });

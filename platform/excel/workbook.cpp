@@ -444,6 +444,13 @@ void Workbook::reportCircularReference(const Worksheet *sheet, int row, int colu
                     alertTitle(), MsgButtons::OK, MsgIcon::Exclamation);
 }
 
+bool Workbook::definesNames() const
+{
+    return fileData && std::any_of(fileData->workbookFragments.begin(), fileData->workbookFragments.end(), [](const auto &f) {
+               return f.first == QLatin1String("definedNames") && !f.second.isEmpty();
+           });
+}
+
 void Workbook::renameSheetReferences(const QString &oldName, const QString &newName)
 {
     auto onSheet = [&](const formula::RefSpec &ref) { return ref.hasSheet && ref.sheet.compare(oldName, Qt::CaseInsensitive) == 0; };
@@ -451,9 +458,7 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
     // nothing there now (marked before the names are rewritten), as one
     // reading it directly (marked below).
     const bool deleted = newName.isEmpty();
-    if (deleted && fileData && std::any_of(fileData->workbookFragments.begin(), fileData->workbookFragments.end(), [](const auto &f) {
-            return f.first == QLatin1String("definedNames") && !f.second.isEmpty();
-        }))
+    if (deleted && definesNames())
         for (Worksheet *s : m_sheets)
             for (auto &[r, row] : s->rowMap())
                 for (const Cell &c : row.cells) {
@@ -502,6 +507,78 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
             }
         }
     }
+}
+
+void Workbook::followMovedCells(Worksheet *from, const Area &source, Worksheet *to, const Area &target,
+                                const QHash<QPair<int, int>, QString> &movedFormulas)
+{
+    const int dr = target.top - source.top, dc = target.left - source.left;
+    auto names = [](const QString &a, const Worksheet *s) { return a.compare(s->name(), Qt::CaseInsensitive) == 0; };
+    // Whether a reference into the source sheet lies wholly inside the cut
+    // area (whole columns or rows stay where they are).
+    auto inside = [&](const formula::RefSpec &ref) {
+        return !ref.wholeRows && !ref.wholeColumns && ref.r1 >= source.top && ref.r2 <= source.bottom && ref.c1 >= source.left
+            && ref.c2 <= source.right;
+    };
+    auto shift = [&](formula::RefSpec &ref) {
+        ref.r1 += dr;
+        ref.r2 += dr;
+        ref.c1 += dc;
+        ref.c2 += dc;
+    };
+    // `on`: the sheet whose formula it is; `own`: the sheet it was written on.
+    auto follow = [&](formula::RefSpec &ref, const Worksheet *on, const Worksheet *own) {
+        const bool intoSource = ref.hasSheet ? names(ref.sheet, from) : own == from;
+        if (intoSource && inside(ref)) {
+            shift(ref);
+            ref.hasSheet = on != to;
+            ref.sheet = on != to ? to->name() : QString();
+        } else if (!ref.hasSheet && on != own) {
+            ref.hasSheet = true;
+            ref.sheet = own->name();
+        }
+        return true;
+    };
+    // A defined name over cut cells goes with them; its references name their sheet.
+    auto nameFollows = [&](const formula::RefSpec &ref) { return ref.hasSheet && names(ref.sheet, from) && inside(ref); };
+    const bool namesDefined = definesNames();
+    for (Worksheet *s : m_sheets)
+        for (auto &[r, row] : s->rowMap())
+            for (Cell &c : row.cells) {
+                const bool pasted = s == to && r >= target.top && r <= target.bottom && c.col >= target.left && c.col <= target.right;
+                if (!c.hasFormula() || pasted)
+                    continue;
+                // ROW(rate) now names the cell's new place (looked at before the names move below).
+                if (const formula::Expr *expr = namesDefined ? c.sharedFormula()->expr() : nullptr) {
+                    QList<formula::RefSpec> named;
+                    formula::collectNameReferences(*expr, named, s);
+                    if (std::any_of(named.cbegin(), named.cend(), nameFollows))
+                        Worksheet::noteRepositioned(c, dr != 0, dc != 0);
+                }
+                const QString old = c.formula();
+                const QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) { return follow(ref, s, s); });
+                if (f != old) {
+                    s->setFormulaAt(r, c, f);
+                    Worksheet::noteRepositioned(c, dr != 0, dc != 0); // ROW(A5) now names the cell's new place
+                }
+                c.markStale();
+            }
+    for (auto it = movedFormulas.begin(); it != movedFormulas.end(); ++it) {
+        const int r = it.key().first + dr, col = it.key().second + dc;
+        if (r < 1 || r > kMaxRows || col < 1 || col > kMaxColumns)
+            continue;
+        Cell &c = to->cellAt(r, col);
+        to->setFormulaAt(r, c, formula::rewriteReferences(it.value(), [&](formula::RefSpec &ref) { return follow(ref, to, from); }));
+    }
+    if (namesDefined)
+        rewriteNamedReferences(this, [&](formula::RefSpec &ref) {
+            if (nameFollows(ref)) {
+                shift(ref);
+                ref.sheet = to->name();
+            }
+            return true;
+        });
+    touch();
 }
 
 // ---------------------------------------------------------------- Workbooks

@@ -14,6 +14,7 @@
 #include "platform/excel/style.h"
 #include "platform/excel/worksheet.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QSet>
@@ -97,8 +98,20 @@ public:
     void moveSheet(Worksheet *sheet, int position);
     QString uniqueSheetName(const QString &base) const;
     std::shared_ptr<WorkbookFileData> fileData;  // parts of the file the engine does not model
+    // Whether the file defines names (kept in its <definedNames>).
+    bool definesNames() const;
     // Renames references in every formula after a sheet rename or delete (newName "" gives #REF!).
     void renameSheetReferences(const QString &oldName, const QString &newName);
+    // After cells of `from` (the area `source`) were cut and pasted at
+    // `target` of `to`, a sheet of this workbook, as a spreadsheet moves
+    // cells: the references anywhere in the workbook, and the defined names'
+    // areas, that lie wholly inside the cut area follow it, and the moved
+    // formulas (`movedFormulas`, their texts before the paste by their old
+    // row and column) keep pointing where they pointed (their other
+    // references gain the source sheet's name when they moved to another
+    // sheet).
+    void followMovedCells(Worksheet *from, const Area &source, Worksheet *to, const Area &target,
+                          const QHash<QPair<int, int>, QString> &movedFormulas);
     // Whether a cell of any sheet lost its contents since the file was read (Worksheet::clearedSinceRead).
     bool anyCellsCleared() const;
     // Tells the user once per cell that its formula closes a circular reference (the cycle's cells read 0).

@@ -3152,6 +3152,11 @@ void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSp
             }
             breaks = std::move(moved);
         }
+    rewriteNamedReferences(book, fn);
+}
+
+void rewriteNamedReferences(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn)
+{
     if (!book->fileData)
         return;
     static const QRegularExpression re(QStringLiteral("(<definedName\\b[^>]*>)(.*?)(</definedName>)"),

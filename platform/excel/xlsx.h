@@ -89,6 +89,9 @@ std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from);
 // Rewrites the references of the workbook's defined names (print areas and the like)
 // through fn, as formulas are rewritten when sheets are renamed or cells move.
 void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn);
+// Only the names of the file's <definedNames> (the sheets' print areas and
+// titles, and their page breaks, left as they are).
+void rewriteNamedReferences(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn);
 
 // Rewrites the cell ranges that the sheet's unmodelled elements name (conditional
 // formats, data validations, hyperlinks, the auto filter) and the references in their

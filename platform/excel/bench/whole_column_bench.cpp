@@ -9,7 +9,8 @@
 //   BM_WholeColumnLastRow/1         the same value in the sheet's last row, 1,048,576
 //   BM_ArrayOverThreeMillionCells   =SUMPRODUCT((A1:C1000000>0)*1) beside a list, and
 //                                   with a cell in the last of those rows
-//   BM_ExactTextLookupOverNumbers/0 fifty =MATCH("C…",A:A,0) finding nothing in a
+//   BM_ExactTextLookupOverNumbers/0 fifty =MATCH("C…",A:A,0), each read after the edit
+//                                   (per_lookup: the CPU time of one), finding nothing in a
 //                                   20,000-row column of figures in the General format
 //   BM_ExactTextLookupOverNumbers/1 the same figures in the format 0.00, which an
 //                                   exact look-up of a text reads as they show
@@ -149,8 +150,12 @@ void BM_ExactTextLookupOverNumbers(benchmark::State &state)
     int k = 0;
     for (auto _ : state) {
         ws->range("A5").setValue(900 + (++k % 50));
-        benchmark::DoNotOptimize(ws->range("L50").value());
+        // Each look-up read: a formula is calculated only when it is read.
+        for (int i = 1; i <= 50; ++i)
+            benchmark::DoNotOptimize(ws->cells(i, 12).value());
     }
+    // CPU time per look-up (of an edit's fifty), beside the edit's.
+    state.counters["per_lookup"] = benchmark::Counter(50, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ExactTextLookupOverNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

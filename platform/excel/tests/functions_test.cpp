@@ -71,11 +71,14 @@ columns.update({
 for c, values in columns.items():
     for r, v in enumerate(values, 1):
         d.cell(r, c, v)
-# AA1 915 shown as 0915, AA2 1.5, AA3 an order number of 12 digits (wider than a cell shows it), AA4 1E+20
+# AA1 915 shown as 0915, AA2 1.5, AA3 an order number of 12 digits (wider than a cell shows it), AA4 1E+20;
 d.cell(1, 27, 915).number_format = "0000"
 d.cell(2, 27, 1.5)
 d.cell(3, 27, 202412150001)
 d.cell(4, 27, 1e20)
+# AA5, AA6 an order number and a code typed into cells of the text format: numbers there as General shows them
+d.cell(5, 27, 202412150002).number_format = "@"
+d.cell(6, 27, 6063).number_format = "@"
 # A13:D14 the codes across, for HLOOKUP
 for c, (code, figure) in enumerate([("6063", 1), ("0915", 2), ("7", 3), (7, 4)], 1):
     d.cell(13, c, code)
@@ -214,6 +217,9 @@ QStringList casesTable()
         R"(=MATCH("0915",数据!AA1:AA2,0))", R"(=MATCH("915",数据!AA1:AA2,0))", R"(=MATCH("1.5",数据!AA1:AA2,0))",
         R"(=MATCH("1.50",数据!AA1:AA2,0))", R"(=MATCH("6063",{6063},0))", "=MATCH(1.5,数据!T1:T4,0)",
         R"(=MATCH("202412150001",数据!AA1:AA4,0))", R"(=MATCH("2024*",数据!AA1:AA4,0))",
+        R"(=MATCH("202412150002",数据!AA1:AA6,0))", R"(=MATCH("6063",数据!AA1:AA6,0))", R"(=MATCH("2024*2",数据!AA1:AA6,0))",
+        R"(=VLOOKUP("6063",数据!AA5:AA6,1,FALSE))", R"(=HLOOKUP("202412150002",数据!AA5:AA6,2,FALSE))",
+        R"(=MATCH("2.02412E+11",数据!AA5:AA6,0))",
         // A column's last text: a value past every text under the heading.
         R"(=LOOKUP("ZZZ",数据!V:V))", R"(=LOOKUP(REPT("z",50),数据!V:V))", R"(=LOOKUP("座",数据!V:V))",
         R"(=LOOKUP("C1300",数据!V:V))", R"(=LOOKUP("A",数据!V:V))", R"(=MATCH("ZZZ",数据!V:V))",

@@ -96,6 +96,48 @@ TEST_F(Ops, InsertingRowsMovesCellsAndWidensRanges)
     EXPECT_EQ(ws->range("A2").interior().colorIndex().toInt(), 6);
 }
 
+TEST_F(Ops, RangesToTheLastRowOrColumnKeepTheirEndThereAndFromTheFirstStayWhole)
+{
+    // Each formula in H20 (a row and a column past the edits), the edit, the formula after it.
+    const struct {
+        const char *formula, *edit;
+        bool insert;
+        const char *after;
+    } cases[] = {
+        {"=SUM(B2:B1048576)", "1:1", true, "=SUM(B3:B1048576)"},
+        {"=SUM(B2:B1048576)", "4:5", true, "=SUM(B2:B1048576)"},
+        {"=SUM(B2:B1048576)", "3:3", false, "=SUM(B2:B1048576)"},
+        {"=SUM(B2:B1048576)", "1:1", false, "=SUM(B1:B1048576)"},
+        {"=SUM(B5:B1048576)", "2:3", false, "=SUM(B3:B1048576)"},
+        {"=SUM($A$1:$A$1048576)", "1:2", true, "=SUM($A$1:$A$1048576)"},
+        {"=SUM($A$1:$A$1048576)", "3:3", false, "=SUM($A$1:$A$1048576)"},
+        {"=SUM(B1048576:B2)", "1:1", true, "=SUM(B3:B1048576)"},
+        {"=SUM(B2:XFD2)", "A:A", true, "=SUM(C2:XFD2)"},
+        {"=SUM(B2:XFD2)", "C:C", false, "=SUM(B2:XFD2)"},
+        {"=SUM(A2:XFD2)", "A:B", true, "=SUM(A2:XFD2)"},
+        // Other ranges move and shrink as before; the last row itself is no range.
+        {"=SUM(B2:B1048575)", "3:3", false, "=SUM(B2:B1048574)"},
+        {"=B1048576", "3:3", false, "=B1048575"},
+        {"=SUM(B2:B9)", "1:1", true, "=SUM(B3:B10)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.formula) + " " + c.edit);
+        Workbook *b = app.workbooks()->add();
+        Worksheet *s = b->sheet(1);
+        s->range("H20").setFormula(QString::fromLatin1(c.formula));
+        Range band = s->range(QString::fromLatin1(c.edit));
+        const bool rows = QString::fromLatin1(c.edit).front().isDigit();
+        if (c.insert)
+            band.insert();
+        else
+            band.deleteCells();
+        const int dr = rows ? (c.insert ? band.rowsCount() : -band.rowsCount()) : 0;
+        const int dc = rows ? 0 : (c.insert ? band.columnsCount() : -band.columnsCount());
+        EXPECT_EQ(s->cells(20 + dr, 8 + dc).formula(), QString::fromLatin1(c.after));
+        b->close(false);
+    }
+}
+
 TEST_F(Ops, UnionsFollowMovedRowsAndArrayConstantsStayAsWritten)
 {
     for (int r = 1; r <= 8; ++r)
