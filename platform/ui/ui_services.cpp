@@ -451,13 +451,26 @@ std::function<QString()> &subjectSource()
     static std::function<QString()> source;
     return source;
 }
+
+// The subject the innermost QuestionsAbout gives, if one lives.
+std::optional<QString> &subjectOverride()
+{
+    static std::optional<QString> subject;
+    return subject;
+}
 } // namespace
 
 void setQuestionSubject(std::function<QString()> source) { subjectSource() = std::move(source); }
 
+QuestionsAbout::QuestionsAbout(const QString &subject) : m_outer(std::exchange(subjectOverride(), subject)) {}
+
+QuestionsAbout::~QuestionsAbout() { subjectOverride() = m_outer; }
+
 QString questionTitle(const QString &title)
 {
-    const QString subject = subjectSource() ? subjectSource()() : QString();
+    const QString subject = subjectOverride() ? *subjectOverride()
+                            : subjectSource() ? subjectSource()()
+                                              : QString();
     if (subject.isEmpty())
         return title;
     return title.isEmpty() ? subject : title + QStringLiteral(" - ") + subject;
