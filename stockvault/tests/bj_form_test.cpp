@@ -200,7 +200,7 @@ TEST_F(BjDialog, ALossTypedAsARateIsAskedAboutBeforeAnythingIsPriced)
     for (int i = 1; i <= 3; ++i) {
         auto *loss = box<QLineEdit>(&d, QStringLiteral("Text%1").arg(i));
         EXPECT_EQ(loss->toolTip(), QStringLiteral("损耗系数是用量所乘的倍数:1.05 表示损耗 5%。"));
-        EXPECT_EQ(loss->placeholderText(), QStringLiteral("1.05即损耗5%"));
+        EXPECT_EQ(loss->placeholderText(), QStringLiteral("1.05即5%"));
     }
     box<QLineEdit>(&d, QStringLiteral("Text2"))->clear();
     d.show();

@@ -119,7 +119,7 @@ BjForm::BjForm(const QString &iniFile, QWidget *parent) : QDialog(parent), m_ini
     // The losses are factors: an empty box shows an example, and each says
     // what its number means when the pointer rests on it.
     for (int i = 1; i <= 3; ++i) {
-        m_text[i]->setPlaceholderText(QStringLiteral("1.05即损耗5%"));
+        m_text[i]->setPlaceholderText(QStringLiteral("1.05即5%"));
         m_text[i]->setToolTip(lossBoxHint());
     }
     QGroupBox *f3 = frame("Frame3", "标题选项", twips(240, 2040, 4815, 1575));
