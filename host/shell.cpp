@@ -77,7 +77,11 @@ QString Shell::questionWorkbook() const
 {
     if (!m_running.isEmpty())
         return m_runningBook;
-    const excel::Workbook *book = m_app->activeWorkbook();
+    return questionWorkbook(m_app->activeWorkbook());
+}
+
+QString Shell::questionWorkbook(const excel::Workbook *book) const
+{
     return book && m_app->workbooks()->list().size() > 1 ? book->name() : QString();
 }
 

@@ -124,6 +124,9 @@ public:
     // (its name; "" with one workbook): the one a running command started
     // on, else the active one. Every question's title names it.
     QString questionWorkbook() const;
+    // The same for a question about a given workbook (the closing's question
+    // whether to save each one): its name while the shell holds more than one.
+    QString questionWorkbook(const excel::Workbook *book) const;
 
 private:
     excel::Workbook *activeWorkbook() const;

@@ -584,11 +584,15 @@ void ShellWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    for (excel::Workbook *b : m_shell.application()->workbooks()->list())
+    // Each question (and the save it may lead to) is titled with the
+    // workbook it asks about, not the active one.
+    for (excel::Workbook *b : m_shell.application()->workbooks()->list()) {
+        const QuestionsAbout about(m_shell.questionWorkbook(b));
         if (!confirmClose(b)) {
             event->ignore();
             return;
         }
+    }
     event->accept();
     keepBarPlaces();
     QApplication::closeAllWindows();

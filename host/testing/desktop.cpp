@@ -257,6 +257,29 @@ bool Desktop::type(const QString &window, const QString &text) const
     return status == 0;
 }
 
+bool Desktop::press(const QString &keys) const
+{
+    int status = -1;
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}, &status);
+    return status == 0;
+}
+
+QString Desktop::focused() const
+{
+    int status = -1;
+    const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &status).trimmed();
+    return status == 0 ? id : QString();
+}
+
+bool Desktop::click(const QString &window, const QPoint &at) const
+{
+    int status = -1;
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+                                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")},
+        &status);
+    return status == 0;
+}
+
 bool Desktop::screenshot(const QString &png) const
 {
     int status = -1;

@@ -60,6 +60,12 @@ public:
     bool activate(const QString &window) const;
     bool key(const QString &window, const QString &keys) const;
     bool type(const QString &window, const QString &text) const;
+    // Keys as a user types them, into whichever window has the keyboard
+    // (nothing activated first), and that window ("" none).
+    bool press(const QString &keys) const;
+    QString focused() const;
+    // A click of the left button at a point of the window's inner area.
+    bool click(const QString &window, const QPoint &at) const;
     // A picture of the whole screen as a PNG file.
     bool screenshot(const QString &png) const;
 

@@ -4,6 +4,7 @@
 // screen, frame included.
 #include "host/testing/desktop.h"
 #include "host/testing/shell_run.h"
+#include "common/ini.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -192,4 +193,52 @@ TEST_F(OnADesktop, EveryWindowFitsASmallScreen)
     const QStringList question = desktop.windowsOf(second, QStringLiteral("运行提示"));
     ASSERT_EQ(question.size(), 1);
     fits(question.first(), QStringLiteral("question"));
+}
+
+// The control panel's run asks whether to go on ("没有主材记录可以进行汇总!…")
+// and its progress window 运行进度 comes up while the question waits: the
+// question keeps the keyboard, so Y answers it, and Enter the message that
+// follows (the progress window took the keyboard, and only a click answered).
+TEST_F(OnADesktop, AQuestionAskedWhileTheProgressWindowStandsHasTheKeyboard)
+{
+    // The panel remembers 主材统计 over the active sheet, an empty one.
+    const QString install = copyOfAssembledInstall(folder + QStringLiteral("/install"));
+    const QString ini = install + QStringLiteral("/sysInfo.ini");
+    ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("Option"), QStringLiteral("Text4"), folder + QStringLiteral("/输出")));
+    for (int i = 1; i <= 14; ++i)
+        ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i), i == 1 ? QStringLiteral("1") : QStringLiteral("0")));
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("cs2"), QStringLiteral("Option%1").arg(i), i == 3 ? QStringLiteral("True") : QStringLiteral("False")));
+
+    const qint64 pid = desktop.start(kInstall + QStringLiteral("/fenestrix-shell"), {QStringLiteral("--install"), install}, settings);
+    const QStringList windows = desktop.windowsOf(pid, QStringLiteral("工作簿1"));
+    ASSERT_EQ(windows.size(), 1);
+    ASSERT_TRUE(runMacro(desktop, windows.first(), pid, QStringLiteral("FormShow")));
+    const QStringList panel = desktop.windowsOf(pid, QStringLiteral("主控面板"));
+    ASSERT_EQ(panel.size(), 1);
+    desktop.settledFrame(panel.first());
+    ASSERT_TRUE(desktop.click(panel.first(), QPoint(228, 235))); // 确 定 (Command1)
+
+    const QStringList question = desktop.windowsOf(pid, QStringLiteral("系统提示"));
+    ASSERT_EQ(question.size(), 1);
+    ASSERT_EQ(desktop.windowsOf(pid, QStringLiteral("运行进度")).size(), 1);
+    desktop.settledFrame(question.first());
+    desktop.screenshot(shots() + QStringLiteral("/question_over_progress.png"));
+    EXPECT_TRUE(sameWindow(desktop.focused(), question.first())) << desktop.title(desktop.focused()).toStdString();
+
+    ASSERT_TRUE(desktop.press(QStringLiteral("y")));
+    QString closing;
+    QElapsedTimer t;
+    t.start();
+    while (closing.isEmpty() && t.elapsed() < kTestWaitMs) {
+        for (const QString &w : desktop.windowsOf(pid, QStringLiteral("系统提示")))
+            if (!sameWindow(w, question.first()))
+                closing = w;
+        QThread::msleep(100);
+    }
+    ASSERT_FALSE(closing.isEmpty()) << "Y did not answer the question";
+    desktop.settledFrame(closing);
+    EXPECT_TRUE(sameWindow(desktop.focused(), closing)) << desktop.title(desktop.focused()).toStdString();
+    ASSERT_TRUE(desktop.press(QStringLiteral("Return")));
+    EXPECT_TRUE(desktop.waitGone(pid, QStringLiteral("系统提示")));
 }

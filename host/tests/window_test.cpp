@@ -287,6 +287,36 @@ TEST(ShellWindow, ClosingAWorkbookWhoseFileHoldsNothingYetSaysSo)
     }
 }
 
+// 文件 ▸ 退出 with the control panel's outputs open and changed beside the
+// job, which is active: each question whether to save is titled with the
+// workbook it asks about (all were titled with the active job).
+TEST(ShellWindow, TheClosingQuestionsAreEachTitledWithTheWorkbookTheyAskAbout)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/window-close-titles"));
+    Shell shell(dir);
+    ShellWindow window(shell);
+    QList<fx::excel::Workbook *> books;
+    for (const char *name : {"门窗表.xls", "窗号玻璃统计.xls", "jobB.xlsx"}) {
+        fx::excel::Workbook *book = shell.application()->workbooks()->add();
+        book->sheet(1)->cells(1, 1).setValue(QStringLiteral("窗号"));
+        book->saveAs(dir + QLatin1Char('/') + QString::fromUtf8(name));
+        books << book;
+    }
+    for (fx::excel::Workbook *book : books.mid(0, 2))
+        book->sheet(1)->cells(2, 1).setValue(QStringLiteral("C1515"));
+    books.last()->activate();
+    window.show();
+    s.ui.answer(QStringLiteral("No"));
+    s.ui.answer(QStringLiteral("No"));
+    trigger(window, "FileExit");
+    EXPECT_EQ(s.ui.transcript(),
+              (QStringList{QStringLiteral("msgbox Fenestrix - 门窗表.xls | 是否保存对“门窗表.xls”的更改？ -> No"),
+                           QStringLiteral("msgbox Fenestrix - 窗号玻璃统计.xls | 是否保存对“窗号玻璃统计.xls”的更改？ -> No")}));
+    EXPECT_FALSE(window.isVisible());
+}
+
 // File ▸ 另存为 onto a workbook LibreOffice has open (its lock file beside
 // it): refused at once, naming the holder, without asking whether to replace
 // a file that cannot be replaced; the file stays as that program wrote it.

@@ -199,12 +199,25 @@ void recordHandOverSaved(Connection &c, qint64 generation, const QString &file)
     tx.commit();
 }
 
+namespace {
+
+// A file's path as two programs can compare it: the file itself when it is
+// there (links and "." resolved), else its absolute path.
+QString comparablePath(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
 void holdHandOver(Connection &c, qint64 generation, const QString &file)
 {
     Transaction tx(c);
     releaseHandOver(c);
     c.execute(QStringLiteral("INSERT INTO HandOverHolder (进程, 启动, 电脑, 代次, 文件) VALUES (?, ?, ?, ?, ?)"),
-              {ownPid(), processStart(ownPid()), host(), generation, file});
+              {ownPid(), processStart(ownPid()), host(), generation, file.isEmpty() ? file : comparablePath(file)});
     tx.commit();
 }
 
@@ -251,19 +264,6 @@ QList<HandOverHolder> otherHandOverHolders(Connection &c)
 {
     return runningHolders(c, handOverMark(c).generation, true);
 }
-
-namespace {
-
-// A file's path as two programs can compare it: the file itself when it is
-// there (links and "." resolved), else its absolute path.
-QString comparablePath(const QString &file)
-{
-    const QFileInfo info(file);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-} // namespace
 
 QList<HandOverHolder> handOverHoldersOfFile(Connection &c, const QString &file)
 {

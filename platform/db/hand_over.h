@@ -93,7 +93,9 @@ struct HandOverHolder {
     QString host;
     QString file; // the holder's quotation data file, empty when it has none
 };
-// This process holds the generation, with its file.
+// This process holds the generation, with its file (recorded by its whole
+// path, links resolved, however the program was given it: another program
+// in another folder compares it with the files it writes).
 void holdHandOver(Connection &c, qint64 generation, const QString &file);
 // This process holds nothing any more.
 void releaseHandOver(Connection &c);

@@ -202,6 +202,29 @@ protected:
     }
 };
 
+// The question (message box, input box or file dialog) being asked, the
+// innermost while one asks over another: a window shown meanwhile (a
+// progress window that comes up once its run has taken a moment, the run
+// waiting for the answer) must leave it the keyboard.
+QPointer<QDialog> g_asking;
+
+class Asking {
+public:
+    explicit Asking(QDialog &question) : m_outer(std::exchange(g_asking, &question)) {}
+    ~Asking() { g_asking = m_outer; }
+    Asking(const Asking &) = delete;
+    Asking &operator=(const Asking &) = delete;
+
+private:
+    QPointer<QDialog> m_outer;
+};
+
+// The question in front that a window shown now would come over, or nullptr.
+QDialog *questionInFront()
+{
+    return g_asking && g_asking->isVisible() && QApplication::activeModalWidget() == g_asking ? g_asking.data() : nullptr;
+}
+
 // Qt's own file dialog (the same on every desktop, in Chinese with the
 // program's translations), the chosen file or "" on cancel.
 QString runFileDialog(QFileDialog &dialog)
@@ -224,6 +247,7 @@ QString runFileDialog(QFileDialog &dialog)
         });
     }
     bringForwardWhenShown(&dialog);
+    const Asking asking(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);
@@ -256,6 +280,7 @@ public:
         keepTitleWhole(box);
         // In front with its window and with the keyboard, once it is shown.
         bringForwardWhenShown(&box);
+        const Asking asking(box);
         switch (box.exec()) {
         case QMessageBox::Ok: return MsgAnswer::OK;
         case QMessageBox::Abort: return MsgAnswer::Abort;
@@ -273,6 +298,7 @@ public:
         dialog.setLabelText(prompt);
         dialog.setTextValue(defaultText);
         bringForwardWhenShown(&dialog);
+        const Asking asking(dialog);
         InputResult r;
         r.cancelled = dialog.exec() != QDialog::Accepted;
         if (!r.cancelled)
@@ -312,14 +338,30 @@ public:
     }
     void showWindow(QWidget *window) override
     {
+        // While a question waits for its answer, a window shown meanwhile
+        // (a progress window that comes up once its run has taken a moment)
+        // belongs to the window the question stands over; it comes up
+        // without the keyboard and under the question, which keeps both.
+        QDialog *question = questionInFront();
+        if (question == window)
+            question = nullptr;
         // A modeless window stays above the window it was opened from.
         if (!window->parentWidget())
-            if (QWidget *parent = dialogParent(); parent && parent != window) {
+            if (QWidget *parent = question ? ownWindowOf(question->parentWidget()) : dialogParent();
+                parent && parent != window) {
                 window->winId();
                 if (QWindow *handle = window->windowHandle())
                     handle->setTransientParent(parent->window()->windowHandle());
             }
         fitWindowOnScreen(window);
+        if (question) {
+            const bool was = window->testAttribute(Qt::WA_ShowWithoutActivating);
+            window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            window->show();
+            window->setAttribute(Qt::WA_ShowWithoutActivating, was);
+            question->raise();
+            return;
+        }
         window->show();
         window->raise();
         window->activateWindow();
@@ -451,13 +493,26 @@ std::function<QString()> &subjectSource()
     static std::function<QString()> source;
     return source;
 }
+
+// The subject the innermost QuestionsAbout gives, if one lives.
+std::optional<QString> &subjectOverride()
+{
+    static std::optional<QString> subject;
+    return subject;
+}
 } // namespace
 
 void setQuestionSubject(std::function<QString()> source) { subjectSource() = std::move(source); }
 
+QuestionsAbout::QuestionsAbout(const QString &subject) : m_outer(std::exchange(subjectOverride(), subject)) {}
+
+QuestionsAbout::~QuestionsAbout() { subjectOverride() = m_outer; }
+
 QString questionTitle(const QString &title)
 {
-    const QString subject = subjectSource() ? subjectSource()() : QString();
+    const QString subject = subjectOverride() ? *subjectOverride()
+                            : subjectSource() ? subjectSource()()
+                                              : QString();
     if (subject.isEmpty())
         return title;
     return title.isEmpty() ? subject : title + QStringLiteral(" - ") + subject;

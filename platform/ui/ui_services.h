@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -129,6 +130,21 @@ private:
 void setQuestionSubject(std::function<QString()> source);
 // A question's title with its subject added.
 QString questionTitle(const QString &title);
+
+// While one lives, the questions are about `subject`, whatever the source
+// names: a command that asks about several workbooks in turn (the shell's
+// closing asks about each workbook it holds) titles each question with the
+// one it asks about. An empty subject leaves the titles as they are given.
+class QuestionsAbout {
+public:
+    explicit QuestionsAbout(const QString &subject);
+    ~QuestionsAbout();
+    QuestionsAbout(const QuestionsAbout &) = delete;
+    QuestionsAbout &operator=(const QuestionsAbout &) = delete;
+
+private:
+    std::optional<QString> m_outer;
+};
 
 // Another program's window comes up in front of every window when it is
 // mapped, also in front of a question or message this program shows

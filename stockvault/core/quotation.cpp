@@ -226,6 +226,29 @@ QString lossRefusal(const QuoteOptions &options)
     return QString();
 }
 
+QString lossDoubt(const QuoteOptions &options)
+{
+    static const char16_t *const materials[] = {u"主材", u"附件", u"玻璃"};
+    QStringList lines;
+    for (int box = 1; box <= 3; ++box) {
+        const double factor = lossOf(options, box);
+        const QString typed = options.text[box].trimmed();
+        const QString material = QString::fromUtf16(materials[box - 1]);
+        if (factor < 1)
+            lines << QStringLiteral("损耗系数 %1 小于 1(%2损耗):%2将只按用量的 %3% 计价。")
+                         .arg(typed, material, QString::number(factor * 100, 'g', 10));
+        else if (factor > 2)
+            lines << QStringLiteral("损耗系数 %1 大于 2(%2损耗):%2将按用量的 %1 倍计价。").arg(typed, material);
+    }
+    if (lines.isEmpty())
+        return QString();
+    const QString ask = lines.size() > 1 ? QStringLiteral("是否仍按这些系数计算?") : QStringLiteral("是否仍按这个系数计算?");
+    lines << lossBoxHint() << ask;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString lossBoxHint() { return QStringLiteral("损耗系数是用量所乘的倍数:1.05 表示损耗 5%。"); }
+
 QString categoryPricesText(const CategoryPrices &prices)
 {
     QStringList records;

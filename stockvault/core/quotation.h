@@ -38,6 +38,17 @@ struct QuoteOptions {
 // or below, which would price that material at nothing.
 QString lossRefusal(const QuoteOptions &options);
 
+// A loss factor the user can hardly have meant (one that lossRefusal lets
+// through): below 1, a rate typed as the factor ("0.05" for 5 %, which would
+// price that material at a twentieth of its quantity), or above 2 ("5" for
+// 5 %). The question asked before anything is priced, a line for each such
+// box ("损耗系数 0.05 小于 1(主材损耗):…"), or "" when every factor lies
+// from 1 to 2.
+QString lossDoubt(const QuoteOptions &options);
+
+// What the loss boxes tell the user: the factor multiplies the quantity.
+QString lossBoxHint();
+
 // One main-material category price: the category as stored (Null possible),
 // insulated or not, and the price text the user's answer gave.
 struct CategoryPrice {

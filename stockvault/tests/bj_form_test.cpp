@@ -186,6 +186,71 @@ TEST_F(BjDialog, ALossOfZeroIsRefusedByNameBeforeAnythingIsPriced)
     EXPECT_TRUE(buttonsShown(d));
 }
 
+// A loss typed as a rate (0.05 or 5 for 5 %) is asked about before anything
+// is priced, for 计算报价 and 输出Excel alike; 否 prices nothing, 是 prices
+// the factor as typed; 1.05 is priced without a question. 900 × 0.862 on
+// 1.5 m² is 517.2 a square metre: × 1.05 = 543.06 (10861.2 at 20), × 0.05 =
+// 25.86 (517.2 at 20). The boxes say what the factor means.
+TEST_F(BjDialog, ALossTypedAsARateIsAskedAboutBeforeAnythingIsPriced)
+{
+    addWindow();
+    addPiece();
+    BjForm d(ini());
+    fill(d);
+    for (int i = 1; i <= 3; ++i) {
+        auto *loss = box<QLineEdit>(&d, QStringLiteral("Text%1").arg(i));
+        EXPECT_EQ(loss->toolTip(), QStringLiteral("损耗系数是用量所乘的倍数:1.05 表示损耗 5%。"));
+        EXPECT_EQ(loss->placeholderText(), QStringLiteral("1.05即5%"));
+    }
+    box<QLineEdit>(&d, QStringLiteral("Text2"))->clear();
+    d.show();
+    d.grab().save(QStringLiteral(FX_TEST_TMP "/stockvault/quotation_dialog_loss_hint.png"));
+    box<QLineEdit>(&d, QStringLiteral("Text2"))->setText(QStringLiteral("1"));
+
+    const QString hint = QStringLiteral("\\n损耗系数是用量所乘的倍数:1.05 表示损耗 5%。\\n");
+    const QString rate = QStringLiteral("损耗系数 0.05 小于 1(主材损耗):主材将只按用量的 5% 计价。");
+    box<QLineEdit>(&d, QStringLiteral("Text1"))->setText(QStringLiteral(" 0.05"));
+    s.ui.answer(QStringLiteral("No"));
+    d.computeClick();
+    EXPECT_EQ(s.ui.transcript(), QStringList{"msgbox 系统提示 | " + rate + hint + "是否仍按这个系数计算? -> No"});
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("bjShowForm")));
+    EXPECT_TRUE(buttonsShown(d));
+
+    s.ui.clearTranscript();
+    box<QLineEdit>(&d, QStringLiteral("Text3"))->setText(QStringLiteral("5"));
+    s.ui.answer(QStringLiteral("No"));
+    d.exportClick();
+    EXPECT_EQ(s.ui.transcript(),
+              QStringList{"msgbox 系统提示 | " + rate
+                          + "\\n损耗系数 5 大于 2(玻璃损耗):玻璃将按用量的 5 倍计价。" + hint + "是否仍按这些系数计算? -> No"});
+    EXPECT_TRUE(buttonsShown(d));
+
+    struct Case {
+        const char *loss;
+        const char *answer; // to the question, "" none asked
+        const char *quantity, *amount;
+    } cases[] = {{"1.05", "", "543.060", "10861.200"}, {"0.05", "Yes", "25.860", "517.200"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.loss);
+        s.ui.clearTranscript();
+        BjForm run(ini());
+        fill(run);
+        box<QLineEdit>(&run, QStringLiteral("Text1"))->setText(QString::fromLatin1(c.loss));
+        if (*c.answer)
+            s.ui.answer(QString::fromLatin1(c.answer));
+        s.ui.answer(QStringLiteral("20"));
+        run.computeClick();
+        EXPECT_EQ(messages().size(), *c.answer ? 1 : 0);
+        auto *show = qobject_cast<BjShowForm *>(loadedForm(QStringLiteral("bjShowForm")));
+        ASSERT_TRUE(show && show->MyPrint());
+        QStringList all;
+        for (const auto &t : show->MyPrint()->pages().item(1).texts())
+            all << t.text;
+        EXPECT_TRUE(all.contains(QString::fromLatin1(c.quantity))) << qPrintable(all.join('|'));
+        EXPECT_TRUE(all.contains(QString::fromLatin1(c.amount))) << qPrintable(all.join('|'));
+    }
+}
+
 TEST_F(BjDialog, ShowsThePagesAndASecondRunRefreshesTheOpenWindow)
 {
     addWindow();

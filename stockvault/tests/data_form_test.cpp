@@ -239,6 +239,43 @@ TEST_F(RawEditor, WindowIdsStayAsTheFileHoldsThem)
     EXPECT_EQ(rows(QStringLiteral("MjTemp")).last(), QStringLiteral("3000000001|平开窗|C16|1|1.2"));
 }
 
+// Two sheets of one job each hold a window 平开窗 C1515 (IDs 3 and 4): an
+// item added on the second one's row joins window 4, the row's own, on each
+// item tab (the look-up by series and number found window 3).
+TEST_F(RawEditor, AnItemAddedOnARowJoinsThatRowsWindowWhenTwoWindowsShareSeriesAndNumber)
+{
+    for (const char *sql : {
+             "INSERT INTO MjTemp VALUES (3,'平开窗','C1515',1.5,1.8),(4,'平开窗','C1515',1.5,1.8)",
+             "INSERT INTO LcTemp VALUES (3,'PK5001',1500),(4,'PK5001',1500)",
+             "INSERT INTO PjTemp VALUES (3,'执手',NULL,NULL,1),(4,'执手',NULL,NULL,1)",
+             "INSERT INTO BlTemp VALUES (3,'5mm白玻',2.1),(4,'5mm白玻',2.1)",
+         })
+        conn.execute(QString::fromUtf8(sql));
+    data->toolbarClick(1);
+    const struct {
+        int tab, row; // window 4's item in the grid
+        QList<QPair<const char *, const char *>> boxes;
+        const char *table, *added;
+    } cases[] = {
+        {0, 6, {{"Text3", "PK9"}, {"Text4", "800"}}, "LcTemp", "4|PK9|800"},
+        {1, 5, {{"Text3", "锁"}, {"Text6", "1"}}, "PjTemp", "4|锁|<null>|<null>|1"},
+        {2, 4, {{"Text3", "6mm白玻"}, {"Text4", "1"}}, "BlTemp", "4|6mm白玻|1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        showTab(c.tab);
+        selectRow(c.tab, c.row);
+        ASSERT_EQ(cell(data->grid(c.tab), c.row - 1, 1), QStringLiteral("C1515"));
+        for (const auto &[box, value] : c.boxes)
+            s.ui.formSet(QStringLiteral("LcForm"), QString::fromUtf8(box), QString::fromUtf8(value));
+        s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
+        s.ui.clearTranscript();
+        data->toolbarClick(3);
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("数据添加成功! -> OK")});
+        EXPECT_EQ(rows(QString::fromUtf8(c.table)).last(), QString::fromUtf8(c.added));
+    }
+}
+
 // A requirement brought from a cell of two lines may end in a CR the box
 // does not show: the file refuses it, and 修改数据 with 修 改 takes it away
 // as that refusal advises, so the job saves.

@@ -197,6 +197,34 @@ TEST(QuotationText, LossBoxesMustHoldNumbersAboveZero)
     }
 }
 
+// A factor from 1 to 2 is priced unasked; below 1 or above 2 it is most
+// likely a rate, and the question names each such box and what it would price.
+TEST(QuotationText, ALossFactorBelowOneOrAboveTwoIsQuestioned)
+{
+    const QString hint = QStringLiteral("\n损耗系数是用量所乘的倍数:1.05 表示损耗 5%。\n");
+    struct Case {
+        const char *a, *b, *c;
+        QString doubt;
+    } cases[] = {
+        {"1", "2", " 1.05 ", ""},
+        {"0.05", "1", "1",
+         QStringLiteral("损耗系数 0.05 小于 1(主材损耗):主材将只按用量的 5% 计价。") + hint + QStringLiteral("是否仍按这个系数计算?")},
+        {"1", "0.999", "2.01",
+         QStringLiteral("损耗系数 0.999 小于 1(附件损耗):附件将只按用量的 99.9% 计价。\n"
+                        "损耗系数 2.01 大于 2(玻璃损耗):玻璃将按用量的 2.01 倍计价。")
+             + hint + QStringLiteral("是否仍按这些系数计算?")},
+        {"5", "1", "1",
+         QStringLiteral("损耗系数 5 大于 2(主材损耗):主材将按用量的 5 倍计价。") + hint + QStringLiteral("是否仍按这个系数计算?")},
+    };
+    for (const Case &c : cases) {
+        QuoteOptions o;
+        o.text[1] = QString::fromUtf8(c.a);
+        o.text[2] = QString::fromUtf8(c.b);
+        o.text[3] = QString::fromUtf8(c.c);
+        EXPECT_EQ(lossDoubt(o), c.doubt) << c.a << "|" << c.b << "|" << c.c;
+    }
+}
+
 TEST_F(Quotation, DataCheckReportsTheFirstMissingPriceAndNamesItsRecord)
 {
     smallPriceList();

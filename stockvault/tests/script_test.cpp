@@ -940,6 +940,43 @@ TEST_F(StockvaultScript, SaveAsOntoAJobAnotherStockvaultHasOpenNamesItAndItsUser
         << qPrintable(bLines.join('\n'));
 }
 
+// B is started in the job's folder with its file by a relative name
+// ("Stockvault j2.xdt"); A, started elsewhere, opens job1 and saves it as
+// that file by its whole path. B is named before anything is written (B's
+// job is known by its whole path, not by the name B was given), and 否
+// keeps j2.xdt as it was.
+TEST_F(StockvaultScript, AJobOpenedByARelativeNameIsNamedToAnotherStockvaultsSaveAsOntoIt)
+{
+    const QString job1 = quotationJob(), jobs = folder + QStringLiteral("/jobs"), j2 = jobs + QStringLiteral("/j2.xdt");
+    ASSERT_TRUE(QDir().mkpath(jobs));
+    writeJob(j2, QStringLiteral("1|1|TL90-01|1500\r\n4|1|推拉窗|T2|2|2.4\r\n"));
+    const QByteArray j2Bytes = bytes(j2);
+    const QString aDone = folder + QStringLiteral("/a-done");
+    QProcess b;
+    b.setWorkingDirectory(jobs);
+    b.start(folder + QStringLiteral("/Stockvault"),
+            {QStringLiteral("j2.xdt"), QStringLiteral("--script"),
+             scriptFile(QStringLiteral("b.txt"), QStringLiteral("waitfile %1\ntoolbar MainForm 21\n").arg(aDone))});
+    ASSERT_TRUE(b.waitForStarted(fx::shelltest::kTestWaitMs));
+    const QByteArray bOut = readUntil(b, "window dataForm shown");
+    ASSERT_TRUE(bOut.contains("window dataForm shown")) << bOut.constData();
+
+    const ProgramRun a = run({}, QStringLiteral("answer %1\nanswer Yes\ntoolbar MainForm 2\nanswer %2\nanswer No\n"
+                                                "toolbar MainForm 4\ntoolbar MainForm 21\n")
+                                     .arg(job1, j2));
+    ASSERT_EQ(a.status, 0) << qPrintable(a.lines.join('\n'));
+    const QStringList asked = a.lines.filter(QStringLiteral("msgbox "));
+    ASSERT_EQ(asked.size(), 2) << qPrintable(a.lines.join('\n'));
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("进程 %1:文件“%2”").arg(b.processId()).arg(j2))) << qPrintable(asked[0]);
+    EXPECT_EQ(asked[1], QStringLiteral("msgbox 系统提示 | 文件“%1”正由另一个报价程序打开着:\\n进程 %2:文件“%1”\\n"
+                                       "覆盖后,这个文件中那个程序打开的任务将被本程序的数据替换。\\n是否将其覆盖? -> No")
+                            .arg(j2)
+                            .arg(b.processId()));
+    EXPECT_EQ(bytes(j2), j2Bytes);
+    QFile(aDone).open(QIODevice::WriteOnly);
+    finish(b, bOut);
+}
+
 // B has a job of 200,000 lines open, deletes a window and saves it while A
 // opens the same job (answering 是 to replacing B's data), then A saves:
 // whatever the order, B's "保存文件成功!" is never undone. Either B's save

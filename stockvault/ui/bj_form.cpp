@@ -116,6 +116,12 @@ BjForm::BjForm(const QString &iniFile, QWidget *parent) : QDialog(parent), m_ini
     text(2, f2, twips(1080, 720, 1215, 285));
     label(f2, "玻璃损耗", twips(240, 1132, 720, 180));
     text(3, f2, twips(1080, 1080, 1215, 285));
+    // The losses are factors: an empty box shows an example, and each says
+    // what its number means when the pointer rests on it.
+    for (int i = 1; i <= 3; ++i) {
+        m_text[i]->setPlaceholderText(QStringLiteral("1.05即5%"));
+        m_text[i]->setToolTip(lossBoxHint());
+    }
     QGroupBox *f3 = frame("Frame3", "标题选项", twips(240, 2040, 4815, 1575));
     label(f3, "项目名称", twips(240, 412, 720, 180));
     text(4, f3, twips(1080, 360, 3495, 285));
@@ -268,6 +274,10 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool q
         warnMessage(refusal);
         return std::nullopt;
     }
+    // A factor below 1 or above 2 is most likely a rate (0.05 or 5 for
+    // 5 %): priced only once the user says it is meant.
+    if (const QString doubt = lossDoubt(options()); !doubt.isEmpty() && !askYesNo(doubt))
+        return std::nullopt;
     // Each read of the tables checks that they hold this program's job, after
     // the question before it: nobody is asked about another job's records.
     QString first;

@@ -154,8 +154,10 @@ void LcForm::ReadFlex(QTableView *Flex, int dbIndex)
             m_texts[i]->setEnabled(false);
         fx::setBoxText(m_texts[i], R > 0 ? flexText(Flex, R, fields[i].column) : QString());
     }
+    // The row chosen: the row 修改数据 changes, and for 添加数据 of an item
+    // the row whose window the item joins.
+    m_key = flexKey(Flex, R);
     if (m_mode == 2) {
-        m_key = flexKey(Flex, R);
         static const int keyBoxes[4][4] = {{2, 3, -1, -1}, {2, 3, 4, 5}, {2, 3, -1, -1}, {0, -1, -1, -1}};
         for (int k = 0; k < 4; ++k)
             if (keyBoxes[dbIndex][k] >= 0)
@@ -189,11 +191,20 @@ void LcForm::step(int MyIndex)
     ReadFlex(m_editor->grid(t), t);
 }
 
-QVariant LcForm::windowId()
+QVariant LcForm::windowId(fx::db::Connection &c, int t)
 {
-    const QVariant id = conn().scalar(
-        QStringLiteral("SELECT ID FROM MjTemp WHERE 门窗系列 = ? AND 窗号 = ? ORDER BY rowid LIMIT 1"),
-        {m_texts[0]->text(), m_texts[1]->text()});
+    // The window of the row chosen, by the row's own ID: two sheets of one
+    // job may each hold a window of the same series and number, and the
+    // item belongs to the one whose row was chosen.
+    static const char *const items[] = {"LcTemp", "PjTemp", "BlTemp"};
+    QVariant id;
+    if (m_key.isValid() && !m_key.isNull())
+        id = c.scalar(QStringLiteral("SELECT m.ID FROM %1 t JOIN MjTemp m ON m.ID = t.ID WHERE t.rowid = ? LIMIT 1")
+                          .arg(QString::fromLatin1(items[t])),
+                      {m_key});
+    else // no row chosen: the window the boxes name
+        id = c.scalar(QStringLiteral("SELECT ID FROM MjTemp WHERE 门窗系列 = ? AND 窗号 = ? ORDER BY rowid LIMIT 1"),
+                      {m_texts[0]->text(), m_texts[1]->text()});
     if (!id.isValid())
         throw fx::VbError(3021, QStringLiteral("没有门窗系列为“%1”、窗号为“%2”的门窗")
                                     .arg(m_texts[0]->text(), m_texts[1]->text()));
@@ -235,7 +246,7 @@ void LcForm::write(fx::db::Connection &c, int t, bool &incomplete)
 {
     QVariant id = 0;
     if (t >= 0 && t <= 2) {
-        id = windowId();
+        id = windowId(c, t);
     } else if (m_mode == 1) {
         // The next window number, a whole number above every ID the table
         // holds (those of a file need not be whole nor 32-bit); the first

@@ -38,15 +38,16 @@ public:
     QStringList OldValues;
 
 private:
-    // The window's ID as the table holds it (a file may hold 1.5 or
-    // 3000000000): the item joins that very window.
-    QVariant windowId();
+    // The ID of the window of the chosen row's item (tab t), as the table
+    // holds it (a file may hold 1.5 or 3000000000): the item joins that
+    // very window.
+    QVariant windowId(fx::db::Connection &c, int t);
     // The add or change of OK on the connection; `incomplete` when a
     // required box is blank (nothing written).
     void write(fx::db::Connection &c, int t, bool &incomplete);
     DataForm *m_editor;
     int m_mode = 0;
-    QVariant m_key;
+    QVariant m_key; // the hand-over row of the grid's current row
     QLabel *m_labels[10] = {};
     QLineEdit *m_texts[10] = {};
     QPushButton *m_commands[4] = {};
