@@ -56,35 +56,6 @@ struct Touch {
     size_t junction;
 };
 
-// The point of the segment a → b (with bulge) nearest to p: how far it is,
-// and where it lies (the share of the segment's angle for an arc, of its
-// length for a straight one).
-struct Nearest {
-    double distance, t;
-};
-
-Nearest nearestOnSegment(const Vertex &p, const Vertex &a, const Vertex &b, double bulge)
-{
-    if (bulge == 0 || (a.x == b.x && a.y == b.y)) {
-        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-        const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-        return {std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)), t};
-    }
-    const ArcGeometry g = arcOf(a, b, bulge);
-    // The angle from the start, taken the way the arc runs.
-    double d = std::atan2(p.y - g.cy, p.x - g.cx) - g.a0;
-    d = std::fmod(d, 2 * kPi);
-    if (g.sweep > 0 && d < 0)
-        d += 2 * kPi;
-    if (g.sweep < 0 && d > 0)
-        d -= 2 * kPi;
-    const double t = d / g.sweep;
-    if (t >= 0 && t <= 1)
-        return {std::abs(std::hypot(p.x - g.cx, p.y - g.cy) - g.r), t};
-    const double da = std::hypot(p.x - a.x, p.y - a.y), db = std::hypot(p.x - b.x, p.y - b.y);
-    return da <= db ? Nearest{da, 0} : Nearest{db, 1};
-}
-
 // Sets of junctions joined by edges (union by pointing, paths halved).
 class JoinedSets {
 public:
@@ -184,7 +155,11 @@ std::vector<std::vector<Touch>> touchesOf(const std::vector<Piece> &pieces, cons
 // edge e from its first junction, 2e + 1 back from its last.
 class Graph {
 public:
-    Graph(std::vector<Vertex> junctions, std::vector<Edge> &edges) : m_at(std::move(junctions)), m_edges(edges) {}
+    // rounding: how far apart two points may be and still be one.
+    Graph(std::vector<Vertex> junctions, std::vector<Edge> &edges, double rounding)
+        : m_at(std::move(junctions)), m_edges(edges), m_rounding(rounding)
+    {
+    }
 
     // Drops edges ending at a junction no other edge reaches (spurs), over
     // and over, then edges with the same face on both sides (a line linking
@@ -292,10 +267,14 @@ private:
         }
     }
 
-    // The direction in which a half-edge leaves its junction, and how it
-    // bends there (positive to the left): where two leave the same way, the
-    // one bending left lies further counter-clockwise.
-    std::pair<double, double> leaving(size_t h) const
+    // How a half-edge leaves its junction: its direction, how it bends there
+    // (positive to the left) and how far its direction may be off through
+    // rounding (the rounding over the length of its first piece).
+    struct Leaving {
+        double angle, bend, spread;
+        size_t h;
+    };
+    Leaving leaving(size_t h) const
     {
         const std::vector<Vertex> &v = m_edges[h / 2].v;
         const Vertex &p = h % 2 ? v[v.size() - 1] : v[0];
@@ -304,7 +283,43 @@ private:
         const double chord = std::hypot(q.x - p.x, q.y - p.y);
         const double angle = std::remainder(std::atan2(q.y - p.y, q.x - p.x) - 2 * std::atan(bulge), 2 * kPi);
         const double bend = chord > 0 ? 4 * bulge / (chord * (1 + bulge * bulge)) : 0;
-        return {angle, bend};
+        return {angle, bend, chord > 0 ? std::min(kPi, m_rounding / chord) : kPi, h};
+    }
+
+    // The half-edges leaving a junction in counter-clockwise order. Where
+    // several leave one way (within the rounding of their directions: a
+    // line running on tangent to an arc, off the axes, differs from it in
+    // the last bits), the one bending left lies further counter-clockwise:
+    // their order is decided by how they bend, never by rounding.
+    static void orderAround(std::vector<Leaving> &out)
+    {
+        std::sort(out.begin(), out.end(), [](const Leaving &a, const Leaving &b) { return a.angle != b.angle ? a.angle < b.angle : a.h < b.h; });
+        const size_t n = out.size();
+        if (n < 2)
+            return;
+        // Whether each and the one after it round the junction leave the same way.
+        std::vector<char> joinsNext(n);
+        for (size_t k = 0; k < n; ++k) {
+            const Leaving &a = out[k], &b = out[(k + 1) % n];
+            const double gap = k + 1 < n ? b.angle - a.angle : b.angle + 2 * kPi - a.angle;
+            joinsNext[k] = gap <= a.spread + b.spread;
+        }
+        const auto byBend = [](const Leaving &a, const Leaving &b) { return a.bend < b.bend; };
+        // The round begins after one that leaves another way than the next.
+        const size_t cut = size_t(std::find(joinsNext.begin(), joinsNext.end(), 0) - joinsNext.begin());
+        if (cut == n) { // every one leaves the same way
+            std::stable_sort(out.begin(), out.end(), byBend);
+            return;
+        }
+        std::rotate(out.begin(), out.begin() + std::ptrdiff_t(cut + 1) % std::ptrdiff_t(n), out.end());
+        std::rotate(joinsNext.begin(), joinsNext.begin() + std::ptrdiff_t(cut + 1) % std::ptrdiff_t(n), joinsNext.end());
+        for (size_t first = 0; first < n;) {
+            size_t last = first;
+            while (joinsNext[last])
+                ++last;
+            std::stable_sort(out.begin() + std::ptrdiff_t(first), out.begin() + std::ptrdiff_t(last) + 1, byBend);
+            first = last + 1;
+        }
     }
 
     // Walks every face: from a half-edge arriving at a junction, on along
@@ -313,17 +328,17 @@ private:
     void traceFaces(const Progress &progress)
     {
         const size_t halves = 2 * m_edges.size();
-        std::vector<std::vector<std::pair<std::pair<double, double>, size_t>>> out(m_at.size());
+        std::vector<std::vector<Leaving>> out(m_at.size());
         for (size_t h = 0; h < halves; ++h)
             if (m_edges[h / 2].live)
-                out[tail(h)].push_back({leaving(h), h});
+                out[tail(h)].push_back(leaving(h));
         std::vector<size_t> position(halves, kNone);
         m_around.assign(m_at.size(), {});
         for (size_t j = 0; j < m_at.size(); ++j) {
-            std::sort(out[j].begin(), out[j].end());
+            orderAround(out[j]);
             for (size_t k = 0; k < out[j].size(); ++k) {
-                m_around[j].push_back(out[j][k].second);
-                position[out[j][k].second] = k;
+                m_around[j].push_back(out[j][k].h);
+                position[out[j][k].h] = k;
             }
         }
         m_face.assign(halves, -1);
@@ -348,6 +363,7 @@ private:
 
     std::vector<Vertex> m_at;
     std::vector<Edge> &m_edges;
+    double m_rounding;
     std::vector<std::vector<size_t>> m_around;
     std::vector<int> m_face;
     std::vector<std::vector<size_t>> m_faces;
@@ -593,7 +609,7 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
 
     // The faces. One bridged across gaps adding up to more than a fiftieth
     // of its length is strokes lying near each other, no outline drawn.
-    Graph graph(at, edges);
+    Graph graph(at, edges, tolerance);
     graph.prune([&](double d) { tell(0.42 + 0.06 * d); });
     const size_t faceCount = graph.faces().size();
     std::vector<double> areas(faceCount);
@@ -672,6 +688,7 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
     };
     std::vector<bool> taken(open.size(), false);
     std::vector<std::vector<Vertex>> left;
+    std::vector<std::pair<size_t, size_t>> leftEnds; // the junctions each chain runs between
     for (size_t k0 = 0; k0 < open.size(); ++k0) {
         if (taken[k0])
             continue;
@@ -685,6 +702,7 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
             first = prev;
         }
         // ... and along it from there.
+        const size_t runStart = end;
         std::vector<Vertex> chain;
         for (size_t cur = first;;) {
             taken[cur] = true;
@@ -704,8 +722,48 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
             cur = next;
         }
         left.push_back(std::move(chain));
+        leftEnds.push_back({runStart, end});
     }
     tell(0.75);
+
+    // Chains left open that close rings all the same, meeting three or more
+    // at a point (two junctions joined by three chains): the faces between
+    // them were set aside (lines crossing each other leave faces of no area).
+    // A section lying within such a ring is never taken for one standing
+    // alone: the rings are told with the lines left open.
+    {
+        JoinedSets sets(at.size());
+        std::vector<size_t> endsAt(at.size(), 0);
+        for (const auto &[a, b] : leftEnds)
+            if (a != b) {
+                sets.join(a, b);
+                ++endsAt[a];
+                ++endsAt[b];
+            }
+        struct Ring {
+            size_t chains = 0, junctions = 0;
+            QRectF bounds;
+            size_t at = kNone;
+        };
+        std::unordered_map<size_t, Ring> rings;
+        for (size_t k = 0; k < left.size(); ++k)
+            if (const auto [a, b] = leftEnds[k]; a != b) {
+                Ring &r = rings[sets.find(a)];
+                ++r.chains;
+                const QRectF cb = chainBounds(left[k], false);
+                r.bounds = r.bounds.isNull() ? cb : around(r.bounds, cb);
+            }
+        for (size_t j = 0; j < at.size(); ++j)
+            if (endsAt[j] > 0) {
+                Ring &r = rings[sets.find(j)];
+                ++r.junctions;
+                if (endsAt[j] >= 3 && r.at == kNone)
+                    r.at = j;
+            }
+        for (const auto &[set, r] : rings)
+            if (r.chains >= r.junctions && r.at != kNone)
+                out.rings.push_back({r.bounds, at[r.at]});
+    }
 
     // The lines still open are told to the user, with their openings: those
     // whose ends come near each other's all round (within a fiftieth of the
@@ -718,7 +776,7 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
         c.length = pathLength(l.vertices, true);
         for (const ClosedGap &g : l.gaps)
             c.length -= g.width;
-        c.chains = int(l.gaps.size());
+        c.chains = std::max(1, int(l.gaps.size())); // a chain closing on itself is one
         c.outline = std::move(l);
         out.open.push_back(std::move(c));
     }
