@@ -278,7 +278,8 @@ protected:
         pub().Wk = 1.704;
         const QStringList doc = checkAndPrint();
         const QString all = doc.join(QLatin1Char('\n'));
-        const QString wx = QString::fromUtf8(std::stod(wx1) <= std::stod(wx2) ? wx1 : wx2);
+        // The document writes Wx with three decimals (the box "3.48" as 3.480).
+        const QString wx = QString::number(std::min(std::stod(wx1), std::stod(wx2)), 'f', 3);
         EXPECT_TRUE(doc.contains(QStringLiteral("   型材截面积:A=%1cm^2").arg(QString::fromUtf8(area)))) << all.toStdString();
         EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/") + wx)) << all.toStdString();
         EXPECT_TRUE(doc.contains(QStringLiteral("   σ=%1＞fa=85.400").arg(QString::fromUtf8(sigma)))) << all.toStdString();
@@ -3011,5 +3012,133 @@ TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
             EXPECT_TRUE(notices[0].startsWith(QStringLiteral("msgbox 系统提示 | ") + warning(c.lines, c.opening))) << notices[0].toStdString();
             EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("1247.4"));
         }
+    }
+}
+
+// A line left open lying in a section that is not the only one: a 60 × 40 ×
+// 2 profile with a 2 mm wall across its middle (chambers 27 × 36) drawn as
+// lines with the top line of its right chamber left out, alone, and the 60
+// × 40 × 2 tube so drawn in a 420 × 297 sheet with a title block. The
+// dialog offered the profile read without that chamber (2400 − 972 = 1428
+// mm²: A 14.28, "σ=47.140≤fa=85.400 杆件强度满足!" where the profile, Wx =
+// (60·40³ − 2·27·36³)/12/20 = 5502.4 mm³, fails at 506.8/5.502 = 92.112)
+// and the tube read solid (2400, σ 31.675 where the tube gives 99.101)
+// with no word of the lines in them. Now the section holding them is
+// marked in the list, named in red, the lines' opening ringed, the line
+// under the picture points to the warning, and, picked all the same, the
+// notice after measuring repeats the warning.
+TEST_F(FormsTest, ALineLeftOpenInAnyOfferedSectionIsMarkedAndStands)
+{
+    const QString dir = drawSolids(QStringLiteral("lying"), {QStringLiteral("chambers_lines_n_chamber"), QStringLiteral("tube_lines_1_chamber")});
+    ASSERT_FALSE(dir.isEmpty());
+    auto warning = [](int section, const char *opening) {
+        return QStringLiteral("截面 %1 内有 1 条未闭合的线(最宽的%2):它们可能是一个没有画闭合的型材轮廓,截面 %1 就不是要计算的型材截面。"
+                              "请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")
+            .arg(section)
+            .arg(QString::fromUtf8(opening));
+    };
+    const struct {
+        const char *file;
+        QStringList items;
+        int flagged; // 0-based
+        const char *opening;
+        QPointF ring;
+    } cases[] = {
+        {"chambers_lines_n_chamber",
+         {QStringLiteral("截面 1  60×40  面积 1428  (按 60×40 为型材外壁,内有未闭合的线)"), QStringLiteral("截面 2  27×36  面积 972  (按 60×40 为单线图框)")},
+         0, "缺口 27 毫米,在 (144.5, 138) 处", {144.5, 138}},
+        // The sheet less the title block and the tube's outline: 124740 − 10080 − 2400.
+        {"tube_lines_1_chamber",
+         {QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"),
+          QStringLiteral("截面 2  60×40  面积 2400  (按 420×297 为单线图框,内有未闭合的线)"),
+          QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)")},
+         1, "缺口 56 毫米,在 (130, 138) 处", {130, 138}},
+    };
+    main->toolbarClick(2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QStringList items;
+        QString red, picked;
+        std::vector<QPointF> rings;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *dlg = qobject_cast<PickSectionDialog *>(d);
+                if (!dlg)
+                    return;
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                items = itemTexts(list);
+                red = labelText(d, "Label2");
+                for (const fx::dxf::ClosedGap &g : dlg->preview()->openings())
+                    rings.push_back({g.x, g.y});
+                list->setCurrentIndex(c.flagged);
+                picked = labelText(d, "Label5");
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_lying_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.clearTranscript();
+            s.ui.answer(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+            s.ui.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+            s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_EQ(items, c.items) << items.join('\n').toStdString();
+        EXPECT_EQ(red, warning(c.flagged + 1, c.opening));
+        EXPECT_EQ(rings, std::vector<QPointF>{c.ring});
+        EXPECT_TRUE(picked.endsWith(QStringLiteral("\n注意:截面 %1 内有未闭合的线,见上方红字。").arg(c.flagged + 1))) << picked.toStdString();
+        const QStringList notices = s.ui.transcript().filter(QStringLiteral("msgbox"));
+        ASSERT_EQ(notices.size(), 1) << s.ui.transcript().join('\n').toStdString();
+        EXPECT_TRUE(notices[0].startsWith(QStringLiteral("msgbox 系统提示 | ") + warning(c.flagged + 1, c.opening))) << notices[0].toStdString();
+    }
+}
+
+// The rounded and the round tube of the tangent drawings (60 × 40 × 2,
+// corner radii 5 and 3, with a width dimension closing a frame against it;
+// Ø50 × 2 drawn as two half circles each, with a diameter frame), turned
+// 30°, through "型材计算" → "杆件校核" → "结果输出": each is offered as a tube,
+// picked, measured and fails. The rounded tube was measured at once as its
+// chamber ("σ=67.028…满足") and the round one offered only as its chamber
+// (σ 53.035). By hand (the member of the tests above, Mw 0.362 kN·m):
+//   rounded tube: A = 384 − 16·(4 − π) = 370.265 mm²; about its long axis
+//     (the parts as in DxfSection.LinesRunningOnTangentToArcsJoinAtAnyTurn)
+//     I = 96923.7 mm⁴, which turned 30° is Ix (its first principal axis,
+//     the short one, lies at 120°); the extreme fibres lie 25·sin 30° +
+//     15·cos 30° + 5 = 30.490 above and below the centroid: Wx = 96923.7 /
+//     30.490 = 3.179 cm³, σ = 506.8 / 3.179 = 159.421;
+//   round tube: A = π·(25² − 23²) = 301.593 mm², I = π·(50⁴ − 46⁴)/64 =
+//     87008.6 mm⁴, Wx = 87008.6 / 25 = 3.480 cm³, σ = 506.8 / 3.48 = 145.632.
+TEST_F(FormsTest, TubesWithLinesTangentToTheirArcsAreCheckedAsTubes)
+{
+    const QString dir = drawSolids(QStringLiteral("tangent"), {QStringLiteral("rounded_lines_n_width_turned"), QStringLiteral("round_lines_n_diameter_turned")});
+    ASSERT_FALSE(dir.isEmpty());
+    const struct {
+        const char *file, *item;
+        const char *areaBox, *ix, *wx1, *wx2, *sigma;
+    } cases[] = {
+        {"rounded_lines_n_width_turned", "  68.301×60.981  面积 370.265  (按 68.301×60.981 为型材外壁,截面 1 的一部分)", "3.703", "9.692", "3.179", "3.179", "159.421"},
+        {"round_lines_n_diameter_turned", "  50×50  面积 301.593  (按 50×50 为型材外壁)", "3.016", "8.701", "3.48", "3.48", "145.632"},
+    };
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        bool shown = false;
+        int picked = -1;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                if (!list)
+                    return;
+                shown = true;
+                const QStringList items = itemTexts(list);
+                for (int k = 0; k < items.size() && picked < 0; ++k)
+                    if (items[k].endsWith(QString::fromUtf8(c.item)))
+                        picked = k;
+                list->setCurrentIndex(picked);
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_tangent_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.clearTranscript();
+            measureOnMemberForm(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_GE(picked, 0);
+        expectMeasuredAndFailed(c.areaBox, c.ix, c.wx1, c.wx2, c.sigma);
     }
 }
