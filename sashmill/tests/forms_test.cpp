@@ -3142,3 +3142,117 @@ TEST_F(FormsTest, TubesWithLinesTangentToTheirArcsAreCheckedAsTubes)
         expectMeasuredAndFailed(c.areaBox, c.ix, c.wx1, c.wx2, c.sigma);
     }
 }
+
+namespace {
+
+void doubleClick(QWidget *w, const QPoint &at)
+{
+    click(w, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &twice);
+}
+
+void pressEnter(QWidget *w)
+{
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &enter);
+}
+
+} // namespace
+
+// Every way a section is accepted (picked from the list and 确定, clicked
+// and 确定, a double click, a click and Enter, the only section measured
+// without the dialog) goes through one rule, over readings with lines left
+// open, holes and parts. The pick and 确定 or Enter accept what the line
+// under the picture says (the section, its reading, a warning); a double
+// click accepts only a section whose click needs no note, else it selects
+// it and shows the note (a double click in a tube's hollow measured the
+// hollow, A 20.16, σ 41.898 passes where the tube gives 99.101). The only
+// section is measured without the dialog only where nothing is to be noted.
+TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
+{
+    const QString dir = drawSolids(QStringLiteral("ways"), {QStringLiteral("angle_lines_n_snapped"), QStringLiteral("chambers_lines_n_chamber"),
+                                                            QStringLiteral("flat_lines_0_missing"), QStringLiteral("tube_lines_n_mitres")});
+    ASSERT_FALSE(dir.isEmpty());
+    const QString samples = QStringLiteral(FX_INSTALL_DIR "/dxf/");
+    const QString attention = QStringLiteral("注意:截面 1 内有未闭合的线,见上方红字。");
+    const struct {
+        const char *what;
+        QString file;
+        int section, hole; // clicked in this section (and in that section's hole), 0-based
+        bool dialog;       // the dialog shows: the only section is not measured without it
+        QString note;      // what a click there says beside the section; a double click there is refused and shows it
+    } rows[] = {
+        {"sections as drawn", samples + QStringLiteral("profiles.dxf"), 2, -1, true, {}},
+        {"the only section, nothing to note", samples + QStringLiteral("rect_50x100.dxf"), 0, -1, false, {}},
+        {"a click in a tube's hollow", samples + QStringLiteral("tube_60x40x2.dxf"), 1, 0, true,
+         QStringLiteral("单击处在截面 1(60×40)的孔内,选中的是孔里的截面 2;要计算截面 1,请单击它的壁或在列表中选择。")},
+        {"a click on the tube's wall, one of two readings", samples + QStringLiteral("tube_60x40x2.dxf"), 0, -1, true, {}},
+        {"a part of a whole", dir + QStringLiteral("/angle_lines_n_snapped.dxf"), 2, -1, true,
+         QStringLiteral("单击处也在拼成的截面 1(40×42)内,选中的是其中的截面 3;要计算拼成的整体,请在列表中选择截面 1。")},
+        {"a chamber enclosed by the walls", dir + QStringLiteral("/tube_lines_n_mitres.dxf"), 3, 4, true,
+         QStringLiteral("单击处在截面 5(60×40)的孔内,选中的是孔里的截面 4;要计算截面 5,请在列表中选择。")},
+        {"a line left open in the section", dir + QStringLiteral("/chambers_lines_n_chamber.dxf"), 0, -1, true, attention},
+        {"the only section with a line left open in it", dir + QStringLiteral("/flat_lines_0_missing.dxf"), 0, -1, true, attention},
+    };
+    enum Way { ListAndOk, ClickAndOk, DoubleClick, Enter };
+    const char *wayNames[] = {"list and OK", "click and OK", "double click", "click and Enter"};
+    main->toolbarClick(2);
+    auto *area = control<QLineEdit>("xcForm", "TextBox3");
+    for (const auto &r : rows) {
+        QPoint at; // where the section is clicked: the preview is the same for each way
+        for (const Way way : {ListAndOk, ClickAndOk, DoubleClick, Enter}) {
+            SCOPED_TRACE(std::string(r.what) + ", " + wayNames[way]);
+            area->setText(QStringLiteral("kept"));
+            bool shown = false, accepted = false;
+            QString line, selected;
+            {
+                OnDialogShown look([&](QDialog *d) {
+                    auto *dlg = qobject_cast<PickSectionDialog *>(d);
+                    if (!dlg)
+                        return;
+                    shown = true;
+                    SectionPreview *p = dlg->preview();
+                    if (at.isNull())
+                        at = previewPoint(p, r.section, r.hole);
+                    ASSERT_FALSE(at.isNull());
+                    auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                    QObject::connect(d, &QDialog::accepted, d, [&] { accepted = true; });
+                    if (way == ListAndOk)
+                        list->setCurrentIndex(r.section);
+                    else if (way == DoubleClick)
+                        doubleClick(p, at);
+                    else
+                        click(p, at);
+                    if (way == Enter)
+                        pressEnter(d);
+                    else if (way != DoubleClick)
+                        d->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+                    line = labelText(d, "Label5");
+                    selected = list->currentText();
+                });
+                s.ui.clearTranscript();
+                s.ui.answer(r.file);
+                s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+                main->toolbarClick(2);
+            }
+            EXPECT_EQ(shown, r.dialog);
+            if (!r.dialog) { // measured at once, whichever way was meant
+                EXPECT_NE(area->text(), QStringLiteral("kept"));
+                break;
+            }
+            EXPECT_TRUE(selected.startsWith(QStringLiteral("截面 %1 ").arg(r.section + 1))) << selected.toStdString();
+            // What the line under the picture says: the section, then the note
+            // (a pick from the list is no click: no note of where it lies).
+            const bool clicked = way != ListAndOk;
+            const QString note = clicked || r.note == attention ? r.note : QString();
+            EXPECT_TRUE(line.startsWith(QStringLiteral("已选截面 %1:").arg(r.section + 1))) << line.toStdString();
+            EXPECT_EQ(line.section(QLatin1Char('\n'), 1), note) << line.toStdString();
+            // A double click is refused where there is a note or a reading.
+            const bool reading = line.section(QLatin1Char('\n'), 0, 0).endsWith(QLatin1Char(')'));
+            const bool refused = way == DoubleClick && (!r.note.isEmpty() || reading);
+            EXPECT_EQ(accepted, !refused);
+            EXPECT_EQ(area->text() == QStringLiteral("kept"), refused);
+        }
+    }
+}
