@@ -341,6 +341,12 @@ std::vector<int> openChainsInside(const Region &section, const std::vector<OpenC
 std::vector<std::vector<int>> openChainsLyingIn(const std::vector<Region> &sections, const std::vector<OpenChain> &open,
                                                 double tolerance = -1, const Progress &progress = {});
 
+// Whether a line left open touches one of the section's outlines (a vertex
+// of it lies on them): drawn against the section, as a leader from its
+// corner, an extension line from its edge or a title block's divider from
+// its border are. tolerance: by default a millionth of the section's size.
+bool touchesSection(const Region &section, const OpenChain &chain, double tolerance = -1);
+
 // The largest drawing file a program reads (64 MiB), and the message that
 // refuses a larger one: the file's path and size and the limit.
 constexpr qint64 kMaxFileBytes = 64ll * 1024 * 1024;

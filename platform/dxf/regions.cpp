@@ -1199,6 +1199,15 @@ std::vector<int> openChainsInside(const Region &section, const std::vector<OpenC
     return out;
 }
 
+bool touchesSection(const Region &section, const OpenChain &chain, double tolerance)
+{
+    const double t = tolerance >= 0 ? tolerance : roundingOf(sideOf(section.bounds()));
+    return std::any_of(chain.outline.vertices.begin(), chain.outline.vertices.end(), [&](const Vertex &v) {
+        return distanceToOutline(v, section.outer.vertices) <= t ||
+            std::any_of(section.holes.begin(), section.holes.end(), [&](const Loop &h) { return distanceToOutline(v, h.vertices) <= t; });
+    });
+}
+
 std::vector<std::vector<int>> openChainsLyingIn(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance,
                                                const Progress &progress)
 {

@@ -156,28 +156,38 @@ QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
         .arg(OpenChainPlace(chain));
 }
 
-QString InsideOpenChainsWarning(int number, const std::vector<fx::dxf::OpenChain> &open, const std::vector<int> &inside)
+QString InsideOpenChainsWarning(int number, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &open,
+                                const std::vector<int> &inside)
 {
     // The opening that tells most where a profile was drawn open: of the
-    // lines that nearly close, the widest; else of the chains of more than
-    // one straight line (a lone straight line's "opening" is the line
-    // itself: a title block's divider, a dimension line), the widest; else
-    // the widest line.
+    // lines that nearly close, the widest; else of those drawn clear of the
+    // section's outlines (not a title block's line against the border, a
+    // leader from a corner), the chains of more than one straight line
+    // first (a lone straight line's "opening" is the line itself), the
+    // widest; else the widest of all.
     int lines = 0;
-    auto rank = [](const fx::dxf::OpenChain &c) {
+    auto rank = [&](const fx::dxf::OpenChain &c) {
+        if (c.nearlyClosed())
+            return 3;
+        if (fx::dxf::touchesSection(section, c))
+            return 0;
         const bool lone = c.chains == 1 && c.outline.vertices.size() == 2 && c.outline.vertices[0].bulge == 0;
-        return c.nearlyClosed() ? 2 : lone ? 0 : 1;
+        return lone ? 1 : 2;
     };
     const fx::dxf::OpenChain *telling = nullptr;
+    int tellingRank = -1;
     for (int k : inside) {
         const fx::dxf::OpenChain &c = open[size_t(k)];
         lines += c.chains;
-        if (!telling || rank(c) > rank(*telling) || (rank(c) == rank(*telling) && c.widestGap().width > telling->widestGap().width))
+        const int r = rank(c);
+        if (!telling || r > tellingRank || (r == tellingRank && c.widestGap().width > telling->widestGap().width)) {
             telling = &c;
+            tellingRank = r;
+        }
     }
     const QString where = !telling                         ? QString()
                           : telling->outline.gaps.empty() ? QStringLiteral("其中有的") + OpenChainPlace(*telling)
-                          : rank(*telling) == 2            ? QStringLiteral("其中几乎围成轮廓处的") + GapText(telling->widestGap())
+                          : tellingRank == 3               ? QStringLiteral("其中几乎围成轮廓处的") + GapText(telling->widestGap())
                                                            : QStringLiteral("最宽的") + GapText(telling->widestGap());
     return QStringLiteral("截面 %1 内有 %2 条未闭合的线(%3):它们可能是一个没有画闭合的型材轮廓,截面 %1 就不是要计算的型材截面。"
                           "请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")

@@ -106,9 +106,11 @@ QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
 // fx::dxf::openChainsInside for the only one; indexes into open): the
 // warning naming the section number (1-based), how many lines and the
 // opening that tells most where a profile was drawn open: where one nearly
-// closes, its widest; else the widest opening of a chain of more than one
-// straight line; else the widest line.
-QString InsideOpenChainsWarning(int number, const std::vector<fx::dxf::OpenChain> &open, const std::vector<int> &inside);
+// closes, its widest; else of the lines drawn clear of the section's
+// outlines the widest opening (chains of more than one straight line
+// first); else the widest line.
+QString InsideOpenChainsWarning(int number, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &open,
+                                const std::vector<int> &inside);
 
 // How the pick dialog names sections whose outlines cross or whose hole
 // reaches out (fx::dxf::overlappingSections, pairs by index): the warning,

@@ -127,7 +127,7 @@ QStringList SectionOffer::warnings(size_t i) const
     if (m_findings.holdsOpen[i] >= 0)
         w << HoldsOpenChainWarning(number, open[size_t(m_findings.holdsOpen[i])]);
     if (!m_findings.lyingIn[i].empty())
-        w << InsideOpenChainsWarning(number, open, m_findings.lyingIn[i]);
+        w << InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i]);
     return w;
 }
 
@@ -141,7 +141,7 @@ QStringList SectionOffer::warningNotes() const
     for (size_t i = 0; i < count(); ++i) {
         const int number = int(i) + 1;
         if (!m_findings.lyingIn[i].empty())
-            lying << InsideOpenChainsWarning(number, open, m_findings.lyingIn[i]);
+            lying << InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i]);
         if (m_findings.inOpen[i] >= 0)
             inside << InOpenChainWarning(number, open[size_t(m_findings.inOpen[i])]);
         if (m_findings.rings && m_findings.inRing[i] >= 0)

@@ -2951,7 +2951,7 @@ TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
 TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
 {
     const QString dir = drawSolids(QStringLiteral("missing"), {QStringLiteral("angle_lines_0_missing"), QStringLiteral("flat_lines_0_missing"),
-                                                               QStringLiteral("flat_lines_0_ends")});
+                                                               QStringLiteral("flat_lines_0_ends"), QStringLiteral("angle_lines_2_missing")});
     ASSERT_FALSE(dir.isEmpty());
     main->toolbarClick(2);
     auto warning = [](int lines, const char *opening) {
@@ -2970,6 +2970,10 @@ TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
         {"angle_lines_0_missing", 1, "缺口 26 毫米,在 (104, 117) 处", {{104, 117}}, "btnCancel"},
         {"flat_lines_0_missing", 1, "缺口 50 毫米,在 (125, 110) 处", {{125, 110}}, "btnOK"},
         {"flat_lines_0_ends", 2, "缺口 10 毫米,在 (150, 105) 处", {{150, 105}, {100, 105}}, "btnOK"},
+        // With a title block of lines drawn against the border the warning
+        // named its widest "opening" (the L of its top and left lines, 198
+        // mm; its dividers 190), not the angle's missing side.
+        {"angle_lines_2_missing", 4, "缺口 26 毫米,在 (104, 117) 处", {{325, 28}, {325, 18}, {325, 37}, {104, 117}}, "btnOK"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);

@@ -12,8 +12,10 @@ Styles: polyline (one closed LWPOLYLINE an outline), lines (one LINE a side),
 rects (one closed LWPOLYLINE for each rectangle of the shape), block (the closed outline in a block placed once), blocks (a unit square
 block scaled to each rectangle of the shape; the flat bar a 10 x 10 square
 arrayed five times). Frame 1: a single sheet border with a title block in
-its corner, with divider lines and a text; 0: the border alone; n: no
-border, the profile alone.
+its corner, with divider lines and a text; 2: the border with a title block
+of lines drawn against it (its top and left lines and two dividers, 190
+long, from its left line to the border); 0: the border alone; n: no border,
+the profile alone.
 
 Extras, drawn with LINEs: leader (a 28 mm line at 45 degrees from the
 profile's top right corner), shoulder (from that corner 20 mm at 45 degrees,
@@ -149,6 +151,11 @@ def sheet(msp, frame):
         msp.add_line((240, 37), (420, 37))
         msp.add_line((290, 0), (290, 56))
         msp.add_text("设计", dxfattribs={"height": 3.5}).set_placement((245, 5))
+    if frame == "2":
+        msp.add_line((230, 0), (230, 56))
+        msp.add_line((230, 56), (420, 56))
+        msp.add_line((230, 18), (420, 18))
+        msp.add_line((230, 37), (420, 37))
 
 
 def write(folder, name, style, frame, extra, turn=""):
