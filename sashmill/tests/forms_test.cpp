@@ -448,6 +448,7 @@ TEST_F(FormsTest, RefusedInputsDisableTheNextStepOfAnEarlierRun)
         // A wind load of 0 would pass every check; a basic pressure is above 0.
         {"TextBox1", "0", "基本风压必须大于0,请重新输入!"},
         {"TextBox1", "-450", "基本风压必须大于0,请重新输入!"},
+        {"TextBox1", "0.01", "基本风压0.01Pa太小,风荷载标准值Wk算得为0,请重新输入!"},
         {"TextBox2", "0", "体型系数不能为0,请重新输入!"},
         {"TextBox2", "-0.00", "体型系数不能为0,请重新输入!"},
         {"TextBox3", "15m", "计算处标高“15m”不是数字,请重新输入!"},
