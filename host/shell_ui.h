@@ -26,9 +26,9 @@ public:
     // Called with true while a range is being picked (the window locks its menus).
     std::function<void(bool)> picking;
 
-    MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon) override
+    MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon, MsgDefault defaultButton) override
     {
-        return m_base.messageBox(text, title, buttons, icon);
+        return m_base.messageBox(text, title, buttons, icon, defaultButton);
     }
     InputResult inputBox(const QString &prompt, const QString &title, const QString &defaultText) override
     {

@@ -304,7 +304,8 @@ GuardedSave TfrmMetalManual::SaveDataFile(const QString &path, int flag)
     const GuardedSave saved = Data.SaveDataFileGuarded(
         path, flag,
         [](const QString &question) {
-            switch (fx::ui().messageBox(question, kInfoTitle, fx::MsgButtons::YesNoCancel, fx::MsgIcon::Information)) {
+            // 否 is the default: Enter keeps the other program's save.
+            switch (fx::ui().messageBox(question, kInfoTitle, fx::MsgButtons::YesNoCancel, fx::MsgIcon::Information, fx::MsgDefault::Second)) {
             case fx::MsgAnswer::Yes: return ReplaceAnswer::Replace;
             case fx::MsgAnswer::No: return ReplaceAnswer::Keep;
             default: return ReplaceAnswer::Cancel;

@@ -188,9 +188,19 @@ struct FarEntity {
 // no section drawing (a section drawing has hundreds; a scanned sketch, an
 // exploded hatch or a sheet of tiny outlines has hundreds of thousands): it
 // is refused with DxfError before any is joined.
+// Lines left open that close a ring all the same, meeting three or more at
+// a point (two points joined by three chains): the faces between them were
+// set aside (lines crossing each other leave faces of no area). A section
+// lying within one may be its chamber.
+struct OpenRing {
+    QRectF bounds; // of its lines
+    Vertex at;     // a point where three or more of them meet
+};
+
 struct Outlines {
     std::vector<Loop> loops;
     std::vector<OpenChain> open;
+    std::vector<OpenRing> rings; // formed by lines of open, told again
     std::vector<FarEntity> far; // by entity, each once
     std::vector<QRectF> groups; // the bounds of the groups the entities were joined in
 };
@@ -292,6 +302,11 @@ Overlaps overlappingSections(const std::vector<Region> &sections, double toleran
 // left open is likely the profile's chamber, not a section of its own.
 std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance = -1);
 
+// For each section, a ring of lines left open it lies within (an index
+// into rings, -1 for none): it may be the chamber of a profile whose outline
+// was set aside.
+std::vector<int> sectionsInOpenRings(const std::vector<Region> &sections, const std::vector<OpenRing> &rings, double tolerance = -1);
+
 // For each section, an open chain whose lines cross its material or lie in
 // it (an index into open, -1 for none): a line left open drawn over a sheet
 // or a profile may be a profile whose outline did not close, hidden in the
@@ -310,6 +325,27 @@ std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, 
 // across it. Where the comparisons would exceed the budget a chain is taken
 // to lie inside.
 std::vector<int> openChainsInside(const Region &section, const std::vector<OpenChain> &open, double tolerance = -1);
+
+// For each section, the open chains lying in it (indexes into open, in
+// order): drawn wholly within its outer outline, nowhere on its outlines
+// and in part clearly in its material (not in a hole: what lies there lies
+// in the section read in it), whatever their openings. A chamber of a
+// profile drawn with a line missing lies so in the profile read without
+// it, and a profile drawn open in the sheet around it. Lines drawn against
+// the section (a leader from its corner or across it, an extension line
+// from its edge, a title block's divider, a hair running past a corner)
+// touch its outlines or reach out of it, and a lone straight line (a
+// dimension line, a centre line, a hatch's stroke) encloses nothing: none
+// of them counts. Where the comparisons would exceed the budget a section
+// is taken to hold the first chain within its bounds.
+std::vector<std::vector<int>> openChainsLyingIn(const std::vector<Region> &sections, const std::vector<OpenChain> &open,
+                                                double tolerance = -1, const Progress &progress = {});
+
+// Whether a line left open touches one of the section's outlines (a vertex
+// of it lies on them): drawn against the section, as a leader from its
+// corner, an extension line from its edge or a title block's divider from
+// its border are. tolerance: by default a millionth of the section's size.
+bool touchesSection(const Region &section, const OpenChain &chain, double tolerance = -1);
 
 // The largest drawing file a program reads (64 MiB), and the message that
 // refuses a larger one: the file's path and size and the limit.

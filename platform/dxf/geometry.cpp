@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fx::dxf {
 
@@ -21,6 +22,37 @@ ArcGeometry arcOf(const Vertex &a, const Vertex &b, double bulge)
     const double cx = (a.x + b.x) / 2 - dy / c * offset, cy = (a.y + b.y) / 2 + dx / c * offset;
     const double r = c / 2 * (1 + bulge * bulge) / (2 * std::abs(bulge));
     return {cx, cy, r, std::atan2(a.y - cy, a.x - cx), includedAngle(bulge)};
+}
+
+Nearest nearestOnSegment(const Vertex &p, const Vertex &a, const Vertex &b, double bulge)
+{
+    if (bulge == 0 || (a.x == b.x && a.y == b.y)) {
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        return {std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)), t};
+    }
+    const ArcGeometry g = arcOf(a, b, bulge);
+    // The angle from the start, taken the way the arc runs.
+    double d = std::atan2(p.y - g.cy, p.x - g.cx) - g.a0;
+    d = std::fmod(d, 2 * kPi);
+    if (g.sweep > 0 && d < 0)
+        d += 2 * kPi;
+    if (g.sweep < 0 && d > 0)
+        d -= 2 * kPi;
+    const double t = d / g.sweep;
+    if (t >= 0 && t <= 1)
+        return {std::abs(std::hypot(p.x - g.cx, p.y - g.cy) - g.r), t};
+    const double da = std::hypot(p.x - a.x, p.y - a.y), db = std::hypot(p.x - b.x, p.y - b.y);
+    return da <= db ? Nearest{da, 0} : Nearest{db, 1};
+}
+
+double distanceToOutline(const Vertex &p, const std::vector<Vertex> &v)
+{
+    double d = std::numeric_limits<double>::infinity();
+    const size_t n = v.size();
+    for (size_t i = 0; i < n; ++i)
+        d = std::min(d, nearestOnSegment(p, v[i], v[(i + 1) % n], v[i].bulge).distance);
+    return d;
 }
 
 namespace {

@@ -30,6 +30,17 @@ struct ArcGeometry {
 // The circle of the arc segment from a to b with the given bulge.
 ArcGeometry arcOf(const Vertex &a, const Vertex &b, double bulge);
 
+// The point of the segment a → b (with bulge) nearest to p: how far it is,
+// and where it lies (the share of the segment's angle for an arc, of its
+// length for a straight one).
+struct Nearest {
+    double distance, t;
+};
+Nearest nearestOnSegment(const Vertex &p, const Vertex &a, const Vertex &b, double bulge);
+
+// How far p lies from a closed outline (its vertices with bulges), arcs exactly.
+double distanceToOutline(const Vertex &p, const std::vector<Vertex> &v);
+
 // The exact extent of a chain of vertices with bulges (closed: with the
 // segment back to the first vertex).
 QRectF chainBounds(const std::vector<Vertex> &v, bool closed);

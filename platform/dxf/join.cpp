@@ -22,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 
 namespace fx::dxf::detail {
@@ -55,35 +56,6 @@ struct Touch {
     double t;
     size_t junction;
 };
-
-// The point of the segment a → b (with bulge) nearest to p: how far it is,
-// and where it lies (the share of the segment's angle for an arc, of its
-// length for a straight one).
-struct Nearest {
-    double distance, t;
-};
-
-Nearest nearestOnSegment(const Vertex &p, const Vertex &a, const Vertex &b, double bulge)
-{
-    if (bulge == 0 || (a.x == b.x && a.y == b.y)) {
-        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-        const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-        return {std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)), t};
-    }
-    const ArcGeometry g = arcOf(a, b, bulge);
-    // The angle from the start, taken the way the arc runs.
-    double d = std::atan2(p.y - g.cy, p.x - g.cx) - g.a0;
-    d = std::fmod(d, 2 * kPi);
-    if (g.sweep > 0 && d < 0)
-        d += 2 * kPi;
-    if (g.sweep < 0 && d > 0)
-        d -= 2 * kPi;
-    const double t = d / g.sweep;
-    if (t >= 0 && t <= 1)
-        return {std::abs(std::hypot(p.x - g.cx, p.y - g.cy) - g.r), t};
-    const double da = std::hypot(p.x - a.x, p.y - a.y), db = std::hypot(p.x - b.x, p.y - b.y);
-    return da <= db ? Nearest{da, 0} : Nearest{db, 1};
-}
 
 // Sets of junctions joined by edges (union by pointing, paths halved).
 class JoinedSets {
@@ -184,7 +156,11 @@ std::vector<std::vector<Touch>> touchesOf(const std::vector<Piece> &pieces, cons
 // edge e from its first junction, 2e + 1 back from its last.
 class Graph {
 public:
-    Graph(std::vector<Vertex> junctions, std::vector<Edge> &edges) : m_at(std::move(junctions)), m_edges(edges) {}
+    // rounding: how far apart two points may be and still be one.
+    Graph(std::vector<Vertex> junctions, std::vector<Edge> &edges, double rounding)
+        : m_at(std::move(junctions)), m_edges(edges), m_rounding(rounding)
+    {
+    }
 
     // Drops edges ending at a junction no other edge reaches (spurs), over
     // and over, then edges with the same face on both sides (a line linking
@@ -292,10 +268,14 @@ private:
         }
     }
 
-    // The direction in which a half-edge leaves its junction, and how it
-    // bends there (positive to the left): where two leave the same way, the
-    // one bending left lies further counter-clockwise.
-    std::pair<double, double> leaving(size_t h) const
+    // How a half-edge leaves its junction: its direction, how it bends there
+    // (positive to the left) and how far its direction may be off through
+    // rounding (the rounding over the length of its first piece).
+    struct Leaving {
+        double angle, bend, spread;
+        size_t h;
+    };
+    Leaving leaving(size_t h) const
     {
         const std::vector<Vertex> &v = m_edges[h / 2].v;
         const Vertex &p = h % 2 ? v[v.size() - 1] : v[0];
@@ -304,7 +284,43 @@ private:
         const double chord = std::hypot(q.x - p.x, q.y - p.y);
         const double angle = std::remainder(std::atan2(q.y - p.y, q.x - p.x) - 2 * std::atan(bulge), 2 * kPi);
         const double bend = chord > 0 ? 4 * bulge / (chord * (1 + bulge * bulge)) : 0;
-        return {angle, bend};
+        return {angle, bend, chord > 0 ? std::min(kPi, m_rounding / chord) : kPi, h};
+    }
+
+    // The half-edges leaving a junction in counter-clockwise order. Where
+    // several leave one way (within the rounding of their directions: a
+    // line running on tangent to an arc, off the axes, differs from it in
+    // the last bits), the one bending left lies further counter-clockwise:
+    // their order is decided by how they bend, never by rounding.
+    static void orderAround(std::vector<Leaving> &out)
+    {
+        std::sort(out.begin(), out.end(), [](const Leaving &a, const Leaving &b) { return a.angle != b.angle ? a.angle < b.angle : a.h < b.h; });
+        const size_t n = out.size();
+        if (n < 2)
+            return;
+        // Whether each and the one after it round the junction leave the same way.
+        std::vector<char> joinsNext(n);
+        for (size_t k = 0; k < n; ++k) {
+            const Leaving &a = out[k], &b = out[(k + 1) % n];
+            const double gap = k + 1 < n ? b.angle - a.angle : b.angle + 2 * kPi - a.angle;
+            joinsNext[k] = gap <= a.spread + b.spread;
+        }
+        const auto byBend = [](const Leaving &a, const Leaving &b) { return a.bend < b.bend; };
+        // The round begins after one that leaves another way than the next.
+        const size_t cut = size_t(std::find(joinsNext.begin(), joinsNext.end(), 0) - joinsNext.begin());
+        if (cut == n) { // every one leaves the same way
+            std::stable_sort(out.begin(), out.end(), byBend);
+            return;
+        }
+        std::rotate(out.begin(), out.begin() + std::ptrdiff_t(cut + 1) % std::ptrdiff_t(n), out.end());
+        std::rotate(joinsNext.begin(), joinsNext.begin() + std::ptrdiff_t(cut + 1) % std::ptrdiff_t(n), joinsNext.end());
+        for (size_t first = 0; first < n;) {
+            size_t last = first;
+            while (joinsNext[last])
+                ++last;
+            std::stable_sort(out.begin() + std::ptrdiff_t(first), out.begin() + std::ptrdiff_t(last) + 1, byBend);
+            first = last + 1;
+        }
     }
 
     // Walks every face: from a half-edge arriving at a junction, on along
@@ -313,17 +329,17 @@ private:
     void traceFaces(const Progress &progress)
     {
         const size_t halves = 2 * m_edges.size();
-        std::vector<std::vector<std::pair<std::pair<double, double>, size_t>>> out(m_at.size());
+        std::vector<std::vector<Leaving>> out(m_at.size());
         for (size_t h = 0; h < halves; ++h)
             if (m_edges[h / 2].live)
-                out[tail(h)].push_back({leaving(h), h});
+                out[tail(h)].push_back(leaving(h));
         std::vector<size_t> position(halves, kNone);
         m_around.assign(m_at.size(), {});
         for (size_t j = 0; j < m_at.size(); ++j) {
-            std::sort(out[j].begin(), out[j].end());
+            orderAround(out[j]);
             for (size_t k = 0; k < out[j].size(); ++k) {
-                m_around[j].push_back(out[j][k].second);
-                position[out[j][k].second] = k;
+                m_around[j].push_back(out[j][k].h);
+                position[out[j][k].h] = k;
             }
         }
         m_face.assign(halves, -1);
@@ -348,58 +364,78 @@ private:
 
     std::vector<Vertex> m_at;
     std::vector<Edge> &m_edges;
+    double m_rounding;
     std::vector<std::vector<size_t>> m_around;
     std::vector<int> m_face;
     std::vector<std::vector<size_t>> m_faces;
 };
 
-} // namespace
+// The joining of one group, step by step, each step working on what the
+// ones before it left: the entities read into closed outlines and open
+// pieces; the junctions where their ends meet; the pieces split at the
+// junctions into edges; free ends bridged across small gaps; the faces
+// walked and the outlines kept; the lines bounding no kept face gathered
+// into chains left open and told.
+class GroupJoiner {
+public:
+    GroupJoiner(const Drawing &drawing, const std::vector<size_t> &entities, double size, JoinTolerances tol, Outlines &out,
+                const Progress &progress)
+        : m_drawing(drawing), m_entities(entities), m_size(size),
+          m_tolerance(tol.rounding >= 0 ? std::max(tol.rounding, 1e-12) : roundingOf(size)),
+          m_gap(std::max(m_tolerance, tol.gap >= 0 ? tol.gap : size * 1e-3)), m_out(out), m_progress(progress)
+    {
+    }
 
-void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, double size, JoinTolerances tol, Outlines &out,
-               const Progress &progress)
-{
-    const double tolerance = tol.rounding >= 0 ? std::max(tol.rounding, 1e-12) : roundingOf(size);
-    const double gap = std::max(tolerance, tol.gap >= 0 ? tol.gap : size * 1e-3);
-    auto tell = [&](double done) {
-        if (progress)
-            progress(done);
-    };
-    std::vector<Loop> &loops = out.loops;
-    std::vector<Piece> pieces;
+    void run()
+    {
+        readEntities();
+        findJunctions();
+        splitAtJunctions();
+        bridgeFreeEnds();
+        walkFacesAndKeepOutlines();
+        gatherLinesLeftOpen();
+        tellRings();
+        tellLinesLeftOpen();
+    }
+
+private:
+    void tell(double done) const
+    {
+        if (m_progress)
+            m_progress(done);
+    }
+    long long q(double v) const { return cellOf(v, m_tolerance); }
+
     // Drawings often hold the same line or outline twice, one on top of the
     // other; the copies are dropped, or they would close a face between
     // them or nest an outline inside its twin. An outline is a copy where its
     // bounds, area and centroid are another's: two faces with the same bounds
     // and area are no copies (the halves of a bar cut along its diagonal,
     // the two walls of a tube cut at opposite corners).
-    auto q = [&](double v) { return cellOf(v, tolerance); };
-    std::set<std::vector<long long>> seenPieces, seenEdges;
-    // The outlines kept, by bounds and area: the first one kept with them
-    // (an index into loops; kNone once its centroid is filed). Centroids are
-    // worked out and filed only where bounds and area are alike.
-    std::map<std::vector<long long>, size_t> firstAlike;
-    std::set<std::vector<long long>> seenCentroids;
-    auto fileCentroid = [&](std::vector<long long> key, Loop l) {
+    bool fileCentroid(std::vector<long long> key, Loop l)
+    {
         if (l.signedArea() < 0)
             l.reverse();
         const MassProperties m = massProperties(Region{std::move(l), {}});
         key.push_back(q(m.cx));
         key.push_back(q(m.cy));
-        return seenCentroids.insert(std::move(key)).second;
-    };
-    auto addLoop = [&](Loop l) {
-        dropRepeats(l.vertices, tolerance);
+        return m_seenCentroids.insert(std::move(key)).second;
+    }
+    void addLoop(Loop l)
+    {
+        std::vector<Loop> &loops = m_out.loops;
+        dropRepeats(l.vertices, m_tolerance);
         std::vector<Vertex> &v = l.vertices;
-        if (v.size() >= 2 && near(v.front(), v.back(), tolerance))
+        if (v.size() >= 2 && near(v.front(), v.back(), m_tolerance))
             v.pop_back(); // the closing vertex repeats the first
         if (v.size() < 2)
             return;
         const double area = std::abs(l.signedArea());
-        if (!(area > tolerance * tolerance))
+        if (!(area > m_tolerance * m_tolerance))
             return;
         const QRectF lb = l.bounds();
-        std::vector<long long> key{q(lb.left()), q(lb.top()), q(lb.right()), q(lb.bottom()), cellOf(area, tolerance * tolerance)};
-        const auto [first, fresh] = firstAlike.try_emplace(key, loops.size());
+        std::vector<long long> key{q(lb.left()), q(lb.top()), q(lb.right()), q(lb.bottom()), cellOf(area, m_tolerance * m_tolerance)};
+        const auto [first, fresh] = m_firstAlike.try_emplace(key, loops.size());
         if (!fresh) {
             if (first->second != kNone) {
                 fileCentroid(key, loops[first->second]);
@@ -409,10 +445,11 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
                 return;
         }
         loops.push_back(std::move(l));
-    };
+    }
     // Whether a line (a piece, or an edge between junctions) is met for the
     // first time, either way round.
-    auto firstCopy = [&](std::set<std::vector<long long>> &seen, const std::vector<Vertex> &v) {
+    bool firstCopy(std::set<std::vector<long long>> &seen, const std::vector<Vertex> &v) const
+    {
         const bool flip = std::pair(q(v.back().x), q(v.back().y)) < std::pair(q(v.front().x), q(v.front().y));
         const std::vector<Vertex> w = flip ? reversed(v) : v;
         std::vector<long long> key;
@@ -423,317 +460,419 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
             key.push_back(cellOf(p.bulge, 1e-6));
         }
         return seen.insert(std::move(key)).second;
-    };
-    for (size_t k = 0; k < entities.size(); ++k) {
-        if (progress && k % 16384 == 0)
-            tell(0.2 * double(k) / double(entities.size()));
-        const Entity &e = drawing.entities[entities[k]];
-        std::vector<Vertex> v = e.path();
-        if (v.size() < 2)
-            continue;
-        if (e.kind == EntityKind::Circle || (e.kind == EntityKind::Polyline && e.closed)) {
-            addLoop(Loop{std::move(v), {}});
-            continue;
+    }
+
+    // Closed polylines, circles and polylines or arcs returning to their
+    // start are outlines as they are; every other line, arc and polyline is
+    // a piece to be joined (copies dropped).
+    void readEntities()
+    {
+        for (size_t k = 0; k < m_entities.size(); ++k) {
+            if (m_progress && k % 16384 == 0)
+                tell(0.2 * double(k) / double(m_entities.size()));
+            const Entity &e = m_drawing.entities[m_entities[k]];
+            std::vector<Vertex> v = e.path();
+            if (v.size() < 2)
+                continue;
+            if (e.kind == EntityKind::Circle || (e.kind == EntityKind::Polyline && e.closed)) {
+                addLoop(Loop{std::move(v), {}});
+                continue;
+            }
+            if (near(v.front(), v.back(), m_tolerance) && v.size() > 2) {
+                addLoop(Loop{std::move(v), {}}); // an open polyline or a full arc that returns to its start
+                continue;
+            }
+            dropRepeats(v, m_tolerance);
+            if (v.size() < 2)
+                continue;
+            v.back().bulge = 0;
+            if (firstCopy(m_seenPieces, v))
+                m_pieces.push_back(Piece{std::move(v), kNone, kNone, false, {}});
         }
-        if (near(v.front(), v.back(), tolerance) && v.size() > 2) {
-            addLoop(Loop{std::move(v), {}}); // an open polyline or a full arc that returns to its start
-            continue;
-        }
-        dropRepeats(v, tolerance);
-        if (v.size() < 2)
-            continue;
-        v.back().bulge = 0;
-        if (firstCopy(seenPieces, v))
-            pieces.push_back(Piece{std::move(v), kNone, kNone, false, {}});
     }
 
     // Junctions: the ends, those within rounding of each other taken as one.
-    std::vector<Vertex> at;
-    std::vector<size_t> endsAt; // how many piece ends each junction gathers
+    void findJunctions()
     {
-        EndGrid grid(tolerance * 4, 2 * pieces.size());
+        EndGrid grid(m_tolerance * 4, 2 * m_pieces.size());
         auto junctionOf = [&](const Vertex &v) {
             size_t found = kNone;
             grid.around(v, [&](size_t id) {
-                if (!near(at[id], v, tolerance))
+                if (!near(m_at[id], v, m_tolerance))
                     return 0;
                 found = id;
                 return 1;
             });
             if (found == kNone) {
-                found = at.size();
-                at.push_back({v.x, v.y, 0});
-                endsAt.push_back(0);
+                found = m_at.size();
+                m_at.push_back({v.x, v.y, 0});
+                m_endsAt.push_back(0);
                 grid.add(v, found);
             }
-            ++endsAt[found];
+            ++m_endsAt[found];
             return found;
         };
-        for (Piece &p : pieces) {
+        for (Piece &p : m_pieces) {
             p.from = junctionOf(p.v.front());
             p.to = junctionOf(p.v.back());
         }
-    }
-    tell(0.22);
-    // Where ends touch other lines' bodies. A straight line whose two ends
-    // both lie on other lines' bodies, meeting no end (a hatch line, a
-    // dimension line drawn between its extension lines, a divider of a
-    // title block), joins nothing: it would close a face with the lines it
-    // is drawn between (a dimension's frame taken into the profile, a
-    // tube's chamber filled through the strokes of its hatch).
-    std::vector<std::vector<Touch>> touches = touchesOf(pieces, at, tolerance, [&](double d) { tell(0.22 + 0.13 * d); });
-    {
-        std::vector<bool> onBody(at.size(), false);
-        for (const std::vector<Touch> &t : touches)
-            for (const Touch &x : t)
-                onBody[x.junction] = true;
-        for (Piece &p : pieces)
-            p.outOfGraph = p.v.size() == 2 && p.v[0].bulge == 0 && endsAt[p.from] == 1 && endsAt[p.to] == 1 && onBody[p.from] &&
-                onBody[p.to];
-    }
-    // Lines out of the graph touch nothing: their ends are dropped from the touches.
-    {
-        std::vector<bool> real(at.size(), false);
-        for (const Piece &p : pieces)
-            if (!p.outOfGraph) {
-                real[p.from] = true;
-                real[p.to] = true;
-            }
-        for (std::vector<Touch> &t : touches)
-            std::erase_if(t, [&](const Touch &x) { return !real[x.junction]; });
+        tell(0.22);
     }
 
-    // The pieces split where they are touched, into edges between junctions.
-    std::vector<Edge> edges;
-    auto addEdge = [&](std::vector<Vertex> v, size_t from, size_t to, size_t piece) {
-        v.back().bulge = 0;
-        dropRepeats(v, tolerance);
-        if (v.size() < 2 || (from == to && extent(v) <= tolerance))
-            return;
-        if (!firstCopy(seenEdges, v))
-            return;
-        pieces[piece].edges.push_back(edges.size());
-        edges.push_back({std::move(v), from, to, piece});
-    };
-    for (size_t k = 0; k < pieces.size(); ++k) {
-        Piece &p = pieces[k];
-        if (p.outOfGraph)
-            continue;
-        const std::vector<Touch> &t = touches[k];
-        if (t.empty()) {
-            addEdge(p.v, p.from, p.to, k);
-            continue;
+    // The pieces split where an end touches their bodies, into edges
+    // between junctions. A straight line whose two ends both lie on other
+    // lines' bodies, meeting no end (a hatch line, a dimension line drawn
+    // between its extension lines, a divider of a title block), joins
+    // nothing: it would close a face with the lines it is drawn between (a
+    // dimension's frame taken into the profile, a tube's chamber filled
+    // through the strokes of its hatch).
+    void splitAtJunctions()
+    {
+        std::vector<std::vector<Touch>> touches = touchesOf(m_pieces, m_at, m_tolerance, [&](double d) { tell(0.22 + 0.13 * d); });
+        {
+            std::vector<bool> onBody(m_at.size(), false);
+            for (const std::vector<Touch> &t : touches)
+                for (const Touch &x : t)
+                    onBody[x.junction] = true;
+            for (Piece &p : m_pieces)
+                p.outOfGraph = p.v.size() == 2 && p.v[0].bulge == 0 && m_endsAt[p.from] == 1 && m_endsAt[p.to] == 1 && onBody[p.from] &&
+                    onBody[p.to];
         }
-        std::vector<Vertex> cur{p.v[0]};
-        size_t curFrom = p.from, next = 0;
-        for (size_t i = 0; i + 1 < p.v.size(); ++i) {
-            const double angle = includedAngle(p.v[i].bulge);
-            double done = 0; // share of segment i already passed
-            for (; next < t.size() && t[next].segment == i; ++next) {
-                const Touch &x = t[next];
-                const Vertex &j = at[x.junction];
-                if (x.t > done) {
-                    cur.back().bulge = std::tan((x.t - done) * angle / 4);
-                    cur.push_back({j.x, j.y, 0});
-                    done = x.t;
-                } else if (cur.size() > 1) {
-                    cur.back() = {j.x, j.y, cur.back().bulge};
+        // Lines out of the graph touch nothing: their ends are dropped from the touches.
+        {
+            std::vector<bool> real(m_at.size(), false);
+            for (const Piece &p : m_pieces)
+                if (!p.outOfGraph) {
+                    real[p.from] = true;
+                    real[p.to] = true;
                 }
-                if (cur.size() > 1) {
-                    addEdge(cur, curFrom, x.junction, k);
-                    cur = {{j.x, j.y, 0}};
-                    curFrom = x.junction;
-                }
+            for (std::vector<Touch> &t : touches)
+                std::erase_if(t, [&](const Touch &x) { return !real[x.junction]; });
+        }
+        auto addEdge = [&](std::vector<Vertex> v, size_t from, size_t to, size_t piece) {
+            v.back().bulge = 0;
+            dropRepeats(v, m_tolerance);
+            if (v.size() < 2 || (from == to && extent(v) <= m_tolerance))
+                return;
+            if (!firstCopy(m_seenEdges, v))
+                return;
+            m_pieces[piece].edges.push_back(m_edges.size());
+            m_edges.push_back({std::move(v), from, to, piece});
+        };
+        for (size_t k = 0; k < m_pieces.size(); ++k) {
+            Piece &p = m_pieces[k];
+            if (p.outOfGraph)
+                continue;
+            const std::vector<Touch> &t = touches[k];
+            if (t.empty()) {
+                addEdge(p.v, p.from, p.to, k);
+                continue;
             }
-            cur.back().bulge = std::tan((1 - done) * angle / 4);
-            cur.push_back({p.v[i + 1].x, p.v[i + 1].y, 0});
+            std::vector<Vertex> cur{p.v[0]};
+            size_t curFrom = p.from, next = 0;
+            for (size_t i = 0; i + 1 < p.v.size(); ++i) {
+                const double angle = includedAngle(p.v[i].bulge);
+                double done = 0; // share of segment i already passed
+                for (; next < t.size() && t[next].segment == i; ++next) {
+                    const Touch &x = t[next];
+                    const Vertex &j = m_at[x.junction];
+                    if (x.t > done) {
+                        cur.back().bulge = std::tan((x.t - done) * angle / 4);
+                        cur.push_back({j.x, j.y, 0});
+                        done = x.t;
+                    } else if (cur.size() > 1) {
+                        cur.back() = {j.x, j.y, cur.back().bulge};
+                    }
+                    if (cur.size() > 1) {
+                        addEdge(cur, curFrom, x.junction, k);
+                        cur = {{j.x, j.y, 0}};
+                        curFrom = x.junction;
+                    }
+                }
+                cur.back().bulge = std::tan((1 - done) * angle / 4);
+                cur.push_back({p.v[i + 1].x, p.v[i + 1].y, 0});
+            }
+            addEdge(cur, curFrom, p.to, k);
         }
-        addEdge(cur, curFrom, p.to, k);
+        tell(0.38);
     }
-    tell(0.38);
 
     // Free ends facing each other alone across a gap a little wider than
     // rounding are bridged (an outline drawn with its corners missed): not
     // two ends of lines joined together that span no more than the gap.
-    if (gap > tolerance) {
-        std::vector<size_t> degree(at.size(), 0);
-        JoinedSets sets(at.size());
+    void bridgeFreeEnds()
+    {
+        if (!(m_gap > m_tolerance))
+            return;
+        std::vector<size_t> degree(m_at.size(), 0);
+        JoinedSets sets(m_at.size());
         auto find = [&](size_t i) { return sets.find(i); };
-        for (const Edge &E : edges) {
+        for (const Edge &E : m_edges) {
             ++degree[E.from];
             ++degree[E.to];
             sets.join(E.from, E.to);
         }
         std::unordered_map<size_t, QRectF> spans;
-        for (const Edge &E : edges) {
+        for (const Edge &E : m_edges) {
             auto [it, fresh] = spans.try_emplace(find(E.from), chainBounds(E.v, false));
             if (!fresh)
                 it->second = around(it->second, chainBounds(E.v, false));
         }
         std::vector<size_t> free;
         std::vector<Vertex> freeAt;
-        for (size_t j = 0; j < at.size(); ++j)
+        for (size_t j = 0; j < m_at.size(); ++j)
             if (degree[j] == 1) {
                 free.push_back(j);
-                freeAt.push_back(at[j]);
+                freeAt.push_back(m_at[j]);
             }
         std::vector<double> width;
         const std::vector<size_t> partner = facingEnds(
-            freeAt, gap,
-            [&](size_t a, size_t b) { return find(free[a]) == find(free[b]) && sideOf(spans[find(free[a])]) <= 4 * gap; }, width,
+            freeAt, m_gap,
+            [&](size_t a, size_t b) { return find(free[a]) == find(free[b]) && sideOf(spans[find(free[a])]) <= 4 * m_gap; }, width,
             [&](double d) { tell(0.38 + 0.04 * d); });
         for (size_t a = 0; a < free.size(); ++a)
             if (partner[a] != kNone && partner[a] > a) {
-                const Vertex &p = at[free[a]], &r = at[free[partner[a]]];
+                const Vertex &p = m_at[free[a]], &r = m_at[free[partner[a]]];
                 Edge bridge{{{p.x, p.y, 0}, {r.x, r.y, 0}}, free[a], free[partner[a]]};
-                bridge.gap = std::max(width[a], tolerance * 1e-3);
-                edges.push_back(std::move(bridge));
+                bridge.gap = std::max(width[a], m_tolerance * 1e-3);
+                m_edges.push_back(std::move(bridge));
             }
     }
 
-    // The faces. One bridged across gaps adding up to more than a fiftieth
-    // of its length is strokes lying near each other, no outline drawn.
-    Graph graph(at, edges);
-    graph.prune([&](double d) { tell(0.42 + 0.06 * d); });
-    const size_t faceCount = graph.faces().size();
-    std::vector<double> areas(faceCount);
-    std::vector<Loop> faceLoops(faceCount);
-    for (size_t f = 0; f < faceCount; ++f) {
-        faceLoops[f] = graph.loopOf(f);
-        areas[f] = faceLoops[f].signedArea();
+    // The faces of the graph (Graph: the edges at each junction ordered,
+    // spurs and lines with one face on both sides dropped, the faces
+    // walked); every bounded face is an outline, but one bridged across
+    // gaps adding up to more than a fiftieth of its length (strokes lying
+    // near each other, no outline drawn).
+    void walkFacesAndKeepOutlines()
+    {
+        m_graph.emplace(m_at, m_edges, m_tolerance);
+        Graph &graph = *m_graph;
+        graph.prune([&](double d) { tell(0.42 + 0.06 * d); });
+        const size_t faceCount = graph.faces().size();
+        std::vector<double> areas(faceCount);
+        std::vector<Loop> faceLoops(faceCount);
+        for (size_t f = 0; f < faceCount; ++f) {
+            faceLoops[f] = graph.loopOf(f);
+            areas[f] = faceLoops[f].signedArea();
+        }
+        const std::vector<bool> outside = graph.outsides(areas);
+        m_kept.assign(faceCount, false);
+        for (size_t f = 0; f < faceCount; ++f) {
+            if (outside[f] || !(areas[f] > m_tolerance * m_tolerance))
+                continue;
+            double bridged = 0;
+            for (const ClosedGap &g : faceLoops[f].gaps)
+                bridged += g.width;
+            if (bridged > pathLength(faceLoops[f].vertices, true) / 50)
+                continue;
+            m_kept[f] = true;
+            // Only gaps wider than rounding are worth telling.
+            std::erase_if(faceLoops[f].gaps, [&](const ClosedGap &g) { return g.width <= m_tolerance; });
+            addLoop(std::move(faceLoops[f]));
+        }
+        tell(0.5);
     }
-    const std::vector<bool> outside = graph.outsides(areas);
-    std::vector<bool> kept(faceCount, false);
-    for (size_t f = 0; f < faceCount; ++f) {
-        if (outside[f] || !(areas[f] > tolerance * tolerance))
-            continue;
-        double bridged = 0;
-        for (const ClosedGap &g : faceLoops[f].gaps)
-            bridged += g.width;
-        if (bridged > pathLength(faceLoops[f].vertices, true) / 50)
-            continue;
-        kept[f] = true;
-        // Only gaps wider than rounding are worth telling.
-        std::erase_if(faceLoops[f].gaps, [&](const ClosedGap &g) { return g.width <= tolerance; });
-        addLoop(std::move(faceLoops[f]));
-    }
-    tell(0.5);
 
-    // The lines bounding no face are left open: the parts of a piece one
+    // Whether edge e bounds an outline kept.
+    bool boundsOutline(size_t e) const
+    {
+        const Edge &E = m_edges[e];
+        const Graph &graph = *m_graph;
+        return E.live && ((graph.faceOf(2 * e) >= 0 && m_kept[size_t(graph.faceOf(2 * e))]) ||
+                          (graph.faceOf(2 * e + 1) >= 0 && m_kept[size_t(graph.faceOf(2 * e + 1))]));
+    }
+
+    // The lines bounding no outline are left open: the parts of a piece one
     // after the other as one line, then lines meeting end to end where
-    // nothing else meets them.
-    auto bounds = [&](size_t e) {
-        const Edge &E = edges[e];
-        return E.live && ((graph.faceOf(2 * e) >= 0 && kept[size_t(graph.faceOf(2 * e))]) ||
-                          (graph.faceOf(2 * e + 1) >= 0 && kept[size_t(graph.faceOf(2 * e + 1))]));
-    };
-    struct Open {
-        std::vector<Vertex> v;
-        size_t from, to;
-    };
-    std::vector<Open> open;
-    std::vector<size_t> keptAt(at.size(), 0);
-    for (size_t e = 0; e < edges.size(); ++e)
-        if (edges[e].piece != kNone && bounds(e)) {
-            ++keptAt[edges[e].from];
-            ++keptAt[edges[e].to];
-        }
-    for (Piece &p : pieces) {
-        if (p.outOfGraph) {
-            open.push_back({std::move(p.v), p.from, p.to});
-            continue;
-        }
-        for (size_t k = 0; k < p.edges.size();) {
-            if (bounds(p.edges[k])) {
-                ++k;
+    // nothing else meets them, as chains (with the junctions each runs between).
+    void gatherLinesLeftOpen()
+    {
+        struct Open {
+            std::vector<Vertex> v;
+            size_t from, to;
+        };
+        std::vector<Open> open;
+        std::vector<size_t> keptAt(m_at.size(), 0);
+        for (size_t e = 0; e < m_edges.size(); ++e)
+            if (m_edges[e].piece != kNone && boundsOutline(e)) {
+                ++keptAt[m_edges[e].from];
+                ++keptAt[m_edges[e].to];
+            }
+        for (Piece &p : m_pieces) {
+            if (p.outOfGraph) {
+                open.push_back({std::move(p.v), p.from, p.to});
                 continue;
             }
-            Open o{edges[p.edges[k]].v, edges[p.edges[k]].from, edges[p.edges[k]].to};
-            for (++k; k < p.edges.size() && !bounds(p.edges[k]) && edges[p.edges[k]].from == o.to; ++k) {
-                const Edge &E = edges[p.edges[k]];
-                o.v.back().bulge = E.v.front().bulge;
-                o.v.insert(o.v.end(), E.v.begin() + 1, E.v.end());
-                o.to = E.to;
+            for (size_t k = 0; k < p.edges.size();) {
+                if (boundsOutline(p.edges[k])) {
+                    ++k;
+                    continue;
+                }
+                Open o{m_edges[p.edges[k]].v, m_edges[p.edges[k]].from, m_edges[p.edges[k]].to};
+                for (++k; k < p.edges.size() && !boundsOutline(p.edges[k]) && m_edges[p.edges[k]].from == o.to; ++k) {
+                    const Edge &E = m_edges[p.edges[k]];
+                    o.v.back().bulge = E.v.front().bulge;
+                    o.v.insert(o.v.end(), E.v.begin() + 1, E.v.end());
+                    o.to = E.to;
+                }
+                open.push_back(std::move(o));
             }
-            open.push_back(std::move(o));
         }
-    }
-    std::vector<std::vector<size_t>> openAt(at.size()); // open lines by junction, each end once
-    for (size_t k = 0; k < open.size(); ++k) {
-        openAt[open[k].from].push_back(k);
-        openAt[open[k].to].push_back(k);
-    }
-    // The other open line meeting line k at junction j alone, or kNone.
-    auto alone = [&](size_t k, size_t j) {
-        const std::vector<size_t> &here = openAt[j];
-        if (keptAt[j] != 0 || here.size() != 2 || here[0] == here[1])
-            return kNone;
-        return here[0] == k ? here[1] : here[0];
-    };
-    std::vector<bool> taken(open.size(), false);
-    std::vector<std::vector<Vertex>> left;
-    for (size_t k0 = 0; k0 < open.size(); ++k0) {
-        if (taken[k0])
-            continue;
-        // Back to the first line of k0's run (a run closed on itself starts at k0) ...
-        size_t first = k0, end = open[k0].from;
-        for (size_t steps = 0; steps < open.size(); ++steps) {
-            const size_t prev = alone(first, end);
-            if (prev == kNone || taken[prev] || prev == k0)
-                break;
-            end = open[prev].from == end ? open[prev].to : open[prev].from;
-            first = prev;
+        std::vector<std::vector<size_t>> openAt(m_at.size()); // open lines by junction, each end once
+        for (size_t k = 0; k < open.size(); ++k) {
+            openAt[open[k].from].push_back(k);
+            openAt[open[k].to].push_back(k);
         }
-        // ... and along it from there.
-        std::vector<Vertex> chain;
-        for (size_t cur = first;;) {
-            taken[cur] = true;
-            const Open &o = open[cur];
-            const bool forward = o.from == end;
-            const std::vector<Vertex> v = forward ? o.v : reversed(o.v);
-            if (chain.empty()) {
-                chain = v;
-            } else {
-                chain.back().bulge = v.front().bulge;
-                chain.insert(chain.end(), v.begin() + 1, v.end());
+        // The other open line meeting line k at junction j alone, or kNone.
+        auto alone = [&](size_t k, size_t j) {
+            const std::vector<size_t> &here = openAt[j];
+            if (keptAt[j] != 0 || here.size() != 2 || here[0] == here[1])
+                return kNone;
+            return here[0] == k ? here[1] : here[0];
+        };
+        std::vector<bool> taken(open.size(), false);
+        for (size_t k0 = 0; k0 < open.size(); ++k0) {
+            if (taken[k0])
+                continue;
+            // Back to the first line of k0's run (a run closed on itself starts at k0) ...
+            size_t first = k0, end = open[k0].from;
+            for (size_t steps = 0; steps < open.size(); ++steps) {
+                const size_t prev = alone(first, end);
+                if (prev == kNone || taken[prev] || prev == k0)
+                    break;
+                end = open[prev].from == end ? open[prev].to : open[prev].from;
+                first = prev;
             }
-            end = forward ? o.to : o.from;
-            const size_t next = alone(cur, end);
-            if (next == kNone || taken[next])
-                break;
-            cur = next;
+            // ... and along it from there.
+            const size_t runStart = end;
+            std::vector<Vertex> chain;
+            for (size_t cur = first;;) {
+                taken[cur] = true;
+                const Open &o = open[cur];
+                const bool forward = o.from == end;
+                const std::vector<Vertex> v = forward ? o.v : reversed(o.v);
+                if (chain.empty()) {
+                    chain = v;
+                } else {
+                    chain.back().bulge = v.front().bulge;
+                    chain.insert(chain.end(), v.begin() + 1, v.end());
+                }
+                end = forward ? o.to : o.from;
+                const size_t next = alone(cur, end);
+                if (next == kNone || taken[next])
+                    break;
+                cur = next;
+            }
+            m_left.push_back(std::move(chain));
+            m_leftEnds.push_back({runStart, end});
         }
-        left.push_back(std::move(chain));
+        tell(0.75);
     }
-    tell(0.75);
+
+    // Chains left open that close rings all the same, meeting three or more
+    // at a point (two junctions joined by three chains): the faces between
+    // them were set aside (lines crossing each other leave faces of no area).
+    // A section lying within such a ring is never taken for one standing
+    // alone: the rings are told with the lines left open, in the order of
+    // their first junctions.
+    void tellRings()
+    {
+        JoinedSets sets(m_at.size());
+        std::vector<size_t> ends(m_at.size(), 0);
+        for (const auto &[a, b] : m_leftEnds)
+            if (a != b) {
+                sets.join(a, b);
+                ++ends[a];
+                ++ends[b];
+            }
+        struct Ring {
+            size_t chains = 0, junctions = 0;
+            QRectF bounds;
+            size_t at = kNone;
+        };
+        std::map<size_t, Ring> rings; // by the set's junction
+        for (size_t k = 0; k < m_left.size(); ++k)
+            if (const auto [a, b] = m_leftEnds[k]; a != b) {
+                Ring &r = rings[sets.find(a)];
+                ++r.chains;
+                const QRectF cb = chainBounds(m_left[k], false);
+                r.bounds = r.chains == 1 ? cb : around(r.bounds, cb);
+            }
+        std::vector<size_t> order;
+        for (size_t j = 0; j < m_at.size(); ++j)
+            if (ends[j] > 0) {
+                Ring &r = rings[sets.find(j)];
+                ++r.junctions;
+                if (ends[j] >= 3 && r.at == kNone) {
+                    r.at = j;
+                    order.push_back(sets.find(j));
+                }
+            }
+        for (size_t set : order)
+            if (const Ring &r = rings[set]; r.chains >= r.junctions)
+                m_out.rings.push_back({r.bounds, m_at[r.at]});
+    }
 
     // The lines still open are told to the user, with their openings: those
     // whose ends come near each other's all round (within a fiftieth of the
     // group's size, a tenth of their length in all) as one outline left
     // open, every other line by itself.
-    std::vector<bool> nearly;
-    std::vector<Loop> almost = bridgeGaps(left, std::max(gap, size / 50), tolerance, 1.0 / 10, nearly, [&](double done) { tell(0.75 + 0.25 * done); });
-    for (Loop &l : almost) {
-        OpenChain c;
-        c.length = pathLength(l.vertices, true);
-        for (const ClosedGap &g : l.gaps)
-            c.length -= g.width;
-        c.chains = int(l.gaps.size());
-        c.outline = std::move(l);
-        out.open.push_back(std::move(c));
+    void tellLinesLeftOpen()
+    {
+        std::vector<bool> nearly;
+        std::vector<Loop> almost =
+            bridgeGaps(m_left, std::max(m_gap, m_size / 50), m_tolerance, 1.0 / 10, nearly, [&](double done) { tell(0.75 + 0.25 * done); });
+        for (Loop &l : almost) {
+            OpenChain c;
+            c.length = pathLength(l.vertices, true);
+            for (const ClosedGap &g : l.gaps)
+                c.length -= g.width;
+            c.chains = std::max(1, int(l.gaps.size())); // a chain closing on itself is one
+            c.outline = std::move(l);
+            m_out.open.push_back(std::move(c));
+        }
+        for (size_t k = 0; k < m_left.size(); ++k) {
+            if (nearly[k])
+                continue;
+            OpenChain c;
+            std::vector<Vertex> &v = m_left[k];
+            c.length = pathLength(v, false);
+            const Vertex &a = v.front(), &b = v.back();
+            c.outline.gaps.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2, std::hypot(b.x - a.x, b.y - a.y)});
+            v.back().bulge = 0;
+            c.outline.vertices = std::move(v);
+            m_out.open.push_back(std::move(c));
+        }
     }
-    for (size_t k = 0; k < left.size(); ++k) {
-        if (nearly[k])
-            continue;
-        OpenChain c;
-        std::vector<Vertex> &v = left[k];
-        c.length = pathLength(v, false);
-        const Vertex &a = v.front(), &b = v.back();
-        c.outline.gaps.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2, std::hypot(b.x - a.x, b.y - a.y)});
-        v.back().bulge = 0;
-        c.outline.vertices = std::move(v);
-        out.open.push_back(std::move(c));
-    }
+
+    const Drawing &m_drawing;
+    const std::vector<size_t> &m_entities;
+    double m_size, m_tolerance, m_gap;
+    Outlines &m_out;
+    const Progress &m_progress;
+    std::vector<Piece> m_pieces;
+    std::set<std::vector<long long>> m_seenPieces, m_seenEdges;
+    // The outlines kept, by bounds and area: the first one kept with them
+    // (an index into the outlines; kNone once its centroid is filed).
+    // Centroids are worked out and filed only where bounds and area are alike.
+    std::map<std::vector<long long>, size_t> m_firstAlike;
+    std::set<std::vector<long long>> m_seenCentroids;
+    std::vector<Vertex> m_at;     // the junctions
+    std::vector<size_t> m_endsAt; // how many piece ends each junction gathers
+    std::vector<Edge> m_edges;
+    std::optional<Graph> m_graph;
+    std::vector<bool> m_kept; // of each face, whether it was kept as an outline
+    std::vector<std::vector<Vertex>> m_left;         // the chains left open
+    std::vector<std::pair<size_t, size_t>> m_leftEnds; // the junctions each runs between
+};
+
+} // namespace
+
+void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, double size, JoinTolerances tol, Outlines &out,
+               const Progress &progress)
+{
+    GroupJoiner(drawing, entities, size, tol, out, progress).run();
 }
 
 } // namespace fx::dxf::detail

@@ -1028,6 +1028,28 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
     return out;
 }
 
+std::vector<int> sectionsInOpenRings(const std::vector<Region> &sections, const std::vector<OpenRing> &rings, double tolerance)
+{
+    std::vector<int> out(sections.size(), -1);
+    if (rings.empty())
+        return out;
+    std::vector<QRectF> boxes;
+    for (const Region &r : sections)
+        boxes.push_back(r.bounds());
+    for (const OpenRing &r : rings)
+        boxes.push_back(r.bounds);
+    const std::vector<double> tols = tolerance >= 0 ? std::vector<double>(boxes.size(), tolerance) : localTolerances(boxes);
+    for (size_t s = 0; s < sections.size(); ++s)
+        for (size_t k = 0; k < rings.size() && out[s] < 0; ++k) {
+            const QRectF &sb = boxes[s], &rb = rings[k].bounds;
+            const double t = std::min(tols[s], tols[sections.size() + k]);
+            if (sb.left() >= rb.left() - t && sb.right() <= rb.right() + t && sb.top() >= rb.top() - t && sb.bottom() <= rb.bottom() + t &&
+                !(sb.width() >= rb.width() - t && sb.height() >= rb.height() - t))
+                out[s] = int(k);
+        }
+    return out;
+}
+
 namespace {
 
 // The lines drawn of an open chain's outline, as straight pieces (arcs in
@@ -1173,6 +1195,97 @@ std::vector<int> openChainsInside(const Region &section, const std::vector<OpenC
         }
         if (in)
             out.push_back(int(k));
+    }
+    return out;
+}
+
+bool touchesSection(const Region &section, const OpenChain &chain, double tolerance)
+{
+    const double t = tolerance >= 0 ? tolerance : roundingOf(sideOf(section.bounds()));
+    return std::any_of(chain.outline.vertices.begin(), chain.outline.vertices.end(), [&](const Vertex &v) {
+        return distanceToOutline(v, section.outer.vertices) <= t ||
+            std::any_of(section.holes.begin(), section.holes.end(), [&](const Loop &h) { return distanceToOutline(v, h.vertices) <= t; });
+    });
+}
+
+std::vector<std::vector<int>> openChainsLyingIn(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance,
+                                               const Progress &progress)
+{
+    std::vector<std::vector<int>> out(sections.size());
+    if (open.empty())
+        return out;
+    const std::vector<double> tols = tolerancesOf(sections, open, tolerance);
+    const double *chainTol = tols.data() + sections.size();
+    std::vector<QRectF> boxes(open.size());
+    for (size_t k = 0; k < open.size(); ++k)
+        boxes[k] = open[k].outline.bounds();
+    BoxIndex index(boxes);
+    std::vector<std::vector<std::pair<Vertex, Vertex>>> drawn(open.size());
+    std::vector<bool> prepared(open.size(), false);
+    long long budget = 50'000'000; // comparisons; beyond it a section is taken to hold the first chain within its bounds
+    std::vector<size_t> candidates;
+    for (size_t s = 0; s < sections.size(); ++s) {
+        if (progress && s % 256 == 0)
+            progress(double(s) / double(sections.size()));
+        const Region &r = sections[s];
+        const double ts = tols[s];
+        const QRectF sb = r.bounds();
+        // Only chains within the section's bounds can lie wholly in it.
+        candidates.clear();
+        index.meeting(sb.adjusted(-ts, -ts, ts, ts), std::numeric_limits<int>::min(), [&](size_t k) {
+            const QRectF &cb = boxes[k];
+            const double t = std::min(ts, chainTol[k]);
+            if (cb.left() >= sb.left() - t && cb.right() <= sb.right() + t && cb.top() >= sb.top() - t && cb.bottom() <= sb.bottom() + t)
+                candidates.push_back(k);
+        });
+        std::sort(candidates.begin(), candidates.end());
+        size_t pieces = r.outer.vertices.size();
+        for (const Loop &h : r.holes)
+            pieces += h.vertices.size();
+        for (size_t k : candidates) {
+            if (budget < 0) {
+                if (out[s].empty())
+                    out[s].push_back(int(k));
+                break;
+            }
+            const double t = std::min(ts, chainTol[k]);
+            if (!prepared[k]) {
+                drawn[k] = drawnPieces(open[k].outline, chainTol[k]);
+                prepared[k] = true;
+            }
+            budget -= (long long)(3 * drawn[k].size() * pieces + 1);
+            // A lone straight line encloses nothing (a dimension line, a
+            // centre line, a hatch's stroke).
+            const std::vector<Vertex> &cv = open[k].outline.vertices;
+            if (open[k].chains == 1 && cv.size() == 2 && cv[0].bulge == 0)
+                continue;
+            // On one of the section's outlines (arcs exactly).
+            auto onOutline = [&](const Vertex &v) {
+                if (distanceToOutline(v, r.outer.vertices) <= t)
+                    return true;
+                return std::any_of(r.holes.begin(), r.holes.end(), [&](const Loop &h) { return distanceToOutline(v, h.vertices) <= t; });
+            };
+            // Lines drawn against the section (a leader from a corner, an
+            // extension line from an edge, a hair running past a corner)
+            // touch its outlines; a chain lying in it does not.
+            bool outside = false, touches = false, inMaterial = false;
+            for (size_t i = 0; i < drawn[k].size() && !outside && !touches; ++i) {
+                const auto &[p, q] = drawn[k][i];
+                for (const Vertex &v : {p, Vertex{(p.x + q.x) / 2, (p.y + q.y) / 2, 0}, q}) {
+                    if (onOutline(v)) {
+                        touches = true;
+                        break;
+                    }
+                    if (!r.outer.contains(v.x, v.y)) {
+                        outside = true;
+                        break;
+                    }
+                    inMaterial = inMaterial || r.contains(v.x, v.y);
+                }
+            }
+            if (!outside && !touches && inMaterial)
+                out[s].push_back(int(k));
+        }
     }
     return out;
 }

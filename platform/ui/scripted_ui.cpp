@@ -107,24 +107,32 @@ bool ScriptedUi::takeAnswer(Answer &a, const QString &what)
     return true;
 }
 
-MsgAnswer ScriptedUi::messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon)
+MsgAnswer ScriptedUi::messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon, MsgDefault defaultButton)
 {
     MsgAnswer result = MsgAnswer::OK;
     Answer a;
+    // An answer by name, or "Enter": the default button.
+    auto answerOf = [&](const QString &name, MsgAnswer &r) {
+        if (name.compare(QStringLiteral("Enter"), Qt::CaseInsensitive) == 0) {
+            r = msgDefaultAnswer(buttons, defaultButton);
+            return true;
+        }
+        return msgAnswerFromName(name, r);
+    };
     for (const auto &[fragment, answer] : std::as_const(m_standing))
-        if (text.contains(fragment) && msgAnswerFromName(answer, result)) {
+        if (text.contains(fragment) && answerOf(answer, result)) {
             record(QStringLiteral("msgbox %1 | %2 -> %3").arg(questionTitle(title), oneLine(text), msgAnswerName(result)));
             return result;
         }
     result = MsgAnswer::OK;
-    if (buttons == MsgButtons::OK && (m_answers.isEmpty() || !msgAnswerFromName(m_answers.first().text, result))) {
+    if (buttons == MsgButtons::OK && (m_answers.isEmpty() || !answerOf(m_answers.first().text, result))) {
         // An OK-only box needs no queued answer.
         result = MsgAnswer::OK;
     } else if (!takeAnswer(a, QStringLiteral("msgbox"))) {
         result = buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
     } else if (a.cancel) {
         result = buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
-    } else if (!msgAnswerFromName(a.text, result)) {
+    } else if (!answerOf(a.text, result)) {
         m_unanswered = true;
         record(QStringLiteral("error bad answer %1").arg(a.text));
         result = MsgAnswer::Cancel;

@@ -19,7 +19,8 @@ public:
         bool click = false;
     };
 
-    // Answers: "Yes", "No", "OK", "Cancel", ... for message boxes; any text for
+    // Answers: "Yes", "No", "OK", "Cancel", ... for message boxes ("Enter": the
+    // box's default button, as a user pressing Enter); any text for
     // input boxes and dialogs; answerCancel() cancels the next one. With
     // afterFile the answer is given once another program has made that file
     // (events are served meanwhile), as a user answers when his turn comes.
@@ -49,7 +50,7 @@ public:
     // Called for a range input box before the queue is asked (the shell's grid pick).
     std::function<bool(InputResult &)> rangePicker;
 
-    MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon) override;
+    MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon, MsgDefault defaultButton) override;
     InputResult inputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
     InputResult rangeInputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
     QString browseFolder(const QString &title) override;

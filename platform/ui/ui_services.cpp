@@ -34,6 +34,7 @@
 #include <QUrl>
 
 #include <utility>
+#include <vector>
 
 namespace fx {
 
@@ -49,6 +50,21 @@ QString msgAnswerName(MsgAnswer a)
     case MsgAnswer::No: return QStringLiteral("No");
     }
     return QString();
+}
+
+MsgAnswer msgDefaultAnswer(MsgButtons buttons, MsgDefault defaultButton)
+{
+    std::vector<MsgAnswer> order;
+    switch (buttons) {
+    case MsgButtons::OK: order = {MsgAnswer::OK}; break;
+    case MsgButtons::OKCancel: order = {MsgAnswer::OK, MsgAnswer::Cancel}; break;
+    case MsgButtons::AbortRetryIgnore: order = {MsgAnswer::Abort, MsgAnswer::Retry, MsgAnswer::Ignore}; break;
+    case MsgButtons::YesNoCancel: order = {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::Cancel}; break;
+    case MsgButtons::YesNo: order = {MsgAnswer::Yes, MsgAnswer::No}; break;
+    case MsgButtons::RetryCancel: order = {MsgAnswer::Retry, MsgAnswer::Cancel}; break;
+    }
+    const size_t k = defaultButton == MsgDefault::Third ? 2 : defaultButton == MsgDefault::Second ? 1 : 0;
+    return k < order.size() ? order[k] : order.front();
 }
 
 bool msgAnswerFromName(const QString &name, MsgAnswer &a)
@@ -255,7 +271,7 @@ QString runFileDialog(QFileDialog &dialog)
 
 class QtUiServices : public UiServices {
 public:
-    MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon) override
+    MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon, MsgDefault defaultButton) override
     {
         QMessageBox box(dialogParent());
         box.setWindowTitle(questionTitle(title));
@@ -277,6 +293,15 @@ public:
         case MsgButtons::RetryCancel: sb = QMessageBox::Retry | QMessageBox::Cancel; break;
         }
         box.setStandardButtons(sb);
+        switch (msgDefaultAnswer(buttons, defaultButton)) {
+        case MsgAnswer::OK: box.setDefaultButton(QMessageBox::Ok); break;
+        case MsgAnswer::Cancel: box.setDefaultButton(QMessageBox::Cancel); break;
+        case MsgAnswer::Abort: box.setDefaultButton(QMessageBox::Abort); break;
+        case MsgAnswer::Retry: box.setDefaultButton(QMessageBox::Retry); break;
+        case MsgAnswer::Ignore: box.setDefaultButton(QMessageBox::Ignore); break;
+        case MsgAnswer::Yes: box.setDefaultButton(QMessageBox::Yes); break;
+        case MsgAnswer::No: box.setDefaultButton(QMessageBox::No); break;
+        }
         keepTitleWhole(box);
         // In front with its window and with the keyboard, once it is shown.
         bringForwardWhenShown(&box);

@@ -20,6 +20,11 @@ namespace fx {
 enum class MsgButtons { OK = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5 };
 enum class MsgIcon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
 enum class MsgAnswer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+// The button Enter presses (VB's vbDefaultButton1 … 3): a question whose
+// first answer loses work ("是否替换?") defaults to the safe one.
+enum class MsgDefault { First = 0, Second = 256, Third = 512 };
+// The answer of that button among the buttons; the first where there is no such button.
+MsgAnswer msgDefaultAnswer(MsgButtons buttons, MsgDefault defaultButton);
 
 QString msgAnswerName(MsgAnswer a);          // "OK", "Yes" ...
 bool msgAnswerFromName(const QString &name, MsgAnswer &a);
@@ -36,8 +41,8 @@ class UiServices {
 public:
     virtual ~UiServices() = default;
 
-    virtual MsgAnswer messageBox(const QString &text, const QString &title,
-                                 MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None) = 0;
+    virtual MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons = MsgButtons::OK,
+                                 MsgIcon icon = MsgIcon::None, MsgDefault defaultButton = MsgDefault::First) = 0;
     virtual InputResult inputBox(const QString &prompt, const QString &title, const QString &defaultText = QString()) = 0;
     // Excel's InputBox of type 8: a range address picked by the user ("" / cancelled when none).
     virtual InputResult rangeInputBox(const QString &prompt, const QString &title, const QString &defaultText = QString()) = 0;

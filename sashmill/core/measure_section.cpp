@@ -96,15 +96,27 @@ QString GapText(const fx::dxf::ClosedGap &gap)
     return QStringLiteral("缺口 %1 毫米,在 (%2, %3) 处").arg(QString::number(gap.width, 'g', 3), BoxText(gap.x), BoxText(gap.y));
 }
 
+QString OpenChainPlace(const fx::dxf::OpenChain &chain)
+{
+    if (!chain.outline.gaps.empty() || chain.outline.vertices.empty())
+        return GapText(chain.widestGap());
+    const fx::dxf::Vertex &at = chain.outline.vertices.front();
+    return QStringLiteral("线首尾相接,在 (%1, %2) 处").arg(BoxText(at.x), BoxText(at.y));
+}
+
 QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open)
 {
     if (open.empty())
         return {};
-    int lines = 0, nearly = 0;
+    int lines = 0, nearly = 0, closing = 0;
     fx::dxf::ClosedGap widest;
+    const fx::dxf::OpenChain *closed = nullptr;
     for (const fx::dxf::OpenChain &c : open) {
         lines += c.chains;
-        if (c.nearlyClosed()) {
+        if (c.outline.gaps.empty()) { // lines closing on themselves that no outline was read from
+            ++closing;
+            closed = closed ? closed : &c;
+        } else if (c.nearlyClosed()) {
             ++nearly;
             if (const fx::dxf::ClosedGap g = c.widestGap(); g.width > widest.width)
                 widest = g;
@@ -115,6 +127,8 @@ QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open)
         text += QStringLiteral(",其中 1 处几乎围成轮廓:") + GapText(widest);
     else if (nearly > 1)
         text += QStringLiteral(",其中 %1 处几乎围成轮廓,最宽的").arg(nearly) + GapText(widest);
+    if (closing > 0)
+        text += QStringLiteral(",%1 处首尾相接却没有读成截面轮廓(%2)").arg(closing).arg(OpenChainPlace(*closed));
     return text + QStringLiteral("。");
 }
 
@@ -123,7 +137,15 @@ QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
     return QStringLiteral("截面 %1 在一条未闭合的线内(%2):这条线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
                           "请在绘图程序中把线闭合后再量取。")
         .arg(number)
-        .arg(GapText(chain.widestGap()));
+        .arg(OpenChainPlace(chain));
+}
+
+QString InOpenRingWarning(int number, const fx::dxf::OpenRing &ring)
+{
+    return QStringLiteral("截面 %1 在一组首尾相接、却没有读成截面轮廓的线中(它们在 (%2, %3) 处三条以上交于一点):这些线若是型材的外轮廓,"
+                          "截面 %1 就是它的腔,不是型材截面。请看清图中红圈处再选,或在绘图程序中重画这些线后再量取。")
+        .arg(number)
+        .arg(BoxText(ring.at.x), BoxText(ring.at.y));
 }
 
 QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
@@ -131,23 +153,47 @@ QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
     return QStringLiteral("截面 %1 的实体上有一条未闭合的线(%2):它可能是一个没有画闭合的型材轮廓,截面 %1 就不是要计算的型材截面。"
                           "请在绘图程序中把线闭合后再量取。")
         .arg(number)
-        .arg(GapText(chain.widestGap()));
+        .arg(OpenChainPlace(chain));
 }
 
-QString InsideOpenChainsWarning(int number, const std::vector<fx::dxf::OpenChain> &open, const std::vector<int> &inside)
+QString InsideOpenChainsWarning(int number, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &open,
+                                const std::vector<int> &inside)
 {
+    // The opening that tells most where a profile was drawn open: of the
+    // lines that nearly close, the widest; else of those drawn clear of the
+    // section's outlines (not a title block's line against the border, a
+    // leader from a corner), the chains of more than one straight line
+    // first (a lone straight line's "opening" is the line itself), the
+    // widest; else the widest of all.
     int lines = 0;
-    fx::dxf::ClosedGap widest;
+    auto rank = [&](const fx::dxf::OpenChain &c) {
+        if (c.nearlyClosed())
+            return 3;
+        if (fx::dxf::touchesSection(section, c))
+            return 0;
+        const bool lone = c.chains == 1 && c.outline.vertices.size() == 2 && c.outline.vertices[0].bulge == 0;
+        return lone ? 1 : 2;
+    };
+    const fx::dxf::OpenChain *telling = nullptr;
+    int tellingRank = -1;
     for (int k : inside) {
-        lines += open[size_t(k)].chains;
-        if (const fx::dxf::ClosedGap g = open[size_t(k)].widestGap(); g.width > widest.width)
-            widest = g;
+        const fx::dxf::OpenChain &c = open[size_t(k)];
+        lines += c.chains;
+        const int r = rank(c);
+        if (!telling || r > tellingRank || (r == tellingRank && c.widestGap().width > telling->widestGap().width)) {
+            telling = &c;
+            tellingRank = r;
+        }
     }
-    return QStringLiteral("截面 %1 内有 %2 条未闭合的线(最宽的%3):它们可能是一个没有画闭合的型材轮廓,截面 %1 就不是要计算的型材截面。"
+    const QString where = !telling                         ? QString()
+                          : telling->outline.gaps.empty() ? QStringLiteral("其中有的") + OpenChainPlace(*telling)
+                          : tellingRank == 3               ? QStringLiteral("其中几乎围成轮廓处的") + GapText(telling->widestGap())
+                                                           : QStringLiteral("最宽的") + GapText(telling->widestGap());
+    return QStringLiteral("截面 %1 内有 %2 条未闭合的线(%3):它们可能是一个没有画闭合的型材轮廓,截面 %1 就不是要计算的型材截面。"
                           "请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")
         .arg(number)
         .arg(lines)
-        .arg(GapText(widest));
+        .arg(where);
 }
 
 OverlapTexts DescribeOverlaps(const fx::dxf::Overlaps &found, size_t count)

@@ -85,20 +85,32 @@ QString PassedOverNote(const std::vector<fx::dxf::PassedOver> &passedOver);
 // widest opening and where it is. Empty when every line closed.
 QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open);
 
+// Where a line left open is: its widest opening (GapText), or for lines
+// closing on themselves that no outline was read from, a point of them.
+QString OpenChainPlace(const fx::dxf::OpenChain &chain);
+
 // Where a section lies inside a line left open (fx::dxf::sectionsInOpenChains):
 // the warning naming section number (1-based) and the chain's widest opening.
 QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
+
+// Where a section lies within a ring of lines left open (fx::dxf::sectionsInOpenRings):
+// the warning naming the section number (1-based) and where the lines meet.
+QString InOpenRingWarning(int number, const fx::dxf::OpenRing &ring);
 
 // Where a line left open crosses a section's material or lies in it
 // (fx::dxf::sectionsHoldingOpenChains): the warning naming the section
 // number (1-based) and the chain's widest opening.
 QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
 
-// Where lines left open lie inside the one section that would be measured
-// without a pick (fx::dxf::openChainsInside, indexes into open): the
+// Where lines left open lie in a section (fx::dxf::openChainsLyingIn, or
+// fx::dxf::openChainsInside for the only one; indexes into open): the
 // warning naming the section number (1-based), how many lines and the
-// widest of their openings.
-QString InsideOpenChainsWarning(int number, const std::vector<fx::dxf::OpenChain> &open, const std::vector<int> &inside);
+// opening that tells most where a profile was drawn open: where one nearly
+// closes, its widest; else of the lines drawn clear of the section's
+// outlines the widest opening (chains of more than one straight line
+// first); else the widest line.
+QString InsideOpenChainsWarning(int number, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &open,
+                                const std::vector<int> &inside);
 
 // How the pick dialog names sections whose outlines cross or whose hole
 // reaches out (fx::dxf::overlappingSections, pairs by index): the warning,

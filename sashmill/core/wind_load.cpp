@@ -46,23 +46,55 @@ double heightPower(float z, double e)
     return std::pow(base, e);
 }
 
+// The factors of the wind load at height z (m) of a ground class, and
+// Wk = βgz × μz × μs × Wo rounded as the report gives it (before the
+// minimum rules), in single precision as the report's steps are.
+struct WindFactors {
+    float muf = 0, bgz = 0, muz = 0;
+    double wk = 0;
+};
+WindFactors windFactors(const GroundClass &g, float z, float mus, float wo)
+{
+    WindFactors f;
+    f.muf = float(Round(g.a * heightPower(z, g.b), 3));
+    f.bgz = float(Round(g.k * (double(f.muf) + double(f.muf) + 1), 3));
+    f.muz = float(Round(g.c * heightPower(z, g.d), 3));
+    float product = f.muz * f.bgz;
+    product *= mus;
+    product *= wo;
+    f.wk = Round(product, 3);
+    return f;
+}
+
+const GroundClass *groundClassOf(const QString &text)
+{
+    for (const GroundClass &g : kClasses)
+        if (text == QString::fromUtf8(g.text))
+            return &g;
+    return nullptr;
+}
+
 } // namespace
 
 QString RefusedInputs(const WindInputs &wind, const GlassInputs &glass)
 {
-    bool known = false;
-    for (const GroundClass &g : kClasses)
-        known = known || wind.groundClass == QString::fromUtf8(g.text);
-    if (!known)
+    const GroundClass *ground = groundClassOf(wind.groundClass);
+    if (!ground)
         return QStringLiteral("请选择地面粗糙度类别(A类、B类、C类或D类)!");
     BoxFaults f;
     // A wind load of 0 would pass every check of the glass and the members.
     // The basic pressure is a pressure (suction comes with a negative shape
-    // coefficient): 0 or below is refused.
-    if (const std::optional<double> p = f.filled(QStringLiteral("基本风压"), wind.pressure); p && !(*p > 0))
+    // coefficient): 0 or below is refused, and so is one so small that the
+    // load comes out as 0 all the same (0.01 Pa gave Wk 0).
+    std::optional<double> pressure = f.filled(QStringLiteral("基本风压"), wind.pressure);
+    if (pressure && !(*pressure > 0)) {
         f.faults << QStringLiteral("基本风压必须大于0");
-    f.nonZero(QStringLiteral("体型系数"), wind.shape);
-    f.positive(QStringLiteral("计算处标高"), wind.height);
+        pressure.reset();
+    }
+    const std::optional<double> shape = f.nonZero(QStringLiteral("体型系数"), wind.shape);
+    const std::optional<double> z = f.positive(QStringLiteral("计算处标高"), wind.height);
+    if (pressure && shape && z && windFactors(*ground, float(*z), float(*shape), float(*pressure / 1000)).wk == 0)
+        f.faults << QStringLiteral("基本风压%1Pa太小,风荷载标准值Wk算得为0").arg(wind.pressure.trimmed());
     const std::optional<double> width = f.number(QStringLiteral("玻璃分格宽"), glass.width);
     const std::optional<double> height = f.number(QStringLiteral("玻璃分格高"), glass.height);
     if (width && height && !(*width > 0 && *height > 0))
@@ -103,16 +135,14 @@ QString WindLoad(const WindInputs &in, const QString &reportPath)
     const QString x = CStrSingle(z);
     f.line(QStringLiteral("   高度") + x + QStringLiteral("m处风压计算:"));
 
-    float muf = 0, bgz = 0, muz = 0;
-    for (const GroundClass &g : kClasses) {
-        if (cls != QString::fromUtf8(g.text))
-            continue;
+    WindFactors factors;
+    float &muf = factors.muf, &bgz = factors.bgz, &muz = factors.muz;
+    if (const GroundClass *ground = groundClassOf(cls)) {
+        const GroundClass &g = *ground;
         const QString a = QString::fromLatin1(g.a_text), b = QString::fromLatin1(g.b_text);
         const QString k = QString::fromLatin1(g.k_text), c = QString::fromUtf8(g.c_text);
         const QString d = QString::fromLatin1(g.d_text);
-        muf = float(Round(g.a * heightPower(z, g.b), 3));
-        bgz = float(Round(g.k * (double(muf) + double(muf) + 1), 3));
-        muz = float(Round(g.c * heightPower(z, g.d), 3));
+        factors = windFactors(g, z, mus, wo);
         const QString eq10 = QStringLiteral("          =");
         const QString eq11 = QStringLiteral("           =");
         f.line(QStringLiteral("       μf=") + a + QStringLiteral("×(Z/10)^(") + b + QStringLiteral(")"));
@@ -124,13 +154,9 @@ QString WindLoad(const WindInputs &in, const QString &reportPath)
         f.line(QStringLiteral("       μz=") + c + QStringLiteral("(Z/10)^") + d);
         f.line(eq10 + c + QStringLiteral("(") + x + QStringLiteral("/10)^") + d);
         f.line(eq10 + Format(muz, QStringLiteral("0.000")));
-        break;
     }
 
-    float product = muz * bgz;
-    product *= mus;
-    product *= wo;
-    double wk = Round(product, 3);
+    double wk = factors.wk;
     pub().Wk = wk;
 
     f.line(QStringLiteral("       Wk") + QStringLiteral("=βgz×μz×μs×Wo"));

@@ -35,7 +35,8 @@ QString WindLoad(const WindInputs &in, const QString &reportPath);
 // wind load would be 0 and every check would pass); a pressure, shape
 // coefficient, height, glass size or thickness that is not a number as typed
 // (BoxNumber), an empty pressure or shape coefficient, or one of 0 (the wind
-// load would be 0 and every check would pass); a height, a glass width
+// load would be 0 and every check would pass), a pressure of 0 or below,
+// or one so small that Wk comes out as 0 all the same; a height, a glass width
 // or height or a thickness of the glass class of 0 or below. The message names
 // the boxes by their labels.
 QString RefusedInputs(const WindInputs &wind, const GlassInputs &glass);

@@ -278,7 +278,8 @@ protected:
         pub().Wk = 1.704;
         const QStringList doc = checkAndPrint();
         const QString all = doc.join(QLatin1Char('\n'));
-        const QString wx = QString::fromUtf8(std::stod(wx1) <= std::stod(wx2) ? wx1 : wx2);
+        // The document writes Wx with three decimals (the box "3.48" as 3.480).
+        const QString wx = QString::number(std::min(std::stod(wx1), std::stod(wx2)), 'f', 3);
         EXPECT_TRUE(doc.contains(QStringLiteral("   型材截面积:A=%1cm^2").arg(QString::fromUtf8(area)))) << all.toStdString();
         EXPECT_TRUE(doc.contains(QStringLiteral("     =1.4×0.362×10^3/") + wx)) << all.toStdString();
         EXPECT_TRUE(doc.contains(QStringLiteral("   σ=%1＞fa=85.400").arg(QString::fromUtf8(sigma)))) << all.toStdString();
@@ -447,6 +448,7 @@ TEST_F(FormsTest, RefusedInputsDisableTheNextStepOfAnEarlierRun)
         // A wind load of 0 would pass every check; a basic pressure is above 0.
         {"TextBox1", "0", "基本风压必须大于0,请重新输入!"},
         {"TextBox1", "-450", "基本风压必须大于0,请重新输入!"},
+        {"TextBox1", "0.01", "基本风压0.01Pa太小,风荷载标准值Wk算得为0,请重新输入!"},
         {"TextBox2", "0", "体型系数不能为0,请重新输入!"},
         {"TextBox2", "-0.00", "体型系数不能为0,请重新输入!"},
         {"TextBox3", "15m", "计算处标高“15m”不是数字,请重新输入!"},
@@ -2950,7 +2952,7 @@ TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
 TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
 {
     const QString dir = drawSolids(QStringLiteral("missing"), {QStringLiteral("angle_lines_0_missing"), QStringLiteral("flat_lines_0_missing"),
-                                                               QStringLiteral("flat_lines_0_ends")});
+                                                               QStringLiteral("flat_lines_0_ends"), QStringLiteral("angle_lines_2_missing")});
     ASSERT_FALSE(dir.isEmpty());
     main->toolbarClick(2);
     auto warning = [](int lines, const char *opening) {
@@ -2969,6 +2971,10 @@ TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
         {"angle_lines_0_missing", 1, "缺口 26 毫米,在 (104, 117) 处", {{104, 117}}, "btnCancel"},
         {"flat_lines_0_missing", 1, "缺口 50 毫米,在 (125, 110) 处", {{125, 110}}, "btnOK"},
         {"flat_lines_0_ends", 2, "缺口 10 毫米,在 (150, 105) 处", {{150, 105}, {100, 105}}, "btnOK"},
+        // With a title block of lines drawn against the border the warning
+        // named its widest "opening" (the L of its top and left lines, 198
+        // mm; its dividers 190), not the angle's missing side.
+        {"angle_lines_2_missing", 4, "缺口 26 毫米,在 (104, 117) 处", {{325, 28}, {325, 18}, {325, 37}, {104, 117}}, "btnOK"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -3010,6 +3016,248 @@ TEST_F(FormsTest, ASolidWithALineMissingInASheetIsNeverMeasuredUnseen)
             ASSERT_EQ(notices.size(), 1);
             EXPECT_TRUE(notices[0].startsWith(QStringLiteral("msgbox 系统提示 | ") + warning(c.lines, c.opening))) << notices[0].toStdString();
             EXPECT_EQ(control<QLineEdit>("xcForm", "TextBox3")->text(), QStringLiteral("1247.4"));
+        }
+    }
+}
+
+// A line left open lying in a section that is not the only one: a 60 × 40 ×
+// 2 profile with a 2 mm wall across its middle (chambers 27 × 36) drawn as
+// lines with the top line of its right chamber left out, alone, and the 60
+// × 40 × 2 tube so drawn in a 420 × 297 sheet with a title block. The
+// dialog offered the profile read without that chamber (2400 − 972 = 1428
+// mm²: A 14.28, "σ=47.140≤fa=85.400 杆件强度满足!" where the profile, Wx =
+// (60·40³ − 2·27·36³)/12/20 = 5502.4 mm³, fails at 506.8/5.502 = 92.112)
+// and the tube read solid (2400, σ 31.675 where the tube gives 99.101)
+// with no word of the lines in them. Now the section holding them is
+// marked in the list, named in red, the lines' opening ringed, the line
+// under the picture points to the warning, and, picked all the same, the
+// notice after measuring repeats the warning.
+TEST_F(FormsTest, ALineLeftOpenInAnyOfferedSectionIsMarkedAndStands)
+{
+    const QString dir = drawSolids(QStringLiteral("lying"), {QStringLiteral("chambers_lines_n_chamber"), QStringLiteral("tube_lines_1_chamber")});
+    ASSERT_FALSE(dir.isEmpty());
+    auto warning = [](int section, const char *opening) {
+        return QStringLiteral("截面 %1 内有 1 条未闭合的线(最宽的%2):它们可能是一个没有画闭合的型材轮廓,截面 %1 就不是要计算的型材截面。"
+                              "请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")
+            .arg(section)
+            .arg(QString::fromUtf8(opening));
+    };
+    const struct {
+        const char *file;
+        QStringList items;
+        int flagged; // 0-based
+        const char *opening;
+        QPointF ring;
+    } cases[] = {
+        {"chambers_lines_n_chamber",
+         {QStringLiteral("截面 1  60×40  面积 1428  (按 60×40 为型材外壁,内有未闭合的线)"), QStringLiteral("截面 2  27×36  面积 972  (按 60×40 为单线图框)")},
+         0, "缺口 27 毫米,在 (144.5, 138) 处", {144.5, 138}},
+        // The sheet less the title block and the tube's outline: 124740 − 10080 − 2400.
+        {"tube_lines_1_chamber",
+         {QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"),
+          QStringLiteral("截面 2  60×40  面积 2400  (按 420×297 为单线图框,内有未闭合的线)"),
+          QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)")},
+         1, "缺口 56 毫米,在 (130, 138) 处", {130, 138}},
+    };
+    main->toolbarClick(2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QStringList items;
+        QString red, picked;
+        std::vector<QPointF> rings;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *dlg = qobject_cast<PickSectionDialog *>(d);
+                if (!dlg)
+                    return;
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                items = itemTexts(list);
+                red = labelText(d, "Label2");
+                for (const fx::dxf::ClosedGap &g : dlg->preview()->openings())
+                    rings.push_back({g.x, g.y});
+                list->setCurrentIndex(c.flagged);
+                picked = labelText(d, "Label5");
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_lying_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.clearTranscript();
+            s.ui.answer(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+            s.ui.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+            s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_EQ(items, c.items) << items.join('\n').toStdString();
+        EXPECT_EQ(red, warning(c.flagged + 1, c.opening));
+        EXPECT_EQ(rings, std::vector<QPointF>{c.ring});
+        EXPECT_TRUE(picked.endsWith(QStringLiteral("\n注意:截面 %1 内有未闭合的线,见上方红字。").arg(c.flagged + 1))) << picked.toStdString();
+        const QStringList notices = s.ui.transcript().filter(QStringLiteral("msgbox"));
+        ASSERT_EQ(notices.size(), 1) << s.ui.transcript().join('\n').toStdString();
+        EXPECT_TRUE(notices[0].startsWith(QStringLiteral("msgbox 系统提示 | ") + warning(c.flagged + 1, c.opening))) << notices[0].toStdString();
+    }
+}
+
+// The rounded and the round tube of the tangent drawings (60 × 40 × 2,
+// corner radii 5 and 3, with a width dimension closing a frame against it;
+// Ø50 × 2 drawn as two half circles each, with a diameter frame), turned
+// 30°, through "型材计算" → "杆件校核" → "结果输出": each is offered as a tube,
+// picked, measured and fails. The rounded tube was measured at once as its
+// chamber ("σ=67.028…满足") and the round one offered only as its chamber
+// (σ 53.035). By hand (the member of the tests above, Mw 0.362 kN·m):
+//   rounded tube: A = 384 − 16·(4 − π) = 370.265 mm²; about its long axis
+//     (the parts as in DxfSection.LinesRunningOnTangentToArcsJoinAtAnyTurn)
+//     I = 96923.7 mm⁴, which turned 30° is Ix (its first principal axis,
+//     the short one, lies at 120°); the extreme fibres lie 25·sin 30° +
+//     15·cos 30° + 5 = 30.490 above and below the centroid: Wx = 96923.7 /
+//     30.490 = 3.179 cm³, σ = 506.8 / 3.179 = 159.421;
+//   round tube: A = π·(25² − 23²) = 301.593 mm², I = π·(50⁴ − 46⁴)/64 =
+//     87008.6 mm⁴, Wx = 87008.6 / 25 = 3.480 cm³, σ = 506.8 / 3.48 = 145.632.
+TEST_F(FormsTest, TubesWithLinesTangentToTheirArcsAreCheckedAsTubes)
+{
+    const QString dir = drawSolids(QStringLiteral("tangent"), {QStringLiteral("rounded_lines_n_width_turned"), QStringLiteral("round_lines_n_diameter_turned")});
+    ASSERT_FALSE(dir.isEmpty());
+    const struct {
+        const char *file, *item;
+        const char *areaBox, *ix, *wx1, *wx2, *sigma;
+    } cases[] = {
+        {"rounded_lines_n_width_turned", "  68.301×60.981  面积 370.265  (按 68.301×60.981 为型材外壁,截面 1 的一部分)", "3.703", "9.692", "3.179", "3.179", "159.421"},
+        {"round_lines_n_diameter_turned", "  50×50  面积 301.593  (按 50×50 为型材外壁)", "3.016", "8.701", "3.48", "3.48", "145.632"},
+    };
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        bool shown = false;
+        int picked = -1;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                if (!list)
+                    return;
+                shown = true;
+                const QStringList items = itemTexts(list);
+                for (int k = 0; k < items.size() && picked < 0; ++k)
+                    if (items[k].endsWith(QString::fromUtf8(c.item)))
+                        picked = k;
+                list->setCurrentIndex(picked);
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_tangent_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.clearTranscript();
+            measureOnMemberForm(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_GE(picked, 0);
+        expectMeasuredAndFailed(c.areaBox, c.ix, c.wx1, c.wx2, c.sigma);
+    }
+}
+
+namespace {
+
+void doubleClick(QWidget *w, const QPoint &at)
+{
+    click(w, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &twice);
+}
+
+void pressEnter(QWidget *w)
+{
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &enter);
+}
+
+} // namespace
+
+// Every way a section is accepted (picked from the list and 确定, clicked
+// and 确定, a double click, a click and Enter, the only section measured
+// without the dialog) goes through one rule, over readings with lines left
+// open, holes and parts. The pick and 确定 or Enter accept what the line
+// under the picture says (the section, its reading, a warning); a double
+// click accepts only a section whose click needs no note, else it selects
+// it and shows the note (a double click in a tube's hollow measured the
+// hollow, A 20.16, σ 41.898 passes where the tube gives 99.101). The only
+// section is measured without the dialog only where nothing is to be noted.
+TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
+{
+    const QString dir = drawSolids(QStringLiteral("ways"), {QStringLiteral("angle_lines_n_snapped"), QStringLiteral("chambers_lines_n_chamber"),
+                                                            QStringLiteral("flat_lines_0_missing"), QStringLiteral("tube_lines_n_mitres")});
+    ASSERT_FALSE(dir.isEmpty());
+    const QString samples = QStringLiteral(FX_INSTALL_DIR "/dxf/");
+    const QString attention = QStringLiteral("注意:截面 1 内有未闭合的线,见上方红字。");
+    const struct {
+        const char *what;
+        QString file;
+        int section, hole; // clicked in this section (and in that section's hole), 0-based
+        bool dialog;       // the dialog shows: the only section is not measured without it
+        QString note;      // what a click there says beside the section; a double click there is refused and shows it
+    } rows[] = {
+        {"sections as drawn", samples + QStringLiteral("profiles.dxf"), 2, -1, true, {}},
+        {"the only section, nothing to note", samples + QStringLiteral("rect_50x100.dxf"), 0, -1, false, {}},
+        {"a click in a tube's hollow", samples + QStringLiteral("tube_60x40x2.dxf"), 1, 0, true,
+         QStringLiteral("单击处在截面 1(60×40)的孔内,选中的是孔里的截面 2;要计算截面 1,请单击它的壁或在列表中选择。")},
+        {"a click on the tube's wall, one of two readings", samples + QStringLiteral("tube_60x40x2.dxf"), 0, -1, true, {}},
+        {"a part of a whole", dir + QStringLiteral("/angle_lines_n_snapped.dxf"), 2, -1, true,
+         QStringLiteral("单击处也在拼成的截面 1(40×42)内,选中的是其中的截面 3;要计算拼成的整体,请在列表中选择截面 1。")},
+        {"a chamber enclosed by the walls", dir + QStringLiteral("/tube_lines_n_mitres.dxf"), 3, 4, true,
+         QStringLiteral("单击处在截面 5(60×40)的孔内,选中的是孔里的截面 4;要计算截面 5,请在列表中选择。")},
+        {"a line left open in the section", dir + QStringLiteral("/chambers_lines_n_chamber.dxf"), 0, -1, true, attention},
+        {"the only section with a line left open in it", dir + QStringLiteral("/flat_lines_0_missing.dxf"), 0, -1, true, attention},
+    };
+    enum Way { ListAndOk, ClickAndOk, DoubleClick, Enter };
+    const char *wayNames[] = {"list and OK", "click and OK", "double click", "click and Enter"};
+    main->toolbarClick(2);
+    auto *area = control<QLineEdit>("xcForm", "TextBox3");
+    for (const auto &r : rows) {
+        QPoint at; // where the section is clicked: the preview is the same for each way
+        for (const Way way : {ListAndOk, ClickAndOk, DoubleClick, Enter}) {
+            SCOPED_TRACE(std::string(r.what) + ", " + wayNames[way]);
+            area->setText(QStringLiteral("kept"));
+            bool shown = false, accepted = false;
+            QString line, selected;
+            {
+                OnDialogShown look([&](QDialog *d) {
+                    auto *dlg = qobject_cast<PickSectionDialog *>(d);
+                    if (!dlg)
+                        return;
+                    shown = true;
+                    SectionPreview *p = dlg->preview();
+                    if (at.isNull())
+                        at = previewPoint(p, r.section, r.hole);
+                    ASSERT_FALSE(at.isNull());
+                    auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                    QObject::connect(d, &QDialog::accepted, d, [&] { accepted = true; });
+                    if (way == ListAndOk)
+                        list->setCurrentIndex(r.section);
+                    else if (way == DoubleClick)
+                        doubleClick(p, at);
+                    else
+                        click(p, at);
+                    if (way == Enter)
+                        pressEnter(d);
+                    else if (way != DoubleClick)
+                        d->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+                    line = labelText(d, "Label5");
+                    selected = list->currentText();
+                });
+                s.ui.clearTranscript();
+                s.ui.answer(r.file);
+                s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+                main->toolbarClick(2);
+            }
+            EXPECT_EQ(shown, r.dialog);
+            if (!r.dialog) { // measured at once, whichever way was meant
+                EXPECT_NE(area->text(), QStringLiteral("kept"));
+                break;
+            }
+            EXPECT_TRUE(selected.startsWith(QStringLiteral("截面 %1 ").arg(r.section + 1))) << selected.toStdString();
+            // What the line under the picture says: the section, then the note
+            // (a pick from the list is no click: no note of where it lies).
+            const bool clicked = way != ListAndOk;
+            const QString note = clicked || r.note == attention ? r.note : QString();
+            EXPECT_TRUE(line.startsWith(QStringLiteral("已选截面 %1:").arg(r.section + 1))) << line.toStdString();
+            EXPECT_EQ(line.section(QLatin1Char('\n'), 1), note) << line.toStdString();
+            // A double click is refused where there is a note or a reading.
+            const bool reading = line.section(QLatin1Char('\n'), 0, 0).endsWith(QLatin1Char(')'));
+            const bool refused = way == DoubleClick && (!r.note.isEmpty() || reading);
+            EXPECT_EQ(accepted, !refused);
+            EXPECT_EQ(area->text() == QStringLiteral("kept"), refused);
         }
     }
 }

@@ -216,3 +216,26 @@ TEST_F(WindLoadTest, MissingTempFolderFailsBeforeWriting)
 }
 
 } // namespace
+
+// A basic pressure so small that the load comes out as 0 is refused, as 0
+// is: every check would pass. Class B at 10 m, μs 1.2: βgz = 0.89 × (1 + 2 ×
+// 0.5) = 1.78, μz = 1.0, Wk = 1.78 × 1.2 × Wo = 2.136 × p / 1000: 0.2 Pa gives
+// 0.000427 (0.000), 0.3 Pa 0.000641 (0.001), which is calculated.
+TEST_F(WindLoadTest, APressureGivingNoLoadIsRefused)
+{
+    sashmill::GlassInputs glass;
+    glass.width = QStringLiteral("1200");
+    glass.height = QStringLiteral("1500");
+    glass.glassClass = QStringLiteral("单层玻璃");
+    glass.outerThick = QStringLiteral("6");
+    for (const char *p : {"0.0001", "0.01", "0.2"}) {
+        WindInputs in = base();
+        in.pressure = QString::fromLatin1(p);
+        EXPECT_EQ(sashmill::RefusedInputs(in, glass), QStringLiteral("基本风压%1Pa太小,风荷载标准值Wk算得为0,请重新输入!").arg(in.pressure)) << p;
+    }
+    WindInputs in = base();
+    in.pressure = QStringLiteral("0.3");
+    EXPECT_EQ(sashmill::RefusedInputs(in, glass), QString());
+    WindLoad(in, report());
+    EXPECT_EQ(pub().Wk, 0.001);
+}

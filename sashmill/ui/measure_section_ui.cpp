@@ -7,6 +7,7 @@
 #include "platform/ui/ui_services.h"
 #include "sashmill/core/measure_section.h"
 #include "sashmill/core/pub_function.h"
+#include "sashmill/core/section_offer.h"
 #include "sashmill/ui/profile_picture.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -113,51 +115,44 @@ void SectionPreview::select(int index)
     emit selectedChanged(index);
 }
 
-int SectionPreview::smallest(const QPointF &pos, bool (*holds)(const fx::dxf::Region &, double, double),
-                             double (*size)(const fx::dxf::Region &)) const
+int SectionPreview::sectionAt(const QPointF &pos) const
 {
-    bool invertible = false;
-    const QPointF p = transform().inverted(&invertible).map(pos);
-    if (!invertible)
+    // The smallest section holding the point (an island inside a hole wins
+    // over the section around it).
+    const std::optional<QPointF> p = drawingPoint(pos);
+    if (!p)
         return -1;
     int best = -1;
-    double bestSize = 0;
+    double bestArea = 0;
     for (int i = 0; i < int(m_sections.size()); ++i) {
         const fx::dxf::Region &r = m_sections[size_t(i)];
-        if (!holds(r, p.x(), p.y()))
+        if (!r.contains(p->x(), p->y()))
             continue;
-        const double s = size(r);
-        if (best < 0 || s < bestSize) {
+        if (const double a = r.area(); best < 0 || a < bestArea) {
             best = i;
-            bestSize = s;
+            bestArea = a;
         }
     }
     return best;
 }
 
-int SectionPreview::sectionAt(const QPointF &pos) const
-{
-    // The smallest section holding the point (an island inside a hole wins
-    // over the section around it).
-    return smallest(
-        pos, [](const fx::dxf::Region &r, double x, double y) { return r.contains(x, y); },
-        [](const fx::dxf::Region &r) { return r.area(); });
-}
-
 int SectionPreview::holeAt(const QPointF &pos) const
 {
-    // Inside the outer outline but not in the section: in one of its holes.
-    // The innermost such section has the smallest outer outline.
-    return smallest(
-        pos, [](const fx::dxf::Region &r, double x, double y) { return r.outer.contains(x, y) && !r.contains(x, y); },
-        [](const fx::dxf::Region &r) { return std::abs(r.outer.signedArea()); });
+    const std::optional<QPointF> p = drawingPoint(pos);
+    return p ? SectionHoleAround(m_sections, *p) : -1;
+}
+
+std::optional<QPointF> SectionPreview::drawingPoint(const QPointF &pos) const
+{
+    bool invertible = false;
+    const QPointF p = transform().inverted(&invertible).map(pos);
+    return invertible ? std::optional<QPointF>(p) : std::nullopt;
 }
 
 bool SectionPreview::holds(int index, const QPointF &pos) const
 {
-    bool invertible = false;
-    const QPointF p = transform().inverted(&invertible).map(pos);
-    return invertible && index >= 0 && index < int(m_sections.size()) && m_sections[size_t(index)].contains(p.x(), p.y());
+    const std::optional<QPointF> p = drawingPoint(pos);
+    return p && index >= 0 && index < int(m_sections.size()) && m_sections[size_t(index)].contains(p->x(), p->y());
 }
 
 void SectionPreview::prepare()
@@ -255,21 +250,13 @@ void SectionPreview::mouseDoubleClickEvent(QMouseEvent *e)
     const int i = sectionAt(e->position());
     if (i >= 0) {
         select(i);
-        emit activated(i);
+        emit activated(i, e->position());
     }
 }
 
 // ---- dialog -----------------------------------------------------------------
 
 namespace {
-
-// The first shown of the lines, and for the rest the line more(count).
-QStringList firstLines(const QStringList &lines, qsizetype shown, const std::function<QString(qsizetype)> &more)
-{
-    if (lines.size() <= shown + 1)
-        return lines;
-    return lines.first(shown) << more(lines.size() - shown);
-}
 
 QLabel *noteLabel(QWidget *parent, const QString &name, const QString &text, const QColor &colour)
 {
@@ -284,37 +271,23 @@ QLabel *noteLabel(QWidget *parent, const QString &name, const QString &text, con
 
 } // namespace
 
-PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent,
-                                     const PickNotes &notes)
-    : QDialog(parent)
+PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const SectionOffer &offer, QWidget *parent, const PickNotes &notes)
+    : QDialog(parent), m_offer(offer)
 {
     setObjectName(QStringLiteral("frmPickSection"));
     setWindowTitle(QStringLiteral("选择截面"));
     auto *layout = new QVBoxLayout(this);
-    const fx::dxf::SectionChoices *choices = notes.choices;
-    const bool twoWay = choices && !choices->twoWay.empty();
-    // The sections joined from outlines side by side, and their parts
-    // listed each on its own (the other reading of each).
-    std::vector<int> partOf(sections.size(), -1), hollowOf(sections.size(), -1);
-    if (choices)
-        for (size_t i = 0; i < sections.size() && i < choices->sections.size(); ++i) {
-            partOf[i] = choices->sections[i].partOf;
-            hollowOf[i] = choices->sections[i].hollowOf;
-        }
-    const bool inParts = std::any_of(partOf.begin(), partOf.end(), [](int w) { return w >= 0; });
-    QString text = twoWay || inParts ? QStringLiteral("图中的轮廓按两种读法共有 %1 个截面,请单击要计算的截面:").arg(sections.size())
-                                     : QStringLiteral("图中有 %1 个封闭截面,请单击要计算的截面:").arg(sections.size());
+    const fx::dxf::SectionChoices &choices = offer.choices();
+    const size_t count = offer.count();
+    const bool twoWay = !choices.twoWay.empty();
+    const bool inParts = std::any_of(choices.sections.begin(), choices.sections.end(), [](const fx::dxf::SectionChoice &c) { return c.partOf >= 0; });
+    QString text = twoWay || inParts ? QStringLiteral("图中的轮廓按两种读法共有 %1 个截面,请单击要计算的截面:").arg(count)
+                                     : QStringLiteral("图中有 %1 个封闭截面,请单击要计算的截面:").arg(count);
     if (!notes.unit.isEmpty())
         text = notes.unit + QLatin1Char('\n') + text;
     auto *prompt = new QLabel(text, this);
     prompt->setObjectName(QStringLiteral("Label1"));
     layout->addWidget(prompt);
-    // Every mark a section has, for its list item.
-    std::vector<QStringList> marks(sections.size());
-    // An outline that reads two ways: both readings are listed, each section
-    // naming its own.
-    std::vector<QString> readingOf(sections.size());
-    std::vector<bool> bordered(sections.size(), false);
     // The notes on the drawing, in an area of their own that scrolls where
     // they would not fit on the screen (a drawing of many outlines drawn
     // over each other made a dialog of a million lines).
@@ -328,120 +301,72 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     notesArea->setWidget(notesBox);
     layout->addWidget(notesArea);
     constexpr qsizetype kShown = 3; // of each kind of note
+    // An outline that reads two ways: both readings are listed, each section
+    // naming its own.
     if (twoWay) {
-        const ReadingTexts readings = DescribeReadings(*choices);
-        const QStringList notesShown = firstLines(readings.notes, kShown, [](qsizetype more) {
+        const QStringList notesShown = FirstLines(DescribeReadings(choices).notes, kShown, [](qsizetype more) {
             return QStringLiteral("另有 %1 个外轮廓也有这两种读法。").arg(more);
         });
         notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label3"), notesShown.join(QLatin1Char('\n')), QColor(0, 0, 160)));
-        for (size_t i = 0; i < sections.size() && i < size_t(readings.sections.size()); ++i) {
-            readingOf[i] = readings.sections[qsizetype(i)];
-            if (!readingOf[i].isEmpty())
-                marks[i] << readingOf[i];
-            bordered[i] = choices->sections[i].reading == fx::dxf::Reading::OneLine;
-        }
     }
     // Each section joined from outlines side by side: the whole and its
     // parts name each other (a profile with a dimension's frame closed
     // against its edge is the one, the profile alone the other).
-    if (choices && !choices->wholes.empty()) {
-        const PartTexts parts = DescribeParts(*choices);
-        const QStringList notesShown = firstLines(parts.notes, kShown, [](qsizetype more) {
+    if (!choices.wholes.empty()) {
+        const QStringList notesShown = FirstLines(DescribeParts(choices).notes, kShown, [](qsizetype more) {
             return QStringLiteral("另有 %1 个截面也由并排相接的轮廓拼成。").arg(more);
         });
         notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label8"), notesShown.join(QLatin1Char('\n')), QColor(0, 0, 160)));
-        for (size_t i = 0; i < sections.size() && i < size_t(parts.sections.size()); ++i) {
-            const QString &part = parts.sections[qsizetype(i)];
-            if (part.isEmpty())
-                continue;
-            marks[i] << part;
-            readingOf[i] = readingOf[i].isEmpty() ? part : readingOf[i] + QStringLiteral(",") + part;
-        }
     }
-    // Lines left open: how many and where they nearly close; a section
-    // inside one is named in red, as it may be that outline's chamber.
-    std::vector<fx::dxf::ClosedGap> openings;
-    QList<QRectF> shownToo; // the outlines of those lines, in the preview too
-    if (notes.open && !notes.open->empty()) {
+    // Lines left open: how many and where they nearly close; those a
+    // section's warning names are ringed, with the openings of those that
+    // nearly close.
+    if (notes.open && !notes.open->empty())
         notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label4"), OpenChainsNote(*notes.open), QColor(120, 60, 0)));
-        std::vector<bool> marked(notes.open->size(), false);
-        for (const std::vector<int> *flags : {&notes.inOpen, &notes.holdsOpen, &notes.inside})
-            for (int k : *flags)
-                if (k >= 0)
-                    marked[size_t(k)] = true;
-        for (size_t k = 0; k < notes.open->size(); ++k)
-            if (marked[k] || (*notes.open)[k].nearlyClosed()) {
-                shownToo << (*notes.open)[k].outline.bounds();
-                for (const fx::dxf::ClosedGap &g : (*notes.open)[k].outline.gaps)
-                    if (openings.size() < 200)
-                        openings.push_back(g);
-            }
-    }
+    SectionOffer::Rings rings = offer.rings();
     // Entities joined apart from the lines they lie among.
     if (!notes.far.isEmpty())
         notesLayout->addWidget(noteLabel(notesBox, QStringLiteral("Label7"), notes.far, QColor(120, 60, 0)));
-    // Outlines drawn over each other: the sections are named, since a
-    // section measured from them is not the one drawn; many by how many,
-    // with the first few.
-    const OverlapTexts overlapping = DescribeOverlaps(notes.overlaps, sections.size());
-    QStringList warnings = overlapping.warning;
-    for (size_t i = 0; i < sections.size(); ++i)
-        if (!overlapping.marks[qsizetype(i)].isEmpty())
-            marks[i] << overlapping.marks[qsizetype(i)];
-    // Sections inside a line left open (perhaps its chamber), and sections
-    // whose material such a line crosses or lies in (perhaps a profile
-    // drawn open on a sheet).
-    QStringList inside, holding;
-    for (size_t i = 0; i < sections.size() && notes.open; ++i) {
-        if (i < notes.inOpen.size() && notes.inOpen[i] >= 0) {
-            inside << InOpenChainWarning(int(i) + 1, (*notes.open)[size_t(notes.inOpen[i])]);
-            marks[i] << QStringLiteral("在未闭合的线内");
-        }
-        if (i < notes.holdsOpen.size() && notes.holdsOpen[i] >= 0) {
-            holding << HoldsOpenChainWarning(int(i) + 1, (*notes.open)[size_t(notes.holdsOpen[i])]);
-            marks[i] << QStringLiteral("其上有未闭合的线");
-        }
-    }
-    if (notes.open && !notes.inside.empty() && !sections.empty()) {
-        warnings << InsideOpenChainsWarning(1, *notes.open, notes.inside);
-        marks[0] << QStringLiteral("内有未闭合的线");
-    }
-    warnings << firstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线内。").arg(more); });
-    warnings << firstLines(holding, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面上也有未闭合的线。").arg(more); });
     // The warnings come first: where the notes scroll, they are the ones seen.
     int first = 0;
-    if (!warnings.isEmpty())
+    if (const QStringList warnings = offer.warningNotes(); !warnings.isEmpty())
         notesLayout->insertWidget(first++, noteLabel(notesBox, QStringLiteral("Label2"), warnings.join(QLatin1Char('\n')), QColor(190, 0, 0)));
     // Entities not read that may bound an outline: the profile may be one of them.
     if (const QString skipped = PassedOverNote(notes.passedOver); !skipped.isEmpty())
         notesLayout->insertWidget(first++, noteLabel(notesBox, QStringLiteral("Label6"), skipped, QColor(190, 0, 0)));
-    m_preview = new SectionPreview(drawing, sections, this);
-    for (const QRectF &b : shownToo)
+    m_sections.reserve(count);
+    std::vector<bool> bordered(count), parts(count);
+    for (size_t i = 0; i < count; ++i) {
+        m_sections.push_back(offer.section(i));
+        bordered[i] = offer.bordered(i);
+        parts[i] = offer.part(i);
+    }
+    m_preview = new SectionPreview(drawing, m_sections, this);
+    for (const QRectF &b : rings.areas)
         m_preview->showAlso(b);
     m_preview->setGroups(notes.groups);
-    m_preview->setBorderReadings(bordered);
-    std::vector<bool> parts(sections.size());
-    for (size_t i = 0; i < sections.size(); ++i)
-        parts[i] = partOf[i] >= 0;
+    m_preview->setBorderReadings(std::move(bordered));
     m_preview->setParts(std::move(parts));
-    m_preview->setOpenings(std::move(openings));
+    m_preview->setOpenings(std::move(rings.points));
     layout->addWidget(m_preview);
     m_picked = new QLabel(QStringLiteral("尚未选择截面。"), this);
     m_picked->setObjectName(QStringLiteral("Label5"));
     m_picked->setWordWrap(true);
     m_picked->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Room for the longest it says (a click on a part of a whole also read
-    // with chambers: three lines, of Chinese glyphs taller than the font's
-    // line spacing), so the dialog keeps its size.
-    m_picked->setMinimumHeight(m_picked->fontMetrics().lineSpacing() * 4 + 4);
+    // with chambers, with a warning: four lines, of Chinese glyphs taller
+    // than the font's line spacing), so the dialog keeps its size.
+    m_picked->setMinimumHeight(m_picked->fontMetrics().lineSpacing() * 5 + 4);
     layout->addWidget(m_picked);
     auto *row = new QHBoxLayout;
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("cboSection"));
     QStringList items;
-    for (size_t i = 0; i < sections.size(); ++i)
-        items << QStringLiteral("截面 %1  %2  面积 %3").arg(i + 1).arg(sizeText(sections[i].bounds()), BoxText(sections[i].area()))
-                     + (marks[i].isEmpty() ? QString() : QStringLiteral("  (%1)").arg(marks[i].join(QStringLiteral(","))));
+    for (size_t i = 0; i < count; ++i) {
+        const fx::dxf::Region &r = m_sections[i];
+        items << QStringLiteral("截面 %1  %2  面积 %3").arg(i + 1).arg(sizeText(r.bounds()), BoxText(r.area()))
+                     + (offer.marks(i).isEmpty() ? QString() : QStringLiteral("  (%1)").arg(offer.marks(i).join(QStringLiteral(","))));
+    }
     m_list->addItems(items);
     m_list->setCurrentIndex(-1);
     row->addWidget(m_list, 1);
@@ -479,48 +404,50 @@ PickSectionDialog::PickSectionDialog(const fx::dxf::Drawing &drawing, const std:
     }
     setFixedSize(sizeHint());
 
-    // Which section is chosen, with its reading.
-    auto describe = [&sections, readingOf](int i) {
-        QString t = QStringLiteral("已选截面 %1: %2  面积 %3").arg(i + 1).arg(sizeText(sections[size_t(i)].bounds()), BoxText(sections[size_t(i)].area()));
-        if (!readingOf[size_t(i)].isEmpty())
-            t += QStringLiteral("  (%1)").arg(readingOf[size_t(i)]);
-        return t;
-    };
+    // A section chosen, from the list or by a click, is named with what
+    // there is to know of it (the offer's note), and only then accepted.
     connect(m_list, &QComboBox::currentIndexChanged, m_preview, &SectionPreview::select);
-    connect(m_preview, &SectionPreview::selectedChanged, this, [this, describe](int i) {
+    connect(m_preview, &SectionPreview::selectedChanged, this, [this](int i) {
         m_list->setCurrentIndex(i);
         m_ok->setEnabled(i >= 0);
-        m_picked->setText(i >= 0 ? describe(i) : QStringLiteral("尚未选择截面。"));
+        m_clickedAt.reset();
+        m_picked->setText(i >= 0 ? m_offer.selectionNote(size_t(i)) : QStringLiteral("尚未选择截面。"));
     });
-    // A click that picks a solid section lying in a hole of another section
-    // offered (a tube's chamber read as a section of its own) says so: the
-    // section chosen is not the one around. So does a click on a part of
-    // a section joined side by side: a click takes the smallest section
-    // there, never the whole, which is chosen from the list. The whole read
-    // with the outlines the others enclose as chambers is chosen from the
-    // list too: a click on its wall picks a part, so a click in its chamber
-    // or on a part along its wall names it.
-    connect(m_preview, &SectionPreview::clicked, this, [this, describe, &sections, partOf, hollowOf](int i, const QPointF &pos) {
-        QString t = describe(i);
-        if (const int around = m_preview->holeAt(pos); around >= 0 && around != i && sections[size_t(i)].holes.empty()) {
-            t += QStringLiteral("\n单击处在截面 %1(%2)的孔内,选中的是孔里的截面 %3;").arg(around + 1).arg(sizeText(sections[size_t(around)].bounds())).arg(i + 1);
-            t += hollowOf[size_t(around)] >= 0 ? QStringLiteral("要计算截面 %1,请在列表中选择。").arg(around + 1)
-                                               : QStringLiteral("要计算截面 %1,请单击它的壁或在列表中选择。").arg(around + 1);
-        } else if (const int whole = partOf[size_t(i)]; whole >= 0) {
-            t += QStringLiteral("\n单击处也在拼成的截面 %1(%2)内,选中的是其中的截面 %3;要计算拼成的整体,请在列表中选择截面 %1")
-                     .arg(whole + 1)
-                     .arg(sizeText(sections[size_t(whole)].bounds()))
-                     .arg(i + 1);
-            for (size_t k = 0; k < sections.size(); ++k)
-                if (hollowOf[k] == whole && m_preview->holds(int(k), pos))
-                    t += QStringLiteral(";把被围住的轮廓作空腔读出的是截面 %1").arg(k + 1);
-            t += QStringLiteral("。");
-        }
-        m_picked->setText(t);
+    connect(m_preview, &SectionPreview::clicked, this, [this](int i, const QPointF &pos) {
+        m_clickedAt = m_preview->drawingPoint(pos);
+        m_picked->setText(m_offer.selectionNote(size_t(i), m_clickedAt));
     });
-    connect(m_preview, &SectionPreview::activated, this, &QDialog::accept);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_preview, &SectionPreview::activated, this, [this](int, const QPointF &pos) {
+        m_clickedAt = m_preview->drawingPoint(pos);
+        tryAccept(Acceptance::DoubleClick);
+    });
+    connect(m_ok, &QPushButton::clicked, this, [this] { tryAccept(m_clickedAt ? Acceptance::ClickAndOk : Acceptance::ListAndOk); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool PickSectionDialog::tryAccept(Acceptance way)
+{
+    const int i = selected();
+    if (i < 0)
+        return false;
+    const QString note = m_offer.mustShowFirst(size_t(i), way, m_clickedAt, m_picked->text());
+    if (!note.isEmpty()) {
+        m_picked->setText(note);
+        return false;
+    }
+    QDialog::accept();
+    return true;
+}
+
+void PickSectionDialog::keyPressEvent(QKeyEvent *e)
+{
+    // Enter presses the default button: accepted by the same rule.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        if (m_ok->isEnabled())
+            tryAccept(Acceptance::Enter);
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 // ---- the measurement --------------------------------------------------------
@@ -573,7 +500,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     fx::dxf::SectionChoices choices;
     std::vector<fx::dxf::Region> sections;
     fx::dxf::Overlaps overlaps;
-    std::vector<int> inOpen, holdsOpen;
+    std::vector<int> inOpen, holdsOpen, inRing;
+    std::vector<std::vector<int>> lyingIn;
     try {
         lines = fx::dxf::outlines(drawing, {}, stage(0.3, 0.6));
         choices = fx::dxf::sectionChoices(lines.loops, -1, stage(0.6, 0.9));
@@ -610,7 +538,16 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         overlaps = fx::dxf::overlappingSections(sections, -1, stage(0.9, 0.96));
         progress.report(0.96);
         inOpen = fx::dxf::sectionsInOpenChains(sections, lines.open);
-        holdsOpen = fx::dxf::sectionsHoldingOpenChains(sections, lines.open, -1, stage(0.97, 1));
+        inRing = fx::dxf::sectionsInOpenRings(sections, lines.rings);
+        holdsOpen = fx::dxf::sectionsHoldingOpenChains(sections, lines.open, -1, stage(0.97, 0.985));
+        // The lines left open lying in each section offered (a chamber of a
+        // profile drawn with a line missing, lying in the profile read
+        // without it); in the only section, every line reaching into it (a
+        // line drawn across a profile), as it would be measured unseen.
+        if (sections.size() == 1)
+            lyingIn = {fx::dxf::openChainsInside(sections[0], lines.open)};
+        else
+            lyingIn = fx::dxf::openChainsLyingIn(sections, lines.open, -1, stage(0.985, 1));
         progress.hide();
     } catch (const fx::WorkCancelled &) {
         return false;
@@ -619,43 +556,24 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         warn(e.message()); // too many pieces to be a section drawing
         return false;
     }
+    const SectionOffer offer({&choices, &lines.open, overlaps, inOpen, holdsOpen, &lines.rings, inRing, lyingIn, !drawing.passedOver.empty()});
     // One section alone is measured at once, unless the user must see
-    // something first: an outline holding others (a profile's wall around
-    // its chambers, or a sheet border around a section: both readings are
-    // offered, never one taken for the user), outlines drawn over each other
-    // (or a check for them that stopped short), the section lying
-    // inside a line left open (the chamber of an outline not closed) or
-    // holding one in its material (a profile drawn open on a sheet), an
-    // outline left open by a gap (what it encloses is not what was drawn), or
-    // entities not read that may draw the profile (a hatch, a spline …).
+    // something first (SectionOffer::mustShowFirst): an outline holding
+    // others (a profile's wall around its chambers, or a sheet border around
+    // a section: both readings are offered, never one taken for the user), a
+    // section joined from outlines side by side (the whole and each part are
+    // offered), outlines drawn over each other (or a check for them that
+    // stopped short), the section lying inside a line left open (the
+    // chamber of an outline not closed), holding one in its material (a
+    // profile drawn open on a sheet) or with lines left open inside it
+    // (ringed), an outline left open by a gap (what it encloses is not what
+    // was drawn), or entities not read that may draw the profile (a hatch, a
+    // spline …).
     size_t index = 0;
-    auto flagged = [](int k) { return k >= 0; };
-    const bool insideOpen = std::any_of(inOpen.begin(), inOpen.end(), flagged) || std::any_of(holdsOpen.begin(), holdsOpen.end(), flagged);
-    const bool nearlyClosed = std::any_of(lines.open.begin(), lines.open.end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); });
-    const bool passedOver = !drawing.passedOver.empty();
-    const bool inParts = !choices.wholes.empty();
-    const size_t parts = size_t(std::count_if(choices.sections.begin(), choices.sections.end(),
-                                              [](const fx::dxf::SectionChoice &c) { return c.partOf >= 0; }));
-    bool picked = sections.size() - parts > 1 || !choices.twoWay.empty() || !overlaps.pairs.empty() || !overlaps.complete ||
-        insideOpen || nearlyClosed || passedOver;
-    // Nor is the one section measured unseen while lines left open lie
-    // inside it, whatever their openings (the sheet around a profile drawn
-    // with a line missing, a line drawn across a profile): they are ringed.
-    std::vector<int> inside;
-    if (!picked) {
-        inside = fx::dxf::openChainsInside(sections[0], lines.open);
-        picked = !inside.empty();
-    }
-    // Nor while it is joined from outlines side by side: the whole (a T
-    // drawn as two rectangles) and each part on its own (the profile
-    // without the frame a dimension's lines close against its edge) are
-    // offered.
-    picked = picked || inParts;
+    const bool picked = !offer.mustShowFirst(0, Acceptance::Alone, std::nullopt, {}).isEmpty();
     const QString far = FarEntitiesNote(drawing, lines.far);
     if (picked) {
-        PickNotes notes{UnitNote(drawing.insUnits), overlaps, &choices, &lines.open, inOpen, drawing.passedOver, holdsOpen, far, lines.groups,
-                        inside};
-        PickSectionDialog dlg(drawing, sections, form, notes);
+        PickSectionDialog dlg(drawing, offer, form, {UnitNote(drawing.insUnits), &lines.open, drawing.passedOver, far, lines.groups});
         if (fx::ui().execDialog(&dlg) != QDialog::Accepted || dlg.selected() < 0)
             return false;
         index = size_t(dlg.selected());
@@ -682,7 +600,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     // picture: the lines alone show a tube with a bar in it as well as the
     // tube, the bar or the chamber, and a profile with a frame against its
     // edge as well as the profile.
-    const bool shade = choices.sections[index].reading != fx::dxf::Reading::AsDrawn || inParts;
+    const bool shade = choices.sections[index].reading != fx::dxf::Reading::AsDrawn || !choices.wholes.empty();
     if (SectionPicture(drawing, m, QSize(592, 432), shade ? &sections[index] : nullptr).save(picture, "PNG")) {
         try {
             showPicture(t.image, picture);
@@ -703,18 +621,11 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     if (t.next)
         t.next->setEnabled(true);
 
-    // What the user should know about how the drawing was read; a section
-    // in a line left open, or one that may hide a profile drawn open, keeps
-    // the pick dialog's warning.
-    QStringList openWarnings;
-    if (index < inOpen.size() && inOpen[index] >= 0)
-        openWarnings << InOpenChainWarning(int(index) + 1, lines.open[size_t(inOpen[index])]);
-    if (index < holdsOpen.size() && holdsOpen[index] >= 0)
-        openWarnings << HoldsOpenChainWarning(int(index) + 1, lines.open[size_t(holdsOpen[index])]);
-    if (!inside.empty())
-        openWarnings << InsideOpenChainsWarning(int(index) + 1, lines.open, inside);
+    // What the user should know about how the drawing was read; the
+    // section's warnings (a line left open it lies in, or in or on it)
+    // stand as the pick dialog gave them.
     const QString notice = MeasureNotice(drawing.insUnits, sections[index], picked ? std::vector<fx::dxf::OpenChain>{} : lines.open,
-                                         drawing.passedOver, openWarnings, far);
+                                         drawing.passedOver, offer.warnings(index), far);
     if (!notice.isEmpty())
         fx::ui().messageBox(notice, QStringLiteral("系统提示"), fx::MsgButtons::OK, fx::MsgIcon::Information);
     if (measured) {

@@ -5,11 +5,14 @@
 // its picture goes to the section picture file and the picture box, the four
 // material values are set and the form's next button enabled.
 #include "platform/dxf/dxf.h"
+#include "sashmill/core/section_offer.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QPainterPath>
 #include <QWidget>
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -88,11 +91,13 @@ public:
     int holeAt(const QPointF &pos) const;
     // Whether the point of the widget lies in that section's material.
     bool holds(int index, const QPointF &pos) const;
+    // The point of the drawing under a point of the widget.
+    std::optional<QPointF> drawingPoint(const QPointF &pos) const;
 
 signals:
     void selectedChanged(int index);
-    void clicked(int index, const QPointF &pos); // a click that selected a section
-    void activated(int index); // double click on a section
+    void clicked(int index, const QPointF &pos);   // a click that selected a section
+    void activated(int index, const QPointF &pos); // double click on a section
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -102,10 +107,6 @@ protected:
 private:
     QTransform transform() const;
     void frame(); // m_window: m_shown and the groups it meets
-    // The section of the smallest size(section) among those for which
-    // holds(section, x, y) is true at the widget point pos; -1 when none.
-    int smallest(const QPointF &pos, bool (*holds)(const fx::dxf::Region &, double, double),
-                 double (*size)(const fx::dxf::Region &)) const;
     void prepare(); // the lines' picture, the sections' paths and the numbers' places, once
     const fx::dxf::Drawing &m_drawing;
     const std::vector<fx::dxf::Region> &m_sections;
@@ -120,59 +121,55 @@ private:
     std::vector<QRectF> m_numbers;
 };
 
-// What the pick dialog says about the drawing besides its sections.
+// What the pick dialog says about the drawing besides its sections (what
+// it says of them is the SectionOffer's).
 struct PickNotes {
     QString unit; // a line on the drawing's unit shown above the prompt (see UnitNote)
-    // Sections whose outlines cross (fx::dxf::overlappingSections), named
-    // under the prompt and in the list.
-    fx::dxf::Overlaps overlaps;
-    // The readings the sections come from (fx::dxf::sectionChoices, the
-    // sections being its regions), explained under the prompt and named in
-    // the list: an outline read two ways, and the sections joined from
-    // outlines side by side, whole and in parts.
-    const fx::dxf::SectionChoices *choices = nullptr;
-    // The lines left open (fx::dxf::outlines) and, for each section, the one
-    // it lies in (fx::dxf::sectionsInOpenChains): named under the prompt, the
-    // sections inside one in red and in the list.
+    // The lines left open (fx::dxf::outlines): how many, named under the prompt.
     const std::vector<fx::dxf::OpenChain> *open = nullptr;
-    std::vector<int> inOpen;
     // Entities passed over that may bound an outline (fx::dxf::Drawing::passedOver),
     // named under the prompt.
     std::vector<fx::dxf::PassedOver> passedOver;
-    // For each section, the line left open that crosses or lies in its
-    // material (fx::dxf::sectionsHoldingOpenChains): named in red and in the list.
-    std::vector<int> holdsOpen = {};
     // Entities joined apart as far larger than those they lie among
     // (FarEntitiesNote), named under the prompt.
     QString far = {};
     // The bounds of the groups of entities joined apart (fx::dxf::Outlines::groups),
     // for what the preview shows.
     std::vector<QRectF> groups = {};
-    // The lines left open lying inside the one section, which would have
-    // been measured without a pick (fx::dxf::openChainsInside): named in
-    // red, ringed in the preview and marked in the list.
-    std::vector<int> inside = {};
 };
 
-// "选择截面": the drawing with its sections; OK once one is chosen, by a
-// click in the preview or from the list. The line under the preview says
-// which section is chosen and, for a click in a hole of another section
-// offered or on a part of the section joined from it, which one that is. The notes above the preview name at most a
-// few of each kind with how many there are, and scroll where they would
-// make the dialog taller than the screen.
+// "选择截面": the drawing with its sections offered; OK once one is chosen,
+// by a click in the preview or from the list. The line under the preview
+// says which section is chosen with what there is to know of it (the
+// offer's note: for a click in a hole of another section offered or on a
+// part of the section joined from it, which one that is; warnings). Every
+// way of accepting (确定 after the list or a click, Enter, a double click)
+// goes through the offer's rule (SectionOffer::mustShowFirst): where it
+// names something not shown yet, the line shows it and the dialog stays.
+// The notes above the preview name at most a few of each kind with how
+// many there are, and scroll where they would make the dialog taller than
+// the screen.
 class PickSectionDialog : public QDialog {
     Q_OBJECT
 public:
-    PickSectionDialog(const fx::dxf::Drawing &drawing, const std::vector<fx::dxf::Region> &sections, QWidget *parent = nullptr,
-                      const PickNotes &notes = {});
+    PickSectionDialog(const fx::dxf::Drawing &drawing, const SectionOffer &offer, QWidget *parent = nullptr, const PickNotes &notes = {});
     int selected() const { return m_preview->selected(); }
     SectionPreview *preview() const { return m_preview; }
+    // Accepts the section chosen that way, where the offer's rule lets it;
+    // otherwise shows what must be shown first. True when accepted.
+    bool tryAccept(Acceptance way);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    const SectionOffer &m_offer;
+    std::vector<fx::dxf::Region> m_sections;
     SectionPreview *m_preview = nullptr;
     QComboBox *m_list = nullptr;
     QLabel *m_picked = nullptr;
     QPushButton *m_ok = nullptr;
+    std::optional<QPointF> m_clickedAt; // the point (drawing coordinates) of the click that chose the section
 };
 
 } // namespace sashmill

@@ -423,10 +423,11 @@ public:
     QString at;
     std::function<void()> meanwhile;
 
-    fx::MsgAnswer messageBox(const QString &text, const QString &title, fx::MsgButtons buttons, fx::MsgIcon icon) override
+    fx::MsgAnswer messageBox(const QString &text, const QString &title, fx::MsgButtons buttons, fx::MsgIcon icon,
+                             fx::MsgDefault defaultButton) override
     {
         reached(text);
-        return ScriptedUi::messageBox(text, title, buttons, icon);
+        return ScriptedUi::messageBox(text, title, buttons, icon, defaultButton);
     }
     fx::InputResult inputBox(const QString &prompt, const QString &title, const QString &defaultText) override
     {

@@ -411,6 +411,33 @@ TEST(HandbookWindow, TwoHandbookProcessesSavingInTurnAskBeforeAChangeIsLost)
     EXPECT_EQ(U(unit1->GetValue(2)), QStringLiteral("BBB亩"));
 }
 
+// The question before this window's save replaces another program's
+// defaults to 否: Enter keeps the other's save (it defaulted to 是, and Enter
+// lost the other's change). Here another handbook saved its notes in the
+// user file after this window added a category.
+TEST(HandbookWindow, EnterAtTheReplaceQuestionKeepsTheOthersSave)
+{
+    const QString program = programFolder();
+    const QString userFile = DataFileName(program, UserFile);
+    fx::ScopedScriptedUi s;
+    TfrmMetalManual w(program);
+    addCategory(w, s.ui, QStringLiteral("铝材"));
+    HandbookData other;
+    ASSERT_TRUE(other.LoadDataFile(userFile, UserFile));
+    other.Notes << QByteArrayLiteral("B's note");
+    ASSERT_TRUE(other.SaveDataFile(userFile, UserFile));
+    s.ui.clearTranscript();
+    s.ui.answer(QStringLiteral("Yes"));   // save the changes
+    s.ui.answer(QStringLiteral("Enter")); // replace the other's save?
+    EXPECT_TRUE(w.FormCloseQuery());
+    const QStringList asked = s.ui.transcript().filter(QStringLiteral("已被另一个程序"));
+    ASSERT_EQ(asked.size(), 1) << s.ui.transcript().join('\n').toStdString();
+    EXPECT_TRUE(asked[0].endsWith(QStringLiteral("-> No"))) << asked[0].toStdString();
+    HandbookData after;
+    ASSERT_TRUE(after.LoadDataFile(userFile, UserFile));
+    EXPECT_EQ(after.Notes, QList<QByteArray>{QByteArrayLiteral("B's note")});
+}
+
 TEST(HandbookWindow, FailedSaveKeepsTheWindowOpenWithTheChanges)
 {
     const QString program = programFolder(false);

@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             sections.push_back(c.region);
         sectionsInOpenChains(sections, o.open);
         sectionsHoldingOpenChains(sections, o.open);
+        openChainsLyingIn(sections, o.open);
+        sectionsInOpenRings(sections, o.rings);
         for (size_t i = 0; i < choices.sections.size() && i < 8; ++i) {
             const Region &r = choices.sections[i].region;
             const MassProperties m = massProperties(r);

@@ -2047,3 +2047,207 @@ TEST(DxfSection, LinesJoinWhereTheyEndOnOthers)
         EXPECT_EQ(open, c.open);
     }
 }
+
+
+namespace {
+
+// The drawings named, written by solids_in_a_sheet.py into the scratch
+// folder of that name: the folder.
+QString drawSolids(const QString &folder, const QStringList &names)
+{
+    const QString dir = scratch(folder);
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                                              QStringList{QStringLiteral(FX_SOURCE_DIR "/platform/dxf/tests/solids_in_a_sheet.py"), dir} + names);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return dir;
+}
+
+std::vector<Region> regionsOf(const SectionChoices &choices)
+{
+    std::vector<Region> rs;
+    for (const SectionChoice &c : choices.sections)
+        rs.push_back(c.region);
+    return rs;
+}
+
+} // namespace
+
+// Lines left open lying in each section offered, whatever their openings:
+// a 60 × 40 × 2 profile with a 2 mm wall across its middle (chambers 27 ×
+// 36) drawn as lines with the top line of one chamber left out, alone: the
+// profile read without that chamber (2400 − 972 = 1428 mm²) holds its
+// three lines (the closed chamber, read as a solid, none); the 60 × 40 × 2
+// tube so drawn in a 420 × 297 sheet with a title block: the tube read
+// solid with the border left out (2400) holds them, the sheet (they lie in
+// its hole) and the title block (its dividers run from its edge to its
+// edge) none. Lines drawn against a section hold nothing: a leader from a
+// corner or with a shoulder, extension and dimension lines, a bent leader
+// and an L-shaped centre mark across a tube, a hatch's strokes across its
+// wall; a solid with a line missing lies in the sheet's material.
+TEST(DxfSection, LinesLeftOpenLyingInEachSectionOffered)
+{
+    const QString dir = drawSolids(QStringLiteral("lying"), {QStringLiteral("chambers_lines_n_chamber"), QStringLiteral("tube_lines_1_chamber"),
+                                                             QStringLiteral("tube_lines_1_leader"), QStringLiteral("tube_lines_1_shoulder"),
+                                                             QStringLiteral("tube_lines_1_extension"), QStringLiteral("angle_lines_1_missing")});
+    auto line = [](double x0, double y0, double x1, double y1) {
+        Entity e;
+        e.vertices = {{x0, y0, 0}, {x1, y1, 0}};
+        return e;
+    };
+    auto polyline = [](std::vector<Vertex> v, bool closed = false) {
+        Entity e;
+        e.kind = EntityKind::Polyline;
+        e.vertices = std::move(v);
+        e.closed = closed;
+        return e;
+    };
+    std::vector<Entity> tube{polyline({{100, 100, 0}, {160, 100, 0}, {160, 140, 0}, {100, 140, 0}}, true),
+                             polyline({{102, 102, 0}, {158, 102, 0}, {158, 138, 0}, {102, 138, 0}}, true)};
+    std::vector<Entity> across = tube, hatched = tube;
+    across.push_back(polyline({{130, 101, 0}, {200, 170, 0}, {240, 170, 0}}));
+    across.push_back(polyline({{80, 120, 0}, {130, 120, 0}, {130, 160, 0}}));
+    for (double x = 104; x < 160; x += 6)
+        hatched.push_back(line(x, 100, x + 1, 102));
+    const struct {
+        const char *what;
+        Drawing drawing;
+        std::vector<std::pair<double, int>> held; // area of a section holding lines, how many lines
+    } cases[] = {
+        {"chambers_lines_n_chamber", readFile(dir + QStringLiteral("/chambers_lines_n_chamber.dxf")), {{1428, 3}}},
+        {"tube_lines_1_chamber", readFile(dir + QStringLiteral("/tube_lines_1_chamber.dxf")), {{2400, 3}}},
+        {"tube_lines_1_leader", readFile(dir + QStringLiteral("/tube_lines_1_leader.dxf")), {}},
+        {"tube_lines_1_shoulder", readFile(dir + QStringLiteral("/tube_lines_1_shoulder.dxf")), {}},
+        {"tube_lines_1_extension", readFile(dir + QStringLiteral("/tube_lines_1_extension.dxf")), {}},
+        // The sheet less the title block: 124740 − 10080.
+        {"angle_lines_1_missing", readFile(dir + QStringLiteral("/angle_lines_1_missing.dxf")), {{114660, 5}}},
+        {"a bent leader and a centre mark across a tube", Drawing{}, {}},
+        {"a hatch's strokes across a tube's wall", Drawing{}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d = c.drawing;
+        if (std::string(c.what).starts_with("a bent"))
+            d.entities = across;
+        else if (std::string(c.what).starts_with("a hatch"))
+            d.entities = hatched;
+        const Outlines o = outlines(d);
+        const std::vector<Region> rs = regionsOf(sectionChoices(o.loops));
+        const std::vector<std::vector<int>> lying = openChainsLyingIn(rs, o.open);
+        ASSERT_EQ(lying.size(), rs.size());
+        std::vector<std::pair<double, int>> held;
+        for (size_t i = 0; i < rs.size(); ++i)
+            if (!lying[i].empty()) {
+                int lines = 0;
+                for (int k : lying[i])
+                    lines += o.open[size_t(k)].chains == 1 ? int(o.open[size_t(k)].outline.vertices.size()) - 1 : o.open[size_t(k)].chains;
+                held.push_back({std::round(rs[i].area()), lines});
+            }
+        EXPECT_EQ(held, c.held);
+    }
+}
+
+// A profile with rounded corners drawn as lines and arcs (the 60 × 40 × 2
+// tube, corner radii 5 outside and 3 inside) with a width dimension whose
+// extension lines start where its sides run on into the corner arcs, and
+// a round tube (Ø50 × 2) drawn as two arcs each, split at 30° and 210°,
+// with a diameter frame whose extension lines run on tangent to the
+// circle: at those points a line leaves as an arc does, and their order
+// round the point followed the last bits of their directions (off the
+// axes, and on them where an arc's direction is worked from its chord).
+// The rounded tube turned 30° lost its outer outline and its chamber was
+// the one section (measured at once); the round tube drawn straight lost
+// its outer circle. Now each reads as drawn, alone and in a sheet, turned
+// or not: the tube is offered with its figures worked by hand (the
+// rounded one joined with the frame its dimension closes, and on its
+// own), whatever the turn (its principal moments).
+//   Rounded tube: A = (60·40 − (4 − π)·5²) − (56·36 − (4 − π)·3²) = 370.265;
+//   about its long axis Ix = Σ ± (w·h³/12 − 4·corner), the corner piece (an
+//   r × r square less the quarter circle at y0 = h/2 − r) about that axis
+//   r·((h/2)³ − y0³)/3 − (π·r⁴/16 + 2·y0·r³/3 + π·r²·y0²/4):
+//   312329.0 − 215405.3 = 96923.7; about the other axis alike with w, h
+//   swapped.
+//   Round tube: A = π·(25² − 23²) = 301.593, I = π·(50⁴ − 46⁴)/64 = 87008.6.
+TEST(DxfSection, LinesRunningOnTangentToArcsJoinAtAnyTurn)
+{
+    QStringList names;
+    for (const char *shape : {"rounded_lines_%1_width", "round_lines_%1_diameter"})
+        for (const char *frame : {"n", "1"})
+            for (const char *turn : {"", "_turned"})
+                names << QString::fromLatin1(shape).arg(QLatin1String(frame)) + QLatin1String(turn);
+    const QString dir = drawSolids(QStringLiteral("tangent"), names);
+    auto roundedIx = [](double w, double h, double r) {
+        const double y0 = h / 2 - r;
+        const double corner = r * (std::pow(h / 2, 3) - std::pow(y0, 3)) / 3 - (kPi * std::pow(r, 4) / 16 + 2 * y0 * std::pow(r, 3) / 3 + kPi * r * r * y0 * y0 / 4);
+        return w * h * h * h / 12 - 4 * corner;
+    };
+    const double roundedArea = (2400 - (4 - kPi) * 25) - (2016 - (4 - kPi) * 9);
+    const double roundedI1 = roundedIx(40, 60, 5) - roundedIx(36, 56, 3), roundedI2 = roundedIx(60, 40, 5) - roundedIx(56, 36, 3);
+    EXPECT_NEAR(roundedI2, 96923.7, 0.05);
+    const double roundArea = kPi * (25 * 25 - 23 * 23), roundI = kPi * (std::pow(50, 4) - std::pow(46, 4)) / 64;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const Outlines o = outlines(readFile(dir + QLatin1Char('/') + name + QStringLiteral(".dxf")));
+        const SectionChoices got = sectionChoices(o.loops);
+        const bool round = name.startsWith(QStringLiteral("round_"));
+        const auto tube = std::find_if(got.sections.begin(), got.sections.end(), [&](const SectionChoice &c) {
+            return c.region.holes.size() == 1 && std::abs(c.region.area() - (round ? roundArea : roundedArea)) < 1e-6;
+        });
+        ASSERT_NE(tube, got.sections.end());
+        EXPECT_TRUE(tube->region.gaps().empty());
+        const MassProperties m = massProperties(tube->region);
+        EXPECT_NEAR(m.i1, round ? roundI : roundedI1, 1e-6 * m.i1);
+        EXPECT_NEAR(m.i2, round ? roundI : roundedI2, 1e-6 * m.i2);
+        // The rounded tube and its dimension's frame: also the whole.
+        if (!round)
+            EXPECT_EQ(tube->partOf >= 0, true);
+        // Nothing of the drawing left open but the title block's dividers.
+        int lines = 0;
+        for (const OpenChain &c : o.open)
+            lines += c.chains;
+        EXPECT_EQ(lines, name.contains(QStringLiteral("_1_")) ? 3 : 0);
+        EXPECT_TRUE(o.rings.empty());
+    }
+}
+
+// Lines left open that close all the same where no outline was read from
+// them (a figure drawn with its lines crossing: faces of no area, set aside)
+// are told with where they are, never as an opening of width 0 at the
+// drawing's origin; a section lying within them is told so: a bowtie (two
+// lines crossing from corner to corner of a 60 × 40 box, its sides closing
+// it) with a 5 × 10 bar in its left lobe, and two bowties sharing their
+// middle side, the bar in the right lobe, where three chains run between
+// the two ends of that side.
+TEST(DxfSection, ASectionWithinLinesSetAsideIsTold)
+{
+    auto line = [](double x0, double y0, double x1, double y1) {
+        Entity e;
+        e.vertices = {{x0, y0, 0}, {x1, y1, 0}};
+        return e;
+    };
+    auto bar = [](double x0, double y0, double x1, double y1) {
+        Entity e;
+        e.kind = EntityKind::Polyline;
+        e.closed = true;
+        e.vertices = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+        return e;
+    };
+    Drawing bowtie, twoBowties;
+    bowtie.entities = {line(0, 0, 60, 40), line(60, 40, 60, 0), line(60, 0, 0, 40), line(0, 40, 0, 0), bar(5, 15, 10, 25)};
+    twoBowties.entities = {line(0, 0, 0, 40),   line(0, 0, 60, 40),   line(60, 40, 60, 0), line(60, 0, 0, 40),
+                           line(0, 0, -60, 40), line(-60, 40, -60, 0), line(-60, 0, 0, 40), bar(50, 15, 55, 25)};
+    {
+        const Outlines o = outlines(bowtie);
+        ASSERT_EQ(o.open.size(), 1u);
+        EXPECT_EQ(o.open[0].chains, 1);
+        EXPECT_TRUE(o.open[0].outline.gaps.empty());
+        EXPECT_EQ(sectionsInOpenChains(regions(o.loops), o.open), std::vector<int>{0});
+    }
+    {
+        const Outlines o = outlines(twoBowties);
+        ASSERT_EQ(o.rings.size(), 1u);
+        EXPECT_EQ(o.rings[0].bounds, QRectF(-60, 0, 120, 40));
+        EXPECT_TRUE((o.rings[0].at.x == 0 && (o.rings[0].at.y == 0 || o.rings[0].at.y == 40)));
+        EXPECT_EQ(sectionsInOpenRings(regions(o.loops), o.rings), std::vector<int>{0});
+    }
+}

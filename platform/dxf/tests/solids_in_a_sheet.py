@@ -3,13 +3,19 @@
 
 Shapes (mm, placed at (100, 100)): angle 40 x 30 x 4 (the long leg below),
 tee 40 x 40 x 4 (flange on top), channel 20 x 40 x 4, i 40 x 50 x 4, z 36 x 40
-x 4, flat 50 x 10 and tube 60 x 40 x 2 (lines and polyline styles only).
+x 4, flat 50 x 10 and tube 60 x 40 x 2; chambers 60 x 40 x 2 with a 2 mm wall
+across its middle (two chambers 27 x 36), rounded 60 x 40 x 2 with corner
+radii 5 outside and 3 inside, and round 50 x 2 (outside diameter 50, drawn
+as two half circles each, split at 30 and 210 degrees): lines and polyline
+styles only (lines: an ARC for each curved piece).
 Styles: polyline (one closed LWPOLYLINE an outline), lines (one LINE a side),
 rects (one closed LWPOLYLINE for each rectangle of the shape), block (the closed outline in a block placed once), blocks (a unit square
 block scaled to each rectangle of the shape; the flat bar a 10 x 10 square
 arrayed five times). Frame 1: a single sheet border with a title block in
-its corner, with divider lines and a text; 0: the border alone; n: no
-border, the profile alone.
+its corner, with divider lines and a text; 2: the border with a title block
+of lines drawn against it (its top and left lines and two dividers, 190
+long, from its left line to the border); 0: the border alone; n: no border,
+the profile alone.
 
 Extras, drawn with LINEs: leader (a 28 mm line at 45 degrees from the
 profile's top right corner), shoulder (from that corner 20 mm at 45 degrees,
@@ -24,11 +30,19 @@ outline left out: the angle's 26 mm inner line, the flat bar's top), ends
 10 mm ends, two lone straight lines),
 diagonal (a line from the outline's first corner to its third: across the
 flat bar from corner to corner), mitres (the tube's wall cut in two by lines
-from its outer bottom left and top right corners to the inner ones).
+from its outer bottom left and top right corners to the inner ones),
+chamber (the top line of the last chamber left out), width (the rounded
+tube's width: extension lines from the tangent points at the foot of its
+sides 17 mm down, stopping at the dimension line's ends), diameter (the
+round tube's: extension lines from its leftmost and rightmost points, where
+they run on tangent to the circle, 37 mm down to the dimension line's ends).
+A fifth part "turned" turns a curved profile with its extras 30 degrees
+counter-clockwise about (100, 100).
 
-Usage: solids_in_a_sheet.py FOLDER [NAME ...], NAME such as angle_lines_1
-or angle_lines_n_leader; every shape but the tube, style but rects and frame 0 and 1
-without extras when none is named.
+Usage: solids_in_a_sheet.py FOLDER [NAME ...], NAME such as angle_lines_1,
+angle_lines_n_leader or round_lines_n_diameter_turned; every shape of
+straight lines but the tube, style but rects and frame 0 and 1 without
+extras when none is named.
 """
 import math
 import sys
@@ -50,6 +64,26 @@ SHAPES = {
           [[(16, 0), (36, 0), (36, 4), (20, 4), (20, 40), (0, 40), (0, 36), (16, 36)]], 4, (16, 36), 0),
     "flat": ([(0, 0, 50, 10)], [[(0, 0), (50, 0), (50, 10), (0, 10)]], 2, (0, 50), 2),
     "tube": ([], [[(0, 0), (60, 0), (60, 40), (0, 40)], [(2, 2), (58, 2), (58, 38), (2, 38)]], 2, (0, 60), 1),
+    "chambers": ([], [[(0, 0), (60, 0), (60, 40), (0, 40)], [(2, 2), (29, 2), (29, 38), (2, 38)], [(31, 2), (58, 2), (58, 38), (31, 38)]], 2,
+                 (0, 60), 1),
+}
+# Outlines with arcs: points (x, y, bulge to the next point).
+QUARTER = math.tan(math.pi / 8)
+
+
+def rounded(x0, y0, x1, y1, r):
+    return [(x0 + r, y0, 0), (x1 - r, y0, QUARTER), (x1, y0 + r, 0), (x1, y1 - r, QUARTER), (x1 - r, y1, 0), (x0 + r, y1, QUARTER),
+            (x0, y1 - r, 0), (x0, y0 + r, QUARTER)]
+
+
+def circle(cx, cy, r):
+    a, b = math.radians(30), math.radians(210)
+    return [(cx + r * math.cos(a), cy + r * math.sin(a), 1), (cx + r * math.cos(b), cy + r * math.sin(b), 1)]
+
+
+CURVED = {
+    "rounded": [rounded(0, 0, 60, 40, 5), rounded(2, 2, 58, 38, 3)],
+    "round": [circle(25, 25, 25), circle(25, 25, 23)],
 }
 STYLES = ("polyline", "lines", "block", "blocks")
 AT = (100, 100)
@@ -59,14 +93,56 @@ def rect(space, x0, y0, x1, y1):
     space.add_lwpolyline([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], close=True)
 
 
+TURN = [0.0]  # radians, counter-clockwise about AT
+
+
+def place(x, y):
+    c, s = math.cos(TURN[0]), math.sin(TURN[0])
+    return (AT[0] + c * x - s * y, AT[1] + s * x + c * y)
+
+
 def placed(points):
-    return [(x + AT[0], y + AT[1]) for x, y in points]
+    return [place(p[0], p[1]) for p in points]
 
 
-def write(folder, name, style, frame, extra):
-    rects, outlines, corner, bottom, missing = SHAPES[name]
+def add_piece(msp, a, b, bulge):
+    """A LINE from a to b, or the ARC from a to b with the bulge (placed points)."""
+    if bulge == 0:
+        msp.add_line(a, b)
+        return
+    sweep = 4 * math.atan(bulge)
+    chord = math.hypot(b[0] - a[0], b[1] - a[1])
+    r = chord / 2 / math.sin(abs(sweep) / 2)
+    off = chord / 2 * (1 - bulge * bulge) / (2 * bulge)
+    cx = (a[0] + b[0]) / 2 - (b[1] - a[1]) / chord * off
+    cy = (a[1] + b[1]) / 2 + (b[0] - a[0]) / chord * off
+    start, end = (a, b) if sweep > 0 else (b, a)
+    msp.add_arc((cx, cy), r, math.degrees(math.atan2(start[1] - cy, start[0] - cx)), math.degrees(math.atan2(end[1] - cy, end[0] - cx)))
+
+
+def write_curved(folder, name, style, frame, extra, suffix):
     doc = ezdxf.new("R2000", units=4)
     msp = doc.modelspace()
+    sheet(msp, frame)
+    for outline in CURVED[name]:
+        at = placed(outline)
+        if style == "polyline":
+            msp.add_lwpolyline([(x, y, 0, 0, p[2]) for (x, y), p in zip(at, outline)], format="xyseb", close=True)
+        else:
+            for k in range(len(at)):
+                add_piece(msp, at[k], at[(k + 1) % len(at)], outline[k][2])
+    # The extension lines from the points where the sides run on tangent,
+    # down to the ends of the dimension line 12 below the profile.
+    feet = {"width": ((0, 5), (60, 5)), "diameter": ((0, 25), (50, 25))}.get(extra)
+    if feet:
+        (xa, ya), (xb, yb) = feet
+        msp.add_line(place(xa, ya), place(xa, -12))
+        msp.add_line(place(xb, yb), place(xb, -12))
+        msp.add_line(place(xa, -12), place(xb, -12))
+    doc.saveas("%s/%s_%s_%s%s.dxf" % (folder, name, style, frame, suffix))
+
+
+def sheet(msp, frame):
     if frame != "n":
         rect(msp, 0, 0, 420, 297)
     if frame == "1":
@@ -75,6 +151,23 @@ def write(folder, name, style, frame, extra):
         msp.add_line((240, 37), (420, 37))
         msp.add_line((290, 0), (290, 56))
         msp.add_text("设计", dxfattribs={"height": 3.5}).set_placement((245, 5))
+    if frame == "2":
+        msp.add_line((230, 0), (230, 56))
+        msp.add_line((230, 56), (420, 56))
+        msp.add_line((230, 18), (420, 18))
+        msp.add_line((230, 37), (420, 37))
+
+
+def write(folder, name, style, frame, extra, turn=""):
+    TURN[0] = math.radians(30) if turn == "turned" else 0.0
+    suffix = ("_" + extra if extra else "") + ("_" + turn if turn else "")
+    if name in CURVED:
+        write_curved(folder, name, style, frame, extra, suffix)
+        return
+    rects, outlines, corner, bottom, missing = SHAPES[name]
+    doc = ezdxf.new("R2000", units=4)
+    msp = doc.modelspace()
+    sheet(msp, frame)
     if style == "polyline":
         for outline in outlines:
             msp.add_lwpolyline(placed(outline), close=True)
@@ -83,7 +176,7 @@ def write(folder, name, style, frame, extra):
             at = placed(outline)
             for k in range(len(at)):
                 left_out = (missing,) if extra == "missing" else (missing, (missing + 2) % len(at)) if extra == "ends" else ()
-                if not (number == 0 and k in left_out):
+                if not (number == 0 and k in left_out) and not (extra == "chamber" and number == len(outlines) - 1 and k == 2):
                     msp.add_line(at[k], at[(k + 1) % len(at)])
     elif style == "rects":
         for x0, y0, x1, y1 in rects:
@@ -121,16 +214,15 @@ def write(folder, name, style, frame, extra):
         outer, inner = placed(outlines[0]), placed(outlines[1])
         for k in (0, 2):
             msp.add_line(outer[k], inner[k])
-    suffix = "_" + extra if extra else ""
     doc.saveas("%s/%s_%s_%s%s.dxf" % (folder, name, style, frame, suffix))
 
 
 def main(argv):
     folder, names = argv[1], argv[2:]
-    cases = [(n.split("_") + [""])[:4] for n in names] or [
-        (s, st, t, "") for s in SHAPES if s != "tube" for st in STYLES for t in ("0", "1")]
-    for name, style, frame, extra in cases:
-        write(folder, name, style, frame, extra)
+    cases = [(n.split("_") + ["", ""])[:5] for n in names] or [
+        (s, st, t, "", "") for s in SHAPES if s not in ("tube", "chambers") for st in STYLES for t in ("0", "1")]
+    for name, style, frame, extra, turn in cases:
+        write(folder, name, style, frame, extra, turn)
 
 
 if __name__ == "__main__":

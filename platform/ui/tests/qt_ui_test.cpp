@@ -217,6 +217,33 @@ TEST(QtUi, AMessageBoxWithAShortTextKeepsItsTitleWhole)
     }
 }
 
+// A question whose first answer loses work names its safe answer as the
+// default: Enter presses that button (否 of 是/否/取消), else the first.
+TEST(QtUi, AMessageBoxDefaultsToTheButtonItNames)
+{
+    app();
+    const struct {
+        fx::MsgButtons buttons;
+        fx::MsgDefault defaultButton;
+        QMessageBox::StandardButton expected;
+    } cases[] = {
+        {fx::MsgButtons::YesNoCancel, fx::MsgDefault::Second, QMessageBox::No},
+        {fx::MsgButtons::YesNoCancel, fx::MsgDefault::First, QMessageBox::Yes},
+        {fx::MsgButtons::OKCancel, fx::MsgDefault::Second, QMessageBox::Cancel},
+        {fx::MsgButtons::YesNo, fx::MsgDefault::Third, QMessageBox::Yes}, // no third button: the first
+    };
+    for (const auto &c : cases) {
+        QMessageBox::StandardButton got = QMessageBox::NoButton;
+        whenModalShows([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            ASSERT_TRUE(box);
+            got = box->standardButton(box->defaultButton());
+        });
+        fx::ui().messageBox(QStringLiteral("是否替换?"), QStringLiteral("信息提示"), c.buttons, fx::MsgIcon::Information, c.defaultButton);
+        EXPECT_EQ(got, c.expected) << int(c.buttons) << " " << int(c.defaultButton);
+    }
+}
+
 // The file dialogs' details are written the Chinese way by delegates of their
 // own, the date column wide enough for a date and time, all columns within
 // the view (no sideways scrolling to reach the dates).

@@ -1,0 +1,284 @@
+#include "sashmill/core/section_offer.h"
+
+#include "sashmill/core/measure_section.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sashmill {
+
+namespace {
+
+constexpr qsizetype kShown = 3; // of each kind of warning
+
+QString sizeText(const QRectF &b) { return QStringLiteral("%1×%2").arg(BoxText(b.width()), BoxText(b.height())); }
+
+} // namespace
+
+QStringList FirstLines(const QStringList &lines, qsizetype shown, const std::function<QString(qsizetype)> &more)
+{
+    if (lines.size() <= shown + 1)
+        return lines;
+    return lines.first(shown) << more(lines.size() - shown);
+}
+
+int SectionHoleAround(const std::vector<fx::dxf::Region> &sections, const QPointF &at)
+{
+    // Inside the outer outline but not in the section: in one of its holes.
+    // The innermost such section has the smallest outer outline.
+    int best = -1;
+    double bestArea = 0;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const fx::dxf::Region &r = sections[i];
+        if (!r.outer.contains(at.x(), at.y()) || r.contains(at.x(), at.y()))
+            continue;
+        const double a = std::abs(r.outer.signedArea());
+        if (best < 0 || a < bestArea) {
+            best = int(i);
+            bestArea = a;
+        }
+    }
+    return best;
+}
+
+SectionOffer::SectionOffer(SectionFindings findings) : m_findings(std::move(findings))
+{
+    const fx::dxf::SectionChoices &choices = *m_findings.choices;
+    const size_t n = choices.sections.size();
+    m_sections.reserve(n);
+    m_partOf.assign(n, -1);
+    m_hollowOf.assign(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        m_sections.push_back(choices.sections[i].region);
+        m_partOf[i] = choices.sections[i].partOf;
+        m_hollowOf[i] = choices.sections[i].hollowOf;
+    }
+    m_findings.inOpen.resize(n, -1);
+    m_findings.holdsOpen.resize(n, -1);
+    m_findings.lyingIn.resize(n);
+    m_findings.inRing.resize(n, -1);
+    // A line named as lying in a section's material that nearly closes is
+    // not named again among the lines lying in it.
+    for (size_t i = 0; i < n; ++i)
+        std::erase(m_findings.lyingIn[i], m_findings.holdsOpen[i]);
+    m_marks.resize(n);
+    m_reading.resize(n);
+    // An outline that reads two ways: every section names its reading.
+    if (!choices.twoWay.empty()) {
+        const ReadingTexts readings = DescribeReadings(choices);
+        for (size_t i = 0; i < n && i < size_t(readings.sections.size()); ++i) {
+            m_reading[i] = readings.sections[qsizetype(i)];
+            if (!m_reading[i].isEmpty())
+                m_marks[i] << m_reading[i];
+        }
+    }
+    // Each section joined from outlines side by side: the whole and its
+    // parts name each other.
+    if (!choices.wholes.empty()) {
+        const PartTexts parts = DescribeParts(choices);
+        for (size_t i = 0; i < n && i < size_t(parts.sections.size()); ++i) {
+            const QString &part = parts.sections[qsizetype(i)];
+            if (part.isEmpty())
+                continue;
+            m_marks[i] << part;
+            m_reading[i] = m_reading[i].isEmpty() ? part : m_reading[i] + QStringLiteral(",") + part;
+        }
+    }
+    const OverlapTexts overlapping = DescribeOverlaps(m_findings.overlaps, n);
+    m_overlapWarning = overlapping.warning;
+    m_overlapMarks.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        m_overlapMarks[i] = overlapping.marks.value(qsizetype(i));
+        m_marks[i] << warningMarks(i);
+    }
+}
+
+QStringList SectionOffer::warningMarks(size_t i) const
+{
+    QStringList m;
+    if (!m_overlapMarks[i].isEmpty())
+        m << m_overlapMarks[i];
+    if (m_findings.open) {
+        if (m_findings.inOpen[i] >= 0)
+            m << QStringLiteral("在未闭合的线内");
+        if (m_findings.rings && m_findings.inRing[i] >= 0)
+            m << QStringLiteral("在未读成截面的线中");
+        if (m_findings.holdsOpen[i] >= 0)
+            m << QStringLiteral("其上有未闭合的线");
+        if (!m_findings.lyingIn[i].empty())
+            m << QStringLiteral("内有未闭合的线");
+    }
+    return m;
+}
+
+bool SectionOffer::bordered(size_t i) const { return choices().sections[i].reading == fx::dxf::Reading::OneLine; }
+
+QStringList SectionOffer::warnings(size_t i) const
+{
+    QStringList w;
+    if (!m_findings.open)
+        return w;
+    const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;
+    const int number = int(i) + 1;
+    if (m_findings.inOpen[i] >= 0)
+        w << InOpenChainWarning(number, open[size_t(m_findings.inOpen[i])]);
+    if (m_findings.rings && m_findings.inRing[i] >= 0)
+        w << InOpenRingWarning(number, (*m_findings.rings)[size_t(m_findings.inRing[i])]);
+    if (m_findings.holdsOpen[i] >= 0)
+        w << HoldsOpenChainWarning(number, open[size_t(m_findings.holdsOpen[i])]);
+    if (!m_findings.lyingIn[i].empty())
+        w << InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i]);
+    return w;
+}
+
+QStringList SectionOffer::warningNotes() const
+{
+    QStringList notes = m_overlapWarning;
+    if (!m_findings.open)
+        return notes;
+    const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;
+    QStringList lying, inside, holding;
+    for (size_t i = 0; i < count(); ++i) {
+        const int number = int(i) + 1;
+        if (!m_findings.lyingIn[i].empty())
+            lying << InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i]);
+        if (m_findings.inOpen[i] >= 0)
+            inside << InOpenChainWarning(number, open[size_t(m_findings.inOpen[i])]);
+        if (m_findings.rings && m_findings.inRing[i] >= 0)
+            inside << InOpenRingWarning(number, (*m_findings.rings)[size_t(m_findings.inRing[i])]);
+        if (m_findings.holdsOpen[i] >= 0)
+            holding << HoldsOpenChainWarning(number, open[size_t(m_findings.holdsOpen[i])]);
+    }
+    notes << FirstLines(lying, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面内也有未闭合的线。").arg(more); });
+    notes << FirstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线内。").arg(more); });
+    notes << FirstLines(holding, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面上也有未闭合的线。").arg(more); });
+    return notes;
+}
+
+SectionOffer::Rings SectionOffer::rings(size_t most) const
+{
+    Rings out;
+    if (!m_findings.open)
+        return out;
+    const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;
+    std::vector<bool> marked(open.size(), false), ring(m_findings.rings ? m_findings.rings->size() : 0, false);
+    for (size_t i = 0; i < count(); ++i) {
+        for (int k : {m_findings.inOpen[i], m_findings.holdsOpen[i]})
+            if (k >= 0)
+                marked[size_t(k)] = true;
+        for (int k : m_findings.lyingIn[i])
+            marked[size_t(k)] = true;
+        if (m_findings.inRing[i] >= 0 && size_t(m_findings.inRing[i]) < ring.size())
+            ring[size_t(m_findings.inRing[i])] = true;
+    }
+    auto point = [&](const fx::dxf::ClosedGap &g) {
+        if (out.points.size() < most)
+            out.points.push_back(g);
+    };
+    for (size_t k = 0; k < open.size(); ++k) {
+        if (!marked[k] && !open[k].nearlyClosed())
+            continue;
+        const fx::dxf::Loop &outline = open[k].outline;
+        out.areas.push_back(outline.bounds());
+        for (const fx::dxf::ClosedGap &g : outline.gaps)
+            point(g);
+        if (outline.gaps.empty() && !outline.vertices.empty()) // lines closing on themselves: where they are
+            point({outline.vertices.front().x, outline.vertices.front().y, 0});
+    }
+    for (size_t k = 0; k < ring.size(); ++k)
+        if (ring[k]) {
+            const fx::dxf::OpenRing &r = (*m_findings.rings)[k];
+            out.areas.push_back(r.bounds);
+            point({r.at.x, r.at.y, 0});
+        }
+    return out;
+}
+
+int SectionOffer::holeAround(const QPointF &at) const { return SectionHoleAround(m_sections, at); }
+
+QString SectionOffer::describe(size_t i) const
+{
+    const fx::dxf::Region &r = m_sections[i];
+    QString t = QStringLiteral("已选截面 %1: %2  面积 %3").arg(i + 1).arg(sizeText(r.bounds()), BoxText(r.area()));
+    if (!m_reading[i].isEmpty())
+        t += QStringLiteral("  (%1)").arg(m_reading[i]);
+    return t;
+}
+
+QString SectionOffer::clickNote(size_t i, std::optional<QPointF> at) const
+{
+    QStringList lines;
+    // A click that picks a solid section lying in a hole of another section
+    // offered (a tube's chamber read as a section of its own) says so: the
+    // section chosen is not the one around. So does a click on a part of
+    // a section joined side by side: a click takes the smallest section
+    // there, never the whole, which is chosen from the list. The whole read
+    // with the outlines the others enclose as chambers is chosen from the
+    // list too: a click on its wall picks a part, so a click in its chamber
+    // or on a part along its wall names it.
+    if (at) {
+        if (const int around = holeAround(*at); around >= 0 && size_t(around) != i && m_sections[i].holes.empty()) {
+            QString t = QStringLiteral("单击处在截面 %1(%2)的孔内,选中的是孔里的截面 %3;")
+                            .arg(around + 1)
+                            .arg(sizeText(m_sections[size_t(around)].bounds()))
+                            .arg(i + 1);
+            t += m_hollowOf[size_t(around)] >= 0 ? QStringLiteral("要计算截面 %1,请在列表中选择。").arg(around + 1)
+                                                 : QStringLiteral("要计算截面 %1,请单击它的壁或在列表中选择。").arg(around + 1);
+            lines << t;
+        } else if (const int whole = m_partOf[i]; whole >= 0) {
+            QString t = QStringLiteral("单击处也在拼成的截面 %1(%2)内,选中的是其中的截面 %3;要计算拼成的整体,请在列表中选择截面 %1")
+                            .arg(whole + 1)
+                            .arg(sizeText(m_sections[size_t(whole)].bounds()))
+                            .arg(i + 1);
+            for (size_t k = 0; k < count(); ++k)
+                if (m_hollowOf[k] == whole && m_sections[k].contains(at->x(), at->y()))
+                    t += QStringLiteral(";把被围住的轮廓作空腔读出的是截面 %1").arg(k + 1);
+            lines << t + QStringLiteral("。");
+        }
+    }
+    // Its warnings stand in red above: the line under the picture points there.
+    if (const QStringList w = warningMarks(i); !w.isEmpty())
+        lines << QStringLiteral("注意:截面 %1 %2,见上方红字。").arg(i + 1).arg(w.join(QStringLiteral(",")));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString SectionOffer::selectionNote(size_t i, std::optional<QPointF> at) const
+{
+    const QString note = clickNote(i, at);
+    return note.isEmpty() ? describe(i) : describe(i) + QLatin1Char('\n') + note;
+}
+
+QString SectionOffer::mustShowFirst(size_t i, Acceptance way, std::optional<QPointF> at, const QString &shown) const
+{
+    if (i >= count())
+        return QStringLiteral("尚未选择截面。");
+    switch (way) {
+    case Acceptance::Alone: {
+        // The pick dialog shows whatever there is to note.
+        QStringList notes;
+        if (count() > 1)
+            notes << QStringLiteral("图中读出 %1 个截面。").arg(count());
+        if (!m_reading[i].isEmpty())
+            notes << m_reading[i];
+        notes << warningNotes();
+        if (m_findings.open && std::any_of(m_findings.open->begin(), m_findings.open->end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); }))
+            notes << OpenChainsNote(*m_findings.open);
+        if (m_findings.passedOver)
+            notes << QStringLiteral("图中有未读入的图元。");
+        return notes.join(QLatin1Char('\n'));
+    }
+    case Acceptance::DoubleClick:
+        // Accepted at once only where a click says nothing but which section it is.
+        if (m_reading[i].isEmpty() && clickNote(i, at).isEmpty())
+            return {};
+        return selectionNote(i, at);
+    case Acceptance::ListAndOk:
+    case Acceptance::ClickAndOk:
+    case Acceptance::Enter:
+        break;
+    }
+    const QString note = selectionNote(i, at);
+    return shown == note ? QString() : note;
+}
+
+} // namespace sashmill

@@ -1,0 +1,127 @@
+#pragma once
+// The sections a drawing is read into, as "型材计算" offers them: what the
+// user is told of each (its reading, whether it is a part of a section
+// joined side by side, lines left open in or around it, outlines drawn over
+// it), and the one rule deciding what must have been shown of a section
+// before it is measured, whichever way it is accepted.
+#include "platform/dxf/dxf.h"
+
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace sashmill {
+
+// The ways a section offered is accepted for measuring.
+enum class Acceptance {
+    ListAndOk,   // picked from the list, then "确 定"
+    ClickAndOk,  // clicked in the preview, then "确 定"
+    DoubleClick, // a double click in the preview
+    Enter,       // Enter in the pick dialog (its default button)
+    Alone,       // the only section of the drawing, measured without the pick dialog
+};
+
+// What the drawing's checks found, for SectionOffer.
+struct SectionFindings {
+    // The sections offered: the drawing's readings (fx::dxf::sectionChoices).
+    const fx::dxf::SectionChoices *choices = nullptr;
+    // The lines left open (fx::dxf::outlines).
+    const std::vector<fx::dxf::OpenChain> *open = nullptr;
+    // Outlines drawn over each other (fx::dxf::overlappingSections).
+    fx::dxf::Overlaps overlaps;
+    // For each section, the line left open it lies in (fx::dxf::sectionsInOpenChains)
+    // and the one in its material that nearly closes (fx::dxf::sectionsHoldingOpenChains); -1 for none.
+    std::vector<int> inOpen, holdsOpen;
+    // The rings of lines left open (fx::dxf::Outlines::rings) and for each
+    // section the one it lies within (fx::dxf::sectionsInOpenRings), -1 for none.
+    const std::vector<fx::dxf::OpenRing> *rings = nullptr;
+    std::vector<int> inRing;
+    // For each section, the lines left open lying in it (fx::dxf::openChainsLyingIn;
+    // for the only section, every line reaching into it: fx::dxf::openChainsInside).
+    std::vector<std::vector<int>> lyingIn;
+    // Entities passed over that may bound an outline (fx::dxf::Drawing::passedOver).
+    bool passedOver = false;
+};
+
+// The first shown of the lines, and for the rest the line more(count).
+QStringList FirstLines(const QStringList &lines, qsizetype shown, const std::function<QString(qsizetype)> &more);
+
+// The smallest section in one of whose holes the point lies (inside its
+// outer outline, not in it), -1 for none.
+int SectionHoleAround(const std::vector<fx::dxf::Region> &sections, const QPointF &at);
+
+class SectionOffer {
+public:
+    explicit SectionOffer(SectionFindings findings);
+
+    size_t count() const { return m_sections.size(); }
+    const fx::dxf::Region &section(size_t i) const { return m_sections[i]; }
+    const fx::dxf::SectionChoices &choices() const { return *m_findings.choices; }
+
+    // The marks of a section's list item (its reading, its whole or parts,
+    // the lines left open and the overlaps it has).
+    const QStringList &marks(size_t i) const { return m_marks[i]; }
+    // Its reading, where the drawing reads several ways (empty otherwise):
+    // "按 60×40 为型材外壁", "截面 1 的一部分" ….
+    const QString &reading(size_t i) const { return m_reading[i]; }
+    // Sections read with a border line left out, and parts of a section joined side by side.
+    bool bordered(size_t i) const;
+    bool part(size_t i) const { return m_partOf[i] >= 0; }
+    // The warnings of a section in full (it lies in a line left open, such a
+    // line lies in it or in its material): named in red in the pick dialog
+    // and again after measuring.
+    QStringList warnings(size_t i) const;
+    // The pick dialog's red notes: outlines drawn over each other, then the
+    // sections' warnings, the first few of each kind with how many there are.
+    QStringList warningNotes() const;
+    // What the preview rings in red: the openings of the lines left open
+    // that any section's warning names and of those that nearly close,
+    // where lines closing on themselves are; and the areas of those lines,
+    // which the preview shows too.
+    struct Rings {
+        std::vector<fx::dxf::ClosedGap> points;
+        std::vector<QRectF> areas;
+    };
+    Rings rings(size_t most = 200) const;
+
+    // The smallest other section in one of whose holes the point lies (a
+    // click in a tube's chamber read as a section of its own), -1 for none.
+    int holeAround(const QPointF &at) const;
+    // What is said of a section selected: which it is, with its reading,
+    // and for a click at a point (drawing coordinates) that it lies in
+    // another section's hole or is a part of a whole; and, for a section
+    // with warnings, that they are there.
+    QString selectionNote(size_t i, std::optional<QPointF> at = std::nullopt) const;
+
+    // The one rule of acceptance: what must be shown of section i before it
+    // is measured when accepted that way; empty where it may be measured.
+    // at: the point of the click that selected it (none when picked from
+    // the list); shown: what the pick dialog says of the section chosen.
+    // - Alone: nothing may be noted (only one section offered; no reading,
+    //   part, warning, overlap, line that nearly closes or entity passed over):
+    //   otherwise the pick dialog must show.
+    // - DoubleClick: the click needs no note (not in another's hole, not a
+    //   part of a whole, not one of several readings, no warning): otherwise
+    //   the section is selected and its note shown.
+    // - ListAndOk, ClickAndOk, Enter: the dialog shows the section's note.
+    QString mustShowFirst(size_t i, Acceptance way, std::optional<QPointF> at, const QString &shown) const;
+
+private:
+    QString describe(size_t i) const;
+    QString clickNote(size_t i, std::optional<QPointF> at) const;
+    QStringList warningMarks(size_t i) const;
+
+    SectionFindings m_findings;
+    std::vector<fx::dxf::Region> m_sections;
+    std::vector<int> m_partOf, m_hollowOf;
+    std::vector<QStringList> m_marks;
+    std::vector<QString> m_reading;
+    QStringList m_overlapWarning;
+    std::vector<QString> m_overlapMarks;
+};
+
+} // namespace sashmill
