@@ -136,7 +136,9 @@ void PrintForm::Command1_Click()
     }
     app.setScreenUpdating(true);
     if (!m_stopped.isEmpty()) {
-        showMessage(QStringLiteral("任务完成,但有下料单没有打印:\n") + m_stopped.join(QLatin1Char('\n')), fx::MsgIcon::Exclamation);
+        showMessage(QStringLiteral("任务完成,但有下料单没有打印:\n")
+                        + pages::shownPlaces(m_stopped, QStringLiteral("……另有%1处同样没有打印的下料单。")).join(QLatin1Char('\n')),
+                    fx::MsgIcon::Exclamation);
         return;
     }
     showMessage(QStringLiteral("任务完成!"));
