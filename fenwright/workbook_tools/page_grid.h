@@ -123,7 +123,8 @@ struct PagingFault {
     int foundColumn = 0;
 
     bool frameOff() const { return kind == Kind::FrameOff; }
-    // The frame stands in other columns than the layout's.
+    // The frame stands in other columns than the layout's (a walk that ended
+    // so: the marker moved out of column A with it).
     bool columnsOff() const { return foundColumn != 0; }
     // The marker lies off the 34-row grid (rows inserted or deleted), not
     // on a later page top behind pages without it.
@@ -133,6 +134,12 @@ struct PagingFault {
     QString text() const
     {
         const QString place = QStringLiteral("文件:%1中,工作表:%2中,").arg(workbook, sheet);
+        if (columnsOff() && !frameOff())
+            return place
+                + QStringLiteral("第%1行应是一页下料单的首行,但A列没有“门窗立面”,而第%2行的“%3”应在%4列,却在%5列(表中插入或删除了列,其后各页下料单的各栏已不在页面格式的位置上)")
+                      .arg(row)
+                      .arg(labelRow)
+                      .arg(label, fx::excel::columnLetters(column), fx::excel::columnLetters(foundColumn));
         if (frameOff() && columnsOff())
             return place
                 + QStringLiteral("第%1行起的下料单中,第%2行的“%3”应在%4列,却在%5列(表中插入或删除了列,这页下料单的各栏已不在页面格式的位置上)")
@@ -208,8 +215,13 @@ inline const QList<QString> &frameTexts()
 
 } // namespace detail
 
+// How many columns inserted or deleted before a label the frame check looks
+// for (a table's captions further along a row are no page's).
+inline constexpr int kColumnsMoved = 3;
+
 // The page at top when its frame is off. A frame label missing from its place
-// that stands in another column of its page row (nearest first) was moved by
+// that stands in another column of its page row (nearest first, at most
+// kColumnsMoved columns away) was moved by
 // a column inserted or deleted before it; one that stands in another row of
 // its column, from the page's second row down to the row before the next
 // marker in column A (at most two pages down, where rows inserted push it),
@@ -257,7 +269,8 @@ inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int to
         int best = 0;
         QString text;
         for (const fx::excel::Cell &cell : row->second.cells) {
-            if (cell.col == kFrameLabels[i].column || (best && std::abs(cell.col - kFrameLabels[i].column) >= std::abs(best - kFrameLabels[i].column)))
+            const int distance = std::abs(cell.col - kFrameLabels[i].column);
+            if (distance == 0 || distance > kColumnsMoved || (best && distance >= std::abs(best - kFrameLabels[i].column)))
                 continue;
             if (matches(place, cell, i, text)) {
                 best = cell.col;
@@ -387,9 +400,10 @@ inline std::optional<PagingFault> headlessPageFault(fx::excel::Worksheet &sheet,
 // those rows never hold the marker) does. Where no marker follows, the rows
 // from top may still be a page whose first rows were deleted, its marker row
 // among them (the sheet's last page): that page is named as a page whose
-// frame is off (headlessPageFault). Only the cells the sheet holds are looked
-// at for the marker, so a walk that ended at the bottom of its pages costs
-// little.
+// frame is off (headlessPageFault); or a page whose columns moved, column A's
+// marker with them (a column inserted or deleted before it), named as the
+// walk's end. Only the cells the sheet holds are looked at for the marker, so
+// a walk that ended at the bottom of its pages costs little.
 inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top > fx::excel::kMaxRows || isMarkerValue(sheet.cellValue(top, 1)))
@@ -404,6 +418,17 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
         PagingFault f = detail::faultOn(sheet, PagingFault::Kind::WalkEnded, top);
         f.markerRow = it->first;
         return f;
+    }
+    // A column inserted or deleted before column A's: the marker stands in
+    // another column (or is gone with its column) and the frame moved along
+    // its rows: every page of the sheet lies so.
+    if (std::optional<PagingFault> moved = frameFault(sheet, top); moved && moved->columnsOff()) {
+        const int by = moved->foundColumn - moved->column;
+        if (by < 0 || isMarkerValue(sheet.cellValue(top, 1 + by))) {
+            moved->kind = PagingFault::Kind::WalkEnded;
+            moved->markerRow = top;
+            return moved;
+        }
     }
     return headlessPageFault(sheet, top);
 }

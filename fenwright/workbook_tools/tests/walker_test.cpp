@@ -501,6 +501,26 @@ TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
         book->close(false);
     }
 
+    // A column inserted or deleted at A takes column A's marker along: the
+    // walk ends at row 1, named by the frame that moved.
+    for (bool insert : {true, false}) {
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        Page p = page("C1");
+        p.frame = true;
+        writePages(s, {p, p});
+        insert ? s.columns(colA).insert() : s.columns(colA).deleteCells();
+        const PagingFaults noted;
+        EXPECT_TRUE(pageTops(s).isEmpty());
+        ASSERT_EQ(noted.places().size(), 1);
+        const PagingFault &f = noted.places().first();
+        EXPECT_FALSE(f.frameOff());
+        EXPECT_EQ(f.text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第1行应是一页下料单的首行,但A列没有“门窗立面”,而第2行的“代号”应在O列,"
+                                           "却在%2列(表中插入或删除了列,其后各页下料单的各栏已不在页面格式的位置上)")
+                                .arg(book->name(), insert ? "P" : "N"));
+        book->close(false);
+    }
+
     Workbook *book = newBook();
     Page p = page("C1");
     p.frame = true;
