@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
 namespace cutledger {
@@ -175,8 +176,10 @@ void PrintForm::printPagesOf(Worksheet &sheet)
             ps.setFitToPagesTall(1);
             fitted = true;
         }
-        const QString area = sheet.cells(r, pages::colA).address() + QLatin1Char(':') +
-                             sheet.cells(r + pages::kPageRows - 1, pages::colR).address();
+        // The page's rows as the reader gives them: a page whose last row was
+        // deleted ends before the next page's marker, which is not printed with it.
+        const int last = std::min(r + pages::kPageRows - 1, pages::rowBeforeNextPage(sheet, r));
+        const QString area = sheet.cells(r, pages::colA).address() + QLatin1Char(':') + sheet.cells(last, pages::colR).address();
         sheet.pageSetup().setPrintArea(area);
         sheet.application()->printSelectedSheets(1, true);
     });
