@@ -6,12 +6,15 @@
 // A walk steps 34 rows from row 1 (or from a list's page) while column A of
 // the step's first row holds the marker "门窗立面". A page is taken only when
 // its frame stands: the labels of the standard format and of the template
-// library (the profile headings of row 2, the glass headings of row 4,
-// "技术要求" in row 17, the hardware headings of rows 22 and 23, the title
-// block's labels in rows 32 to 34) stand in their page rows. A row inserted
-// or deleted inside a page moves the labels below it: such a page is not
-// read or written at all (its cells would be taken a row out), and the walk
-// names it. A label a page does not hold anywhere in its rows (a page typed by
+// library (the header's captions of row 1, the profile headings of row 2,
+// the glass headings of row 4, "技术要求" in row 17, the hardware headings of
+// rows 22 and 23, the title block's labels in rows 32 to 34) stand in their
+// page rows and columns. A row inserted or deleted inside a page moves the
+// labels below it, a column inserted or deleted the labels right of it: such
+// a page is not read or written at all (its cells would be taken a row or a
+// column out), and the walk names it. The reader also gives the rows a list
+// or a new page takes (listRows, pageBoundary), for the commands that delete
+// or insert pages. A label a page does not hold anywhere in its rows (a page typed by
 // hand or written by another program) tells nothing: such a page is placed by
 // its marker alone.
 //
