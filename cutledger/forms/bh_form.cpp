@@ -150,7 +150,9 @@ void bhForm::Command1_Click()
     }
     app.setScreenUpdating(true);
     if (!stopped.isEmpty()) {
-        showMessage(QStringLiteral("任务完成,但有下料单没有编号:\n") + stopped.join(QLatin1Char('\n')), fx::MsgIcon::Exclamation);
+        showMessage(QStringLiteral("任务完成,但有下料单没有编号:\n")
+                        + pages::shownPlaces(stopped, QStringLiteral("……另有%1处同样没有编号的下料单。")).join(QLatin1Char('\n')),
+                    fx::MsgIcon::Exclamation);
         return;
     }
     showMessage(QStringLiteral("任务完成!"));

@@ -143,19 +143,29 @@ void InForm::Form_Load()
     while (m_first > 1 && windowNumberAt(*sheet, m_first - pages::kPageRows) == number)
         m_first -= pages::kPageRows;
     int next = m_first;
-    while (windowNumberAt(*sheet, next) == number)
+    QList<int> tops;
+    while (windowNumberAt(*sheet, next) == number) {
+        tops << next;
         next += pages::kPageRows;
-    m_last = next - 1;
+    }
+    // Its rows as the page reader gives them: to the row before the next
+    // page's marker (a row deleted inside its last page leaves that marker
+    // inside the page's 34 rows).
+    const fenwright::pages::ListRows rows = fenwright::pages::listRows(*sheet, tops, number);
+    m_last = rows.last;
     // A page of the list whose frame is off, or that lies off the 34-row grid,
-    // would become a template with its rows out of place: nothing is exported
+    // or a next page off the grid that carries its number, would become a
+    // template with its rows out of place or cut short: nothing is exported
     // until it is put right.
-    for (int page = m_first; page < next; page += pages::kPageRows)
-        if (const auto off = fenwright::pages::rowsOutOfPlace(*sheet, page)) {
-            Command1->setEnabled(false);
-            showMessage(off->text() + QStringLiteral(",下料单“%1”不能导出,请先改正这页下料单。").arg(number),
-                        fx::MsgIcon::Exclamation);
-            return;
-        }
+    std::optional<fenwright::pages::PagingFault> off = rows.fault;
+    for (int page : tops)
+        if (!off)
+            off = fenwright::pages::rowsOutOfPlace(*sheet, page);
+    if (off) {
+        Command1->setEnabled(false);
+        showMessage(off->text() + QStringLiteral(",下料单“%1”不能导出,请先改正这页下料单。").arg(number), fx::MsgIcon::Exclamation);
+        return;
+    }
     // The list ends at a page without the marker while cutting lists follow:
     // its later pages may lie off the grid, so the rows taken are named.
     if (const auto stopped = fenwright::pages::walkEndFault(*sheet, next))

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
 namespace cutledger {
@@ -136,7 +137,9 @@ void PrintForm::Command1_Click()
     }
     app.setScreenUpdating(true);
     if (!m_stopped.isEmpty()) {
-        showMessage(QStringLiteral("任务完成,但有下料单没有打印:\n") + m_stopped.join(QLatin1Char('\n')), fx::MsgIcon::Exclamation);
+        showMessage(QStringLiteral("任务完成,但有下料单没有打印:\n")
+                        + pages::shownPlaces(m_stopped, QStringLiteral("……另有%1处同样没有打印的下料单。")).join(QLatin1Char('\n')),
+                    fx::MsgIcon::Exclamation);
         return;
     }
     showMessage(QStringLiteral("任务完成!"));
@@ -173,8 +176,10 @@ void PrintForm::printPagesOf(Worksheet &sheet)
             ps.setFitToPagesTall(1);
             fitted = true;
         }
-        const QString area = sheet.cells(r, pages::colA).address() + QLatin1Char(':') +
-                             sheet.cells(r + pages::kPageRows - 1, pages::colR).address();
+        // The page's rows as the reader gives them: a page whose last row was
+        // deleted ends before the next page's marker, which is not printed with it.
+        const int last = std::min(r + pages::kPageRows - 1, pages::rowBeforeNextPage(sheet, r));
+        const QString area = sheet.cells(r, pages::colA).address() + QLatin1Char(':') + sheet.cells(last, pages::colR).address();
         sheet.pageSetup().setPrintArea(area);
         sheet.application()->printSelectedSheets(1, true);
     });

@@ -22,15 +22,7 @@ namespace {
 constexpr int kPageRows = 34;
 constexpr int kLastRow = 32767;   // row numbers are 16-bit
 
-QString cellText(Worksheet &sheet, int row, int column)
-{
-    const QVariant v = sheet.cells(row, column).value();
-    if (fx::excel::isError(v))
-        return v.value<fx::excel::CellError>().text();   // never a marker or a window number
-    return fx::vb::Trim(fx::vb::CStr(v));
-}
-
-QString windowNumber(Worksheet &sheet, int top) { return cellText(sheet, top + 1, 7); }
+QString windowNumber(Worksheet &sheet, int top) { return fenwright::pages::windowNumberText(sheet, top); }
 
 // The next page's top row; the 16-bit row counter overflows past row 32767.
 int nextTop(int top)
@@ -38,13 +30,6 @@ int nextTop(int top)
     if (top + kPageRows > kLastRow)
         throw fx::VbError::standard(6);
     return top + kPageRows;
-}
-
-// The last row the sheet uses: the pages below it are all blank.
-int lastUsedRow(Worksheet &sheet)
-{
-    const fx::excel::Range used = sheet.usedRange();
-    return used.isNull() ? 0 : used.row() + used.rowsCount() - 1;
 }
 
 // Elevation pictures: shapes named "Object…" or "Picture…".
@@ -68,43 +53,52 @@ void tellNotFound(const QString &number)
     showMessage(QStringLiteral("当前工作表中没有找到下料单“%1”!").arg(number), fx::MsgIcon::Exclamation);
 }
 
-// The list of the window number on the sheet: its first row s and the first
-// row r after it, from the first marked page of that number whose frame
-// stands. False, and said so, when the marked pages hold no such page, or
-// when a page among the list's rows has its frame off (its rows are not the
-// layout's: the list is not taken whole until it is put right).
-bool locateList(Worksheet &sheet, const QString &number, int &first, int &end)
+// The list of the window number on the sheet, as the page reader gives its
+// rows: from its first marker to the row before the next page's marker. The
+// list is the run of marked pages of that number around the first one whose
+// frame stands. False, and said so, when the marked pages hold no such page,
+// or when the list cannot be taken whole (a page of it has its frame off, or
+// its next page, off the 34-row grid, carries its number).
+// The marked pages the walk from row 1 meets (their tops, framed or not), and
+// the index among them of the first page of the window number whose frame
+// stands (-1 when none).
+int firstFramedPage(Worksheet &sheet, const QString &number, QList<int> &tops)
 {
-    int top = 1;
-    bool found = false;
-    while (hasPageMarker(sheet, top)) {
-        if (!fenwright::pages::frameFault(sheet, top) && windowNumber(sheet, top) == number) {
-            found = true;
-            break;
-        }
-        top = nextTop(top);
-    }
-    if (!found) {
+    int found = -1;
+    fenwright::pages::walkPages(
+        sheet, 1, [&](int top) { return hasPageMarker(sheet, top); }, nextTop,
+        [&](int top) {
+            if (found < 0 && windowNumber(sheet, top) == number)
+                found = tops.size();
+            tops << top;
+        },
+        [&](const fenwright::pages::PagingFault &off) { tops << off.row; });
+    return found;
+}
+
+bool locateList(Worksheet &sheet, const QString &number, int &first, int &last)
+{
+    QList<int> tops;
+    const int found = firstFramedPage(sheet, number, tops);
+    if (found < 0) {
         tellNotFound(number);
         return false;
     }
-    first = top;
     // Marked pages of the number above it are the list's first pages, whose
     // frame is off: the list begins there (and is refused below), not at
     // the page found.
-    while (first > kPageRows && hasPageMarker(sheet, first - kPageRows) && windowNumber(sheet, first - kPageRows) == number)
-        first -= kPageRows;
-    const int last = lastUsedRow(sheet);
-    int r = first;
-    do
-        r = nextTop(r);
-    while (r <= last && windowNumber(sheet, r) == number);
-    end = r;
-    for (int page = first; page < end; page += kPageRows)
-        if (const auto off = fenwright::pages::frameFault(sheet, page)) {
-            showMessage(off->text() + QStringLiteral(",下料单“%1”请先改正后再操作。").arg(number), fx::MsgIcon::Exclamation);
-            return false;
-        }
+    int from = found, to = found;
+    while (from > 0 && windowNumber(sheet, tops[from - 1]) == number)
+        --from;
+    while (to + 1 < tops.size() && windowNumber(sheet, tops[to + 1]) == number)
+        ++to;
+    const fenwright::pages::ListRows rows = fenwright::pages::listRows(sheet, tops.mid(from, to - from + 1), number);
+    if (rows.fault) {
+        showMessage(rows.fault->text() + QStringLiteral(",下料单“%1”请先改正后再操作。").arg(number), fx::MsgIcon::Exclamation);
+        return false;
+    }
+    first = rows.first;
+    last = rows.last;
     return true;
 }
 
@@ -233,7 +227,8 @@ void screenForm::Combo2_Click()
     // A page whose frame is off and the lists after a page without the marker
     // are not offered: said so.
     if (!faults.isEmpty())
-        showMessage(faults.join(QLatin1Char('\n')), fx::MsgIcon::Exclamation);
+        showMessage(fenwright::pages::shownPlaces(faults, QStringLiteral("……另有%1处同样没有列出的下料单。")).join(QLatin1Char('\n')),
+                    fx::MsgIcon::Exclamation);
     if (Combo3->count() > 0)
         Combo3->setCurrentIndex(0);
 }
@@ -248,16 +243,12 @@ void screenForm::Combo3_Click()
     sheet->select();
     Picture1->clear();
 
-    // The list's first page whose frame stands, by window number (the mark is
-    // not tested).
-    const QString number = Combo3->currentText();
-    const int last = lastUsedRow(*sheet);
-    int top = 1;
-    while (windowNumber(*sheet, top) != number || fenwright::pages::frameFault(*sheet, top)) {
-        if (top > last)
-            return;   // not on the sheet
-        top = nextTop(top);
-    }
+    // The list's first page whose frame stands, as the page reader finds it.
+    QList<int> tops;
+    const int found = firstFramedPage(*sheet, Combo3->currentText(), tops);
+    if (found < 0)
+        return;   // not on the sheet
+    const int top = tops[found];
     sheet->cells(top, 1).select();
 
     // The first elevation picture within the page is shown (copied by way of the clipboard).
@@ -276,10 +267,10 @@ void screenForm::Command5_Click()
     Worksheet *sheet = storedApplication().activeSheet();
     if (!sheet || sheet->isChartSheet())
         throw fx::VbError::standard(91);
-    int first = 0, end = 0;
-    if (!locateList(*sheet, Combo3->currentText(), first, end))
+    int first = 0, last = 0;
+    if (!locateList(*sheet, Combo3->currentText(), first, last))
         return;
-    sheet->range(sheet->cells(first, 1), sheet->cells(end - 1, 18)).select();
+    sheet->range(sheet->cells(first, 1), sheet->cells(last, 18)).select();
 }
 
 void screenForm::Command2_Click()
@@ -287,10 +278,10 @@ void screenForm::Command2_Click()
     Worksheet *sheet = storedApplication().activeSheet();
     if (!sheet || sheet->isChartSheet())
         throw fx::VbError::standard(91);
-    int first = 0, end = 0;
-    if (!locateList(*sheet, Combo3->currentText(), first, end))
+    int first = 0, last = 0;
+    if (!locateList(*sheet, Combo3->currentText(), first, last))
         return;
-    const fx::excel::Range block = sheet->range(sheet->cells(first, 1), sheet->cells(end - 1, 18));
+    const fx::excel::Range block = sheet->range(sheet->cells(first, 1), sheet->cells(last, 18));
     block.select();
     block.copy();
     showMessage(QStringLiteral("当前下料单已复制到粘贴板,请选择要插入的位置后插入!"));
@@ -308,11 +299,11 @@ void screenForm::Command3_Click()
     book->activate();
     sheet->select();
     const QString number = Combo3->currentText();
-    int first = 0, end = 0;
-    if (!locateList(*sheet, number, first, end))
+    int first = 0, last = 0;
+    if (!locateList(*sheet, number, first, last))
         return;
     const QString where = QStringLiteral("%1 / %2").arg(Combo1->currentText(), sheet->name());
-    if (fx::ui().messageBox(QStringLiteral("确定要删除%1中的下料单“%2”(第%3行至第%4行)吗?").arg(where, number).arg(first).arg(end - 1),
+    if (fx::ui().messageBox(QStringLiteral("确定要删除%1中的下料单“%2”(第%3行至第%4行)吗?").arg(where, number).arg(first).arg(last),
                             QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)
         != fx::MsgAnswer::Yes)
         return;
@@ -320,14 +311,14 @@ void screenForm::Command3_Click()
     // Its pictures first, then its rows.
     QStringList names;
     for (Shape *shape : sheet->shapeList())
-        if (isElevationPicture(shape) && belongsTo(*sheet, shape, first, end - 1))
+        if (isElevationPicture(shape) && belongsTo(*sheet, shape, first, last))
             names << shape->name();
     for (const QString &name : names) {
         Shape *shape = sheet->shapes().item(name);
         shape->select();
         shape->deleteShape();
     }
-    const fx::excel::Range rows = sheet->range(sheet->cells(first, 1), sheet->cells(end - 1, 1)).entireRow();
+    const fx::excel::Range rows = sheet->range(sheet->cells(first, 1), sheet->cells(last, 1)).entireRow();
     rows.select();
     rows.deleteCells();
     showMessage(QStringLiteral("下料单删除成功!"));

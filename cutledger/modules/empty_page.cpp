@@ -23,6 +23,11 @@ void InsertEmptyList()
     // The row is kept whole: the engine's sheets are longer than 32767 rows.
     QList<pages::PagingFault> stopped;
     const int row = pageInsertionRow(*sheet, app.activeCell().row(), &stopped);
+    if (row == 0) {
+        fx::ui().messageBox(insertionRefusedText(stopped, app.activeCell().row()), QStringLiteral("运行提示"),
+                            fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+        return;
+    }
     const QString question = stoppedPagesNotice(stopped) + QStringLiteral("即将在第%1行插空下料表,是否继续?").arg(row);
     if (fx::ui().messageBox(question, QStringLiteral("运行提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)
         != fx::MsgAnswer::Yes)

@@ -12,49 +12,59 @@ namespace cutledger {
 namespace pages = fenwright::pages;
 using namespace fx::excel;
 
-namespace {
-
-// The window number of the page at top (G of its second row), trimmed; an
-// error value gives the empty text.
-QString pageNumber(Worksheet &sheet, int top)
-{
-    const QVariant v = sheet.cells(top + 1, pages::colG).value();
-    return isError(v) ? QString() : fx::vb::Trim(fx::vb::CStr(v));
-}
-
-} // namespace
-
 int pageInsertionRow(Worksheet &sheet, int row, QList<pages::PagingFault> *faults)
 {
     // The pages the walks see: 34-row steps from row 1 while A holds the marker.
     QList<pages::PagingFault> found;
-    const int end = pages::walkMarkedPages(sheet, [](int) {}, [&](const pages::PagingFault &f) { found << f; });
+    QList<int> tops;
+    const int end = pages::walkPages(
+        sheet, 1, [&](int t) { return hasPageMarker(sheet, t); }, [](int t) { return t + pages::kPageRows; },
+        [&](int top) { tops << top; },
+        [&](const pages::PagingFault &f) {
+            tops << f.row;
+            found << f;
+        });
+    const std::optional<pages::PagingFault> stopped = pages::walkEndFault(sheet, end);
+    if (stopped)
+        found << *stopped;
     if (faults)
         *faults = found;
     // Below them a page goes on the next page row, where printing, numbering
-    // and the browser find it.
+    // and the browser find it; not where the pages below lie off the grid
+    // (the row may be inside one of them).
     if (row >= end)
-        return end;
+        return stopped && stopped->offGrid() ? 0 : pages::pageBoundary(sheet, tops, end, stopped, end);
     const int top = row - (row - 1) % pages::kPageRows;
     // The first row of a list (its first page, or a page whose number differs
     // from the page above) takes the page before that list.
-    if (row == top && (top == 1 || pageNumber(sheet, top - pages::kPageRows) != pageNumber(sheet, top)))
+    if (row == top
+        && (top == 1 || pages::windowNumberText(sheet, top - pages::kPageRows) != pages::windowNumberText(sheet, top)))
         return top;
     // Inside a list the page goes after the list's last page, so a window's
-    // pages stay together.
-    const QString number = pageNumber(sheet, top);
+    // pages stay together: at the next page's first row, or after the last
+    // page when its rows end where the walk ended.
+    const QString number = pages::windowNumberText(sheet, top);
     int next = top + pages::kPageRows;
-    while (next < end && pageNumber(sheet, next) == number)
+    while (next < end && pages::windowNumberText(sheet, next) == number)
         next += pages::kPageRows;
-    return next;
+    return pages::pageBoundary(sheet, tops, end, stopped, next);
 }
 
 QString stoppedPagesNotice(const QList<pages::PagingFault> &faults)
 {
-    QString notice;
+    QStringList lines;
     for (const pages::PagingFault &f : faults)
-        notice += f.line(QStringLiteral(",下料单的分页在第%1行中断。\n"), QStringLiteral("。\n"));
-    return notice;
+        lines << f.line(QStringLiteral(",下料单的分页在第%1行中断。"), QStringLiteral("。"));
+    lines = pages::shownPlaces(lines, QStringLiteral("……另有%1处同样的下料单分页错误。"));
+    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString insertionRefusedText(const QList<pages::PagingFault> &faults, int row)
+{
+    return stoppedPagesNotice(faults)
+        + QStringLiteral("当前单元格在第%1行,它所在的下料单或其上的分页已不完整,找不到插入新下料单的分页位置:"
+                         "没有插入任何内容,请先改正上述下料单再插入。")
+              .arg(row);
 }
 
 QString followCopiedRows(const QString &formula, int first, int last, int dRows)

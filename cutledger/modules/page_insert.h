@@ -19,14 +19,23 @@ namespace cutledger {
 // first row of a window's list (pages in a row with one window number); the
 // row after that list when the row lies inside it, so that neither a page nor
 // a list is cut in two; the row after the last page when the row lies below
-// the pages (row 1 on a sheet without pages). *faults tells the pages of the
-// run whose frame is off and where the run ends at a page without the marker
-// while cutting lists follow (the question before the insertion names them).
+// the pages (row 1 on a sheet without pages). The row is always a page
+// boundary the page reader found (pages::pageBoundary): 0 when there is none
+// there, because the page it would follow has its frame off or its rows cut
+// short, or because the row lies below where the pages leave the 34-row grid
+// (insertionRefusedText says so). *faults tells the pages of the run whose
+// frame is off and where the run ends at a page without the marker while
+// cutting lists follow (the question before the insertion names them).
 int pageInsertionRow(fx::excel::Worksheet &sheet, int row, QList<fenwright::pages::PagingFault> *faults = nullptr);
 
 // The lines a question about inserting a page puts before itself when the
-// run of pages holds a page whose frame is off or ends early: "" when not.
+// run of pages holds a page whose frame is off or ends early: "" when not
+// (the first places and how many more, when there are many).
 QString stoppedPagesNotice(const QList<fenwright::pages::PagingFault> &faults);
+
+// The message of a page insert refused at the active row `row`
+// (pageInsertionRow gave 0): the places and that nothing was inserted.
+QString insertionRefusedText(const QList<fenwright::pages::PagingFault> &faults, int row);
 
 // Copies the whole rows first..last of source and inserts them into target
 // at row: the target's rows from there down (with their pictures) move down

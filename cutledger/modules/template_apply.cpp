@@ -38,6 +38,16 @@ void ApplyTemplate(const QString &xlsPath, const std::function<void()> &onFailur
         targetSheet = app->activeSheet();
         if (!target || !targetSheet)
             throw fx::VbError::standard(91);
+        // The row is kept whole: the engine's sheets are longer than 32767
+        // rows. Where the reader finds no page boundary there, nothing is
+        // asked or inserted.
+        QList<pages::PagingFault> stopped;
+        const int row = pageInsertionRow(*targetSheet, app->activeCell().row(), &stopped);
+        if (row == 0) {
+            fx::ui().messageBox(insertionRefusedText(stopped, app->activeCell().row()), kTitle, fx::MsgButtons::OK,
+                                fx::MsgIcon::Exclamation);
+            return;
+        }
         if (ask(QStringLiteral("新建下料图之前,建议选将原文件保存,需要保存吗?"))) {
             // The shell's Save: a workbook without a file of its own, or a
             // read-only one, asks where it goes; cancelling that ends the
@@ -46,9 +56,6 @@ void ApplyTemplate(const QString &xlsPath, const std::function<void()> &onFailur
                 return;
         }
         app->setScreenUpdating(false);
-        // The row is kept whole: the engine's sheets are longer than 32767 rows.
-        QList<pages::PagingFault> stopped;
-        const int row = pageInsertionRow(*targetSheet, app->activeCell().row(), &stopped);
         if (!ask(stoppedPagesNotice(stopped) + QStringLiteral("即将在第%1行插入新的下料图,是否继续?").arg(row))) {
             app->setScreenUpdating(true);
             return;

@@ -63,6 +63,17 @@ TEST_F(PrintFormTest, EachPageIsOneJobWithItsPrintArea)
     EXPECT_EQ(book->sheet(1)->pageSetup().printArea(), "$A$35:$R$68");
 }
 
+// A page whose last row was deleted ends before the next page's marker: its
+// print area stops there, so no row of the next page prints with it.
+TEST_F(PrintFormTest, APageCutShortPrintsUpToTheNextPagesMarker)
+{
+    fx::excel::Workbook *book = excel.workbooks()->add();
+    sheetWithPages(book, 1, {1, 35, 69});
+    book->sheet(1)->rows(68).deleteCells();
+    run(3, 4);
+    EXPECT_EQ(printer->jobs, (QStringList{"Sheet1!$A$1:$R$34", "Sheet1!$A$35:$R$67"}));
+}
+
 TEST_F(PrintFormTest, OnlyPagesWithWindowsWhenAsked)
 {
     fx::excel::Workbook *book = excel.workbooks()->add();

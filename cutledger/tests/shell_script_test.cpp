@@ -1116,8 +1116,9 @@ TEST(CutledgerShell, AKilledShellsPickIsNeverReadAndItsFolderIsTidied)
 // another program: that page's title block stands a row down (G33 holds its
 // window number C1515), and every later page of that sheet lies a row below
 // the 34-row grid. Numbering and printing take none of that sheet's pages and
-// say where and why; "2#楼" is numbered from the first number; a new page's
-// question names both places.
+// say where and why; "2#楼" is numbered from the first number; a new page
+// below the shifted page is refused naming both places, and at the sheet's
+// first row its question names them.
 TEST(CutledgerShell, PageToolsNameWhereTheirWalkEndsOffTheGrid)
 {
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/cutledger-shell-off-grid"));
@@ -1146,6 +1147,9 @@ TEST(CutledgerShell, PageToolsNameWhereTheirWalkEndsOffTheGrid)
         "form PrintForm click Command1\n"
         "macro xldDy\n"
         "select C500\n"
+        "answer OK\n"
+        "macro emptyXld\n"
+        "select A1\n"
         "answer No\n"
         "macro emptyXld\n",
         install);
@@ -1166,8 +1170,14 @@ TEST(CutledgerShell, PageToolsNameWhereTheirWalkEndsOffTheGrid)
     EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有打印:\\n" + page + ",这页下料单没有打印。\\n" + place
                              + ",第35行以后的下料单没有打印。 -> OK"))
         << all.toStdString();
+    // Below the shifted page no page boundary is known: nothing is asked or
+    // inserted. The first row of the sheet is one.
     EXPECT_TRUE(all.contains("msgbox 运行提示 | " + page + "。\\n" + place
-                             + ",下料单的分页在第35行中断。\\n即将在第35行插空下料表,是否继续? -> No"))
+                             + ",下料单的分页在第35行中断。\\n当前单元格在第500行,它所在的下料单或其上的分页已不完整,"
+                               "找不到插入新下料单的分页位置:没有插入任何内容,请先改正上述下料单再插入。 -> OK"))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains("msgbox 运行提示 | " + page + "。\\n" + place
+                             + ",下料单的分页在第35行中断。\\n即将在第1行插空下料表,是否继续? -> No"))
         << all.toStdString();
 }
 

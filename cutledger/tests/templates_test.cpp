@@ -208,42 +208,47 @@ TEST_F(Templates, ExportDialogListsAndRefusals)
     EXPECT_EQ(lib().entries().size(), 1);
 }
 
-// A row inserted inside C1's first page moves its second page a row below
-// the 34-row grid: the export names the rows it takes, and the active cell on
-// the moved page is told why nothing can be exported.
+// A row inserted inside C1's first page (pages without the frame's labels)
+// moves the next page a row below the 34-row grid. The export takes the
+// list's rows from the page reader, to the row before that page's marker,
+// and names the place; a next page that carries C1's number refuses the
+// export (the list goes on where no walk reads it), and so does the active
+// cell on the moved page.
 TEST_F(Templates, ExportNamesAListThatEndsAtAPageOffTheGrid)
 {
-    page(1, "C1");
-    page(35, "C1");
-    sheet->rows(20).insert();
-    cutledger::state().Myapp = appArg();
-    cutledger::state().pt = pt;
-    sheet->cells(5, 2).select();
-    {
-        cutledger::InForm form;
-        form.Form_Load();
-        EXPECT_EQ(form.listLastRow(), 34);
-        EXPECT_TRUE(form.Command1->isEnabled());
-    }
-    sheet->cells(40, 2).select();
-    {
-        cutledger::InForm form;
-        form.Form_Load();
-        EXPECT_FALSE(form.Command1->isEnabled());
-    }
     const QString place = "文件:" + book->name() + "中,工作表:" + sheet->name()
                           + "中,第35行应是一页下料单的首行,但A列没有“门窗立面”,而第36行的A列是“门窗立面”"
                             "(表中插入或删除了行,其后各页已不在每34行一页的位置上)";
-    EXPECT_EQ(transcript(),
-              QStringList({"msgbox 系统提示 | " + place + ",导出的下料单“C1”只取第1行至第34行,如果它还有以后的页,请先改正分页再导出。 -> OK",
-                           "msgbox 系统提示 | " + place + ",当前单元格所在的第35行至第68行不是一页完整的下料单,不能导出。 -> OK"}));
+    struct Case {
+        const char *next;   // the window number of the page at 35
+        int activeRow;
+        int lastRow;        // 0 where nothing can be exported
+        QString told;
+    };
+    const QList<Case> cases = {
+        {"C2", 5, 35, place + ",导出的下料单“C1”只取第1行至第35行,如果它还有以后的页,请先改正分页再导出。 -> OK"},
+        {"C1", 5, 0, place + ",下料单“C1”不能导出,请先改正这页下料单。 -> OK"},
+        {"C1", 40, 0, place + ",当前单元格所在的第35行至第68行不是一页完整的下料单,不能导出。 -> OK"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.next)).arg(c.activeRow).toStdString());
+        sheet->range(QStringLiteral("1:200")).deleteCells();
+        page(1, "C1");
+        page(35, c.next);
+        sheet->rows(20).insert();
+        cutledger::state().Myapp = appArg();
+        cutledger::state().pt = pt;
+        sheet->cells(c.activeRow, 2).select();
+        s.ui.clearTranscript();
+        cutledger::InForm form;
+        form.Form_Load();
+        EXPECT_EQ(form.Command1->isEnabled(), c.lastRow != 0);
+        if (c.lastRow)
+            EXPECT_EQ(form.listLastRow(), c.lastRow);
+        EXPECT_EQ(transcript(), QStringList{"msgbox 系统提示 | " + c.told});
+    }
 }
 
-// The active cell's page off the grid whose G2 holds a text: after a row
-// inserted at row 20, G36 of the grid's page at row 35 is the marker row's
-// "窗号" label (as the standard format's pages hold it in G1), which is no
-// window number. Nothing is exported, and the page is named as one whose
-// number cannot be read.
 TEST_F(Templates, ExportRefusesThePageOffTheGridWhateverItsG2Holds)
 {
     page(1, "C1");

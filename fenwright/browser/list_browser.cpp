@@ -21,8 +21,7 @@ namespace {
 // never reach into another window's page.
 struct ListRun {
     QString number;
-    int first = 0;
-    int last = 0;
+    QList<int> tops;
     bool framed = false;   // a page of it has its frame standing
 };
 
@@ -32,8 +31,8 @@ QList<ListRun> listRuns(Worksheet &sheet)
     auto place = [&](int top, bool framed) {
         const QString number = windowNumber(sheet, top);
         if (runs.isEmpty() || runs.last().number != number)
-            runs.append({number, top, top, false});
-        runs.last().last = top + kPageRows - 1;
+            runs.append({number, {}, false});
+        runs.last().tops << top;
         runs.last().framed = runs.last().framed || framed;
     };
     walkSheetPages(
@@ -53,12 +52,11 @@ QStringList listEntries(Worksheet &sheet)
     return entries;
 }
 
-bool findList(Worksheet &sheet, const QString &number, int &first, int &last, int occurrence)
+bool findList(Worksheet &sheet, const QString &number, ListRows &rows, int occurrence)
 {
     for (const ListRun &r : listRuns(sheet))
         if (r.number == number && occurrence-- == 0) {
-            first = r.first;
-            last = r.last;
+            rows = listRows(sheet, r.tops, number);
             return true;
         }
     return false;

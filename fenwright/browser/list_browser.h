@@ -18,11 +18,14 @@ QString bookEntry(const QString &name);
 // listed.
 QStringList listEntries(fx::excel::Worksheet &sheet);
 
-// A list of the page walk whose window number is windowNumber: the first row
-// of its first page and the last row of its last page. occurrence counts the
-// lists of that number from 0 in sheet order (the entries of listEntries that
-// read the same). False when there is no such list.
-bool findList(fx::excel::Worksheet &sheet, const QString &windowNumber, int &first, int &last, int occurrence = 0);
+// A list of the page walk whose window number is windowNumber: its rows as
+// the page reader gives them (from its first marker to the row before the next
+// page's marker) and, when it cannot be taken whole, why (a page of it whose
+// frame is off, or its next page off the 34-row grid with its number).
+// occurrence counts the lists of that number from 0 in sheet order (the
+// entries of listEntries that read the same). False when there is no such list.
+bool findList(fx::excel::Worksheet &sheet, const QString &windowNumber, fenwright::pages::ListRows &rows,
+              int occurrence = 0);
 
 // The picture shapes of a sheet (names beginning "Object" or "Picture",
 // compared exactly) that lie strictly between the tops of rows from and to,

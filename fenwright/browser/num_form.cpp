@@ -106,7 +106,8 @@ void NumForm::run()
         return;
     }
     // A walk that ended early is named here too, not only in the log.
-    fx::ui().messageBox((QStringList{QStringLiteral("当前任务完成,部分末关联的数量已改正或还存在错误!")} + stopped).join(QLatin1Char('\n')),
+    fx::ui().messageBox((QStringList{QStringLiteral("当前任务完成,部分末关联的数量已改正或还存在错误!")}
+                         + pages::shownPlaces(stopped, QStringLiteral("……另有%1处,见错误日志log.txt。"))).join(QLatin1Char('\n')),
                         kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
     if (c.check[5] == 1) {
         hide();

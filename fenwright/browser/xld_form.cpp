@@ -157,7 +157,9 @@ void xldForm::sheetChosen()
     // marker are not offered: said so.
     if (!faults.isEmpty())
         fx::ui().messageBox(
-            faults.lines(QStringLiteral(",第%1行以后的下料单没有列出。"), QStringLiteral(",这页下料单没有列出。")).join(QLatin1Char('\n')),
+            shownPlaces(faults.lines(QStringLiteral(",第%1行以后的下料单没有列出。"), QStringLiteral(",这页下料单没有列出。")),
+                        QStringLiteral("……另有%1处同样没有列出的下料单。"))
+                .join(QLatin1Char('\n')),
             kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
     if (!entries.isEmpty())
         listChosen();
@@ -169,12 +171,12 @@ void xldForm::listChosen()
         return;
     Picture1->clear();
     Worksheet &sheet = *storedApplication().activeSheet();
-    int first = 0, last = 0;
-    if (!findList(sheet, Combo3->currentText(), first, last, chosenOccurrence()))
+    ListRows rows;
+    if (!findList(sheet, Combo3->currentText(), rows, chosenOccurrence()))
         return;
-    sheet.cells(first, colA).select();
+    sheet.cells(rows.first, colA).select();
     // Only the list's first page is searched for its elevation picture.
-    const QList<Shape *> pictures = picturesBetween(sheet, first, first + 33);
+    const QList<Shape *> pictures = picturesBetween(sheet, rows.first, std::min(rows.last, rows.first + kPageRows - 1));
     if (pictures.isEmpty())
         return;
     pictures.first()->select();
@@ -199,26 +201,25 @@ int xldForm::chosenOccurrence() const
     return before;
 }
 
-bool xldForm::foundList(int &first, int &last)
+bool xldForm::foundList(ListRows &rows)
 {
     Worksheet *sheet = storedApplication().activeSheet();
-    return sheet && !sheet->isChartSheet() &&
-           findList(*sheet, Combo3->currentText(), first, last, chosenOccurrence());
+    return sheet && !sheet->isChartSheet() && findList(*sheet, Combo3->currentText(), rows, chosenOccurrence());
 }
 
 void xldForm::selectList()
 {
-    int first = 0, last = 0;
-    if (foundList(first, last))
-        storedApplication().activeSheet()->range(QStringLiteral("A%1:R%2").arg(first).arg(last)).select();
+    ListRows rows;
+    if (foundList(rows))
+        storedApplication().activeSheet()->range(QStringLiteral("A%1:R%2").arg(rows.first).arg(rows.last)).select();
 }
 
 void xldForm::copyList()
 {
-    int first = 0, last = 0;
-    if (!foundList(first, last))
+    ListRows rows;
+    if (!foundList(rows))
         return;
-    const Range block = storedApplication().activeSheet()->range(QStringLiteral("A%1:R%2").arg(first).arg(last));
+    const Range block = storedApplication().activeSheet()->range(QStringLiteral("A%1:R%2").arg(rows.first).arg(rows.last));
     block.select();
     block.copy();
     fx::ui().messageBox(QStringLiteral("当前下料单已复制到粘贴板,请选择要插入的位置后插入!"), kTitle, fx::MsgButtons::OK,
@@ -235,14 +236,22 @@ void xldForm::deleteList()
     Worksheet *active = app.activeSheet();
     const QString where = active ? bookEntry(active->workbook()->name()) + QStringLiteral(" / ") + active->name()
                                  : QString();
-    int first = 0, last = 0;
-    if (!foundList(first, last)) {
+    ListRows rows;
+    if (!foundList(rows)) {
         fx::ui().messageBox(QStringLiteral("当前活动的工作表(%1)中没有下料单“%2”,没有删除任何内容。\n"
                                            "请先在“文件选择”和“工作表选择”中选择下料单所在的文件和工作表。")
                                 .arg(where, number),
                             kTitle, fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
         return;
     }
+    // A list that cannot be taken whole is not deleted: its rows would take
+    // another window's rows or leave its own behind.
+    if (rows.fault) {
+        fx::ui().messageBox(rows.fault->text() + QStringLiteral(",下料单“%1”没有删除,请先改正后再删除。").arg(number), kTitle,
+                            fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
+        return;
+    }
+    const int first = rows.first, last = rows.last;
     if (fx::ui().messageBox(QStringLiteral("确定要删除%1中的下料单“%2”(第%3行至第%4行)吗?").arg(where, number).arg(first).arg(last),
                             kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
         != fx::MsgAnswer::Yes)
@@ -256,9 +265,9 @@ void xldForm::deleteList()
         shape->select();
         shape->deleteShape();
     }
-    const Range rows = sheet.range(QStringLiteral("%1:%2").arg(first).arg(last));
-    rows.select();
-    rows.deleteCells();
+    const Range block = sheet.range(QStringLiteral("%1:%2").arg(first).arg(last));
+    block.select();
+    block.deleteCells();
     fx::ui().messageBox(QStringLiteral("下料单删除成功!"), kTitle, fx::MsgButtons::OK, fx::MsgIcon::Information);
 }
 

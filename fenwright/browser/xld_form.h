@@ -3,6 +3,7 @@
 // worksheets and one cutting list on it by window number, then select, copy
 // or delete the rows of that list. It works on the workbooks of MyApp.
 #include "fenwright/forms/form_base.h"
+#include "fenwright/workbook_tools/page_grid.h"
 
 class QComboBox;
 class QLabel;
@@ -35,7 +36,7 @@ private:
     static void fill(QComboBox *box, const QStringList &entries);
     bool activateChosen();   // the workbook of Combo1 active and the sheet of Combo2 selected
     // The list of Combo3's text on the active sheet; false when it names none.
-    bool foundList(int &first, int &last);
+    bool foundList(fenwright::pages::ListRows &rows);
     int chosenOccurrence() const;
     bool m_filling = false;
 };

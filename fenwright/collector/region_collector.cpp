@@ -270,7 +270,9 @@ void chRange::collect()
     writeSetting(pt, kSection, QStringLiteral("op2"), optionText(Option2));
     writeSetting(pt, kSection, QStringLiteral("op3"), optionText(Option3));
     const QStringList errors =
-        faults.lines(QStringLiteral(",第%1行以后的下料单没有统计!"), QStringLiteral(",这页下料单没有统计!")) + putBack;
+        pages::shownPlaces(faults.lines(QStringLiteral(",第%1行以后的下料单没有统计!"), QStringLiteral(",这页下料单没有统计!")),
+                           QStringLiteral("……另有%1处同样没有统计的下料单。"))
+        + putBack;
     const QStringList closing{errors.isEmpty() ? QStringLiteral("当前任务完成!") : QStringLiteral("当前任务完成,但存在错误!")};
     fx::ui().messageBox((closing + errors + output.renamed()).join(QLatin1Char('\n')), kTitle, fx::MsgButtons::OK,
                         fx::MsgIcon::Information);

@@ -463,6 +463,12 @@ void EditDrawingObject(const QVariant &appArg)
     if (!sheet)
         throw fx::VbError(438, QStringLiteral("对象不支持该属性或方法"));
     const int r = pages::PageTopRow(app->activeCell().row());
+    // The page's picture is looked for in its rows: not where they are out
+    // of place (the picture there may be another page's).
+    if (const std::optional<pages::PagingFault> off = pages::rowsOutOfPlace(*sheet, r)) {
+        warn(off->text() + QStringLiteral(",不能确定当前单元格所在下料单的大样图,请先改正这页下料单。"));
+        return;
+    }
     sheet->cells(r, 1).select();
     const double from = sheet->cells(r + 1, 1).top();
     const double to = sheet->cells(r + 33, 1).top();

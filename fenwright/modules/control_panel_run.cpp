@@ -269,7 +269,8 @@ RunOutcome runControlPanel(const PanelChoices &c)
         // are put back first, and its message says so. The jobs that trapped
         // an error before it show no box of their own, so its message names
         // them too.
-        const QStringList told = s.errors.rolledBack + s.errors.notes + s.errors.pagingFaultLines();
+        const QStringList told = s.errors.rolledBack + s.errors.notes
+            + s.errors.shownPagingFaultLines();
         if (told.isEmpty())
             outputFiles.rethrowSettled(e);
         outputFiles.rethrowSettled(fx::VbError(e.number(), e.description() + QLatin1Char('\n') + told.join(QLatin1Char('\n'))));
@@ -291,7 +292,8 @@ RunOutcome runControlPanel(const PanelChoices &c)
         // A job whose tables were put back after an error is named, so the
         // run is not taken for a complete one.
         QStringList lines{QStringLiteral("当前任务完成,但存在错误!")};
-        lines << s.errors.rolledBack << s.errors.notes << s.errors.pagingFaultLines() << putBack;
+        lines << s.errors.rolledBack << s.errors.notes
+              << s.errors.shownPagingFaultLines() << putBack;
         if (!logError.isEmpty())
             lines << QStringLiteral("错误日志没有更新:") + logError;
         lines << renamed;

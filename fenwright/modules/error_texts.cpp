@@ -4,6 +4,7 @@
 #include "common/gbk.h"
 #include "common/paths.h"
 #include "common/vb.h"
+#include "fenwright/workbook_tools/page_grid.h"
 
 #include <QFile>
 #include <algorithm>
@@ -61,6 +62,11 @@ QStringList JobErrorTexts::pagingFaultLines() const
     for (const PagingFaultNote &n : pagingFaults)
         lines << n.place + QStringLiteral(":") + n.jobs.join(QStringLiteral("、")) + n.ending;
     return lines;
+}
+
+QStringList JobErrorTexts::shownPagingFaultLines() const
+{
+    return pages::shownPlaces(pagingFaultLines(), QStringLiteral("……另有%1处下料单分页错误,见错误日志log.txt。"));
 }
 
 void appendErrorLine(QString &text, const QString &line, const QString &joiner)

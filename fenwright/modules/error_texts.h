@@ -42,8 +42,11 @@ struct JobErrorTexts {
     // A job did not read there what ending says ("没有读取这页下料单!"), at
     // the place told; the same place again adds the job to its line.
     void notePagingFault(const QString &place, const QString &ending, const QString &job);
-    // The lines of fyErr, for the run's closing message.
+    // The lines of fyErr.
     QStringList pagingFaultLines() const;
+    // Those a closing message shows: the first places, then how many more
+    // stand in log.txt.
+    QStringList shownPagingFaultLines() const;
 
     void clear();
     bool any() const;

@@ -770,3 +770,24 @@ TEST(RunFormWindow, ComesUpAfterAMomentAndGoesWhenTheJobsAreDone)
     form.finished();
     EXPECT_FALSE(form.isVisible());
 }
+
+// A run that passed over hundreds of pages names the first ten in its closing
+// message and how many more the log holds; the log holds every one.
+TEST_F(ControlPanel, AClosingMessageNamesTheFirstPlacesAndTheLogHoldsThemAll)
+{
+    faults[PanelJob::CheckCuttingLists] = [](JobErrorTexts &e) {
+        for (int page = 0; page < 300; ++page)
+            e.notePagingFault(QStringLiteral("第%1行起的下料单").arg(1 + 34 * page), QStringLiteral("没有读取这页下料单!"),
+                              QStringLiteral("表格格式检查"));
+    };
+    queueRun({12}, 1);
+    mainShow();
+    const QStringList boxes = linesStarting("msgbox");
+    ASSERT_EQ(boxes.size(), 1);
+    const QStringList shown = boxes.first().split(QStringLiteral("\\n"));
+    ASSERT_EQ(shown.size(), 12);
+    EXPECT_EQ(shown.at(1), "第1行起的下料单:表格格式检查没有读取这页下料单!");
+    EXPECT_EQ(shown.at(10), "第307行起的下料单:表格格式检查没有读取这页下料单!");
+    EXPECT_EQ(shown.at(11), "……另有290处下料单分页错误,见错误日志log.txt。 -> OK");
+    EXPECT_EQ(logText().count(QStringLiteral("没有读取这页下料单!")), 300);
+}

@@ -6,12 +6,15 @@
 // A walk steps 34 rows from row 1 (or from a list's page) while column A of
 // the step's first row holds the marker "门窗立面". A page is taken only when
 // its frame stands: the labels of the standard format and of the template
-// library (the profile headings of row 2, the glass headings of row 4,
-// "技术要求" in row 17, the hardware headings of rows 22 and 23, the title
-// block's labels in rows 32 to 34) stand in their page rows. A row inserted
-// or deleted inside a page moves the labels below it: such a page is not
-// read or written at all (its cells would be taken a row out), and the walk
-// names it. A label a page does not hold anywhere in its rows (a page typed by
+// library (the header's captions of row 1, the profile headings of row 2,
+// the glass headings of row 4, "技术要求" in row 17, the hardware headings of
+// rows 22 and 23, the title block's labels in rows 32 to 34) stand in their
+// page rows and columns. A row inserted or deleted inside a page moves the
+// labels below it, a column inserted or deleted the labels right of it: such
+// a page is not read or written at all (its cells would be taken a row or a
+// column out), and the walk names it. The reader also gives the rows a list
+// or a new page takes (listRows, pageBoundary), for the commands that delete
+// or insert pages. A label a page does not hold anywhere in its rows (a page typed by
 // hand or written by another program) tells nothing: such a page is placed by
 // its marker alone.
 //
@@ -54,7 +57,12 @@ struct FrameLabel {
 };
 
 // The labels every page made from the standard format or the template
-// library holds (both write them); each row that could move holds one.
+// library holds (both write them): first nine in page order, one on each row
+// a shift could move; then, in column order, the captions and headings spread
+// over the page's columns, so that a column inserted or deleted before one of
+// them moves it along its row. A fault names the first label that moved. A
+// page that does not hold a label (a page typed by hand, the standard
+// format's page without the area captions) gives nothing for it.
 inline constexpr FrameLabel kFrameLabels[] = {
     {2, 15, u"代号"},      // O2, the profile headings
     {4, 11, u"玻璃名称"},  // K4, the glass headings
@@ -65,6 +73,24 @@ inline constexpr FrameLabel kFrameLabels[] = {
     {32, 6, u"窗号"},      // F32
     {33, 6, u"图号"},      // F33, beside the drawing number
     {34, 1, u"审核"},      // A34
+    {33, 1, u"设计"},      // A33
+    {23, 4, u"单位"},      // D23
+    {1, 5, u"系列"},       // E1, the header's captions
+    {23, 5, u"数量"},      // E23
+    {34, 6, u"日期"},      // F34
+    {1, 7, u"窗号"},       // G1
+    {4, 8, u"宽"},         // H4
+    {4, 9, u"高"},         // I4
+    {23, 9, u"规格"},      // I23
+    {1, 10, u"颜色"},      // J1
+    {4, 10, u"数量"},      // J4
+    {23, 10, u"单位"},     // J23
+    {23, 11, u"数量"},     // K23
+    {2, 16, u"长度"},      // P2
+    {2, 17, u"数量"},      // Q2
+    {2, 18, u"角度"},      // R2
+    {1, 19, u"洞口面积"},  // S1, above the area cells (template pages)
+    {1, 20, u"铝框面积"},  // T1
 };
 
 // A label cell's text as compared with a frame label: trimmed, a trailing
@@ -91,13 +117,18 @@ struct PagingFault {
     int row = 0;        // FrameOff: the page's top row; WalkEnded: the page top where the walk ended
     int markerRow = 0;  // WalkEnded: the first row whose column A holds the marker, from the page before on
     // FrameOff: the label found away from its place, its column, the row the
-    // layout puts it in and the row where it stands.
+    // layout puts it in and the row where it stands; foundColumn, when not 0,
+    // the column where it stands in its row (a column inserted or deleted).
     QString label;
     int column = 0;
     int labelRow = 0;
     int foundRow = 0;
+    int foundColumn = 0;
 
     bool frameOff() const { return kind == Kind::FrameOff; }
+    // The frame stands in other columns than the layout's (a walk that ended
+    // so: the marker moved out of column A with it).
+    bool columnsOff() const { return foundColumn != 0; }
     // The marker lies off the 34-row grid (rows inserted or deleted), not
     // on a later page top behind pages without it.
     bool offGrid() const { return (markerRow - 1) % kPageRows != 0; }
@@ -106,6 +137,18 @@ struct PagingFault {
     QString text() const
     {
         const QString place = QStringLiteral("文件:%1中,工作表:%2中,").arg(workbook, sheet);
+        if (columnsOff() && !frameOff())
+            return place
+                + QStringLiteral("第%1行应是一页下料单的首行,但A列没有“门窗立面”,而第%2行的“%3”应在%4列,却在%5列(表中插入或删除了列,其后各页下料单的各栏已不在页面格式的位置上)")
+                      .arg(row)
+                      .arg(labelRow)
+                      .arg(label, fx::excel::columnLetters(column), fx::excel::columnLetters(foundColumn));
+        if (frameOff() && columnsOff())
+            return place
+                + QStringLiteral("第%1行起的下料单中,第%2行的“%3”应在%4列,却在%5列(表中插入或删除了列,这页下料单的各栏已不在页面格式的位置上)")
+                      .arg(row)
+                      .arg(labelRow)
+                      .arg(label, fx::excel::columnLetters(column), fx::excel::columnLetters(foundColumn));
         if (frameOff())
             return place
                 + QStringLiteral("第%1行起的下料单中,%2列的“%3”应在第%4行,却在第%5行(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上)")
@@ -152,42 +195,101 @@ inline PagingFault faultOn(fx::excel::Worksheet &sheet, PagingFault::Kind kind, 
 
 } // namespace detail
 
-// The page at top when its frame is off: a frame label that does not stand
-// in its page row stands in another row of its column, from the page's
-// second row down to the row before the next marker in column A (at most two
-// pages down, where rows inserted push it). Only the cells the sheet holds are
-// looked at, and only when a label is missing from its place.
-inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int top)
+namespace detail {
+
+// The cell of a row in a column, when the row holds one.
+inline const fx::excel::Cell *cellAt(const fx::excel::RowData &data, int column)
 {
-    if (top < 1 || top > fx::excel::kMaxRows)
-        return std::nullopt;
-    constexpr int kLabels = int(std::size(kFrameLabels));
+    const auto it = std::lower_bound(data.cells.begin(), data.cells.end(), column,
+                                     [](const fx::excel::Cell &c, int col) { return c.col < col; });
+    return it != data.cells.end() && it->col == column ? &*it : nullptr;
+}
+
+inline const QList<QString> &frameTexts()
+{
     static const QList<QString> texts = [] {
         QList<QString> t;
         for (const FrameLabel &l : kFrameLabels)
             t << QString::fromUtf16(l.text);
         return t;
     }();
-    bool missing[kLabels];
+    return texts;
+}
+
+} // namespace detail
+
+// How many columns inserted or deleted before a label the frame check looks
+// for (a table's captions further along a row are no page's).
+inline constexpr int kColumnsMoved = 3;
+
+// The page at top when its frame is off. A frame label missing from its place
+// that stands in another column of its page row (nearest first, at most
+// kColumnsMoved columns away) was moved by
+// a column inserted or deleted before it; one that stands in another row of
+// its column, from the page's second row down to the row before the next
+// marker in column A (at most two pages down, where rows inserted push it),
+// by a row inserted or deleted above it. Such a move is a shift of the page
+// when another label after it moved as far, or when the frame stands
+// elsewhere on the page and the move is no reordering: a label out of its
+// place while the labels after it stand and another label of the frame
+// stands in its place (a title block that orders its labels otherwise,
+// "设计" and "审核" swapped) is the page's own layout. Only the cells the
+// sheet holds are looked at, and only when a label is missing.
+inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int top)
+{
+    if (top < 1 || top > fx::excel::kMaxRows)
+        return std::nullopt;
+    constexpr int kLabels = int(std::size(kFrameLabels));
+    const QList<QString> &texts = detail::frameTexts();
+    bool stands[kLabels];
     bool anyMissing = false;
     for (int i = 0; i < kLabels; ++i) {
         const int row = top + kFrameLabels[i].pageRow - 1;
-        missing[i] = row > fx::excel::kMaxRows || frameLabelText(sheet.cellValue(row, kFrameLabels[i].column)) != texts[i];
-        anyMissing = anyMissing || missing[i];
+        stands[i] = row <= fx::excel::kMaxRows && frameLabelText(sheet.cellValue(row, kFrameLabels[i].column)) == texts[i];
+        anyMissing = anyMissing || !stands[i];
     }
     if (!anyMissing)
         return std::nullopt;
     const auto &rows = sheet.rowMap();
-    const auto first = rows.lower_bound(top + 1);
-    // The cell of a row in a column, when the row holds one.
-    auto cellAt = [](const fx::excel::RowData &data, int column) -> const fx::excel::Cell * {
-        const auto it = std::lower_bound(data.cells.begin(), data.cells.end(), column,
-                                         [](const fx::excel::Cell &c, int col) { return c.col < col; });
-        return it != data.cells.end() && it->col == column ? &*it : nullptr;
+    // Where each missing label stands instead: a row and a column, 0 when
+    // nowhere; the text as it stands there.
+    int foundRow[kLabels] = {};
+    int foundColumn[kLabels] = {};
+    QString foundText[kLabels];
+    auto matches = [&](int row, const fx::excel::Cell &cell, int i, QString &text) {
+        const QVariant value = sheet.cellValue(row, cell);
+        if (frameLabelText(value) != texts[i])
+            return false;
+        text = fx::vb::Trim(fx::vb::CStr(value));
+        return true;
     };
+    // Along its page row: the nearest other column holding it.
+    for (int i = 0; i < kLabels; ++i) {
+        const int place = top + kFrameLabels[i].pageRow - 1;
+        const auto row = stands[i] ? rows.end() : rows.find(place);
+        if (row == rows.end())
+            continue;
+        int best = 0;
+        QString text;
+        for (const fx::excel::Cell &cell : row->second.cells) {
+            const int distance = std::abs(cell.col - kFrameLabels[i].column);
+            if (distance == 0 || distance > kColumnsMoved || (best && distance >= std::abs(best - kFrameLabels[i].column)))
+                continue;
+            if (matches(place, cell, i, text)) {
+                best = cell.col;
+                foundText[i] = text;
+            }
+        }
+        if (best) {
+            foundRow[i] = place;
+            foundColumn[i] = best;
+        }
+    }
+    // Down its column: the first other row holding it.
+    const auto first = rows.lower_bound(top + 1);
     int reach = std::min(top + 2 * kPageRows - 1, fx::excel::kMaxRows);
     for (auto it = first; it != rows.end() && it->first <= reach; ++it) {
-        const fx::excel::Cell *a = cellAt(it->second, 1);
+        const fx::excel::Cell *a = detail::cellAt(it->second, 1);
         if (a && isMarkerValue(sheet.cellValue(it->first, *a))) {
             reach = it->first - 1;
             break;
@@ -196,22 +298,61 @@ inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int to
     for (auto it = first; it != rows.end() && it->first <= reach; ++it) {
         for (int i = 0; i < kLabels; ++i) {
             const FrameLabel &l = kFrameLabels[i];
-            const int place = top + l.pageRow - 1;
-            if (!missing[i] || it->first == place)
+            if (stands[i] || foundRow[i] || it->first == top + l.pageRow - 1)
                 continue;
-            const fx::excel::Cell *cell = cellAt(it->second, l.column);
-            if (!cell)
-                continue;
-            const QVariant value = sheet.cellValue(it->first, *cell);
-            if (frameLabelText(value) != texts[i])
-                continue;
-            PagingFault f = detail::faultOn(sheet, PagingFault::Kind::FrameOff, top);
-            f.label = fx::vb::Trim(fx::vb::CStr(value));
-            f.column = l.column;
-            f.labelRow = place;
-            f.foundRow = it->first;
-            return f;
+            const fx::excel::Cell *cell = detail::cellAt(it->second, l.column);
+            QString text;
+            if (cell && matches(it->first, *cell, i, text)) {
+                foundRow[i] = it->first;
+                foundText[i] = text;
+            }
         }
+    }
+    // A label's move is a shift when another label after it (a later page row
+    // for a row, a column to its right for a column) moved as far; or when
+    // the frame stands elsewhere on the page (a label in its place) and the
+    // move is no reordering of labels: a reordering leaves another label of
+    // the frame in its place while the labels after it stand ("设计" and
+    // "审核" swapped). A page without the frame may hold a label's short text
+    // as an item ("宽" for a glass width), and the rows of a page off the
+    // 34-row grid hold another page row's captions beside a label's column:
+    // neither is a shift.
+    bool anyStanding = false;
+    for (int i = 0; i < kLabels; ++i)
+        anyStanding = anyStanding || stands[i];
+    auto shifted = [&](int i) {
+        const FrameLabel &l = kFrameLabels[i];
+        const int place = top + l.pageRow - 1;
+        const bool byColumn = foundColumn[i] != 0;
+        const int by = byColumn ? foundColumn[i] - l.column : foundRow[i] - place;
+        bool afterStands = false;
+        for (int j = 0; j < kLabels; ++j) {
+            const FrameLabel &o = kFrameLabels[j];
+            if (j == i || (byColumn ? o.column < l.column : o.pageRow < l.pageRow))
+                continue;
+            if (stands[j]) {
+                afterStands = true;
+                continue;
+            }
+            if (!foundRow[j] || (foundColumn[j] != 0) != byColumn)
+                continue;
+            if ((byColumn ? foundColumn[j] - o.column : foundRow[j] - (top + o.pageRow - 1)) == by)
+                return true;
+        }
+        if (!anyStanding)
+            return false;
+        return !afterStands || !texts.contains(frameLabelText(sheet.cellValue(place, l.column)));
+    };
+    for (int i = 0; i < kLabels; ++i) {
+        if (!foundRow[i] || !shifted(i))
+            continue;
+        PagingFault f = detail::faultOn(sheet, PagingFault::Kind::FrameOff, top);
+        f.label = foundText[i];
+        f.column = kFrameLabels[i].column;
+        f.labelRow = top + kFrameLabels[i].pageRow - 1;
+        f.foundRow = foundRow[i];
+        f.foundColumn = foundColumn[i];
+        return f;
     }
     return std::nullopt;
 }
@@ -262,9 +403,10 @@ inline std::optional<PagingFault> headlessPageFault(fx::excel::Worksheet &sheet,
 // those rows never hold the marker) does. Where no marker follows, the rows
 // from top may still be a page whose first rows were deleted, its marker row
 // among them (the sheet's last page): that page is named as a page whose
-// frame is off (headlessPageFault). Only the cells the sheet holds are looked
-// at for the marker, so a walk that ended at the bottom of its pages costs
-// little.
+// frame is off (headlessPageFault); or a page whose columns moved, column A's
+// marker with them (a column inserted or deleted before it), named as the
+// walk's end. Only the cells the sheet holds are looked at for the marker, so
+// a walk that ended at the bottom of its pages costs little.
 inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top > fx::excel::kMaxRows || isMarkerValue(sheet.cellValue(top, 1)))
@@ -279,6 +421,17 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
         PagingFault f = detail::faultOn(sheet, PagingFault::Kind::WalkEnded, top);
         f.markerRow = it->first;
         return f;
+    }
+    // A column inserted or deleted before column A's: the marker stands in
+    // another column (or is gone with its column) and the frame moved along
+    // its rows: every page of the sheet lies so.
+    if (std::optional<PagingFault> moved = frameFault(sheet, top); moved && moved->columnsOff()) {
+        const int by = moved->foundColumn - moved->column;
+        if (by < 0 || isMarkerValue(sheet.cellValue(top, 1 + by))) {
+            moved->kind = PagingFault::Kind::WalkEnded;
+            moved->markerRow = top;
+            return moved;
+        }
     }
     return headlessPageFault(sheet, top);
 }
@@ -325,6 +478,114 @@ int walkMarkedPages(fx::excel::Worksheet &sheet, Take take, Fault fault)
     if (const std::optional<PagingFault> stopped = walkEndFault(sheet, end))
         fault(*stopped);
     return end;
+}
+
+// The window number of the page at top as the walks compare it: G of its
+// second row, trimmed; an error value gives its display text (no number).
+inline QString windowNumberText(fx::excel::Worksheet &sheet, int top)
+{
+    if (top + 1 > fx::excel::kMaxRows)
+        return QString();
+    const QVariant value = sheet.cellValue(top + 1, 7);
+    if (fx::excel::isError(value))
+        return value.value<fx::excel::CellError>().text();
+    return fx::vb::Trim(fx::vb::CStr(value));
+}
+
+// The first row after `row`, at most `rows` further down, whose column A holds
+// the marker; 0 when none does. Only the rows the sheet holds are looked at.
+inline int nextMarkerRow(fx::excel::Worksheet &sheet, int row, int rows)
+{
+    const auto &map = sheet.rowMap();
+    const int to = std::min(row + rows, fx::excel::kMaxRows);
+    for (auto it = map.upper_bound(row); it != map.end() && it->first <= to; ++it) {
+        const fx::excel::Cell *a = detail::cellAt(it->second, 1);
+        if (a && isMarkerValue(sheet.cellValue(it->first, *a)))
+            return it->first;
+    }
+    return 0;
+}
+
+// The last row of the page at top as the sheet stands: the row before the next
+// page's marker where that stands within the next page's rows (sooner than
+// top + 34 when a row of the page was deleted, later when rows were inserted
+// after it); else top + 33.
+inline int rowBeforeNextPage(fx::excel::Worksheet &sheet, int top)
+{
+    const int next = nextMarkerRow(sheet, top, 2 * kPageRows - 1);
+    return next ? next - 1 : std::min(top + kPageRows - 1, fx::excel::kMaxRows);
+}
+
+// The rows of a cutting list whose pages a walk met at `tops` (in order, its
+// window number `number`): from its first page's marker to the row before the
+// next page's marker, and, where the list cannot be taken whole, why: a page
+// of it whose frame is off, a next page off the 34-row grid that carries the
+// same window number (the list goes on where no walk reads it), or a next
+// page whose frame is off with no window number where it should stand.
+struct ListRows {
+    int first = 0;
+    int last = 0;
+    std::optional<PagingFault> fault;
+};
+
+inline ListRows listRows(fx::excel::Worksheet &sheet, const QList<int> &tops, const QString &number)
+{
+    ListRows rows;
+    if (tops.isEmpty())
+        return rows;
+    rows.first = tops.first();
+    const int lastTop = tops.last();
+    rows.last = rowBeforeNextPage(sheet, lastTop);
+    for (int top : tops)
+        if ((rows.fault = frameFault(sheet, top)))
+            return rows;
+    const int next = rows.last + 1;
+    if (next != lastTop + kPageRows) {
+        if (windowNumberText(sheet, next) == number)
+            rows.fault = walkEndFault(sheet, lastTop + kPageRows);
+    } else if (next <= fx::excel::kMaxRows && isMarkerValue(sheet.cellValue(next, 1))
+               && windowNumberText(sheet, next).isEmpty()) {
+        // The next page's frame is off where its window number should stand:
+        // it may be the list's own next page, its header a row out.
+        rows.fault = frameFault(sheet, next);
+    }
+    return rows;
+}
+
+// Where a new page goes in among the pages a walk from row 1 met (`tops`,
+// ending at the page top `end`, `stopped` when cutting lists follow there):
+// `row` when it is a page boundary the walk found (a page's first row; or
+// `end` after a last page whose frame stands, whose rows end at end - 1 and
+// whose list does not go on in a page below it off the grid); 0 when it is not.
+inline int pageBoundary(fx::excel::Worksheet &sheet, const QList<int> &tops, int end,
+                        const std::optional<PagingFault> &stopped, int row)
+{
+    if (tops.contains(row))
+        return row;
+    if (row != end)
+        return 0;
+    if (tops.isEmpty())
+        return stopped && stopped->offGrid() ? 0 : row;
+    // The last page's rows end there, and its list does not go on in a page
+    // off the grid below (the new page would part it).
+    const int last = tops.last();
+    const int lastRow = rowBeforeNextPage(sheet, last);
+    if (frameFault(sheet, last) || lastRow < end - 1
+        || (lastRow > end - 1 && windowNumberText(sheet, lastRow + 1) == windowNumberText(sheet, last)))
+        return 0;
+    return row;
+}
+
+// The lines a message box names of many places: the first kShownPlaces, then
+// `more` ("%1" the number left out, told where they are in full).
+inline constexpr int kShownPlaces = 10;
+inline QStringList shownPlaces(const QStringList &lines, const QString &more)
+{
+    if (lines.size() <= kShownPlaces + 1)
+        return lines;
+    QStringList shown = lines.mid(0, kShownPlaces);
+    shown << more.arg(lines.size() - kShownPlaces);
+    return shown;
 }
 
 } // namespace fenwright::pages

@@ -3,6 +3,7 @@
 // delete driven through the scripted UI from xlbView.
 #include "fixture.h"
 
+#include "fenwright/browser/list_browser.h"
 #include "fenwright/browser/xld_form.h"
 #include "fenwright/public_class/main_sub.h"
 
@@ -234,21 +235,25 @@ TEST_F(BrowserTest, ASheetWhosePagesLeftTheGridSaysWhereItsListsEnd)
 
 // A page whose frame is off (a row inserted and one deleted inside it, so the
 // later pages stay on the grid) is not offered, but its window number still
-// parts the lists: the lists on either side of another window's page are two,
-// and a list the page continues takes it along. Delete removes exactly the
-// rows named in its question.
+// parts the lists: the lists on either side of another window's page are two.
+// Delete removes exactly the rows named in its question; a list the page
+// continues is not deleted (its rows are out of place) and the page is named.
 TEST_F(BrowserTest, APageWhoseFrameIsOffPartsTheListsAsItsWindowNumberDoes)
 {
+    const QString off = "文件:工作簿1中,工作表:Sheet1中,第35行起的下料单中,A列的“技术要求”应在第51行,却在第52行"
+                        "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上)";
     struct Case {
         const char *name;
         QStringList numbers;   // of the pages at 1, 35, 69; the one at 35 is off
         QStringList entries;
-        QString deleted;       // the question's rows when the first entry is deleted
+        QString told;          // what deleting the first entry says
         QString left;          // G2, G36 after the delete
     };
     const QList<Case> cases = {
-        {"another window between two lists of one number", {"C1", "C2", "C1"}, {"C1", "C1"}, "第1行至第34行", "C2 C1"},
-        {"the list's second page", {"C1", "C1", "C2"}, {"C1", "C2"}, "第1行至第68行", "C2 "},
+        {"another window between two lists of one number", {"C1", "C2", "C1"}, {"C1", "C1"},
+         "确定要删除工作簿1 / Sheet1中的下料单“C1”(第1行至第34行)吗? -> Yes", "C2 C1"},
+        {"the list's second page", {"C1", "C1", "C2"}, {"C1", "C2"}, off + ",下料单“C1”没有删除,请先改正后再删除。 -> OK",
+         "C1 C1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,19 +267,80 @@ TEST_F(BrowserTest, APageWhoseFrameIsOffPartsTheListsAsItsWindowNumberDoes)
         sheet->rows(40).insert();
         sheet->rows(60).deleteCells();
         // Loading names the page that is not offered.
-        const QString off = "msgbox 系统提示 | 文件:工作簿1中,工作表:Sheet1中,第35行起的下料单中,A列的“技术要求”应在第51行,却在第52行"
-                            "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),这页下料单没有列出。 -> OK";
         ui.ui.clearTranscript();
         ui.ui.answer("OK");
         EXPECT_EQ(entries(loaded()->Combo3), c.entries);
-        EXPECT_EQ(messages(), QStringList{off});
+        EXPECT_EQ(messages(), QStringList{"msgbox 系统提示 | " + off + ",这页下料单没有列出。 -> OK"});
         ui.ui.clearTranscript();
         ui.ui.answer("OK");
-        ui.ui.answer("Yes");
+        ui.ui.answer(c.told.endsWith("-> Yes") ? "Yes" : "OK");
         show({{"Combo3", c.entries.first()}, {"Command3", ""}});
-        EXPECT_EQ(messages().value(1), "msgbox 系统提示 | 确定要删除工作簿1 / Sheet1中的下料单“" + c.entries.first() + "”(" + c.deleted
-                                           + ")吗? -> Yes");
+        EXPECT_EQ(messages().value(1), "msgbox 系统提示 | " + c.told);
         EXPECT_EQ(cellText(*sheet, 2, colG) + " " + cellText(*sheet, 36, colG), c.left);
+    }
+}
+
+// 删除 takes a list's rows from the page reader, from its first marker to the
+// row before the next page's marker. With the last row of the list's last
+// page deleted (its 审核 row), the next window's marker stands in that page's
+// 34 rows: the list goes up to the row before it, and the next window's page
+// stays whole. A row deleted or inserted inside the list's last page (its
+// frame off; a row inserted at its second row moves its window number too)
+// refuses the delete, naming the page; so does a second page of the list
+// pushed off the grid by a row inserted before it.
+TEST_F(BrowserTest, DeleteTakesTheListsRowsFromThePageReader)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+        QString told;   // the delete's message, after "msgbox 系统提示 | "
+        QString left;   // the marker rows and window numbers of the pages left
+    };
+    const QString place = "文件:工作簿1中,工作表:Sheet1中,";
+    const QList<Case> cases = {
+        {"whole pages", [] {}, "确定要删除工作簿1 / Sheet1中的下料单“C2”(第35行至第102行)吗? -> Yes", "1 C1, 35 C3"},
+        {"its last page's 审核 row deleted", [this] { sheet->rows(102).deleteCells(); },
+         "确定要删除工作簿1 / Sheet1中的下料单“C2”(第35行至第101行)吗? -> Yes", "1 C1, 35 C3"},
+        {"a row deleted inside its last page", [this] { sheet->rows(80).deleteCells(); },
+         place + "第69行起的下料单中,A列的“技术要求”应在第85行,却在第84行(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),"
+                 "下料单“C2”没有删除,请先改正后再删除。 -> OK",
+         "1 C1, 35 C2, 69 C2, 102 C3"},
+        {"a row inserted inside its last page", [this] { sheet->rows(70).insert(); },
+         place + "第69行起的下料单中,O列的“代号”应在第70行,却在第71行(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),"
+                 "下料单“C2”没有删除,请先改正后再删除。 -> OK",
+         "1 C1, 35 C2, 69 , 104 C3"},
+        {"a row inserted before its second page", [this] { sheet->rows(69).insert(); },
+         place + "第69行应是一页下料单的首行,但A列没有“门窗立面”,而第70行的A列是“门窗立面”(表中插入或删除了行,其后各页已不在每34行一页的位置上),"
+                 "下料单“C2”没有删除,请先改正后再删除。 -> OK",
+         "1 C1, 35 C2, 70 C2, 104 C3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet->range(QStringLiteral("1:300")).deleteCells();
+        QList<Page> pages = {page("C1"), page("C2"), page("C2"), page("C3")};
+        for (Page &p : pages)
+            p.frame = true;
+        writePages(*sheet, pages);
+        c.edit();
+        // Loading names the places the walk passed over or ended at, if any.
+        bool loadTells = false;
+        {
+            const PagingFaults places;
+            fenwright::browser::listEntries(*sheet);
+            loadTells = !places.isEmpty();
+        }
+        ui.ui.clearTranscript();
+        if (loadTells)
+            ui.ui.answer("OK");
+        ui.ui.answer(c.told.endsWith("-> Yes") ? "Yes" : "OK");
+        ui.ui.answer("OK");
+        show({{"Combo3", "C2"}, {"Command3", ""}});
+        EXPECT_EQ(messages().value(loadTells ? 1 : 0), "msgbox 系统提示 | " + c.told);
+        QStringList left;
+        for (int row = 1; row <= 140; ++row)
+            if (cellText(*sheet, row, colA) == QStringLiteral("门窗立面"))
+                left << QStringLiteral("%1 %2").arg(row).arg(cellText(*sheet, row + 1, colG));
+        EXPECT_EQ(left.join(", "), c.left);
     }
 }
 

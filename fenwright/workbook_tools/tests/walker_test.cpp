@@ -445,3 +445,200 @@ TEST_F(Walker, TheListAtTheActiveCellNotesAnEndOffTheGrid)
     // The active cell on the moved page: its grid page has no window number.
     EXPECT_EQ(placesFrom(80), std::make_pair(QList<int>{}, QString("69>70")));
 }
+
+// A column inserted or deleted moves the frame's labels along their rows: the
+// page is passed over and named by the label and the two columns. A page
+// holding no label right of the column (the standard format holds none over
+// the area cells) gives nothing there.
+TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Worksheet &)> edit;
+        QString fault;   // the first page's: row of the label, label, its column and where it stands
+    };
+    auto insertAt = [](const char *column) {
+        return [column](Worksheet &s) { s.columns(columnNumber(QLatin1String(column))).insert(); };
+    };
+    auto deleteAt = [](const char *column) {
+        return [column](Worksheet &s) { s.columns(columnNumber(QLatin1String(column))).deleteCells(); };
+    };
+    const QList<Case> cases = {
+        {"a column inserted at B", insertAt("B"), "2 代号 O>P"},
+        {"a column inserted at E", insertAt("E"), "2 代号 O>P"},
+        {"a column inserted at M", insertAt("M"), "2 代号 O>P"},
+        {"a column inserted at P", insertAt("P"), "2 长度 P>Q"},
+        {"a column inserted at S", insertAt("S"), "1 洞口面积 S>T"},
+        {"a column deleted at B", deleteAt("B"), "2 代号 O>N"},
+        {"a column deleted at N", deleteAt("N"), "2 代号 O>N"},
+        {"a column deleted at P", deleteAt("P"), "2 数量 Q>P"},
+        {"a column deleted at S", deleteAt("S"), "1 铝框面积 T>S"},
+        {"a column inserted at U, right of the page", insertAt("U"), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        QList<Page> pages = {page("C1"), page("C2")};
+        for (Page &p : pages)
+            p.frame = true;
+        writePages(s, pages);
+        c.edit(s);
+        const PagingFaults noted;
+        const QList<int> taken = pageTops(s);
+        QStringList faults;
+        for (const PagingFault &f : noted.places()) {
+            EXPECT_TRUE(f.columnsOff());
+            faults << QStringLiteral("%1 %2 %3>%4").arg(f.labelRow - f.row + 1).arg(f.label, columnLetters(f.column), columnLetters(f.foundColumn));
+        }
+        if (c.fault.isEmpty()) {
+            EXPECT_EQ(taken, (QList<int>{1, 35}));
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(' ').toStdString();
+        } else {
+            EXPECT_TRUE(taken.isEmpty());
+            EXPECT_EQ(faults, (QStringList{c.fault, c.fault}));
+        }
+        book->close(false);
+    }
+
+    // A column inserted or deleted at A takes column A's marker along: the
+    // walk ends at row 1, named by the frame that moved.
+    for (bool insert : {true, false}) {
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        Page p = page("C1");
+        p.frame = true;
+        writePages(s, {p, p});
+        insert ? s.columns(colA).insert() : s.columns(colA).deleteCells();
+        const PagingFaults noted;
+        EXPECT_TRUE(pageTops(s).isEmpty());
+        ASSERT_EQ(noted.places().size(), 1);
+        const PagingFault &f = noted.places().first();
+        EXPECT_FALSE(f.frameOff());
+        EXPECT_EQ(f.text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第1行应是一页下料单的首行,但A列没有“门窗立面”,而第2行的“代号”应在O列,"
+                                           "却在%2列(表中插入或删除了列,其后各页下料单的各栏已不在页面格式的位置上)")
+                                .arg(book->name(), insert ? "P" : "N"));
+        book->close(false);
+    }
+
+    Workbook *book = newBook();
+    Page p = page("C1");
+    p.frame = true;
+    writePages(*book->sheet(1), {p});
+    book->sheet(1)->columns(colP).insert();
+    const std::optional<PagingFault> f = frameFault(*book->sheet(1), 1);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第1行起的下料单中,第2行的“长度”应在P列,却在Q列"
+                                        "(表中插入或删除了列,这页下料单的各栏已不在页面格式的位置上)")
+                             .arg(book->name()));
+}
+
+// A label a row or a column out while the labels after it stand is the page's
+// own layout, not a shift: a title block with "设计" and "审核" swapped, or
+// the glass headings' "宽" and "高" swapped, in every page, is read whole.
+// A shift moves every label after it, the last label too.
+TEST_F(Walker, ALabelOutOfItsPlaceWhileTheLabelsAfterItStandIsNoShift)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Worksheet &, int top)> edit;
+        bool off;
+    };
+    auto swap = [](int pageRow1, int column1, int pageRow2, int column2) {
+        return [=](Worksheet &s, int top) {
+            const QVariant a = s.cellValue(top + pageRow1 - 1, column1);
+            s.cells(top + pageRow1 - 1, column1).setValue(s.cellValue(top + pageRow2 - 1, column2));
+            s.cells(top + pageRow2 - 1, column2).setValue(a);
+        };
+    };
+    const QList<Case> cases = {
+        {"设计 and 审核 swapped", swap(33, colA, 34, colA), false},
+        {"宽 and 高 swapped", swap(4, colH, 4, colI), false},
+        {"审核 a row down, 日期 with it", [](Worksheet &s, int top) { s.rows(top + 33).insert(); }, true},
+        {"审核 moved down alone (a page without 日期)",
+         [](Worksheet &s, int top) {
+             s.cells(top + 33, colF).clearContents();
+             s.cells(top + 34, colA).setValue(s.cellValue(top + 33, colA));
+             s.cells(top + 33, colA).clearContents();
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        QList<Page> pages = {page("C1"), page("C2"), page("C3")};
+        for (Page &p : pages)
+            p.frame = true;
+        writePages(s, pages);
+        c.edit(s, 69);
+        if (!c.off)
+            for (int top : {1, 35})
+                c.edit(s, top);
+        const PagingFaults noted;
+        EXPECT_EQ(pageTops(s), c.off ? (QList<int>{1, 35}) : (QList<int>{1, 35, 69}));
+        EXPECT_EQ(noted.places().size(), c.off ? 1 : 0);
+        book->close(false);
+    }
+}
+
+// The reader's rows of a list: from its first marker to the row before the
+// next page's marker, and whether it cannot be taken whole. A new page goes
+// where the walk ended only after a last page whose rows end there and whose
+// list does not go on below.
+TEST_F(Walker, AListsRowsAndThePageBoundaryAfterThePagesComeFromThePageReader)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Worksheet &)> edit;
+        QString rows;       // listRows of C2's pages the walk met: "first-last", "!" when it has a fault
+        QString boundary;   // "end>pageBoundary(end)", 0 where refused
+    };
+    const QList<Case> cases = {
+        {"whole pages", [](Worksheet &) {}, "35-102", "137>137"},
+        {"C2's last row, its 审核, deleted", [](Worksheet &s) { s.rows(102).deleteCells(); }, "35-101", "103>0"},
+        {"a row deleted inside C2's last page", [](Worksheet &s) { s.rows(80).deleteCells(); }, "35-101!", "103>0"},
+        {"a row inserted inside C2's last page", [](Worksheet &s) { s.rows(80).insert(); }, "35-103!", "103>0"},
+        // C2's second page lies off the grid: the list goes on where no walk reads it.
+        {"a row inserted between C2's pages", [](Worksheet &s) { s.rows(69).insert(); }, "35-69!", "69>0"},
+        {"a row inserted after C2", [](Worksheet &s) { s.rows(103).insert(); }, "35-103", "103>103"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        QList<Page> pages = {page("C1"), page("C2"), page("C2"), page("C3")};
+        for (Page &p : pages)
+            p.frame = true;
+        writePages(s, pages);
+        c.edit(s);
+        QList<int> tops;
+        const int end = walkPages(
+            s, 1, [&](int t) { return hasMarker(s, t); }, [](int t) { return t + kPageRows; }, [&](int t) { tops << t; },
+            [&](const PagingFault &f) { tops << f.row; });
+        QList<int> c2;
+        for (int top : tops)
+            if (windowNumberText(s, top) == QStringLiteral("C2"))
+                c2 << top;
+        const ListRows rows = listRows(s, c2, QStringLiteral("C2"));
+        EXPECT_EQ(QStringLiteral("%1-%2%3").arg(rows.first).arg(rows.last).arg(rows.fault ? "!" : ""), c.rows);
+        EXPECT_EQ(QStringLiteral("%1>%2").arg(end).arg(pageBoundary(s, tops, end, walkEndFault(s, end), end)), c.boundary);
+        for (int top : tops)
+            EXPECT_EQ(pageBoundary(s, tops, end, walkEndFault(s, end), top), top);
+        book->close(false);
+    }
+}
+
+// A message box names the first places and how many more there are.
+TEST(PageLayout, AMessageNamesTheFirstPlacesAndTheCountOfTheRest)
+{
+    QStringList many;
+    for (int i = 1; i <= 300; ++i)
+        many << QString::number(i);
+    const QStringList shown = shownPlaces(many, QStringLiteral("另有%1处"));
+    EXPECT_EQ(shown.size(), kShownPlaces + 1);
+    EXPECT_EQ(shown.first(), "1");
+    EXPECT_EQ(shown.last(), QStringLiteral("另有%1处").arg(300 - kShownPlaces));
+    const QStringList few = many.mid(0, kShownPlaces + 1);
+    EXPECT_EQ(shownPlaces(few, QStringLiteral("另有%1处")), few);
+}
