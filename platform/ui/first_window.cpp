@@ -15,9 +15,12 @@ namespace fx {
 
 namespace {
 
-// How long after the first showing a frame told by the window manager still
-// makes the window fit again.
+// How long after the window manager first told the frame a move past an
+// edge still makes the window fit again; and how long after the first
+// showing the frame is waited for at most (a window manager slow to frame
+// it on a busy machine, or none at all).
 constexpr int kWatchMilliseconds = 5000;
+constexpr int kFrameWaitMilliseconds = 60000;
 constexpr int kPollMilliseconds = 100;
 
 bool hasFrame(const QWidget *window)
@@ -71,11 +74,12 @@ protected:
             // The frame is told after the window is mapped, by no event of
             // the window's own where the window manager keeps the inner
             // area in place, and the window manager may place the window
-            // after that: looked at until the watch ends.
+            // after that: looked at until the watch ends, which begins once
+            // the frame is told (a busy machine frames the window late).
             auto *poll = new QTimer(this);
             connect(poll, &QTimer::timeout, this, [this] { fitOnceFramed(); });
             poll->start(kPollMilliseconds);
-            QTimer::singleShot(kWatchMilliseconds, this, [this] { finish(); });
+            QTimer::singleShot(kFrameWaitMilliseconds, this, [this] { finish(); });
         } else if (m_shown && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
             fitOnceFramed();
         }
@@ -91,6 +95,10 @@ private:
     {
         if ((m_window->frameGeometry().size() - m_window->size()).isNull())
             return;
+        if (!m_framed) {
+            m_framed = true;
+            QTimer::singleShot(kWatchMilliseconds, this, [this] { finish(); });
+        }
         m_estimated = false;
         QScreen *screen = m_window->screen();
         if (screen && !screen->availableGeometry().contains(m_window->frameGeometry()))
@@ -115,6 +123,7 @@ private:
     QWidget *m_window;
     ShrinkWindow m_shrink;
     bool m_shown = false;
+    bool m_framed = false;
     bool m_estimated = false;
 };
 
