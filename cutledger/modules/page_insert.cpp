@@ -39,7 +39,7 @@ int pageInsertionRow(Worksheet &sheet, int row, QList<pages::PagingFault> *fault
     // from the page above) takes the page before that list.
     if (row == top
         && (top == 1 || pages::windowNumberText(sheet, top - pages::kPageRows) != pages::windowNumberText(sheet, top)))
-        return top;
+        return pages::pageBoundary(sheet, tops, end, stopped, top);
     // Inside a list the page goes after the list's last page, so a window's
     // pages stay together: at the next page's first row, or after the last
     // page when its rows end where the walk ended.

@@ -21,9 +21,9 @@ namespace cutledger {
 // a list is cut in two; the row after the last page when the row lies below
 // the pages (row 1 on a sheet without pages). The row is always a page
 // boundary the page reader found (pages::pageBoundary): 0 when there is none
-// there, because the page it would follow has its frame off or its rows cut
-// short, or because the row lies below where the pages leave the 34-row grid
-// (insertionRefusedText says so). *faults tells the pages of the run whose
+// there, because a page on either side of it has its frame off (its rows or
+// columns moved) or its rows cut short, or because the row lies below where
+// the pages leave the 34-row grid (insertionRefusedText says so). *faults tells the pages of the run whose
 // frame is off and where the run ends at a page without the marker while
 // cutting lists follow (the question before the insertion names them).
 int pageInsertionRow(fx::excel::Worksheet &sheet, int row, QList<fenwright::pages::PagingFault> *faults = nullptr);

@@ -49,25 +49,28 @@ inline bool isMarkerValue(const QVariant &value)
     return !fx::excel::isError(value) && fx::vb::Trim(fx::vb::CStr(value)) == QStringLiteral("门窗立面");
 }
 
-// One label of the page frame: its page row (1-34), column (A = 1) and text.
+// One label of the page frame: its page row (1-34), column (A = 1) and text;
+// templateOnly for the labels that only the template library's pages hold.
 struct FrameLabel {
     int pageRow;
     int column;
     const char16_t *text;
+    bool templateOnly = false;
 };
 
 // The labels every page made from the standard format or the template
 // library holds (both write them): first nine in page order, one on each row
 // a shift could move; then, in column order, the captions and headings spread
 // over the page's columns, so that a column inserted or deleted before one of
-// them moves it along its row. A fault names the first label that moved. A
-// page that does not hold a label (a page typed by hand, the standard
-// format's page without the area captions) gives nothing for it.
+// them moves it along its row. A fault names the first label that moved. The
+// standard format's page holds every label but the three of the template
+// pages (the hardware title and the captions over the area cells); a page
+// holds those three all or none.
 inline constexpr FrameLabel kFrameLabels[] = {
     {2, 15, u"代号"},      // O2, the profile headings
     {4, 11, u"玻璃名称"},  // K4, the glass headings
     {17, 1, u"技术要求"},  // A17, above the four requirement lines
-    {22, 2, u"五金配件"},  // B22, the hardware title (template pages)
+    {22, 2, u"五金配件", true},  // B22, the hardware title (template pages)
     {23, 3, u"规格"},      // C23, the hardware headings
     {32, 1, u"工程名称"},  // A32, the title block
     {32, 6, u"窗号"},      // F32
@@ -89,8 +92,8 @@ inline constexpr FrameLabel kFrameLabels[] = {
     {2, 16, u"长度"},      // P2
     {2, 17, u"数量"},      // Q2
     {2, 18, u"角度"},      // R2
-    {1, 19, u"洞口面积"},  // S1, above the area cells (template pages)
-    {1, 20, u"铝框面积"},  // T1
+    {1, 19, u"洞口面积", true},  // S1, above the area cells (template pages)
+    {1, 20, u"铝框面积", true},  // T1
 };
 
 // A label cell's text as compared with a frame label: trimmed, a trailing
@@ -118,7 +121,8 @@ struct PagingFault {
     int markerRow = 0;  // WalkEnded: the first row whose column A holds the marker, from the page before on
     // FrameOff: the label found away from its place, its column, the row the
     // layout puts it in and the row where it stands; foundColumn, when not 0,
-    // the column where it stands in its row (a column inserted or deleted).
+    // the column where it stands in its row (a column inserted or deleted);
+    // foundRow 0 when the page holds the label nowhere (labelMissing).
     QString label;
     int column = 0;
     int labelRow = 0;
@@ -129,6 +133,9 @@ struct PagingFault {
     // The frame stands in other columns than the layout's (a walk that ended
     // so: the marker moved out of column A with it).
     bool columnsOff() const { return foundColumn != 0; }
+    // A label of the frame that the page, holding others, holds nowhere in
+    // its rows (its row or its column deleted, the last one of the page).
+    bool labelMissing() const { return frameOff() && foundRow == 0; }
     // The marker lies off the 34-row grid (rows inserted or deleted), not
     // on a later page top behind pages without it.
     bool offGrid() const { return (markerRow - 1) % kPageRows != 0; }
@@ -149,6 +156,13 @@ struct PagingFault {
                       .arg(row)
                       .arg(labelRow)
                       .arg(label, fx::excel::columnLetters(column), fx::excel::columnLetters(foundColumn));
+        if (labelMissing())
+            return place
+                + QStringLiteral("第%1行起的下料单中,%2%3应是“%4”,这页的各行中却没有(表中插入或删除了行或列,或改动了页面格式,这页下料单的各栏已不在页面格式的位置上)")
+                      .arg(row)
+                      .arg(fx::excel::columnLetters(column))
+                      .arg(labelRow)
+                      .arg(label);
         if (frameOff())
             return place
                 + QStringLiteral("第%1行起的下料单中,%2列的“%3”应在第%4行,却在第%5行(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上)")
@@ -218,24 +232,19 @@ inline const QList<QString> &frameTexts()
 
 } // namespace detail
 
-// How many columns inserted or deleted before a label the frame check looks
-// for (a table's captions further along a row are no page's).
+// How far a missing label is looked for where column A of the page's first
+// row does not hold the marker (the page top where a walk ended, an active
+// cell's page off the grid): at most this many columns along its row and two
+// pages down its column, so that the captions of a table beside or below the
+// pages are no page's frame. A page whose marker stands is searched whole.
 inline constexpr int kColumnsMoved = 3;
 
-// The page at top when its frame is off. A frame label missing from its place
-// that stands in another column of its page row (nearest first, at most
-// kColumnsMoved columns away) was moved by
-// a column inserted or deleted before it; one that stands in another row of
-// its column, from the page's second row down to the row before the next
-// marker in column A (at most two pages down, where rows inserted push it),
-// by a row inserted or deleted above it. Such a move is a shift of the page
-// when another label after it moved as far, or when the frame stands
-// elsewhere on the page and the move is no reordering: a label out of its
-// place while the labels after it stand and another label of the frame
-// stands in its place (a title block that orders its labels otherwise,
-// "设计" and "审核" swapped) is the page's own layout. Only the cells the
-// sheet holds are looked at, and only when a label is missing.
-inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int top)
+namespace detail {
+
+// frameFault, with the missing labels looked for along their whole row, down
+// their column to the next marker and held to the whole frame when `whole`,
+// else within kColumnsMoved columns and two pages.
+inline std::optional<PagingFault> frameFaultIn(fx::excel::Worksheet &sheet, int top, bool whole)
 {
     if (top < 1 || top > fx::excel::kMaxRows)
         return std::nullopt;
@@ -263,7 +272,16 @@ inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int to
         text = fx::vb::Trim(fx::vb::CStr(value));
         return true;
     };
+    // A cell where another label of the page row stands in its place ("数量"
+    // of E23 for the one of K23) is that label's.
+    auto standingPlace = [&](int pageRow, int column) {
+        for (int j = 0; j < kLabels; ++j)
+            if (stands[j] && kFrameLabels[j].pageRow == pageRow && kFrameLabels[j].column == column)
+                return true;
+        return false;
+    };
     // Along its page row: the nearest other column holding it.
+    const int across = whole ? fx::excel::kMaxColumns : kColumnsMoved;
     for (int i = 0; i < kLabels; ++i) {
         const int place = top + kFrameLabels[i].pageRow - 1;
         const auto row = stands[i] ? rows.end() : rows.find(place);
@@ -273,7 +291,8 @@ inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int to
         QString text;
         for (const fx::excel::Cell &cell : row->second.cells) {
             const int distance = std::abs(cell.col - kFrameLabels[i].column);
-            if (distance == 0 || distance > kColumnsMoved || (best && distance >= std::abs(best - kFrameLabels[i].column)))
+            if (distance == 0 || distance > across || (best && distance >= std::abs(best - kFrameLabels[i].column))
+                || standingPlace(kFrameLabels[i].pageRow, cell.col))
                 continue;
             if (matches(place, cell, i, text)) {
                 best = cell.col;
@@ -285,9 +304,9 @@ inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int to
             foundColumn[i] = best;
         }
     }
-    // Down its column: the first other row holding it.
+    // Down its column: the first other row holding it, before the next marker.
     const auto first = rows.lower_bound(top + 1);
-    int reach = std::min(top + 2 * kPageRows - 1, fx::excel::kMaxRows);
+    int reach = whole ? fx::excel::kMaxRows : std::min(top + 2 * kPageRows - 1, fx::excel::kMaxRows);
     for (auto it = first; it != rows.end() && it->first <= reach; ++it) {
         const fx::excel::Cell *a = detail::cellAt(it->second, 1);
         if (a && isMarkerValue(sheet.cellValue(it->first, *a))) {
@@ -354,7 +373,51 @@ inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int to
         f.foundColumn = foundColumn[i];
         return f;
     }
+    // A page that holds the frame (a label of it in its place) holds every
+    // label of it somewhere in its rows: one it holds nowhere went with a row
+    // or a column deleted (the last label of the page, "铝框面积" with column
+    // T) or was written over. The template pages' labels go all or none: the
+    // standard format's page holds none of them.
+    if (!whole || !anyStanding)
+        return std::nullopt;
+    bool templatePage = false;
+    for (int i = 0; i < kLabels; ++i)
+        templatePage = templatePage || (kFrameLabels[i].templateOnly && (stands[i] || foundRow[i]));
+    for (int i = 0; i < kLabels; ++i) {
+        if (stands[i] || foundRow[i] || (kFrameLabels[i].templateOnly && !templatePage))
+            continue;
+        PagingFault f = detail::faultOn(sheet, PagingFault::Kind::FrameOff, top);
+        f.label = texts[i];
+        f.column = kFrameLabels[i].column;
+        f.labelRow = top + kFrameLabels[i].pageRow - 1;
+        return f;
+    }
     return std::nullopt;
+}
+
+} // namespace detail
+
+// The page at top when its frame is off: the labels of kFrameLabels do not
+// all stand in their places. A label missing from its place that stands in
+// another column of its page row (nearest first) was moved by a column
+// inserted or deleted before it; one that stands in another row of its
+// column, from the page's second row down to the row before the next marker
+// in column A, by a row inserted or deleted above it. Such a move is a shift
+// of the page when another label after it moved as far, or when the frame
+// stands elsewhere on the page and the move is no reordering: a label out of
+// its place while the labels after it stand and another label of the frame
+// stands in its place (a title block that orders its labels otherwise,
+// "设计" and "审核" swapped) is the page's own layout. A page whose marker
+// stands in column A is decided from all of it: its rows to the next marker
+// and each row to its last cell, however far a label moved, and a label it
+// holds nowhere while it holds the frame is named too; only a page holding
+// no label of the frame in its place (a page typed by hand) is placed by its
+// marker alone. Elsewhere (no marker there) a label is looked for at most
+// kColumnsMoved columns and two pages away. Only the cells the sheet holds
+// are looked at, and only when a label is missing.
+inline std::optional<PagingFault> frameFault(fx::excel::Worksheet &sheet, int top)
+{
+    return detail::frameFaultIn(sheet, top, top >= 1 && top <= fx::excel::kMaxRows && isMarkerValue(sheet.cellValue(top, 1)));
 }
 
 // The rows from `top` as a page whose first rows were deleted, its marker row
@@ -422,12 +485,21 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
         f.markerRow = it->first;
         return f;
     }
-    // A column inserted or deleted before column A's: the marker stands in
-    // another column (or is gone with its column) and the frame moved along
-    // its rows: every page of the sheet lies so.
-    if (std::optional<PagingFault> moved = frameFault(sheet, top); moved && moved->columnsOff()) {
+    // Columns inserted or deleted before column A's: the marker stands in
+    // another column of the row, however far (or is gone with its column),
+    // and the frame moved along its rows as far: every page of the sheet
+    // lies so. Without the marker the frame is looked for a few columns left.
+    int markerColumn = 0;
+    if (const auto row = rows.find(top); row != rows.end())
+        for (const fx::excel::Cell &cell : row->second.cells)
+            if (isMarkerValue(sheet.cellValue(top, cell))) {
+                markerColumn = cell.col;
+                break;
+            }
+    if (std::optional<PagingFault> moved = detail::frameFaultIn(sheet, top, markerColumn != 0);
+        moved && moved->columnsOff()) {
         const int by = moved->foundColumn - moved->column;
-        if (by < 0 || isMarkerValue(sheet.cellValue(top, 1 + by))) {
+        if (markerColumn ? markerColumn == 1 + by : by < 0) {
             moved->kind = PagingFault::Kind::WalkEnded;
             moved->markerRow = top;
             return moved;
@@ -516,12 +588,25 @@ inline int rowBeforeNextPage(fx::excel::Worksheet &sheet, int top)
     return next ? next - 1 : std::min(top + kPageRows - 1, fx::excel::kMaxRows);
 }
 
+// The rows past the 34 of the page at top, up to the row before the next
+// page's marker, when they hold another page's frame: a page whose first
+// rows, its marker row among them, were deleted (headlessPageFault). They are
+// no rows of the page at top.
+inline std::optional<PagingFault> strayPageAfter(fx::excel::Worksheet &sheet, int top)
+{
+    if (rowBeforeNextPage(sheet, top) < top + kPageRows)
+        return std::nullopt;
+    return headlessPageFault(sheet, top + kPageRows);
+}
+
 // The rows of a cutting list whose pages a walk met at `tops` (in order, its
 // window number `number`): from its first page's marker to the row before the
 // next page's marker, and, where the list cannot be taken whole, why: a page
 // of it whose frame is off, a next page off the 34-row grid that carries the
 // same window number (the list goes on where no walk reads it), or a next
-// page whose frame is off with no window number where it should stand.
+// page whose frame is off with no window number where it should stand. Rows
+// past its last page that hold another page's frame (that page's marker row
+// deleted) are named and not taken: the list ends with its last page.
 struct ListRows {
     int first = 0;
     int last = 0;
@@ -539,6 +624,10 @@ inline ListRows listRows(fx::excel::Worksheet &sheet, const QList<int> &tops, co
     for (int top : tops)
         if ((rows.fault = frameFault(sheet, top)))
             return rows;
+    if ((rows.fault = strayPageAfter(sheet, lastTop))) {
+        rows.last = lastTop + kPageRows - 1;
+        return rows;
+    }
     const int next = rows.last + 1;
     if (next != lastTop + kPageRows) {
         if (windowNumberText(sheet, next) == number)
@@ -554,24 +643,30 @@ inline ListRows listRows(fx::excel::Worksheet &sheet, const QList<int> &tops, co
 
 // Where a new page goes in among the pages a walk from row 1 met (`tops`,
 // ending at the page top `end`, `stopped` when cutting lists follow there):
-// `row` when it is a page boundary the walk found (a page's first row; or
-// `end` after a last page whose frame stands, whose rows end at end - 1 and
-// whose list does not go on in a page below it off the grid); 0 when it is not.
+// `row` when it is a page boundary the walk found with the pages on both
+// sides of it whole (a page's first row, that page's frame and the frame of
+// the page above standing; or `end` after a last page whose frame stands,
+// whose rows end at end - 1 and whose list does not go on below it, where no
+// page whose frame is off or moved with its columns follows); 0 when it is not.
 inline int pageBoundary(fx::excel::Worksheet &sheet, const QList<int> &tops, int end,
                         const std::optional<PagingFault> &stopped, int row)
 {
-    if (tops.contains(row))
-        return row;
-    if (row != end)
+    if (tops.contains(row)) {
+        const bool above = row > 1 && tops.contains(row - kPageRows);
+        return frameFault(sheet, row) || (above && frameFault(sheet, row - kPageRows)) ? 0 : row;
+    }
+    if (row != end || (stopped && (stopped->frameOff() || stopped->columnsOff())))
         return 0;
     if (tops.isEmpty())
         return stopped && stopped->offGrid() ? 0 : row;
     // The last page's rows end there, and its list does not go on in a page
-    // off the grid below (the new page would part it).
+    // off the grid below (the new page would part it), nor do the rows below
+    // hold a page whose marker row was deleted.
     const int last = tops.last();
     const int lastRow = rowBeforeNextPage(sheet, last);
     if (frameFault(sheet, last) || lastRow < end - 1
-        || (lastRow > end - 1 && windowNumberText(sheet, lastRow + 1) == windowNumberText(sheet, last)))
+        || (lastRow > end - 1
+            && (windowNumberText(sheet, lastRow + 1) == windowNumberText(sheet, last) || strayPageAfter(sheet, last))))
         return 0;
     return row;
 }

@@ -330,6 +330,25 @@ TEST_F(Walker, APageWhoseFrameIsOffIsPassedOverAndNoted)
          {1, 69}, "F35:A51>52"},
         {"pages without the labels, a row inserted inside the second page", false,
          [](Worksheet &s) { s.rows(40).insert(); }, {1, 35}, "E69>70"},
+        // However far the rows moved: the labels are looked for down to the next marker.
+        {"eighty rows inserted inside the first page", true,
+         [](Worksheet &s) { s.range(QStringLiteral("10:89")).entireRow().insert(); }, {}, "F1:A17>97 E35>115"},
+        // A label the page holds nowhere while it holds the frame ("F" top:
+        // label's column and row > 0).
+        {"the second page's 审核 written over", true,
+         [](Worksheet &s) { s.cells(68, colA).setValue(QStringLiteral("审定")); }, {1, 69}, "F35:A68>0"},
+        // The standard format's page holds none of the template pages' labels
+        // (the hardware title, the captions over the area cells): it stands,
+        // and nothing of it moves with column T.
+        {"the standard format's labels, column T deleted", true,
+         [](Worksheet &s) {
+             for (int top : {1, 35, 69})
+                 for (const FrameLabel &l : kFrameLabels)
+                     if (l.templateOnly)
+                         s.cells(top + l.pageRow - 1, l.column).clearContents();
+             s.columns(colT).deleteCells();
+         },
+         {1, 35, 69}, ""},
     };
     for (const Case &c : cases) {
         Workbook *book = newBook();
@@ -446,22 +465,29 @@ TEST_F(Walker, TheListAtTheActiveCellNotesAnEndOffTheGrid)
     EXPECT_EQ(placesFrom(80), std::make_pair(QList<int>{}, QString("69>70")));
 }
 
-// A column inserted or deleted moves the frame's labels along their rows: the
-// page is passed over and named by the label and the two columns. A page
-// holding no label right of the column (the standard format holds none over
-// the area cells) gives nothing there.
+// Columns inserted or deleted move the frame's labels along their rows,
+// however far: the page is passed over and named by the label and the two
+// columns. A label the page holds nowhere went with its column (the last
+// one, over the frame area): named alike. A column right of the page's
+// labels gives nothing there.
 TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
 {
     struct Case {
         const char *name;
         std::function<void(Worksheet &)> edit;
-        QString fault;   // the first page's: row of the label, label, its column and where it stands
+        QString fault;   // the first page's: row of the label, label, its column and where it stands ("-" nowhere)
     };
-    auto insertAt = [](const char *column) {
-        return [column](Worksheet &s) { s.columns(columnNumber(QLatin1String(column))).insert(); };
+    auto insertAt = [](const char *column, int count = 1) {
+        return [=](Worksheet &s) {
+            const int at = columnNumber(QLatin1String(column));
+            s.range(QStringLiteral("%1:%2").arg(columnLetters(at), columnLetters(at + count - 1))).entireColumn().insert();
+        };
     };
-    auto deleteAt = [](const char *column) {
-        return [column](Worksheet &s) { s.columns(columnNumber(QLatin1String(column))).deleteCells(); };
+    auto deleteAt = [](const char *column, int count = 1) {
+        return [=](Worksheet &s) {
+            const int at = columnNumber(QLatin1String(column));
+            s.range(QStringLiteral("%1:%2").arg(columnLetters(at), columnLetters(at + count - 1))).entireColumn().deleteCells();
+        };
     };
     const QList<Case> cases = {
         {"a column inserted at B", insertAt("B"), "2 代号 O>P"},
@@ -473,6 +499,16 @@ TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
         {"a column deleted at N", deleteAt("N"), "2 代号 O>N"},
         {"a column deleted at P", deleteAt("P"), "2 数量 Q>P"},
         {"a column deleted at S", deleteAt("S"), "1 铝框面积 T>S"},
+        {"four columns inserted at H", insertAt("H", 4), "2 代号 O>S"},
+        {"four columns inserted at N", insertAt("N", 4), "2 代号 O>S"},
+        {"two columns inserted at H, twice",
+         [&](Worksheet &s) {
+             insertAt("H", 2)(s);
+             insertAt("H", 2)(s);
+         },
+         "2 代号 O>S"},
+        {"four columns deleted at H", deleteAt("H", 4), "2 代号 O>K"},
+        {"a column deleted at T", deleteAt("T"), "1 铝框面积 T>-"},
         {"a column inserted at U, right of the page", insertAt("U"), ""},
     };
     for (const Case &c : cases) {
@@ -488,8 +524,10 @@ TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
         const QList<int> taken = pageTops(s);
         QStringList faults;
         for (const PagingFault &f : noted.places()) {
-            EXPECT_TRUE(f.columnsOff());
-            faults << QStringLiteral("%1 %2 %3>%4").arg(f.labelRow - f.row + 1).arg(f.label, columnLetters(f.column), columnLetters(f.foundColumn));
+            EXPECT_TRUE(f.columnsOff() || f.labelMissing());
+            faults << QStringLiteral("%1 %2 %3>%4")
+                          .arg(f.labelRow - f.row + 1)
+                          .arg(f.label, columnLetters(f.column), f.labelMissing() ? QStringLiteral("-") : columnLetters(f.foundColumn));
         }
         if (c.fault.isEmpty()) {
             EXPECT_EQ(taken, (QList<int>{1, 35}));
@@ -501,15 +539,18 @@ TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
         book->close(false);
     }
 
-    // A column inserted or deleted at A takes column A's marker along: the
+    // Columns inserted or deleted at A take column A's marker along: the
     // walk ends at row 1, named by the frame that moved.
-    for (bool insert : {true, false}) {
+    const QList<std::pair<std::function<void(Worksheet &)>, const char *>> atA = {
+        {insertAt("A"), "P"}, {deleteAt("A"), "N"}, {insertAt("A", 4), "S"}};
+    for (const auto &[edit, column] : atA) {
+        SCOPED_TRACE(column);
         Workbook *book = newBook();
         Worksheet &s = *book->sheet(1);
         Page p = page("C1");
         p.frame = true;
         writePages(s, {p, p});
-        insert ? s.columns(colA).insert() : s.columns(colA).deleteCells();
+        edit(s);
         const PagingFaults noted;
         EXPECT_TRUE(pageTops(s).isEmpty());
         ASSERT_EQ(noted.places().size(), 1);
@@ -517,7 +558,7 @@ TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
         EXPECT_FALSE(f.frameOff());
         EXPECT_EQ(f.text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第1行应是一页下料单的首行,但A列没有“门窗立面”,而第2行的“代号”应在O列,"
                                            "却在%2列(表中插入或删除了列,其后各页下料单的各栏已不在页面格式的位置上)")
-                                .arg(book->name(), insert ? "P" : "N"));
+                                .arg(book->name(), QLatin1String(column)));
         book->close(false);
     }
 
@@ -531,6 +572,13 @@ TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
     EXPECT_EQ(f->text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第1行起的下料单中,第2行的“长度”应在P列,却在Q列"
                                         "(表中插入或删除了列,这页下料单的各栏已不在页面格式的位置上)")
                              .arg(book->name()));
+    book->sheet(1)->columns(colP).deleteCells();
+    book->sheet(1)->columns(colT).deleteCells();
+    const std::optional<PagingFault> gone = frameFault(*book->sheet(1), 1);
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_EQ(gone->text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第1行起的下料单中,T1应是“铝框面积”,这页的各行中却没有"
+                                           "(表中插入或删除了行或列,或改动了页面格式,这页下料单的各栏已不在页面格式的位置上)")
+                                .arg(book->name()));
 }
 
 // A label a row or a column out while the labels after it stand is the page's
@@ -583,9 +631,11 @@ TEST_F(Walker, ALabelOutOfItsPlaceWhileTheLabelsAfterItStandIsNoShift)
 }
 
 // The reader's rows of a list: from its first marker to the row before the
-// next page's marker, and whether it cannot be taken whole. A new page goes
-// where the walk ended only after a last page whose rows end there and whose
-// list does not go on below.
+// next page's marker, and whether it cannot be taken whole (a page of it cut
+// short or moved, the next page's marker row deleted so that its rows lie
+// below the list's last page). A new page goes in only at a boundary with
+// whole pages on both sides: where the walk ended only after a last page
+// whose rows end there and whose list does not go on below.
 TEST_F(Walker, AListsRowsAndThePageBoundaryAfterThePagesComeFromThePageReader)
 {
     struct Case {
@@ -593,21 +643,25 @@ TEST_F(Walker, AListsRowsAndThePageBoundaryAfterThePagesComeFromThePageReader)
         std::function<void(Worksheet &)> edit;
         QString rows;       // listRows of C2's pages the walk met: "first-last", "!" when it has a fault
         QString boundary;   // "end>pageBoundary(end)", 0 where refused
+        QString atTops;     // pageBoundary at each page top the walk met
     };
     const QList<Case> cases = {
-        {"whole pages", [](Worksheet &) {}, "35-102", "137>137"},
-        {"C2's last row, its 审核, deleted", [](Worksheet &s) { s.rows(102).deleteCells(); }, "35-101", "103>0"},
-        {"a row deleted inside C2's last page", [](Worksheet &s) { s.rows(80).deleteCells(); }, "35-101!", "103>0"},
-        {"a row inserted inside C2's last page", [](Worksheet &s) { s.rows(80).insert(); }, "35-103!", "103>0"},
+        {"whole pages", [](Worksheet &) {}, "35-102", "171>171", "1 35 69 103 137"},
+        // Its 审核 and 日期 went with the row: the page is cut short.
+        {"C2's last row, its 审核, deleted", [](Worksheet &s) { s.rows(102).deleteCells(); }, "35-101!", "103>0", "1 35 0"},
+        {"a row deleted inside C2's last page", [](Worksheet &s) { s.rows(80).deleteCells(); }, "35-101!", "103>0", "1 35 0"},
+        {"a row inserted inside C2's last page", [](Worksheet &s) { s.rows(80).insert(); }, "35-103!", "103>0", "1 35 0"},
         // C2's second page lies off the grid: the list goes on where no walk reads it.
-        {"a row inserted between C2's pages", [](Worksheet &s) { s.rows(69).insert(); }, "35-69!", "69>0"},
-        {"a row inserted after C2", [](Worksheet &s) { s.rows(103).insert(); }, "35-103", "103>103"},
+        {"a row inserted between C2's pages", [](Worksheet &s) { s.rows(69).insert(); }, "35-69!", "69>0", "1 35"},
+        {"a row inserted after C2", [](Worksheet &s) { s.rows(103).insert(); }, "35-103", "103>103", "1 35 69"},
+        // C3's rows, a row up, lie between C2 and C4's marker: not C2's.
+        {"C3's marker row deleted", [](Worksheet &s) { s.rows(103).deleteCells(); }, "35-102!", "103>0", "1 35 69"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Workbook *book = newBook();
         Worksheet &s = *book->sheet(1);
-        QList<Page> pages = {page("C1"), page("C2"), page("C2"), page("C3")};
+        QList<Page> pages = {page("C1"), page("C2"), page("C2"), page("C3"), page("C4")};
         for (Page &p : pages)
             p.frame = true;
         writePages(s, pages);
@@ -623,8 +677,10 @@ TEST_F(Walker, AListsRowsAndThePageBoundaryAfterThePagesComeFromThePageReader)
         const ListRows rows = listRows(s, c2, QStringLiteral("C2"));
         EXPECT_EQ(QStringLiteral("%1-%2%3").arg(rows.first).arg(rows.last).arg(rows.fault ? "!" : ""), c.rows);
         EXPECT_EQ(QStringLiteral("%1>%2").arg(end).arg(pageBoundary(s, tops, end, walkEndFault(s, end), end)), c.boundary);
+        QStringList atTops;
         for (int top : tops)
-            EXPECT_EQ(pageBoundary(s, tops, end, walkEndFault(s, end), top), top);
+            atTops << QString::number(pageBoundary(s, tops, end, walkEndFault(s, end), top));
+        EXPECT_EQ(atTops.join(' '), c.atTops);
         book->close(false);
     }
 }
