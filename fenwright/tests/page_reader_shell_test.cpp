@@ -83,10 +83,9 @@ print(len(diff), ' '.join(diff[:4]))
 
 // What each command is given after the edit: its script (run on 2#楼 with the
 // active cell in M4827's second page, rows 103 to 136, where the commands that
-// act at the active cell look), and the answers the column's edit asks of it
-// (put where the script holds "{answers}"): after a column inserted a page
-// boundary still stands between M4827 and C0606, so a new page's question is
-// asked (and answered No), and the summary finds no profile to sum.
+// act at the active cell look), and the answers an edit of every page's
+// columns asks of it (put where the script holds "{answers}"): the summary
+// finds no profile to sum.
 struct Command {
     const char *name;
     QString script;
@@ -130,12 +129,12 @@ QList<Command> everyCommand(const QString &install)
                        "macro xldBh\n"},
         {"非零下料图打印", "printer pdf \"" + install + "/p.pdf\"\nform PrintForm Option3 True\nform PrintForm Option5 True\n"
                            "form PrintForm Check1 0\nform PrintForm click Command1\nmacro xldDy\n"},
-        {"引用下料单格式", atPage + "{answers}macro emptyXld\n", "answer No\n"},
+        {"引用下料单格式", atPage + "macro emptyXld\n"},
         {"下料单导出", atPage + "form InForm click Command2\nmacro xldToData\n"},
-        {"图库料单引用", atPage + "{answers}form OutForm TreeView1 90系列推拉窗\nform OutForm click Tu1\n"
-                         "form OutForm click Command3\nform OutForm click Command5\nmacro xldRead\n", "answer No\nanswer No\n"},
+        {"图库料单引用", atPage + "form OutForm TreeView1 90系列推拉窗\nform OutForm click Tu1\n"
+                         "form OutForm click Command3\nform OutForm click Command5\nmacro xldRead\n"},
         {"屏幕菜单显示 图库", atPage + "macro scmenu\nform screenForm TreeView1 \"90系列推拉窗\\C1515 TC1 卧室推拉窗\"\n"
-                             "{answers}form screenForm click ComOk\nmacro scmenu\n", "answer No\nanswer No\n"},
+                             "form screenForm click ComOk\nmacro scmenu\n"},
         {"屏幕菜单显示 材料名细", "select O110\nmacro scmenu\nform screenForm SSTab1 材料名细\nform screenForm click ComRef\n"
                                  "form screenForm TreeView2 70推拉窗\\纱扇\\TL7007\nform screenForm click ComOk\nmacro scmenu\n"},
         {"屏幕菜单显示 料单浏览", "macro scmenu\nform screenForm SSTab1 料单浏览\nform screenForm Combo2 2#楼\n"
@@ -146,11 +145,14 @@ QList<Command> everyCommand(const QString &install)
 } // namespace
 
 // Each command with a row deleted inside M4827's second page (row 120 of
-// 2#楼, its hardware title and everything below a row up) and with a column
-// inserted at P (every page's lengths, quantities, angles and areas a column
-// right): the command names M4827's second page with the label that moved,
-// and nothing of that page (for the column, of the sheet's pages) changes:
-// no value, formula, colour or boldness, no row inserted or deleted above it.
+// 2#楼, its hardware title and everything below a row up) and with columns
+// moved on every page: one inserted at P (the lengths, quantities, angles and
+// areas a column right), four at H or at N, or two at H twice (the labels
+// further away than a few columns), or column T deleted (its caption over
+// the frame area went with it, nothing else moved): the command names
+// M4827's second page with the label that moved or is gone, and nothing of
+// that page (for the columns, of the sheet's pages) changes: no value,
+// formula, colour or boldness, no row inserted or deleted above it.
 TEST_F(PageReaderShell, EveryCommandTakesItsPagesFromThePageReader)
 {
     const QString book = QFileInfo(fx::shelltest::sampleJob()).fileName();
@@ -160,11 +162,22 @@ TEST_F(PageReaderShell, EveryCommandTakesItsPagesFromThePageReader)
         int fromRow;     // the rows compared
         QStringList places;   // how a page of M4827 is named (a command that takes the list names its first page off)
     };
-    const QString columnInserted = "工作表:2#楼中,第%1行起的下料单中,第%2行的“长度”应在P列,却在Q列(表中插入或删除了列,";
+    const QString page = "工作表:2#楼中,第%1行起的下料单中,";
+    auto columnMoved = [&](const QString &label) {
+        const QString moved = page + "第%2行的" + label + "(表中插入或删除了列,";
+        return QStringList{moved.arg(103).arg(104), moved.arg(69).arg(70)};
+    };
+    const QString areaGone = page + "T%1应是“铝框面积”,这页的各行中却没有(";
+    const QString fourColumns = "select H1:K1\ninsert columns\n";
     const QList<Edit> edits = {
         {"a row deleted", "select A120\ndelete rows\n", 103,
          {"工作表:2#楼中,第103行起的下料单中,B列的“五金配件”应在第124行,却在第123行(表中插入或删除了行,"}},
-        {"a column inserted", "select P1\ninsert columns\n", 1, {columnInserted.arg(103).arg(104), columnInserted.arg(69).arg(70)}},
+        {"a column inserted", "select P1\ninsert columns\n", 1, columnMoved("“长度”应在P列,却在Q列")},
+        {"four columns inserted at H", fourColumns, 1, columnMoved("“代号”应在O列,却在S列")},
+        {"four columns inserted at N", "select N1:Q1\ninsert columns\n", 1, columnMoved("“代号”应在O列,却在S列")},
+        {"two columns inserted at H twice", "select H1:I1\ninsert columns\nselect H1:I1\ninsert columns\n", 1,
+         columnMoved("“代号”应在O列,却在S列")},
+        {"column T deleted", "select T1\ndelete columns\n", 1, {areaGone.arg(103), areaGone.arg(69)}},
     };
     const QList<Command> commands = everyCommand(install);
     for (const Edit &e : edits) {
@@ -190,41 +203,48 @@ TEST_F(PageReaderShell, EveryCommandTakesItsPagesFromThePageReader)
     }
 }
 
-// The list browsers' 删除 (料单浏览 and 屏幕菜单显示's) take M4827's rows from
-// the page reader. With the last row of its second page deleted (row 136, its
-// 审核 row) C0606's marker stands at row 136: M4827 is rows 69 to 135, and
-// C0606's page stays whole (its 审核 at row 102 after the delete). With a row
-// deleted inside that page (row 120) the delete is refused naming the page,
-// and nothing goes.
+// The list browsers' 删除 (料单浏览 and 屏幕菜单显示's) take a list's rows from
+// the page reader, or nothing. With a row deleted inside M4827's second page
+// (row 120), or its last row (row 136, its 审核 row, which leaves the page
+// cut short), the delete is refused naming the page. With M4827's marker row
+// deleted (row 69), its first page's rows lie between C1518 and the next
+// marker: C1518's delete is refused naming them, where it took them along.
+// Nothing goes in any of them.
 TEST_F(PageReaderShell, TheBrowsersDeleteAListUpToTheNextPagesMarkerOrNotAtAll)
 {
     const QString book = QFileInfo(fx::shelltest::sampleJob()).fileName();
     struct Case {
         const char *name;
         QString edit;
+        QString number;   // the list deleted
         QString told;     // what 删除 says
-        QString answers;  // the sheet's message and the question's answer
         QString left;     // markers with their window numbers; rows whose A holds 审核
     };
-    const QString refused = "文件:" + book + "中,工作表:2#楼中,第103行起的下料单中,B列的“五金配件”应在第124行,却在第123行"
-                                             "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),下料单“M4827”";
+    const QString place = "文件:" + book + "中,工作表:2#楼中,";
+    const QString rowsMoved = "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),下料单“%1”%2 -> OK";
     const QList<Case> cases = {
-        {"row 136 deleted", "select A136\ndelete rows\n", "确定要删除" + book + " / 2#楼中的下料单“M4827”(第69行至第135行)吗? -> Yes",
-         "answer OK\nanswer Yes\n", "1 C1515, 35 C1518, 69 C0606; 34 68 102"},
-        {"row 120 deleted", "select A120\ndelete rows\n", refused + "%1 -> OK", QString(),
+        {"row 136 deleted", "select A136\ndelete rows\n", "M4827",
+         place + "第103行起的下料单中,A136应是“审核”,这页的各行中却没有(表中插入或删除了行或列,或改动了页面格式,"
+                 "这页下料单的各栏已不在页面格式的位置上),下料单“%1”%2 -> OK",
+         "1 C1515, 35 C1518, 69 M4827, 103 M4827, 136 C0606; 34 68 102 169"},
+        {"row 120 deleted", "select A120\ndelete rows\n", "M4827",
+         place + "第103行起的下料单中,B列的“五金配件”应在第124行,却在第123行" + rowsMoved,
          "1 C1515, 35 C1518, 69 M4827, 103 M4827, 136 C0606; 34 68 102 135 169"},
+        {"row 69 deleted", "select A69\ndelete rows\n", "C1518",
+         place + "第69行起的下料单中,K列的“玻璃名称”应在第72行,却在第71行" + rowsMoved,
+         "1 C1515, 35 C1518, 102 M4827, 136 C0606; 34 68 101 135 169"},
     };
     struct Browser {
         const char *name;
-        QString script;    // "{answers}" where the answers go
+        QString script;    // "{number}" the list chosen
         QString refusal;   // the end of a refusal
     };
     const QList<Browser> browsers = {
-        {"料单浏览", "form xldForm Combo2 2#楼\nform xldForm Combo3 M4827\n{answers}form xldForm click Command3\n"
+        {"料单浏览", "form xldForm Combo2 2#楼\nform xldForm Combo3 {number}\nform xldForm click Command3\n"
                      "form xldForm click Command4\nmacro xlbView\n",
          "没有删除,请先改正后再删除。"},
         {"屏幕菜单显示", "macro scmenu\nform screenForm SSTab1 料单浏览\nform screenForm Combo2 2#楼\n"
-                         "form screenForm Combo3 M4827\n{answers}form screenForm click Command3\nmacro scmenu\n",
+                         "form screenForm Combo3 {number}\nform screenForm click Command3\nmacro scmenu\n",
          "请先改正后再操作。"},
     };
     for (const Case &c : cases)
@@ -233,13 +253,13 @@ TEST_F(PageReaderShell, TheBrowsersDeleteAListUpToTheNextPagesMarkerOrNotAtAll)
             const QString after = install + "/after.xlsx";
             QFile::remove(after);
             QString script = b.script;
-            script.replace(QStringLiteral("{answers}"), c.answers);
+            script.replace(QStringLiteral("{number}"), c.number);
             const ShellRun r = run(c.edit, script, after);
             const QString all = r.lines.join('\n');
             ASSERT_EQ(r.status, 0) << all.toStdString();
-            const QString told = c.told.contains(QLatin1String("%1")) ? c.told.arg(b.refusal) : c.told;
-            EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | " + told)) << all.toStdString();
-            EXPECT_EQ(r.lines.contains(QStringLiteral("msgbox 系统提示 | 下料单删除成功! -> OK")), c.answers.contains("Yes"));
+            EXPECT_TRUE(r.lines.contains("msgbox 系统提示 | " + c.told.arg(c.number, b.refusal))) << all.toStdString();
+            EXPECT_FALSE(all.contains(QStringLiteral("确定要删除"))) << all.toStdString();
+            EXPECT_FALSE(all.contains(QStringLiteral("下料单删除成功!"))) << all.toStdString();
             const fx::shelltest::PythonRun left = fx::shelltest::runPython(QStringLiteral(R"PY(
 import sys, openpyxl
 s = openpyxl.load_workbook(sys.argv[1])['2#楼']
@@ -253,62 +273,76 @@ print(', '.join(marks) + '; ' + ' '.join(signed))
         }
 }
 
-// A new page beside a shifted page: with a row inserted or deleted at A10 of
-// 1#楼 (inside C1515's only page) and the active cell in C1815's page below
-// it, 引用下料单格式, 图库料单引用 and the panel's template tab find no page
-// boundary there: each names the break and that nothing was inserted, and
-// the sheet stays as the edit left it. At the sheet's first row, a boundary,
-// the new page's question names row 1.
+// A new page goes in only between whole pages. With a row inserted or
+// deleted at A10 of 1#楼 (inside C1515's only page), a column inserted at P
+// (every page's columns moved) or at A (the markers moved with them),
+// 引用下料单格式, 图库料单引用 and the panel's template tab refuse wherever the
+// active cell is: at row 1 before C1515's page, inside C1515's list (whose
+// end is a page's first row), at C1815's first row, after the last page, in
+// C1815's page. Each names the pages and that nothing was inserted, asks
+// nothing, and the sheet stays as the edit left it.
 TEST_F(PageReaderShell, APageInsertGoesOnlyAtAPageBoundaryTheReaderFound)
 {
     const QString sheet = QStringLiteral("1#楼");
     struct Insert {
         const char *name;
-        QString script;   // "{answers}" where the answers to a question at row 1 go
+        QString script;
     };
     const QList<Insert> inserts = {
-        {"引用下料单格式", "{answers}macro emptyXld\n"},
-        {"图库料单引用", "{answers}form OutForm TreeView1 90系列推拉窗\nform OutForm click Tu1\nform OutForm click Command3\n"
+        {"引用下料单格式", "macro emptyXld\n"},
+        {"图库料单引用", "form OutForm TreeView1 90系列推拉窗\nform OutForm click Tu1\nform OutForm click Command3\n"
                          "form OutForm click Command5\nmacro xldRead\n"},
         {"屏幕菜单显示 图库", "macro scmenu\nform screenForm TreeView1 \"90系列推拉窗\\C1515 TC1 卧室推拉窗\"\n"
-                             "{answers}form screenForm click ComOk\nmacro scmenu\n"},
+                             "form screenForm click ComOk\nmacro scmenu\n"},
     };
-    const QString refused = QStringLiteral("当前单元格在第40行,它所在的下料单或其上的分页已不完整,找不到插入新下料单的分页位置:"
+    struct Edit {
+        QString edit;
+        QList<int> rows;   // the active cells tried
+        QString named;     // how the first box names the first page
+    };
+    const QString first = QStringLiteral("工作表:1#楼中,第1行起的下料单中,");
+    const QList<Edit> edits = {
+        {"select A10\ninsert rows\n", {1, 40}, first + "A列的“技术要求:”应在第17行,却在第18行"},
+        {"select A10\ndelete rows\n", {1, 40}, first + "A列的“技术要求:”应在第17行,却在第16行"},
+        {"select P1\ninsert columns\n", {1, 20, 35, 307}, first + "第2行的“长度”应在P列,却在Q列"},
+        {"select A1\ninsert columns\n", {40},
+         "工作表:1#楼中,第1行应是一页下料单的首行,但A列没有“门窗立面”,而第2行的“代号”应在O列,却在P列"},
+    };
+    const QString refused = QStringLiteral("当前单元格在第%1行,它所在的下料单或其上的分页已不完整,找不到插入新下料单的分页位置:"
                                            "没有插入任何内容,请先改正上述下料单再插入。 -> OK");
-    for (const QString &edit : {QStringLiteral("select A10\ninsert rows\n"), QStringLiteral("select A10\ndelete rows\n")}) {
+    for (const Edit &e : edits) {
         const QString base = install + "/base.xlsx";
         QFile::remove(base);
-        ASSERT_EQ(run(edit, QString(), base, sheet).status, 0);
+        ASSERT_EQ(run(e.edit, QString(), base, sheet).status, 0);
         for (const Insert &in : inserts) {
-            SCOPED_TRACE(QStringLiteral("%1, %2").arg(edit.section('\n', 1, 1), QString::fromUtf8(in.name)).toStdString());
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(e.edit.simplified(), QString::fromUtf8(in.name)).toStdString());
             const QString after = install + "/after.xlsx";
             QFile::remove(after);
-            QString below = in.script, top = in.script;
-            below.replace(QStringLiteral("{answers}"), QString());
-            // At row 1: no to saving first (the template's question), no to the insertion.
-            top.replace(QStringLiteral("{answers}"), in.script.startsWith(QLatin1String("{answers}macro emptyXld"))
-                                                          ? QStringLiteral("answer No\n")
-                                                          : QStringLiteral("answer No\nanswer No\n"));
-            const ShellRun r = run(edit, "select A40\n" + below + "select A1\n" + top, after, sheet);
+            QString script;
+            for (int row : e.rows)
+                script += QStringLiteral("select A%1\n").arg(row) + in.script;
+            const ShellRun r = run(e.edit, script, after, sheet);
             const QString all = r.lines.join('\n');
             ASSERT_EQ(r.status, 0) << all.toStdString();
             const QStringList boxes = r.lines.filter(QStringLiteral("msgbox 运行提示"));
-            ASSERT_FALSE(boxes.isEmpty()) << all.toStdString();
-            EXPECT_TRUE(boxes.first().contains(QStringLiteral("工作表:1#楼中,第1行起的下料单中,")));
-            EXPECT_TRUE(boxes.first().contains(QStringLiteral(",下料单的分页在第35行中断。\\n") + refused)) << all.toStdString();
-            EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("即将在第1行插(空下料表|入新的下料图),是否继续\\? -> No"))))
-                << all.toStdString();
+            ASSERT_EQ(boxes.size(), e.rows.size()) << all.toStdString();
+            for (int i = 0; i < e.rows.size(); ++i) {
+                EXPECT_TRUE(boxes[i].contains(e.named)) << boxes[i].toStdString();
+                EXPECT_TRUE(boxes[i].endsWith(refused.arg(e.rows[i]))) << boxes[i].toStdString();
+            }
+            EXPECT_FALSE(all.contains(QStringLiteral("是否继续"))) << all.toStdString();
             EXPECT_EQ(differences(base, after, 1, false, sheet), "0");
         }
     }
 }
 
-// A column inserted or deleted on 2#楼 at B, M, P or S: the panel's 材料统计,
-// 报价数据导出 and 主材线重检索, 数量关联 with 自动关联 and 下料图编号 each name
-// every page by the label that moved and write nothing into the sheet (every
-// length, quantity, angle, area and label stays); nothing of the sheet is
-// collected or handed over to the quotation, so no area is taken from the
-// wrong column.
+// A column inserted or deleted on 2#楼 at B, M, P or S, four inserted at H
+// or N (or two at H twice), or column T deleted (its caption over the frame
+// area gone with it): the panel's 材料统计, 报价数据导出 and 主材线重检索,
+// 数量关联 with 自动关联 and 下料图编号 each name every page by the label that
+// moved or is gone and write nothing into the sheet (every length, quantity,
+// angle, area and label stays); nothing of the sheet is collected or handed
+// over to the quotation, so no area is taken from the wrong column.
 TEST_F(PageReaderShell, AColumnMovedKeepsEveryPageOfTheSheetOutOfEveryCommand)
 {
     const QString book = QFileInfo(fx::shelltest::sampleJob()).fileName();
@@ -316,13 +350,19 @@ TEST_F(PageReaderShell, AColumnMovedKeepsEveryPageOfTheSheetOutOfEveryCommand)
         QString edit;
         QString moved;   // how the first page is named
     };
-    auto inserted = [](const char *column) { return "select " + QLatin1String(column) + "1\ninsert columns\n"; };
-    auto deleted = [](const char *column) { return "select " + QLatin1String(column) + "1\ndelete columns\n"; };
+    auto inserted = [](const char *columns) { return "select " + QLatin1String(columns) + "\ninsert columns\n"; };
+    auto deleted = [](const char *columns) { return "select " + QLatin1String(columns) + "\ndelete columns\n"; };
+    const QString columnMoved = QStringLiteral("(表中插入或删除了列,这页下料单的各栏已不在页面格式的位置上)");
     const QList<Case> cases = {
-        {inserted("B"), "第2行的“代号”应在O列,却在P列"}, {deleted("B"), "第2行的“代号”应在O列,却在N列"},
-        {inserted("M"), "第2行的“代号”应在O列,却在P列"}, {deleted("M"), "第2行的“代号”应在O列,却在N列"},
-        {inserted("P"), "第2行的“长度”应在P列,却在Q列"}, {deleted("P"), "第2行的“数量”应在Q列,却在P列"},
-        {inserted("S"), "第1行的“洞口面积”应在S列,却在T列"}, {deleted("S"), "第1行的“铝框面积”应在T列,却在S列"},
+        {inserted("B1"), "第2行的“代号”应在O列,却在P列" + columnMoved}, {deleted("B1"), "第2行的“代号”应在O列,却在N列" + columnMoved},
+        {inserted("M1"), "第2行的“代号”应在O列,却在P列" + columnMoved}, {deleted("M1"), "第2行的“代号”应在O列,却在N列" + columnMoved},
+        {inserted("P1"), "第2行的“长度”应在P列,却在Q列" + columnMoved}, {deleted("P1"), "第2行的“数量”应在Q列,却在P列" + columnMoved},
+        {inserted("S1"), "第1行的“洞口面积”应在S列,却在T列" + columnMoved},
+        {deleted("S1"), "第1行的“铝框面积”应在T列,却在S列" + columnMoved},
+        {inserted("H1:K1"), "第2行的“代号”应在O列,却在S列" + columnMoved},
+        {inserted("N1:Q1"), "第2行的“代号”应在O列,却在S列" + columnMoved},
+        {inserted("H1:I1") + inserted("H1:I1"), "第2行的“代号”应在O列,却在S列" + columnMoved},
+        {deleted("T1"), "T1应是“铝框面积”,这页的各行中却没有(表中插入或删除了行或列,或改动了页面格式,这页下料单的各栏已不在页面格式的位置上)"},
     };
     const QString commands =
         panel({1, 6, 14}) + "answer No\nform MainForm click Command2\nmacro FormShow\n"
@@ -331,7 +371,7 @@ TEST_F(PageReaderShell, AColumnMovedKeepsEveryPageOfTheSheetOutOfEveryCommand)
         "form NumForm Check1 1\nform NumForm Check2 1\nform NumForm Check3 1\nform NumForm Check4 1\n"
         "form NumForm Check5 0\nform NumForm Option3 True\nform NumForm click Command1\nform NumForm click Command2\nmacro xldNum\n"
         "form bhForm Option3 True\nform bhForm Text1 XL-\nform bhForm Combo1 01\nform bhForm click Command1\nmacro xldBh\n";
-    const QString place = "文件:" + book + "中,工作表:2#楼中,第1行起的下料单中,%1(表中插入或删除了列,这页下料单的各栏已不在页面格式的位置上)";
+    const QString place = "文件:" + book + "中,工作表:2#楼中,第1行起的下料单中,%1";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.edit.simplified().toStdString());
         const QString base = install + "/base.xlsx", after = install + "/after.xlsx";
