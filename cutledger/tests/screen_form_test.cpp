@@ -5,6 +5,7 @@
 #include "cutledger/forms/out_form.h"
 #include "cutledger/forms/screen_form.h"
 #include "cutledger/modules/shared_state.h"
+#include "fenwright/workbook_tools/page_grid.h"
 #include "platform/db/db.h"
 #include "test_support.h"
 
@@ -503,7 +504,8 @@ TEST_F(BrowserTest, AListWhoseFirstPageHasItsFrameOffIsNotTakenHalf)
     Workbook *book = excel.workbooks()->add();
     Worksheet *sheet = pagesOf(book->sheet(1), {"C1", "C1", "C2"});
     for (int top : {1, 35, 69}) {
-        sheet->cells(top + 3, 11).setValue("玻璃名称");
+        for (const fenwright::pages::FrameLabel &l : fenwright::pages::kFrameLabels)
+            sheet->cells(top + l.pageRow - 1, l.column).setValue(QString::fromUtf16(l.text));
         sheet->cells(top + 16, 1).setValue("技术要求:");
     }
     sheet->rows(10).insert();

@@ -1150,7 +1150,7 @@ TEST(CutledgerShell, PageToolsNameWhereTheirWalkEndsOffTheGrid)
         "answer OK\n"
         "macro emptyXld\n"
         "select A1\n"
-        "answer No\n"
+        "answer OK\n"
         "macro emptyXld\n",
         install);
     const QString all = r.lines.join('\n');
@@ -1170,15 +1170,15 @@ TEST(CutledgerShell, PageToolsNameWhereTheirWalkEndsOffTheGrid)
     EXPECT_TRUE(all.contains("msgbox 系统提示 | 任务完成,但有下料单没有打印:\\n" + page + ",这页下料单没有打印。\\n" + place
                              + ",第35行以后的下料单没有打印。 -> OK"))
         << all.toStdString();
-    // Below the shifted page no page boundary is known: nothing is asked or
-    // inserted. The first row of the sheet is one.
-    EXPECT_TRUE(all.contains("msgbox 运行提示 | " + page + "。\\n" + place
-                             + ",下料单的分页在第35行中断。\\n当前单元格在第500行,它所在的下料单或其上的分页已不完整,"
-                               "找不到插入新下料单的分页位置:没有插入任何内容,请先改正上述下料单再插入。 -> OK"))
-        << all.toStdString();
-    EXPECT_TRUE(all.contains("msgbox 运行提示 | " + page + "。\\n" + place
-                             + ",下料单的分页在第35行中断。\\n即将在第1行插空下料表,是否继续? -> No"))
-        << all.toStdString();
+    // Below the shifted page no page boundary is known, nor above it, at the
+    // sheet's first row: nothing is asked or inserted.
+    for (int row : {500, 1})
+        EXPECT_TRUE(all.contains("msgbox 运行提示 | " + page + "。\\n" + place
+                                 + QStringLiteral(",下料单的分页在第35行中断。\\n当前单元格在第%1行,它所在的下料单或其上的分页已不完整,"
+                                                  "找不到插入新下料单的分页位置:没有插入任何内容,请先改正上述下料单再插入。 -> OK")
+                                       .arg(row)))
+            << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("是否继续"))) << all.toStdString();
 }
 
 // Rows inserted by the user inside pages of both sheets: at A10 of 1#楼 (in

@@ -10,13 +10,15 @@
 // the glass headings of row 4, "技术要求" in row 17, the hardware headings of
 // rows 22 and 23, the title block's labels in rows 32 to 34) stand in their
 // page rows and columns. A row inserted or deleted inside a page moves the
-// labels below it, a column inserted or deleted the labels right of it: such
-// a page is not read or written at all (its cells would be taken a row or a
-// column out), and the walk names it. The reader also gives the rows a list
-// or a new page takes (listRows, pageBoundary), for the commands that delete
-// or insert pages. A label a page does not hold anywhere in its rows (a page typed by
-// hand or written by another program) tells nothing: such a page is placed by
-// its marker alone.
+// labels below it, a column inserted or deleted the labels right of it,
+// however far; a row or column deleted may take a label along, so a page
+// that holds the frame but a label of it nowhere is off too. Such a page is
+// not read or written at all (its cells would be taken a row or a column
+// out), and the walk names it. Only a page holding no label of the frame in
+// its place (typed by hand, written by another program) is placed by its
+// marker alone. The reader also gives the rows a list or a new page takes
+// (listRows, pageBoundary), for the commands that delete or insert pages: a
+// list ends with its last page, a new page goes only between whole pages.
 //
 // Where a walk ends at a page top without the marker while the marker still
 // stands lower down, cutting lists follow that the walk never reached: a row

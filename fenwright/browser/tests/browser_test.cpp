@@ -281,13 +281,13 @@ TEST_F(BrowserTest, APageWhoseFrameIsOffPartsTheListsAsItsWindowNumberDoes)
 }
 
 // 删除 takes a list's rows from the page reader, from its first marker to the
-// row before the next page's marker. With the last row of the list's last
-// page deleted (its 审核 row), the next window's marker stands in that page's
-// 34 rows: the list goes up to the row before it, and the next window's page
-// stays whole. A row deleted or inserted inside the list's last page (its
-// frame off; a row inserted at its second row moves its window number too)
-// refuses the delete, naming the page; so does a second page of the list
-// pushed off the grid by a row inserted before it.
+// row before the next page's marker, or nothing. A row deleted or inserted
+// inside the list's last page (its frame off; a row inserted at its second
+// row moves its window number too), or its last row deleted (its 审核 row:
+// the page is cut short and the next window's marker stands in its 34 rows),
+// refuses the delete, naming the page, and the next window's page stays
+// whole; so does a second page of the list pushed off the grid by a row
+// inserted before it.
 TEST_F(BrowserTest, DeleteTakesTheListsRowsFromThePageReader)
 {
     struct Case {
@@ -299,8 +299,11 @@ TEST_F(BrowserTest, DeleteTakesTheListsRowsFromThePageReader)
     const QString place = "文件:工作簿1中,工作表:Sheet1中,";
     const QList<Case> cases = {
         {"whole pages", [] {}, "确定要删除工作簿1 / Sheet1中的下料单“C2”(第35行至第102行)吗? -> Yes", "1 C1, 35 C3"},
+        // The page is cut short: its 审核 and 日期 went with the row.
         {"its last page's 审核 row deleted", [this] { sheet->rows(102).deleteCells(); },
-         "确定要删除工作簿1 / Sheet1中的下料单“C2”(第35行至第101行)吗? -> Yes", "1 C1, 35 C3"},
+         place + "第69行起的下料单中,A102应是“审核”,这页的各行中却没有(表中插入或删除了行或列,或改动了页面格式,"
+                 "这页下料单的各栏已不在页面格式的位置上),下料单“C2”没有删除,请先改正后再删除。 -> OK",
+         "1 C1, 35 C2, 69 C2, 102 C3"},
         {"a row deleted inside its last page", [this] { sheet->rows(80).deleteCells(); },
          place + "第69行起的下料单中,A列的“技术要求”应在第85行,却在第84行(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),"
                  "下料单“C2”没有删除,请先改正后再删除。 -> OK",

@@ -477,18 +477,16 @@ TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
         std::function<void(Worksheet &)> edit;
         QString fault;   // the first page's: row of the label, label, its column and where it stands ("-" nowhere)
     };
-    auto insertAt = [](const char *column, int count = 1) {
+    // `count` columns from `column` inserted, or deleted.
+    auto columnsAt = [](const char *column, int count, bool insert) {
         return [=](Worksheet &s) {
             const int at = columnNumber(QLatin1String(column));
-            s.range(QStringLiteral("%1:%2").arg(columnLetters(at), columnLetters(at + count - 1))).entireColumn().insert();
+            const Range r = s.range(QStringLiteral("%1:%2").arg(columnLetters(at), columnLetters(at + count - 1))).entireColumn();
+            insert ? r.insert() : r.deleteCells();
         };
     };
-    auto deleteAt = [](const char *column, int count = 1) {
-        return [=](Worksheet &s) {
-            const int at = columnNumber(QLatin1String(column));
-            s.range(QStringLiteral("%1:%2").arg(columnLetters(at), columnLetters(at + count - 1))).entireColumn().deleteCells();
-        };
-    };
+    auto insertAt = [&](const char *column, int count = 1) { return columnsAt(column, count, true); };
+    auto deleteAt = [&](const char *column, int count = 1) { return columnsAt(column, count, false); };
     const QList<Case> cases = {
         {"a column inserted at B", insertAt("B"), "2 代号 O>P"},
         {"a column inserted at E", insertAt("E"), "2 代号 O>P"},
