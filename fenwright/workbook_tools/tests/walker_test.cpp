@@ -560,23 +560,23 @@ TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
         book->close(false);
     }
 
-    Workbook *book = newBook();
-    Page p = page("C1");
-    p.frame = true;
-    writePages(*book->sheet(1), {p});
-    book->sheet(1)->columns(colP).insert();
-    const std::optional<PagingFault> f = frameFault(*book->sheet(1), 1);
-    ASSERT_TRUE(f.has_value());
-    EXPECT_EQ(f->text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第1行起的下料单中,第2行的“长度”应在P列,却在Q列"
-                                        "(表中插入或删除了列,这页下料单的各栏已不在页面格式的位置上)")
-                             .arg(book->name()));
-    book->sheet(1)->columns(colP).deleteCells();
-    book->sheet(1)->columns(colT).deleteCells();
-    const std::optional<PagingFault> gone = frameFault(*book->sheet(1), 1);
-    ASSERT_TRUE(gone.has_value());
-    EXPECT_EQ(gone->text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第1行起的下料单中,T1应是“铝框面积”,这页的各行中却没有"
-                                           "(表中插入或删除了行或列,或改动了页面格式,这页下料单的各栏已不在页面格式的位置上)")
-                                .arg(book->name()));
+    // The text names the label that moved, or the one that is gone.
+    const QList<std::pair<std::function<void(Worksheet &)>, QString>> texts = {
+        {insertAt("P"), "第2行的“长度”应在P列,却在Q列(表中插入或删除了列,这页下料单的各栏已不在页面格式的位置上)"},
+        {deleteAt("T"), "T1应是“铝框面积”,这页的各行中却没有(表中插入或删除了行或列,或改动了页面格式,"
+                        "这页下料单的各栏已不在页面格式的位置上)"},
+    };
+    for (const auto &[edit, text] : texts) {
+        Workbook *book = newBook();
+        Page p = page("C1");
+        p.frame = true;
+        writePages(*book->sheet(1), {p});
+        edit(*book->sheet(1));
+        const std::optional<PagingFault> f = frameFault(*book->sheet(1), 1);
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第1行起的下料单中,").arg(book->name()) + text);
+        book->close(false);
+    }
 }
 
 // A label a row or a column out while the labels after it stand is the page's
