@@ -917,14 +917,37 @@ private:
             c.runsAlong = {int(k)};
             m_out.figures.push_back(std::move(c));
         }
+        // Only chains meeting another at a junction, or with arcs (closed
+        // along their circle), can give more than they do as told (a field
+        // of loose strokes gives nothing more).
+        std::vector<size_t> chainsAt(m_at.size(), 0), lastAt(m_at.size(), kNone);
+        for (size_t k = 0; k < m_leftEdges.size(); ++k)
+            for (size_t e : m_leftEdges[k])
+                for (size_t j : {m_edges[e].from, m_edges[e].to})
+                    if (lastAt[j] != k) {
+                        lastAt[j] = k;
+                        ++chainsAt[j];
+                    }
         std::vector<Edge> edges;
         std::vector<int> chainOf; // of each edge, the chain told that it lies on
-        for (size_t k = 0; k < m_leftEdges.size(); ++k)
-            for (size_t e : m_leftEdges[k]) {
+        for (size_t k = 0; k < m_leftEdges.size(); ++k) {
+            const std::vector<size_t> &run = m_leftEdges[k];
+            if (run.empty())
+                continue;
+            const bool joined = std::any_of(run.begin(), run.end(), [&](size_t e) {
+                return chainsAt[m_edges[e].from] > 1 || chainsAt[m_edges[e].to] > 1;
+            });
+            const bool curved = std::any_of(run.begin(), run.end(), [&](size_t e) {
+                return std::any_of(m_edges[e].v.begin(), m_edges[e].v.end(), [](const Vertex &v) { return v.bulge != 0; });
+            });
+            if (!joined && !curved)
+                continue;
+            for (size_t e : run) {
                 edges.push_back(m_edges[e]);
                 edges.back().live = true;
                 chainOf.push_back(int(m_leftOpen[k]));
             }
+        }
         if (edges.empty())
             return;
         std::vector<size_t> degree(m_at.size(), 0);

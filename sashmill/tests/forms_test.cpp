@@ -3322,3 +3322,51 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
         }
     }
 }
+
+// A section measured in spite of a warning carries it into the report and
+// the document, beside its figures: the 60 × 40 × 2 profile with a 2 mm
+// middle wall drawn as lines in a 420 × 297 sheet, one chamber's top line
+// missing, picked from the list as the profile read with the other chamber
+// only (2400 − 972 = 1428 mm²), was certified "…满足" with no word of the
+// warning the pick and the notice gave. A section measured without a
+// warning after it has no such line.
+TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
+{
+    const QString dir = drawSolids(QStringLiteral("certified"), {QStringLiteral("chambers_lines_1_chamber")});
+    ASSERT_FALSE(dir.isEmpty());
+    const QString warning = QStringLiteral("截面 3 内有 1 条未闭合的线(最宽的缺口 27 毫米,在 (144.5, 138) 处):它们可能是一个没有画闭合的型材轮廓,"
+                                           "截面 3 就不是要计算的型材截面。请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。");
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    pub().Wk = 1.704;
+    const struct {
+        QString file;
+        int pick;
+        QString name;
+        QStringList warnings;
+    } cases[] = {
+        {dir + QStringLiteral("/chambers_lines_1_chamber.dxf"), 2, QStringLiteral("chambers_lines_1_chamber.dxf 截面 3"), {warning}},
+        {QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"), -1, QStringLiteral("rect_50x100.dxf"), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        {
+            OnDialogShown look([&](QDialog *d) {
+                if (auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection")))
+                    list->setCurrentIndex(c.pick);
+            });
+            s.ui.clearTranscript();
+            measureOnMemberForm(c.file);
+        }
+        const QStringList notices = s.ui.transcript().filter(QStringLiteral("msgbox"));
+        EXPECT_EQ(notices.size(), c.warnings.size()) << s.ui.transcript().join('\n').toStdString();
+        const QStringList doc = checkAndPrint();
+        const qsizetype named = doc.indexOf(QStringLiteral("   选用型材号:实测截面 ") + c.name);
+        ASSERT_GE(named, 0) << doc.join('\n').toStdString();
+        QStringList next = doc.mid(named + 1, c.warnings.size() + 1);
+        EXPECT_TRUE(next.takeLast().startsWith(QStringLiteral("   型材强度设计值:fa="))) << doc.join('\n').toStdString();
+        QStringList expected;
+        for (const QString &w : c.warnings)
+            expected << QStringLiteral("   注意:") + w;
+        EXPECT_EQ(next, expected);
+    }
+}
