@@ -134,24 +134,34 @@ QStringList SectionOffer::warningMarks(size_t i) const
 
 bool SectionOffer::bordered(size_t i) const { return choices().sections[i].reading == fx::dxf::Reading::OneLine; }
 
-QStringList SectionOffer::warnings(size_t i) const
+SectionOffer::Warnings SectionOffer::warningsOf(size_t i) const
 {
-    QStringList w;
+    Warnings w;
     const int number = int(i) + 1;
     if (m_findings.open) {
         const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;
         if (m_findings.inOpen[i] >= 0)
-            w << InOpenChainWarning(number, (*m_findings.figures)[size_t(m_findings.inOpen[i])]);
+            w.inside << InOpenChainWarning(number, (*m_findings.figures)[size_t(m_findings.inOpen[i])]);
         if (m_findings.rings && m_findings.inRing[i] >= 0)
-            w << InOpenRingWarning(number, (*m_findings.rings)[size_t(m_findings.inRing[i])]);
+            w.inside << InOpenRingWarning(number, (*m_findings.rings)[size_t(m_findings.inRing[i])]);
         if (m_findings.holdsOpen[i] >= 0)
-            w << HoldsOpenChainWarning(number, open[size_t(m_findings.holdsOpen[i])]);
+            w.holding = HoldsOpenChainWarning(number, open[size_t(m_findings.holdsOpen[i])]);
         if (!m_findings.lyingIn[i].empty())
-            w << InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i], [this, i](int k) { return openingToName(i, k); });
+            w.lying = InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i], [this, i](int k) { return openingToName(i, k); });
     }
     if (m_findings.straightJoins && m_findings.onStraightJoin[i] >= 0)
-        w << StraightJoinWarning(number, (*m_findings.straightJoins)[size_t(m_findings.onStraightJoin[i])]);
+        w.joined = StraightJoinWarning(number, (*m_findings.straightJoins)[size_t(m_findings.onStraightJoin[i])]);
     return w;
+}
+
+QStringList SectionOffer::warnings(size_t i) const
+{
+    const Warnings w = warningsOf(i);
+    QStringList all = w.inside;
+    for (const QString &one : {w.holding, w.lying, w.joined})
+        if (!one.isEmpty())
+            all << one;
+    return all;
 }
 
 QStringList SectionOffer::warningNotes() const
@@ -159,20 +169,11 @@ QStringList SectionOffer::warningNotes() const
     QStringList notes = m_overlapWarning;
     QStringList lying, inside, holding, joined;
     for (size_t i = 0; i < count(); ++i) {
-        const int number = int(i) + 1;
-        if (m_findings.open) {
-            const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;
-            if (!m_findings.lyingIn[i].empty())
-                lying << InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i], [this, i](int k) { return openingToName(i, k); });
-            if (m_findings.inOpen[i] >= 0)
-                inside << InOpenChainWarning(number, (*m_findings.figures)[size_t(m_findings.inOpen[i])]);
-            if (m_findings.rings && m_findings.inRing[i] >= 0)
-                inside << InOpenRingWarning(number, (*m_findings.rings)[size_t(m_findings.inRing[i])]);
-            if (m_findings.holdsOpen[i] >= 0)
-                holding << HoldsOpenChainWarning(number, open[size_t(m_findings.holdsOpen[i])]);
-        }
-        if (m_findings.straightJoins && m_findings.onStraightJoin[i] >= 0)
-            joined << StraightJoinWarning(number, (*m_findings.straightJoins)[size_t(m_findings.onStraightJoin[i])]);
+        const Warnings w = warningsOf(i);
+        inside << w.inside;
+        for (auto [one, list] : {std::pair{&w.lying, &lying}, {&w.holding, &holding}, {&w.joined, &joined}})
+            if (!one->isEmpty())
+                *list << *one;
     }
     notes << FirstLines(lying, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面内也有未闭合的线。").arg(more); });
     notes << FirstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线内。").arg(more); });

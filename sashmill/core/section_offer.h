@@ -122,6 +122,14 @@ public:
     QString mustShowFirst(size_t i, Acceptance way, std::optional<QPointF> at, const QString &shown) const;
 
 private:
+    // A section's warnings by kind: lying within lines left open (or a ring
+    // of them), holding one in its material, with lines lying in it, its
+    // outline running straight on from one line into another.
+    struct Warnings {
+        QStringList inside;
+        QString holding, lying, joined;
+    };
+    Warnings warningsOf(size_t i) const;
     QString describe(size_t i) const;
     QString clickNote(size_t i, std::optional<QPointF> at) const;
     QStringList warningMarks(size_t i) const;

@@ -3310,15 +3310,17 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
                 notes << r.warning;
             EXPECT_TRUE(line.startsWith(QStringLiteral("已选截面 %1:").arg(r.section + 1))) << line.toStdString();
             EXPECT_EQ(line.section(QLatin1Char('\n'), 1), notes.join(QLatin1Char('\n'))) << line.toStdString();
-            if (!r.warning.isEmpty())
+            if (!r.warning.isEmpty()) {
                 EXPECT_TRUE(red.contains(QStringLiteral("截面 %1 ").arg(r.section + 1))) << red.toStdString();
+            }
             // A double click is refused where there is a note, a warning or a reading.
             const bool reading = line.section(QLatin1Char('\n'), 0, 0).endsWith(QLatin1Char(')'));
             const bool refused = way == DoubleClick && (!r.note.isEmpty() || !r.warning.isEmpty() || reading);
             EXPECT_EQ(accepted, !refused);
             EXPECT_EQ(area->text() == QStringLiteral("kept"), refused);
-            if (!refused && r.area)
+            if (!refused && r.area) {
                 EXPECT_EQ(area->text(), QString::fromUtf8(r.area));
+            }
         }
     }
 }
