@@ -161,6 +161,9 @@ struct OpenChain {
     Loop outline;
     int chains = 1;     // how many chains it is made of
     double length = 0;  // of the lines drawn, openings not included
+    // Of a figure (Outlines::figures): the chains of Outlines::open it runs
+    // along (indexes, in the order met); empty for a chain of Outlines::open.
+    std::vector<int> runsAlong = {};
     // Whether it nearly closes: its openings add up to at most a tenth of its
     // length (a straight line, a leader or a dimension line does not).
     bool nearlyClosed() const;
@@ -197,9 +200,29 @@ struct OpenRing {
     Vertex at;     // a point where three or more of them meet
 };
 
+// What lines left open surround, decided over all of them together: lines
+// left open that meet at junctions are one figure (a profile's outline drawn
+// with a line missing and a leader from one of its corners is split into
+// chains at that corner, and none of them alone encloses the chamber). Each
+// path through a figure between two of its free ends, in the order they
+// come round it, is closed across the opening between those ends: along
+// their circle where both ends are arcs of one circle and the way along it
+// is at most half of it (a round tube drawn with half its outline missing),
+// else by a straight line; outline.gaps holds that one opening (where the
+// line is missing), runsAlong the chains it runs along. Every chain of open
+// is a figure too, as it is (runsAlong naming it); a path along one chain
+// closed by a straight line is that chain and is not given again.
+//
+// Points where an outline kept runs straight on from one drawn line into
+// another, nothing else meeting there (Outlines::straightJoins): a profile's
+// side and an extension line drawn on from its corner, where the profile's
+// own line across that corner is missing, close a face of the profile and
+// the dimension's frame together; nothing else in the lines tells it.
 struct Outlines {
     std::vector<Loop> loops;
     std::vector<OpenChain> open;
+    std::vector<OpenChain> figures; // what the lines of open surround (above)
+    std::vector<Vertex> straightJoins; // points where an outline runs straight on from one line into another (above)
     std::vector<OpenRing> rings; // formed by lines of open, told again
     std::vector<FarEntity> far; // by entity, each once
     std::vector<QRectF> groups; // the bounds of the groups the entities were joined in
@@ -300,7 +323,15 @@ Overlaps overlappingSections(const std::vector<Region> &sections, double toleran
 // For each section, the open chain it lies in wholly (the smallest, as an
 // index into open; -1 for none): a section drawn inside a profile's outline
 // left open is likely the profile's chamber, not a section of its own.
+// Given Outlines::figures, what all the lines left open surround together.
 std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance = -1);
+
+// For each section, a point of straightJoins (Outlines::straightJoins) lying
+// on its outer outline (an index, -1 for none): the section may be a
+// profile drawn with a line missing, closed by lines drawn on from its
+// corners (a dimension's extension lines and dimension line) instead.
+// tolerance: by default a millionth of the section's size.
+std::vector<int> sectionsOnStraightJoins(const std::vector<Region> &sections, const std::vector<Vertex> &straightJoins, double tolerance = -1);
 
 // For each section, a ring of lines left open it lies within (an index
 // into rings, -1 for none): it may be the chamber of a profile whose outline

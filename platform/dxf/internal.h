@@ -207,9 +207,11 @@ std::vector<size_t> facingEnds(const std::vector<Vertex> &ends, double gap, cons
 // closes on itself. An outline is kept only while its bridged gaps add up to
 // at most maxShare of its length. Returns the closed outlines, each with its
 // bridged gaps wider than rounding, and marks in closedChains the chains
-// they were made of.
+// they were made of; loopOf, where given, is told for each chain the
+// outline it went into (-1, as size_t, for none).
 std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, double gap, double rounding, double maxShare,
-                             std::vector<bool> &closedChains, const std::function<void(double)> &progress);
+                             std::vector<bool> &closedChains, const std::function<void(double)> &progress,
+                             std::vector<size_t> *loopOf = nullptr);
 
 // Joins the lines of one group of entities (the indexes of non-text entities
 // lying apart from the rest, see groupsApart) with the tolerances of the

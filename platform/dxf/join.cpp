@@ -187,6 +187,9 @@ public:
         }
     }
 
+    // Walks the faces of the edges as they are, dropping none.
+    void walk() { traceFaces({}); }
+
     // Half-edges of each face, in the order walked.
     const std::vector<std::vector<size_t>> &faces() const { return m_faces; }
     int faceOf(size_t halfEdge) const { return m_face[halfEdge]; }
@@ -393,9 +396,11 @@ public:
         splitAtJunctions();
         bridgeFreeEnds();
         walkFacesAndKeepOutlines();
+        tellStraightJoins();
         gatherLinesLeftOpen();
         tellRings();
         tellLinesLeftOpen();
+        tellFigures();
     }
 
 private:
@@ -683,14 +688,55 @@ private:
                           (graph.faceOf(2 * e + 1) >= 0 && m_kept[size_t(graph.faceOf(2 * e + 1))]));
     }
 
+    // Points where an outline kept runs straight on from one drawn line into
+    // another, nothing else meeting there (see Outlines::straightJoins): two
+    // edges of different pieces, straight where they meet, leaving the
+    // junction in opposite directions within rounding.
+    void tellStraightJoins()
+    {
+        std::vector<std::vector<size_t>> leavingAt(m_at.size()); // half-edges by the junction they leave
+        for (size_t e = 0; e < m_edges.size(); ++e) {
+            leavingAt[m_edges[e].from].push_back(2 * e);
+            leavingAt[m_edges[e].to].push_back(2 * e + 1);
+        }
+        // The direction a half-edge leaves in and its first piece's length;
+        // none where that piece is an arc.
+        auto straightAway = [&](size_t h) -> std::optional<Vertex> {
+            const std::vector<Vertex> &v = m_edges[h / 2].v;
+            const Vertex &p = h % 2 ? v[v.size() - 1] : v[0], &q = h % 2 ? v[v.size() - 2] : v[1];
+            if ((h % 2 ? v[v.size() - 2].bulge : v[0].bulge) != 0)
+                return std::nullopt;
+            const double len = std::hypot(q.x - p.x, q.y - p.y);
+            if (!(len > m_tolerance))
+                return std::nullopt;
+            return Vertex{(q.x - p.x) / len, (q.y - p.y) / len, len};
+        };
+        for (size_t j = 0; j < m_at.size(); ++j) {
+            if (leavingAt[j].size() != 2)
+                continue;
+            const size_t e1 = leavingAt[j][0] / 2, e2 = leavingAt[j][1] / 2;
+            const Edge &E1 = m_edges[e1], &E2 = m_edges[e2];
+            if (e1 == e2 || E1.piece == kNone || E2.piece == kNone || E1.piece == E2.piece || !boundsOutline(e1) || !boundsOutline(e2))
+                continue;
+            const std::optional<Vertex> d1 = straightAway(leavingAt[j][0]), d2 = straightAway(leavingAt[j][1]);
+            if (!d1 || !d2)
+                continue;
+            const double dot = d1->x * d2->x + d1->y * d2->y, cross = d1->x * d2->y - d1->y * d2->x;
+            if (dot < 0 && std::abs(cross) <= m_tolerance / d1->bulge + m_tolerance / d2->bulge)
+                m_out.straightJoins.push_back(m_at[j]);
+        }
+    }
+
     // The lines bounding no outline are left open: the parts of a piece one
     // after the other as one line, then lines meeting end to end where
-    // nothing else meets them, as chains (with the junctions each runs between).
+    // nothing else meets them, as chains (with the junctions each runs
+    // between and the edges it runs along).
     void gatherLinesLeftOpen()
     {
         struct Open {
             std::vector<Vertex> v;
             size_t from, to;
+            std::vector<size_t> edges = {};
         };
         std::vector<Open> open;
         std::vector<size_t> keptAt(m_at.size(), 0);
@@ -709,12 +755,13 @@ private:
                     ++k;
                     continue;
                 }
-                Open o{m_edges[p.edges[k]].v, m_edges[p.edges[k]].from, m_edges[p.edges[k]].to};
+                Open o{m_edges[p.edges[k]].v, m_edges[p.edges[k]].from, m_edges[p.edges[k]].to, {p.edges[k]}};
                 for (++k; k < p.edges.size() && !boundsOutline(p.edges[k]) && m_edges[p.edges[k]].from == o.to; ++k) {
                     const Edge &E = m_edges[p.edges[k]];
                     o.v.back().bulge = E.v.front().bulge;
                     o.v.insert(o.v.end(), E.v.begin() + 1, E.v.end());
                     o.to = E.to;
+                    o.edges.push_back(p.edges[k]);
                 }
                 open.push_back(std::move(o));
             }
@@ -747,9 +794,11 @@ private:
             // ... and along it from there.
             const size_t runStart = end;
             std::vector<Vertex> chain;
+            std::vector<size_t> edges;
             for (size_t cur = first;;) {
                 taken[cur] = true;
                 const Open &o = open[cur];
+                edges.insert(edges.end(), o.edges.begin(), o.edges.end());
                 const bool forward = o.from == end;
                 const std::vector<Vertex> v = forward ? o.v : reversed(o.v);
                 if (chain.empty()) {
@@ -766,6 +815,7 @@ private:
             }
             m_left.push_back(std::move(chain));
             m_leftEnds.push_back({runStart, end});
+            m_leftEdges.push_back(std::move(edges));
         }
         tell(0.75);
     }
@@ -821,8 +871,14 @@ private:
     void tellLinesLeftOpen()
     {
         std::vector<bool> nearly;
-        std::vector<Loop> almost =
-            bridgeGaps(m_left, std::max(m_gap, m_size / 50), m_tolerance, 1.0 / 10, nearly, [&](double done) { tell(0.75 + 0.25 * done); });
+        std::vector<size_t> loopOf;
+        std::vector<Loop> almost = bridgeGaps(m_left, std::max(m_gap, m_size / 50), m_tolerance, 1.0 / 10, nearly,
+                                              [&](double done) { tell(0.75 + 0.2 * done); }, &loopOf);
+        m_openBase = m_out.open.size();
+        m_leftOpen.assign(m_left.size(), kNone);
+        for (size_t k = 0; k < m_left.size(); ++k)
+            if (loopOf[k] != kNone)
+                m_leftOpen[k] = m_openBase + loopOf[k];
         for (Loop &l : almost) {
             OpenChain c;
             c.length = pathLength(l.vertices, true);
@@ -835,6 +891,7 @@ private:
         for (size_t k = 0; k < m_left.size(); ++k) {
             if (nearly[k])
                 continue;
+            m_leftOpen[k] = m_out.open.size();
             OpenChain c;
             std::vector<Vertex> &v = m_left[k];
             c.length = pathLength(v, false);
@@ -844,6 +901,132 @@ private:
             c.outline.vertices = std::move(v);
             m_out.open.push_back(std::move(c));
         }
+    }
+
+    // What the lines left open surround, over all of them together (see
+    // Outlines::figures): the chains told, as they are; then the lines left
+    // open as a graph of their own, and of each face walked round it, the
+    // path between each two free ends (junctions of one line) that come one
+    // after the other, closed across the opening between them. Round a tree
+    // of lines each path is the one way between its ends; each pair of ends
+    // is closed once.
+    void tellFigures()
+    {
+        for (size_t k = m_openBase; k < m_out.open.size(); ++k) {
+            OpenChain c = m_out.open[k];
+            c.runsAlong = {int(k)};
+            m_out.figures.push_back(std::move(c));
+        }
+        // Only chains meeting another at a junction, or with arcs (closed
+        // along their circle), can give more than they do as told (a field
+        // of loose strokes gives nothing more).
+        std::vector<size_t> chainsAt(m_at.size(), 0), lastAt(m_at.size(), kNone);
+        for (size_t k = 0; k < m_leftEdges.size(); ++k)
+            for (size_t e : m_leftEdges[k])
+                for (size_t j : {m_edges[e].from, m_edges[e].to})
+                    if (lastAt[j] != k) {
+                        lastAt[j] = k;
+                        ++chainsAt[j];
+                    }
+        std::vector<Edge> edges;
+        std::vector<int> chainOf; // of each edge, the chain told that it lies on
+        for (size_t k = 0; k < m_leftEdges.size(); ++k) {
+            const std::vector<size_t> &run = m_leftEdges[k];
+            if (run.empty())
+                continue;
+            const bool joined = std::any_of(run.begin(), run.end(), [&](size_t e) {
+                return chainsAt[m_edges[e].from] > 1 || chainsAt[m_edges[e].to] > 1;
+            });
+            const bool curved = std::any_of(run.begin(), run.end(), [&](size_t e) {
+                return std::any_of(m_edges[e].v.begin(), m_edges[e].v.end(), [](const Vertex &v) { return v.bulge != 0; });
+            });
+            if (!joined && !curved)
+                continue;
+            for (size_t e : run) {
+                edges.push_back(m_edges[e]);
+                edges.back().live = true;
+                chainOf.push_back(int(m_leftOpen[k]));
+            }
+        }
+        if (edges.empty())
+            return;
+        std::vector<size_t> degree(m_at.size(), 0);
+        for (const Edge &E : edges) {
+            ++degree[E.from];
+            ++degree[E.to];
+        }
+        Graph graph(m_at, edges, m_tolerance);
+        graph.walk();
+        auto head = [&](size_t h) { return h % 2 ? edges[h / 2].from : edges[h / 2].to; };
+        std::set<std::pair<size_t, size_t>> closed;
+        std::vector<size_t> free, path;
+        for (const std::vector<size_t> &walk : graph.faces()) {
+            free.clear();
+            for (size_t i = 0; i < walk.size(); ++i)
+                if (degree[head(walk[i])] == 1)
+                    free.push_back(i);
+            for (size_t f = 0; free.size() >= 2 && f < free.size(); ++f) {
+                const size_t i = free[f], j = free[(f + 1) % free.size()];
+                const size_t a = head(walk[i]), b = head(walk[j]);
+                if (a == b || !closed.insert({std::min(a, b), std::max(a, b)}).second)
+                    continue;
+                path.clear();
+                for (size_t p = (i + 1) % walk.size();; p = (p + 1) % walk.size()) {
+                    path.push_back(walk[p]);
+                    if (p == j)
+                        break;
+                }
+                addFigure(path, edges, chainOf);
+            }
+        }
+    }
+
+    // A path of half-edges between two free ends closed across the opening
+    // between its last end and its first: along their circle where both
+    // ends are arcs of one circle, turning on as they turn, and that way is
+    // at most half the circle; else by a straight line. A path along one
+    // chain closed straight is that chain as told, and is left out.
+    void addFigure(const std::vector<size_t> &path, const std::vector<Edge> &edges, const std::vector<int> &chainOf)
+    {
+        OpenChain c;
+        std::vector<Vertex> &v = c.outline.vertices;
+        for (size_t h : path) {
+            const std::vector<Vertex> w = h % 2 ? reversed(edges[h / 2].v) : edges[h / 2].v;
+            v.insert(v.end(), w.begin(), w.end() - 1);
+            c.length += pathLength(w, false);
+            if (std::find(c.runsAlong.begin(), c.runsAlong.end(), chainOf[h / 2]) == c.runsAlong.end())
+                c.runsAlong.push_back(chainOf[h / 2]);
+        }
+        const Edge &last = edges[path.back() / 2];
+        Vertex b = path.back() % 2 ? last.v.front() : last.v.back();
+        b.bulge = 0;
+        v.push_back(b);
+        const Vertex &a = v.front(), &beforeB = v[v.size() - 2];
+        ClosedGap opening{(a.x + b.x) / 2, (a.y + b.y) / 2, std::hypot(b.x - a.x, b.y - a.y)};
+        if (a.bulge != 0 && beforeB.bulge != 0 && (a.bulge > 0) == (beforeB.bulge > 0)) {
+            const ArcGeometry first = arcOf(a, v[1], a.bulge), arriving = arcOf(beforeB, b, beforeB.bulge);
+            const double reach = 16 * m_tolerance;
+            if (std::hypot(first.cx - arriving.cx, first.cy - arriving.cy) <= reach && std::abs(first.r - arriving.r) <= reach) {
+                // On round from b the way the arc arriving there turns, to a.
+                const double from = std::atan2(b.y - arriving.cy, b.x - arriving.cx), to = std::atan2(a.y - arriving.cy, a.x - arriving.cx);
+                double sweep = std::remainder(to - from, 2 * kPi);
+                if (beforeB.bulge > 0 && sweep < 0)
+                    sweep += 2 * kPi;
+                if (beforeB.bulge < 0 && sweep > 0)
+                    sweep -= 2 * kPi;
+                if (std::abs(sweep) <= kPi * (1 + 1e-9) && std::abs(sweep) * arriving.r > m_tolerance) {
+                    v.back().bulge = std::tan(sweep / 4);
+                    const double mid = from + sweep / 2;
+                    opening.x = arriving.cx + arriving.r * std::cos(mid);
+                    opening.y = arriving.cy + arriving.r * std::sin(mid);
+                }
+            }
+        }
+        if (c.runsAlong.size() == 1 && v.back().bulge == 0)
+            return;
+        c.outline.gaps = {opening};
+        c.chains = int(c.runsAlong.size());
+        m_out.figures.push_back(std::move(c));
     }
 
     const Drawing &m_drawing;
@@ -865,6 +1048,9 @@ private:
     std::vector<bool> m_kept; // of each face, whether it was kept as an outline
     std::vector<std::vector<Vertex>> m_left;         // the chains left open
     std::vector<std::pair<size_t, size_t>> m_leftEnds; // the junctions each runs between
+    std::vector<std::vector<size_t>> m_leftEdges;      // the edges each runs along
+    std::vector<size_t> m_leftOpen;                    // the chain of Outlines::open each was told in
+    size_t m_openBase = 0;                             // the first chain of Outlines::open told for this group
 };
 
 } // namespace

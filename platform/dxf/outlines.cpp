@@ -263,9 +263,11 @@ std::vector<size_t> facingEnds(const std::vector<Vertex> &ends, double gap, cons
 }
 
 std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, double gap, double rounding, double maxShare,
-                             std::vector<bool> &closedChains, const std::function<void(double)> &progress)
+                             std::vector<bool> &closedChains, const std::function<void(double)> &progress, std::vector<size_t> *loopOf)
 {
     closedChains.assign(open.size(), false);
+    if (loopOf)
+        loopOf->assign(open.size(), size_t(-1));
     // End 2c is the front of chain c, end 2c + 1 its back.
     auto endPoint = [&](size_t end) -> const Vertex & { return end % 2 ? open[end / 2].back() : open[end / 2].front(); };
     std::vector<Vertex> ends(2 * open.size());
@@ -316,8 +318,11 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
         if (closed && bridged <= pathLength(loop.vertices, true) * maxShare) {
             loop.vertices.back().bulge = 0; // the last gap's bridge is straight
             loops.push_back(std::move(loop));
-            for (size_t k : walked)
+            for (size_t k : walked) {
                 closedChains[k] = true;
+                if (loopOf)
+                    (*loopOf)[k] = loops.size() - 1;
+            }
         }
     }
     return loops;

@@ -249,7 +249,10 @@ std::vector<Loop> joinOutlines(const std::vector<const Loop *> &parts, double to
 }
 
 // Whether two counter-clockwise outlines share a piece of a straight edge,
-// running opposite ways, longer than tol.
+// running opposite ways, longer than tol, or an arc piece, the same arc
+// from end to end run the other way (faces of lines meeting along an arc
+// share the pieces of that arc between the same junctions: a dimension's
+// frame closed against a round tube).
 bool shareAnEdge(const Loop &a, const Loop &b, double tol, long long &budget)
 {
     const size_t n = a.vertices.size(), m = b.vertices.size();
@@ -258,8 +261,17 @@ bool shareAnEdge(const Loop &a, const Loop &b, double tol, long long &budget)
         return false;
     for (size_t i = 0; i < n; ++i) {
         const Vertex &p = a.vertices[i], &q = a.vertices[(i + 1) % n];
-        if (p.bulge != 0)
+        if (p.bulge != 0) {
+            const double chord = std::hypot(q.x - p.x, q.y - p.y);
+            if (chord <= tol)
+                continue;
+            for (size_t j = 0; j < m; ++j) {
+                const Vertex &r = b.vertices[j], &s = b.vertices[(j + 1) % m];
+                if (r.bulge != 0 && near(r, q, tol) && near(s, p, tol) && std::abs(r.bulge + p.bulge) * chord / 2 <= tol)
+                    return true;
+            }
             continue;
+        }
         const double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
         if (len <= tol)
             continue;
@@ -1047,6 +1059,30 @@ std::vector<int> sectionsInOpenRings(const std::vector<Region> &sections, const 
                 !(sb.width() >= rb.width() - t && sb.height() >= rb.height() - t))
                 out[s] = int(k);
         }
+    return out;
+}
+
+std::vector<int> sectionsOnStraightJoins(const std::vector<Region> &sections, const std::vector<Vertex> &straightJoins, double tolerance)
+{
+    std::vector<int> out(sections.size(), -1);
+    if (straightJoins.empty())
+        return out;
+    // The points by x, so that each section looks only at those within its bounds.
+    std::vector<size_t> byX(straightJoins.size());
+    for (size_t k = 0; k < byX.size(); ++k)
+        byX[k] = k;
+    std::sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return straightJoins[a].x < straightJoins[b].x; });
+    for (size_t s = 0; s < sections.size(); ++s) {
+        const Loop &outer = sections[s].outer;
+        const QRectF b = outer.bounds();
+        const double t = tolerance >= 0 ? tolerance : roundingOf(sideOf(b));
+        auto k = std::lower_bound(byX.begin(), byX.end(), b.left() - t, [&](size_t i, double x) { return straightJoins[i].x < x; });
+        for (; k != byX.end() && straightJoins[*k].x <= b.right() + t; ++k) {
+            const Vertex &p = straightJoins[*k];
+            if (p.y >= b.top() - t && p.y <= b.bottom() + t && distanceToOutline(p, outer.vertices) <= t && (out[s] < 0 || int(*k) < out[s]))
+                out[s] = int(*k);
+        }
+    }
     return out;
 }
 

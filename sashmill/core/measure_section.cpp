@@ -134,10 +134,25 @@ QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open)
 
 QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
 {
+    if (chain.chains > 1)
+        return QStringLiteral("截面 %1 在 %2 条相接的未闭合的线所围之内(%3):这些线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
+                              "请在绘图程序中把线闭合后再量取。")
+            .arg(number)
+            .arg(chain.chains)
+            .arg(OpenChainPlace(chain));
     return QStringLiteral("截面 %1 在一条未闭合的线内(%2):这条线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
                           "请在绘图程序中把线闭合后再量取。")
         .arg(number)
         .arg(OpenChainPlace(chain));
+}
+
+QString StraightJoinWarning(int number, const fx::dxf::Vertex &at)
+{
+    return QStringLiteral("截面 %1 的外轮廓在 (%2, %3) 处由两条直线接成一条直边:其中一条若是从型材角上引出的线(如尺寸界线),"
+                          "型材就缺了一条边,截面 %1 是型材与引出的线(如尺寸线)围成的,不是型材截面。请看清图中红圈处再选,"
+                          "或在绘图程序中把型材的线补全后再量取。")
+        .arg(number)
+        .arg(BoxText(at.x), BoxText(at.y));
 }
 
 QString InOpenRingWarning(int number, const fx::dxf::OpenRing &ring)
@@ -157,7 +172,7 @@ QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
 }
 
 QString InsideOpenChainsWarning(int number, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &open,
-                                const std::vector<int> &inside)
+                                const std::vector<int> &inside, const std::function<std::optional<fx::dxf::ClosedGap>(int)> &joinedOpening)
 {
     // The opening that tells most where a profile was drawn open: of the
     // lines that nearly close, the widest; else of those drawn clear of the
@@ -175,7 +190,7 @@ QString InsideOpenChainsWarning(int number, const fx::dxf::Region &section, cons
         return lone ? 1 : 2;
     };
     const fx::dxf::OpenChain *telling = nullptr;
-    int tellingRank = -1;
+    int tellingRank = -1, tellingIndex = -1;
     for (int k : inside) {
         const fx::dxf::OpenChain &c = open[size_t(k)];
         lines += c.chains;
@@ -183,11 +198,19 @@ QString InsideOpenChainsWarning(int number, const fx::dxf::Region &section, cons
         if (!telling || r > tellingRank || (r == tellingRank && c.widestGap().width > telling->widestGap().width)) {
             telling = &c;
             tellingRank = r;
+            tellingIndex = k;
         }
     }
+    // Where the lines it is joined with enclose an area across a narrower
+    // opening, that opening is where the profile was drawn open.
+    std::optional<fx::dxf::ClosedGap> opening;
+    if (telling && tellingRank < 3 && joinedOpening)
+        opening = joinedOpening(tellingIndex);
+    const bool joined = opening && opening->width < telling->widestGap().width;
     const QString where = !telling                         ? QString()
                           : telling->outline.gaps.empty() ? QStringLiteral("其中有的") + OpenChainPlace(*telling)
                           : tellingRank == 3               ? QStringLiteral("其中几乎围成轮廓处的") + GapText(telling->widestGap())
+                          : joined                         ? QStringLiteral("与相接的线所围处的") + GapText(*opening)
                                                            : QStringLiteral("最宽的") + GapText(telling->widestGap());
     return QStringLiteral("截面 %1 内有 %2 条未闭合的线(%3):它们可能是一个没有画闭合的型材轮廓,截面 %1 就不是要计算的型材截面。"
                           "请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace sashmill {
 
 // A measured section, in drawing units (millimetres).
@@ -89,9 +92,16 @@ QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open);
 // closing on themselves that no outline was read from, a point of them.
 QString OpenChainPlace(const fx::dxf::OpenChain &chain);
 
-// Where a section lies inside a line left open (fx::dxf::sectionsInOpenChains):
-// the warning naming section number (1-based) and the chain's widest opening.
+// Where a section lies inside a line left open, or within what lines left
+// open surround together (fx::dxf::sectionsInOpenChains over
+// fx::dxf::Outlines::figures): the warning naming section number (1-based),
+// how many lines meet in the figure and its widest opening.
 QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
+
+// Where a section's outer outline runs straight on from one line into
+// another (fx::dxf::sectionsOnStraightJoins): the warning naming the
+// section number (1-based) and the point.
+QString StraightJoinWarning(int number, const fx::dxf::Vertex &at);
 
 // Where a section lies within a ring of lines left open (fx::dxf::sectionsInOpenRings):
 // the warning naming the section number (1-based) and where the lines meet.
@@ -108,9 +118,13 @@ QString HoldsOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
 // opening that tells most where a profile was drawn open: where one nearly
 // closes, its widest; else of the lines drawn clear of the section's
 // outlines the widest opening (chains of more than one straight line
-// first); else the widest line.
+// first); else the widest line. joinedOpening, where given, tells for a
+// line (its index) that does not nearly close a narrower opening to name:
+// that of lines it is joined with that enclose an area
+// (fx::dxf::Outlines::figures), where the profile was drawn open.
 QString InsideOpenChainsWarning(int number, const fx::dxf::Region &section, const std::vector<fx::dxf::OpenChain> &open,
-                                const std::vector<int> &inside);
+                                const std::vector<int> &inside,
+                                const std::function<std::optional<fx::dxf::ClosedGap>(int)> &joinedOpening = {});
 
 // How the pick dialog names sections whose outlines cross or whose hole
 // reaches out (fx::dxf::overlappingSections, pairs by index): the warning,

@@ -160,6 +160,11 @@ void check(bool vertical, const MemberInputs &in, double standardLoad, bool insu
     f.line(QString());
     f.line(QStringLiteral("(3).选用型材的截面特性:"));
     f.line(QStringLiteral("   选用型材号:") + (in.measured.isEmpty() ? in.series + QStringLiteral("\\") + in.number : in.measured));
+    // A section measured in spite of a warning: the figures below are
+    // those of what was measured, which may not be the profile.
+    if (!in.measured.isEmpty())
+        for (const QString &w : in.measuredWarnings)
+            f.line(QStringLiteral("   注意:") + w);
     f.line(QStringLiteral("   型材强度设计值:fa=") + in.box[1] + QStringLiteral("N/mm^2"));
     f.line(QStringLiteral("   型材剪力设计值:τ=") + in.box[5] + QStringLiteral("N/mm^2"));
     f.line(QStringLiteral("   型材弹性模量:E=") + in.box[6] + QStringLiteral("N/mm^2"));

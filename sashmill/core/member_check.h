@@ -11,8 +11,11 @@ struct MemberInputs {
     QString series; // ComboBox2
     QString number; // ComboBox3
     // A section measured from a drawing rather than picked from the library:
-    // how the report names it (empty: the series and number name it).
+    // how the report names it (empty: the series and number name it), and
+    // the warnings it was measured with (the pick dialog's), which the
+    // report carries beside its figures.
     QString measured;
+    QStringList measuredWarnings;
     QStringList box; // box[i] is the text of TextBox i, i = 1 … 14 (box[0] unused)
     MemberInputs() : box(15) {}
 };

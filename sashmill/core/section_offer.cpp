@@ -57,10 +57,29 @@ SectionOffer::SectionOffer(SectionFindings findings) : m_findings(std::move(find
     m_findings.holdsOpen.resize(n, -1);
     m_findings.lyingIn.resize(n);
     m_findings.inRing.resize(n, -1);
+    m_findings.onStraightJoin.resize(n, -1);
+    if (!m_findings.figures)
+        m_findings.inOpen.assign(n, -1);
+    if (!m_findings.straightJoins)
+        m_findings.onStraightJoin.assign(n, -1);
     // A line named as lying in a section's material that nearly closes is
     // not named again among the lines lying in it.
     for (size_t i = 0; i < n; ++i)
         std::erase(m_findings.lyingIn[i], m_findings.holdsOpen[i]);
+    // The figures of lines left open that a section lies within, by the
+    // lines they run along: where such a line tells that a profile was drawn
+    // open, the opening named is theirs (see openingToName).
+    if (m_findings.open && m_findings.figures) {
+        m_figuresAlong.resize(m_findings.open->size());
+        std::vector<bool> holding(m_findings.figures->size(), false);
+        for (const int f : m_findings.inOpen)
+            if (f >= 0 && size_t(f) < holding.size() && !holding[size_t(f)]) {
+                holding[size_t(f)] = true;
+                for (int k : (*m_findings.figures)[size_t(f)].runsAlong)
+                    if (k >= 0 && size_t(k) < m_figuresAlong.size())
+                        m_figuresAlong[size_t(k)].push_back(f);
+            }
+    }
     m_marks.resize(n);
     m_reading.resize(n);
     // An outline that reads two ways: every section names its reading.
@@ -108,83 +127,146 @@ QStringList SectionOffer::warningMarks(size_t i) const
         if (!m_findings.lyingIn[i].empty())
             m << QStringLiteral("内有未闭合的线");
     }
+    if (m_findings.straightJoins && m_findings.onStraightJoin[i] >= 0)
+        m << QStringLiteral("一条边由两条直线接成");
     return m;
 }
 
 bool SectionOffer::bordered(size_t i) const { return choices().sections[i].reading == fx::dxf::Reading::OneLine; }
 
+SectionOffer::Warnings SectionOffer::warningsOf(size_t i) const
+{
+    Warnings w;
+    const int number = int(i) + 1;
+    if (m_findings.open) {
+        const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;
+        if (m_findings.inOpen[i] >= 0)
+            w.inside << InOpenChainWarning(number, (*m_findings.figures)[size_t(m_findings.inOpen[i])]);
+        if (m_findings.rings && m_findings.inRing[i] >= 0)
+            w.inside << InOpenRingWarning(number, (*m_findings.rings)[size_t(m_findings.inRing[i])]);
+        if (m_findings.holdsOpen[i] >= 0)
+            w.holding = HoldsOpenChainWarning(number, open[size_t(m_findings.holdsOpen[i])]);
+        if (!m_findings.lyingIn[i].empty())
+            w.lying = InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i], [this, i](int k) { return openingToName(i, k); });
+    }
+    if (m_findings.straightJoins && m_findings.onStraightJoin[i] >= 0)
+        w.joined = StraightJoinWarning(number, (*m_findings.straightJoins)[size_t(m_findings.onStraightJoin[i])]);
+    return w;
+}
+
 QStringList SectionOffer::warnings(size_t i) const
 {
-    QStringList w;
-    if (!m_findings.open)
-        return w;
-    const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;
-    const int number = int(i) + 1;
-    if (m_findings.inOpen[i] >= 0)
-        w << InOpenChainWarning(number, open[size_t(m_findings.inOpen[i])]);
-    if (m_findings.rings && m_findings.inRing[i] >= 0)
-        w << InOpenRingWarning(number, (*m_findings.rings)[size_t(m_findings.inRing[i])]);
-    if (m_findings.holdsOpen[i] >= 0)
-        w << HoldsOpenChainWarning(number, open[size_t(m_findings.holdsOpen[i])]);
-    if (!m_findings.lyingIn[i].empty())
-        w << InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i]);
-    return w;
+    const Warnings w = warningsOf(i);
+    QStringList all = w.inside;
+    for (const QString &one : {w.holding, w.lying, w.joined})
+        if (!one.isEmpty())
+            all << one;
+    return all;
 }
 
 QStringList SectionOffer::warningNotes() const
 {
     QStringList notes = m_overlapWarning;
-    if (!m_findings.open)
-        return notes;
-    const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;
-    QStringList lying, inside, holding;
+    QStringList lying, inside, holding, joined;
     for (size_t i = 0; i < count(); ++i) {
-        const int number = int(i) + 1;
-        if (!m_findings.lyingIn[i].empty())
-            lying << InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i]);
-        if (m_findings.inOpen[i] >= 0)
-            inside << InOpenChainWarning(number, open[size_t(m_findings.inOpen[i])]);
-        if (m_findings.rings && m_findings.inRing[i] >= 0)
-            inside << InOpenRingWarning(number, (*m_findings.rings)[size_t(m_findings.inRing[i])]);
-        if (m_findings.holdsOpen[i] >= 0)
-            holding << HoldsOpenChainWarning(number, open[size_t(m_findings.holdsOpen[i])]);
+        const Warnings w = warningsOf(i);
+        inside << w.inside;
+        for (auto [one, list] : {std::pair{&w.lying, &lying}, {&w.holding, &holding}, {&w.joined, &joined}})
+            if (!one->isEmpty())
+                *list << *one;
     }
     notes << FirstLines(lying, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面内也有未闭合的线。").arg(more); });
     notes << FirstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线内。").arg(more); });
     notes << FirstLines(holding, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面上也有未闭合的线。").arg(more); });
+    notes << FirstLines(joined, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面的边也由两条直线接成。").arg(more); });
     return notes;
+}
+
+std::optional<fx::dxf::ClosedGap> SectionOffer::openingToName(size_t i, int k) const
+{
+    // Of the figures the line is joined in that a section lies within, the
+    // one with the narrowest opening off this section's outlines.
+    std::optional<fx::dxf::ClosedGap> named;
+    if (k < 0 || size_t(k) >= m_figuresAlong.size())
+        return named;
+    const fx::dxf::Region &r = m_sections[i];
+    const QRectF b = r.bounds();
+    const double t = std::max(b.width(), b.height()) * 1e-6;
+    for (int f : m_figuresAlong[size_t(k)]) {
+        const fx::dxf::ClosedGap g = (*m_findings.figures)[size_t(f)].widestGap();
+        if (named && g.width >= named->width)
+            continue;
+        fx::dxf::OpenChain at;
+        at.outline.vertices = {{g.x, g.y, 0}};
+        if (!fx::dxf::touchesSection(r, at, t))
+            named = g;
+    }
+    return named;
 }
 
 SectionOffer::Rings SectionOffer::rings(size_t most) const
 {
     Rings out;
+    // Each place once: a figure may be a line left open as it is.
+    auto point = [&](const fx::dxf::ClosedGap &g) {
+        const bool again = std::any_of(out.points.begin(), out.points.end(),
+                                       [&](const fx::dxf::ClosedGap &o) { return o.x == g.x && o.y == g.y && o.width == g.width; });
+        if (!again && out.points.size() < most)
+            out.points.push_back(g);
+    };
+    // Where an outline runs straight on from one line into another.
+    if (m_findings.straightJoins)
+        for (size_t i = 0; i < count(); ++i)
+            if (const int j = m_findings.onStraightJoin[i]; j >= 0) {
+                const fx::dxf::Vertex &at = (*m_findings.straightJoins)[size_t(j)];
+                point({at.x, at.y, 0});
+            }
     if (!m_findings.open)
         return out;
     const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;
     std::vector<bool> marked(open.size(), false), ring(m_findings.rings ? m_findings.rings->size() : 0, false);
+    std::vector<bool> figure(m_findings.figures ? m_findings.figures->size() : 0, false);
     for (size_t i = 0; i < count(); ++i) {
-        for (int k : {m_findings.inOpen[i], m_findings.holdsOpen[i]})
-            if (k >= 0)
-                marked[size_t(k)] = true;
+        if (const int k = m_findings.inOpen[i]; k >= 0 && size_t(k) < figure.size())
+            figure[size_t(k)] = true;
+        if (const int k = m_findings.holdsOpen[i]; k >= 0)
+            marked[size_t(k)] = true;
         for (int k : m_findings.lyingIn[i])
             marked[size_t(k)] = true;
         if (m_findings.inRing[i] >= 0 && size_t(m_findings.inRing[i]) < ring.size())
             ring[size_t(m_findings.inRing[i])] = true;
     }
-    auto point = [&](const fx::dxf::ClosedGap &g) {
-        if (out.points.size() < most)
-            out.points.push_back(g);
-    };
-    for (size_t k = 0; k < open.size(); ++k) {
-        if (!marked[k] && !open[k].nearlyClosed())
-            continue;
-        const fx::dxf::Loop &outline = open[k].outline;
-        out.areas.push_back(outline.bounds());
+    // A line's openings; of a line lying in a section that does not nearly
+    // close, the opening the section's warning names (that of the lines it
+    // is joined with, where they enclose an area: not the line across a
+    // chamber from one end of it to the other).
+    auto chain = [&](const fx::dxf::OpenChain &c, const fx::dxf::ClosedGap *named) {
+        const fx::dxf::Loop &outline = c.outline;
+        if (const QRectF b = outline.bounds(); std::find(out.areas.begin(), out.areas.end(), b) == out.areas.end())
+            out.areas.push_back(b);
+        if (named && !outline.gaps.empty() && !c.nearlyClosed()) {
+            point(*named);
+            return;
+        }
         for (const fx::dxf::ClosedGap &g : outline.gaps)
             point(g);
         if (outline.gaps.empty() && !outline.vertices.empty()) // lines closing on themselves: where they are
             point({outline.vertices.front().x, outline.vertices.front().y, 0});
-    }
+    };
+    for (size_t k = 0; k < figure.size(); ++k)
+        if (figure[k])
+            chain((*m_findings.figures)[k], nullptr);
+    // The lines lying in a section, at the opening its warning names.
+    for (size_t i = 0; i < count(); ++i)
+        for (int k : m_findings.lyingIn[i])
+            if (const std::optional<fx::dxf::ClosedGap> named = openingToName(i, k);
+                named && size_t(k) < open.size() && named->width < open[size_t(k)].widestGap().width) {
+                chain(open[size_t(k)], &*named);
+                marked[size_t(k)] = false;
+            }
+    for (size_t k = 0; k < open.size(); ++k)
+        if (marked[k] || open[k].nearlyClosed())
+            chain(open[k], nullptr);
     for (size_t k = 0; k < ring.size(); ++k)
         if (ring[k]) {
             const fx::dxf::OpenRing &r = (*m_findings.rings)[k];
@@ -218,10 +300,13 @@ QString SectionOffer::clickNote(size_t i, std::optional<QPointF> at) const
     // or on a part along its wall names it.
     if (at) {
         if (const int around = holeAround(*at); around >= 0 && size_t(around) != i && m_sections[i].holes.empty()) {
-            QString t = QStringLiteral("单击处在截面 %1(%2)的孔内,选中的是孔里的截面 %3;")
+            // What was clicked and how to take it come first; the section
+            // around it, how to take that instead.
+            QString t = QStringLiteral("单击处是截面 %1(%2),在截面 %3(%4)的孔内。要计算截面 %1,请按“确 定”;")
+                            .arg(i + 1)
+                            .arg(sizeText(m_sections[i].bounds()))
                             .arg(around + 1)
-                            .arg(sizeText(m_sections[size_t(around)].bounds()))
-                            .arg(i + 1);
+                            .arg(sizeText(m_sections[size_t(around)].bounds()));
             t += m_hollowOf[size_t(around)] >= 0 ? QStringLiteral("要计算截面 %1,请在列表中选择。").arg(around + 1)
                                                  : QStringLiteral("要计算截面 %1,请单击它的壁或在列表中选择。").arg(around + 1);
             lines << t;
@@ -263,6 +348,11 @@ QString SectionOffer::mustShowFirst(size_t i, Acceptance way, std::optional<QPoi
         notes << warningNotes();
         if (m_findings.open && std::any_of(m_findings.open->begin(), m_findings.open->end(), [](const fx::dxf::OpenChain &c) { return c.nearlyClosed(); }))
             notes << OpenChainsNote(*m_findings.open);
+        // A line left open touching the section: a leader or an extension
+        // line, or a line of a profile drawn open that the section is a
+        // part of; the user sees which.
+        if (m_findings.touchesOpen)
+            notes << QStringLiteral("图中有未闭合的线与截面相接。");
         if (m_findings.passedOver)
             notes << QStringLiteral("图中有未读入的图元。");
         return notes.join(QLatin1Char('\n'));

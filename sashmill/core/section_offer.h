@@ -29,20 +29,30 @@ enum class Acceptance {
 struct SectionFindings {
     // The sections offered: the drawing's readings (fx::dxf::sectionChoices).
     const fx::dxf::SectionChoices *choices = nullptr;
-    // The lines left open (fx::dxf::outlines).
+    // The lines left open (fx::dxf::outlines), and what they surround, all
+    // of them together (fx::dxf::Outlines::figures).
     const std::vector<fx::dxf::OpenChain> *open = nullptr;
+    const std::vector<fx::dxf::OpenChain> *figures = nullptr;
     // Outlines drawn over each other (fx::dxf::overlappingSections).
-    fx::dxf::Overlaps overlaps;
-    // For each section, the line left open it lies in (fx::dxf::sectionsInOpenChains)
-    // and the one in its material that nearly closes (fx::dxf::sectionsHoldingOpenChains); -1 for none.
-    std::vector<int> inOpen, holdsOpen;
+    fx::dxf::Overlaps overlaps = {};
+    // For each section, the figure of lines left open it lies in
+    // (fx::dxf::sectionsInOpenChains over figures) and the line left open in
+    // its material that nearly closes (fx::dxf::sectionsHoldingOpenChains); -1 for none.
+    std::vector<int> inOpen = {}, holdsOpen = {};
     // The rings of lines left open (fx::dxf::Outlines::rings) and for each
     // section the one it lies within (fx::dxf::sectionsInOpenRings), -1 for none.
     const std::vector<fx::dxf::OpenRing> *rings = nullptr;
-    std::vector<int> inRing;
+    std::vector<int> inRing = {};
     // For each section, the lines left open lying in it (fx::dxf::openChainsLyingIn;
     // for the only section, every line reaching into it: fx::dxf::openChainsInside).
-    std::vector<std::vector<int>> lyingIn;
+    std::vector<std::vector<int>> lyingIn = {};
+    // The points where an outline runs straight on from one line into
+    // another (fx::dxf::Outlines::straightJoins) and for each section the one
+    // on its outer outline (fx::dxf::sectionsOnStraightJoins), -1 for none.
+    const std::vector<fx::dxf::Vertex> *straightJoins = nullptr;
+    std::vector<int> onStraightJoin = {};
+    // The only section: a line left open touches its outlines (fx::dxf::touchesSection).
+    bool touchesOpen = false;
     // Entities passed over that may bound an outline (fx::dxf::Drawing::passedOver).
     bool passedOver = false;
 };
@@ -71,9 +81,10 @@ public:
     // Sections read with a border line left out, and parts of a section joined side by side.
     bool bordered(size_t i) const;
     bool part(size_t i) const { return m_partOf[i] >= 0; }
-    // The warnings of a section in full (it lies in a line left open, such a
-    // line lies in it or in its material): named in red in the pick dialog
-    // and again after measuring.
+    // The warnings of a section in full (it lies in what lines left open
+    // surround, such a line lies in it or in its material, its outline runs
+    // straight on from one line into another): named in red in the pick
+    // dialog, again after measuring and in the member check's report.
     QStringList warnings(size_t i) const;
     // The pick dialog's red notes: outlines drawn over each other, then the
     // sections' warnings, the first few of each kind with how many there are.
@@ -102,8 +113,8 @@ public:
     // at: the point of the click that selected it (none when picked from
     // the list); shown: what the pick dialog says of the section chosen.
     // - Alone: nothing may be noted (only one section offered; no reading,
-    //   part, warning, overlap, line that nearly closes or entity passed over):
-    //   otherwise the pick dialog must show.
+    //   part, warning, overlap, line that nearly closes, line left open
+    //   touching it or entity passed over): otherwise the pick dialog must show.
     // - DoubleClick: the click needs no note (not in another's hole, not a
     //   part of a whole, not one of several readings, no warning): otherwise
     //   the section is selected and its note shown.
@@ -111,6 +122,14 @@ public:
     QString mustShowFirst(size_t i, Acceptance way, std::optional<QPointF> at, const QString &shown) const;
 
 private:
+    // A section's warnings by kind: lying within lines left open (or a ring
+    // of them), holding one in its material, with lines lying in it, its
+    // outline running straight on from one line into another.
+    struct Warnings {
+        QStringList inside;
+        QString holding, lying, joined;
+    };
+    Warnings warningsOf(size_t i) const;
     QString describe(size_t i) const;
     QString clickNote(size_t i, std::optional<QPointF> at) const;
     QStringList warningMarks(size_t i) const;
@@ -122,6 +141,12 @@ private:
     std::vector<QString> m_reading;
     QStringList m_overlapWarning;
     std::vector<QString> m_overlapMarks;
+    // The opening to name where line k lying in section i tells that a
+    // profile was drawn open: that of a figure of lines left open it runs
+    // along (see InsideOpenChainsWarning); none to name its own.
+    std::optional<fx::dxf::ClosedGap> openingToName(size_t i, int k) const;
+    // For each line left open, the figures running along it that enclose an area.
+    std::vector<std::vector<int>> m_figuresAlong;
 };
 
 } // namespace sashmill

@@ -1880,7 +1880,8 @@ doc.saveas(sys.argv[1])
     // (placed as blocks).
     EXPECT_EQ(openLines, QStringLiteral("图中有 13 条未闭合的线未计入截面。"));
     EXPECT_EQ(chamberClick, QStringLiteral("已选截面 2: 56×36  面积 2016  (按 420×297 为型材外壁)\n"
-                                           "单击处在截面 3(60×40)的孔内,选中的是孔里的截面 2;要计算截面 3,请单击它的壁或在列表中选择。"));
+                                           "单击处是截面 2(56×36),在截面 3(60×40)的孔内。要计算截面 2,请按“确 定”;"
+                                           "要计算截面 3,请单击它的壁或在列表中选择。"));
     EXPECT_EQ(wallClick, QStringLiteral("已选截面 3: 60×40  面积 384  (按 420×297 为单线图框)"));
     EXPECT_EQ(listPick, wallClick);
     expectTubeCheckedAndFailed(QStringLiteral("sheet.dxf 截面 3"));
@@ -2627,8 +2628,10 @@ doc.saveas(sys.argv[3])
 // each with a 28 mm leader from a corner alone and in a 420 × 297 sheet
 // with a title block, with a leader with a shoulder in the sheet, and with
 // a hand-drawn dimension (extension lines from the ends of its bottom edge)
-// alone. Alone a solid is measured at once, a tube reads two ways; in the
-// sheet the profile is picked from the dialog. Each is measured as the
+// alone. Each shows the pick, without a warning: alone the lines left open
+// touch the profile (a leader, or a line of a larger profile drawn open
+// that the section is a part of; the user sees which), a tube reads two
+// ways, and in the sheet the border does. Each is measured as the
 // profile and fails, by hand (the member of the tests above: Mw = 0.362
 // kN·m, σ = 1.4 × 0.362 × 10³ / Wx, Wx the smaller of Wx1 and Wx2): angle
 // Wx 0.494, σ 1025.911; flat bar 0.833, 608.403; T 1.615, 313.808; tube
@@ -2681,11 +2684,8 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
                 s.ui.clearTranscript();
                 measureOnMemberForm(dir + QLatin1Char('/') + file + QStringLiteral(".dxf"));
             }
-            const bool tube = std::string(p.name) == "tube";
-            EXPECT_EQ(shown, tube || std::string(frame) == "1");
-            if (shown) {
-                EXPECT_GE(picked, 0);
-            }
+            EXPECT_TRUE(shown);
+            EXPECT_GE(picked, 0);
             EXPECT_EQ(red, QStringLiteral("none"));
             expectMeasuredAndFailed(p.areaBox, p.ix, p.wx1, p.wx2, p.sigma);
         }
@@ -2738,8 +2738,10 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
             .arg(QString::fromUtf8(size))
             .arg(part);
     };
-    const auto inSheet = [](int part) {
-        return QStringLiteral("\n单击处在截面 1(420×297)的孔内,选中的是孔里的截面 %1;要计算截面 1,请单击它的壁或在列表中选择。").arg(part);
+    const auto inSheet = [](int part, const char *size) {
+        return QStringLiteral("\n单击处是截面 %1(%2),在截面 1(420×297)的孔内。要计算截面 %1,请按“确 定”;要计算截面 1,请单击它的壁或在列表中选择。")
+            .arg(part)
+            .arg(QString::fromUtf8(size));
     };
     const struct {
         const char *file;
@@ -2771,14 +2773,14 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
           QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)"),
           QStringLiteral("截面 4  40×12  面积 480  (按 420×297 为单线图框,截面 2 的一部分)"),
           QStringLiteral("截面 5  40×30  面积 264  (按 420×297 为单线图框,截面 2 的一部分)")},
-         note(2, "40×42", 2, "截面 4、5"), inSheet(5), 4, "2.64", "1.091", "0.494", "1.379", "1025.911"},
+         note(2, "40×42", 2, "截面 4、5"), inSheet(5, "40×30"), 4, "2.64", "1.091", "0.494", "1.379", "1025.911"},
         {"flat_lines_1_snapped",
          {QStringLiteral("截面 1  420×297  面积 113560  (按 420×297 为型材外壁)"),
           QStringLiteral("截面 2  50×22  面积 1100  (按 420×297 为单线图框,由截面 4、5 拼成)"),
           QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)"),
           QStringLiteral("截面 4  50×12  面积 600  (按 420×297 为单线图框,截面 2 的一部分)"),
           QStringLiteral("截面 5  50×10  面积 500  (按 420×297 为单线图框,截面 2 的一部分)")},
-         note(2, "50×22", 2, "截面 4、5"), inSheet(5), 4, "5", "0.417", "0.833", "0.833", "608.403"},
+         note(2, "50×22", 2, "截面 4、5"), inSheet(5, "50×10"), 4, "5", "0.417", "0.833", "0.833", "608.403"},
         {"tube_lines_1_snapped",
          {QStringLiteral("截面 1  420×297  面积 111540  (按 420×297 为型材外壁)"),
           QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为型材外壁)"),
@@ -2792,7 +2794,7 @@ TEST_F(FormsTest, ASectionJoinedSideBySideIsOfferedWholeAndInParts)
           QStringLiteral("截面 2  40×40  面积 304  (按 420×297 为单线图框,由截面 3、4 拼成)"),
           QStringLiteral("截面 3  40×4  面积 160  (按 420×297 为单线图框,截面 2 的一部分)"),
           QStringLiteral("截面 4  4×36  面积 144  (按 420×297 为单线图框,截面 2 的一部分)")},
-         note(2, "40×40", 2, "截面 3、4"), inSheet(4), 1, "3.04", "4.608", "4.016", "1.615", "313.808"},
+         note(2, "40×40", 2, "截面 3、4"), inSheet(4, "4×36"), 1, "3.04", "4.608", "4.016", "1.615", "313.808"},
         {"flat_lines_n_diagonal",
          {QStringLiteral("截面 1  50×10  面积 500  (由截面 2、3 拼成)"), QStringLiteral("截面 2  50×10  面积 250  (截面 1 的一部分)"),
           QStringLiteral("截面 3  50×10  面积 250  (截面 1 的一部分)")},
@@ -2924,11 +2926,13 @@ TEST_F(FormsTest, AChamberDrawnAsAFaceOfTheLinesIsOfferedAsAChamber)
                                                      .arg(c.whole)
                                                      .arg(c.wall)
                                                      .arg(c.hollow)
-                                               : QStringLiteral("单击处在截面 1(420×297)的孔内,选中的是孔里的截面 %1;要计算截面 1,请单击它的壁或在列表中选择。").arg(c.wall);
+                                               : QStringLiteral("单击处是截面 %1(60×40),在截面 1(420×297)的孔内。要计算截面 %1,请按“确 定”;"
+                                                                "要计算截面 1,请单击它的壁或在列表中选择。")
+                                                     .arg(c.wall);
         EXPECT_EQ(onWall, QStringLiteral("已选截面 %1: 60×40  面积 192  (%2截面 %3 的一部分)\n").arg(c.wall).arg(prefix).arg(c.whole) + where)
             << onWall.toStdString();
-        EXPECT_EQ(inChamber, QStringLiteral("已选截面 %1: 56×36  面积 2016  (%2截面 %3 的一部分)\n单击处在截面 %4(60×40)的孔内,选中的是孔里的截面 %1;"
-                                            "要计算截面 %4,请在列表中选择。")
+        EXPECT_EQ(inChamber, QStringLiteral("已选截面 %1: 56×36  面积 2016  (%2截面 %3 的一部分)\n单击处是截面 %1(56×36),在截面 %4(60×40)的孔内。"
+                                            "要计算截面 %1,请按“确 定”;要计算截面 %4,请在列表中选择。")
                                  .arg(c.chamber)
                                  .arg(prefix)
                                  .arg(c.whole)
@@ -3099,9 +3103,11 @@ TEST_F(FormsTest, ALineLeftOpenInAnyOfferedSectionIsMarkedAndStands)
 // corner radii 5 and 3, with a width dimension closing a frame against it;
 // Ø50 × 2 drawn as two half circles each, with a diameter frame), turned
 // 30°, through "型材计算" → "杆件校核" → "结果输出": each is offered as a tube,
-// picked, measured and fails. The rounded tube was measured at once as its
-// chamber ("σ=67.028…满足") and the round one offered only as its chamber
-// (σ 53.035). By hand (the member of the tests above, Mw 0.362 kN·m):
+// a part of the tube and its frame joined (the frame against the circle
+// as against a straight edge: it stood apart unmarked, and a double click
+// took it), picked, measured and fails. The rounded tube was measured at
+// once as its chamber ("σ=67.028…满足") and the round one offered only as
+// its chamber (σ 53.035). By hand (the member of the tests above, Mw 0.362 kN·m):
 //   rounded tube: A = 384 − 16·(4 − π) = 370.265 mm²; about its long axis
 //     (the parts as in DxfSection.LinesRunningOnTangentToArcsJoinAtAnyTurn)
 //     I = 96923.7 mm⁴, which turned 30° is Ix (its first principal axis,
@@ -3119,7 +3125,7 @@ TEST_F(FormsTest, TubesWithLinesTangentToTheirArcsAreCheckedAsTubes)
         const char *areaBox, *ix, *wx1, *wx2, *sigma;
     } cases[] = {
         {"rounded_lines_n_width_turned", "  68.301×60.981  面积 370.265  (按 68.301×60.981 为型材外壁,截面 1 的一部分)", "3.703", "9.692", "3.179", "3.179", "159.421"},
-        {"round_lines_n_diameter_turned", "  50×50  面积 301.593  (按 50×50 为型材外壁)", "3.016", "8.701", "3.48", "3.48", "145.632"},
+        {"round_lines_n_diameter_turned", "  50×50  面积 301.593  (按 50×50 为型材外壁,截面 1 的一部分)", "3.016", "8.701", "3.48", "3.48", "145.632"},
     };
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     for (const auto &c : cases) {
@@ -3174,31 +3180,75 @@ void pressEnter(QWidget *w)
 // it and shows the note (a double click in a tube's hollow measured the
 // hollow, A 20.16, σ 41.898 passes where the tube gives 99.101). The only
 // section is measured without the dialog only where nothing is to be noted.
+// Profiles drawn open, alone and in a 420 × 297 sheet with a title block:
+// the 60 × 40 × 2 tube without its bottom line and with a 28 mm leader
+// from its top right corner, the rounded one (corner radii 5 and 3) without
+// its bottom right corner arc and with the leader where its right side runs
+// into the top right arc, the Ø50/46 round tube drawn as two arcs a circle
+// without its lower outer half, the 30 × 50 × 3 channel without its bottom
+// line and with a width dimension's frame drawn from its bottom corners.
+// Alone each chamber (the channel with the frame) was the one section,
+// measured at once and passing where the profile fails (the tube's chamber
+// A 20.16, σ 41.898; the rounded tube's 42.350, the round one's 53.035);
+// now each shows the dialog with a red warning on it. The same profiles
+// drawn whole are offered with their own figures, by hand: tube A = 2400 −
+// 2016 = 384 mm²; rounded tube 370.265 (see the tangent tubes above);
+// round tube π·(25² − 23²) = 301.593; channel 30·50 − 27·44 = 312.
 TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
 {
-    const QString dir = drawSolids(QStringLiteral("ways"), {QStringLiteral("angle_lines_n_snapped"), QStringLiteral("chambers_lines_n_chamber"),
-                                                            QStringLiteral("flat_lines_0_missing"), QStringLiteral("tube_lines_n_mitres")});
+    const QStringList open{QStringLiteral("tube_lines_n_openleader"),       QStringLiteral("rounded_lines_n_openleader"),
+                           QStringLiteral("round_lines_n_open"),            QStringLiteral("deepchannel_lines_n_opensnapped"),
+                           QStringLiteral("tube_lines_1_openleader"),       QStringLiteral("rounded_lines_1_openleader"),
+                           QStringLiteral("round_lines_1_open"),            QStringLiteral("deepchannel_lines_1_opensnapped")};
+    const QStringList whole{QStringLiteral("tube_lines_n_leader"), QStringLiteral("rounded_lines_n_leader"), QStringLiteral("round_lines_n"),
+                            QStringLiteral("deepchannel_lines_n_snapped")};
+    const QString dir = drawSolids(QStringLiteral("ways"), QStringList{QStringLiteral("angle_lines_n_snapped"), QStringLiteral("chambers_lines_n_chamber"),
+                                                                       QStringLiteral("flat_lines_0_missing"), QStringLiteral("tube_lines_n_mitres")} +
+                                                               open + whole);
     ASSERT_FALSE(dir.isEmpty());
     const QString samples = QStringLiteral(FX_INSTALL_DIR "/dxf/");
+    auto drawn = [&](const char *name) { return dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".dxf"); };
     const QString attention = QStringLiteral("注意:截面 1 内有未闭合的线,见上方红字。");
+    auto inOpen = [](int section) { return QStringLiteral("注意:截面 %1 在未闭合的线内,见上方红字。").arg(section); };
+    auto straight = [](int section) { return QStringLiteral("注意:截面 %1 一条边由两条直线接成,见上方红字。").arg(section); };
+    // A click on a section lying in the sheet's hole.
+    auto inSheet = [](const char *size) {
+        return QStringLiteral("单击处是截面 2(%1),在截面 1(420×297)的孔内。要计算截面 2,请按“确 定”;要计算截面 1,请单击它的壁或在列表中选择。")
+            .arg(QString::fromUtf8(size));
+    };
     const struct {
         const char *what;
         QString file;
-        int section, hole; // clicked in this section (and in that section's hole), 0-based
-        bool dialog;       // the dialog shows: the only section is not measured without it
-        QString note;      // what a click there says beside the section; a double click there is refused and shows it
+        int section, hole;       // clicked in this section (and in that section's hole), 0-based
+        bool dialog;             // the dialog shows: the only section is not measured without it
+        QString note;            // what a click there says beside the section (a pick from the list is no click)
+        QString warning = {};    // what is said of the section however chosen: its warning stands in red above
+        const char *area = {};   // the area box once accepted, where checked: the profile's own figure
     } rows[] = {
         {"sections as drawn", samples + QStringLiteral("profiles.dxf"), 2, -1, true, {}},
-        {"the only section, nothing to note", samples + QStringLiteral("rect_50x100.dxf"), 0, -1, false, {}},
+        {"the only section, nothing to note", samples + QStringLiteral("rect_50x100.dxf"), 0, -1, false, {}, {}, "50"},
         {"a click in a tube's hollow", samples + QStringLiteral("tube_60x40x2.dxf"), 1, 0, true,
-         QStringLiteral("单击处在截面 1(60×40)的孔内,选中的是孔里的截面 2;要计算截面 1,请单击它的壁或在列表中选择。")},
+         QStringLiteral("单击处是截面 2(56×36),在截面 1(60×40)的孔内。要计算截面 2,请按“确 定”;要计算截面 1,请单击它的壁或在列表中选择。")},
         {"a click on the tube's wall, one of two readings", samples + QStringLiteral("tube_60x40x2.dxf"), 0, -1, true, {}},
-        {"a part of a whole", dir + QStringLiteral("/angle_lines_n_snapped.dxf"), 2, -1, true,
-         QStringLiteral("单击处也在拼成的截面 1(40×42)内,选中的是其中的截面 3;要计算拼成的整体,请在列表中选择截面 1。")},
-        {"a chamber enclosed by the walls", dir + QStringLiteral("/tube_lines_n_mitres.dxf"), 3, 4, true,
-         QStringLiteral("单击处在截面 5(60×40)的孔内,选中的是孔里的截面 4;要计算截面 5,请在列表中选择。")},
-        {"a line left open in the section", dir + QStringLiteral("/chambers_lines_n_chamber.dxf"), 0, -1, true, attention},
-        {"the only section with a line left open in it", dir + QStringLiteral("/flat_lines_0_missing.dxf"), 0, -1, true, attention},
+        {"a part of a whole", drawn("angle_lines_n_snapped"), 2, -1, true,
+         QStringLiteral("单击处也在拼成的截面 1(40×42)内,选中的是其中的截面 3;要计算拼成的整体,请在列表中选择截面 1。"), {}, "2.64"},
+        {"a chamber enclosed by the walls", drawn("tube_lines_n_mitres"), 3, 4, true,
+         QStringLiteral("单击处是截面 4(56×36),在截面 5(60×40)的孔内。要计算截面 4,请按“确 定”;要计算截面 5,请在列表中选择。")},
+        {"a line left open in the section", drawn("chambers_lines_n_chamber"), 0, -1, true, {}, attention},
+        {"the only section with a line left open in it", drawn("flat_lines_0_missing"), 0, -1, true, {}, attention},
+        {"a tube drawn open, a leader at a corner", drawn("tube_lines_n_openleader"), 0, -1, true, {}, inOpen(1)},
+        {"a rounded tube drawn open, a leader at a corner", drawn("rounded_lines_n_openleader"), 0, -1, true, {}, inOpen(1)},
+        {"a round tube drawn open", drawn("round_lines_n_open"), 0, -1, true, {}, inOpen(1)},
+        {"a channel drawn open, a dimension's frame against it", drawn("deepchannel_lines_n_opensnapped"), 0, -1, true, {}, straight(1)},
+        {"a tube drawn open in a sheet", drawn("tube_lines_1_openleader"), 1, 0, true, inSheet("56×36"), inOpen(2)},
+        {"a rounded tube drawn open in a sheet", drawn("rounded_lines_1_openleader"), 1, 0, true, inSheet("56×36"), inOpen(2)},
+        {"a round tube drawn open in a sheet", drawn("round_lines_1_open"), 1, 0, true, inSheet("46×46"), inOpen(2)},
+        {"a channel drawn open in a sheet", drawn("deepchannel_lines_1_opensnapped"), 1, 0, true, inSheet("30×62"), straight(2)},
+        {"the tube whole with a leader", drawn("tube_lines_n_leader"), 0, -1, true, {}, {}, "3.84"},
+        {"the rounded tube whole with a leader", drawn("rounded_lines_n_leader"), 0, -1, true, {}, {}, "3.703"},
+        {"the round tube whole", drawn("round_lines_n"), 0, -1, true, {}, {}, "3.016"},
+        {"the channel whole with a dimension's frame", drawn("deepchannel_lines_n_snapped"), 2, -1, true,
+         QStringLiteral("单击处也在拼成的截面 1(30×62)内,选中的是其中的截面 3;要计算拼成的整体,请在列表中选择截面 1。"), {}, "3.12"},
     };
     enum Way { ListAndOk, ClickAndOk, DoubleClick, Enter };
     const char *wayNames[] = {"list and OK", "click and OK", "double click", "click and Enter"};
@@ -3210,13 +3260,14 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
             SCOPED_TRACE(std::string(r.what) + ", " + wayNames[way]);
             area->setText(QStringLiteral("kept"));
             bool shown = false, accepted = false;
-            QString line, selected;
+            QString line, selected, red;
             {
                 OnDialogShown look([&](QDialog *d) {
                     auto *dlg = qobject_cast<PickSectionDialog *>(d);
                     if (!dlg)
                         return;
                     shown = true;
+                    red = labelText(d, "Label2");
                     SectionPreview *p = dlg->preview();
                     if (at.isNull())
                         at = previewPoint(p, r.section, r.hole);
@@ -3235,6 +3286,8 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
                         d->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
                     line = labelText(d, "Label5");
                     selected = list->currentText();
+                    if (way == ListAndOk)
+                        d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_ways_%1.png").arg(int(&r - rows)));
                 });
                 s.ui.clearTranscript();
                 s.ui.answer(r.file);
@@ -3243,21 +3296,79 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
             }
             EXPECT_EQ(shown, r.dialog);
             if (!r.dialog) { // measured at once, whichever way was meant
-                EXPECT_NE(area->text(), QStringLiteral("kept"));
+                EXPECT_EQ(area->text(), QString::fromUtf8(r.area));
                 break;
             }
             EXPECT_TRUE(selected.startsWith(QStringLiteral("截面 %1 ").arg(r.section + 1))) << selected.toStdString();
-            // What the line under the picture says: the section, then the note
-            // (a pick from the list is no click: no note of where it lies).
+            // What the line under the picture says: the section, then where a
+            // click lies, then that the section's warning stands above.
             const bool clicked = way != ListAndOk;
-            const QString note = clicked || r.note == attention ? r.note : QString();
+            QStringList notes;
+            if (clicked && !r.note.isEmpty())
+                notes << r.note;
+            if (!r.warning.isEmpty())
+                notes << r.warning;
             EXPECT_TRUE(line.startsWith(QStringLiteral("已选截面 %1:").arg(r.section + 1))) << line.toStdString();
-            EXPECT_EQ(line.section(QLatin1Char('\n'), 1), note) << line.toStdString();
-            // A double click is refused where there is a note or a reading.
+            EXPECT_EQ(line.section(QLatin1Char('\n'), 1), notes.join(QLatin1Char('\n'))) << line.toStdString();
+            if (!r.warning.isEmpty()) {
+                EXPECT_TRUE(red.contains(QStringLiteral("截面 %1 ").arg(r.section + 1))) << red.toStdString();
+            }
+            // A double click is refused where there is a note, a warning or a reading.
             const bool reading = line.section(QLatin1Char('\n'), 0, 0).endsWith(QLatin1Char(')'));
-            const bool refused = way == DoubleClick && (!r.note.isEmpty() || reading);
+            const bool refused = way == DoubleClick && (!r.note.isEmpty() || !r.warning.isEmpty() || reading);
             EXPECT_EQ(accepted, !refused);
             EXPECT_EQ(area->text() == QStringLiteral("kept"), refused);
+            if (!refused && r.area) {
+                EXPECT_EQ(area->text(), QString::fromUtf8(r.area));
+            }
         }
+    }
+}
+
+// A section measured in spite of a warning carries it into the report and
+// the document, beside its figures: the 60 × 40 × 2 profile with a 2 mm
+// middle wall drawn as lines in a 420 × 297 sheet, one chamber's top line
+// missing, picked from the list as the profile read with the other chamber
+// only (2400 − 972 = 1428 mm²), was certified "…满足" with no word of the
+// warning the pick and the notice gave. A section measured without a
+// warning after it has no such line.
+TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
+{
+    const QString dir = drawSolids(QStringLiteral("certified"), {QStringLiteral("chambers_lines_1_chamber")});
+    ASSERT_FALSE(dir.isEmpty());
+    const QString warning = QStringLiteral("截面 3 内有 1 条未闭合的线(最宽的缺口 27 毫米,在 (144.5, 138) 处):它们可能是一个没有画闭合的型材轮廓,"
+                                           "截面 3 就不是要计算的型材截面。请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。");
+    openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
+    pub().Wk = 1.704;
+    const struct {
+        QString file;
+        int pick;
+        QString name;
+        QStringList warnings;
+    } cases[] = {
+        {dir + QStringLiteral("/chambers_lines_1_chamber.dxf"), 2, QStringLiteral("chambers_lines_1_chamber.dxf 截面 3"), {warning}},
+        {QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"), -1, QStringLiteral("rect_50x100.dxf"), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        {
+            OnDialogShown look([&](QDialog *d) {
+                if (auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection")))
+                    list->setCurrentIndex(c.pick);
+            });
+            s.ui.clearTranscript();
+            measureOnMemberForm(c.file);
+        }
+        const QStringList notices = s.ui.transcript().filter(QStringLiteral("msgbox"));
+        EXPECT_EQ(notices.size(), c.warnings.size()) << s.ui.transcript().join('\n').toStdString();
+        const QStringList doc = checkAndPrint();
+        const qsizetype named = doc.indexOf(QStringLiteral("   选用型材号:实测截面 ") + c.name);
+        ASSERT_GE(named, 0) << doc.join('\n').toStdString();
+        QStringList next = doc.mid(named + 1, c.warnings.size() + 1);
+        EXPECT_TRUE(next.takeLast().startsWith(QStringLiteral("   型材强度设计值:fa="))) << doc.join('\n').toStdString();
+        QStringList expected;
+        for (const QString &w : c.warnings)
+            expected << QStringLiteral("   注意:") + w;
+        EXPECT_EQ(next, expected);
     }
 }

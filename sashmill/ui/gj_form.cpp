@@ -246,6 +246,7 @@ void GjForm::clearSection()
     m_image1->clear();
     m_shownPicture.clear();
     m_measuredName.clear();
+    m_measuredWarnings.clear();
     m_shownProfile.clear();
 }
 
@@ -346,6 +347,7 @@ void GjForm::measureSection()
     m_combo[3]->setEditText(QString());
     m_filling = false;
     m_measuredName = measured.name();
+    m_measuredWarnings = measured.warnings;
     m_shownProfile.clear();
     m_shownPicture = measured.picture;
     if (m_shownPicture.isEmpty())
@@ -358,6 +360,7 @@ MemberInputs GjForm::memberInputs() const
     in.series = m_combo[2]->currentText();
     in.number = m_combo[3]->currentText();
     in.measured = m_measuredName;
+    in.measuredWarnings = m_measuredWarnings;
     for (int i = 1; i <= 14; ++i)
         in.box[i] = m_text[i]->text();
     return in;

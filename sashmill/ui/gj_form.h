@@ -66,6 +66,7 @@ private:
     QByteArray m_checkedPicture;
     // How the report names a measured section (empty after a library pick).
     QString m_measuredName;
+    QStringList m_measuredWarnings; // the warnings it was measured with
     // "series\number" of the library profile the boxes hold, empty when they
     // hold none; profileName() is what the two lists name now.
     QString m_shownProfile;

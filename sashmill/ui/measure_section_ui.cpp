@@ -500,8 +500,9 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     fx::dxf::SectionChoices choices;
     std::vector<fx::dxf::Region> sections;
     fx::dxf::Overlaps overlaps;
-    std::vector<int> inOpen, holdsOpen, inRing;
+    std::vector<int> inOpen, holdsOpen, inRing, onStraightJoin;
     std::vector<std::vector<int>> lyingIn;
+    bool touchesOpen = false;
     try {
         lines = fx::dxf::outlines(drawing, {}, stage(0.3, 0.6));
         choices = fx::dxf::sectionChoices(lines.loops, -1, stage(0.6, 0.9));
@@ -537,17 +538,22 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
             sections.push_back(c.region);
         overlaps = fx::dxf::overlappingSections(sections, -1, stage(0.9, 0.96));
         progress.report(0.96);
-        inOpen = fx::dxf::sectionsInOpenChains(sections, lines.open);
+        // Within what the lines left open surround, all of them together.
+        inOpen = fx::dxf::sectionsInOpenChains(sections, lines.figures);
         inRing = fx::dxf::sectionsInOpenRings(sections, lines.rings);
+        onStraightJoin = fx::dxf::sectionsOnStraightJoins(sections, lines.straightJoins);
         holdsOpen = fx::dxf::sectionsHoldingOpenChains(sections, lines.open, -1, stage(0.97, 0.985));
         // The lines left open lying in each section offered (a chamber of a
         // profile drawn with a line missing, lying in the profile read
         // without it); in the only section, every line reaching into it (a
         // line drawn across a profile), as it would be measured unseen.
-        if (sections.size() == 1)
+        if (sections.size() == 1) {
             lyingIn = {fx::dxf::openChainsInside(sections[0], lines.open)};
-        else
+            touchesOpen = std::any_of(lines.open.begin(), lines.open.end(),
+                                      [&](const fx::dxf::OpenChain &c) { return fx::dxf::touchesSection(sections[0], c); });
+        } else {
             lyingIn = fx::dxf::openChainsLyingIn(sections, lines.open, -1, stage(0.985, 1));
+        }
         progress.hide();
     } catch (const fx::WorkCancelled &) {
         return false;
@@ -556,17 +562,33 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         warn(e.message()); // too many pieces to be a section drawing
         return false;
     }
-    const SectionOffer offer({&choices, &lines.open, overlaps, inOpen, holdsOpen, &lines.rings, inRing, lyingIn, !drawing.passedOver.empty()});
+    const SectionOffer offer({.choices = &choices,
+                              .open = &lines.open,
+                              .figures = &lines.figures,
+                              .overlaps = overlaps,
+                              .inOpen = inOpen,
+                              .holdsOpen = holdsOpen,
+                              .rings = &lines.rings,
+                              .inRing = inRing,
+                              .lyingIn = lyingIn,
+                              .straightJoins = &lines.straightJoins,
+                              .onStraightJoin = onStraightJoin,
+                              .touchesOpen = touchesOpen,
+                              .passedOver = !drawing.passedOver.empty()});
     // One section alone is measured at once, unless the user must see
     // something first (SectionOffer::mustShowFirst): an outline holding
     // others (a profile's wall around its chambers, or a sheet border around
     // a section: both readings are offered, never one taken for the user), a
     // section joined from outlines side by side (the whole and each part are
     // offered), outlines drawn over each other (or a check for them that
-    // stopped short), the section lying inside a line left open (the
-    // chamber of an outline not closed), holding one in its material (a
-    // profile drawn open on a sheet) or with lines left open inside it
-    // (ringed), an outline left open by a gap (what it encloses is not what
+    // stopped short), the section lying within what lines left open
+    // surround (the chamber of an outline not closed, whatever lines meet
+    // on its corners), holding one in its material (a profile drawn open on
+    // a sheet), with lines left open inside it (ringed) or touching it (a
+    // leader, or a line of the profile it is a part of), its outline running
+    // straight on from one line into another (a profile and the frame of a
+    // dimension drawn from its corners, the profile's line between them
+    // missing), an outline left open by a gap (what it encloses is not what
     // was drawn), or entities not read that may draw the profile (a hatch, a
     // spline …).
     size_t index = 0;
@@ -633,6 +655,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         measured->index = int(index);
         measured->count = int(sections.size());
         measured->picture = shown;
+        measured->warnings = offer.warnings(index);
     }
     return true;
 }

@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const SectionChoice &c : choices.sections)
             sections.push_back(c.region);
         sectionsInOpenChains(sections, o.open);
+        sectionsInOpenChains(sections, o.figures);
+        sectionsOnStraightJoins(sections, o.straightJoins);
         sectionsHoldingOpenChains(sections, o.open);
         openChainsLyingIn(sections, o.open);
         sectionsInOpenRings(sections, o.rings);

@@ -2133,6 +2133,8 @@ TEST(DxfSection, LinesLeftOpenLyingInEachSectionOffered)
             d.entities = hatched;
         const Outlines o = outlines(d);
         const std::vector<Region> rs = regionsOf(sectionChoices(o.loops));
+        // Nor does any of them surround a section.
+        EXPECT_EQ(sectionsInOpenChains(rs, o.figures), std::vector<int>(rs.size(), -1));
         const std::vector<std::vector<int>> lying = openChainsLyingIn(rs, o.open);
         ASSERT_EQ(lying.size(), rs.size());
         std::vector<std::pair<double, int>> held;
@@ -2158,9 +2160,10 @@ TEST(DxfSection, LinesLeftOpenLyingInEachSectionOffered)
 // The rounded tube turned 30° lost its outer outline and its chamber was
 // the one section (measured at once); the round tube drawn straight lost
 // its outer circle. Now each reads as drawn, alone and in a sheet, turned
-// or not: the tube is offered with its figures worked by hand (the
-// rounded one joined with the frame its dimension closes, and on its
-// own), whatever the turn (its principal moments).
+// or not: the tube is offered with its figures worked by hand (joined
+// with the frame its dimension closes, and on its own; the round one's
+// frame shares arcs with it, and stood apart), whatever the turn (its
+// principal moments).
 //   Rounded tube: A = (60·40 − (4 − π)·5²) − (56·36 − (4 − π)·3²) = 370.265;
 //   about its long axis Ix = Σ ± (w·h³/12 − 4·corner), the corner piece (an
 //   r × r square less the quarter circle at y0 = h/2 − r) about that axis
@@ -2198,9 +2201,9 @@ TEST(DxfSection, LinesRunningOnTangentToArcsJoinAtAnyTurn)
         const MassProperties m = massProperties(tube->region);
         EXPECT_NEAR(m.i1, round ? roundI : roundedI1, 1e-6 * m.i1);
         EXPECT_NEAR(m.i2, round ? roundI : roundedI2, 1e-6 * m.i2);
-        // The rounded tube and its dimension's frame: also the whole.
-        if (!round)
-            EXPECT_EQ(tube->partOf >= 0, true);
+        // The tube and its dimension's frame, against a straight edge or
+        // the circle: also the whole.
+        EXPECT_GE(tube->partOf, 0);
         // Nothing of the drawing left open but the title block's dividers.
         int lines = 0;
         for (const OpenChain &c : o.open)
@@ -2249,5 +2252,79 @@ TEST(DxfSection, ASectionWithinLinesSetAsideIsTold)
         EXPECT_EQ(o.rings[0].bounds, QRectF(-60, 0, 120, 40));
         EXPECT_TRUE((o.rings[0].at.x == 0 && (o.rings[0].at.y == 0 || o.rings[0].at.y == 40)));
         EXPECT_EQ(sectionsInOpenRings(regions(o.loops), o.rings), std::vector<int>{0});
+    }
+}
+
+// What lines left open surround is decided over all of them together
+// (solids_in_a_sheet.py): where a leader ends on a corner of a profile
+// drawn with a line missing, the lines left open are split into chains
+// there, and none of them alone held the chamber (the 60 × 40 × 2 tube
+// without its bottom line, the rounded one without its bottom right corner
+// arc, the two-chamber profile without its bottom line); the Ø50/46 round
+// tube without its lower outer half closes across its opening along its
+// circle, not through the chamber. Each chamber lies within a figure
+// whose one opening is where the line is missing. The same profiles drawn
+// whole leave no section within lines left open. The 30 × 50 × 3 channel
+// without its bottom line, with a dimension's extension lines from its
+// bottom corners and the dimension line between their ends, is one face
+// of the profile and the frame, and nothing is left open: its sides run
+// straight on into the extension lines at those corners, which is told;
+// drawn whole, its corners join three lines, and nothing is told.
+TEST(DxfSection, WhatLinesLeftOpenSurroundIsJudgedTogether)
+{
+    const QString dir =
+        drawSolids(QStringLiteral("surround"),
+                   {QStringLiteral("tube_lines_n_openleader"), QStringLiteral("rounded_lines_n_openleader"), QStringLiteral("round_lines_n_open"),
+                    QStringLiteral("chambers_lines_n_openleader"), QStringLiteral("tube_lines_1_openleader"), QStringLiteral("tube_lines_n_leader"),
+                    QStringLiteral("rounded_lines_n_leader"), QStringLiteral("round_lines_n"), QStringLiteral("deepchannel_lines_n_opensnapped"),
+                    QStringLiteral("deepchannel_lines_n_snapped")});
+    const struct {
+        const char *file;
+        std::vector<double> chambers; // the areas of the sections within lines left open
+        ClosedGap opening;            // where the figure holding them is open
+        std::vector<std::pair<double, double>> joins; // where an outline runs straight on from one line into another
+    } cases[] = {
+        {"tube_lines_n_openleader", {2016}, {130, 100, 60}, {}},
+        // The corner arc's chord: (155, 100) to (160, 105).
+        {"rounded_lines_n_openleader", {2016 - (4 - kPi) * 9}, {157.5, 102.5, 5 * std::sqrt(2.0)}, {}},
+        // Along the circle from 210° to 30°: its middle at 300°.
+        {"round_lines_n_open", {kPi * 23 * 23}, {125 + 25 * std::cos(kPi * 5 / 3), 125 + 25 * std::sin(kPi * 5 / 3), 50}, {}},
+        {"chambers_lines_n_openleader", {972, 972}, {130, 100, 60}, {}},
+        {"tube_lines_1_openleader", {2016}, {130, 100, 60}, {}},
+        {"tube_lines_n_leader", {}, {}, {}},
+        {"rounded_lines_n_leader", {}, {}, {}},
+        {"round_lines_n", {}, {}, {}},
+        {"deepchannel_lines_n_opensnapped", {}, {}, {{100, 100}, {130, 100}}},
+        {"deepchannel_lines_n_snapped", {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outlines o = outlines(readFile(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf")));
+        const std::vector<Region> rs = regionsOf(sectionChoices(o.loops));
+        // Chain by chain, none held the chamber.
+        EXPECT_EQ(sectionsInOpenChains(rs, o.open), std::vector<int>(rs.size(), -1));
+        const std::vector<int> in = sectionsInOpenChains(rs, o.figures);
+        std::vector<double> chambers;
+        for (size_t i = 0; i < rs.size(); ++i)
+            if (in[i] >= 0) {
+                chambers.push_back(rs[i].area());
+                const OpenChain &f = o.figures[size_t(in[i])];
+                ASSERT_EQ(f.outline.gaps.size(), 1u);
+                EXPECT_NEAR(f.outline.gaps[0].x, c.opening.x, 1e-6);
+                EXPECT_NEAR(f.outline.gaps[0].y, c.opening.y, 1e-6);
+                EXPECT_NEAR(f.outline.gaps[0].width, c.opening.width, 1e-6);
+                for (int k : f.runsAlong)
+                    EXPECT_LT(size_t(k), o.open.size());
+            }
+        ASSERT_EQ(chambers.size(), c.chambers.size());
+        for (size_t k = 0; k < chambers.size(); ++k)
+            EXPECT_NEAR(chambers[k], c.chambers[k], 1e-6);
+        std::vector<std::pair<double, double>> joins;
+        for (const Vertex &v : o.straightJoins)
+            joins.push_back({v.x, v.y});
+        std::sort(joins.begin(), joins.end());
+        EXPECT_EQ(joins, c.joins);
+        const std::vector<int> on = sectionsOnStraightJoins(rs, o.straightJoins);
+        EXPECT_EQ(std::count_if(on.begin(), on.end(), [](int k) { return k >= 0; }), c.joins.empty() ? 0 : 1);
     }
 }

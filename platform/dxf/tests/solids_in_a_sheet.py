@@ -2,8 +2,9 @@
 <shape>_<style>_<frame>[_<extra>].dxf into a folder.
 
 Shapes (mm, placed at (100, 100)): angle 40 x 30 x 4 (the long leg below),
-tee 40 x 40 x 4 (flange on top), channel 20 x 40 x 4, i 40 x 50 x 4, z 36 x 40
-x 4, flat 50 x 10 and tube 60 x 40 x 2; chambers 60 x 40 x 2 with a 2 mm wall
+tee 40 x 40 x 4 (flange on top), channel 20 x 40 x 4, deepchannel 30 x 50 x 3
+(its web on the left), i 40 x 50 x 4, z 36 x 40 x 4, flat 50 x 10 and tube 60 x
+40 x 2; chambers 60 x 40 x 2 with a 2 mm wall
 across its middle (two chambers 27 x 36), rounded 60 x 40 x 2 with corner
 radii 5 outside and 3 inside, and round 50 x 2 (outside diameter 50, drawn
 as two half circles each, split at 30 and 210 degrees): lines and polyline
@@ -36,12 +37,19 @@ tube's width: extension lines from the tangent points at the foot of its
 sides 17 mm down, stopping at the dimension line's ends), diameter (the
 round tube's: extension lines from its leftmost and rightmost points, where
 they run on tangent to the circle, 37 mm down to the dimension line's ends).
+Outlines drawn open: openleader (the outer outline's bottom side left out,
+with the leader from the top right corner; the rounded tube's bottom right
+corner arc left out, with the leader from where its right side runs into
+the top right arc), opensnapped (the bottom side left out, with the snapped dimension
+against where it was), open (the round tube's lower outer half circle left
+out); leader on the rounded tube: from where its right side runs into the
+top right arc.
 A fifth part "turned" turns a curved profile with its extras 30 degrees
 counter-clockwise about (100, 100).
 
 Usage: solids_in_a_sheet.py FOLDER [NAME ...], NAME such as angle_lines_1,
 angle_lines_n_leader or round_lines_n_diameter_turned; every shape of
-straight lines but the tube, style but rects and frame 0 and 1 without
+straight lines but the tubes and the deep channel, style but rects and frame 0 and 1 without
 extras when none is named.
 """
 import math
@@ -62,6 +70,8 @@ SHAPES = {
           [[(0, 0), (40, 0), (40, 4), (22, 4), (22, 46), (40, 46), (40, 50), (0, 50), (0, 46), (18, 46), (18, 4), (0, 4)]], 6, (0, 40), 0),
     "z": ([(16, 0, 20, 40), (20, 0, 36, 4), (0, 36, 16, 40)],
           [[(16, 0), (36, 0), (36, 4), (20, 4), (20, 40), (0, 40), (0, 36), (16, 36)]], 4, (16, 36), 0),
+    "deepchannel": ([(0, 0, 3, 50), (3, 0, 30, 3), (3, 47, 30, 50)],
+                    [[(0, 0), (30, 0), (30, 3), (3, 3), (3, 47), (30, 47), (30, 50), (0, 50)]], 6, (0, 30), 0),
     "flat": ([(0, 0, 50, 10)], [[(0, 0), (50, 0), (50, 10), (0, 10)]], 2, (0, 50), 2),
     "tube": ([], [[(0, 0), (60, 0), (60, 40), (0, 40)], [(2, 2), (58, 2), (58, 38), (2, 38)]], 2, (0, 60), 1),
     "chambers": ([], [[(0, 0), (60, 0), (60, 40), (0, 40)], [(2, 2), (29, 2), (29, 38), (2, 38)], [(31, 2), (58, 2), (58, 38), (31, 38)]], 2,
@@ -130,7 +140,15 @@ def write_curved(folder, name, style, frame, extra, suffix):
             msp.add_lwpolyline([(x, y, 0, 0, p[2]) for (x, y), p in zip(at, outline)], format="xyseb", close=True)
         else:
             for k in range(len(at)):
+                # Left out: the rounded tube's bottom right corner arc, the
+                # round tube's lower half circle (of the outer outline).
+                if extra in ("open", "openleader") and outline is CURVED[name][0] and k == 1:
+                    continue
                 add_piece(msp, at[k], at[(k + 1) % len(at)], outline[k][2])
+    if extra in ("leader", "openleader") and name == "rounded":
+        cx, cy = place(60, 35)
+        d = math.radians(45) + TURN[0]
+        msp.add_line((cx, cy), (cx + 28 * math.cos(d), cy + 28 * math.sin(d)))
     # The extension lines from the points where the sides run on tangent,
     # down to the ends of the dimension line 12 below the profile.
     feet = {"width": ((0, 5), (60, 5)), "diameter": ((0, 25), (50, 25))}.get(extra)
@@ -175,7 +193,8 @@ def write(folder, name, style, frame, extra, turn=""):
         for number, outline in enumerate(outlines):
             at = placed(outline)
             for k in range(len(at)):
-                left_out = (missing,) if extra == "missing" else (missing, (missing + 2) % len(at)) if extra == "ends" else ()
+                left_out = (missing,) if extra == "missing" else (missing, (missing + 2) % len(at)) if extra == "ends" else \
+                    (0,) if extra in ("openleader", "opensnapped") else ()
                 if not (number == 0 and k in left_out) and not (extra == "chamber" and number == len(outlines) - 1 and k == 2):
                     msp.add_line(at[k], at[(k + 1) % len(at)])
     elif style == "rects":
@@ -193,13 +212,13 @@ def write(folder, name, style, frame, extra, turn=""):
             msp.add_blockref("UNIT", (x0 + AT[0], y0 + AT[1]), dxfattribs={"xscale": x1 - x0, "yscale": y1 - y0})
     cx, cy = placed(outlines[0])[corner]
     d = 1 / math.sqrt(2)
-    if extra == "leader":
+    if extra in ("leader", "openleader"):
         msp.add_line((cx, cy), (cx + 28 * d, cy + 28 * d))
     elif extra == "shoulder":
         msp.add_line((cx, cy), (cx + 20 * d, cy + 20 * d))
         msp.add_line((cx + 20 * d, cy + 20 * d), (cx + 20 * d + 15, cy + 20 * d))
         msp.add_text("说明", dxfattribs={"height": 3.5}).set_placement((cx + 20 * d + 1, cy + 20 * d + 1))
-    elif extra in ("extension", "snapped"):
+    elif extra in ("extension", "snapped", "opensnapped"):
         x0, x1 = bottom[0] + AT[0], bottom[1] + AT[0]
         y = AT[1]
         reach = 15 if extra == "extension" else 12
@@ -220,7 +239,7 @@ def write(folder, name, style, frame, extra, turn=""):
 def main(argv):
     folder, names = argv[1], argv[2:]
     cases = [(n.split("_") + ["", ""])[:5] for n in names] or [
-        (s, st, t, "", "") for s in SHAPES if s not in ("tube", "chambers") for st in STYLES for t in ("0", "1")]
+        (s, st, t, "", "") for s in SHAPES if s not in ("tube", "chambers", "deepchannel") for st in STYLES for t in ("0", "1")]
     for name, style, frame, extra, turn in cases:
         write(folder, name, style, frame, extra, turn)
 
