@@ -149,6 +149,17 @@ public:
         conn.close();
         lib.close();
     }
+    // A workspace started on job1.xdt of its folder, the files written there first.
+    static std::unique_ptr<Workspace> onJob(const QString &name, const QList<std::pair<QString, QByteArray>> &files)
+    {
+        return std::make_unique<Workspace>(
+            name,
+            [&](Workspace &w) {
+                for (const auto &[file, bytes] : files)
+                    writeBytes(w.path(file), bytes);
+            },
+            QStringLiteral(FX_TEST_TMP "/questions/") + name + QStringLiteral("/job1.xdt"));
+    }
     QString path(const QString &relative) const { return folder + QLatin1Char('/') + relative; }
     template <class T> T *window(const QString &name) { return qobject_cast<T *>(stockvault::loadedForm(name)); }
 
@@ -249,14 +260,10 @@ QStringList templateLibrary(fx::ScriptedUi &ui)
 // 是: it only asks a name).
 QStringList jobFiles(fx::ScriptedUi &ui)
 {
-    Workspace w(
-        QStringLiteral("job-files"),
-        [](Workspace &w) {
-            writeBytes(w.path(QStringLiteral("job1.xdt")), kJob1);
-            writeBytes(w.path(QStringLiteral("other.xdt")), kJob2);
-            writeBytes(w.path(QStringLiteral("held.xdt")), kJob2);
-        },
-        QStringLiteral(FX_TEST_TMP "/questions/job-files/job1.xdt"));
+    const auto workspace = Workspace::onJob(QStringLiteral("job-files"), {{QStringLiteral("job1.xdt"), kJob1},
+                                                                         {QStringLiteral("other.xdt"), kJob2},
+                                                                         {QStringLiteral("held.xdt"), kJob2}});
+    Workspace &w = *workspace;
     holdOnAnotherComputer(w.conn, w.path(QStringLiteral("held.xdt")));
     for (const char *target : {"other.xdt", "held.xdt"}) {
         ui.answer(w.path(QString::fromLatin1(target)));
@@ -283,13 +290,9 @@ QStringList jobFiles(fx::ScriptedUi &ui)
 // replaced it.
 QStringList handOver(fx::ScriptedUi &ui)
 {
-    Workspace w(
-        QStringLiteral("hand-over"),
-        [](Workspace &w) {
-            writeBytes(w.path(QStringLiteral("job1.xdt")), kJob1);
-            writeBytes(w.path(QStringLiteral("job2.xdt")), kJob2);
-        },
-        QStringLiteral(FX_TEST_TMP "/questions/hand-over/job1.xdt"));
+    const auto workspace = Workspace::onJob(QStringLiteral("hand-over"), {{QStringLiteral("job1.xdt"), kJob1},
+                                                                          {QStringLiteral("job2.xdt"), kJob2}});
+    Workspace &w = *workspace;
     holdOnAnotherComputer(w.conn);
     ui.answer(w.path(QStringLiteral("job2.xdt")));
     ui.answer(QStringLiteral("Enter"));
@@ -315,9 +318,8 @@ QStringList handOver(fx::ScriptedUi &ui)
 // Changes not saved at the end: 是 (save them) stays the default.
 QStringList unsavedChanges(fx::ScriptedUi &ui)
 {
-    Workspace w(
-        QStringLiteral("unsaved"), [](Workspace &w) { writeBytes(w.path(QStringLiteral("job1.xdt")), kJob1); },
-        QStringLiteral(FX_TEST_TMP "/questions/unsaved/job1.xdt"));
+    const auto workspace = Workspace::onJob(QStringLiteral("unsaved"), {{QStringLiteral("job1.xdt"), kJob1}});
+    Workspace &w = *workspace;
     w.form->toolbarClick(1);
     auto *data = w.window<stockvault::DataForm>(QStringLiteral("dataForm"));
     EXPECT_TRUE(data);
