@@ -497,7 +497,7 @@ QMenu *CommandBarView::contextMenu(QWidget *parent)
             if (!b)
                 return;
             if (ui().messageBox(QStringLiteral("是否确实要删除工具栏“%1”？").arg(b->name()), kTitle, MsgButtons::YesNo,
-                                MsgIcon::Question)
+                                MsgIcon::Question, MsgDefault::Second)
                 == MsgAnswer::Yes && b)
                 b->deleteBar();
         });

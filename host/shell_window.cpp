@@ -974,7 +974,7 @@ void ShellWindow::deleteSheet()
     if (!m_shownSheet)
         return;
     if (ui().messageBox(QStringLiteral("要删除工作表“%1”吗？（可以用“撤消”恢复。）").arg(m_shownSheet->name()), kTitle,
-                        MsgButtons::OKCancel, MsgIcon::Exclamation) != MsgAnswer::OK)
+                        MsgButtons::OKCancel, MsgIcon::Exclamation, MsgDefault::Second) != MsgAnswer::OK)
         return;
     m_shell.editing().deleteSheet();
 }

@@ -358,7 +358,7 @@ void TfmExpr::MItem_DeleteClick()
     if (!Calculator || ListBox_Style->currentRow() != 0 || i < 0)
         return;
     if (fx::ui().messageBox(QStringLiteral("确定删除吗？"), kInfoTitle, fx::MsgButtons::OKCancel,
-                            fx::MsgIcon::Information) != fx::MsgAnswer::OK)
+                            fx::MsgIcon::Information, fx::MsgDefault::Second) != fx::MsgAnswer::OK)
         return;
     delete ListBox_Name->takeItem(i);
     ParamNames.removeAt(i);

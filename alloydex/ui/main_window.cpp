@@ -266,7 +266,8 @@ void TfrmMetalManual::info(const QString &text) { ShowInfo(text); }
 
 bool TfrmMetalManual::askYesNo(const QString &text)
 {
-    return fx::ui().messageBox(text, kInfoTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Information)
+    // Its questions delete: 否 is the default, Enter keeps the record.
+    return fx::ui().messageBox(text, kInfoTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Information, fx::MsgDefault::Second)
         == fx::MsgAnswer::Yes;
 }
 

@@ -242,7 +242,8 @@ void InForm::Command1_Click()
     // browser shows under the same name: stored only when the user says so.
     if (m_lib->find(series, name)
         && fx::ui().messageBox(QStringLiteral("系列“%1”中已有名为“%2”的模板,仍要再存入一个同名的模板吗?").arg(series, name),
-                               QStringLiteral("运行提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+                               QStringLiteral("运行提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question,
+                               fx::MsgDefault::Second)
                != fx::MsgAnswer::Yes)
         return;
 

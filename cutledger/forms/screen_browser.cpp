@@ -304,7 +304,8 @@ void screenForm::Command3_Click()
         return;
     const QString where = QStringLiteral("%1 / %2").arg(Combo1->currentText(), sheet->name());
     if (fx::ui().messageBox(QStringLiteral("确定要删除%1中的下料单“%2”(第%3行至第%4行)吗?").arg(where, number).arg(first).arg(last),
-                            QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+                            QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question,
+                            fx::MsgDefault::Second)
         != fx::MsgAnswer::Yes)
         return;
 

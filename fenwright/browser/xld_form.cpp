@@ -253,7 +253,7 @@ void xldForm::deleteList()
     }
     const int first = rows.first, last = rows.last;
     if (fx::ui().messageBox(QStringLiteral("确定要删除%1中的下料单“%2”(第%3行至第%4行)吗?").arg(where, number).arg(first).arg(last),
-                            kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+                            kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question, fx::MsgDefault::Second)
         != fx::MsgAnswer::Yes)
         return;
     Worksheet &sheet = *active;

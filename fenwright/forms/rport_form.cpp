@@ -97,7 +97,7 @@ void RportForm::save()
         path += QStringLiteral(".txt");
     if (QFileInfo::exists(path)
         && fx::ui().messageBox(path + QStringLiteral("已经存在!是否覆盖?"), kTitle, fx::MsgButtons::YesNo,
-                               fx::MsgIcon::Question)
+                               fx::MsgIcon::Question, fx::MsgDefault::Second)
             != fx::MsgAnswer::Yes)
         return;
     QString text = RtBox->toPlainText();

@@ -357,7 +357,7 @@ SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, cons
 
     const fx::MsgAnswer a = fx::ui().messageBox(
         fx::shownPath(folder, withExt) + QStringLiteral("已经存在!\r\n覆盖请选“是”，改名请选“否”，退出请选“取消”"), kTitle,
-        fx::MsgButtons::YesNoCancel, fx::MsgIcon::None);
+        fx::MsgButtons::YesNoCancel, fx::MsgIcon::None, fx::MsgDefault::Third); // Enter: 退出, nothing changes
     if (a == fx::MsgAnswer::Yes) {
         // A file the user may not write is not replaced: the run would set it
         // aside by renaming it, which its folder allows.

@@ -212,7 +212,8 @@ bool writeAskingFirst(Worksheet &sheet, const QList<CellWrite> &cells)
     if (!held.isEmpty()) {
         const QString question = QStringLiteral("优化结果要写入单元格%1,其中%2已有数值或公式。\n覆盖请选“是”,保留原内容(不写优化结果)请选“否”。")
                                      .arg(all.join(QStringLiteral("、")), held.join(QStringLiteral("、")));
-        if (fx::ui().messageBox(question, QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+        if (fx::ui().messageBox(question, QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question,
+                                fx::MsgDefault::Second)
             != fx::MsgAnswer::Yes)
             return false;
     }

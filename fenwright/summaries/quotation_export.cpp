@@ -179,7 +179,7 @@ bool replacingHeldTablesAllowed(const QString &held)
                                            "报价数据导出将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\n"
                                            "是否继续导出?")
                                 .arg(held),
-                            kSystemTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+                            kSystemTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question, fx::MsgDefault::Second)
         == fx::MsgAnswer::Yes)
         return true;
     noteRolledBack(state().errors.ysErr,

@@ -57,7 +57,7 @@ bool Application::dialogSaveAs(Workbook *book)
         // A file another program holds is refused before the user is asked to replace it.
         Workbook::refuseHeldSaveTarget(chosen.absoluteFilePath());
         if (ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(chosen.fileName()),
-                            alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation)
+                            alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation, MsgDefault::Second)
             != MsgAnswer::Yes)
             return false;
     }

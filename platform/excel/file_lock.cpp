@@ -357,7 +357,7 @@ LockResult askToTakeOverStaleLock(const QString &workbookPath, const LockOwner &
                        "是否删除锁定文件并继续？\n（选“是”删除锁定文件并继续；选“否”不继续，文件保持不变。）")
             .arg(QFileInfo(workbookPath).fileName(), lockOwnerNote(owner),
                  about.isEmpty() ? QString() : about + QStringLiteral("\n\n")),
-        title, MsgButtons::YesNo, MsgIcon::Exclamation);
+        title, MsgButtons::YesNo, MsgIcon::Exclamation, MsgDefault::Second);
     if (a != MsgAnswer::Yes) {
         if (now)
             *now = owner;

@@ -982,7 +982,7 @@ void Range::setMergeCells(bool on) const
             Application *app = application();
             if (app && app->displayAlerts()) {
                 MsgAnswer ans = ui().messageBox(QStringLiteral("选定区域包含多重数值。合并到一个单元格后只能保留最左上角的数据。"),
-                                                alertTitle(), MsgButtons::OKCancel, MsgIcon::Exclamation);
+                                                alertTitle(), MsgButtons::OKCancel, MsgIcon::Exclamation, MsgDefault::Second);
                 if (ans != MsgAnswer::OK)
                     continue;
             }

@@ -59,7 +59,7 @@ void Workbook::confirmReplacingChangedFile()
                                           "若保存，您的版本将替换它，另一个程序保存的修改将丢失。是否替换？\n"
                                           "（选“否”不保存，可以用“另存为”换一个名称保存您的修改。）")
                                .arg(name()),
-                           alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation)
+                           alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation, MsgDefault::Second)
                == MsgAnswer::Yes)
         return;
     throw VbError(1004, QStringLiteral("没有保存“%1”：磁盘上的文件在您打开或上次保存之后已被另一个程序修改。"
@@ -340,7 +340,7 @@ void Workbook::saveAs(const QString &fileName, const QVariant &fileFormat)
     if (fi.exists() && !sameFile && m_app && m_app->displayAlerts()) {
         refuseHeldSaveTarget(abs);
         MsgAnswer a = ui().messageBox(QStringLiteral("此位置中已经存在名为“%1”的文件。是否替换该文件？").arg(fi.fileName()),
-                                      alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation);
+                                      alertTitle(), MsgButtons::YesNo, MsgIcon::Exclamation, MsgDefault::Second);
         if (a != MsgAnswer::Yes)
             throw VbError(1004, QStringLiteral("方法“SaveAs”作用于对象“_Workbook”时失败"));
     }

@@ -190,7 +190,7 @@ void Worksheet::deleteSheet()
         bool hasData = !m_rows.empty();
         if (hasData) {
             MsgAnswer a = ui().messageBox(QStringLiteral("选定的工作表将被永久删除。\n• 若要删除选定的工作表，请单击“删除”。\n• 若要取消删除，请单击“取消”。"),
-                                          alertTitle(), MsgButtons::OKCancel, MsgIcon::Exclamation);
+                                          alertTitle(), MsgButtons::OKCancel, MsgIcon::Exclamation, MsgDefault::Second);
             if (a != MsgAnswer::OK)
                 return;
         }

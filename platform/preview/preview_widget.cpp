@@ -28,7 +28,8 @@ bool confirmReplace(const QString &path)
     if (!QFileInfo::exists(path))
         return true;
     return ui().messageBox(QStringLiteral("文件%1已存在,要替换它吗?").arg(fx::shownPath(path)),
-                           QStringLiteral("系统提示"), MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes;
+                           QStringLiteral("系统提示"), MsgButtons::YesNo, MsgIcon::Question, MsgDefault::Second)
+        == MsgAnswer::Yes;
 }
 
 // The drawing surface: the current page on a grey desk, with a small margin.

@@ -63,27 +63,33 @@ protected:
     {
         if (watched != m_window)
             return false;
-        if (event->type() == QEvent::Show && !m_shown) {
-            m_shown = true;
-            m_estimated = fit();
-            const QString platform = QGuiApplication::platformName();
-            if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
-                finish(); // no window manager frames or places it
-                return false;
-            }
-            // The frame is told after the window is mapped, by no event of
-            // the window's own where the window manager keeps the inner
-            // area in place, and the window manager may place the window
-            // after that: looked at until the watch ends, which begins once
-            // the frame is told (a busy machine frames the window late).
-            auto *poll = new QTimer(this);
-            connect(poll, &QTimer::timeout, this, [this] { fitOnceFramed(); });
-            poll->start(kPollMilliseconds);
-            QTimer::singleShot(kFrameWaitMilliseconds, this, [this] { finish(); });
-        } else if (m_shown && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        if (event->type() == QEvent::Show && !m_shown)
+            shown();
+        else if (m_shown && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
             fitOnceFramed();
-        }
         return false;
+    }
+
+public:
+    // The first showing: fitted now, then watched for the frame.
+    void shown()
+    {
+        m_shown = true;
+        m_estimated = fit();
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+            finish(); // no window manager frames or places it
+            return;
+        }
+        // The frame is told after the window is mapped, by no event of
+        // the window's own where the window manager keeps the inner
+        // area in place, and the window manager may place the window
+        // after that: looked at until the watch ends, which begins once
+        // the frame is told (a busy machine frames the window late).
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this] { fitOnceFramed(); });
+        poll->start(kPollMilliseconds);
+        QTimer::singleShot(kFrameWaitMilliseconds, this, [this] { finish(); });
     }
 
 private:
@@ -155,13 +161,24 @@ bool fitWindowInto(QWidget *window, const QRect &free, const ShrinkWindow &shrin
     return estimated;
 }
 
+namespace {
+const char *const kWatched = "fxFittedOnScreen";
+}
+
 void fitWindowOnScreen(QWidget *window, ShrinkWindow shrink)
 {
-    static const char *const kWatched = "fxFittedOnScreen";
     if (!window || window->property(kWatched).toBool())
         return;
     window->setProperty(kWatched, true);
     new FirstWindowFit(window, std::move(shrink));
+}
+
+void fitShownWindowOnScreen(QWidget *window, ShrinkWindow shrink)
+{
+    if (!window || window->property(kWatched).toBool())
+        return;
+    window->setProperty(kWatched, true);
+    (new FirstWindowFit(window, std::move(shrink)))->shown();
 }
 
 void fitFirstWindow(QWidget *window, ShrinkWindow shrink)

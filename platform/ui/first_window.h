@@ -37,6 +37,12 @@ void fitFirstWindow(QWidget *window, ShrinkWindow shrink = {});
 // edge, wherever the window manager places it. A window is watched once.
 void fitWindowOnScreen(QWidget *window, ShrinkWindow shrink = {});
 
+// The same, for a window whose own show handling sizes and places it (a
+// message box sizes itself to its text as it is shown): called from its
+// show event, after that handling, it fits the window at once and then
+// watches it as fitWindowOnScreen does.
+void fitShownWindowOnScreen(QWidget *window, ShrinkWindow shrink = {});
+
 // The fitting itself, into a given free area. Before the window system has
 // told the frame (the first showing under X11) it is estimated as the
 // style's title bar with thin borders; returns whether it was estimated.

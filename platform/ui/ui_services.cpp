@@ -21,6 +21,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QScreen>
+#include <QTextEdit>
+#include <QStyle>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
@@ -92,6 +94,72 @@ void keepTitleWhole(QMessageBox &box)
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                       grid->columnCount());
 }
+
+// A message box whose text is taller than the screen (a run that names many
+// places) ended with its buttons and its last lines below the screen's edge:
+// Qt sizes the box to its whole text as it is shown. The box is fitted into
+// the free area of its screen then (and again once the window manager has
+// told its frame); where it must lose height or width, its text goes into a
+// scrolled view, so the buttons stay on the screen and every line can be read.
+class ScreenMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event); // sizes the box to its text and places it
+        fitShownWindowOnScreen(this, [this](const QSize &by) { scrollText(by); });
+    }
+    bool event(QEvent *event) override
+    {
+        // Qt sizes the box to its text again at each layout request: once the
+        // text scrolls, the box keeps the size it was fitted to.
+        if (m_scroll && event->type() == QEvent::LayoutRequest)
+            return QDialog::event(event);
+        return QMessageBox::event(event);
+    }
+
+private:
+    void scrollText(const QSize &by)
+    {
+        auto *grid = qobject_cast<QGridLayout *>(layout());
+        auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QSize fitted = size() - by;
+        if (!m_scroll && grid && label) {
+            // Wider by the scroll bar where the screen has room, so the
+            // lines break where they did (the frame counted as the window
+            // system tells it, or as at least the borders it may draw).
+            const int frame = std::max(frameGeometry().width() - width(), 16);
+            const int room = screen() ? screen()->availableGeometry().width() - frame : fitted.width();
+            fitted.setWidth(std::min(fitted.width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                                     std::max(room, fitted.width())));
+            // The text in a read-only view of its own, where it is: its lines
+            // break between words, or anywhere in a word (a path) longer
+            // than the view is wide; it can be selected and copied as before.
+            int row = 0, column = 0, rows = 1, columns = 1;
+            grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+            grid->removeWidget(label);
+            label->hide();
+            m_scroll = new QTextEdit(this);
+            m_scroll->setObjectName(QStringLiteral("messageText"));
+            m_scroll->setReadOnly(true);
+            m_scroll->setFrameShape(QFrame::NoFrame);
+            m_scroll->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            m_scroll->viewport()->setAutoFillBackground(false);
+            m_scroll->document()->setDocumentMargin(0);
+            m_scroll->setPlainText(label->text());
+            grid->addWidget(m_scroll, row, column, rows, columns);
+            grid->setRowStretch(row, 1); // the height the box has goes to the text
+            m_scroll->show();            // made after the box was shown
+        }
+        setFixedSize(fitted);
+    }
+
+    QTextEdit *m_scroll = nullptr;
+};
 
 // The window showWindow showed last, until the window manager activates a
 // window: activation comes after the show, and a question asked in between
@@ -273,7 +341,7 @@ class QtUiServices : public UiServices {
 public:
     MsgAnswer messageBox(const QString &text, const QString &title, MsgButtons buttons, MsgIcon icon, MsgDefault defaultButton) override
     {
-        QMessageBox box(dialogParent());
+        ScreenMessageBox box(dialogParent());
         box.setWindowTitle(questionTitle(title));
         box.setText(text);
         switch (icon) {

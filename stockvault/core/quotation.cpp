@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
 #include <limits>
 
 namespace stockvault {
@@ -43,6 +44,16 @@ double divide(double a, double b)
     if (b == 0)
         throw VbError::standard(11);
     return a / b;
+}
+
+// A figure of the quotation beyond what a double holds (a loss factor or a
+// price of 1e308) is VB's overflow, named by its row, never printed as the
+// text of an infinity.
+double finite(double v, const QString &row)
+{
+    if (!std::isfinite(v))
+        throw VbError(6, QStringLiteral("溢出:“%1”一行的数值超出了可以计算的范围,请检查损耗系数和单价").arg(row));
+    return v;
 }
 
 qint32 countOf(fx::db::Connection &conn, const QString &sql)
@@ -217,13 +228,21 @@ QString lossRefusal(const QuoteOptions &options)
         bool ok = false;
         t.toDouble(&ok);
         if (t.isEmpty() || !ok)
-            return QStringLiteral("材料损耗请输入数字!");
+            return QString::fromUtf16(names[box - 1]) + QStringLiteral("请输入数字!");
     }
     // The factor the pages multiply by, read as they read it.
     for (int box = 1; box <= 3; ++box)
         if (!(lossOf(options, box) > 0))
             return QString::fromUtf16(names[box - 1]) + QStringLiteral("请输入大于0的数字!");
     return QString();
+}
+
+bool lossDoubtful(const QString &text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    const double factor = fx::vb::Val(text);
+    return ok && factor > 0 && (factor < 1 || factor > 2);
 }
 
 QString lossDoubt(const QuoteOptions &options)
@@ -234,6 +253,8 @@ QString lossDoubt(const QuoteOptions &options)
         const double factor = lossOf(options, box);
         const QString typed = options.text[box].trimmed();
         const QString material = QString::fromUtf16(materials[box - 1]);
+        if (!lossDoubtful(options.text[box]))
+            continue;
         if (factor < 1)
             lines << QStringLiteral("损耗系数 %1 小于 1(%2损耗):%2将只按用量的 %3% 计价。")
                          .arg(typed, material, QString::number(factor * 100, 'g', 10));
@@ -248,6 +269,123 @@ QString lossDoubt(const QuoteOptions &options)
 }
 
 QString lossBoxHint() { return QStringLiteral("损耗系数是用量所乘的倍数:1.05 表示损耗 5%。"); }
+
+namespace {
+
+// At most this many windows are named in a message; the rest are counted.
+constexpr int kWindowsNamed = 10;
+
+QString keyText(const QVariant &v)
+{
+    return v.isNull() ? QString() : fx::vb::CStr(v);
+}
+
+// "窗号“C1”(门窗系列“50平开窗”)"
+QString windowLabel(const QVariant &number, const QVariant &series)
+{
+    return QStringLiteral("窗号“%1”(门窗系列“%2”)").arg(keyText(number), keyText(series));
+}
+
+// The named lines, the first kWindowsNamed of them, and how many more there are.
+QString namedLines(const QStringList &lines, qint64 total)
+{
+    QStringList shown = lines.mid(0, kWindowsNamed);
+    if (total > shown.size())
+        shown << QStringLiteral("……等共%1樘").arg(total);
+    return shown.join(QLatin1Char('\n'));
+}
+
+// The area a quotation divides by, as the computation rounds it; Null stays Null.
+QVariant roundedArea(const QVariant &sum)
+{
+    return sum.isNull() ? QVariant() : QVariant(fx::vb::Round(numberOf(sum), 2));
+}
+
+QString areaValueText(const QVariant &area)
+{
+    return area.isNull() ? QStringLiteral("空") : fx::vb::CStrDouble(area.toDouble());
+}
+
+} // namespace
+
+AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options)
+{
+    AreaCheck check;
+    check.windows = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MjTemp")).toLongLong();
+    if (check.windows == 0)
+        return check;
+    const QString area = options.option[4] ? QStringLiteral("框面积") : QStringLiteral("洞口面积");
+    const QString noArea = QStringLiteral("(%1 IS NULL OR %1 = 0)").arg(area);
+    static const char16_t *const spread[] = {nullptr, u"按整体计算时,它们的材料将按其余门窗的面积计价。",
+                                             u"按门窗系列计算时,它们的材料将按同一系列其余门窗的面积计价。",
+                                             u"按门窗编号计算时,它们的材料将按同一窗号其余门窗的面积计价。"};
+    QStringList refused, doubted, doubtModes;
+    qint64 refusedGroups = 0, doubtedWindows = 0;
+    for (int mode = 1; mode <= 3; ++mode) {
+        if (!options.option[mode])
+            continue;
+        // The quotations of this grouping whose area, as the pages round it,
+        // is 0 or empty: their quantities cannot be divided by it.
+        const QString key = mode == 1 ? QString() : mode == 2 ? QStringLiteral("门窗系列") : QStringLiteral("窗号");
+        QVariantList zeroKeys;
+        QSqlQuery groups = conn.query(mode == 1 ? QStringLiteral("SELECT NULL,SUM(%1) FROM MjTemp").arg(area)
+                                                : QStringLiteral("SELECT %1,SUM(%2) FROM MjTemp WHERE %1 IS NOT NULL "
+                                                                 "GROUP BY %1 ORDER BY MIN(rowid)")
+                                                      .arg(key, area));
+        while (groups.next()) {
+            const QVariant total = roundedArea(groups.value(1));
+            if (!total.isNull() && total.toDouble() != 0)
+                continue;
+            zeroKeys << groups.value(0);
+            if (++refusedGroups > kWindowsNamed)
+                continue;
+            QSqlQuery q = mode == 1 ? conn.query(QStringLiteral("SELECT 窗号,门窗系列 FROM MjTemp ORDER BY rowid"))
+                                    : conn.query(QStringLiteral("SELECT 窗号,门窗系列 FROM MjTemp WHERE %1 = ? ORDER BY rowid")
+                                                     .arg(key),
+                                                 {groups.value(0)});
+            QStringList windows;
+            qint64 count = 0;
+            for (; q.next(); ++count)
+                if (count < kWindowsNamed)
+                    windows << windowLabel(q.value(0), q.value(1));
+            if (count > windows.size())
+                windows << QStringLiteral("……等共%1樘").arg(count);
+            const QString group = mode == 1 ? QStringLiteral("全部门窗") : QStringLiteral("%1“%2”").arg(key, keyText(groups.value(0)));
+            refused << QStringLiteral("%1的%2合计为%3:%4").arg(group, area, areaValueText(total), windows.join(QStringLiteral("、")));
+        }
+        if (mode == 1 && !zeroKeys.isEmpty())
+            continue;
+        // Windows without an area in a quotation that has one: their
+        // materials would be priced over the other windows' area.
+        QString outsideZero;
+        if (!zeroKeys.isEmpty()) {
+            const QStringList marks(zeroKeys.size(), QStringLiteral("?"));
+            outsideZero = QStringLiteral(" AND %1 NOT IN (%2)").arg(key, marks.join(QLatin1Char(',')));
+        }
+        const QString where = QStringLiteral(" FROM MjTemp WHERE ") + noArea + outsideZero;
+        const qint64 count = conn.scalar(QStringLiteral("SELECT COUNT(*)") + where, zeroKeys).toLongLong();
+        if (count == 0)
+            continue;
+        doubtModes << QString::fromUtf16(spread[mode]);
+        if (!doubted.isEmpty())
+            continue;
+        doubtedWindows = count;
+        QSqlQuery q = conn.query(QStringLiteral("SELECT 窗号,门窗系列,%1").arg(area) + where
+                                     + QStringLiteral(" ORDER BY rowid LIMIT %1").arg(kWindowsNamed),
+                                 zeroKeys);
+        while (q.next())
+            doubted << windowLabel(q.value(0), q.value(1)) + QStringLiteral(",%1%2").arg(area, areaValueText(q.value(2)));
+    }
+    if (refusedGroups > kWindowsNamed)
+        refused << QStringLiteral("……等共%1处").arg(refusedGroups);
+    if (!refused.isEmpty())
+        check.refusal = QStringLiteral("无法按%1计算报价:\n").arg(area) + refused.join(QLatin1Char('\n'))
+            + QStringLiteral("\n请在“报价原始数据编辑”的“门窗数据”中用“修改数据”填写%1后再计算。").arg(area);
+    else if (!doubted.isEmpty())
+        check.doubt = QStringLiteral("以下门窗的%1为0或为空:\n").arg(area) + namedLines(doubted, doubtedWindows)
+            + QLatin1Char('\n') + doubtModes.join(QLatin1Char('\n')) + QStringLiteral("\n是否仍然计算报价?");
+    return check;
+}
 
 QString categoryPricesText(const CategoryPrices &prices)
 {
@@ -401,6 +539,8 @@ void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QS
     int serial = 0;
     auto itemRow = [&](const QString &name, const QString &spec, double q, const QString &unit, double price,
                        double amount, const QVariant &remark) {
+        for (double v : {q, price, amount})
+            finite(v, spec.isEmpty() ? name : name + QLatin1Char(' ') + spec);
         t.endOfPageCheck();
         t.text(QString::number(++serial), kSerialX, kSerialW, AlignCentre);
         t.text(name, kNameX, kNameW, AlignLeft);
@@ -487,6 +627,7 @@ void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QS
     for (double f : fees)
         feeTotal += f;
 
+    finite(fx::vb::Round((direct + feeTotal) * bjmj, 3), QStringLiteral("总价"));
     t.endOfPageCheck();
     t.text(QStringLiteral("单价"), kSerialX, kSerialW, AlignCentre);
     t.number(fixed3(fx::vb::Round(direct + feeTotal, 3)), kAmountX, kAmountW);

@@ -33,10 +33,15 @@ struct QuoteOptions {
 };
 
 // Why the loss boxes (Text1 … Text3) cannot price a quotation, or "" when
-// each holds a number above 0: "材料损耗请输入数字!" for an empty box or one
-// that is not a number, "主材损耗请输入大于0的数字!" (naming the box) for 0
-// or below, which would price that material at nothing.
+// each holds a number above 0, naming the first box that cannot:
+// "主材损耗请输入数字!" for an empty box or one that is not a number,
+// "主材损耗请输入大于0的数字!" for 0 or below, which would price that
+// material at nothing.
 QString lossRefusal(const QuoteOptions &options);
+
+// True for a loss box's text that lossDoubt asks about: a number above 0
+// but below 1 or above 2.
+bool lossDoubtful(const QString &text);
 
 // A loss factor the user can hardly have meant (one that lossRefusal lets
 // through): below 1, a rate typed as the factor ("0.05" for 5 %, which would
@@ -48,6 +53,21 @@ QString lossDoubt(const QuoteOptions &options);
 
 // What the loss boxes tell the user: the factor multiplies the quantity.
 QString lossBoxHint();
+
+// The windows whose area (the column the options choose) cannot spread
+// their materials' quantities, for each grouping the options select: a
+// quotation whose area is 0 or empty (the whole job, a series or a window
+// number whose windows add up to 0, as the pages round it) cannot be priced
+// at all: `refusal` names its windows. Windows of area 0 or empty in a
+// quotation that has an area would have their materials priced over the
+// other windows' area: `doubt` names them and asks whether to go on. Both
+// are "" when every window has an area. `windows` is the number of windows.
+struct AreaCheck {
+    qint64 windows = 0;
+    QString refusal;
+    QString doubt;
+};
+AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options);
 
 // One main-material category price: the category as stored (Null possible),
 // insulated or not, and the price text the user's answer gave.

@@ -1,6 +1,7 @@
 // The quotation dialog: its remembered options, the countersign boxes, and
 // the computation from the dialog into the preview window.
 #include "common/ini.h"
+#include "platform/db/hand_over.h"
 #include "host/testing/shell_run.h"
 #include "fixture.h"
 #include "platform/preview/measure.h"
@@ -143,14 +144,15 @@ TEST_F(BjDialog, SavesEveryKeyAtCloseAndKeepsDisabledTexts)
 
 TEST_F(BjDialog, StopsAndRecoversWithoutLosingTheDialog)
 {
+    addWindow();
     addPiece();
-    // An empty loss box, a cancelled price prompt, and a run that fails
-    // (the whole job without windows): each leaves the dialog usable.
+    // An empty loss box, a cancelled price prompt, and a run that fails (a
+    // price of 1e308 overflows the amount): each leaves the dialog usable.
     BjForm d(ini());
     fill(d);
     box<QLineEdit>(&d, QStringLiteral("Text2"))->clear();
     d.computeClick();
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("材料损耗请输入数字! -> OK")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("附件损耗请输入数字! -> OK")});
 
     box<QLineEdit>(&d, QStringLiteral("Text2"))->setText(QStringLiteral("1"));
     s.ui.answerCancel();
@@ -159,11 +161,81 @@ TEST_F(BjDialog, StopsAndRecoversWithoutLosingTheDialog)
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("bjShowForm")));
     EXPECT_TRUE(buttonsShown(d));
 
-    s.ui.answer(QStringLiteral("20"));
+    // The overflow is named by its row, never printed as "i.nf0".
+    s.ui.answer(QStringLiteral("1e308"));
     d.computeClick();
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前错误:无效使用 Null -> OK")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("当前错误:溢出:“普通铝材 非隔热材”一行的数值超出了可以计算的范围,"
+                                                     "请检查损耗系数和单价 -> OK")});
     EXPECT_TRUE(buttonsShown(d));
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("bjShowForm")));
+}
+
+// What cannot be priced by area is said before anything is asked: a
+// hand-over without windows (and where it came from), a quotation whose
+// windows add up to no area (its windows named); windows without an area in
+// a quotation that has one are asked about, Enter answering 否.
+TEST_F(BjDialog, PricingNamesWhatItCannotPriceBeforeAnythingIsAsked)
+{
+    const QString fix = QStringLiteral("\\n请在“报价原始数据编辑”的“门窗数据”中用“修改数据”填写框面积后再计算。");
+    struct Case {
+        QStringList windows;  // MjTemp rows: ID, series, number, frame area, opening area
+        int grouping;         // Option1 … Option3
+        bool exported;        // the tables hold a quotation export on record
+        const char *answer;   // to the question, "" none asked
+        QString message;      // the first message, as the transcript writes it
+        bool priced;
+    } cases[] = {
+        {{}, 1, false, "",
+         QStringLiteral("“计算报价”没有进行:报价数据中没有门窗(“门窗数据”中没有记录),没有可以计算的报价。\\n"
+                        "报价数据来源:没有记录(本程序没有打开报价数据文件,也没有报价数据导出的记录)\\n"
+                        "请先用控制面板的“报价数据导出”导出报价数据,或用“打开文件”打开报价数据文件。 -> OK"),
+         false},
+        {{}, 3, true, "", QStringLiteral("报价数据来源:报价数据导出:工作簿“甲楼.xlsx”"), false},
+        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',0,0.9"}, 3, false, "",
+         QStringLiteral("“计算报价”没有进行:无法按框面积计算报价:\\n窗号“C2”的框面积合计为0:窗号“C2”(门窗系列“50平开窗”)")
+             + fix + QStringLiteral(" -> OK"),
+         false},
+        {{"1,'50平开窗','C1',NULL,1.8", "2,'60推拉窗','C2',1.5,0.9"}, 2, false, "",
+         QStringLiteral("“计算报价”没有进行:无法按框面积计算报价:\\n门窗系列“50平开窗”的框面积合计为空:窗号“C1”(门窗系列“50平开窗”)")
+             + fix + QStringLiteral(" -> OK"),
+         false},
+        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',0,0.9"}, 1, false, "Enter",
+         QStringLiteral("以下门窗的框面积为0或为空:\\n窗号“C2”(门窗系列“50平开窗”),框面积0\\n"
+                        "按整体计算时,它们的材料将按其余门窗的面积计价。\\n是否仍然计算报价? -> No"),
+         false},
+        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',0,0.9"}, 2, false, "Yes",
+         QStringLiteral("以下门窗的框面积为0或为空:\\n窗号“C2”(门窗系列“50平开窗”),框面积0\\n"
+                        "按门窗系列计算时,它们的材料将按同一系列其余门窗的面积计价。\\n是否仍然计算报价? -> Yes"),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.left(40).toStdString());
+        conn.execute(QStringLiteral("DELETE FROM MjTemp"));
+        for (const QString &w : c.windows)
+            conn.execute(QStringLiteral("INSERT INTO MjTemp VALUES (%1)").arg(w));
+        addPiece();
+        if (c.exported) {
+            shared().handOverGeneration = fx::db::markHandOverReplaced(conn, QStringLiteral("报价数据导出"));
+            fx::db::recordHandOverExport(conn, {path(QStringLiteral("甲楼.xlsx"))});
+        }
+        BjForm d(ini());
+        fill(d);
+        box<QRadioButton>(&d, QStringLiteral("Option%1").arg(c.grouping))->setChecked(true);
+        if (*c.answer)
+            s.ui.answer(QString::fromLatin1(c.answer));
+        s.ui.answer(QStringLiteral("20")); // the price, when it is asked
+        d.computeClick();
+        const QStringList shown = messages();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.first().contains(c.message)) << qPrintable(shown.first());
+        EXPECT_EQ(shown.size(), 1);
+        EXPECT_EQ(s.ui.pendingAnswers(), c.priced ? 0 : 1); // the price was asked only for a quotation priced
+        EXPECT_EQ(IsFormLoaded(QStringLiteral("bjShowForm")), c.priced);
+        unloadForm(loadedForm(QStringLiteral("bjShowForm")));
+        while (s.ui.pendingAnswers() > 0) // the price not asked
+            s.ui.inputBox(QString(), QString(), QString());
+        s.ui.clearTranscript();
+    }
 }
 
 TEST_F(BjDialog, ALossOfZeroIsRefusedByNameBeforeAnythingIsPriced)
@@ -195,6 +267,7 @@ TEST_F(BjDialog, ALossTypedAsARateIsAskedAboutBeforeAnythingIsPriced)
 {
     addWindow();
     addPiece();
+    section({QStringLiteral("tx1=1.05")});
     BjForm d(ini());
     fill(d);
     for (int i = 1; i <= 3; ++i) {
@@ -210,7 +283,7 @@ TEST_F(BjDialog, ALossTypedAsARateIsAskedAboutBeforeAnythingIsPriced)
     const QString hint = QStringLiteral("\\n损耗系数是用量所乘的倍数:1.05 表示损耗 5%。\\n");
     const QString rate = QStringLiteral("损耗系数 0.05 小于 1(主材损耗):主材将只按用量的 5% 计价。");
     box<QLineEdit>(&d, QStringLiteral("Text1"))->setText(QStringLiteral(" 0.05"));
-    s.ui.answer(QStringLiteral("No"));
+    s.ui.answer(QStringLiteral("Enter"));
     d.computeClick();
     EXPECT_EQ(s.ui.transcript(), QStringList{"msgbox 系统提示 | " + rate + hint + "是否仍按这个系数计算? -> No"});
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("bjShowForm")));
@@ -224,6 +297,11 @@ TEST_F(BjDialog, ALossTypedAsARateIsAskedAboutBeforeAnythingIsPriced)
               QStringList{"msgbox 系统提示 | " + rate
                           + "\\n损耗系数 5 大于 2(玻璃损耗):玻璃将按用量的 5 倍计价。" + hint + "是否仍按这些系数计算? -> No"});
     EXPECT_TRUE(buttonsShown(d));
+    // Not said 是 to, the doubtful factors are not kept for the next opening.
+    auto key = [&](const char *k) { return fx::ReadIni(ini(), QStringLiteral("cs1"), QString::fromLatin1(k)); };
+    d.closeClick();
+    EXPECT_EQ(key("tx1"), QStringLiteral("1.05"));
+    EXPECT_EQ(key("tx3"), QString());
 
     struct Case {
         const char *loss;
@@ -248,6 +326,8 @@ TEST_F(BjDialog, ALossTypedAsARateIsAskedAboutBeforeAnythingIsPriced)
             all << t.text;
         EXPECT_TRUE(all.contains(QString::fromLatin1(c.quantity))) << qPrintable(all.join('|'));
         EXPECT_TRUE(all.contains(QString::fromLatin1(c.amount))) << qPrintable(all.join('|'));
+        // The factor priced, confirmed or not doubted, is kept.
+        EXPECT_EQ(key("tx1"), QString::fromLatin1(c.loss));
     }
 }
 

@@ -42,6 +42,20 @@ QString programFolder()
     return mainForm() ? mainForm()->programFolder() : QDir::currentPath();
 }
 
+// A hand-over without windows has no area to price by: said before anything
+// is asked, with where the tables' content came from.
+QString emptyHandOverText(const QString &command, const QString &origin)
+{
+    const QString file = shared().XdtFileName;
+    const QString source = origin.isEmpty()   ? QStringLiteral("没有记录(本程序没有打开报价数据文件,也没有报价数据导出的记录)")
+                           : origin == file ? QStringLiteral("文件“%1”").arg(fx::shownPath(file))
+                                            : origin;
+    return QStringLiteral("“%1”没有进行:报价数据中没有门窗(“门窗数据”中没有记录),没有可以计算的报价。\n"
+                          "报价数据来源:%2\n"
+                          "请先用控制面板的“报价数据导出”导出报价数据,或用“打开文件”打开报价数据文件。")
+        .arg(command, source);
+}
+
 } // namespace
 
 BjShowForm::BjShowForm()
@@ -173,6 +187,8 @@ void BjForm::restoreOptions()
 {
     for (int i = 1; i <= 8; ++i)
         fx::setBoxText(m_text[i], fx::ReadIni(m_ini, QString::fromLatin1(kSection), QStringLiteral("tx%1").arg(i)));
+    for (int i = 1; i <= 3; ++i)
+        m_storedLoss[i] = m_text[i]->text();
     // Option buttons in key order: "True" selects (clearing the others of its
     // frame), "False" clears only that button; a missing or unreadable value
     // leaves the button as it is.
@@ -219,7 +235,13 @@ QuoteOptions BjForm::options() const
 
 void BjForm::saveOptions() const
 {
-    const QuoteOptions o = options();
+    QuoteOptions o = options();
+    // A loss factor the program doubts (0.05 typed for 5 %) that the user has
+    // not said 是 to is not kept: the next opening, perhaps on another job,
+    // would start from it.
+    for (int i = 1; i <= 3; ++i)
+        if (lossDoubtful(o.text[i]) && o.text[i].trimmed() != m_confirmedLoss[i].trimmed())
+            o.text[i] = m_storedLoss[i];
     const QString section = QString::fromLatin1(kSection);
     for (int i = 1; i <= 8; ++i)
         fx::WriteIni(m_ini, section, QStringLiteral("tx%1").arg(i), o.text[i]);
@@ -266,17 +288,41 @@ void BjForm::stepProgress()
     m_bar->repaint();
 }
 
-std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool questionsForMissingPrices)
+std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool forExport)
 {
-    if (!ownHandOver(command))
+    // What there is to price, and where it came from, read where the
+    // tables are checked to hold this program's job.
+    AreaCheck areas;
+    QString origin;
+    if (!ownHandOver(command, [&](fx::db::Connection &c) {
+            areas = areaCheck(c, options());
+            origin = handOverOriginText(c);
+        }))
         return std::nullopt;
+    if (areas.windows == 0) {
+        warnMessage(emptyHandOverText(command, origin));
+        return std::nullopt;
+    }
+    if (!forExport && !areas.refusal.isEmpty()) {
+        warnMessage(QStringLiteral("“%1”没有进行:").arg(command) + areas.refusal);
+        return std::nullopt;
+    }
     if (const QString refusal = lossRefusal(options()); !refusal.isEmpty()) {
         warnMessage(refusal);
         return std::nullopt;
     }
     // A factor below 1 or above 2 is most likely a rate (0.05 or 5 for
-    // 5 %): priced only once the user says it is meant.
-    if (const QString doubt = lossDoubt(options()); !doubt.isEmpty() && !askYesNo(doubt))
+    // 5 %): priced only once the user says it is meant. Enter says 否.
+    const QuoteOptions asked = options();
+    if (const QString doubt = lossDoubt(asked); !doubt.isEmpty()) {
+        if (!askYesNo(doubt, fx::MsgDefault::Second))
+            return std::nullopt;
+        for (int i = 1; i <= 3; ++i)
+            m_confirmedLoss[i] = asked.text[i];
+    }
+    // Windows without an area would have their materials priced over the
+    // other windows' area: only when the user says so. Enter says 否.
+    if (!forExport && !areas.doubt.isEmpty() && !askYesNo(areas.doubt, fx::MsgDefault::Second))
         return std::nullopt;
     // Each read of the tables checks that they hold this program's job, after
     // the question before it: nobody is asked about another job's records.
@@ -284,12 +330,14 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool q
     int found = 0;
     if (!ownHandOver(command, [&](fx::db::Connection &c) { found = DataCheck(c, &first); }))
         return std::nullopt;
-    if (found == 1 || (found > 1 && !questionsForMissingPrices)) {
+    if (found == 1 || (found > 1 && !forExport)) {
         warnMessage(dataCheckMessage(found, first));
         return std::nullopt;
     }
+    // 是 is this question's default, as the export has always asked it.
     if (found > 1 && !askYesNo(dataCheckMessage(found, first) + (first.isEmpty() ? QString() : QStringLiteral("\n"))
-                                + QStringLiteral("是否继续?")))
+                                   + QStringLiteral("是否继续?"),
+                               fx::MsgDefault::First))
         return std::nullopt;
     CategoryPrices categories;
     if (!ownHandOver(command, [&](fx::db::Connection &c) { categories = priceCategories(c); }))

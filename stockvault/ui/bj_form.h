@@ -63,11 +63,13 @@ public:
 private:
     void restoreOptions();
     void applySignRule();
-    // Runs the price check and the price prompts; nothing when the user
-    // stopped (a message has been shown where one is due).
-    // First of all the hand-over tables must still hold the job this program
-    // loaded (`command` names the button in the message when they do not).
-    std::optional<CategoryPrices> checkAndAsk(const QString &command, bool questionsForMissingPrices);
+    // Runs the checks and the price prompts; nothing when the user stopped
+    // (a message has been shown where one is due). First of all the
+    // hand-over tables must still hold the job this program loaded
+    // (`command` names the button in the message when they do not) and hold
+    // windows; 计算报价 (not forExport) also needs an area for each window.
+    // The export asks about items without a price, the quotation refuses them.
+    std::optional<CategoryPrices> checkAndAsk(const QString &command, bool forExport);
     // Runs work where the hand-over tables must hold this program's job
     // (own_hand_over.h); false when they do not (the dialog closes when the
     // user asks to reload the job).
@@ -83,6 +85,11 @@ private:
     QProgressBar *m_bar = nullptr;
     QPushButton *m_command[4] = {};
     bool m_reloadWanted = false;
+    // The loss texts as cs.ini held them at the opening, and the ones the
+    // user has said 是 to pricing: a doubtful factor (lossDoubtful) is kept
+    // for the next opening only once it has been confirmed.
+    QString m_storedLoss[4];
+    QString m_confirmedLoss[4];
 };
 
 } // namespace stockvault

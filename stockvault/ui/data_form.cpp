@@ -390,7 +390,7 @@ bool DataForm::FlexDel(int DelIndex)
         // Before the question, and again where the rows are deleted, after it.
         if (!own(command, HandOverUse::Read))
             return false;
-        if (!askYesNo(question))
+        if (!askYesNo(question, fx::MsgDefault::Second))
             return true;
         const bool done = own(command, HandOverUse::Write, [&](fx::db::Connection &c) {
             const QString table = QString::fromLatin1(kItemTables[t]);

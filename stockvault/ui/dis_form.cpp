@@ -144,7 +144,7 @@ void DisForm::toolbarClick(int index)
         case 8: ExportGrid(m_flex); break;
         case 5: {
             if (fx::ui().messageBox(QStringLiteral("是否确定要删除当前记录?"), kTitle, fx::MsgButtons::YesNo,
-                                    fx::MsgIcon::Question)
+                                    fx::MsgIcon::Question, fx::MsgDefault::Second)
                 != fx::MsgAnswer::Yes)
                 return;
             const int row = m_flex->currentRow();
@@ -166,7 +166,7 @@ void DisForm::toolbarClick(int index)
         case 6: {
             const TableInfo *t = tableInfo(m_table);
             if (fx::ui().messageBox(QString::fromUtf8(t->emptyQuestion), kTitle, fx::MsgButtons::YesNo,
-                                    fx::MsgIcon::Question)
+                                    fx::MsgIcon::Question, fx::MsgDefault::Second)
                 != fx::MsgAnswer::Yes)
                 return;
             conn().execute(QStringLiteral("DELETE FROM ") + QString::fromUtf8(t->name));

@@ -341,7 +341,7 @@ void DwgForm::modify()
 void DwgForm::remove()
 {
     try {
-        if (!askYesNo(QStringLiteral("确实要删除当前记录吗?")))
+        if (!askYesNo(QStringLiteral("确实要删除当前记录吗?"), fx::MsgDefault::Second))
             return;
         if (m_conn.execute(QStringLiteral("DELETE FROM data WHERE ID = ?"), {m_currentId}) == 0)
             throw fx::VbError(3021, QStringLiteral("这个模板已不在图库中"));
@@ -355,7 +355,7 @@ void DwgForm::remove()
 void DwgForm::clearAll()
 {
     try {
-        if (!askYesNo(QStringLiteral("确实要清除所有记录吗?此操作是不可逆的,请谨慎使用!")))
+        if (!askYesNo(QStringLiteral("确实要清除所有记录吗?此操作是不可逆的,请谨慎使用!"), fx::MsgDefault::Second))
             return;
         m_conn.execute(QStringLiteral("DELETE FROM data"));
         infoMessage(QStringLiteral("记录清除成功!"));

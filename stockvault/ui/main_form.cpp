@@ -207,7 +207,12 @@ void MainForm::startUp(const QString &commandLine)
         } catch (const fx::VbError &) {
         }
 
+        // The job file by its whole path: every message and caption names it
+        // so, as other programs name it ("j2.xdt" given in one folder is
+        // ".../sub/j2.xdt" to a program started in another).
         shared().XdtFileName = commandLinePath(commandLine);
+        if (!shared().XdtFileName.isEmpty())
+            shared().XdtFileName = QFileInfo(shared().XdtFileName).absoluteFilePath();
         // A name without a file: a save writes there unasked, as long as no
         // other program has made the file meanwhile.
         shared().xdtFile = XdtFileState{};
@@ -538,7 +543,8 @@ QString MainForm::chooseSaveName(const QString &title, const QString &emptyMessa
     else if (asked.exists)
         question = QStringLiteral("文件:") + name + QStringLiteral("已存在,是否将其覆盖?");
     if (!question.isEmpty()
-        && fx::ui().messageBox(question, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question) == fx::MsgAnswer::No)
+        && fx::ui().messageBox(question, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question, fx::MsgDefault::Second)
+               == fx::MsgAnswer::No)
         return QString();
     return name;
 }
@@ -558,7 +564,8 @@ bool MainForm::replaceChangedFile(const QString &file, bool chosen, bool existed
         text += QStringLiteral("打开着这个文件的报价程序:\n%1\n").arg(holders);
     text += QStringLiteral("若保存,本程序的数据将替换它,另一个程序保存的内容将丢失。是否替换?\n"
                            "(选“否”不保存,可以用“另存为”换一个名称保存本程序的数据。)");
-    return fx::ui().messageBox(text, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation) == fx::MsgAnswer::Yes;
+    return fx::ui().messageBox(text, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation, fx::MsgDefault::Second)
+        == fx::MsgAnswer::Yes;
 }
 
 bool MainForm::saveCommand(const QString &title, const QString &emptyMessage, bool askName)
@@ -711,8 +718,8 @@ MainForm::LoadResult MainForm::loadJob(const QString &MyFileName)
                                                       "打开“%2”将替换这些数据,那个程序随后不能再保存或计算它打开的任务,须重新打开。\n"
                                                       "是否继续打开?")
                                            .arg(held, fx::shownPath(MyFileName)),
-                                       kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question)
-                != fx::MsgAnswer::No;
+                                       kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question, fx::MsgDefault::Second)
+                == fx::MsgAnswer::Yes;
         });
         if (load.declined)
             return LoadResult::Declined;

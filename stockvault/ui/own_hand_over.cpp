@@ -31,7 +31,9 @@ bool tellReplaced(const QString &command, const fx::db::HandOverMark &mark)
         text += QStringLiteral("本程序对这些数据所做的修改尚未保存,它们不在任何文件中,本程序已不能再保存它们。\n");
     }
     text += fromFile ? QStringLiteral("是否重新打开“%1”?").arg(fx::shownPath(file)) : QStringLiteral("是否重新检索数据?");
-    return fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation)
+    // 否 is the default: Enter does not replace what the tables hold now.
+    return fx::ui().messageBox(text, QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Exclamation,
+                               fx::MsgDefault::Second)
         == fx::MsgAnswer::Yes;
 }
 

@@ -39,9 +39,10 @@ void errorMessage(const fx::VbError &e)
     warnMessage(QStringLiteral("当前错误:") + e.description());
 }
 
-bool askYesNo(const QString &text)
+bool askYesNo(const QString &text, fx::MsgDefault defaultButton)
 {
-    return fx::ui().messageBox(text, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question) == fx::MsgAnswer::Yes;
+    return fx::ui().messageBox(text, kTitle, fx::MsgButtons::YesNo, fx::MsgIcon::Question, defaultButton)
+        == fx::MsgAnswer::Yes;
 }
 
 fx::db::Connection &conn()

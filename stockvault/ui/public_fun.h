@@ -5,6 +5,7 @@
 // and the export of a grid to a new workbook.
 #include "common/vb.h"
 #include "platform/db/db.h"
+#include "platform/ui/ui_services.h"
 
 #include <QSqlRecord>
 #include <QString>
@@ -21,8 +22,10 @@ void infoMessage(const QString &text);
 void warnMessage(const QString &text);
 // "当前错误:" and the error's description, exclamation icon.
 void errorMessage(const fx::VbError &e);
-// Yes/No with the question icon; true for Yes.
-bool askYesNo(const QString &text);
+// Yes/No with the question icon; true for Yes. `defaultButton` is the answer
+// Enter gives: 否 (MsgDefault::Second) for a question whose 是 deletes,
+// overwrites or prices what the question doubts.
+bool askYesNo(const QString &text, fx::MsgDefault defaultButton);
 
 // The program's one connection; error 91 when it is not open.
 fx::db::Connection &conn();

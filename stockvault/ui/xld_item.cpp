@@ -155,7 +155,7 @@ void XldItem::add()
 void XldItem::remove()
 {
     const Picked old = projects() ? oldXmName() : oldXcys();
-    if (!askYesNo(QStringLiteral("是否确定要删除“%1”?").arg(old.text)))
+    if (!askYesNo(QStringLiteral("是否确定要删除“%1”?").arg(old.text), fx::MsgDefault::Second))
         return;
     try {
         // The row picked, by its own key; none left (deleted elsewhere) is an error.

@@ -2,11 +2,19 @@
 // the frames the platform draws): made to fit the free area, frame included,
 // moved onto it, maximised when its minimum size is larger.
 #include "platform/ui/first_window.h"
+#include "platform/ui/ui_services.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QScrollBar>
+#include <QTimer>
 #include <QScreen>
 #include <QStatusBar>
 #include <gtest/gtest.h>
@@ -99,4 +107,67 @@ TEST(FirstWindow, AMinimumSizeLargerThanTheScreenMaximisesAndAShrinkOfItsOwnIsUs
     EXPECT_EQ(told, QSize(0, 36));
     EXPECT_EQ(fixed.size(), QSize(1016, 764));
     EXPECT_TRUE(freeArea(fixed).contains(fixed.frameGeometry()));
+}
+
+// A message box taller or wider than the screen (a run that names many
+// places, a path without a break) fits the free area, frame included: its
+// text scrolls, its buttons stay on the screen, and every line can still be
+// reached. A short message is left as Qt makes it.
+TEST(FirstWindow, AMessageBoxFitsTheScreenWithItsTextScrolledWhereItMust)
+{
+    app();
+    QStringList places;
+    for (int i = 1; i <= 60; ++i)
+        places << QStringLiteral("原有的“/jobs/甲楼/主材统计%1.XLS”已改名为“/jobs/甲楼/主材统计%1 1.XLS”").arg(i);
+    enum Kind { Tall, Wide, Short };
+    const struct Case {
+        QString text;
+        Kind kind;
+    } cases[] = {
+        {QStringLiteral("运行完成。\n") + places.join(QLatin1Char('\n')) + QStringLiteral("\n是否继续?"), Tall},
+        {QStringLiteral("文件“/jobs/") + QString(400, QLatin1Char('x')) + QStringLiteral(".xdt”已存在,是否将其覆盖?"), Wide},
+        {QStringLiteral("是否确定要删除当前记录?"), Short},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        bool checked = false;
+        auto check = [&](QMessageBox *box) {
+            QApplication::processEvents();
+            checked = true;
+            const QRect free = box->screen()->availableGeometry();
+            EXPECT_TRUE(free.contains(box->frameGeometry())) << box->frameGeometry().width() << "x"
+                                                            << box->frameGeometry().height();
+            for (QAbstractButton *b : box->buttons())
+                EXPECT_TRUE(free.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+                    << b->text().toStdString();
+            auto *scroll = box->findChild<QTextEdit *>(QStringLiteral("messageText"));
+            if (c.kind == Wide)
+                box->grab().save(QStringLiteral(FX_TEST_TMP "/first-window/wide_message.png"));
+            if (c.kind == Short) {
+                EXPECT_FALSE(scroll);
+            }
+            if (c.kind == Tall) {
+                ASSERT_TRUE(scroll);
+                EXPECT_EQ(scroll->toPlainText(), c.text);
+                QScrollBar *bar = scroll->verticalScrollBar();
+                EXPECT_GT(bar->maximum(), 0);
+                box->grab().save(QStringLiteral(FX_TEST_TMP "/first-window/tall_message_top.png"));
+                // Scrolled to its end, the last line lies inside the view.
+                bar->setValue(bar->maximum());
+                const QRect last = scroll->cursorRect(QTextCursor(scroll->document()->lastBlock()));
+                EXPECT_TRUE(scroll->viewport()->rect().contains(last)) << last.y();
+                box->grab().save(QStringLiteral(FX_TEST_TMP "/first-window/tall_message.png"));
+            }
+        };
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            check(box);
+            box->button(QMessageBox::No)->click();
+        });
+        fx::ui().messageBox(c.text, QStringLiteral("系统提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question,
+                            fx::MsgDefault::Second);
+        EXPECT_TRUE(checked);
+    }
 }
