@@ -41,6 +41,8 @@ const QString kRelChartsheet = QStringLiteral("http://schemas.openxmlformats.org
 const QString kRelStyles = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles");
 const QString kRelStrings = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings");
 const QString kRelCalcChain = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain");
+// The shared strings' root as the engine writes it (its attributes follow).
+constexpr char kStringsRoot[] = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
 const QString kCtWorkbook = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
 const QString kCtWorksheet = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
 const QString kCtStyles = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
@@ -140,6 +142,40 @@ QString rawElement(XmlScanner &x)
 QString rawStartTag(const XmlScanner &x)
 {
     return QString::fromUtf8(viewMid(x.data(), x.tokenStart(), x.tokenEnd() - x.tokenStart()));
+}
+
+// A part of the spreadsheet's own vocabulary (workbook, sheet, styles,
+// strings) whose root gives that namespace a prefix (<x:worksheet
+// xmlns:x="…">, as some programs write it), as one in which it is the
+// default namespace: the prefix is taken off the element names and the root
+// declares the namespace as the default. The elements the engine keeps as
+// read then stand in the namespace they were in under the root it writes,
+// and those it looks for by name (defined names, the page setup …) are
+// found. Any other part is returned as it is.
+QByteArray withMainNamespaceUnprefixed(QByteArray data)
+{
+    static const QByteArray mainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    static const QRegularExpression rootRe(QStringLiteral("<([A-Za-z_][\\w.-]*):[A-Za-z_][\\w.-]*(\\s[^>]*)?>"));
+    qsizetype at = 0;
+    while ((at = data.indexOf('<', at)) >= 0 && at + 1 < data.size() && (data[at + 1] == '?' || data[at + 1] == '!'))
+        ++at;
+    if (at < 0)
+        return data;
+    const qsizetype end = data.indexOf('>', at);
+    if (end < 0)
+        return data;
+    const QString tag = QString::fromUtf8(data.mid(at, end - at + 1));
+    const auto m = rootRe.match(tag);
+    if (!m.hasMatch() || m.capturedStart() != 0)
+        return data;
+    const QByteArray prefix = m.captured(1).toUtf8();
+    if (!tag.contains(QStringLiteral("xmlns:%1=\"%2\"").arg(m.captured(1), QString::fromLatin1(mainNs))))
+        return data;
+    data.replace("</" + prefix + ':', "</");
+    data.replace('<' + prefix + ':', "<");
+    if (!tag.contains(QRegularExpression(QStringLiteral("\\sxmlns\\s*="))))
+        data.insert(data.indexOf(' ', at), " xmlns=\"" + mainNs + '"');
+    return data;
 }
 
 // The root element's start tag of a part the engine writes again around what
@@ -698,12 +734,18 @@ SharedStringTable readSharedStrings(WorkbookFileData &fd, const QByteArray &data
 {
     SharedStringTable out;
     XmlScanner x(data);
+    // A rich string is written back as read under the engine's own root.
+    static const QStringList writtenRoot = xmlRootNamespaces(QString::fromLatin1(kStringsRoot));
+    QStringList rootNamespaces;
     out.utf8.reserve(data.size()); // decoded texts are never longer than the part
     out.ends.reserve(size_t(count));
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement() && x.depth() == 1 && x.name() != "sst")
-            damaged(file, QStringLiteral("%1：根元素不是 sst").arg(part));
+        if (x.isStartElement() && x.depth() == 1) {
+            if (x.name() != "sst")
+                damaged(file, QStringLiteral("%1：根元素不是 sst").arg(part));
+            rootNamespaces = xmlRootNamespaces(rawStartTag(x));
+        }
         if (!x.isStartElement() || x.name() != "si")
             continue;
         if (qint64(out.ends.size()) >= kMaxStrings)
@@ -734,7 +776,8 @@ SharedStringTable readSharedStrings(WorkbookFileData &fd, const QByteArray &data
                 --depth;
         }
         if (rich)
-            fd.richStrings.insert(cellTextFromUtf8(viewMid(out.utf8, textStart)), QString::fromUtf8(data.mid(start, x.tokenEnd() - start)));
+            fd.richStrings.insert(cellTextFromUtf8(viewMid(out.utf8, textStart)),
+                                  xmlCarryingNamespaces(QString::fromUtf8(data.mid(start, x.tokenEnd() - start)), rootNamespaces, writtenRoot));
         out.ends.push_back(quint32(out.utf8.size()));
     }
     checkScanner(x, file, part);
@@ -1689,7 +1732,7 @@ void readXlsx(Workbook *book, const QString &fileName)
     QList<SheetEntry> entries;
     int activeTab = 0;
     {
-        const QByteArray data = inflate(wbPart);
+        const QByteArray data = withMainNamespaceUnprefixed(inflate(wbPart));
         XmlScanner x(data);
         qint64 keptElements = 0;
         while (!x.atEnd()) {
@@ -1765,13 +1808,13 @@ void readXlsx(Workbook *book, const QString &fileName)
         const QString tooMany = QStringLiteral("styles.xml：格式多于 %1 个").arg(kMaxStyles);
         for (const char *element : {"xf", "font", "fill", "border", "numFmt", "dxf"})
             check.limits.push_back({element, 2 * qint64(kMaxStyles), tooMany});
-        styleMap = readStyles(book, *fd, inflate(fd->stylesPartName, &check), fileName);
+        styleMap = readStyles(book, *fd, withMainNamespaceUnprefixed(inflate(fd->stylesPartName, &check)), fileName);
     }
     SharedStringTable strings;
     if (has(fd->sharedStringsPartName)) {
         const QString part = fd->sharedStringsPartName;
         XmlPartCheck check = cellPartCheck({{"si", kMaxStrings, QStringLiteral("%1：字符串多于 %2 个").arg(part).arg(kMaxStrings)}});
-        const QByteArray data = inflate(part, &check);
+        const QByteArray data = withMainNamespaceUnprefixed(inflate(part, &check));
         strings = readSharedStrings(*fd, data, check.limits[0].count, fileName, part);
     }
     TextPool texts(std::move(strings));
@@ -1803,7 +1846,7 @@ void readXlsx(Workbook *book, const QString &fileName)
             {"row", rowBudget, QStringLiteral("工作簿的行多于 %1 个（读到 %2 时）").arg(kMaxWorkbookRows).arg(part)},
             {"mergeCell", kMaxMerges, QStringLiteral("%1：合并区域多于 %2 个").arg(part).arg(kMaxMerges)},
         });
-        readSheet(ws, inflate(part, &check), texts, styleMap, fileName, cellBudget, formulaBudget);
+        readSheet(ws, withMainNamespaceUnprefixed(inflate(part, &check)), texts, styleMap, fileName, cellBudget, formulaBudget);
         rowBudget -= check.limits[1].count;
         readSheetDrawing(ws, *fd, fileName, usedMedia);
         readPageSetup(ws);
@@ -2701,7 +2744,8 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
 QByteArray sharedStringsXml(const StringTable &sst, const WorkbookFileData *fd)
 {
     Xml x;
-    x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"");
+    x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+    x.raw(QByteArray(kStringsRoot).chopped(1));
     x.attr("count", sst.count);
     x.attr("uniqueCount", sst.list.size());
     x.raw(">");
