@@ -365,3 +365,39 @@ TEST(ReferenceHolders, EveryHolderOfAReferenceFollowsEachEditAsLibreOfficeMovesI
         EXPECT_EQ(holdersScript({QStringLiteral("libreoffice"), dir + "/" + edit + ".xlsx", QStringLiteral("none")}), expectedAfter(edit));
     }
 }
+
+// A table (a list object) is kept as read and does not follow moved cells:
+// the user is told so at the first edit that moves cells, once.
+TEST(ReferenceHolders, ATableThatStaysWhereItWasIsToldOnce)
+{
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders-table"));
+    const QString book = dir + "/table.xlsx";
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys
+from openpyxl import Workbook
+from openpyxl.worksheet.table import Table
+wb = Workbook()
+ws = wb.active
+ws.append(["号", "量"])
+for row in [["a", 10], ["b", 20]]:
+    ws.append(row)
+ws.add_table(Table(displayName="窗表", ref="A1:B3"))
+wb.save(sys.argv[1])
+)py"),
+                                                  {book});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    fx::ScopedScriptedUi scripted;
+    Shell shell{QStringLiteral("/tmp")};
+    shell.openWorkbook(book);
+    shell.select(QStringLiteral("A1"));
+    shell.editing().renameSheet(QStringLiteral("清单")); // a table does not name its sheet
+    EXPECT_FALSE(scripted.ui.transcript().join(QLatin1Char('\n')).contains(QStringLiteral("表格")));
+    for (int i = 0; i < 2; ++i) {
+        shell.select(QStringLiteral("2:2"));
+        shell.editing().insertRows();
+    }
+    const QString told = QStringLiteral("“table.xlsx”中的表格不随插入、删除或剪切的单元格、重命名或删除的工作表移动");
+    EXPECT_EQ(scripted.ui.transcript().join(QLatin1Char('\n')).count(told), 1) << scripted.ui.transcript().join(QLatin1Char('\n')).toStdString();
+}

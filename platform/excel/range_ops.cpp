@@ -553,6 +553,7 @@ void shiftCells(const Range &range, bool insert, int shift)
             moveShapesWithRows(s, sh.first, sh.last, insert, bandTop, bandBottom);
     }
     s->workbook()->touch();
+    s->workbook()->reportUnfollowedReferences(true);
 }
 
 } // namespace

@@ -450,6 +450,27 @@ void Workbook::reportCircularReference(const Worksheet *sheet, int row, int colu
                     alertTitle(), MsgButtons::OK, MsgIcon::Exclamation);
 }
 
+void Workbook::reportUnfollowedReferences(bool cellsMoved)
+{
+    if (!fileData || (m_app && !m_app->displayAlerts()))
+        return;
+    QStringList kinds;
+    for (const QString &type : std::as_const(fileData->overrideTypes)) {
+        const QString kind = type.endsWith(QLatin1String(".table+xml")) && cellsMoved ? QStringLiteral("表格")
+                           : type.endsWith(QLatin1String(".pivotTable+xml"))         ? QStringLiteral("数据透视表")
+                                                                                      : QString();
+        if (!kind.isEmpty() && !kinds.contains(kind) && !m_reportedUnfollowed.contains(kind))
+            kinds << kind;
+    }
+    if (kinds.isEmpty())
+        return;
+    m_reportedUnfollowed += kinds;
+    ui().messageBox(QStringLiteral("“%1”中的%2不随插入、删除或剪切的单元格、重命名或删除的工作表移动，仍指向原来的单元格。"
+                                   "请在电子表格程序中检查它们的区域。")
+                        .arg(name(), kinds.join(QStringLiteral("和"))),
+                    alertTitle(), MsgButtons::OK, MsgIcon::Exclamation);
+}
+
 bool Workbook::definesNames() const
 {
     return fileData && std::any_of(fileData->workbookFragments.begin(), fileData->workbookFragments.end(), [](const auto &f) {
@@ -488,6 +509,7 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
         return true;
     };
     rewriteKeptReferences(this, edit);
+    reportUnfollowedReferences(false);
     for (Worksheet *s : m_sheets) {
         for (auto &[r, row] : s->rowMap()) {
             for (Cell &c : row.cells) {
@@ -631,6 +653,7 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
     };
     rewriteKeptReferences(this, edit);
     touch();
+    reportUnfollowedReferences(true);
     QStringList kinds;
     const std::pair<SheetElement, const char *> words[] = {
         {SheetElement::ConditionalFormat, "条件格式"}, {SheetElement::Validation, "数据有效性"}, {SheetElement::Hyperlink, "超链接"},

@@ -122,6 +122,11 @@ public:
     bool anyCellsCleared() const;
     // Tells the user once per cell that its formula closes a circular reference (the cycle's cells read 0).
     void reportCircularReference(const Worksheet *sheet, int row, int column) const;
+    // After cells moved (`cellsMoved`) or a sheet was renamed or deleted:
+    // tells the user, once a kind for the workbook, that its tables (when
+    // cells moved) and pivot tables, which the engine keeps as read, stay
+    // where they were.
+    void reportUnfollowedReferences(bool cellsMoved);
 
     // What a save replaces is the file as it was opened or last saved: size,
     // modification time and file identity when read.
@@ -156,6 +161,7 @@ private:
     quint64 m_generation = 1;
     bool m_saved = true;
     mutable QSet<QString> m_reportedCycles;
+    QStringList m_reportedUnfollowed; // the kinds told of
     bool m_readOnly = false;
     friend class Workbooks;
     friend class WorkbookStateAccess;
