@@ -176,7 +176,8 @@ void Workbook::insertSheet(int position, Worksheet *sheet)
     position = std::clamp(position, 0, int(m_sheets.size()));
     const QList<Worksheet *> before = m_sheets;
     m_sheets.insert(position, sheet);
-    rescopeDefinedNames(this, before);
+    if (position < before.size()) // a sheet added at the end (as the reader adds them) moves none
+        rescopeDefinedNames(this, before);
     if (!m_active)
         m_active = sheet;
 }

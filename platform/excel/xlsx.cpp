@@ -3415,7 +3415,7 @@ void rescopeDefinedNames(Workbook *book, const QList<Worksheet *> &before)
     if (!book->fileData)
         return;
     for (auto &[name, raw] : book->fileData->workbookFragments) {
-        if (name != u"definedNames")
+        if (name != u"definedNames" || !raw.contains(QLatin1String("localSheetId")))
             continue;
         QString out;
         qsizetype last = 0;

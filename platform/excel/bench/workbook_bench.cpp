@@ -172,29 +172,31 @@ BENCHMARK(BM_UndoInsertedRowsOfTheWorkbook)->Unit(benchmark::kMillisecond);
 // inserted at the top of the first sheet and deleted again, so that each
 // repetition starts from the same book; a block of 12 lengths cut to
 // another column and back (the re-pointing of the shell's cut and paste).
-void BM_InsertAndDeleteRowInJobWorkbook(benchmark::State &state)
-{
+// The job workbook open, its first sheet at hand.
+struct OpenJob {
     fx::ScopedScriptedUi scripted;
     Application app;
     Workbook *book = app.workbooks()->open(job().path);
     Worksheet *ws = book->sheet(1);
+};
+
+void BM_InsertAndDeleteRowInJobWorkbook(benchmark::State &state)
+{
+    OpenJob open;
     for (auto _ : state) {
-        ws->range("1:1").insert(xlShiftDown);
-        ws->range("1:1").deleteCells(xlShiftUp);
+        open.ws->range("1:1").insert(xlShiftDown);
+        open.ws->range("1:1").deleteCells(xlShiftUp);
     }
 }
 BENCHMARK(BM_InsertAndDeleteRowInJobWorkbook)->Unit(benchmark::kMillisecond);
 
 void BM_FollowCutCellsInJobWorkbook(benchmark::State &state)
 {
-    fx::ScopedScriptedUi scripted;
-    Application app;
-    Workbook *book = app.workbooks()->open(job().path);
-    Worksheet *ws = book->sheet(1);
+    OpenJob open;
     const Area lengths{5, 16, 16, 16}, elsewhere{5, 22, 16, 22};
     for (auto _ : state) {
-        book->followMovedCells(ws, lengths, ws, elsewhere, {});
-        book->followMovedCells(ws, elsewhere, ws, lengths, {});
+        open.book->followMovedCells(open.ws, lengths, open.ws, elsewhere, {});
+        open.book->followMovedCells(open.ws, elsewhere, open.ws, lengths, {});
     }
 }
 BENCHMARK(BM_FollowCutCellsInJobWorkbook)->Unit(benchmark::kMillisecond);
