@@ -155,7 +155,7 @@ QString rawStartTag(const XmlScanner &x)
 QByteArray withMainNamespaceUnprefixed(QByteArray data)
 {
     static const QByteArray mainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    static const QRegularExpression rootRe(QStringLiteral("<([A-Za-z_][\\w.-]*):[A-Za-z_][\\w.-]*(\\s[^>]*)?>"));
+    static const QRegularExpression rootRe(QStringLiteral("<([A-Za-z_][\\w.-]*):([A-Za-z_][\\w.-]*)(\\s[^>]*)?>"));
     qsizetype at = 0;
     while ((at = data.indexOf('<', at)) >= 0 && at + 1 < data.size() && (data[at + 1] == '?' || data[at + 1] == '!'))
         ++at;
@@ -174,7 +174,7 @@ QByteArray withMainNamespaceUnprefixed(QByteArray data)
     data.replace("</" + prefix + ':', "</");
     data.replace('<' + prefix + ':', "<");
     if (!tag.contains(QRegularExpression(QStringLiteral("\\sxmlns\\s*="))))
-        data.insert(data.indexOf(' ', at), " xmlns=\"" + mainNs + '"');
+        data.insert(at + 1 + m.capturedView(2).toUtf8().size(), " xmlns=\"" + mainNs + '"'); // after the root's name, unprefixed now
     return data;
 }
 
