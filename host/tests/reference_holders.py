@@ -190,7 +190,7 @@ def libreoffice(path, edit):
             view.select(sheets.getByName(to).getCellRangeByName(at))
             dispatch.executeDispatch(view.Frame, ".uno:Paste", "", 0, ())
 
-        L = sheets.getByName("L")
+        L = sheets.getByName("L") if sheets.hasByName("L") else None
         if edit == "insert-row":
             L.Rows.insertByIndex(1, 1)
         elif edit == "delete-row":
