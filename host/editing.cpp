@@ -309,6 +309,7 @@ void Editing::paste()
             for (const excel::Cell &c : it->second.cells)
                 if (c.col >= clip.area.left && c.col <= clip.area.right && c.hasFormula())
                     movedFormulas.insert({it->first, c.col}, c.formula());
+    QStringList stayed; // the kinds of the sheet's elements over cut cells that stayed where they were
     recorded(m_history, cutFrom ? QStringLiteral("剪切") : QStringLiteral("粘贴"), std::move(before), [&] {
         if (ownCells) {
             // Cells land with their top-left corner at the selection's, as many as were copied.
@@ -368,7 +369,7 @@ void Editing::paste()
                         return !(ref.r1 >= source.top && ref.r1 <= source.bottom && ref.c1 >= source.left && ref.c1 <= source.right);
                     });
                 if (cutFrom->workbook() == dest->workbook())
-                    cutFrom->workbook()->followMovedCells(cutFrom, source, dest, target, movedFormulas);
+                    stayed = cutFrom->workbook()->followMovedCells(cutFrom, source, dest, target, movedFormulas);
                 m_cut = {};
                 // A cut is pasted once: the clipboard is emptied, here and on the desktop.
                 m_app->setCutCopyMode(false);
@@ -380,6 +381,10 @@ void Editing::paste()
             dest->paste(Range(dest, at));
         }
     });
+    if (!stayed.isEmpty())
+        ui().messageBox(QStringLiteral("剪切的单元格上的%1没有随单元格移动，仍在原来的位置（它们只有整个在剪切区域里、粘贴在同一张工作表上时才随单元格移动）。")
+                            .arg(stayed.join(QStringLiteral("、"))),
+                        QStringLiteral("Fenestrix"), MsgButtons::OK, MsgIcon::Information);
 }
 
 void Editing::clearContents()

@@ -25,6 +25,11 @@ const QString kCtDrawing = QStringLiteral("application/vnd.openxmlformats-office
 const QString kRelDrawingSource = QStringLiteral("urn:fenestrix:relationships/drawing-source");
 const QString kExtDrawingSource = QStringLiteral("{5D2B7C41-8E0F-4A36-B1C9-7F4E2A90D613}");
 const QString kNsDrawingSource = QStringLiteral("urn:fenestrix:drawing-source");
+// The root of the drawing parts the engine writes; the anchors it keeps as
+// read declare on themselves what their own root declared and this one does not.
+const QString kDrawingRoot = QStringLiteral("<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                                            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                                            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
 constexpr double kEmuPerPoint = 12700.0;
 constexpr double kMaxEmu = 1e12;
 
@@ -463,12 +468,13 @@ void readSheetDrawing(Worksheet *ws, WorkbookFileData &fd, const QString &fileNa
         return;                        // an unreadable drawing stays as it was read
     QStringList raw;
     QList<Shape *> shapes;
+    const QStringList readRoot = xmlRootNamespaces(rootTag), writtenRoot = xmlRootNamespaces(kDrawingRoot);
     for (const QString &a : anchors) {
         Shape *sh = readAnchor(ws, rootTag + a + QStringLiteral("</") + rootName + '>', fd, rels, usedMedia);
         if (sh)
             shapes.append(sh);
         else
-            raw.append(a);
+            raw.append(xmlCarryingNamespaces(a, readRoot, writtenRoot)); // written under the engine's root
     }
     for (Shape *sh : shapes)
         ws->addShapeObject(sh);
@@ -527,6 +533,17 @@ QString cornerXml(const char *tag, Worksheet *ws, double x, double y)
         .arg(QLatin1String(tag)).arg(c.column() - 1).arg(emu(std::max(0.0, x - cl))).arg(c.row() - 1).arg(emu(std::max(0.0, y - ct)));
 }
 
+QString relationshipsXml(const QList<PackageRelationship> &rels)
+{
+    QString rx = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+    for (const PackageRelationship &rel : rels)
+        rx += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"%4/>")
+                  .arg(esc(rel.id), esc(rel.type), esc(rel.target),
+                       rel.targetMode.isEmpty() ? QString() : QStringLiteral(" TargetMode=\"%1\"").arg(esc(rel.targetMode)));
+    return rx + QStringLiteral("</Relationships>");
+}
+
 QString freePart(const QMap<QString, QByteArray> &out, const QString &pattern)
 {
     for (int n = 1;; ++n) {
@@ -576,10 +593,7 @@ QString writeSheetDrawing(Worksheet *ws, const QString &sheetPart, QMap<QString,
                 }
             }
         };
-        QString x = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                   "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
-                                   "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
+        QString x = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") + kDrawingRoot;
         for (const QString &a : raw)
             x += a;
         for (const Shape *sh : ws->shapeList()) {
@@ -635,13 +649,7 @@ QString writeSheetDrawing(Worksheet *ws, const QString &sheetPart, QMap<QString,
         x += QStringLiteral("</xdr:wsDr>");
         out.insert(part, x.toUtf8());
         overrides.insert(part, kCtDrawing);
-        QString rx = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
-        for (const PackageRelationship &rel : rels)
-            rx += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"%4/>")
-                      .arg(esc(rel.id), esc(rel.type), esc(rel.target),
-                           rel.targetMode.isEmpty() ? QString() : QStringLiteral(" TargetMode=\"%1\"").arg(esc(rel.targetMode)));
-        out.insert(relsOf(part), (rx + QStringLiteral("</Relationships>")).toUtf8());
+        out.insert(relsOf(part), relationshipsXml(rels).toUtf8());
         QSet<QString> taken;
         for (const PackageRelationship &s : sheetRels)
             taken.insert(s.id);
@@ -654,14 +662,59 @@ QString writeSheetDrawing(Worksheet *ws, const QString &sheetPart, QMap<QString,
             }
         sheetRels.append({drawingRelId, kRelDrawing, relativeTo(dirOfPart(sheetPart), part), QString()});
     }
-    QString rx = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
-    for (const PackageRelationship &rel : sheetRels)
-        rx += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"%4/>")
-                  .arg(esc(rel.id), esc(rel.type), esc(rel.target),
-                       rel.targetMode.isEmpty() ? QString() : QStringLiteral(" TargetMode=\"%1\"").arg(esc(rel.targetMode)));
-    out.insert(sheetRelsName, (rx + QStringLiteral("</Relationships>")).toUtf8());
+    out.insert(sheetRelsName, relationshipsXml(sheetRels).toUtf8());
     return drawingRelId;
+}
+
+namespace {
+
+// A part of the package copied under a free name beside it (chart1.xml ->
+// chart2.xml ...), with the parts its relationships name; `copied` maps the
+// parts copied so far to their copies.
+QString copyPart(WorkbookFileData &fd, const QString &part, QHash<QString, QString> &copied, int depth)
+{
+    if (copied.contains(part))
+        return copied.value(part);
+    if (!fd.parts.contains(part) || depth > 8)
+        return part;
+    static const QRegularExpression numbered(QStringLiteral("^(.*?)(\\d*)(\\.[^./]*)?$"));
+    const auto m = numbered.match(part);
+    QString name;
+    for (int n = 1; name.isEmpty() || fd.parts.contains(name) || fd.parts.contains(relsOf(name)); ++n)
+        name = m.captured(1) + QString::number(n) + m.captured(3);
+    copied.insert(part, name);
+    fd.parts.insert(name, fd.parts.value(part));
+    if (fd.overrideTypes.contains(part))
+        fd.overrideTypes.insert(name, fd.overrideTypes.value(part));
+    const QString rels = relsOf(part);
+    if (!fd.parts.contains(rels))
+        return name;
+    QList<PackageRelationship> list;
+    try {
+        list = readRelationships(fd.parts.value(rels), QString(), rels);
+    } catch (const VbError &) {
+        fd.parts.insert(relsOf(name), fd.parts.value(rels)); // unreadable: the copy names the same parts
+        return name;
+    }
+    for (PackageRelationship &x : list)
+        if (x.targetMode != u"External")
+            x.target = relativeTo(dirOfPart(name), copyPart(fd, resolvePartName(dirOfPart(part), x.target), copied, depth + 1));
+    fd.parts.insert(relsOf(name), relationshipsXml(list).toUtf8());
+    return name;
+}
+
+} // namespace
+
+void copyKeptDrawing(WorkbookFileData &fd, const SheetFileData &from, SheetFileData &copy)
+{
+    if (from.drawingRawAnchors.isEmpty())
+        return;
+    QHash<QString, QString> copied;
+    copy.drawingRawAnchors = from.drawingRawAnchors;
+    copy.drawingKeptRels = from.drawingKeptRels;
+    for (PackageRelationship &x : copy.drawingKeptRels)
+        if (x.targetMode != u"External")
+            x.target = copyPart(fd, x.target, copied, 0);
 }
 
 } // namespace fx::excel

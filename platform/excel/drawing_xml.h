@@ -23,6 +23,14 @@ void readSheetDrawing(Worksheet *ws, WorkbookFileData &fd, const QString &fileNa
 QString writeSheetDrawing(Worksheet *ws, const QString &sheetPart, QMap<QString, QByteArray> &out,
                           QMap<QString, QString> &defaults, QMap<QString, QString> &overrides);
 
+// A sheet copied within its workbook: the copy's drawing takes the anchors
+// the original's keeps as read (charts, groups ...), and each part they name
+// is copied under a new name, with the parts it names in turn (a chart's
+// style and colours), so the copy's charts are its own. Their references
+// stay as they were (on the original's cells), as a spreadsheet program
+// copies a chart with its sheet.
+void copyKeptDrawing(WorkbookFileData &fd, const SheetFileData &from, SheetFileData &copy);
+
 // Package helpers shared with the reader and writer.
 QString resolvePartName(const QString &baseDir, const QString &target);
 QList<PackageRelationship> readRelationships(const QByteArray &data, const QString &file, const QString &part);

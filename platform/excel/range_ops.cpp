@@ -90,9 +90,6 @@ void adjustReferences(Worksheet *target, bool alongRows, const std::function<boo
             }
         }
     }
-    rewriteDefinedNames(book, [&](formula::RefSpec &ref) {
-        return !ref.hasSheet || ref.sheet.compare(target->name(), Qt::CaseInsensitive) != 0 || fn(ref);
-    });
 }
 
 // Moves along one axis: [first, last] removed (count > 0) or inserted before `first` (count < 0 means insert).
@@ -406,6 +403,49 @@ void moveArrays(Worksheet *s, const QList<Area> &extents, const Shift &sh, bool 
         s->addArray(g);
 }
 
+// What the workbook keeps outside the cells' formulas follows the cells of
+// the sheet as formulas do; the cells of the sheet's elements (conditional
+// formats, validations, hyperlinks, the auto filter) as merged cells do.
+void moveKeptReferences(Worksheet *s, const Shift &sh)
+{
+    KeptReferenceEdit edit;
+    edit.reference = [&](formula::RefSpec &ref, const Worksheet *own) {
+        const bool onSheet = ref.hasSheet ? ref.sheet.compare(s->name(), Qt::CaseInsensitive) == 0 : own == s;
+        return !onSheet || adjustFormulaRef(ref, sh);
+    };
+    edit.areas = [&](QList<Area> &areas, const Worksheet *own, SheetElement) {
+        if (own != s)
+            return;
+        QList<Area> moved;
+        for (const Area &a : std::as_const(areas)) {
+            formula::RefSpec r = formula::areaRef(a);
+            if (adjustRef(r, sh))
+                moved.append(Area{r.r1, r.c1, r.r2, r.c2});
+        }
+        areas = moved;
+    };
+    rewriteKeptReferences(s->workbook(), edit);
+}
+
+// Manual page breaks move with their rows (columns); a deleted one goes, and
+// none stands before the first row (column).
+void movePageBreaks(Worksheet *s, const Shift &sh)
+{
+    std::set<int> &breaks = sh.rows ? s->pageSetupData().rowBreaks : s->pageSetupData().columnBreaks;
+    if (breaks.empty() || sh.crossFirst != 1 || sh.crossLast != (sh.rows ? kMaxColumns : kMaxRows))
+        return;
+    std::set<int> moved;
+    for (int at : breaks) {
+        formula::RefSpec r = formula::areaRef(sh.rows ? Area{at, 1, at, 1} : Area{1, at, 1, at});
+        if (!adjustRef(r, sh))
+            continue;
+        const int now = sh.rows ? r.r1 : r.c1;
+        if (now > 1)
+            moved.insert(now);
+    }
+    breaks = std::move(moved);
+}
+
 // After whole rows first..last were inserted or deleted (the band [bandTop,
 // bandBottom) in points measured before): on a deletion the shapes whose top
 // lay in the band go and those below it move up by its height; on an
@@ -471,8 +511,9 @@ void shiftCells(const Range &range, bool insert, int shift)
         adjustReferences(s, sh.rows, [&](formula::RefSpec &ref) { return adjustFormulaRef(ref, sh); },
                          [&](const formula::RefSpec &ref) { return readsMovedCells(ref, sh, held); });
         moveArrays(s, arrays, sh, false);
-        rewriteSheetRanges(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
+        moveKeptReferences(s, sh);
         moveSheetNotes(s, [&](formula::RefSpec &ref) { return adjustRef(ref, sh); });
+        movePageBreaks(s, sh);
         if (insert) {
             // Inserted cells take the format of the cells before them (above or left), as the spreadsheet does.
             int from = sh.first - 1;
@@ -512,6 +553,7 @@ void shiftCells(const Range &range, bool insert, int shift)
             moveShapesWithRows(s, sh.first, sh.last, insert, bandTop, bandBottom);
     }
     s->workbook()->touch();
+    s->workbook()->reportUnfollowedReferences(true);
 }
 
 } // namespace
@@ -531,6 +573,7 @@ struct Snapshot {
         QString formula;
         CellStyle style;
         bool blank;
+        bool array = false;     // an array formula of its own cell alone
     };
     Area area;
     Area clipped;
@@ -574,6 +617,7 @@ Snapshot takeSnapshot(Worksheet *s, const Area &a)
                 it.formula = cell ? cell->formula() : QString();
                 it.style = table.at(st);
                 it.blank = !cell || cell->isEmpty();
+                it.array = cell && cell->hasFormula() && cell->isArrayFormula() && !s->arrayAreaOf(r, c);
                 snap.items.push_back(std::move(it));
             }
     }
@@ -704,7 +748,7 @@ void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int 
                 int dr = r - (snap.area.top + it.dr);
                 int dc = c - (snap.area.left + it.dc);
                 dst->setFormulaAt(r, cell, formula::offsetFormula(it.formula, dr, dc));
-                cell.setArrayFormula(false);
+                cell.setArrayFormula(it.array); // an array formula of one cell stays one, as one over several cells does
                 cell.clearValue();
             } else {
                 cell.clearFormula();
@@ -1136,6 +1180,22 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
             dst.markStale();
         }
     }
+    // The notes of the sorted cells go with them, as their values do.
+    std::map<int, int> lineMoved; // line before -> after
+    for (int i = 0; i < n; ++i)
+        if (lines[i].index != first + i)
+            lineMoved.emplace(lines[i].index, first + i);
+    if (!lineMoved.empty())
+        moveSheetNotes(s, [&](formula::RefSpec &ref) {
+            int &line = byRows ? ref.r1 : ref.c1;
+            const int x = byRows ? ref.c1 : ref.r1;
+            const auto it = lineMoved.find(line);
+            if (it != lineMoved.end() && x >= crossLo && x <= crossHi) {
+                line = it->second;
+                (byRows ? ref.r2 : ref.c2) = it->second;
+            }
+            return true;
+        });
     s->workbook()->touch();
 }
 

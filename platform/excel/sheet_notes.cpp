@@ -3,6 +3,7 @@
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
 #include "platform/excel/xlsx.h"
+#include "platform/excel/xml_scanner.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -173,36 +174,6 @@ QRegularExpression childRe(const char *name)
     return QRegularExpression(QStringLiteral("(<((?:[\\w.-]+:)?)%1>)\\s*([^<]*?)\\s*(</\\2%1>)").arg(QLatin1String(name)));
 }
 
-// The namespace declarations of a part's root element (`xmlns:v="…"` …).
-QStringList rootNamespaces(const QString &xml)
-{
-    static const QRegularExpression rootRe(QStringLiteral("<(?![?!])[^>]*>"));
-    static const QRegularExpression declRe(QStringLiteral("\\sxmlns(?::[\\w.-]+)?=\"[^\"]*\""));
-    QStringList out;
-    for (auto it = declRe.globalMatch(rootRe.match(xml).captured()); it.hasNext();)
-        out << it.next().captured().trimmed();
-    return out;
-}
-
-// An element taken out of one part for another: its start tag declares the
-// namespaces its part's root declared and the other part's root does not, so
-// its prefixes keep their meaning wherever the two parts declare them.
-QString carryingNamespaces(QString element, const QStringList &fromRoot, const QStringList &toRoot)
-{
-    const qsizetype tagEnd = element.indexOf(QLatin1Char('>'));
-    if (tagEnd <= 0)
-        return element;
-    const QString tag = element.left(tagEnd);
-    QString add;
-    for (const QString &decl : fromRoot) {
-        const QString name = decl.left(decl.indexOf(QLatin1Char('=')));
-        if (!toRoot.contains(decl) && !tag.contains(QRegularExpression(QStringLiteral("\\s%1\\s*=").arg(QRegularExpression::escape(name)))))
-            add += QLatin1Char(' ') + decl;
-    }
-    element.insert(element.at(tagEnd - 1) == QLatin1Char('/') ? tagEnd - 1 : tagEnd, add);
-    return element;
-}
-
 // A note's box moved by dr rows and dc columns: its cell (x:Row, x:Column,
 // counted from 0) and its anchor's columns and rows.
 QString shiftedBox(QString box, int dr, int dc)
@@ -305,7 +276,7 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
     if (!fromComments.isEmpty()) {
         const auto &parts = from->workbook()->fileData->parts;
         const QString xml = QString::fromUtf8(parts.value(fromComments));
-        commentsNamespaces = rootNamespaces(xml);
+        commentsNamespaces = xmlRootNamespaces(xml);
         QStringList authors;
         for (auto a = authorRe.globalMatch(xml); a.hasNext();)
             authors << a.next().captured(2);
@@ -328,7 +299,7 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
             static const QRegularExpression rowRe = childRe("Row");
             static const QRegularExpression columnRe = childRe("Column");
             const QString drawing = QString::fromUtf8(parts.value(fromVml));
-            drawingNamespaces = rootNamespaces(drawing);
+            drawingNamespaces = xmlRootNamespaces(drawing);
             for (auto sit = shapeRe().globalMatch(drawing); sit.hasNext();) {
                 QString shape = sit.next().captured();
                 const auto row = rowRe.match(shape), column = columnRe.match(shape);
@@ -375,7 +346,7 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
         return false;
     QString added;
     QStringList newAuthors;
-    const QStringList toCommentsNamespaces = rootNamespaces(xml);
+    const QStringList toCommentsNamespaces = xmlRootNamespaces(xml);
     for (Copied &c : copied) {
         qsizetype id = authors.indexOf(c.author);
         if (id < 0 && authorsEnd >= 0) {
@@ -386,7 +357,7 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
         const auto m = authorIdRe.match(c.comment);
         if (m.hasMatch())
             c.comment.replace(m.capturedStart(1), m.capturedLength(1), QString::number(std::max<qsizetype>(0, id)));
-        added += carryingNamespaces(c.comment, commentsNamespaces, toCommentsNamespaces);
+        added += xmlCarryingNamespaces(c.comment, commentsNamespaces, toCommentsNamespaces);
     }
     xml.insert(listEnd.capturedStart(), added);
     if (!newAuthors.isEmpty()) {
@@ -403,12 +374,12 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
     for (auto i = shapeIdRe.globalMatch(drawing); i.hasNext();)
         next = std::max(next, i.next().captured(1).toInt());
     QString more;
-    const QStringList toNamespaces = rootNamespaces(drawing);
+    const QStringList toNamespaces = xmlRootNamespaces(drawing);
     for (QString box : boxes) {
         const auto m = shapeIdRe.match(box);
         if (m.hasMatch())
             box.replace(m.capturedStart(1), m.capturedLength(1), QString::number(++next));
-        more += carryingNamespaces(box, drawingNamespaces, toNamespaces);
+        more += xmlCarryingNamespaces(box, drawingNamespaces, toNamespaces);
     }
     const qsizetype end = drawing.lastIndexOf(QLatin1String("</"));
     if (end < 0)

@@ -174,7 +174,10 @@ void Workbook::insertSheet(int position, Worksheet *sheet)
         sheet->setParent(this);
     sheet->m_workbook = this;
     position = std::clamp(position, 0, int(m_sheets.size()));
+    const QList<Worksheet *> before = m_sheets;
     m_sheets.insert(position, sheet);
+    if (position < before.size()) // a sheet added at the end (as the reader adds them) moves none
+        rescopeDefinedNames(this, before);
     if (!m_active)
         m_active = sheet;
 }
@@ -184,7 +187,9 @@ void Workbook::removeSheet(Worksheet *sheet)
     int i = int(m_sheets.indexOf(sheet));
     if (i < 0)
         return;
+    const QList<Worksheet *> before = m_sheets;
     m_sheets.removeAt(i);
+    rescopeDefinedNames(this, before);
     if (m_active == sheet) {
         m_active = nullptr;
         // The next visible sheet, else the previous one.
@@ -203,8 +208,10 @@ void Workbook::moveSheet(Worksheet *sheet, int position)
     int i = int(m_sheets.indexOf(sheet));
     if (i < 0)
         return;
+    const QList<Worksheet *> before = m_sheets;
     m_sheets.removeAt(i);
     m_sheets.insert(std::clamp(position, 0, int(m_sheets.size())), sheet);
+    rescopeDefinedNames(this, before);
     touch();
 }
 
@@ -444,6 +451,27 @@ void Workbook::reportCircularReference(const Worksheet *sheet, int row, int colu
                     alertTitle(), MsgButtons::OK, MsgIcon::Exclamation);
 }
 
+void Workbook::reportUnfollowedReferences(bool cellsMoved)
+{
+    if (!fileData || (m_app && !m_app->displayAlerts()))
+        return;
+    QStringList kinds;
+    for (const QString &type : std::as_const(fileData->overrideTypes)) {
+        const QString kind = type.endsWith(QLatin1String(".table+xml")) && cellsMoved ? QStringLiteral("表格")
+                           : type.endsWith(QLatin1String(".pivotTable+xml"))         ? QStringLiteral("数据透视表")
+                                                                                      : QString();
+        if (!kind.isEmpty() && !kinds.contains(kind) && !m_reportedUnfollowed.contains(kind))
+            kinds << kind;
+    }
+    if (kinds.isEmpty())
+        return;
+    m_reportedUnfollowed += kinds;
+    ui().messageBox(QStringLiteral("“%1”中的%2不随插入、删除或剪切的单元格、重命名或删除的工作表移动，仍指向原来的单元格。"
+                                   "请在电子表格程序中检查它们的区域。")
+                        .arg(name(), kinds.join(QStringLiteral("和"))),
+                    alertTitle(), MsgButtons::OK, MsgIcon::Exclamation);
+}
+
 bool Workbook::definesNames() const
 {
     return fileData && std::any_of(fileData->workbookFragments.begin(), fileData->workbookFragments.end(), [](const auto &f) {
@@ -470,16 +498,19 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
                     if (std::any_of(named.begin(), named.end(), onSheet))
                         c.setChangedSinceRead(true);
                 }
-    rewriteDefinedNames(this, [&](formula::RefSpec &ref) {
-        if (!ref.hasSheet || ref.sheet.compare(oldName, Qt::CaseInsensitive) != 0)
+    KeptReferenceEdit edit;
+    edit.reference = [&](formula::RefSpec &ref, const Worksheet *) {
+        if (!onSheet(ref))
             return true;
-        if (newName.isEmpty()) {
+        if (deleted) {
             ref.hasSheet = false; // written #REF!, as a spreadsheet program writes a name that lost its sheet
             return false;
         }
         ref.sheet = newName;
         return true;
-    });
+    };
+    rewriteKeptReferences(this, edit);
+    reportUnfollowedReferences(false);
     for (Worksheet *s : m_sheets) {
         for (auto &[r, row] : s->rowMap()) {
             for (Cell &c : row.cells) {
@@ -509,22 +540,32 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
     }
 }
 
-void Workbook::followMovedCells(Worksheet *from, const Area &source, Worksheet *to, const Area &target,
-                                const QHash<QPair<int, int>, QString> &movedFormulas)
+QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Worksheet *to, const Area &target,
+                                       const QHash<QPair<int, int>, QString> &movedFormulas)
 {
     const int dr = target.top - source.top, dc = target.left - source.left;
     auto names = [](const QString &a, const Worksheet *s) { return a.compare(s->name(), Qt::CaseInsensitive) == 0; };
     // Whether a reference into the source sheet lies wholly inside the cut
-    // area (whole columns or rows stay where they are).
+    // area: whole columns (rows) only when whole columns (rows) were cut.
+    const bool columnsCut = source.top == 1 && source.bottom == kMaxRows, rowsCut = source.left == 1 && source.right == kMaxColumns;
     auto inside = [&](const formula::RefSpec &ref) {
-        return !ref.wholeRows && !ref.wholeColumns && ref.r1 >= source.top && ref.r2 <= source.bottom && ref.c1 >= source.left
-            && ref.c2 <= source.right;
+        const bool columnsIn = std::min(ref.c1, ref.c2) >= source.left && std::max(ref.c1, ref.c2) <= source.right;
+        const bool rowsIn = std::min(ref.r1, ref.r2) >= source.top && std::max(ref.r1, ref.r2) <= source.bottom;
+        if (ref.wholeColumns)
+            return columnsCut && columnsIn;
+        if (ref.wholeRows)
+            return rowsCut && rowsIn;
+        return rowsIn && columnsIn;
     };
     auto shift = [&](formula::RefSpec &ref) {
-        ref.r1 += dr;
-        ref.r2 += dr;
-        ref.c1 += dc;
-        ref.c2 += dc;
+        if (!ref.wholeColumns) {
+            ref.r1 += dr;
+            ref.r2 += dr;
+        }
+        if (!ref.wholeRows) {
+            ref.c1 += dc;
+            ref.c2 += dc;
+        }
     };
     // `on`: the sheet whose formula it is; `own`: the sheet it was written on.
     auto follow = [&](formula::RefSpec &ref, const Worksheet *on, const Worksheet *own) {
@@ -570,15 +611,58 @@ void Workbook::followMovedCells(Worksheet *from, const Area &source, Worksheet *
         Cell &c = to->cellAt(r, col);
         to->setFormulaAt(r, c, formula::rewriteReferences(it.value(), [&](formula::RefSpec &ref) { return follow(ref, to, from); }));
     }
-    if (namesDefined)
-        rewriteNamedReferences(this, [&](formula::RefSpec &ref) {
+    // What the workbook keeps outside the cells follows as the references of
+    // formulas do; an element of the source sheet (a conditional format, a
+    // validation, a hyperlink, the auto filter) moves with the cells when it
+    // lies wholly inside them on their sheet, and stays where it was, told to
+    // the user, when it covers cells cut to another sheet or only some of it
+    // was cut.
+    int stayed = 0; // the kinds of element that stayed, as bits
+    KeptReferenceEdit edit;
+    edit.reference = [&](formula::RefSpec &ref, const Worksheet *own) {
+        if (!own) {
             if (nameFollows(ref)) {
                 shift(ref);
                 ref.sheet = to->name();
             }
             return true;
+        }
+        return follow(ref, own, own);
+    };
+    edit.areas = [&](QList<Area> &areas, const Worksheet *own, SheetElement element) {
+        if (own != from)
+            return;
+        const bool met = std::any_of(areas.begin(), areas.end(), [&](const Area &a) {
+            return a.top <= source.bottom && source.top <= a.bottom && a.left <= source.right && source.left <= a.right;
         });
+        const bool within = std::all_of(areas.begin(), areas.end(), [&](const Area &a) {
+            return a.top >= source.top && a.bottom <= source.bottom && a.left >= source.left && a.right <= source.right;
+        });
+        if (!met)
+            return;
+        // A hyperlink or the auto filter over more than the cut cells stays,
+        // as in a spreadsheet program; a conditional format or a validation
+        // over some of them is split there, and nothing moves to another sheet here.
+        const bool splits = element != SheetElement::Hyperlink && element != SheetElement::AutoFilter;
+        if (!within || from != to) {
+            if (within || splits)
+                stayed |= 1 << int(element);
+            return;
+        }
+        for (Area &a : areas)
+            a = Area{a.top + dr, a.left + dc, a.bottom + dr, a.right + dc};
+    };
+    rewriteKeptReferences(this, edit);
     touch();
+    reportUnfollowedReferences(true);
+    QStringList kinds;
+    const std::pair<SheetElement, const char *> words[] = {
+        {SheetElement::ConditionalFormat, "条件格式"}, {SheetElement::Validation, "数据有效性"}, {SheetElement::Hyperlink, "超链接"},
+        {SheetElement::AutoFilter, "自动筛选"},        {SheetElement::Sparkline, "迷你图"}};
+    for (const auto &[element, word] : words)
+        if (stayed & (1 << int(element)))
+            kinds << QString::fromUtf8(word);
+    return kinds;
 }
 
 // ---------------------------------------------------------------- Workbooks

@@ -104,18 +104,29 @@ public:
     void renameSheetReferences(const QString &oldName, const QString &newName);
     // After cells of `from` (the area `source`) were cut and pasted at
     // `target` of `to`, a sheet of this workbook, as a spreadsheet moves
-    // cells: the references anywhere in the workbook, and the defined names'
-    // areas, that lie wholly inside the cut area follow it, and the moved
-    // formulas (`movedFormulas`, their texts before the paste by their old
-    // row and column) keep pointing where they pointed (their other
-    // references gain the source sheet's name when they moved to another
-    // sheet).
-    void followMovedCells(Worksheet *from, const Area &source, Worksheet *to, const Area &target,
-                          const QHash<QPair<int, int>, QString> &movedFormulas);
+    // cells: the references anywhere in the workbook that lie wholly inside
+    // the cut area follow it (whole columns or rows when whole columns or
+    // rows were cut), those of formulas as those the workbook keeps besides
+    // (defined names, print areas, charts, the formulas of conditional
+    // formats and validations); the moved formulas (`movedFormulas`, their
+    // texts before the paste by their old row and column) keep pointing
+    // where they pointed (their other references gain the source sheet's
+    // name when they moved to another sheet). The conditional formats,
+    // validations, hyperlinks and the auto filter of `from` lying wholly in
+    // the cut area move with it on its sheet; the kinds of those that stayed
+    // (cut to another sheet, or cut in part) are given back as the user's
+    // words ("条件格式", "数据有效性", "超链接", "自动筛选", "迷你图").
+    QStringList followMovedCells(Worksheet *from, const Area &source, Worksheet *to, const Area &target,
+                                 const QHash<QPair<int, int>, QString> &movedFormulas);
     // Whether a cell of any sheet lost its contents since the file was read (Worksheet::clearedSinceRead).
     bool anyCellsCleared() const;
     // Tells the user once per cell that its formula closes a circular reference (the cycle's cells read 0).
     void reportCircularReference(const Worksheet *sheet, int row, int column) const;
+    // After cells moved (`cellsMoved`) or a sheet was renamed or deleted:
+    // tells the user, once a kind for the workbook, that its tables (when
+    // cells moved) and pivot tables, which the engine keeps as read, stay
+    // where they were.
+    void reportUnfollowedReferences(bool cellsMoved);
 
     // What a save replaces is the file as it was opened or last saved: size,
     // modification time and file identity when read.
@@ -150,6 +161,7 @@ private:
     quint64 m_generation = 1;
     bool m_saved = true;
     mutable QSet<QString> m_reportedCycles;
+    QStringList m_reportedUnfollowed; // the kinds told of
     bool m_readOnly = false;
     friend class Workbooks;
     friend class WorkbookStateAccess;

@@ -5,6 +5,7 @@
 #include "platform/excel/application.h"
 #include "platform/excel/formula.h"
 #include "platform/excel/workbook.h"
+#include "platform/excel/drawing_xml.h"
 #include "platform/excel/xlsx.h"
 
 #include "common/vb.h"
@@ -246,8 +247,12 @@ Worksheet *Worksheet::copy(Worksheet *before, Worksheet *after)
         copy->m_shapes.append(c);
         copy->m_lastShapeId = std::max(copy->m_lastShapeId, c->id());
     }
-    if (fileData)
+    if (fileData) {
         copy->fileData = copySheetFileData(*fileData);
+        // Charts and the like come along within the workbook, whose package holds their parts.
+        if (target == m_workbook && m_workbook->fileData)
+            copyKeptDrawing(*m_workbook->fileData, *fileData, *copy->fileData);
+    }
     if (target != m_workbook) {
         // Styles belong to the workbook: translate the indices.
         QHash<quint32, quint32> map;
@@ -275,6 +280,8 @@ Worksheet *Worksheet::copy(Worksheet *before, Worksheet *after)
     }
     int pos = before ? before->index() - 1 : after ? after->index() : target->sheetsCount();
     target->insertSheet(pos, copy);
+    if (target == m_workbook)
+        copyDefinedNames(target, this, copy);
     target->setActiveSheet(copy);
     target->activate();
     target->touch();

@@ -41,6 +41,8 @@ const QString kRelChartsheet = QStringLiteral("http://schemas.openxmlformats.org
 const QString kRelStyles = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles");
 const QString kRelStrings = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings");
 const QString kRelCalcChain = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain");
+// The shared strings' root as the engine writes it (its attributes follow).
+constexpr char kStringsRoot[] = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
 const QString kCtWorkbook = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
 const QString kCtWorksheet = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
 const QString kCtStyles = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
@@ -140,6 +142,40 @@ QString rawElement(XmlScanner &x)
 QString rawStartTag(const XmlScanner &x)
 {
     return QString::fromUtf8(viewMid(x.data(), x.tokenStart(), x.tokenEnd() - x.tokenStart()));
+}
+
+// A part of the spreadsheet's own vocabulary (workbook, sheet, styles,
+// strings) whose root gives that namespace a prefix (<x:worksheet
+// xmlns:x="…">, as some programs write it), as one in which it is the
+// default namespace: the prefix is taken off the element names and the root
+// declares the namespace as the default. The elements the engine keeps as
+// read then stand in the namespace they were in under the root it writes,
+// and those it looks for by name (defined names, the page setup …) are
+// found. Any other part is returned as it is.
+QByteArray withMainNamespaceUnprefixed(QByteArray data)
+{
+    static const QByteArray mainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    static const QRegularExpression rootRe(QStringLiteral("<([A-Za-z_][\\w.-]*):([A-Za-z_][\\w.-]*)(\\s[^>]*)?>"));
+    qsizetype at = 0;
+    while ((at = data.indexOf('<', at)) >= 0 && at + 1 < data.size() && (data[at + 1] == '?' || data[at + 1] == '!'))
+        ++at;
+    if (at < 0)
+        return data;
+    const qsizetype end = data.indexOf('>', at);
+    if (end < 0)
+        return data;
+    const QString tag = QString::fromUtf8(data.mid(at, end - at + 1));
+    const auto m = rootRe.match(tag);
+    if (!m.hasMatch() || m.capturedStart() != 0)
+        return data;
+    const QByteArray prefix = m.captured(1).toUtf8();
+    if (!tag.contains(QStringLiteral("xmlns:%1=\"%2\"").arg(m.captured(1), QString::fromLatin1(mainNs))))
+        return data;
+    data.replace("</" + prefix + ':', "</");
+    data.replace('<' + prefix + ':', "<");
+    if (!tag.contains(QRegularExpression(QStringLiteral("\\sxmlns\\s*="))))
+        data.insert(at + 1 + m.capturedView(2).toUtf8().size(), " xmlns=\"" + mainNs + '"'); // after the root's name, unprefixed now
+    return data;
 }
 
 // The root element's start tag of a part the engine writes again around what
@@ -698,12 +734,18 @@ SharedStringTable readSharedStrings(WorkbookFileData &fd, const QByteArray &data
 {
     SharedStringTable out;
     XmlScanner x(data);
+    // A rich string is written back as read under the engine's own root.
+    static const QStringList writtenRoot = xmlRootNamespaces(QString::fromLatin1(kStringsRoot));
+    QStringList rootNamespaces;
     out.utf8.reserve(data.size()); // decoded texts are never longer than the part
     out.ends.reserve(size_t(count));
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement() && x.depth() == 1 && x.name() != "sst")
-            damaged(file, QStringLiteral("%1：根元素不是 sst").arg(part));
+        if (x.isStartElement() && x.depth() == 1) {
+            if (x.name() != "sst")
+                damaged(file, QStringLiteral("%1：根元素不是 sst").arg(part));
+            rootNamespaces = xmlRootNamespaces(rawStartTag(x));
+        }
         if (!x.isStartElement() || x.name() != "si")
             continue;
         if (qint64(out.ends.size()) >= kMaxStrings)
@@ -734,7 +776,8 @@ SharedStringTable readSharedStrings(WorkbookFileData &fd, const QByteArray &data
                 --depth;
         }
         if (rich)
-            fd.richStrings.insert(cellTextFromUtf8(viewMid(out.utf8, textStart)), QString::fromUtf8(data.mid(start, x.tokenEnd() - start)));
+            fd.richStrings.insert(cellTextFromUtf8(viewMid(out.utf8, textStart)),
+                                  xmlCarryingNamespaces(QString::fromUtf8(data.mid(start, x.tokenEnd() - start)), rootNamespaces, writtenRoot));
         out.ends.push_back(quint32(out.utf8.size()));
     }
     checkScanner(x, file, part);
@@ -1689,7 +1732,7 @@ void readXlsx(Workbook *book, const QString &fileName)
     QList<SheetEntry> entries;
     int activeTab = 0;
     {
-        const QByteArray data = inflate(wbPart);
+        const QByteArray data = withMainNamespaceUnprefixed(inflate(wbPart));
         XmlScanner x(data);
         qint64 keptElements = 0;
         while (!x.atEnd()) {
@@ -1765,13 +1808,13 @@ void readXlsx(Workbook *book, const QString &fileName)
         const QString tooMany = QStringLiteral("styles.xml：格式多于 %1 个").arg(kMaxStyles);
         for (const char *element : {"xf", "font", "fill", "border", "numFmt", "dxf"})
             check.limits.push_back({element, 2 * qint64(kMaxStyles), tooMany});
-        styleMap = readStyles(book, *fd, inflate(fd->stylesPartName, &check), fileName);
+        styleMap = readStyles(book, *fd, withMainNamespaceUnprefixed(inflate(fd->stylesPartName, &check)), fileName);
     }
     SharedStringTable strings;
     if (has(fd->sharedStringsPartName)) {
         const QString part = fd->sharedStringsPartName;
         XmlPartCheck check = cellPartCheck({{"si", kMaxStrings, QStringLiteral("%1：字符串多于 %2 个").arg(part).arg(kMaxStrings)}});
-        const QByteArray data = inflate(part, &check);
+        const QByteArray data = withMainNamespaceUnprefixed(inflate(part, &check));
         strings = readSharedStrings(*fd, data, check.limits[0].count, fileName, part);
     }
     TextPool texts(std::move(strings));
@@ -1803,7 +1846,7 @@ void readXlsx(Workbook *book, const QString &fileName)
             {"row", rowBudget, QStringLiteral("工作簿的行多于 %1 个（读到 %2 时）").arg(kMaxWorkbookRows).arg(part)},
             {"mergeCell", kMaxMerges, QStringLiteral("%1：合并区域多于 %2 个").arg(part).arg(kMaxMerges)},
         });
-        readSheet(ws, inflate(part, &check), texts, styleMap, fileName, cellBudget, formulaBudget);
+        readSheet(ws, withMainNamespaceUnprefixed(inflate(part, &check)), texts, styleMap, fileName, cellBudget, formulaBudget);
         rowBudget -= check.limits[1].count;
         readSheetDrawing(ws, *fd, fileName, usedMedia);
         readPageSetup(ws);
@@ -2701,7 +2744,8 @@ QByteArray sheetXml(Worksheet *ws, StringTable &sst, bool tabSelected, const std
 QByteArray sharedStringsXml(const StringTable &sst, const WorkbookFileData *fd)
 {
     Xml x;
-    x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"");
+    x.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+    x.raw(QByteArray(kStringsRoot).chopped(1));
     x.attr("count", sst.count);
     x.attr("uniqueCount", sst.list.size());
     x.raw(">");
@@ -3098,137 +3142,359 @@ void setBeforeRenameHookForTests(void (*hook)(const QString &temporaryFile))
     g_beforeRename = hook;
 }
 
-void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn)
+namespace {
+
+const QString kCtChart = QStringLiteral("application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
+const QString kCtChartEx = QStringLiteral("application/vnd.ms-office.chartex+xml");
+
+bool namesSheet(const formula::RefSpec &ref, const Worksheet *sheet)
 {
-    // The sheets' print areas are defined names in the file.
-    for (Worksheet *s : book->sheets()) {
-        QString &area = s->pageSetupData().printArea;
-        if (area.isEmpty())
-            continue;
-        QStringList refs;
-        for (const QString &a : area.split(','))
-            refs.append(formula::sheetPrefix(s->name()) + a);
-        QString text = refs.join(',');
-        QString rewritten = formula::rewriteReferences(QLatin1Char('=') + text, fn).mid(1);
+    return ref.hasSheet && sheet && ref.sheet.compare(sheet->name(), Qt::CaseInsensitive) == 0;
+}
+
+// A kept formula's text (without "="), its references rewritten by the edit.
+QString rewrittenFormula(const QString &text, const Worksheet *own, const KeptReferenceEdit &edit)
+{
+    return formula::rewriteReferences(QLatin1Char('=') + text, [&](formula::RefSpec &ref) { return edit.reference(ref, own); }).mid(1);
+}
+
+// The texts of the elements `re` finds (group 4 the text, as XML writes it)
+// made what `fn` makes of them; the rest of the XML as it was.
+QString rewriteTexts(const QString &xml, const QRegularExpression &re, const std::function<QString(const QString &)> &fn)
+{
+    QString out;
+    qsizetype last = 0;
+    for (auto it = re.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        const QString text = xmlUnescape(m.captured(4));
+        const QString rewritten = fn(text);
         if (rewritten == text)
             continue;
-        QStringList areas;
-        for (const QString &piece : rewritten.split(','))
-            if (!piece.contains(QLatin1String("#REF!")))
-                areas.append(piece.mid(piece.lastIndexOf('!') + 1));
-        area = areas.join(',');
+        out += xml.mid(last, m.capturedStart(4) - last) + xmlEscape(rewritten);
+        last = m.capturedEnd(4);
     }
-    // So are the print titles: whole rows or columns that follow inserted and deleted ones.
-    for (Worksheet *s : book->sheets())
+    return last == 0 ? xml : out + xml.mid(last);
+}
+
+// The formulas of a sheet's kept element (conditional formats, validations,
+// the extension list's "xm:f").
+QString rewriteElementFormulas(const QString &xml, const Worksheet *own, const KeptReferenceEdit &edit)
+{
+    static const QRegularExpression re(QStringLiteral("(<((?:[\\w.-]+:)?)(formula|formula1|formula2|f)(?:\\s[^>]*)?(?<!/)>)([^<]*)(</\\2\\3>)"));
+    return rewriteTexts(xml, re, [&](const QString &text) { return rewrittenFormula(text, own, edit); });
+}
+
+// The areas of a space-separated list ("B2:B5 D7"); false when one is not an area.
+bool readAreas(const QString &list, QList<Area> &areas)
+{
+    for (const QString &part : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        Area a;
+        if (!parseArea(part, a))
+            return false;
+        areas.append(a);
+    }
+    return !areas.isEmpty();
+}
+
+QString areasText(const QList<Area> &areas)
+{
+    QStringList parts;
+    for (const Area &a : areas)
+        parts << formula::refText(formula::areaRef(a));
+    return parts.join(QLatin1Char(' '));
+}
+
+// One element of a sheet with the cells it covers in the attribute `attribute`
+// ("sqref", "ref"): its areas and formulas rewritten, or "" when it goes.
+QString rewriteCoveringElement(const QString &element, const char *attribute, SheetElement kind, const Worksheet *own,
+                               const KeptReferenceEdit &edit)
+{
+    QString out = element;
+    if (edit.areas) {
+        const QRegularExpression attr(QStringLiteral("^(<[^>]*?\\s%1=\")([^\"]*)\"").arg(QLatin1String(attribute)));
+        const auto m = attr.match(element);
+        QList<Area> areas;
+        if (m.hasMatch() && readAreas(m.captured(2), areas)) {
+            const QList<Area> before = areas;
+            edit.areas(areas, own, kind);
+            if (areas.isEmpty())
+                return QString();
+            if (areas != before)
+                out = element.left(m.capturedStart(2)) + areasText(areas) + element.mid(m.capturedEnd(2));
+        }
+    }
+    return edit.reference ? rewriteElementFormulas(out, own, edit) : out;
+}
+
+// A list element's children of one kind (the validations of <dataValidations>,
+// the links of <hyperlinks>) rewritten; "" when none stays.
+QString rewriteCoveringChildren(const QString &list, const QRegularExpression &childRe, const char *attribute, SheetElement kind,
+                                const Worksheet *own, const KeptReferenceEdit &edit)
+{
+    QString out;
+    qsizetype last = 0;
+    int kept = 0, gone = 0;
+    for (auto it = childRe.globalMatch(list); it.hasNext();) {
+        const auto m = it.next();
+        const QString child = rewriteCoveringElement(m.captured(), attribute, kind, own, edit);
+        out += list.mid(last, m.capturedStart() - last) + child;
+        last = m.capturedEnd();
+        child.isEmpty() ? ++gone : ++kept;
+    }
+    out += list.mid(last);
+    if (kept == 0 && gone > 0)
+        return QString();
+    if (gone > 0) {
+        static const QRegularExpression countRe(QStringLiteral("^<[^>]*?\\scount=\"(\\d+)\""));
+        const auto c = countRe.match(out);
+        if (c.hasMatch())
+            out = out.left(c.capturedStart(1)) + QString::number(kept) + out.mid(c.capturedEnd(1));
+    }
+    return out;
+}
+
+// The cells of the extension list's conditional formats, validations and
+// sparklines ("xm:sqref"), kept as read where none would stay.
+QString rewriteExtensionAreas(const QString &xml, const Worksheet *own, const KeptReferenceEdit &edit)
+{
+    static const QRegularExpression sqrefRe(QStringLiteral("<((?:[\\w.-]+:)?)sqref>([^<]*)</\\1sqref>"));
+    static const QRegularExpression kindRe(QStringLiteral("<(?:[\\w.-]+:)?(conditionalFormatting|dataValidation|sparkline)\\b"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = sqrefRe.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        QList<Area> areas;
+        if (!readAreas(m.captured(2), areas))
+            continue;
+        // The element it belongs to: the last of those kinds opened before it.
+        SheetElement kind = SheetElement::Sparkline;
+        for (auto k = kindRe.globalMatch(QStringView(xml).left(m.capturedStart())); k.hasNext();) {
+            const QStringView name = k.next().capturedView(1);
+            kind = name == u"conditionalFormatting" ? SheetElement::ConditionalFormat
+                 : name == u"dataValidation"        ? SheetElement::Validation
+                                                    : SheetElement::Sparkline;
+        }
+        const QList<Area> before = areas;
+        edit.areas(areas, own, kind);
+        if (areas.isEmpty() || areas == before)
+            continue;
+        out += xml.mid(last, m.capturedStart(2) - last) + areasText(areas);
+        last = m.capturedEnd(2);
+    }
+    return last == 0 ? xml : out + xml.mid(last);
+}
+
+// The elements of a sheet kept as read that cover cells or hold formulas.
+void rewriteSheetElements(Worksheet *sheet, const KeptReferenceEdit &edit)
+{
+    if (!sheet->fileData)
+        return;
+    static const QRegularExpression validationRe(QStringLiteral("<((?:[\\w.-]+:)?)dataValidation\\b[^>]*?(?:/>|>.*?</\\1dataValidation>)"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression linkRe(QStringLiteral("<((?:[\\w.-]+:)?)hyperlink\\b[^>]*?(?:/>|>.*?</\\1hyperlink>)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    auto &fragments = sheet->fileData->fragments;
+    for (qsizetype i = 0; i < fragments.size(); ++i) {
+        auto &[name, raw] = fragments[i];
+        QString out;
+        if (name == u"conditionalFormatting")
+            out = rewriteCoveringElement(raw, "sqref", SheetElement::ConditionalFormat, sheet, edit);
+        else if (name == u"dataValidations")
+            out = rewriteCoveringChildren(raw, validationRe, "sqref", SheetElement::Validation, sheet, edit);
+        else if (name == u"hyperlinks")
+            out = rewriteCoveringChildren(raw, linkRe, "ref", SheetElement::Hyperlink, sheet, edit);
+        else if (name == u"autoFilter")
+            out = rewriteCoveringElement(raw, "ref", SheetElement::AutoFilter, sheet, edit);
+        else if (name == u"extLst") {
+            // The newer spreadsheet's conditional formats, validations and
+            // sparklines: their cells (kept as read where none would stay)
+            // and formulas.
+            out = raw;
+            if (edit.areas)
+                out = rewriteExtensionAreas(out, sheet, edit);
+            if (edit.reference)
+                out = rewriteElementFormulas(out, sheet, edit);
+        } else
+            continue;
+        if (out.isEmpty())
+            fragments.removeAt(i--);
+        else
+            raw = out;
+    }
+}
+
+// The print areas and print titles of the sheets (defined names in the file).
+void rewritePrintAreas(Workbook *book, const KeptReferenceEdit &edit)
+{
+    for (Worksheet *s : book->sheets()) {
+        QString &area = s->pageSetupData().printArea;
+        if (!area.isEmpty()) {
+            QStringList refs;
+            for (const QString &a : area.split(','))
+                refs.append(formula::sheetPrefix(s->name()) + a);
+            const QString text = refs.join(',');
+            const QString rewritten = rewrittenFormula(text, nullptr, edit);
+            if (rewritten != text) {
+                QStringList areas;
+                for (const QString &piece : rewritten.split(','))
+                    if (!piece.contains(QLatin1String("#REF!")))
+                        areas.append(piece.mid(piece.lastIndexOf('!') + 1));
+                area = areas.join(',');
+            }
+        }
+        // Whole rows or columns repeated on every page.
         for (QString *titles : {&s->pageSetupData().printTitleRows, &s->pageSetupData().printTitleColumns}) {
             if (titles->isEmpty())
                 continue;
             const QString text = formula::sheetPrefix(s->name()) + *titles;
-            const QString rewritten = formula::rewriteReferences(QLatin1Char('=') + text, fn).mid(1);
+            const QString rewritten = rewrittenFormula(text, nullptr, edit);
             if (rewritten != text)
                 *titles = rewritten.contains(QLatin1String("#REF!")) ? QString() : rewritten.mid(rewritten.lastIndexOf('!') + 1);
         }
-    // Manual page breaks move with their rows and columns; a deleted one goes.
-    for (Worksheet *s : book->sheets())
-        for (bool rows : {true, false}) {
-            std::set<int> &breaks = rows ? s->pageSetupData().rowBreaks : s->pageSetupData().columnBreaks;
-            if (breaks.empty())
-                continue;
-            std::set<int> moved;
-            for (int at : breaks) {
-                const QString ref = formula::sheetPrefix(s->name()) +
-                                    (rows ? QStringLiteral("$A$%1").arg(at) : QStringLiteral("$%1$1").arg(columnLetters(at)));
-                const QString out = formula::rewriteReferences(QLatin1Char('=') + ref, fn).mid(1);
-                if (out == ref) {
-                    moved.insert(at);
-                    continue;
-                }
-                Area a;
-                if (!out.contains(QLatin1String("#REF!")) && parseArea(out.mid(out.lastIndexOf('!') + 1).remove('$'), a)) {
-                    const int now = rows ? a.top : a.left;
-                    if (now > 1)
-                        moved.insert(now);
-                }
-            }
-            breaks = std::move(moved);
-        }
-    rewriteNamedReferences(book, fn);
-}
-
-void rewriteNamedReferences(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn)
-{
-    if (!book->fileData)
-        return;
-    static const QRegularExpression re(QStringLiteral("(<definedName\\b[^>]*>)(.*?)(</definedName>)"),
-                                       QRegularExpression::DotMatchesEverythingOption);
-    for (auto &[name, raw] : book->fileData->workbookFragments) {
-        if (name != QLatin1String("definedNames"))
-            continue;
-        QString out;
-        qsizetype last = 0;
-        auto it = re.globalMatch(raw);
-        while (it.hasNext()) {
-            auto m = it.next();
-            QString text = xmlUnescape(m.captured(2));
-            QString rewritten = formula::rewriteReferences(QLatin1Char('=') + text, fn).mid(1);
-            out += raw.mid(last, m.capturedStart(2) - last) + (rewritten == text ? m.captured(2) : xmlEscape(rewritten));
-            last = m.capturedEnd(2);
-        }
-        out += raw.mid(last);
-        raw = out;
     }
 }
 
-void rewriteSheetRanges(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn)
+// The formulas of the file's <definedNames>.
+void rewriteNames(Workbook *book, const KeptReferenceEdit &edit)
 {
-    if (!sheet->fileData)
+    static const QRegularExpression re(QStringLiteral("(<(definedName)\\b[^>]*(?<!/)>)()([^<]*)(</definedName>)"));
+    for (auto &[name, raw] : book->fileData->workbookFragments)
+        if (name == u"definedNames")
+            raw = rewriteTexts(raw, re, [&](const QString &text) { return rewrittenFormula(text, nullptr, edit); });
+}
+
+// The series, titles and labels of the charts (their "c:f" formulas).
+void rewriteCharts(Workbook *book, const KeptReferenceEdit &edit)
+{
+    static const QRegularExpression re(QStringLiteral("(<((?:[\\w.-]+:)?)(f)(?:\\s[^>]*)?(?<!/)>)([^<]*)(</\\2\\3>)"));
+    WorkbookFileData &fd = *book->fileData;
+    for (auto it = fd.parts.begin(); it != fd.parts.end(); ++it) {
+        const QString type = fd.overrideTypes.value(it.key());
+        if (type != kCtChart && type != kCtChartEx)
+            continue;
+        const QString xml = QString::fromUtf8(it.value());
+        const QString out = rewriteTexts(xml, re, [&](const QString &text) { return rewrittenFormula(text, nullptr, edit); });
+        if (out != xml)
+            it.value() = out.toUtf8();
+    }
+}
+
+} // namespace
+
+void rewriteKeptReferences(Workbook *book, const KeptReferenceEdit &edit)
+{
+    if (edit.reference) {
+        rewritePrintAreas(book, edit);
+        if (book->fileData) {
+            rewriteNames(book, edit);
+            rewriteCharts(book, edit);
+        }
+    }
+    for (Worksheet *s : book->sheets())
+        rewriteSheetElements(s, edit);
+}
+
+namespace {
+
+const QRegularExpression &definedNameRe()
+{
+    static const QRegularExpression re(QStringLiteral("<definedName\\b([^>]*)>(.*?)</definedName>"), QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+
+const QRegularExpression &localSheetIdRe()
+{
+    static const QRegularExpression re(QStringLiteral("\\blocalSheetId=\"(\\d+)\""));
+    return re;
+}
+
+} // namespace
+
+void rescopeDefinedNames(Workbook *book, const QList<Worksheet *> &before)
+{
+    if (!book->fileData)
         return;
-    static const QStringList names = {"conditionalFormatting", "dataValidations", "hyperlinks", "autoFilter"};
-    static const QRegularExpression attrRe(QStringLiteral("\\b(sqref|ref)=\"([^\"]*)\""));
-    static const QRegularExpression formulaRe(QStringLiteral("(<(formula|formula1|formula2)>)(.*?)(</\\2>)"),
-                                              QRegularExpression::DotMatchesEverythingOption);
-    auto areaText = [](const formula::RefSpec &r) { return formula::refText(r); };
-    for (auto &[name, raw] : sheet->fileData->fragments) {
-        if (!names.contains(name))
+    for (auto &[name, raw] : book->fileData->workbookFragments) {
+        if (name != u"definedNames" || !raw.contains(QLatin1String("localSheetId")))
             continue;
         QString out;
         qsizetype last = 0;
-        auto it = attrRe.globalMatch(raw);
-        while (it.hasNext()) {
-            auto m = it.next();
-            QStringList kept;
-            for (const QString &part : m.captured(2).split(' ', Qt::SkipEmptyParts)) {
-                Area a;
-                if (!parseArea(part, a)) {
-                    kept << part;
-                    continue;
-                }
-                formula::RefSpec r = formula::areaRef(a);
-                if (fn(r))
-                    kept << areaText(r);
+        for (auto it = definedNameRe().globalMatch(raw); it.hasNext();) {
+            const auto m = it.next();
+            const auto id = localSheetIdRe().match(m.captured(1));
+            const int was = id.hasMatch() ? id.captured(1).toInt() : -1;
+            // A scope past the sheets before names no sheet of the book: as read.
+            if (was < 0 || was >= before.size())
+                continue;
+            const int now = int(book->sheets().indexOf(before[was]));
+            if (now == was)
+                continue;
+            out += raw.mid(last, m.capturedStart() - last);
+            if (now >= 0) {
+                const qsizetype at = m.capturedStart(1) + id.capturedStart(1);
+                out += raw.mid(m.capturedStart(), at - m.capturedStart()) + QString::number(now) +
+                       raw.mid(at + id.capturedLength(1), m.capturedEnd() - at - id.capturedLength(1));
             }
-            QString value = kept.isEmpty() ? m.captured(2) : kept.join(' ');
-            out += raw.mid(last, m.capturedStart(2) - last) + value;
-            last = m.capturedEnd(2);
+            last = m.capturedEnd();
         }
-        out += raw.mid(last);
-        QString withFormulas;
-        last = 0;
-        auto ft = formulaRe.globalMatch(out);
-        while (ft.hasNext()) {
-            auto m = ft.next();
-            QString text = m.captured(3);
-            QString plain = xmlUnescape(text);
-            QString rewritten = formula::rewriteReferences(QLatin1Char('=') + plain, [&](formula::RefSpec &r) {
-                return r.hasSheet ? true : fn(r);
-            }).mid(1);
-            if (rewritten != plain)
-                text = xmlEscape(rewritten);
-            withFormulas += out.mid(last, m.capturedStart(3) - last) + text;
-            last = m.capturedEnd(3);
+        if (last > 0)
+            raw = out + raw.mid(last);
+    }
+}
+
+void copyDefinedNames(Workbook *book, const Worksheet *from, const Worksheet *copy)
+{
+    if (!book->fileData)
+        return;
+    static const QRegularExpression nameRe(QStringLiteral("\\bname=\"([^\"]*)\""));
+    const int fromId = int(book->sheets().indexOf(const_cast<Worksheet *>(from)));
+    const int copyId = int(book->sheets().indexOf(const_cast<Worksheet *>(copy)));
+    if (fromId < 0 || copyId < 0)
+        return;
+    for (auto &[name, raw] : book->fileData->workbookFragments) {
+        if (name != u"definedNames")
+            continue;
+        struct Copied {
+            QString name, element;
+        };
+        QList<Copied> own, global;
+        for (auto it = definedNameRe().globalMatch(raw); it.hasNext();) {
+            const auto m = it.next();
+            const QString attributes = m.captured(1);
+            const auto id = localSheetIdRe().match(attributes);
+            const int scope = id.hasMatch() ? id.captured(1).toInt() : -1;
+            if (scope >= 0 && scope != fromId)
+                continue;
+            bool refersToOriginal = false;
+            const QString text = xmlUnescape(m.captured(2)).trimmed();
+            const QString rewritten = formula::rewriteReferences(QLatin1Char('=') + text, [&](formula::RefSpec &ref) {
+                                          if (namesSheet(ref, from)) {
+                                              ref.sheet = copy->name();
+                                              refersToOriginal = true;
+                                          }
+                                          return true;
+                                      }).mid(1);
+            if (scope < 0 && !refersToOriginal)
+                continue;
+            QString tag = QStringLiteral("<definedName") + attributes;
+            if (id.hasMatch())
+                tag.replace(id.capturedStart(1) + QStringLiteral("<definedName").size(), id.capturedLength(1), QString::number(copyId));
+            else
+                tag += QStringLiteral(" localSheetId=\"%1\"").arg(copyId);
+            const Copied c{xmlUnescape(nameRe.match(attributes).captured(1)),
+                           tag + QLatin1Char('>') + xmlEscape(rewritten) + QStringLiteral("</definedName>")};
+            (scope < 0 ? global : own).append(c);
         }
-        withFormulas += out.mid(last);
-        raw = withFormulas;
+        // A name of the original's own scope comes before the workbook's of that name.
+        QString added;
+        for (const Copied &c : own)
+            added += c.element;
+        for (const Copied &c : global)
+            if (std::none_of(own.begin(), own.end(), [&](const Copied &o) { return o.name.compare(c.name, Qt::CaseInsensitive) == 0; }))
+                added += c.element;
+        const qsizetype end = raw.lastIndexOf(QLatin1String("</"));
+        if (!added.isEmpty() && end > 0)
+            raw.insert(end, added);
     }
 }
 

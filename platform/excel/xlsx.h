@@ -86,18 +86,40 @@ void writeXlsx(Workbook *book, const QString &fileName);
 // Sheet file data for a copy of a sheet (relationship-bound parts left out).
 std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from);
 
-// Rewrites the references of the workbook's defined names (print areas and the like)
-// through fn, as formulas are rewritten when sheets are renamed or cells move.
-void rewriteDefinedNames(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn);
-// Only the names of the file's <definedNames> (the sheets' print areas and
-// titles, and their page breaks, left as they are).
-void rewriteNamedReferences(Workbook *book, const std::function<bool(formula::RefSpec &)> &fn);
+// The elements of a sheet that cover cells, as KeptReferenceEdit::areas names them.
+enum class SheetElement { ConditionalFormat, Validation, Hyperlink, AutoFilter, Sparkline };
 
-// Rewrites the cell ranges that the sheet's unmodelled elements name (conditional
-// formats, data validations, hyperlinks, the auto filter) and the references in their
-// formulas through fn, when cells of the sheet move. A range that would vanish
-// entirely is left as it was.
-void rewriteSheetRanges(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn);
+// What one edit does to the references a workbook keeps outside its cells'
+// formulas (rewriteKeptReferences).
+struct KeptReferenceEdit {
+    // A reference written in a kept formula. `own`: the sheet a reference
+    // without a sheet's name lies on; nullptr in a defined name or a chart,
+    // whose references name their sheets. False makes it #REF!.
+    std::function<bool(formula::RefSpec &ref, const Worksheet *own)> reference;
+    // The areas of `own` an element covers, made what they become (none: the
+    // element goes). Not set: the edit moves no element's cells.
+    std::function<void(QList<Area> &areas, const Worksheet *own, SheetElement element)> areas;
+};
+
+// Rewrites, for one edit, every reference the workbook keeps outside its
+// cells' formulas: the defined names (sheet names and the file's hidden ones
+// included), the sheets' print areas and print titles, the series, titles and
+// labels of every chart, and of each sheet the conditional formats and data
+// validations (their cells and formulas, those of the newer spreadsheet's
+// extension list too), the hyperlinks' cells and the auto filter. An element
+// none of whose cells stay goes (a conditional format, a validation, a
+// hyperlink, the auto filter); one of the extension list is then kept as read.
+void rewriteKeptReferences(Workbook *book, const KeptReferenceEdit &edit);
+
+// The defined names of a sheet's scope (localSheetId, the sheet's place)
+// stay with their sheet when sheets are inserted, moved or removed: `before`
+// the workbook's sheets in their order before the change. The names of a
+// sheet no longer in the workbook go with it.
+void rescopeDefinedNames(Workbook *book, const QList<Worksheet *> &before);
+// A sheet copied within its workbook: the copy takes the names of the
+// original's scope, and as names of its own scope the workbook's names that
+// refer to the original, each with those references on the copy.
+void copyDefinedNames(Workbook *book, const Worksheet *from, const Worksheet *copy);
 
 // Tests: called after a save has written and synced its temporary file, just
 // before the rename over the target (a test kills the process there).

@@ -1,5 +1,7 @@
 #include "platform/excel/xml_scanner.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cstring>
 
@@ -678,6 +680,32 @@ QString XmlScanner::decodeToString(QByteArrayView raw, bool attributeValue)
     out.reserve(raw.size());
     decode(raw, attributeValue, out);
     return QString::fromUtf8(out);
+}
+
+QStringList xmlRootNamespaces(QStringView xml)
+{
+    static const QRegularExpression rootRe(QStringLiteral("<(?![?!])[^>]*>"));
+    static const QRegularExpression declRe(QStringLiteral("\\sxmlns(?::[\\w.-]+)?=\"[^\"]*\""));
+    QStringList out;
+    for (auto it = declRe.globalMatch(rootRe.match(xml).captured()); it.hasNext();)
+        out << it.next().captured().trimmed();
+    return out;
+}
+
+QString xmlCarryingNamespaces(QString element, const QStringList &fromRoot, const QStringList &toRoot)
+{
+    const qsizetype tagEnd = element.indexOf(QLatin1Char('>'));
+    if (tagEnd <= 0)
+        return element;
+    const QString tag = element.left(tagEnd);
+    QString add;
+    for (const QString &decl : fromRoot) {
+        const QString name = decl.left(decl.indexOf(QLatin1Char('=')));
+        if (!toRoot.contains(decl) && !tag.contains(QRegularExpression(QStringLiteral("\\s%1\\s*=").arg(QRegularExpression::escape(name)))))
+            add += QLatin1Char(' ') + decl;
+    }
+    element.insert(element.at(tagEnd - 1) == QLatin1Char('/') ? tagEnd - 1 : tagEnd, add);
+    return element;
 }
 
 } // namespace fx::excel

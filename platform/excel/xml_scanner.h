@@ -22,6 +22,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace fx::excel {
@@ -156,5 +157,15 @@ private:
     int m_failedLimit = -1;
     qsizetype m_encoded = 0, m_counted = 0, m_runScanned = 0;
 };
+
+// The namespace declarations of a part's root element (`xmlns:v="…"`,
+// `xmlns="…"` …), as written in the part's text (its first start tag).
+QStringList xmlRootNamespaces(QStringView xml);
+
+// An element taken out of one part for another (or for the same part written
+// under another root): its start tag declares the namespaces the part's root
+// declared and the other root does not, so its prefixes, and its unprefixed
+// names, keep their meaning wherever the two roots declare them.
+QString xmlCarryingNamespaces(QString element, const QStringList &fromRoot, const QStringList &toRoot);
 
 } // namespace fx::excel

@@ -167,6 +167,40 @@ void BM_UndoInsertedRowsOfTheWorkbook(benchmark::State &state)
 }
 BENCHMARK(BM_UndoInsertedRowsOfTheWorkbook)->Unit(benchmark::kMillisecond);
 
+// Cells moving in the job workbook: every formula of its three sheets and
+// every other holder of a reference is looked at and re-pointed. A row
+// inserted at the top of the first sheet and deleted again, so that each
+// repetition starts from the same book; a block of 12 lengths cut to
+// another column and back (the re-pointing of the shell's cut and paste).
+// The job workbook open, its first sheet at hand.
+struct OpenJob {
+    fx::ScopedScriptedUi scripted;
+    Application app;
+    Workbook *book = app.workbooks()->open(job().path);
+    Worksheet *ws = book->sheet(1);
+};
+
+void BM_InsertAndDeleteRowInJobWorkbook(benchmark::State &state)
+{
+    OpenJob open;
+    for (auto _ : state) {
+        open.ws->range("1:1").insert(xlShiftDown);
+        open.ws->range("1:1").deleteCells(xlShiftUp);
+    }
+}
+BENCHMARK(BM_InsertAndDeleteRowInJobWorkbook)->Unit(benchmark::kMillisecond);
+
+void BM_FollowCutCellsInJobWorkbook(benchmark::State &state)
+{
+    OpenJob open;
+    const Area lengths{5, 16, 16, 16}, elsewhere{5, 22, 16, 22};
+    for (auto _ : state) {
+        open.book->followMovedCells(open.ws, lengths, open.ws, elsewhere, {});
+        open.book->followMovedCells(open.ws, elsewhere, open.ws, lengths, {});
+    }
+}
+BENCHMARK(BM_FollowCutCellsInJobWorkbook)->Unit(benchmark::kMillisecond);
+
 // A circular reference through state.range(0) cells (A1 = A2+1, ..., An = A1+1),
 // read after every write: the cycle is found and its cells set to 0 each time.
 void BM_CircularReference(benchmark::State &state)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <functional>
 #include <utime.h>
@@ -668,6 +669,52 @@ TEST_F(Xlsx, PartsWhoseRootIsNotPlainAreRefusedOrSavedWithTheEnginesOwnRoot)
             again->close(false);
         }
     }
+}
+
+// A program may write the spreadsheet's own parts with a prefix for their
+// namespace (<x:workbook xmlns:x="…">). What the engine keeps of them as read
+// (defined names, a conditional format, a rich string) stays in that
+// namespace under the roots it writes, and is understood: the name is read.
+TEST_F(Xlsx, PartsWrittenWithAPrefixKeepWhatIsKeptInItsNamespace)
+{
+    const QByteArray x = "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QString file = package(QStringLiteral("prefixed.xlsx"), {
+        {"xl/workbook.xml", "<x:workbook " + x + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                            "<x:sheets><x:sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets>"
+                            "<x:definedNames><x:definedName name=\"rate\">Sheet1!$A$1</x:definedName></x:definedNames></x:workbook>"},
+        {"xl/worksheets/sheet1.xml", "<x:worksheet " + x + "><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>5</x:v></x:c>"
+                                     "<x:c r=\"B1\"><x:f>rate*2</x:f><x:v>10</x:v></x:c><x:c r=\"C1\" t=\"s\"><x:v>0</x:v></x:c></x:row></x:sheetData>"
+                                     "<x:conditionalFormatting sqref=\"A1\"><x:cfRule type=\"expression\" priority=\"1\">"
+                                     "<x:formula>A1&gt;1</x:formula></x:cfRule></x:conditionalFormatting></x:worksheet>"},
+        {"xl/sharedStrings.xml", "<x:sst " + x + "><x:si><x:r><x:rPr><x:b/></x:rPr><x:t>粗</x:t></x:r><x:r><x:t>体</x:t></x:r></x:si></x:sst>"},
+    });
+    Workbook *book = app.workbooks()->open(file);
+    Worksheet *ws = book->sheet(1);
+    ws->range("A1").setValue(7.0);
+    EXPECT_EQ(ws->range("B1").value(), QVariant(14.0)); // rate is understood
+    EXPECT_EQ(ws->range("C1").value(), QVariant(QStringLiteral("粗体")));
+    const QString out = path("prefixed-saved.xlsx");
+    book->saveAs(out);
+    // Every element of the saved parts is in a namespace its part declares;
+    // the kept ones in the spreadsheet's.
+    QStringList kept;
+    const auto parts = zipParts(out);
+    for (auto it = parts.begin(); it != parts.end(); ++it) {
+        if (!it.key().endsWith(QLatin1String(".xml")))
+            continue;
+        QXmlStreamReader r(it.value());
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement && (r.name() == u"definedName" || r.name() == u"cfRule" || r.name() == u"b"))
+                kept << r.name().toString() + QLatin1Char(' ') + r.namespaceUri().toString();
+        EXPECT_FALSE(r.hasError()) << it.key().toStdString() << ": " << r.errorString().toStdString();
+    }
+    const QString main = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+    kept.sort();
+    EXPECT_EQ(kept.join(QStringLiteral(", ")).toStdString(),
+              QStringList({"b " + main, "cfRule " + main, "definedName " + main}).join(QStringLiteral(", ")).toStdString());
+    Workbook *again = app.workbooks()->open(out);
+    again->sheet(1)->range("A1").setValue(8.0);
+    EXPECT_EQ(again->sheet(1)->range("B1").value(), QVariant(16.0));
 }
 
 // Cells written without their reference take the next column, up to the

@@ -1,0 +1,403 @@
+// Every part of a workbook that holds a reference follows an edit as a
+// spreadsheet program moves it: cell and array formulas, the workbook's names
+// and each sheet's own, print areas and titles, conditional formats, data
+// validations, hyperlinks, the auto filter, merged cells, notes and charts.
+// openpyxl writes the book (host/tests/reference_holders.py: two sheets with
+// a coefficient "rate" each, a list with a chart, ...); the shell opens it,
+// makes one edit and saves it; what every holder reads in the saved file is
+// what LibreOffice 7.4 gives for the same edit (reference_holders.py
+// libreoffice BOOK EDIT shows it), except where said beside it.
+#include "host/editing.h"
+#include "host/shell.h"
+#include "host/testing/shell_run.h"
+
+#include "platform/excel/application.h"
+#include "platform/excel/workbook.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <functional>
+#include <map>
+#include <string>
+#include <gtest/gtest.h>
+
+using namespace fx::shell;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "shell_tests";
+char *argv[] = {arg0, nullptr};
+
+const QString kScript = QStringLiteral(FX_SOURCE_DIR "/host/tests/reference_holders.py");
+
+// Runs reference_holders.py with the arguments; what it prints (a line a holder, sorted).
+std::string holdersScript(const QStringList &args)
+{
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nrunpy.run_path(sys.argv.pop(1), run_name='__main__')\n"),
+                                              QStringList{kScript} + args);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return run.out.trimmed().toStdString();
+}
+
+struct Edit {
+    const char *name;
+    std::function<void(Shell &, fx::excel::Workbook *)> make;
+    const char *told = nullptr; // what the user is told, when the edit leaves something behind
+};
+
+void on(Shell &shell, const char *sheet, const char *cells)
+{
+    shell.activateSheet(QString::fromUtf8(sheet));
+    shell.select(QString::fromUtf8(cells));
+}
+
+void cut(Shell &shell, const char *sheet, const char *cells, const char *to, const char *at)
+{
+    on(shell, sheet, cells);
+    shell.editing().cut();
+    on(shell, to, at);
+    shell.editing().paste();
+}
+
+const Edit kEdits[] = {
+    {"none", [](Shell &, fx::excel::Workbook *) {}},
+    {"insert-row", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "2:2"), s.editing().insertRows(); }},
+    {"delete-row", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "3:3"), s.editing().deleteRows(); }},
+    {"insert-column", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "B:B"), s.editing().insertColumns(); }},
+    {"delete-column", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A:A"), s.editing().deleteColumns(); }},
+    {"cut-block", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B2:B5", "L", "H2"); }},
+    {"cut-to-sheet", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B2:B5", "M", "B2"); }, "剪切的单元格上的条件格式没有随单元格移动"},
+    {"cut-column", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B:B", "L", "H:H"); }},
+    {"cut-row", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "3:3", "L", "10:10"); }, "剪切的单元格上的条件格式、数据有效性没有随单元格移动"},
+    {"cut-list", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "A1:F6", "L", "A11"); }},
+    {"sort", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A2:B5"), s.editing().sort(2, true, false); }},
+    {"insert-sheet", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A1"), s.editing().insertSheet(), s.editing().renameSheet("N"); }},
+    {"move-sheet", [](Shell &s, fx::excel::Workbook *) { on(s, "M", "A1"), s.editing().moveSheet(1); }},
+    // The shell has no command for it; the object model's Copy, as a macro copies a sheet.
+    {"copy-sheet", [](Shell &, fx::excel::Workbook *b) { b->sheet(QStringLiteral("L"))->copy(nullptr, b->sheet(QStringLiteral("M"))); }},
+    // Undone, a sheet's insertion leaves every holder as it was.
+    {"insert-sheet-undone", [](Shell &s, fx::excel::Workbook *) {
+         on(s, "L", "A1"), s.editing().insertSheet(), s.editing().renameSheet("N");
+         s.editing().undo(), s.editing().undo();
+     }},
+    {"rename-sheet", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A1"), s.editing().renameSheet("甲"); }},
+    {"delete-sheet", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A1"), s.editing().deleteSheet(); }},
+};
+
+// One row a holder: its line in the saved book (reference_holders.py dump)
+// as openpyxl wrote it, and after each edit that changes it ("" when it
+// goes). The copy's rows are the holders a copied sheet takes.
+struct Holder {
+    const char *what;
+    const char *unedited;
+    std::map<std::string, const char *> after;
+};
+
+const Holder kHolders[] = {
+    {"the sheets", "sheets L M",
+     {{"insert-sheet", "sheets N L M"},
+      {"move-sheet", "sheets M L"},
+      {"copy-sheet", "sheets L M L (2)"},
+      {"rename-sheet", "sheets 甲 M"},
+      {"delete-sheet", "sheets M"}}},
+    {"L's own rate", "name rate L L!E1",
+     {{"insert-column", "name rate L L!F1"},
+      {"delete-column", "name rate L L!D1"},
+      {"cut-list", "name rate L L!E11"},
+      {"rename-sheet", "name rate 甲 甲!E1"},
+      {"delete-sheet", ""}}},
+    {"M's own rate", "name rate M M!E1",
+     {}},
+    {"the workbook's qty", "name qty * L!B2:B5",
+     {{"insert-row", "name qty * L!B3:B6"},
+      {"delete-row", "name qty * L!B2:B4"},
+      {"insert-column", "name qty * L!C2:C5"},
+      {"delete-column", "name qty * L!A2:A5"},
+      {"cut-block", "name qty * L!H2:H5"},
+      {"cut-to-sheet", "name qty * M!B2:B5"},
+      {"cut-column", "name qty * L!H2:H5"},
+      {"cut-list", "name qty * L!B12:B15"},
+      {"rename-sheet", "name qty * 甲!B2:B5"},
+      {"delete-sheet", "name qty * #REF!"}}},
+    {"the workbook's col, a whole column", "name col * L!B:B",
+     {{"insert-column", "name col * L!C:C"},
+      {"delete-column", "name col * L!A:A"},
+      {"cut-column", "name col * L!H:H"},
+      {"rename-sheet", "name col * 甲!B:B"},
+      {"delete-sheet", "name col * #REF!"}}},
+    {"the workbook's 行三, a whole row", "name 行三 * L!3:3",
+     {{"insert-row", "name 行三 * L!4:4"},
+      {"delete-row", "name 行三 * #REF!"},
+      {"rename-sheet", "name 行三 * 甲!3:3"},
+      {"delete-sheet", "name 行三 * #REF!"},
+      // LibreOffice 7.4 leaves L!3:3 on row 3: its rows are 1,024 columns
+      // wide, narrower than the file's, so the cut row does not hold the
+      // file's whole row (it moves L!A3:AMJ3 to row 10). The whole row goes
+      // with its cut as a whole column goes with its own.
+      {"cut-row", "name 行三 * L!10:10"}}},
+    {"the auto filter's hidden name", "name _xlnm._FilterDatabase L L!A1:B5",
+     {{"insert-row", "name _xlnm._FilterDatabase L L!A1:B6"},
+      {"delete-row", "name _xlnm._FilterDatabase L L!A1:B4"},
+      {"insert-column", "name _xlnm._FilterDatabase L L!A1:C5"},
+      {"delete-column", "name _xlnm._FilterDatabase L L!A1:A5"},
+      {"cut-list", "name _xlnm._FilterDatabase L L!A11:B15"},
+      {"rename-sheet", "name _xlnm._FilterDatabase 甲 甲!A1:B5"},
+      {"delete-sheet", ""}}},
+    {"the print area", "name _xlnm.Print_Area L L!A1:C6",
+     {{"insert-row", "name _xlnm.Print_Area L L!A1:C7"},
+      {"delete-row", "name _xlnm.Print_Area L L!A1:C5"},
+      {"insert-column", "name _xlnm.Print_Area L L!A1:D6"},
+      {"delete-column", "name _xlnm.Print_Area L L!A1:B6"},
+      {"cut-list", "name _xlnm.Print_Area L L!A11:C16"},
+      {"rename-sheet", "name _xlnm.Print_Area 甲 甲!A1:C6"},
+      {"delete-sheet", ""}}},
+    {"the print titles", "name _xlnm.Print_Titles L L!1:1",
+     {{"rename-sheet", "name _xlnm.Print_Titles 甲 甲!1:1"}, {"delete-sheet", ""}}},
+    {"a formula reading its row and the sheet's rate", "cell L!C2 =B2*rate",
+     {{"insert-row", "cell L!C3 =B3*rate"},
+      {"insert-column", "cell L!D2 =C2*rate"},
+      {"delete-column", "cell L!B2 =A2*rate"},
+      {"cut-block", "cell L!C2 =H2*rate"},
+      {"cut-to-sheet", "cell L!C2 =M!B2*rate"},
+      {"cut-column", "cell L!C2 =H2*rate"},
+      {"cut-list", "cell L!C12 =B12*rate"},
+      {"rename-sheet", "cell 甲!C2 =B2*rate"},
+      {"delete-sheet", ""}}},
+    {"an array formula", "cell L!D1 =SUM(B2:B5*2) array D1",
+     {{"insert-row", "cell L!D1 =SUM(B3:B6*2) array D1"},
+      {"delete-row", "cell L!D1 =SUM(B2:B4*2) array D1"},
+      {"insert-column", "cell L!E1 =SUM(C2:C5*2) array E1"},
+      {"delete-column", "cell L!C1 =SUM(A2:A5*2) array C1"},
+      {"cut-block", "cell L!D1 =SUM(H2:H5*2) array D1"},
+      {"cut-to-sheet", "cell L!D1 =SUM(M!B2:B5*2) array D1"},
+      {"cut-column", "cell L!D1 =SUM(H2:H5*2) array D1"},
+      {"cut-list", "cell L!D11 =SUM(B12:B15*2) array D11"},
+      {"rename-sheet", "cell 甲!D1 =SUM(B2:B5*2) array D1"},
+      {"delete-sheet", ""}}},
+    {"a formula over a whole column of another sheet", "cell M!A1 =SUM(L!B:B)",
+     {{"insert-column", "cell M!A1 =SUM(L!C:C)"},
+      {"delete-column", "cell M!A1 =SUM(L!A:A)"},
+      {"cut-column", "cell M!A1 =SUM(L!H:H)"},
+      {"rename-sheet", "cell M!A1 =SUM(甲!B:B)"},
+      {"delete-sheet", "cell M!A1 =SUM(#REF!)"}}},
+    {"a formula reading a cell of another sheet", "cell M!A2 =L!B3",
+     {{"insert-row", "cell M!A2 =L!B4"},
+      {"delete-row", "cell M!A2 =#REF!"},
+      {"insert-column", "cell M!A2 =L!C3"},
+      {"delete-column", "cell M!A2 =L!A3"},
+      {"cut-block", "cell M!A2 =L!H3"},
+      {"cut-to-sheet", "cell M!A2 =B3"},
+      {"cut-column", "cell M!A2 =L!H3"},
+      {"cut-row", "cell M!A2 =L!B10"},
+      {"cut-list", "cell M!A2 =L!B13"},
+      {"rename-sheet", "cell M!A2 =甲!B3"},
+      {"delete-sheet", "cell M!A2 =#REF!"}}},
+    {"a formula reading its sheet's rate", "cell M!A3 =rate*100",
+     {}},
+    {"a formula reading a name", "cell M!A4 =SUM(qty)",
+     {}},
+    {"the conditional format", "cf L B2:B5 B3",
+     {{"insert-row", "cf L B3:B6 B4"},
+      {"delete-row", "cf L B2:B4 #REF!"},
+      {"insert-column", "cf L C2:C5 C3"},
+      {"delete-column", "cf L A2:A5 A3"},
+      {"cut-block", "cf L H2:H5 H3"},
+      // LibreOffice moves it to M with the cells (B2:B5 B3 there); it stays
+      // on L here, and the user is told so.
+      {"cut-to-sheet", "cf L B2:B5 M!B3"},
+      {"cut-column", "cf L H2:H5 H3"},
+      // LibreOffice splits it (B4:B5 B2 B10); it stays whole here, told.
+      {"cut-row", "cf L B2:B5 B10"},
+      {"cut-list", "cf L B12:B15 B13"},
+      {"rename-sheet", "cf 甲 B2:B5 B3"},
+      {"delete-sheet", ""}}},
+    // LibreOffice leaves the list of a validation on its own sheet where it
+    // was when rows or columns move (A2:A5 after each), though it moves it
+    // with cut cells and one on another sheet with the rows; here it follows
+    // its cells as every reference does.
+    {"the validation over its own sheet's list", "dv L F2:F5 A2:A5",
+     {{"insert-row", "dv L F3:F6 A3:A6"},
+      {"delete-row", "dv L F2:F4 A2:A4"},
+      {"insert-column", "dv L G2:G5 A2:A5"},
+      {"delete-column", "dv L E2:E5 #REF!"},
+      // LibreOffice splits it (F2 F4:F5 F10); it stays whole here, told.
+      {"cut-row", "dv L F2:F5 A2:A5"},
+      {"cut-list", "dv L F12:F15 A12:A15"},
+      {"rename-sheet", "dv 甲 F2:F5 A2:A5"},
+      {"delete-sheet", ""}}},
+    {"the validation over another sheet's list", "dv M B1 L!A2:A5",
+     {{"insert-row", "dv M B1 L!A3:A6"},
+      {"delete-row", "dv M B1 L!A2:A4"},
+      {"delete-column", "dv M B1 #REF!"},
+      {"cut-list", "dv M B1 L!A12:A15"},
+      {"rename-sheet", "dv M B1 甲!A2:A5"},
+      {"delete-sheet", "dv M B1 #REF!"}}},
+    {"the auto filter", "filter L A1:B5",
+     {{"insert-row", "filter L A1:B6"},
+      {"delete-row", "filter L A1:B4"},
+      {"insert-column", "filter L A1:C5"},
+      {"delete-column", "filter L A1:A5"},
+      {"cut-list", "filter L A11:B15"},
+      {"rename-sheet", "filter 甲 A1:B5"},
+      {"delete-sheet", ""}}},
+    {"the hyperlink", "link L A1",
+     {{"delete-column", ""},
+      {"cut-list", "link L A11"},
+      {"rename-sheet", "link 甲 A1"},
+      {"delete-sheet", ""}}},
+    {"the merged cells", "merge L D8:E8",
+     {{"insert-row", "merge L D9:E9"},
+      {"delete-row", "merge L D7:E7"},
+      {"insert-column", "merge L E8:F8"},
+      {"delete-column", "merge L C8:D8"},
+      {"rename-sheet", "merge 甲 D8:E8"},
+      {"delete-sheet", ""}}},
+    {"the note", "note L B3",
+     {{"insert-row", "note L B4"},
+      {"delete-row", ""},
+      {"insert-column", "note L C3"},
+      {"delete-column", "note L A3"},
+      {"cut-block", "note L H3"},
+      {"cut-to-sheet", "note M B3"},
+      {"cut-column", "note L H3"},
+      {"cut-row", "note L B10"},
+      {"cut-list", "note L B13"},
+      {"sort", "note L B4"},
+      {"rename-sheet", "note 甲 B3"},
+      {"delete-sheet", ""}}},
+    {"the chart", "chart L L!B1 L!A2:A5 L!B2:B5",
+     {{"insert-row", "chart L L!B1 L!A3:A6 L!B3:B6"},
+      {"delete-row", "chart L L!B1 L!A2:A4 L!B2:B4"},
+      {"insert-column", "chart L L!C1 L!A2:A5 L!C2:C5"},
+      // LibreOffice keeps the categories on column A, which now holds the
+      // amounts (L!A2:A5 twice); the deleted column's reference is #REF!
+      // here, as a formula's is.
+      {"delete-column", "chart L L!A1 #REF! L!A2:A5"},
+      {"cut-block", "chart L L!B1 L!A2:A5 L!H2:H5"},
+      {"cut-to-sheet", "chart L L!B1 L!A2:A5 M!B2:B5"},
+      {"cut-column", "chart L L!H1 L!A2:A5 L!H2:H5"},
+      {"cut-list", "chart L L!B11 L!A12:A15 L!B12:B15"},
+      {"rename-sheet", "chart 甲 甲!B1 甲!A2:A5 甲!B2:B5"},
+      {"delete-sheet", ""}}},
+    {"the copy's formula", "",
+     {{"copy-sheet", "cell L (2)!C2 =B2*rate"}}},
+    {"the copy's array formula", "",
+     {{"copy-sheet", "cell L (2)!D1 =SUM(B2:B5*2) array D1"}}},
+    {"the copy's conditional format", "",
+     {{"copy-sheet", "cf L (2) B2:B5 B3"}}},
+    {"the copy's chart", "",
+     {{"copy-sheet", "chart L (2) L!B1 L!A2:A5 L!B2:B5"}}},
+    {"the copy's validation", "",
+     {{"copy-sheet", "dv L (2) F2:F5 A2:A5"}}},
+    {"the copy's auto filter", "",
+     {{"copy-sheet", "filter L (2) A1:B5"}}},
+    // A copied sheet takes neither the links to other files nor the notes
+    // (LibreOffice: A1, B3): see README.
+    {"the copy's hyperlink", "",
+     {{"copy-sheet", ""}}},
+    {"the copy's merged cells", "",
+     {{"copy-sheet", "merge L (2) D8:E8"}}},
+    {"the copy's name _xlnm.Print_Area", "",
+     {{"copy-sheet", "name _xlnm.Print_Area L (2) L (2)!A1:C6"}}},
+    {"the copy's name _xlnm.Print_Titles", "",
+     {{"copy-sheet", "name _xlnm.Print_Titles L (2) L (2)!1:1"}}},
+    {"the copy's name _xlnm._FilterDatabase", "",
+     {{"copy-sheet", "name _xlnm._FilterDatabase L (2) L (2)!A1:B5"}}},
+    {"the copy's name col", "",
+     {{"copy-sheet", "name col L (2) L (2)!B:B"}}},
+    {"the copy's name qty", "",
+     {{"copy-sheet", "name qty L (2) L (2)!B2:B5"}}},
+    {"the copy's name rate", "",
+     {{"copy-sheet", "name rate L (2) L (2)!E1"}}},
+    {"the copy's name 行三", "",
+     {{"copy-sheet", "name 行三 L (2) L (2)!3:3"}}},
+    {"the copy's note", "",
+     {{"copy-sheet", ""}}},
+};
+
+// What the saved book should hold after the edit, sorted as the dump is.
+std::string expectedAfter(const char *edit)
+{
+    QStringList lines;
+    for (const Holder &h : kHolders) {
+        const auto it = h.after.find(edit);
+        const QString line = QString::fromUtf8(it == h.after.end() ? h.unedited : it->second);
+        if (!line.isEmpty())
+            lines << line;
+    }
+    lines.sort();
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+TEST(ReferenceHolders, EveryHolderOfAReferenceFollowsEachEditAsLibreOfficeMovesIt)
+{
+    if (!QApplication::instance())
+        new QApplication(argc, argv); // left to the end of the process
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders"));
+    const QString book = dir + "/book.xlsx";
+    holdersScript({QStringLiteral("book"), book});
+    ASSERT_EQ(holdersScript({QStringLiteral("dump"), book}), expectedAfter("none"));
+    for (const Edit &edit : kEdits) {
+        SCOPED_TRACE(edit.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        edit.make(shell, b);
+        const QString saved = dir + "/" + edit.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        EXPECT_EQ(holdersScript({QStringLiteral("dump"), saved}), expectedAfter(edit.name));
+        // The user sees what stayed behind, and only then.
+        const QString transcript = scripted.ui.transcript().join(QLatin1Char('\n'));
+        if (edit.told)
+            EXPECT_TRUE(transcript.contains(QString::fromUtf8(edit.told))) << transcript.toStdString();
+        else
+            EXPECT_FALSE(transcript.contains(QStringLiteral("没有随单元格移动"))) << transcript.toStdString();
+    }
+    // LibreOffice opening the saves finds what they hold: the chart of a
+    // drawing openpyxl wrote in the default namespace, and each sheet's own
+    // names at their sheets' new places.
+    for (const char *edit : {"none", "insert-sheet"}) {
+        SCOPED_TRACE(edit);
+        EXPECT_EQ(holdersScript({QStringLiteral("libreoffice"), dir + "/" + edit + ".xlsx", QStringLiteral("none")}), expectedAfter(edit));
+    }
+}
+
+// A table (a list object) is kept as read and does not follow moved cells:
+// the user is told so at the first edit that moves cells, once.
+TEST(ReferenceHolders, ATableThatStaysWhereItWasIsToldOnce)
+{
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders-table"));
+    const QString book = dir + "/table.xlsx";
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys
+from openpyxl import Workbook
+from openpyxl.worksheet.table import Table
+wb = Workbook()
+ws = wb.active
+ws.append(["号", "量"])
+for row in [["a", 10], ["b", 20]]:
+    ws.append(row)
+ws.add_table(Table(displayName="窗表", ref="A1:B3"))
+wb.save(sys.argv[1])
+)py"),
+                                                  {book});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    fx::ScopedScriptedUi scripted;
+    Shell shell{QStringLiteral("/tmp")};
+    shell.openWorkbook(book);
+    shell.select(QStringLiteral("A1"));
+    shell.editing().renameSheet(QStringLiteral("清单")); // a table does not name its sheet
+    EXPECT_FALSE(scripted.ui.transcript().join(QLatin1Char('\n')).contains(QStringLiteral("表格")));
+    for (int i = 0; i < 2; ++i) {
+        shell.select(QStringLiteral("2:2"));
+        shell.editing().insertRows();
+    }
+    const QString told = QStringLiteral("“table.xlsx”中的表格不随插入、删除或剪切的单元格、重命名或删除的工作表移动");
+    EXPECT_EQ(scripted.ui.transcript().join(QLatin1Char('\n')).count(told), 1) << scripted.ui.transcript().join(QLatin1Char('\n')).toStdString();
+}
