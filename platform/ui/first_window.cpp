@@ -161,6 +161,13 @@ bool fitWindowInto(QWidget *window, const QRect &free, const ShrinkWindow &shrin
     return estimated;
 }
 
+QSize roomOnScreen(const QWidget *window)
+{
+    bool estimated = false;
+    const QScreen *screen = window->screen();
+    return screen ? screen->availableGeometry().size() - frameExtra(window, &estimated) : window->size();
+}
+
 namespace {
 const char *const kWatched = "fxFittedOnScreen";
 }

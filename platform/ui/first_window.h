@@ -48,4 +48,8 @@ void fitShownWindowOnScreen(QWidget *window, ShrinkWindow shrink = {});
 // style's title bar with thin borders; returns whether it was estimated.
 bool fitWindowInto(QWidget *window, const QRect &free, const ShrinkWindow &shrink = {});
 
+// The largest size the window may take on its screen: the free area less its
+// frame, as the fitting counts the frame (told, or estimated before it is).
+QSize roomOnScreen(const QWidget *window);
+
 } // namespace fx

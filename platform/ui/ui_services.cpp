@@ -21,7 +21,9 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QtMath>
 #include <QStyle>
 #include <QLibraryInfo>
 #include <QPointer>
@@ -156,6 +158,18 @@ private:
             m_scroll->show();            // made after the box was shown
         }
         setFixedSize(fitted);
+        if (!m_scroll || !grid)
+            return;
+        // Made narrower, the text takes more lines than Qt sized the box
+        // for: the box grows to show them all (a question's last line, its
+        // question, included) as far as the screen has room, and the text
+        // scrolls only beyond that.
+        grid->activate();
+        QTextDocument *text = m_scroll->document();
+        text->setTextWidth(m_scroll->viewport()->width());
+        const int missing = qCeil(text->size().height()) - m_scroll->viewport()->height();
+        if (missing > 0)
+            setFixedSize(width(), std::min(height() + missing, std::max(roomOnScreen(this).height(), height())));
     }
 
     QTextEdit *m_scroll = nullptr;

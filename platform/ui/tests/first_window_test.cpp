@@ -141,8 +141,13 @@ TEST(FirstWindow, AMessageBoxFitsTheScreenWithItsTextScrolledWhereItMust)
                 EXPECT_TRUE(free.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
                     << b->text().toStdString();
             auto *scroll = box->findChild<QTextEdit *>(QStringLiteral("messageText"));
-            if (c.kind == Wide)
+            if (c.kind == Wide) {
+                // Made narrower, the box grows to the lines the text now
+                // takes: the question at its end shows without scrolling.
+                ASSERT_TRUE(scroll);
+                EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
                 box->grab().save(QStringLiteral(FX_TEST_TMP "/first-window/wide_message.png"));
+            }
             if (c.kind == Short) {
                 EXPECT_FALSE(scroll);
             }
