@@ -308,14 +308,14 @@ QString areaValueText(const QVariant &area)
 
 } // namespace
 
-AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options)
+AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options, bool forExport)
 {
     AreaCheck check;
     check.windows = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MjTemp")).toLongLong();
     if (check.windows == 0)
         return check;
     const QString area = options.option[4] ? QStringLiteral("框面积") : QStringLiteral("洞口面积");
-    const QString noArea = QStringLiteral("(%1 IS NULL OR %1 = 0)").arg(area);
+    const QString noArea = QStringLiteral("(%1 IS NULL OR %1 <= 0)").arg(area);
     static const char16_t *const spread[] = {nullptr, u"按整体计算时,它们的材料将按其余门窗的面积计价。",
                                              u"按门窗系列计算时,它们的材料将按同一系列其余门窗的面积计价。",
                                              u"按门窗编号计算时,它们的材料将按同一窗号其余门窗的面积计价。"};
@@ -325,7 +325,9 @@ AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options)
         if (!options.option[mode])
             continue;
         // The quotations of this grouping whose area, as the pages round it,
-        // is 0 or empty: their quantities cannot be divided by it.
+        // is 0, below 0 or empty: their quantities cannot be divided by it
+        // (below 0 they would print negative quantities and prices). The
+        // export takes each group's area as a number: an empty one stops it.
         const QString key = mode == 1 ? QString() : mode == 2 ? QStringLiteral("门窗系列") : QStringLiteral("窗号");
         QVariantList zeroKeys;
         QSqlQuery groups = conn.query(mode == 1 ? QStringLiteral("SELECT NULL,SUM(%1) FROM MjTemp").arg(area)
@@ -334,7 +336,7 @@ AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options)
                                                       .arg(key, area));
         while (groups.next()) {
             const QVariant total = roundedArea(groups.value(1));
-            if (!total.isNull() && total.toDouble() != 0)
+            if (!total.isNull() && (forExport || total.toDouble() > 0))
                 continue;
             zeroKeys << groups.value(0);
             if (++refusedGroups > kWindowsNamed)
@@ -353,7 +355,7 @@ AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options)
             const QString group = mode == 1 ? QStringLiteral("全部门窗") : QStringLiteral("%1“%2”").arg(key, keyText(groups.value(0)));
             refused << QStringLiteral("%1的%2合计为%3:%4").arg(group, area, areaValueText(total), windows.join(QStringLiteral("、")));
         }
-        if (mode == 1 && !zeroKeys.isEmpty())
+        if (forExport || (mode == 1 && !zeroKeys.isEmpty()))
             continue;
         // Windows without an area in a quotation that has one: their
         // materials would be priced over the other windows' area.
@@ -379,10 +381,12 @@ AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options)
     if (refusedGroups > kWindowsNamed)
         refused << QStringLiteral("……等共%1处").arg(refusedGroups);
     if (!refused.isEmpty())
-        check.refusal = QStringLiteral("无法按%1计算报价:\n").arg(area) + refused.join(QLatin1Char('\n'))
-            + QStringLiteral("\n请在“报价原始数据编辑”的“门窗数据”中用“修改数据”填写%1后再计算。").arg(area);
+        check.refusal = (forExport ? QStringLiteral("无法按%1输出报价数据:\n") : QStringLiteral("无法按%1计算报价:\n")).arg(area)
+            + refused.join(QLatin1Char('\n'))
+            + QStringLiteral("\n请在“报价原始数据编辑”的“门窗数据”中用“修改数据”填写%1后再%2。")
+                  .arg(area, forExport ? QStringLiteral("输出") : QStringLiteral("计算"));
     else if (!doubted.isEmpty())
-        check.doubt = QStringLiteral("以下门窗的%1为0或为空:\n").arg(area) + namedLines(doubted, doubtedWindows)
+        check.doubt = QStringLiteral("以下门窗的%1为0、负数或为空:\n").arg(area) + namedLines(doubted, doubtedWindows)
             + QLatin1Char('\n') + doubtModes.join(QLatin1Char('\n')) + QStringLiteral("\n是否仍然计算报价?");
     return check;
 }

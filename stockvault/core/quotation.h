@@ -56,18 +56,22 @@ QString lossBoxHint();
 
 // The windows whose area (the column the options choose) cannot spread
 // their materials' quantities, for each grouping the options select: a
-// quotation whose area is 0 or empty (the whole job, a series or a window
-// number whose windows add up to 0, as the pages round it) cannot be priced
-// at all: `refusal` names its windows. Windows of area 0 or empty in a
-// quotation that has an area would have their materials priced over the
-// other windows' area: `doubt` names them and asks whether to go on. Both
-// are "" when every window has an area. `windows` is the number of windows.
+// quotation whose area is 0, below 0 or empty (the whole job, a series or a
+// window number whose windows add up to no area, as the pages round it)
+// cannot be priced at all: `refusal` names its windows. Windows of area 0,
+// below 0 or empty in a quotation that has an area would have their
+// materials priced over the other windows' area: `doubt` names them and asks
+// whether to go on. Both are "" when every window has an area. `windows` is
+// the number of windows.
+// The export (`forExport`) divides by no area, but its walk of the groups
+// takes each group's area as a number: only a group whose area is empty
+// (no window of it has one) is refused, and nothing is asked.
 struct AreaCheck {
     qint64 windows = 0;
     QString refusal;
     QString doubt;
 };
-AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options);
+AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options, bool forExport = false);
 
 // One main-material category price: the category as stored (Null possible),
 // insulated or not, and the price text the user's answer gave.

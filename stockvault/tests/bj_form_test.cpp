@@ -180,33 +180,52 @@ TEST_F(BjDialog, PricingNamesWhatItCannotPriceBeforeAnythingIsAsked)
     struct Case {
         QStringList windows;  // MjTemp rows: ID, series, number, frame area, opening area
         int grouping;         // Option1 … Option3
+        int command;          // 1 计算报价, 2 输出Excel
         bool exported;        // the tables hold a quotation export on record
         const char *answer;   // to the question, "" none asked
         QString message;      // the first message, as the transcript writes it
-        bool priced;
+        bool priced;          // the prices were asked and the quotation or workbook made
     } cases[] = {
-        {{}, 1, false, "",
+        {{}, 1, 1, false, "",
          QStringLiteral("“计算报价”没有进行:报价数据中没有门窗(“门窗数据”中没有记录),没有可以计算的报价。\\n"
                         "报价数据来源:没有记录(本程序没有打开报价数据文件,也没有报价数据导出的记录)\\n"
                         "请先用控制面板的“报价数据导出”导出报价数据,或用“打开文件”打开报价数据文件。 -> OK"),
          false},
-        {{}, 3, true, "", QStringLiteral("报价数据来源:报价数据导出:工作簿“甲楼.xlsx”"), false},
-        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',0,0.9"}, 3, false, "",
+        {{}, 3, 1, true, "", QStringLiteral("报价数据来源:报价数据导出:工作簿“甲楼.xlsx”"), false},
+        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',0,0.9"}, 3, 1, false, "",
          QStringLiteral("“计算报价”没有进行:无法按框面积计算报价:\\n窗号“C2”的框面积合计为0:窗号“C2”(门窗系列“50平开窗”)")
              + fix + QStringLiteral(" -> OK"),
          false},
-        {{"1,'50平开窗','C1',NULL,1.8", "2,'60推拉窗','C2',1.5,0.9"}, 2, false, "",
+        // Below 0 the pages would print negative quantities and prices.
+        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',-0.5,0.9"}, 3, 1, false, "",
+         QStringLiteral("“计算报价”没有进行:无法按框面积计算报价:\\n窗号“C2”的框面积合计为-0.5:窗号“C2”(门窗系列“50平开窗”)")
+             + fix + QStringLiteral(" -> OK"),
+         false},
+        {{"1,'50平开窗','C1',NULL,1.8", "2,'60推拉窗','C2',1.5,0.9"}, 2, 1, false, "",
          QStringLiteral("“计算报价”没有进行:无法按框面积计算报价:\\n门窗系列“50平开窗”的框面积合计为空:窗号“C1”(门窗系列“50平开窗”)")
              + fix + QStringLiteral(" -> OK"),
          false},
-        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',0,0.9"}, 1, false, "Enter",
-         QStringLiteral("以下门窗的框面积为0或为空:\\n窗号“C2”(门窗系列“50平开窗”),框面积0\\n"
+        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',0,0.9"}, 1, 1, false, "Enter",
+         QStringLiteral("以下门窗的框面积为0、负数或为空:\\n窗号“C2”(门窗系列“50平开窗”),框面积0\\n"
                         "按整体计算时,它们的材料将按其余门窗的面积计价。\\n是否仍然计算报价? -> No"),
          false},
-        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',0,0.9"}, 2, false, "Yes",
-         QStringLiteral("以下门窗的框面积为0或为空:\\n窗号“C2”(门窗系列“50平开窗”),框面积0\\n"
+        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',-0.5,0.9"}, 2, 1, false, "Yes",
+         QStringLiteral("以下门窗的框面积为0、负数或为空:\\n窗号“C2”(门窗系列“50平开窗”),框面积-0.5\\n"
                         "按门窗系列计算时,它们的材料将按同一系列其余门窗的面积计价。\\n是否仍然计算报价? -> Yes"),
          true},
+        // The export divides by no area, but takes each group's area as a
+        // number: an empty one is named before the prices are asked (it
+        // ended in "当前错误:无效使用 Null" after them); 0 goes through unasked.
+        {{"1,'50平开窗','C1',NULL,NULL", "2,'50平开窗','C2',NULL,0.9"}, 1, 2, false, "",
+         QStringLiteral("“输出Excel”没有进行:无法按框面积输出报价数据:\\n全部门窗的框面积合计为空:"
+                        "窗号“C1”(门窗系列“50平开窗”)、窗号“C2”(门窗系列“50平开窗”)\\n"
+                        "请在“报价原始数据编辑”的“门窗数据”中用“修改数据”填写框面积后再输出。 -> OK"),
+         false},
+        {{"1,'50平开窗','C1',1.5,1.8", "2,'60推拉窗','C2',NULL,0.9"}, 2, 2, false, "",
+         QStringLiteral("“输出Excel”没有进行:无法按框面积输出报价数据:\\n门窗系列“60推拉窗”的框面积合计为空:"
+                        "窗号“C2”(门窗系列“60推拉窗”)"),
+         false},
+        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',0,0.9"}, 3, 2, false, "", QStringLiteral("报价数据输出完成!"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.left(40).toStdString());
@@ -224,13 +243,16 @@ TEST_F(BjDialog, PricingNamesWhatItCannotPriceBeforeAnythingIsAsked)
         if (*c.answer)
             s.ui.answer(QString::fromLatin1(c.answer));
         s.ui.answer(QStringLiteral("20")); // the price, when it is asked
-        d.computeClick();
+        if (c.command == 1)
+            d.computeClick();
+        else
+            d.exportClick();
         const QStringList shown = messages();
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(shown.first().contains(c.message)) << qPrintable(shown.first());
         EXPECT_EQ(shown.size(), 1);
         EXPECT_EQ(s.ui.pendingAnswers(), c.priced ? 0 : 1); // the price was asked only for a quotation priced
-        EXPECT_EQ(IsFormLoaded(QStringLiteral("bjShowForm")), c.priced);
+        EXPECT_EQ(IsFormLoaded(QStringLiteral("bjShowForm")), c.priced && c.command == 1);
         unloadForm(loadedForm(QStringLiteral("bjShowForm")));
         while (s.ui.pendingAnswers() > 0) // the price not asked
             s.ui.inputBox(QString(), QString(), QString());

@@ -295,7 +295,7 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool f
     AreaCheck areas;
     QString origin;
     if (!ownHandOver(command, [&](fx::db::Connection &c) {
-            areas = areaCheck(c, options());
+            areas = areaCheck(c, options(), forExport);
             origin = handOverOriginText(c);
         }))
         return std::nullopt;
@@ -303,7 +303,7 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool f
         warnMessage(emptyHandOverText(command, origin));
         return std::nullopt;
     }
-    if (!forExport && !areas.refusal.isEmpty()) {
+    if (!areas.refusal.isEmpty()) {
         warnMessage(QStringLiteral("“%1”没有进行:").arg(command) + areas.refusal);
         return std::nullopt;
     }
@@ -322,7 +322,7 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool f
     }
     // Windows without an area would have their materials priced over the
     // other windows' area: only when the user says so. Enter says 否.
-    if (!forExport && !areas.doubt.isEmpty() && !askYesNo(areas.doubt, fx::MsgDefault::Second))
+    if (!areas.doubt.isEmpty() && !askYesNo(areas.doubt, fx::MsgDefault::Second))
         return std::nullopt;
     // Each read of the tables checks that they hold this program's job, after
     // the question before it: nobody is asked about another job's records.

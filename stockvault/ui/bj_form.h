@@ -67,7 +67,8 @@ private:
     // (a message has been shown where one is due). First of all the
     // hand-over tables must still hold the job this program loaded
     // (`command` names the button in the message when they do not) and hold
-    // windows; 计算报价 (not forExport) also needs an area for each window.
+    // windows with an area: 计算报价 (not forExport) for each quotation and
+    // window (areaCheck), 输出Excel for each group it walks.
     // The export asks about items without a price, the quotation refuses them.
     std::optional<CategoryPrices> checkAndAsk(const QString &command, bool forExport);
     // Runs work where the hand-over tables must hold this program's job
