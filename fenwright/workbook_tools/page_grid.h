@@ -516,8 +516,8 @@ inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &shee
 // among them (the sheet's last page): that page is named as a page whose
 // frame is off (headlessPageFault); or a page whose columns moved, column A's
 // marker with them (columns inserted or deleted before it, however many),
-// named as the walk's end. Only the cells the sheet holds are looked at for the marker, so
-// a walk that ended at the bottom of its pages costs little.
+// named as the walk's end. Only the cells the sheet holds are looked at for
+// the marker, so a walk that ended at the bottom of its pages costs little.
 inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top > fx::excel::kMaxRows || isMarkerValue(sheet.cellValue(top, 1)))
