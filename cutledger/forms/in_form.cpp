@@ -126,8 +126,9 @@ void InForm::Form_Load()
     if (number.isEmpty() || (offGrid && offGrid->offGrid())) {
         Command1->setEnabled(false);
         // A page moved off the 34-row grid, or a row inserted above its
-        // header, has its window number a row lower or higher.
-        auto fault = fenwright::pages::frameFault(*sheet, top);
+        // header, has its window number a row lower or higher; columns moved
+        // at A leave another column's text there.
+        auto fault = fenwright::pages::rowsOutOfPlace(*sheet, top);
         if (!fault)
             fault = offGrid;
         if (fault)

@@ -152,7 +152,9 @@ QList<Command> everyCommand(const QString &install)
 // the frame area went with it, nothing else moved): the command names
 // M4827's second page with the label that moved or is gone, and nothing of
 // that page (for the columns, of the sheet's pages) changes: no value,
-// formula, colour or boldness, no row inserted or deleted above it.
+// formula, colour or boldness, no row inserted or deleted above it. Four
+// columns deleted at A or ten inserted there take the markers along: the
+// walks name row 1, the commands at the active cell its page's first row.
 TEST_F(PageReaderShell, EveryCommandTakesItsPagesFromThePageReader)
 {
     const QString book = QFileInfo(fx::shelltest::sampleJob()).fileName();
@@ -168,6 +170,12 @@ TEST_F(PageReaderShell, EveryCommandTakesItsPagesFromThePageReader)
         return QStringList{moved.arg(103).arg(104), moved.arg(69).arg(70)};
     };
     const QString areaGone = page + "T%1应是“铝框面积”,这页的各行中却没有(";
+    // Columns moved at A take the markers along: the walks end at row 1, a
+    // command at the active cell names its page's first row.
+    auto markersMoved = [&](const QString &label) {
+        const QString moved = "工作表:2#楼中,第%1行应是一页下料单的首行,但A列没有“门窗立面”,而第%2行的" + label + "(表中插入或删除了列,";
+        return QStringList{moved.arg(1).arg(2), moved.arg(103).arg(104)};
+    };
     const QString fourColumns = "select H1:K1\ninsert columns\n";
     const QList<Edit> edits = {
         {"a row deleted", "select A120\ndelete rows\n", 103,
@@ -178,6 +186,8 @@ TEST_F(PageReaderShell, EveryCommandTakesItsPagesFromThePageReader)
         {"two columns inserted at H twice", "select H1:I1\ninsert columns\nselect H1:I1\ninsert columns\n", 1,
          columnMoved("“代号”应在O列,却在S列")},
         {"column T deleted", "select T1\ndelete columns\n", 1, {areaGone.arg(103), areaGone.arg(69)}},
+        {"four columns deleted at A", "select A1:D1\ndelete columns\n", 1, markersMoved("“代号”应在O列,却在K列")},
+        {"ten columns inserted at A", "select A1:J1\ninsert columns\n", 1, markersMoved("“代号”应在O列,却在Y列")},
     };
     const QList<Command> commands = everyCommand(install);
     for (const Edit &e : edits) {

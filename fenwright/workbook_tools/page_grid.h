@@ -25,7 +25,8 @@
 // inserted or deleted moved every later page off the 34-row grid, or pages
 // without the marker lie between. The walk still ends there and names it, and
 // names alike a last page whose marker row was deleted (its frame stands a
-// row higher than a page there would hold it).
+// row higher than a page there would hold it) and pages whose columns moved
+// with column A's marker (columns inserted or deleted at A, however many).
 //
 // Header-only: Fenwright's walks and Cutledger's page tools both use it.
 //
@@ -38,6 +39,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <optional>
 
@@ -462,6 +464,50 @@ inline std::optional<PagingFault> headlessPageFault(fx::excel::Worksheet &sheet,
     return std::nullopt;
 }
 
+// The rows from `top` as a page whose first columns were deleted, however
+// many, column A's marker among them: labels of the frame on three page rows
+// or more, one of them a header row (page row 1 or 2), stand in their own
+// rows the same number of columns left of their places. Where column A's
+// marker is gone no page may stand there at all, so only a frame that moved
+// whole is taken: a sheet without cutting lists (an output's headings, a
+// page's cells pasted by the cell collection below its headings) may hold
+// some of the frame's texts left of their columns, but not so. The fault
+// names the first label found, as a walk that ended where columns moved.
+inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &sheet, int top)
+{
+    if (top < 1 || top + kPageRows - 1 > fx::excel::kMaxRows)
+        return std::nullopt;
+    const QList<QString> &texts = detail::frameTexts();
+    constexpr int kLabels = int(std::size(kFrameLabels));
+    int lastColumn = 0;
+    for (const FrameLabel &l : kFrameLabels)
+        lastColumn = std::max(lastColumn, l.column);
+    for (int by = 1; by < lastColumn; ++by) {
+        int first = -1;
+        quint64 pageRows = 0;   // bit p: a label of page row p found
+        for (int i = 0; i < kLabels; ++i) {
+            const FrameLabel &l = kFrameLabels[i];
+            if (l.column <= by || frameLabelText(sheet.cellValue(top + l.pageRow - 1, l.column - by)) != texts[i])
+                continue;
+            if (first < 0)
+                first = i;
+            pageRows |= quint64(1) << l.pageRow;
+        }
+        if (std::popcount(pageRows) < 3 || !(pageRows & 0b110))
+            continue;
+        const FrameLabel &l = kFrameLabels[first];
+        PagingFault f = detail::faultOn(sheet, PagingFault::Kind::WalkEnded, top);
+        f.markerRow = top;
+        f.column = l.column;
+        f.labelRow = top + l.pageRow - 1;
+        f.foundRow = f.labelRow;
+        f.foundColumn = l.column - by;
+        f.label = fx::vb::Trim(fx::vb::CStr(sheet.cellValue(f.foundRow, f.foundColumn)));
+        return f;
+    }
+    return std::nullopt;
+}
+
 // The walk that ended at the page top `top`: where it left cutting lists
 // behind, if it did. Column A of top does not hold the marker, and a row of
 // column A below the last page top before it (from top - 33; on a whole page
@@ -469,9 +515,9 @@ inline std::optional<PagingFault> headlessPageFault(fx::excel::Worksheet &sheet,
 // from top may still be a page whose first rows were deleted, its marker row
 // among them (the sheet's last page): that page is named as a page whose
 // frame is off (headlessPageFault); or a page whose columns moved, column A's
-// marker with them (a column inserted or deleted before it), named as the
-// walk's end. Only the cells the sheet holds are looked at for the marker, so
-// a walk that ended at the bottom of its pages costs little.
+// marker with them (columns inserted or deleted before it, however many),
+// named as the walk's end. Only the cells the sheet holds are looked at for
+// the marker, so a walk that ended at the bottom of its pages costs little.
 inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top > fx::excel::kMaxRows || isMarkerValue(sheet.cellValue(top, 1)))
@@ -490,7 +536,8 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
     // Columns inserted or deleted before column A's: the marker stands in
     // another column of the row, however far (or is gone with its column),
     // and the frame moved along its rows as far: every page of the sheet
-    // lies so. Without the marker the frame is looked for a few columns left.
+    // lies so. Without the marker the frame that moved whole is looked for
+    // however far left (columnsDeletedFault), then a few columns left.
     int markerColumn = 0;
     if (const auto row = rows.find(top); row != rows.end())
         for (const fx::excel::Cell &cell : row->second.cells)
@@ -498,6 +545,9 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
                 markerColumn = cell.col;
                 break;
             }
+    if (!markerColumn)
+        if (std::optional<PagingFault> cut = columnsDeletedFault(sheet, top))
+            return cut;
     if (std::optional<PagingFault> moved = detail::frameFaultIn(sheet, top, markerColumn != 0);
         moved && moved->columnsOff()) {
         const int by = moved->foundColumn - moved->column;
@@ -511,14 +561,21 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
 }
 
 // The page at `top` when a cell of it cannot be taken by its page row: its
-// frame is off, or the page lies off the 34-row grid (rows inserted or
-// deleted above it, or its own marker row deleted). A pick or a write placed
-// by page row would name another cell of the page there.
+// frame is off, the page lies off the 34-row grid (rows inserted or deleted
+// above it, or its own marker row deleted), or its columns moved with column
+// A's marker (columns inserted or deleted at A, however many). A pick or a
+// write placed by page row or column would name another cell there.
 inline std::optional<PagingFault> rowsOutOfPlace(fx::excel::Worksheet &sheet, int top)
 {
+    // Columns moved with the marker are told by the whole frame first: the
+    // near search of a page without the marker may take another label of the
+    // same text for the one that moved ("规格" of I23 for C23's).
+    const std::optional<PagingFault> end = walkEndFault(sheet, top);
+    if (end && end->columnsOff())
+        return end;
     if (std::optional<PagingFault> off = frameFault(sheet, top))
         return off;
-    if (std::optional<PagingFault> end = walkEndFault(sheet, top); end && end->offGrid())
+    if (end && end->offGrid())
         return end;
     return std::nullopt;
 }

@@ -538,9 +538,13 @@ TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
     }
 
     // Columns inserted or deleted at A take column A's marker along: the
-    // walk ends at row 1, named by the frame that moved.
+    // walk ends at row 1, named by the frame that moved, however far (four
+    // deleted take the marker and the labels of columns A to D with them). A
+    // page of the sheet is not taken by its rows either (a pick, a write at
+    // the active cell).
     const QList<std::pair<std::function<void(Worksheet &)>, const char *>> atA = {
-        {insertAt("A"), "P"}, {deleteAt("A"), "N"}, {insertAt("A", 4), "S"}};
+        {insertAt("A"), "P"}, {deleteAt("A"), "N"}, {insertAt("A", 4), "S"}, {deleteAt("A", 4), "K"},
+        {insertAt("A", 10), "Y"}};
     for (const auto &[edit, column] : atA) {
         SCOPED_TRACE(column);
         Workbook *book = newBook();
@@ -557,6 +561,27 @@ TEST_F(Walker, APageWhoseFrameStandsInOtherColumnsIsPassedOverAndNamed)
         EXPECT_EQ(f.text(), QStringLiteral("文件:%1中,工作表:Sheet1中,第1行应是一页下料单的首行,但A列没有“门窗立面”,而第2行的“代号”应在O列,"
                                            "却在%2列(表中插入或删除了列,其后各页下料单的各栏已不在页面格式的位置上)")
                                 .arg(book->name(), QLatin1String(column)));
+        const std::optional<PagingFault> second = rowsOutOfPlace(s, 35);
+        ASSERT_TRUE(second.has_value());
+        EXPECT_EQ(second->foundColumn, columnNumber(QLatin1String(column)));
+        book->close(false);
+    }
+
+    // A sheet without cutting lists may hold some of the frame's texts left
+    // of their columns (an output's heading rows): no frame moved there.
+    {
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        int column = 1;
+        for (const char *text : {"名称", "代号", "长度", "数量", "角度"})
+            s.cells(2, column++).setValue(QString::fromUtf8(text));
+        column = 2;
+        for (const char *text : {"名称", "规格", "单位", "数量", "要求"})
+            s.cells(23, column++).setValue(QString::fromUtf8(text));
+        const PagingFaults noted;
+        EXPECT_TRUE(pageTops(s).isEmpty());
+        EXPECT_TRUE(noted.places().isEmpty());
+        EXPECT_FALSE(rowsOutOfPlace(s, 1).has_value());
         book->close(false);
     }
 
