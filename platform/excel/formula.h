@@ -40,7 +40,7 @@ struct Token {
     int len = 0;
     QString text;
     double number = 0;
-    RefSpec ref;
+    RefSpec ref;                    // Ref; for a Name written with a sheet ('1#楼'!rate), that sheet
 };
 
 // Splits a formula (with or without its leading "=") into tokens; false on a text it cannot read.
@@ -58,10 +58,22 @@ QString sheetPrefix(const QString &sheetName);
 // references are read.
 bool mayReferToSheet(QStringView formula, const QString &sheetName);
 
+// A defined name as a formula writes it: rate, or '1#楼'!rate for the name
+// of that sheet's own scope read from anywhere.
+struct NameSpec {
+    QString name;
+    QString sheet;
+    bool hasSheet = false;
+};
+
 // Rewrites every reference of a formula through fn; fn returns false to turn
-// the reference into #REF!. Everything else keeps its text. A formula that
-// cannot be tokenized is returned unchanged.
-QString rewriteReferences(const QString &formula, const std::function<bool(RefSpec &)> &fn);
+// the reference into #REF!. The defined names go through `names` when given
+// (which may give a name its sheet, rename it, or return false for #NAME?,
+// a name no longer there).
+// Everything else keeps its text. A formula that cannot be tokenized is
+// returned unchanged.
+QString rewriteReferences(const QString &formula, const std::function<bool(RefSpec &)> &fn,
+                          const std::function<bool(NameSpec &)> &names = {});
 
 // Copy semantics: relative parts move by (dRows, dColumns); a reference that
 // falls off the sheet becomes #REF!.
@@ -129,6 +141,8 @@ QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column,
 // The formula text of the defined name `name` as seen from `sheet` (a name of
 // that sheet's scope first, then one of the workbook's); empty when there is none.
 QString definedNameFormula(const Worksheet *sheet, const QString &name);
+// Whether `sheet` has a defined name of its own scope called `name`.
+bool hasOwnName(const Worksheet *sheet, const QString &name);
 
 // The references of a parsed formula, in order of appearance, moved by (dRows, dColumns).
 void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows = 0, int dColumns = 0);
