@@ -478,3 +478,48 @@ wb.save(sys.argv[1])
         EXPECT_EQ(calculated, road.figures);
     }
 }
+
+// A form control's linked cell (its properties part, as spreadsheet programs
+// write it) is kept as read and does not follow: the user is told at the
+// first edit that could move it, a sheet renamed as well as cells moved, once.
+TEST(ReferenceHolders, AFormControlsLinkedCellThatStaysIsToldOnce)
+{
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders-control"));
+    const QString book = dir + "/control.xlsx";
+    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys, zipfile
+from openpyxl import Workbook
+wb = Workbook()
+wb.active.title = "L"
+wb.active["B5"] = True
+wb.save(sys.argv[1] + ".plain")
+src, out = zipfile.ZipFile(sys.argv[1] + ".plain"), zipfile.ZipFile(sys.argv[1], "w")
+for item in src.infolist():
+    data = src.read(item.filename)
+    if item.filename == "[Content_Types].xml":
+        data = data.replace(b"</Types>", b'<Override PartName="/xl/ctrlProps/ctrlProp1.xml" '
+                            b'ContentType="application/vnd.ms-excel.controlproperties+xml"/></Types>')
+    out.writestr(item, data)
+out.writestr("xl/worksheets/_rels/sheet1.xml.rels",
+             '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+             '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/ctrlProp" '
+             'Target="../ctrlProps/ctrlProp1.xml"/></Relationships>')
+out.writestr("xl/ctrlProps/ctrlProp1.xml",
+             '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><formControlPr '
+             'xmlns="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main" objectType="CheckBox" fmlaLink="L!$B$5"/>')
+out.close()
+)py"),
+                                                  {book});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    fx::ScopedScriptedUi scripted;
+    Shell shell{QStringLiteral("/tmp")};
+    shell.openWorkbook(book);
+    on(shell, "L", "A1");
+    shell.editing().renameSheet(QStringLiteral("清单"));
+    shell.select(QStringLiteral("2:2"));
+    shell.editing().insertRows();
+    const QString told = QStringLiteral("“control.xlsx”中的表单控件不随插入、删除或剪切的单元格、重命名或删除的工作表移动");
+    EXPECT_EQ(scripted.ui.transcript().join(QLatin1Char('\n')).count(told), 1) << scripted.ui.transcript().join(QLatin1Char('\n')).toStdString();
+}

@@ -457,9 +457,12 @@ void Workbook::reportUnfollowedReferences(bool cellsMoved)
         return;
     QStringList kinds;
     for (const QString &type : std::as_const(fileData->overrideTypes)) {
-        const QString kind = type.endsWith(QLatin1String(".table+xml")) && cellsMoved ? QStringLiteral("表格")
-                           : type.endsWith(QLatin1String(".pivotTable+xml"))         ? QStringLiteral("数据透视表")
-                                                                                      : QString();
+        // A form control's linked cell and list (its properties part) may
+        // name their sheet, as a pivot table's source does.
+        const QString kind = type.endsWith(QLatin1String(".table+xml")) && cellsMoved     ? QStringLiteral("表格")
+                           : type.endsWith(QLatin1String(".pivotTable+xml"))             ? QStringLiteral("数据透视表")
+                           : type == u"application/vnd.ms-excel.controlproperties+xml" ? QStringLiteral("表单控件")
+                                                                                          : QString();
         if (!kind.isEmpty() && !kinds.contains(kind) && !m_reportedUnfollowed.contains(kind))
             kinds << kind;
     }
