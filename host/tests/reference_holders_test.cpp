@@ -16,6 +16,7 @@
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <functional>
 #include <map>
 #include <string>
@@ -38,6 +39,20 @@ std::string holdersScript(const QStringList &args)
                                               QStringList{kScript} + args);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     return run.out.trimmed().toStdString();
+}
+
+// A book written by python (openpyxl) at FOLDER/FILE under the tests'
+// scratch folder, its path given as sys.argv[1]; the application the shell
+// needs is made here once.
+QString writtenBook(const char *folder, const char *file, const char *python)
+{
+    if (!QApplication::instance())
+        new QApplication(argc, argv); // left to the end of the process
+    const QString book =
+        fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/") + QString::fromUtf8(folder)) + "/" + QString::fromUtf8(file);
+    const auto written = fx::shelltest::runPython(QString::fromUtf8(python), {book});
+    EXPECT_EQ(written.status, 0) << written.err.toStdString();
+    return book;
 }
 
 struct Edit {
@@ -377,11 +392,7 @@ TEST(ReferenceHolders, EveryHolderOfAReferenceFollowsEachEditAsLibreOfficeMovesI
 // the user is told so at the first edit that moves cells, once.
 TEST(ReferenceHolders, ATableThatStaysWhereItWasIsToldOnce)
 {
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders-table"));
-    const QString book = dir + "/table.xlsx";
-    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
+    const QString book = writtenBook("reference-holders-table", "table.xlsx", R"py(
 import sys
 from openpyxl import Workbook
 from openpyxl.worksheet.table import Table
@@ -392,9 +403,8 @@ for row in [["a", 10], ["b", 20]]:
     ws.append(row)
 ws.add_table(Table(displayName="窗表", ref="A1:B3"))
 wb.save(sys.argv[1])
-)py"),
-                                                  {book});
-    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+)py");
+    ASSERT_FALSE(HasFailure());
     fx::ScopedScriptedUi scripted;
     Shell shell{QStringLiteral("/tmp")};
     shell.openWorkbook(book);
@@ -416,11 +426,7 @@ wb.save(sys.argv[1])
 // the screen, and in LibreOffice calculating the save again.
 TEST(ReferenceHolders, ASheetsOwnNameKeepsItsFiguresWhereverItIsRead)
 {
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders-own-names"));
-    const QString book = dir + "/buildings.xlsx";
-    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
+    const QString book = writtenBook("reference-holders-own-names", "buildings.xlsx", R"py(
 import sys
 from openpyxl import Workbook
 from openpyxl.workbook.defined_name import DefinedName
@@ -439,9 +445,8 @@ for i, (ws, rate) in enumerate([(first, 1.05), (second, 1.10)]):
 summary["A1"] = "='2#楼'!rate"
 summary["A2"] = "='1#楼'!rate*'1#楼'!A2"
 wb.save(sys.argv[1])
-)py"),
-                                                  {book});
-    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+)py");
+    ASSERT_FALSE(HasFailure());
     const QStringList cells = {"A1", "A2", "C2", "C3", "C4", "C5"};
     // By hand: 2#楼's 1.10; 1#楼's 1.05 times its 100, 200 and 300, and their sum.
     const QStringList read = {"1.1", "105", "", "", "", ""};
@@ -470,7 +475,7 @@ wb.save(sys.argv[1])
         for (const QString &cell : cells)
             shown << shell.displayedRows(cell);
         EXPECT_EQ(shown, road.figures);
-        const QString saved = dir + "/" + road.name + ".xlsx";
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
         b->saveAs(saved);
         b->close(false);
         QStringList calculated = fx::shelltest::libreOfficeValues(saved, QStringLiteral("汇总"), cells, true);
@@ -484,11 +489,7 @@ wb.save(sys.argv[1])
 // first edit that could move it, a sheet renamed as well as cells moved, once.
 TEST(ReferenceHolders, AFormControlsLinkedCellThatStaysIsToldOnce)
 {
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders-control"));
-    const QString book = dir + "/control.xlsx";
-    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
+    const QString book = writtenBook("reference-holders-control", "control.xlsx", R"py(
 import sys, zipfile
 from openpyxl import Workbook
 wb = Workbook()
@@ -510,9 +511,8 @@ out.writestr("xl/ctrlProps/ctrlProp1.xml",
              '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><formControlPr '
              'xmlns="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main" objectType="CheckBox" fmlaLink="L!$B$5"/>')
 out.close()
-)py"),
-                                                  {book});
-    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+)py");
+    ASSERT_FALSE(HasFailure());
     fx::ScopedScriptedUi scripted;
     Shell shell{QStringLiteral("/tmp")};
     shell.openWorkbook(book);
