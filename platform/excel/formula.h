@@ -116,7 +116,8 @@ bool readsPosition(const Expr &expr, bool rows, bool columns);
 // Evaluates the formula of a cell at (row, column) of sheet; the relative
 // parts of its references are moved by (dRows, dColumns) (a formula shared
 // by cells, see SharedFormula). Defined names of the workbook (the sheet's
-// own first, then the workbook's) stand for their formulas. When the
+// own first, then the workbook's; one written with a sheet's name, that
+// sheet's own) stand for their formulas. When the
 // formula needs what the engine does not evaluate (a function it does not
 // know inside a defined name, an array of values where one value is wanted,
 // as in a formula meant to be entered as an array formula), *evaluated is
