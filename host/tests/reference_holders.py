@@ -65,6 +65,7 @@ def write_book(path):
     M["A2"] = "=L!B3"
     M["A3"] = "=rate*100"
     M["A4"] = "=SUM(qty)"
+    M["A5"] = "=L!rate*2"  # L's own rate read from M, which has its own
     elsewhere = DataValidation(type="list", formula1="L!$A$2:$A$5")
     M.add_data_validation(elsewhere)
     elsewhere.add("B1")
@@ -203,6 +204,8 @@ def libreoffice(path, edit):
             cut("L", "B2:B5", "L", "H2")
         elif edit == "cut-to-sheet":
             cut("L", "B2:B5", "M", "B2")
+        elif edit == "cut-formula-to-sheet":
+            cut("L", "C2", "M", "C2")
         elif edit == "cut-column":
             cut("L", "B1:B1048576", "L", "H1")
         elif edit == "cut-row":

@@ -16,6 +16,7 @@
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <functional>
 #include <map>
 #include <string>
@@ -38,6 +39,20 @@ std::string holdersScript(const QStringList &args)
                                               QStringList{kScript} + args);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     return run.out.trimmed().toStdString();
+}
+
+// A book written by python (openpyxl) at FOLDER/FILE under the tests'
+// scratch folder, its path given as sys.argv[1]; the application the shell
+// needs is made here once.
+QString writtenBook(const char *folder, const char *file, const char *python)
+{
+    if (!QApplication::instance())
+        new QApplication(argc, argv); // left to the end of the process
+    const QString book =
+        fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/") + QString::fromUtf8(folder)) + "/" + QString::fromUtf8(file);
+    const auto written = fx::shelltest::runPython(QString::fromUtf8(python), {book});
+    EXPECT_EQ(written.status, 0) << written.err.toStdString();
+    return book;
 }
 
 struct Edit {
@@ -68,6 +83,7 @@ const Edit kEdits[] = {
     {"delete-column", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A:A"), s.editing().deleteColumns(); }},
     {"cut-block", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B2:B5", "L", "H2"); }},
     {"cut-to-sheet", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B2:B5", "M", "B2"); }, "剪切的单元格上的条件格式没有随单元格移动"},
+    {"cut-formula-to-sheet", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "C2", "M", "C2"); }},
     {"cut-column", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B:B", "L", "H:H"); }},
     {"cut-row", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "3:3", "L", "10:10"); }, "剪切的单元格上的条件格式、数据有效性没有随单元格移动"},
     {"cut-list", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "A1:F6", "L", "A11"); }},
@@ -162,6 +178,8 @@ const Holder kHolders[] = {
       {"cut-to-sheet", "cell L!C2 =M!B2*rate"},
       {"cut-column", "cell L!C2 =H2*rate"},
       {"cut-list", "cell L!C12 =B12*rate"},
+      // On M it still reads L's rate, not M's own.
+      {"cut-formula-to-sheet", "cell M!C2 =L!B2*L!rate"},
       {"rename-sheet", "cell 甲!C2 =B2*rate"},
       {"delete-sheet", ""}}},
     {"an array formula", "cell L!D1 =SUM(B2:B5*2) array D1",
@@ -195,6 +213,9 @@ const Holder kHolders[] = {
       {"delete-sheet", "cell M!A2 =#REF!"}}},
     {"a formula reading its sheet's rate", "cell M!A3 =rate*100",
      {}},
+    {"a formula reading L's own rate from M", "cell M!A5 =L!rate*2",
+     {{"rename-sheet", "cell M!A5 =甲!rate*2"},
+      {"delete-sheet", "cell M!A5 =#NAME?*2"}}},
     {"a formula reading a name", "cell M!A4 =SUM(qty)",
      {}},
     {"the conditional format", "cf L B2:B5 B3",
@@ -212,10 +233,11 @@ const Holder kHolders[] = {
       {"cut-list", "cf L B12:B15 B13"},
       {"rename-sheet", "cf 甲 B2:B5 B3"},
       {"delete-sheet", ""}}},
-    // LibreOffice leaves the list of a validation on its own sheet where it
-    // was when rows or columns move (A2:A5 after each), though it moves it
-    // with cut cells and one on another sheet with the rows; here it follows
-    // its cells as every reference does.
+    // LibreOffice 7.4 moves the list of a validation on its own sheet with
+    // inserted or deleted rows in one run and leaves it in the next (A3:A6 or
+    // A2:A5 after a row inserted), leaves it when columns move or the list is
+    // cut, and moves one on another sheet with the rows; here it follows its
+    // cells as every reference does.
     {"the validation over its own sheet's list", "dv L F2:F5 A2:A5",
      {{"insert-row", "dv L F3:F6 A3:A6"},
       {"delete-row", "dv L F2:F4 A2:A4"},
@@ -370,11 +392,7 @@ TEST(ReferenceHolders, EveryHolderOfAReferenceFollowsEachEditAsLibreOfficeMovesI
 // the user is told so at the first edit that moves cells, once.
 TEST(ReferenceHolders, ATableThatStaysWhereItWasIsToldOnce)
 {
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders-table"));
-    const QString book = dir + "/table.xlsx";
-    const auto written = fx::shelltest::runPython(QStringLiteral(R"py(
+    const QString book = writtenBook("reference-holders-table", "table.xlsx", R"py(
 import sys
 from openpyxl import Workbook
 from openpyxl.worksheet.table import Table
@@ -385,9 +403,8 @@ for row in [["a", 10], ["b", 20]]:
     ws.append(row)
 ws.add_table(Table(displayName="窗表", ref="A1:B3"))
 wb.save(sys.argv[1])
-)py"),
-                                                  {book});
-    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+)py");
+    ASSERT_FALSE(HasFailure());
     fx::ScopedScriptedUi scripted;
     Shell shell{QStringLiteral("/tmp")};
     shell.openWorkbook(book);
@@ -399,5 +416,110 @@ wb.save(sys.argv[1])
         shell.editing().insertRows();
     }
     const QString told = QStringLiteral("“table.xlsx”中的表格不随插入、删除或剪切的单元格、重命名或删除的工作表移动");
+    EXPECT_EQ(scripted.ui.transcript().join(QLatin1Char('\n')).count(told), 1) << scripted.ui.transcript().join(QLatin1Char('\n')).toStdString();
+}
+
+// Two building sheets with their own coefficient "rate" (1.05 and 1.10, as
+// copying a sheet with a named cell makes them) and a summary reading 2#楼's
+// through its sheet's name ('2#楼'!rate) and 1#楼's with a cell of that
+// sheet. Each edit keeps every figure that of the sheet whose name it is: on
+// the screen, and in LibreOffice calculating the save again.
+TEST(ReferenceHolders, ASheetsOwnNameKeepsItsFiguresWhereverItIsRead)
+{
+    const QString book = writtenBook("reference-holders-own-names", "buildings.xlsx", R"py(
+import sys
+from openpyxl import Workbook
+from openpyxl.workbook.defined_name import DefinedName
+wb = Workbook()
+first = wb.active
+first.title = "1#楼"
+second = wb.create_sheet("2#楼")
+summary = wb.create_sheet("汇总")
+for i, (ws, rate) in enumerate([(first, 1.05), (second, 1.10)]):
+    ws["B1"] = rate
+    for r, area in zip(range(2, 5), (100, 200, 300)):
+        ws.cell(r, 1, area)
+        ws.cell(r, 3, "=A%d*rate" % r)
+    ws["C5"] = "=SUM(C2:C4)"
+    wb.defined_names.append(DefinedName("rate", localSheetId=i, attr_text="'%s'!$B$1" % ws.title))
+summary["A1"] = "='2#楼'!rate"
+summary["A2"] = "='1#楼'!rate*'1#楼'!A2"
+wb.save(sys.argv[1])
+)py");
+    ASSERT_FALSE(HasFailure());
+    const QStringList cells = {"A1", "A2", "C2", "C3", "C4", "C5"};
+    // By hand: 2#楼's 1.10; 1#楼's 1.05 times its 100, 200 and 300, and their sum.
+    const QStringList read = {"1.1", "105", "", "", "", ""};
+    const struct {
+        const char *name;
+        std::function<void(Shell &)> edit;
+        QStringList figures; // of 汇总's cells
+    } roads[] = {
+        {"opened", [](Shell &) {}, read},
+        {"row-inserted", [](Shell &s) { on(s, "1#楼", "1:1"), s.editing().insertRows(); }, read},
+        {"sheet-inserted", [](Shell &s) { on(s, "1#楼", "A1"), s.editing().insertSheet(); }, read},
+        {"sheet-moved", [](Shell &s) { on(s, "2#楼", "A1"), s.editing().moveSheet(1); }, read},
+        {"sheet-renamed", [](Shell &s) { on(s, "2#楼", "A1"), s.editing().renameSheet(QStringLiteral("二号楼")); }, read},
+        // The formulas reading 1#楼's own rate, cut onto the summary, still read it.
+        {"cut-to-summary", [](Shell &s) { cut(s, "1#楼", "C2:C5", "汇总", "C2"); }, {"1.1", "105", "105", "210", "315", "630"}},
+        {"sheet-deleted", [](Shell &s) { on(s, "2#楼", "A1"), s.editing().deleteSheet(); }, {"#NAME?", "105", "", "", "", ""}},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        road.edit(shell);
+        shell.activateSheet(QStringLiteral("汇总"));
+        QStringList shown;
+        for (const QString &cell : cells)
+            shown << shell.displayedRows(cell);
+        EXPECT_EQ(shown, road.figures);
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        QStringList calculated = fx::shelltest::libreOfficeValues(saved, QStringLiteral("汇总"), cells, true);
+        calculated.replaceInStrings(QStringLiteral("None"), QString());
+        EXPECT_EQ(calculated, road.figures);
+    }
+}
+
+// A form control's linked cell (its properties part, as spreadsheet programs
+// write it) is kept as read and does not follow: the user is told at the
+// first edit that could move it, a sheet renamed as well as cells moved, once.
+TEST(ReferenceHolders, AFormControlsLinkedCellThatStaysIsToldOnce)
+{
+    const QString book = writtenBook("reference-holders-control", "control.xlsx", R"py(
+import sys, zipfile
+from openpyxl import Workbook
+wb = Workbook()
+wb.active.title = "L"
+wb.active["B5"] = True
+wb.save(sys.argv[1] + ".plain")
+src, out = zipfile.ZipFile(sys.argv[1] + ".plain"), zipfile.ZipFile(sys.argv[1], "w")
+for item in src.infolist():
+    data = src.read(item.filename)
+    if item.filename == "[Content_Types].xml":
+        data = data.replace(b"</Types>", b'<Override PartName="/xl/ctrlProps/ctrlProp1.xml" '
+                            b'ContentType="application/vnd.ms-excel.controlproperties+xml"/></Types>')
+    out.writestr(item, data)
+out.writestr("xl/worksheets/_rels/sheet1.xml.rels",
+             '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+             '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/ctrlProp" '
+             'Target="../ctrlProps/ctrlProp1.xml"/></Relationships>')
+out.writestr("xl/ctrlProps/ctrlProp1.xml",
+             '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><formControlPr '
+             'xmlns="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main" objectType="CheckBox" fmlaLink="L!$B$5"/>')
+out.close()
+)py");
+    ASSERT_FALSE(HasFailure());
+    fx::ScopedScriptedUi scripted;
+    Shell shell{QStringLiteral("/tmp")};
+    shell.openWorkbook(book);
+    on(shell, "L", "A1");
+    shell.editing().renameSheet(QStringLiteral("清单"));
+    shell.select(QStringLiteral("2:2"));
+    shell.editing().insertRows();
+    const QString told = QStringLiteral("“control.xlsx”中的表单控件不随插入、删除或剪切的单元格、重命名或删除的工作表移动");
     EXPECT_EQ(scripted.ui.transcript().join(QLatin1Char('\n')).count(told), 1) << scripted.ui.transcript().join(QLatin1Char('\n')).toStdString();
 }

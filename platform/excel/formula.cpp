@@ -311,7 +311,21 @@ bool tokenize(const QString &formula, QList<Token> &out)
                         i += t.len;
                         continue;
                     }
-                    return false;
+                    // A defined name of that sheet's scope: '1#楼'!rate (not
+                    // of a 3-D span of sheets, nor a function's name).
+                    int j = i + p;
+                    while (j < s.size() && isNameChar(s[j]))
+                        ++j;
+                    if (j == i + p || sheet.contains(QLatin1Char(':')) || (j < s.size() && s[j] == '(') || s[i + p].isDigit())
+                        return false;
+                    t.kind = TokKind::Name;
+                    t.text = s.mid(i + p, j - i - p);
+                    t.ref.sheet = sheet;
+                    t.ref.hasSheet = true;
+                    t.len = j - i;
+                    out.append(t);
+                    i = j;
+                    continue;
                 }
                 ref.sheet = sheet;
                 ref.hasSheet = true;
@@ -477,7 +491,8 @@ RefSpec areaRef(const Area &a)
     return r;
 }
 
-QString rewriteReferences(const QString &formula, const std::function<bool(RefSpec &)> &fn)
+QString rewriteReferences(const QString &formula, const std::function<bool(RefSpec &)> &fn,
+                          const std::function<bool(NameSpec &)> &names)
 {
     QList<Token> toks;
     if (!tokenize(formula, toks))
@@ -485,6 +500,16 @@ QString rewriteReferences(const QString &formula, const std::function<bool(RefSp
     QString out;
     int last = 0;
     for (const Token &t : toks) {
+        if (t.kind == TokKind::Name && names) {
+            NameSpec n{t.text, t.ref.sheet, t.ref.hasSheet};
+            const bool keep = names(n);
+            if (keep && n.hasSheet == t.ref.hasSheet && (!n.hasSheet || n.sheet == t.ref.sheet))
+                continue;
+            out += formula.mid(last, t.pos - last) +
+                   (!keep ? QStringLiteral("#NAME?") : (n.hasSheet ? sheetPrefix(n.sheet) : QString()) + t.text);
+            last = t.pos + t.len;
+            continue;
+        }
         if (t.kind != TokKind::Ref)
             continue;
         out += formula.mid(last, t.pos - last);
@@ -738,6 +763,7 @@ private:
         case TokKind::Name:
             e->kind = Expr::Name;
             e->text = t->text;
+            e->ref = t->ref; // the sheet whose name it is, when written with one
             ++m_pos;
             return e;
         case TokKind::Array:
@@ -1205,7 +1231,9 @@ struct DefinedNames {
     std::vector<DefinedName> names;
 };
 
-const DefinedName *findDefinedName(const Worksheet *sheet, const QString &name)
+// The name as seen from `sheet`: one of its own scope, else (unless ownOnly)
+// the workbook's.
+const DefinedName *findDefinedName(const Worksheet *sheet, const QString &name, bool ownOnly = false)
 {
     const Workbook *book = sheet ? sheet->workbook() : nullptr;
     if (!book || !book->fileData)
@@ -1224,7 +1252,7 @@ const DefinedName *findDefinedName(const Worksheet *sheet, const QString &name)
     if (!table || table->raw.constData() != raw->constData() || table->raw.size() != raw->size()) {
         if (cache.size() > 16) {
             cache.clear();
-            return findDefinedName(sheet, name);
+            return findDefinedName(sheet, name, ownOnly);
         }
         table = std::make_shared<DefinedNames>();
         table->raw = *raw;
@@ -1255,10 +1283,30 @@ const DefinedName *findDefinedName(const Worksheet *sheet, const QString &name)
         if (n.sheet < 0 && !global)
             global = &n;
     }
-    return global;
+    return ownOnly ? nullptr : global;
+}
+
+// The sheet a name written with one ('1#楼'!rate) belongs to; nullptr when
+// the workbook has no such sheet.
+const Worksheet *qualifyingSheet(const Expr &e, const Worksheet *sheet)
+{
+    const Workbook *book = sheet ? sheet->workbook() : nullptr;
+    return book ? book->findSheet(e.ref.sheet) : nullptr;
+}
+
+// The defined name a Name expression stands for, seen from `sheet`: one
+// written with a sheet is that sheet's own, found only there.
+const DefinedName *findDefinedName(const Expr &e, const Worksheet *sheet)
+{
+    if (!e.ref.hasSheet)
+        return findDefinedName(sheet, e.text);
+    const Worksheet *own = qualifyingSheet(e, sheet);
+    return own ? findDefinedName(own, e.text, true) : nullptr;
 }
 
 } // namespace
+
+bool hasOwnName(const Worksheet *sheet, const QString &name) { return findDefinedName(sheet, name, true) != nullptr; }
 
 QString definedNameFormula(const Worksheet *sheet, const QString &name)
 {
@@ -1271,7 +1319,7 @@ namespace {
 void collectWithNames(const Expr &e, QList<RefSpec> &out, int dRows, int dColumns, const Worksheet *sheet, int depth)
 {
     if (e.kind == Expr::Name && !e.text.isEmpty() && depth < 32) {
-        if (const DefinedName *n = findDefinedName(sheet, e.text))
+        if (const DefinedName *n = findDefinedName(e, sheet))
             if (const Expr *x = n->expr())
                 collectWithNames(*x, out, 0, 0, sheet, depth + 1);
         return;
@@ -1487,7 +1535,7 @@ public:
                 m.k = Val::Missing;
                 return m;
             }
-            return nameVal(e.text);
+            return nameVal(e);
         case Expr::Ref:
             return refVal(e.ref);
         case Expr::Array: {
@@ -1822,9 +1870,14 @@ private:
 
     // A defined name stands for its formula, evaluated where the name is used;
     // its references are as written (a name's are absolute as a rule).
-    Val nameVal(const QString &name)
+    Val nameVal(const Expr &e)
     {
-        const DefinedName *n = findDefinedName(m_sheet, name);
+        const DefinedName *n = findDefinedName(e, m_sheet);
+        // A name written with its sheet that is not there (the sheet, or its
+        // name of that scope, as another program may read it): what the
+        // engine does not evaluate, as such formulas were before.
+        if (!n && e.ref.hasSheet)
+            throw NotEvaluated{xlErrName};
         if (!n)
             return Val::error(xlErrName);
         const Expr *x = n->expr();

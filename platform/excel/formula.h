@@ -40,7 +40,7 @@ struct Token {
     int len = 0;
     QString text;
     double number = 0;
-    RefSpec ref;
+    RefSpec ref;                    // Ref; for a Name written with a sheet ('1#楼'!rate), that sheet
 };
 
 // Splits a formula (with or without its leading "=") into tokens; false on a text it cannot read.
@@ -58,10 +58,22 @@ QString sheetPrefix(const QString &sheetName);
 // references are read.
 bool mayReferToSheet(QStringView formula, const QString &sheetName);
 
+// A defined name as a formula writes it: rate, or '1#楼'!rate for the name
+// of that sheet's own scope read from anywhere.
+struct NameSpec {
+    QString name;
+    QString sheet;
+    bool hasSheet = false;
+};
+
 // Rewrites every reference of a formula through fn; fn returns false to turn
-// the reference into #REF!. Everything else keeps its text. A formula that
-// cannot be tokenized is returned unchanged.
-QString rewriteReferences(const QString &formula, const std::function<bool(RefSpec &)> &fn);
+// the reference into #REF!. The defined names go through `names` when given
+// (which may give a name its sheet, rename it, or return false for #NAME?,
+// a name no longer there).
+// Everything else keeps its text. A formula that cannot be tokenized is
+// returned unchanged.
+QString rewriteReferences(const QString &formula, const std::function<bool(RefSpec &)> &fn,
+                          const std::function<bool(NameSpec &)> &names = {});
 
 // Copy semantics: relative parts move by (dRows, dColumns); a reference that
 // falls off the sheet becomes #REF!.
@@ -104,7 +116,8 @@ bool readsPosition(const Expr &expr, bool rows, bool columns);
 // Evaluates the formula of a cell at (row, column) of sheet; the relative
 // parts of its references are moved by (dRows, dColumns) (a formula shared
 // by cells, see SharedFormula). Defined names of the workbook (the sheet's
-// own first, then the workbook's) stand for their formulas. When the
+// own first, then the workbook's; one written with a sheet's name, that
+// sheet's own) stand for their formulas. When the
 // formula needs what the engine does not evaluate (a function it does not
 // know inside a defined name, an array of values where one value is wanted,
 // as in a formula meant to be entered as an array formula), *evaluated is
@@ -129,6 +142,8 @@ QVariant evaluate(const Expr &expr, const Worksheet *sheet, int row, int column,
 // The formula text of the defined name `name` as seen from `sheet` (a name of
 // that sheet's scope first, then one of the workbook's); empty when there is none.
 QString definedNameFormula(const Worksheet *sheet, const QString &name);
+// Whether `sheet` has a defined name of its own scope called `name`.
+bool hasOwnName(const Worksheet *sheet, const QString &name);
 
 // The references of a parsed formula, in order of appearance, moved by (dRows, dColumns).
 void collectReferences(const Expr &expr, QList<RefSpec> &out, int dRows = 0, int dColumns = 0);

@@ -457,9 +457,12 @@ void Workbook::reportUnfollowedReferences(bool cellsMoved)
         return;
     QStringList kinds;
     for (const QString &type : std::as_const(fileData->overrideTypes)) {
-        const QString kind = type.endsWith(QLatin1String(".table+xml")) && cellsMoved ? QStringLiteral("表格")
-                           : type.endsWith(QLatin1String(".pivotTable+xml"))         ? QStringLiteral("数据透视表")
-                                                                                      : QString();
+        // A form control's linked cell and list (its properties part) may
+        // name their sheet, as a pivot table's source does.
+        const QString kind = type.endsWith(QLatin1String(".table+xml")) && cellsMoved     ? QStringLiteral("表格")
+                           : type.endsWith(QLatin1String(".pivotTable+xml"))             ? QStringLiteral("数据透视表")
+                           : type == u"application/vnd.ms-excel.controlproperties+xml" ? QStringLiteral("表单控件")
+                                                                                          : QString();
         if (!kind.isEmpty() && !kinds.contains(kind) && !m_reportedUnfollowed.contains(kind))
             kinds << kind;
     }
@@ -498,17 +501,22 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
                     if (std::any_of(named.begin(), named.end(), onSheet))
                         c.setChangedSinceRead(true);
                 }
-    KeptReferenceEdit edit;
-    edit.reference = [&](formula::RefSpec &ref, const Worksheet *) {
-        if (!onSheet(ref))
+    // A reference, or a name written with its sheet ('1#楼'!rate), into the
+    // sheet: renamed with it; when it goes, #REF! (#NAME? for the name).
+    auto renamed = [&](bool &hasSheet, QString &sheet) {
+        if (!hasSheet || sheet.compare(oldName, Qt::CaseInsensitive) != 0)
             return true;
         if (deleted) {
-            ref.hasSheet = false; // written #REF!, as a spreadsheet program writes a name that lost its sheet
+            hasSheet = false; // written #REF!, as a spreadsheet program writes a reference that lost its sheet
             return false;
         }
-        ref.sheet = newName;
+        sheet = newName;
         return true;
     };
+    auto renamedName = [&](formula::NameSpec &n) { return renamed(n.hasSheet, n.sheet); };
+    KeptReferenceEdit edit;
+    edit.reference = [&](formula::RefSpec &ref, const Worksheet *) { return renamed(ref.hasSheet, ref.sheet); };
+    edit.name = renamedName;
     rewriteKeptReferences(this, edit);
     reportUnfollowedReferences(false);
     for (Worksheet *s : m_sheets) {
@@ -517,16 +525,8 @@ void Workbook::renameSheetReferences(const QString &oldName, const QString &newN
                 if (!c.hasFormula() || !formula::mayReferToSheet(c.sharedFormula()->text(), oldName))
                     continue;
                 const QString old = c.formula();
-                QString f = formula::rewriteReferences(old, [&](formula::RefSpec &ref) {
-                    if (!ref.hasSheet || ref.sheet.compare(oldName, Qt::CaseInsensitive) != 0)
-                        return true;
-                    if (newName.isEmpty()) {
-                        ref.hasSheet = false;
-                        return false;
-                    }
-                    ref.sheet = newName;
-                    return true;
-                });
+                QString f = formula::rewriteReferences(
+                    old, [&](formula::RefSpec &ref) { return renamed(ref.hasSheet, ref.sheet); }, renamedName);
                 if (f != old) {
                     s->setFormulaAt(r, c, f);
                     // What it read went with the sheet: it gives another
@@ -604,12 +604,21 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
                 }
                 c.markStale();
             }
+    // A moved formula reading a name of its sheet's own scope ("=A2*rate")
+    // keeps reading that sheet's name on another sheet ('1#楼'!rate).
+    auto ownNameFollows = [&](formula::NameSpec &n) {
+        if (!n.hasSheet && to != from && formula::hasOwnName(from, n.name)) {
+            n.hasSheet = true;
+            n.sheet = from->name();
+        }
+        return true;
+    };
     for (auto it = movedFormulas.begin(); it != movedFormulas.end(); ++it) {
         const int r = it.key().first + dr, col = it.key().second + dc;
         if (r < 1 || r > kMaxRows || col < 1 || col > kMaxColumns)
             continue;
         Cell &c = to->cellAt(r, col);
-        to->setFormulaAt(r, c, formula::rewriteReferences(it.value(), [&](formula::RefSpec &ref) { return follow(ref, to, from); }));
+        to->setFormulaAt(r, c, formula::rewriteReferences(it.value(), [&](formula::RefSpec &ref) { return follow(ref, to, from); }, ownNameFollows));
     }
     // What the workbook keeps outside the cells follows as the references of
     // formulas do; an element of the source sheet (a conditional format, a

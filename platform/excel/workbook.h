@@ -124,8 +124,8 @@ public:
     void reportCircularReference(const Worksheet *sheet, int row, int column) const;
     // After cells moved (`cellsMoved`) or a sheet was renamed or deleted:
     // tells the user, once a kind for the workbook, that its tables (when
-    // cells moved) and pivot tables, which the engine keeps as read, stay
-    // where they were.
+    // cells moved), pivot tables and form controls' linked cells, which the
+    // engine keeps as read, stay where they were.
     void reportUnfollowedReferences(bool cellsMoved);
 
     // What a save replaces is the file as it was opened or last saved: size,

@@ -3155,7 +3155,8 @@ bool namesSheet(const formula::RefSpec &ref, const Worksheet *sheet)
 // A kept formula's text (without "="), its references rewritten by the edit.
 QString rewrittenFormula(const QString &text, const Worksheet *own, const KeptReferenceEdit &edit)
 {
-    return formula::rewriteReferences(QLatin1Char('=') + text, [&](formula::RefSpec &ref) { return edit.reference(ref, own); }).mid(1);
+    return formula::rewriteReferences(QLatin1Char('=') + text, [&](formula::RefSpec &ref) { return edit.reference(ref, own); }, edit.name)
+        .mid(1);
 }
 
 // The texts of the elements `re` finds (group 4 the text, as XML writes it)

@@ -96,6 +96,9 @@ struct KeptReferenceEdit {
     // without a sheet's name lies on; nullptr in a defined name or a chart,
     // whose references name their sheets. False makes it #REF!.
     std::function<bool(formula::RefSpec &ref, const Worksheet *own)> reference;
+    // A defined name written in a kept formula (a sheet's own name reached
+    // with its sheet's name, '1#楼'!rate). Not set: names stay as written.
+    std::function<bool(formula::NameSpec &name)> name;
     // The areas of `own` an element covers, made what they become (none: the
     // element goes). Not set: the edit moves no element's cells.
     std::function<void(QList<Area> &areas, const Worksheet *own, SheetElement element)> areas;
