@@ -385,7 +385,8 @@ public:
                 const Progress &progress)
         : m_drawing(drawing), m_entities(entities), m_size(size),
           m_tolerance(tol.rounding >= 0 ? std::max(tol.rounding, 1e-12) : roundingOf(size)),
-          m_gap(std::max(m_tolerance, tol.gap >= 0 ? tol.gap : size * 1e-3)), m_out(out), m_progress(progress)
+          m_gap(std::max(m_tolerance, tol.gap >= 0 ? tol.gap : size * 1e-3)), m_out(out), m_progress(progress),
+          m_loopBase(out.loops.size())
     {
     }
 
@@ -904,22 +905,44 @@ private:
     }
 
     // What the lines left open surround, over all of them together (see
-    // Outlines::figures): the chains told, as they are; then the lines left
-    // open as a graph of their own, and of each face walked round it, the
-    // path between each two free ends (junctions of one line) that come one
-    // after the other, closed across the opening between them. Round a tree
-    // of lines each path is the one way between its ends; each pair of ends
-    // is closed once.
+    // Outlines::figures): the chains told, as they are; then the figures of
+    // the lines left open as a graph of their own (walkLinesLeftOpen); then,
+    // for each outline of the group none of those holds, the smallest figure
+    // that a stretch of those walks makes between two of its corners, or of
+    // the walk round the lines left open together with the outlines they
+    // meet (holdOutlines).
     void tellFigures()
     {
+        const size_t figuresBase = m_out.figures.size();
         for (size_t k = m_openBase; k < m_out.open.size(); ++k) {
             OpenChain c = m_out.open[k];
             c.runsAlong = {int(k)};
             m_out.figures.push_back(std::move(c));
         }
-        // Only chains meeting another at a junction, or with arcs (closed
-        // along their circle), can give more than they do as told (a field
-        // of loose strokes gives nothing more).
+        std::vector<Edge> edges;
+        std::vector<int> chainOf;
+        const std::optional<Graph> graph = walkLinesLeftOpen(edges, chainOf);
+        std::vector<size_t> unheld = outlinesHeldByNone(figuresBase);
+        long long budget = 20'000'000; // stretches of walks compared with outlines; beyond it no more figures are looked for
+        if (graph)
+            for (const std::vector<size_t> &walk : graph->faces())
+                holdOutlines(walk, edges, chainOf, unheld, budget);
+        holdOutlinesWithTheOutlinesMet(unheld, budget);
+    }
+
+    // The lines left open as a graph of their own (edges, and for each the
+    // chain told that it lies on), walked; of each face walked round it, the
+    // path between each two free ends (junctions of one line) that come one
+    // after the other is closed across the opening between them (addFigure).
+    // Round a tree of lines each path is the one way between its ends; each
+    // pair of ends is closed once. None where no line left open can give
+    // more than it does as told.
+    std::optional<Graph> walkLinesLeftOpen(std::vector<Edge> &edges, std::vector<int> &chainOf)
+    {
+        // Only chains meeting another at a junction, with arcs (closed
+        // along their circle) or of more than one piece (closed between two
+        // of their corners) can give more than they do as told (a field of
+        // loose strokes gives nothing more).
         std::vector<size_t> chainsAt(m_at.size(), 0), lastAt(m_at.size(), kNone);
         for (size_t k = 0; k < m_leftEdges.size(); ++k)
             for (size_t e : m_leftEdges[k])
@@ -928,8 +951,6 @@ private:
                         lastAt[j] = k;
                         ++chainsAt[j];
                     }
-        std::vector<Edge> edges;
-        std::vector<int> chainOf; // of each edge, the chain told that it lies on
         for (size_t k = 0; k < m_leftEdges.size(); ++k) {
             const std::vector<size_t> &run = m_leftEdges[k];
             if (run.empty())
@@ -940,7 +961,7 @@ private:
             const bool curved = std::any_of(run.begin(), run.end(), [&](size_t e) {
                 return std::any_of(m_edges[e].v.begin(), m_edges[e].v.end(), [](const Vertex &v) { return v.bulge != 0; });
             });
-            if (!joined && !curved)
+            if (!joined && !curved && run.size() < 2 && m_edges[run.front()].v.size() < 3)
                 continue;
             for (size_t e : run) {
                 edges.push_back(m_edges[e]);
@@ -949,18 +970,18 @@ private:
             }
         }
         if (edges.empty())
-            return;
+            return std::nullopt;
         std::vector<size_t> degree(m_at.size(), 0);
         for (const Edge &E : edges) {
             ++degree[E.from];
             ++degree[E.to];
         }
-        Graph graph(m_at, edges, m_tolerance);
-        graph.walk();
+        std::optional<Graph> graph(std::in_place, m_at, edges, m_tolerance);
+        graph->walk();
         auto head = [&](size_t h) { return h % 2 ? edges[h / 2].from : edges[h / 2].to; };
         std::set<std::pair<size_t, size_t>> closed;
         std::vector<size_t> free, path;
-        for (const std::vector<size_t> &walk : graph.faces()) {
+        for (const std::vector<size_t> &walk : graph->faces()) {
             free.clear();
             for (size_t i = 0; i < walk.size(); ++i)
                 if (degree[head(walk[i])] == 1)
@@ -979,12 +1000,261 @@ private:
                 addFigure(path, edges, chainOf);
             }
         }
+        return graph;
+    }
+
+    // The lines left open with the outlines they meet, for the outlines not
+    // held yet (unheld): a profile drawn open whose missing side lies
+    // between one of its lines and a dimension's frame closed against
+    // another (its line there bounds the frame) surrounds its chamber only
+    // with the frame's line. Only the walk round the outside of each set of
+    // lines meeting both counts: a stretch of it closed across lies outside
+    // those outlines where it runs along them, and never takes in the
+    // outline around (a sheet border a leader ends on).
+    void holdOutlinesWithTheOutlinesMet(std::vector<size_t> &unheld, long long &budget)
+    {
+        if (unheld.empty())
+            return;
+        std::vector<bool> open(m_edges.size(), false), kept(m_edges.size(), false);
+        JoinedSets sets(m_at.size());
+        for (const std::vector<size_t> &run : m_leftEdges)
+            for (size_t e : run)
+                open[e] = true;
+        for (size_t e = 0; e < m_edges.size(); ++e) {
+            kept[e] = !open[e] && boundsOutline(e);
+            if (open[e] || kept[e])
+                sets.join(m_edges[e].from, m_edges[e].to);
+        }
+        std::vector<char> meets(m_at.size(), 0); // of each set: 1 lines left open, 2 outlines, 3 both
+        for (size_t e = 0; e < m_edges.size(); ++e)
+            if (open[e] || kept[e])
+                meets[sets.find(m_edges[e].from)] |= open[e] ? 1 : 2;
+        std::vector<Edge> met;
+        std::vector<int> chainOf; // -1 for an outline's edge
+        for (size_t k = 0; k < m_leftEdges.size(); ++k)
+            for (size_t e : m_leftEdges[k])
+                if (meets[sets.find(m_edges[e].from)] == 3) {
+                    met.push_back(m_edges[e]);
+                    met.back().live = true;
+                    chainOf.push_back(int(m_leftOpen[k]));
+                }
+        for (size_t e = 0; e < m_edges.size(); ++e)
+            if (kept[e] && meets[sets.find(m_edges[e].from)] == 3) {
+                met.push_back(m_edges[e]);
+                chainOf.push_back(-1);
+            }
+        if (met.empty())
+            return;
+        Graph graph(m_at, met, m_tolerance);
+        graph.walk();
+        const size_t faceCount = graph.faces().size();
+        std::vector<double> areas(faceCount);
+        for (size_t f = 0; f < faceCount; ++f)
+            areas[f] = graph.loopOf(f).signedArea();
+        const std::vector<bool> outside = graph.outsides(areas);
+        for (size_t f = 0; f < faceCount; ++f)
+            if (outside[f])
+                holdOutlines(graph.faces()[f], met, chainOf, unheld, budget);
+    }
+
+    // The outlines of this group (indexes into Outlines::loops) that no
+    // figure told for it from `from` on holds wholly.
+    std::vector<size_t> outlinesHeldByNone(size_t from) const
+    {
+        // Only figures enclosing an area hold anything (a lone stroke does not).
+        const double t = m_tolerance;
+        std::vector<std::pair<QRectF, size_t>> enclosing;
+        for (size_t f = from; f < m_out.figures.size(); ++f)
+            if (std::abs(m_out.figures[f].outline.signedArea()) > t * t)
+                enclosing.push_back({m_out.figures[f].outline.bounds(), f});
+        std::vector<size_t> out;
+        for (size_t l = m_loopBase; l < m_out.loops.size(); ++l) {
+            const Loop &loop = m_out.loops[l];
+            const QRectF lb = loop.bounds();
+            std::optional<std::pair<Vertex, std::vector<Vertex>>> shape; // worked out once a figure's bounds hold the outline's
+            bool held = false;
+            for (auto f = enclosing.begin(); f != enclosing.end() && !held; ++f) {
+                const QRectF &fb = f->first;
+                if (lb.left() < fb.left() - t || lb.right() > fb.right() + t || lb.top() < fb.top() - t || lb.bottom() > fb.bottom() + t)
+                    continue;
+                if (!shape)
+                    shape.emplace(pointWithin(loop), flattened(loop));
+                held = holdsWholly(m_out.figures[f->second].outline, shape->first, shape->second);
+            }
+            if (!held)
+                out.push_back(l);
+        }
+        return out;
+    }
+
+    // Whether a closed figure holds an outline wholly: the point inside it,
+    // and no corner of it clearly outside.
+    bool holdsWholly(const Loop &figure, const Vertex &inside, const std::vector<Vertex> &corners) const
+    {
+        if (!figure.contains(inside.x, inside.y))
+            return false;
+        return std::all_of(corners.begin(), corners.end(), [&](const Vertex &c) {
+            return figure.contains(c.x, c.y) || distanceToOutline(c, figure.vertices) <= m_tolerance;
+        });
+    }
+
+    // Of the outlines not held yet (unheld, indexes into Outlines::loops),
+    // those a stretch of the walk round a face holds, each by the smallest:
+    // a stretch from one corner of the walk to another with a line left
+    // open on it (chainOf not -1), closed across the opening between them
+    // as addFigure closes a path, turning counter-clockwise (what it holds
+    // lies on the walked face's side of its lines). A profile drawn with a
+    // line missing and a leader running on from the corner beside it (or a
+    // frame's line, or another arc of its circle) is no path between two
+    // free ends that holds its chamber; the stretch between the corners
+    // where the line is missing is. Each stretch is judged by how far it
+    // winds round a point inside the outline, added up along the walk.
+    void holdOutlines(const std::vector<size_t> &walk, const std::vector<Edge> &edges, const std::vector<int> &chainOf,
+                      std::vector<size_t> &unheld, long long &budget)
+    {
+        // The walk as a round of corners, each with its bulge to the next,
+        // the edge it starts and its piece as straight steps.
+        std::vector<Vertex> at;
+        std::vector<size_t> edgeOf;
+        for (size_t h : walk) {
+            const std::vector<Vertex> w = h % 2 ? reversed(edges[h / 2].v) : edges[h / 2].v;
+            for (size_t i = 0; i + 1 < w.size(); ++i) {
+                at.push_back(w[i]);
+                edgeOf.push_back(h / 2);
+            }
+        }
+        const size_t n = at.size();
+        if (n < 3 || unheld.empty() || std::none_of(walk.begin(), walk.end(), [&](size_t h) { return chainOf[h / 2] >= 0; }))
+            return;
+        std::vector<std::vector<Vertex>> steps(n);
+        for (size_t k = 0; k < n; ++k) {
+            steps[k] = {{at[k].x, at[k].y, 0}};
+            appendArcPoints(steps[k], at[k], at[(k + 1) % n], at[k].bulge, kPi / 36);
+        }
+        // What a stretch closed across may hold lies within the walk's
+        // bounds, or within the circles of its arcs (closed along them).
+        QRectF walked = chainBounds(at, true);
+        for (size_t k = 0; k < n; ++k)
+            if (at[k].bulge != 0) {
+                const ArcGeometry g = arcOf(at[k], at[(k + 1) % n], at[k].bulge);
+                walked = around(walked, QRectF(g.cx - g.r, g.cy - g.r, 2 * g.r, 2 * g.r));
+            }
+        const double t = m_tolerance;
+        // How far a chain of steps winds round x (radians, counter-clockwise
+        // positive) and twice the area it sweeps from the origin.
+        auto wind = [](const Vertex &x, const std::vector<Vertex> &p, double &turn, double &area) {
+            for (size_t i = 0; i + 1 < p.size(); ++i) {
+                const double ax = p[i].x - x.x, ay = p[i].y - x.y, bx = p[i + 1].x - x.x, by = p[i + 1].y - x.y;
+                turn += std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+                area += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
+            }
+        };
+        for (auto u = unheld.begin(); u != unheld.end();) {
+            const Loop &loop = m_out.loops[*u];
+            const QRectF lb = loop.bounds();
+            if (lb.left() < walked.left() - t || lb.right() > walked.right() + t || lb.top() < walked.top() - t ||
+                lb.bottom() > walked.bottom() + t) {
+                ++u;
+                continue;
+            }
+            budget -= (long long)(n * n);
+            if (budget < 0)
+                return;
+            const Vertex x = pointWithin(loop);
+            // Along the walk twice round, so that a stretch may start anywhere.
+            std::vector<double> turn(2 * n + 1, 0), area(2 * n + 1, 0);
+            std::vector<int> opens(2 * n + 1, 0);
+            for (size_t k = 0; k < 2 * n; ++k) {
+                double dt = 0, da = 0;
+                wind(x, steps[k % n], dt, da);
+                turn[k + 1] = turn[k] + dt;
+                area[k + 1] = area[k] + da;
+                opens[k + 1] = opens[k] + (chainOf[edgeOf[k % n]] >= 0 ? 1 : 0);
+            }
+            struct Stretch {
+                size_t from, length;
+                double area;
+                Closing closing;
+            };
+            std::vector<Stretch> holding;
+            for (size_t a = 0; a < n; ++a)
+                for (size_t len = 1; len < n; ++len) {
+                    const size_t e = (a + len) % n;
+                    if (opens[a + len] == opens[a] || near(at[e], at[a], t))
+                        continue;
+                    const Closing c = closingOf(at[a], at[(a + 1) % n], at[(a + len - 1) % n], at[e]);
+                    std::vector<Vertex> across{{at[e].x, at[e].y, 0}};
+                    appendArcPoints(across, at[e], at[a], c.bulge, kPi / 36);
+                    double dt = turn[a + len] - turn[a], da = area[a + len] - area[a];
+                    wind(x, across, dt, da);
+                    if (dt > kPi && da / 2 > t * t)
+                        holding.push_back({a, len, da / 2, c});
+                }
+            std::sort(holding.begin(), holding.end(), [](const Stretch &p, const Stretch &q) { return p.area < q.area; });
+            const std::vector<Vertex> corners = flattened(loop);
+            bool held = false;
+            for (const Stretch &s : holding) {
+                OpenChain c;
+                std::vector<Vertex> &v = c.outline.vertices;
+                for (size_t i = 0; i <= s.length; ++i)
+                    v.push_back(at[(s.from + i) % n]);
+                v.back().bulge = s.closing.bulge;
+                if (!holdsWholly(c.outline, x, corners))
+                    continue;
+                for (size_t i = 0; i < s.length; ++i) {
+                    const size_t k = (s.from + i) % n;
+                    c.length += pathLength(steps[k], false);
+                    const int chain = chainOf[edgeOf[k]];
+                    if (chain >= 0 && std::find(c.runsAlong.begin(), c.runsAlong.end(), chain) == c.runsAlong.end())
+                        c.runsAlong.push_back(chain);
+                }
+                c.outline.gaps = {s.closing.opening};
+                c.chains = int(c.runsAlong.size());
+                m_out.figures.push_back(std::move(c));
+                held = true;
+                break;
+            }
+            u = held ? unheld.erase(u) : u + 1;
+        }
+    }
+
+    // How the opening from the last end b of a path to its first a is
+    // closed: along their circle where the path's first piece (from a to
+    // afterA) and its last (from beforeB to b) are arcs of one circle
+    // turning the same way, turning on as they turn, and that way is at most
+    // half the circle (the bulge from b to a); else by a straight line
+    // (bulge 0). opening: where it is named, and how wide.
+    struct Closing {
+        double bulge = 0;
+        ClosedGap opening;
+    };
+    Closing closingOf(const Vertex &a, const Vertex &afterA, const Vertex &beforeB, const Vertex &b) const
+    {
+        Closing c{0, {(a.x + b.x) / 2, (a.y + b.y) / 2, std::hypot(b.x - a.x, b.y - a.y)}};
+        if (a.bulge == 0 || beforeB.bulge == 0 || (a.bulge > 0) != (beforeB.bulge > 0))
+            return c;
+        const ArcGeometry first = arcOf(a, afterA, a.bulge), arriving = arcOf(beforeB, b, beforeB.bulge);
+        const double reach = 16 * m_tolerance;
+        if (std::hypot(first.cx - arriving.cx, first.cy - arriving.cy) > reach || std::abs(first.r - arriving.r) > reach)
+            return c;
+        // On round from b the way the arc arriving there turns, to a.
+        const double from = std::atan2(b.y - arriving.cy, b.x - arriving.cx), to = std::atan2(a.y - arriving.cy, a.x - arriving.cx);
+        double sweep = std::remainder(to - from, 2 * kPi);
+        if (beforeB.bulge > 0 && sweep < 0)
+            sweep += 2 * kPi;
+        if (beforeB.bulge < 0 && sweep > 0)
+            sweep -= 2 * kPi;
+        if (std::abs(sweep) <= kPi * (1 + 1e-9) && std::abs(sweep) * arriving.r > m_tolerance) {
+            c.bulge = std::tan(sweep / 4);
+            const double mid = from + sweep / 2;
+            c.opening.x = arriving.cx + arriving.r * std::cos(mid);
+            c.opening.y = arriving.cy + arriving.r * std::sin(mid);
+        }
+        return c;
     }
 
     // A path of half-edges between two free ends closed across the opening
-    // between its last end and its first: along their circle where both
-    // ends are arcs of one circle, turning on as they turn, and that way is
-    // at most half the circle; else by a straight line. A path along one
+    // between its last end and its first (closingOf). A path along one
     // chain closed straight is that chain as told, and is left out.
     void addFigure(const std::vector<size_t> &path, const std::vector<Edge> &edges, const std::vector<int> &chainOf)
     {
@@ -1001,30 +1271,11 @@ private:
         Vertex b = path.back() % 2 ? last.v.front() : last.v.back();
         b.bulge = 0;
         v.push_back(b);
-        const Vertex &a = v.front(), &beforeB = v[v.size() - 2];
-        ClosedGap opening{(a.x + b.x) / 2, (a.y + b.y) / 2, std::hypot(b.x - a.x, b.y - a.y)};
-        if (a.bulge != 0 && beforeB.bulge != 0 && (a.bulge > 0) == (beforeB.bulge > 0)) {
-            const ArcGeometry first = arcOf(a, v[1], a.bulge), arriving = arcOf(beforeB, b, beforeB.bulge);
-            const double reach = 16 * m_tolerance;
-            if (std::hypot(first.cx - arriving.cx, first.cy - arriving.cy) <= reach && std::abs(first.r - arriving.r) <= reach) {
-                // On round from b the way the arc arriving there turns, to a.
-                const double from = std::atan2(b.y - arriving.cy, b.x - arriving.cx), to = std::atan2(a.y - arriving.cy, a.x - arriving.cx);
-                double sweep = std::remainder(to - from, 2 * kPi);
-                if (beforeB.bulge > 0 && sweep < 0)
-                    sweep += 2 * kPi;
-                if (beforeB.bulge < 0 && sweep > 0)
-                    sweep -= 2 * kPi;
-                if (std::abs(sweep) <= kPi * (1 + 1e-9) && std::abs(sweep) * arriving.r > m_tolerance) {
-                    v.back().bulge = std::tan(sweep / 4);
-                    const double mid = from + sweep / 2;
-                    opening.x = arriving.cx + arriving.r * std::cos(mid);
-                    opening.y = arriving.cy + arriving.r * std::sin(mid);
-                }
-            }
-        }
+        const Closing closing = closingOf(v.front(), v[1], v[v.size() - 2], b);
+        v.back().bulge = closing.bulge;
         if (c.runsAlong.size() == 1 && v.back().bulge == 0)
             return;
-        c.outline.gaps = {opening};
+        c.outline.gaps = {closing.opening};
         c.chains = int(c.runsAlong.size());
         m_out.figures.push_back(std::move(c));
     }
@@ -1034,6 +1285,7 @@ private:
     double m_size, m_tolerance, m_gap;
     Outlines &m_out;
     const Progress &m_progress;
+    size_t m_loopBase; // the first outline of Outlines::loops kept for this group
     std::vector<Piece> m_pieces;
     std::set<std::vector<long long>> m_seenPieces, m_seenEdges;
     // The outlines kept, by bounds and area: the first one kept with them
