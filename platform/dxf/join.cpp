@@ -81,6 +81,15 @@ private:
                         "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。"));
 }
 
+// The refusal of a group whose lines left open turn at so many corners
+// around so many outlines that judging what they surround would take
+// longer than any section drawing does.
+[[noreturn]] void tooManyStretches()
+{
+    fail(QStringLiteral("图形中未闭合的线转折太多,判断它们围住哪些截面所需的比较超出了截面图形应有的范围,不能从中找出截面。\n"
+                        "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。"));
+}
+
 // For each piece, where the junctions touch its body away from its own ends
 // (a line ending on another's side, or a polyline's end on its own body).
 // The junctions are filed in cells as wide as a segment is long on average,
@@ -923,7 +932,7 @@ private:
         std::vector<int> chainOf;
         const std::optional<Graph> graph = walkLinesLeftOpen(edges, chainOf);
         std::vector<size_t> unheld = outlinesHeldByNone(figuresBase);
-        long long budget = 20'000'000; // stretches of walks compared with outlines; beyond it no more figures are looked for
+        long long budget = 50'000'000; // corner pairs of walks judged against outlines; beyond it the drawing is refused
         if (graph)
             for (const std::vector<size_t> &walk : graph->faces())
                 holdOutlines(walk, edges, chainOf, unheld, budget);
@@ -1107,12 +1116,15 @@ private:
     // line missing and a leader running on from the corner beside it (or a
     // frame's line, or another arc of its circle) is no path between two
     // free ends that holds its chamber; the stretch between the corners
-    // where the line is missing is. Each stretch is judged by how far it
-    // winds round a point inside the outline, added up along the walk.
+    // where the line is missing is. Corners are where the walk turns (a
+    // free end turns back): a side drawn as many lines end to end is one.
+    // Each stretch is judged by how far it winds round a point inside the
+    // outline, added up along the walk. budget: corner pairs judged; a
+    // group beyond it is refused (a section drawing has far fewer).
     void holdOutlines(const std::vector<size_t> &walk, const std::vector<Edge> &edges, const std::vector<int> &chainOf,
                       std::vector<size_t> &unheld, long long &budget)
     {
-        // The walk as a round of corners, each with its bulge to the next,
+        // The walk as a round of vertices, each with its bulge to the next,
         // the edge it starts and its piece as straight steps.
         std::vector<Vertex> at;
         std::vector<size_t> edgeOf;
@@ -1131,14 +1143,37 @@ private:
             steps[k] = {{at[k].x, at[k].y, 0}};
             appendArcPoints(steps[k], at[k], at[(k + 1) % n], at[k].bulge, kPi / 36);
         }
-        // What a stretch closed across may hold lies within the walk's
-        // bounds, or within the circles of its arcs (closed along them).
-        QRectF walked = chainBounds(at, true);
+        // The corners: where the way on leaves the way in (arcs by their tangents).
+        auto tangent = [&](size_t k, bool atEnd) {
+            const Vertex &p = at[k], &q = at[(k + 1) % n];
+            const double d = 2 * std::atan(p.bulge);
+            return std::atan2(q.y - p.y, q.x - p.x) + (atEnd ? d : -d);
+        };
+        std::vector<size_t> corners;
         for (size_t k = 0; k < n; ++k)
-            if (at[k].bulge != 0) {
-                const ArcGeometry g = arcOf(at[k], at[(k + 1) % n], at[k].bulge);
-                walked = around(walked, QRectF(g.cx - g.r, g.cy - g.r, 2 * g.r, 2 * g.r));
-            }
+            if (std::abs(std::remainder(tangent(k, false) - tangent((k + n - 1) % n, true), 2 * kPi)) > 1e-3)
+                corners.push_back(k);
+        // The circles the walk runs along leaving and arriving at each corner
+        // (through the next two or last two vertices: a stretch closed along
+        // one spans at least four pieces).
+        std::vector<std::optional<Circle>> leaving(n), arriving(n);
+        std::vector<double> angleLeaving(n, 0), angleArriving(n, 0); // of the corner round each
+        for (size_t k : corners) {
+            leaving[k] = circleLeaving(at[k], at[(k + 1) % n], &at[(k + 2) % n]);
+            arriving[k] = circleArriving(&at[(k + n - 2) % n], at[(k + n - 1) % n], at[k]);
+            if (leaving[k])
+                angleLeaving[k] = std::atan2(at[k].y - leaving[k]->cy, at[k].x - leaving[k]->cx);
+            if (arriving[k])
+                angleArriving[k] = std::atan2(at[k].y - arriving[k]->cy, at[k].x - arriving[k]->cx);
+        }
+        // What a stretch closed across may hold lies within the walk's
+        // bounds, or within the circles it may be closed along (at most half
+        // of one: no larger than the walk round the other half).
+        QRectF walked = chainBounds(at, true);
+        const double size = sideOf(walked);
+        for (size_t k : corners)
+            if (const std::optional<Circle> &g = leaving[k]; g && g->r <= size)
+                walked = around(walked, QRectF(g->cx - g->r, g->cy - g->r, 2 * g->r, 2 * g->r));
         const double t = m_tolerance;
         // How far a chain of steps winds round x (radians, counter-clockwise
         // positive) and twice the area it sweeps from the origin.
@@ -1149,68 +1184,131 @@ private:
                 area += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
             }
         };
+        const size_t c = corners.size();
+        auto within = [&](size_t l) {
+            const QRectF lb = m_out.loops[l].bounds();
+            return lb.left() >= walked.left() - t && lb.right() <= walked.right() + t && lb.top() >= walked.top() - t &&
+                lb.bottom() <= walked.bottom() + t;
+        };
+        if (c < 2)
+            return;
+        budget -= (long long)std::count_if(unheld.begin(), unheld.end(), within) * (long long)(c * c + 9 * n);
+        if (budget < 0)
+            tooManyStretches();
+        std::map<std::pair<size_t, size_t>, size_t> told; // the figures told by stretch (from, length), each once
         for (auto u = unheld.begin(); u != unheld.end();) {
             const Loop &loop = m_out.loops[*u];
-            const QRectF lb = loop.bounds();
-            if (lb.left() < walked.left() - t || lb.right() > walked.right() + t || lb.top() < walked.top() - t ||
-                lb.bottom() > walked.bottom() + t) {
+            if (!within(*u)) {
                 ++u;
                 continue;
             }
-            budget -= (long long)(n * n);
-            if (budget < 0)
-                return;
+            // The points a stretch must wind round: one inside the outline
+            // and its outmost corners eight ways, drawn a little towards it
+            // (off any line of the walk the outline lies along).
             const Vertex x = pointWithin(loop);
-            // Along the walk twice round, so that a stretch may start anywhere.
-            std::vector<double> turn(2 * n + 1, 0), area(2 * n + 1, 0);
+            const std::vector<Vertex> outline = flattened(loop);
+            std::vector<Vertex> points{x};
+            for (const std::pair<int, int> way : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}}) {
+                const Vertex &o = *std::max_element(outline.begin(), outline.end(), [way](const Vertex &p, const Vertex &q) {
+                    return way.first * p.x + way.second * p.y < way.first * q.x + way.second * q.y;
+                });
+                points.push_back({o.x + (x.x - o.x) * 1e-3, o.y + (x.y - o.y) * 1e-3, 0});
+            }
+            const size_t np = points.size();
+            // Along the walk twice round, so that a stretch may start anywhere:
+            // for each point how far the walk winds round it, and the area it sweeps.
+            std::vector<std::vector<double>> turn(np, std::vector<double>(2 * n + 1, 0));
+            std::vector<double> area(2 * n + 1, 0);
             std::vector<int> opens(2 * n + 1, 0);
             for (size_t k = 0; k < 2 * n; ++k) {
-                double dt = 0, da = 0;
-                wind(x, steps[k % n], dt, da);
-                turn[k + 1] = turn[k] + dt;
+                double da = 0;
+                for (size_t q = 0; q < np; ++q) {
+                    double dt = 0, ignored = 0;
+                    wind(points[q], steps[k % n], dt, q == 0 ? da : ignored);
+                    turn[q][k + 1] = turn[q][k] + dt;
+                }
                 area[k + 1] = area[k] + da;
                 opens[k + 1] = opens[k] + (chainOf[edgeOf[k % n]] >= 0 ? 1 : 0);
             }
+            // The stretches winding once round every point, the smallest few kept.
             struct Stretch {
                 size_t from, length;
                 double area;
                 Closing closing;
             };
+            constexpr size_t kKept = 16;
             std::vector<Stretch> holding;
-            for (size_t a = 0; a < n; ++a)
-                for (size_t len = 1; len < n; ++len) {
-                    const size_t e = (a + len) % n;
+            for (size_t i = 0; i < c; ++i)
+                for (size_t j = 1; j < c; ++j) {
+                    const size_t a = corners[i], e = corners[(i + j) % c];
+                    const size_t len = (e + n - a) % n;
                     if (opens[a + len] == opens[a] || near(at[e], at[a], t))
                         continue;
-                    const Closing c = closingOf(at[a], at[(a + 1) % n], at[(a + len - 1) % n], at[e]);
-                    std::vector<Vertex> across{{at[e].x, at[e].y, 0}};
-                    appendArcPoints(across, at[e], at[a], c.bulge, kPi / 36);
-                    double dt = turn[a + len] - turn[a], da = area[a + len] - area[a];
-                    wind(x, across, dt, da);
-                    if (dt > kPi && da / 2 > t * t)
-                        holding.push_back({a, len, da / 2, c});
+                    // Closed along their circle (a stretch of straight
+                    // pieces spans at least four, so that the corners its
+                    // circles go through lie on it), or straight.
+                    std::optional<double> sweep;
+                    if (leaving[a] && arriving[e] && (len >= 4 || leaving[a]->drawn))
+                        sweep = sweepAlong(*leaving[a], *arriving[e], angleLeaving[a], angleArriving[e]);
+                    // The closing piece from e to a: how far it winds round
+                    // a point (along the chord, and once more round a point
+                    // between the chord and the arc) and the area it adds.
+                    const Vertex &p = at[e], &q = at[a];
+                    auto across = [&](const Vertex &x) {
+                        const double ax = p.x - x.x, ay = p.y - x.y, bx = q.x - x.x, by = q.y - x.y;
+                        double dt = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+                        if (sweep) {
+                            const Circle &g = *arriving[e];
+                            const double side = (q.x - p.x) * (x.y - p.y) - (q.y - p.y) * (x.x - p.x);
+                            if (std::hypot(x.x - g.cx, x.y - g.cy) < g.r && (*sweep > 0 ? side < 0 : side > 0))
+                                dt += *sweep > 0 ? 2 * kPi : -2 * kPi;
+                        }
+                        return dt;
+                    };
+                    double da = area[a + len] - area[a] + p.x * q.y - q.x * p.y;
+                    if (sweep)
+                        da += (*sweep > 0 ? 1 : -1) * arriving[e]->r * arriving[e]->r * (std::abs(*sweep) - std::sin(std::abs(*sweep)));
+                    // The point inside first: most stretches do not wind round it.
+                    bool winds = da / 2 > t * t;
+                    for (size_t k = 0; k < np && winds; ++k)
+                        winds = turn[k][a + len] - turn[k][a] + across(points[k]) > kPi;
+                    if (!winds)
+                        continue;
+                    const Stretch found{a, len, da / 2, sweep ? closingOf(q, leaving[a], arriving[e], p) : closingOf(q, {}, {}, p)};
+                    auto place = std::upper_bound(holding.begin(), holding.end(), found.area,
+                                                  [](double area, const Stretch &s) { return area < s.area; });
+                    if (size_t(place - holding.begin()) < kKept) {
+                        holding.insert(place, found);
+                        if (holding.size() > kKept)
+                            holding.pop_back();
+                    }
                 }
-            std::sort(holding.begin(), holding.end(), [](const Stretch &p, const Stretch &q) { return p.area < q.area; });
-            const std::vector<Vertex> corners = flattened(loop);
             bool held = false;
             for (const Stretch &s : holding) {
-                OpenChain c;
-                std::vector<Vertex> &v = c.outline.vertices;
+                if (told.count({s.from, s.length})) {
+                    held = holdsWholly(m_out.figures[told[{s.from, s.length}]].outline, x, outline);
+                    if (held)
+                        break;
+                    continue;
+                }
+                OpenChain figure;
+                std::vector<Vertex> &v = figure.outline.vertices;
                 for (size_t i = 0; i <= s.length; ++i)
                     v.push_back(at[(s.from + i) % n]);
                 v.back().bulge = s.closing.bulge;
-                if (!holdsWholly(c.outline, x, corners))
+                if (!holdsWholly(figure.outline, x, outline))
                     continue;
                 for (size_t i = 0; i < s.length; ++i) {
                     const size_t k = (s.from + i) % n;
-                    c.length += pathLength(steps[k], false);
+                    figure.length += pathLength(steps[k], false);
                     const int chain = chainOf[edgeOf[k]];
-                    if (chain >= 0 && std::find(c.runsAlong.begin(), c.runsAlong.end(), chain) == c.runsAlong.end())
-                        c.runsAlong.push_back(chain);
+                    if (chain >= 0 && std::find(figure.runsAlong.begin(), figure.runsAlong.end(), chain) == figure.runsAlong.end())
+                        figure.runsAlong.push_back(chain);
                 }
-                c.outline.gaps = {s.closing.opening};
-                c.chains = int(c.runsAlong.size());
-                m_out.figures.push_back(std::move(c));
+                figure.outline.gaps = {s.closing.opening};
+                figure.chains = int(figure.runsAlong.size());
+                told[{s.from, s.length}] = m_out.figures.size();
+                m_out.figures.push_back(std::move(figure));
                 held = true;
                 break;
             }
@@ -1218,39 +1316,91 @@ private:
         }
     }
 
+    // The circle a path's pieces run along at one of its ends: that of an
+    // arc, or through three corners of straight pieces bending by at most
+    // 30° at the middle one (an arc exploded into lines or drawn as a
+    // polygon; never a profile's corner). turning: +1 counter-clockwise.
+    struct Circle {
+        double cx = 0, cy = 0, r = 0;
+        int turning = 0;
+        bool drawn = false; // of an arc (else through corners)
+    };
+    // From a through a1 (to a2, where given): a's bulge is that of its piece.
+    static std::optional<Circle> circleLeaving(const Vertex &a, const Vertex &a1, const Vertex *a2)
+    {
+        if (a.bulge != 0) {
+            const ArcGeometry g = arcOf(a, a1, a.bulge);
+            return Circle{g.cx, g.cy, g.r, a.bulge > 0 ? 1 : -1, true};
+        }
+        if (!a2 || a1.bulge != 0)
+            return std::nullopt;
+        const double ux = a1.x - a.x, uy = a1.y - a.y, vx = a2->x - a1.x, vy = a2->y - a1.y;
+        const double cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+        if (cross == 0 || std::abs(std::atan2(cross, dot)) > kPi / 6)
+            return std::nullopt;
+        const Vertex &p = a, &q = a1, &r = *a2;
+        const double d = 2 * (p.x * (q.y - r.y) + q.x * (r.y - p.y) + r.x * (p.y - q.y));
+        const double p2 = p.x * p.x + p.y * p.y, q2 = q.x * q.x + q.y * q.y, r2 = r.x * r.x + r.y * r.y;
+        const double cx = (p2 * (q.y - r.y) + q2 * (r.y - p.y) + r2 * (p.y - q.y)) / d;
+        const double cy = (p2 * (r.x - q.x) + q2 * (p.x - r.x) + r2 * (q.x - p.x)) / d;
+        return Circle{cx, cy, std::hypot(p.x - cx, p.y - cy), cross > 0 ? 1 : -1, false};
+    }
+    // Arriving at b from b1 (from b2, where given): b1's bulge is that of its piece.
+    static std::optional<Circle> circleArriving(const Vertex *b2, const Vertex &b1, const Vertex &b)
+    {
+        if (b1.bulge != 0)
+            return circleLeaving(b1, b, nullptr);
+        if (!b2)
+            return std::nullopt;
+        Vertex from = *b2;
+        from.bulge = 0;
+        return circleLeaving(from, b1, &b);
+    }
+
     // How the opening from the last end b of a path to its first a is
-    // closed: along their circle where the path's first piece (from a to
-    // afterA) and its last (from beforeB to b) are arcs of one circle
-    // turning the same way, turning on as they turn, and that way is at most
-    // half the circle (the bulge from b to a); else by a straight line
-    // (bulge 0). opening: where it is named, and how wide.
+    // closed: along their circle where the path leaves a and arrives at b
+    // along one circle (circleLeaving, circleArriving), turning the same
+    // way, turning on as it turns, where that way is at most half the
+    // circle (the bulge from b to a); else by a straight line (bulge 0).
+    // opening: where it is named, and how wide.
     struct Closing {
         double bulge = 0;
         ClosedGap opening;
+        double r = 0; // of the circle closed along
     };
-    Closing closingOf(const Vertex &a, const Vertex &afterA, const Vertex &beforeB, const Vertex &b) const
+    Closing closingOf(const Vertex &a, const std::optional<Circle> &leaving, const std::optional<Circle> &arriving, const Vertex &b) const
     {
         Closing c{0, {(a.x + b.x) / 2, (a.y + b.y) / 2, std::hypot(b.x - a.x, b.y - a.y)}};
-        if (a.bulge == 0 || beforeB.bulge == 0 || (a.bulge > 0) != (beforeB.bulge > 0))
+        if (!leaving || !arriving)
             return c;
-        const ArcGeometry first = arcOf(a, afterA, a.bulge), arriving = arcOf(beforeB, b, beforeB.bulge);
-        const double reach = 16 * m_tolerance;
-        if (std::hypot(first.cx - arriving.cx, first.cy - arriving.cy) > reach || std::abs(first.r - arriving.r) > reach)
-            return c;
-        // On round from b the way the arc arriving there turns, to a.
-        const double from = std::atan2(b.y - arriving.cy, b.x - arriving.cx), to = std::atan2(a.y - arriving.cy, a.x - arriving.cx);
-        double sweep = std::remainder(to - from, 2 * kPi);
-        if (beforeB.bulge > 0 && sweep < 0)
-            sweep += 2 * kPi;
-        if (beforeB.bulge < 0 && sweep > 0)
-            sweep -= 2 * kPi;
-        if (std::abs(sweep) <= kPi * (1 + 1e-9) && std::abs(sweep) * arriving.r > m_tolerance) {
-            c.bulge = std::tan(sweep / 4);
-            const double mid = from + sweep / 2;
-            c.opening.x = arriving.cx + arriving.r * std::cos(mid);
-            c.opening.y = arriving.cy + arriving.r * std::sin(mid);
+        const double from = std::atan2(b.y - arriving->cy, b.x - arriving->cx), to = std::atan2(a.y - leaving->cy, a.x - leaving->cx);
+        if (const std::optional<double> sweep = sweepAlong(*leaving, *arriving, to, from)) {
+            c.bulge = std::tan(*sweep / 4);
+            c.r = arriving->r;
+            const double mid = from + *sweep / 2;
+            c.opening.x = arriving->cx + arriving->r * std::cos(mid);
+            c.opening.y = arriving->cy + arriving->r * std::sin(mid);
         }
         return c;
+    }
+    // The sweep from b on round the circle the way the path arriving there
+    // turns, to a (their angles round the circles leaving a and arriving at
+    // b), where the two are one circle and the sweep is at most half of it.
+    std::optional<double> sweepAlong(const Circle &leaving, const Circle &arriving, double angleOfA, double angleOfB) const
+    {
+        if (leaving.drawn != arriving.drawn || leaving.turning != arriving.turning)
+            return std::nullopt;
+        const double reach = leaving.drawn ? 16 * m_tolerance : std::max(16 * m_tolerance, arriving.r * 1e-3);
+        if (std::abs(leaving.cx - arriving.cx) > reach || std::abs(leaving.cy - arriving.cy) > reach || std::abs(leaving.r - arriving.r) > reach)
+            return std::nullopt;
+        double sweep = std::remainder(angleOfA - angleOfB, 2 * kPi);
+        if (arriving.turning > 0 && sweep < 0)
+            sweep += 2 * kPi;
+        if (arriving.turning < 0 && sweep > 0)
+            sweep -= 2 * kPi;
+        if (std::abs(sweep) <= kPi * (1 + 1e-9) + reach / arriving.r && std::abs(sweep) * arriving.r > m_tolerance)
+            return sweep;
+        return std::nullopt;
     }
 
     // A path of half-edges between two free ends closed across the opening
@@ -1271,7 +1421,9 @@ private:
         Vertex b = path.back() % 2 ? last.v.front() : last.v.back();
         b.bulge = 0;
         v.push_back(b);
-        const Closing closing = closingOf(v.front(), v[1], v[v.size() - 2], b);
+        const size_t m = v.size();
+        const Closing closing = closingOf(v[0], circleLeaving(v[0], v[1], m > 3 ? &v[2] : nullptr),
+                                          circleArriving(m > 3 ? &v[m - 3] : nullptr, v[m - 2], b), b);
         v.back().bulge = closing.bulge;
         if (c.runsAlong.size() == 1 && v.back().bulge == 0)
             return;
