@@ -932,6 +932,9 @@ private:
         std::vector<int> chainOf;
         const std::optional<Graph> graph = walkLinesLeftOpen(edges, chainOf);
         std::vector<size_t> unheld = outlinesHeldByNone(figuresBase);
+        m_loopBounds.clear();
+        for (size_t l = m_loopBase; l < m_out.loops.size(); ++l)
+            m_loopBounds.push_back(m_out.loops[l].bounds());
         long long budget = 50'000'000; // corner pairs of walks judged against outlines; beyond it the drawing is refused
         if (graph)
             for (const std::vector<size_t> &walk : graph->faces())
@@ -1186,7 +1189,7 @@ private:
         };
         const size_t c = corners.size();
         auto within = [&](size_t l) {
-            const QRectF lb = m_out.loops[l].bounds();
+            const QRectF &lb = m_loopBounds[l - m_loopBase];
             return lb.left() >= walked.left() - t && lb.right() <= walked.right() + t && lb.top() >= walked.top() - t &&
                 lb.bottom() <= walked.bottom() + t;
         };
@@ -1438,6 +1441,7 @@ private:
     Outlines &m_out;
     const Progress &m_progress;
     size_t m_loopBase; // the first outline of Outlines::loops kept for this group
+    std::vector<QRectF> m_loopBounds; // of those outlines, once the figures are looked for
     std::vector<Piece> m_pieces;
     std::set<std::vector<long long>> m_seenPieces, m_seenEdges;
     // The outlines kept, by bounds and area: the first one kept with them
