@@ -19,8 +19,11 @@ namespace {
 
 // A grid of n framed panes: each an outer square of loose lines (in
 // scrambled order) with a square hole as a closed polyline, as an elevation
-// drawing of many windows would be.
-QByteArray panes(int n)
+// drawing of many windows would be. Drawn open: the bottom line of each
+// outer square left out and a leader running on at 45° from its bottom
+// right corner, beside the missing line (the path between the free ends
+// cuts through the hole; what holds it is a stretch between two corners).
+QByteArray panes(int n, bool drawnOpen = false)
 {
     QByteArray out("0\nSECTION\n2\nENTITIES\n");
     auto line = [&](double x0, double y0, double x1, double y1) {
@@ -30,34 +33,12 @@ QByteArray panes(int n)
     for (int i = 0; i < n; ++i) {
         const double x = (i % 100) * 1200.0, y = (i / 100) * 1500.0;
         line(x + 1000, y, x + 1000, y + 1400);
-        line(x, y, x + 1000, y);
+        if (drawnOpen)
+            line(x + 1000, y, x + 1100, y + 100);
+        else
+            line(x, y, x + 1000, y);
         line(x, y + 1400, x, y);
         line(x + 1000, y + 1400, x, y + 1400);
-        out += "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n";
-        for (auto [px, py] : {std::pair{60.0, 60.0}, {940.0, 60.0}, {940.0, 1340.0}, {60.0, 1340.0}})
-            out += "10\n" + QByteArray::number(x + px) + "\n20\n" + QByteArray::number(y + py) + "\n";
-    }
-    out += "0\nENDSEC\n0\nEOF\n";
-    return out;
-}
-
-// The panes with the bottom line of each outer square left out and a
-// leader running on at 45° from its bottom right corner, beside the
-// missing line: the path between the free ends cuts through the hole, and
-// what holds it is a stretch of the lines between two corners.
-QByteArray panesDrawnOpen(int n)
-{
-    QByteArray out("0\nSECTION\n2\nENTITIES\n");
-    auto line = [&](double x0, double y0, double x1, double y1) {
-        out += "0\nLINE\n8\n0\n10\n" + QByteArray::number(x0) + "\n20\n" + QByteArray::number(y0) + "\n11\n" +
-            QByteArray::number(x1) + "\n21\n" + QByteArray::number(y1) + "\n";
-    };
-    for (int i = 0; i < n; ++i) {
-        const double x = (i % 100) * 1200.0, y = (i / 100) * 1500.0;
-        line(x + 1000, y, x + 1000, y + 1400);
-        line(x, y + 1400, x, y);
-        line(x + 1000, y + 1400, x, y + 1400);
-        line(x + 1000, y, x + 1100, y + 100);
         out += "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n";
         for (auto [px, py] : {std::pair{60.0, 60.0}, {940.0, 60.0}, {940.0, 1340.0}, {60.0, 1340.0}})
             out += "10\n" + QByteArray::number(x + px) + "\n20\n" + QByteArray::number(y + py) + "\n";
@@ -308,7 +289,7 @@ BENCHMARK(BM_SectionsOfPanes)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond
 
 // 型材计算 on the panes drawn open (every hole within the lines left open
 // around it), and on a round tube drawn open with its circle of n lines.
-static void BM_MeasurePanesDrawnOpen(benchmark::State &state) { measureDrawing(state, panesDrawnOpen(int(state.range(0)))); }
+static void BM_MeasurePanesDrawnOpen(benchmark::State &state) { measureDrawing(state, panes(int(state.range(0)), true)); }
 BENCHMARK(BM_MeasurePanesDrawnOpen)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 static void BM_MeasureOpenPolygonTube(benchmark::State &state) { measureDrawing(state, openPolygonTube(int(state.range(0)))); }
 BENCHMARK(BM_MeasureOpenPolygonTube)->Arg(360)->Arg(3000)->Unit(benchmark::kMillisecond);
