@@ -212,6 +212,13 @@ struct OpenRing {
 // line is missing), runsAlong the chains it runs along. Every chain of open
 // is a figure too, as it is (runsAlong naming it); a path along one chain
 // closed by a straight line is that chain and is not given again.
+// An outline that none of those holds (a leader, an extension line or
+// another arc running on from the corner beside the missing line puts the
+// free end elsewhere) is held by the smallest figure a stretch of such a
+// walk makes from one of its corners to another, closed across the same
+// way and turning counter-clockwise, with a line left open on it; or of the
+// walk round the outside of the lines left open together with the outlines
+// they meet (the missing line's neighbour bounding a dimension's frame).
 //
 // Points where an outline kept runs straight on from one drawn line into
 // another, nothing else meeting there (Outlines::straightJoins): a profile's
@@ -332,6 +339,14 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
 // corners (a dimension's extension lines and dimension line) instead.
 // tolerance: by default a millionth of the section's size.
 std::vector<int> sectionsOnStraightJoins(const std::vector<Region> &sections, const std::vector<Vertex> &straightJoins, double tolerance = -1);
+
+// For each section with no such point of its own, the innermost section
+// with one (onStraightJoin, as sectionsOnStraightJoins gives it) in one of
+// whose holes it lies (an index into sections, -1 for none): a profile
+// drawn with a line missing and closed by lines drawn on from its corners
+// holds its chamber as a hole, and the chamber read as a solid (the outline
+// around taken for a border line) is no section of the profile either.
+std::vector<int> sectionsInStraightJoinedHoles(const std::vector<Region> &sections, const std::vector<int> &onStraightJoin);
 
 // For each section, a ring of lines left open it lies within (an index
 // into rings, -1 for none): it may be the chamber of a profile whose outline

@@ -1,6 +1,7 @@
 // Geometry the parts of the DXF library share: arcs of polylines, chains of
 // vertices, grid cells and sizes of boxes.
 #include "platform/dxf/internal.h"
+#include "platform/dxf/section.h"
 
 #include <QString>
 
@@ -53,6 +54,65 @@ double distanceToOutline(const Vertex &p, const std::vector<Vertex> &v)
     for (size_t i = 0; i < n; ++i)
         d = std::min(d, nearestOnSegment(p, v[i], v[(i + 1) % n], v[i].bulge).distance);
     return d;
+}
+
+// A point a little inside the outline, off its edges: near the middle of
+// its longest straight edge, on the inner side. The first vertex when there
+// is none (a circle).
+Vertex pointInside(const Loop &loop)
+{
+    const std::vector<Vertex> &v = loop.vertices;
+    const size_t n = v.size();
+    size_t best = n;
+    double longest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex &p = v[i], &q = v[(i + 1) % n];
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        if (p.bulge == 0 && len > longest) {
+            longest = len;
+            best = i;
+        }
+    }
+    if (best == n)
+        return v.front();
+    const Vertex &p = v[best], &q = v[(best + 1) % n];
+    // The inner side is the left of a counter-clockwise outline.
+    const double side = loop.signedArea() > 0 ? 1 : -1;
+    const double nx = -(q.y - p.y) / longest * side, ny = (q.x - p.x) / longest * side;
+    for (double d = longest * 1e-3; d > longest * 1e-9; d /= 8) {
+        const Vertex at{(p.x + q.x) / 2 + nx * d, (p.y + q.y) / 2 + ny * d, 0};
+        if (loop.contains(at.x, at.y))
+            return at;
+    }
+    return v.front();
+}
+
+Vertex pointWithin(const Loop &loop)
+{
+    const Vertex p = pointInside(loop);
+    if (loop.contains(p.x, p.y))
+        return p;
+    Loop l = loop;
+    if (l.signedArea() < 0)
+        l.reverse();
+    const MassProperties m = massProperties(Region{std::move(l), {}});
+    return {m.cx, m.cy, 0};
+}
+
+// An outline as straight pieces: arcs in steps of at most 5°.
+std::vector<Vertex> flattened(const Loop &loop)
+{
+    std::vector<Vertex> out;
+    const size_t n = loop.vertices.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex &p = loop.vertices[i];
+        out.push_back({p.x, p.y, 0});
+        if (p.bulge != 0)
+            appendArcPoints(out, p, loop.vertices[(i + 1) % n], p.bulge, kPi / 36);
+        if (p.bulge != 0 && !out.empty())
+            out.pop_back(); // the next vertex comes as its own
+    }
+    return out;
 }
 
 namespace {

@@ -45,6 +45,18 @@ double distanceToOutline(const Vertex &p, const std::vector<Vertex> &v);
 // segment back to the first vertex).
 QRectF chainBounds(const std::vector<Vertex> &v, bool closed);
 
+// A point a little inside the outline, off its edges: near the middle of
+// its longest straight edge, on the inner side. The first vertex when there
+// is none (a circle).
+Vertex pointInside(const Loop &loop);
+
+// A point inside the outline, off its lines: pointInside, or where that
+// lies on them (an outline of arcs alone, a circle) its centroid.
+Vertex pointWithin(const Loop &loop);
+
+// An outline as straight pieces: arcs in steps of at most 5°.
+std::vector<Vertex> flattened(const Loop &loop);
+
 // The same chain the other way round.
 std::vector<Vertex> reversed(const std::vector<Vertex> &v);
 

@@ -17,37 +17,6 @@ using namespace detail;
 
 namespace {
 
-// A point a little inside the outline, off its edges: near the middle of
-// its longest straight edge, on the inner side. The first vertex when there
-// is none (a circle).
-Vertex pointInside(const Loop &loop)
-{
-    const std::vector<Vertex> &v = loop.vertices;
-    const size_t n = v.size();
-    size_t best = n;
-    double longest = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const Vertex &p = v[i], &q = v[(i + 1) % n];
-        const double len = std::hypot(q.x - p.x, q.y - p.y);
-        if (p.bulge == 0 && len > longest) {
-            longest = len;
-            best = i;
-        }
-    }
-    if (best == n)
-        return v.front();
-    const Vertex &p = v[best], &q = v[(best + 1) % n];
-    // The inner side is the left of a counter-clockwise outline.
-    const double side = loop.signedArea() > 0 ? 1 : -1;
-    const double nx = -(q.y - p.y) / longest * side, ny = (q.x - p.x) / longest * side;
-    for (double d = longest * 1e-3; d > longest * 1e-9; d /= 8) {
-        const Vertex at{(p.x + q.x) / 2 + nx * d, (p.y + q.y) / 2 + ny * d, 0};
-        if (loop.contains(at.x, at.y))
-            return at;
-    }
-    return v.front();
-}
-
 struct Edge {
     size_t from, to; // vertex numbers
     double bulge;
@@ -291,22 +260,6 @@ bool shareAnEdge(const Loop &a, const Loop &b, double tol, long long &budget)
     return false;
 }
 
-
-// An outline as straight pieces: arcs in steps of at most 5°.
-std::vector<Vertex> flattened(const Loop &loop)
-{
-    std::vector<Vertex> out;
-    const size_t n = loop.vertices.size();
-    for (size_t i = 0; i < n; ++i) {
-        const Vertex &p = loop.vertices[i];
-        out.push_back({p.x, p.y, 0});
-        if (p.bulge != 0)
-            appendArcPoints(out, p, loop.vertices[(i + 1) % n], p.bulge, kPi / 36);
-        if (p.bulge != 0 && !out.empty())
-            out.pop_back(); // the next vertex comes as its own
-    }
-    return out;
-}
 
 double pointSegmentDistance(double px, double py, const Vertex &a, const Vertex &b)
 {
@@ -1081,6 +1034,32 @@ std::vector<int> sectionsOnStraightJoins(const std::vector<Region> &sections, co
             const Vertex &p = straightJoins[*k];
             if (p.y >= b.top() - t && p.y <= b.bottom() + t && distanceToOutline(p, outer.vertices) <= t && (out[s] < 0 || int(*k) < out[s]))
                 out[s] = int(*k);
+        }
+    }
+    return out;
+}
+
+std::vector<int> sectionsInStraightJoinedHoles(const std::vector<Region> &sections, const std::vector<int> &onStraightJoin)
+{
+    std::vector<int> out(sections.size(), -1);
+    std::vector<size_t> joined;
+    for (size_t j = 0; j < sections.size() && j < onStraightJoin.size(); ++j)
+        if (onStraightJoin[j] >= 0)
+            joined.push_back(j);
+    if (joined.empty())
+        return out;
+    for (size_t s = 0; s < sections.size(); ++s) {
+        if (s < onStraightJoin.size() && onStraightJoin[s] >= 0)
+            continue; // warned of on its own outline
+        const Vertex p = pointWithin(sections[s].outer);
+        double innermost = std::numeric_limits<double>::infinity();
+        for (size_t j : joined) {
+            const Region &r = sections[j];
+            const double area = std::abs(r.outer.signedArea());
+            if (area < innermost && r.outer.contains(p.x, p.y) && !r.contains(p.x, p.y)) {
+                innermost = area;
+                out[s] = int(j);
+            }
         }
     }
     return out;

@@ -155,6 +155,16 @@ QString StraightJoinWarning(int number, const fx::dxf::Vertex &at)
         .arg(BoxText(at.x), BoxText(at.y));
 }
 
+QString InStraightJoinedWarning(int number, int around, const fx::dxf::Vertex &at)
+{
+    return QStringLiteral("截面 %1 在截面 %2 的孔内,截面 %2 的外轮廓在 (%3, %4) 处由两条直线接成一条直边:其中一条若是从型材角上引出的线"
+                          "(如尺寸界线),型材就缺了一条边,截面 %1 就是它的腔,不是型材截面。请看清图中红圈处再选,"
+                          "或在绘图程序中把型材的线补全后再量取。")
+        .arg(number)
+        .arg(around)
+        .arg(BoxText(at.x), BoxText(at.y));
+}
+
 QString InOpenRingWarning(int number, const fx::dxf::OpenRing &ring)
 {
     return QStringLiteral("截面 %1 在一组首尾相接、却没有读成截面轮廓的线中(它们在 (%2, %3) 处三条以上交于一点):这些线若是型材的外轮廓,"

@@ -103,6 +103,11 @@ QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
 // section number (1-based) and the point.
 QString StraightJoinWarning(int number, const fx::dxf::Vertex &at);
 
+// Where a section lies in a hole of another whose outer outline so runs on
+// (fx::dxf::sectionsInStraightJoinedHoles): the warning naming both
+// sections' numbers (1-based) and the point.
+QString InStraightJoinedWarning(int number, int around, const fx::dxf::Vertex &at);
+
 // Where a section lies within a ring of lines left open (fx::dxf::sectionsInOpenRings):
 // the warning naming the section number (1-based) and where the lines meet.
 QString InOpenRingWarning(int number, const fx::dxf::OpenRing &ring);

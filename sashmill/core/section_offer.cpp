@@ -58,10 +58,13 @@ SectionOffer::SectionOffer(SectionFindings findings) : m_findings(std::move(find
     m_findings.lyingIn.resize(n);
     m_findings.inRing.resize(n, -1);
     m_findings.onStraightJoin.resize(n, -1);
+    m_findings.inStraightJoined.resize(n, -1);
     if (!m_findings.figures)
         m_findings.inOpen.assign(n, -1);
-    if (!m_findings.straightJoins)
+    if (!m_findings.straightJoins) {
         m_findings.onStraightJoin.assign(n, -1);
+        m_findings.inStraightJoined.assign(n, -1);
+    }
     // A line named as lying in a section's material that nearly closes is
     // not named again among the lines lying in it.
     for (size_t i = 0; i < n; ++i)
@@ -129,6 +132,8 @@ QStringList SectionOffer::warningMarks(size_t i) const
     }
     if (m_findings.straightJoins && m_findings.onStraightJoin[i] >= 0)
         m << QStringLiteral("一条边由两条直线接成");
+    else if (m_findings.straightJoins && m_findings.inStraightJoined[i] >= 0)
+        m << QStringLiteral("在一条边由两条直线接成的轮廓内");
     return m;
 }
 
@@ -149,8 +154,12 @@ SectionOffer::Warnings SectionOffer::warningsOf(size_t i) const
         if (!m_findings.lyingIn[i].empty())
             w.lying = InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i], [this, i](int k) { return openingToName(i, k); });
     }
-    if (m_findings.straightJoins && m_findings.onStraightJoin[i] >= 0)
+    if (m_findings.straightJoins && m_findings.onStraightJoin[i] >= 0) {
         w.joined = StraightJoinWarning(number, (*m_findings.straightJoins)[size_t(m_findings.onStraightJoin[i])]);
+    } else if (const int around = m_findings.straightJoins ? m_findings.inStraightJoined[i] : -1; around >= 0) {
+        const int at = m_findings.onStraightJoin[size_t(around)];
+        w.joined = InStraightJoinedWarning(number, around + 1, (*m_findings.straightJoins)[size_t(at)]);
+    }
     return w;
 }
 
@@ -178,7 +187,7 @@ QStringList SectionOffer::warningNotes() const
     notes << FirstLines(lying, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面内也有未闭合的线。").arg(more); });
     notes << FirstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线内。").arg(more); });
     notes << FirstLines(holding, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面上也有未闭合的线。").arg(more); });
-    notes << FirstLines(joined, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面的边也由两条直线接成。").arg(more); });
+    notes << FirstLines(joined, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面的边也由两条直线接成,或在这样的截面的孔内。").arg(more); });
     return notes;
 }
 

@@ -51,6 +51,9 @@ struct SectionFindings {
     // on its outer outline (fx::dxf::sectionsOnStraightJoins), -1 for none.
     const std::vector<fx::dxf::Vertex> *straightJoins = nullptr;
     std::vector<int> onStraightJoin = {};
+    // For each section, the section with such a point on its outer outline
+    // in one of whose holes it lies (fx::dxf::sectionsInStraightJoinedHoles), -1 for none.
+    std::vector<int> inStraightJoined = {};
     // The only section: a line left open touches its outlines (fx::dxf::touchesSection).
     bool touchesOpen = false;
     // Entities passed over that may bound an outline (fx::dxf::Drawing::passedOver).
@@ -124,7 +127,8 @@ public:
 private:
     // A section's warnings by kind: lying within lines left open (or a ring
     // of them), holding one in its material, with lines lying in it, its
-    // outline running straight on from one line into another.
+    // outline (or that of the section in whose hole it lies) running
+    // straight on from one line into another.
     struct Warnings {
         QStringList inside;
         QString holding, lying, joined;

@@ -3194,14 +3194,30 @@ void pressEnter(QWidget *w)
 // drawn whole are offered with their own figures, by hand: tube A = 2400 −
 // 2016 = 384 mm²; rounded tube 370.265 (see the tangent tubes above);
 // round tube π·(25² − 23²) = 301.593; channel 30·50 − 27·44 = 312.
+// Their neighbours, each chamber measured at once or listed unmarked
+// before: the tube without its bottom line with the leader at 45° from
+// its bottom right corner, running on beside the missing line (alone and
+// in the sheet); the round tube without its lower outer half with a leader
+// running on to the right from the upper half's end; the round tube drawn
+// as lines of 5° (an arc exploded) without its lower outer half; the tube
+// without its right side beside a width dimension's frame against its
+// bottom (the frame listed on its own, the chamber within the lines);
+// the tube without its bottom line closed by that frame, whose chamber,
+// read with the outline as a border line, lies in the hole of an outline
+// whose sides run straight on into the extension lines. Whole, the tube
+// with that leader gives 384 mm², and the round tube of 5° lines
+// ½·72·sin 5°·(25² − 23²) = 301.210 mm².
 TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
 {
     const QStringList open{QStringLiteral("tube_lines_n_openleader"),       QStringLiteral("rounded_lines_n_openleader"),
                            QStringLiteral("round_lines_n_open"),            QStringLiteral("deepchannel_lines_n_opensnapped"),
                            QStringLiteral("tube_lines_1_openleader"),       QStringLiteral("rounded_lines_1_openleader"),
-                           QStringLiteral("round_lines_1_open"),            QStringLiteral("deepchannel_lines_1_opensnapped")};
+                           QStringLiteral("round_lines_1_open"),            QStringLiteral("deepchannel_lines_1_opensnapped"),
+                           QStringLiteral("tube_lines_n_openrun"),          QStringLiteral("tube_lines_1_openrun"),
+                           QStringLiteral("round_lines_n_openrun"),         QStringLiteral("round_segments_n_open"),
+                           QStringLiteral("tube_lines_n_openside"),         QStringLiteral("tube_lines_n_opensnapped")};
     const QStringList whole{QStringLiteral("tube_lines_n_leader"), QStringLiteral("rounded_lines_n_leader"), QStringLiteral("round_lines_n"),
-                            QStringLiteral("deepchannel_lines_n_snapped")};
+                            QStringLiteral("deepchannel_lines_n_snapped"), QStringLiteral("tube_lines_n_run"), QStringLiteral("round_segments_n")};
     const QString dir = drawSolids(QStringLiteral("ways"), QStringList{QStringLiteral("angle_lines_n_snapped"), QStringLiteral("chambers_lines_n_chamber"),
                                                                        QStringLiteral("flat_lines_0_missing"), QStringLiteral("tube_lines_n_mitres")} +
                                                                open + whole);
@@ -3211,6 +3227,7 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
     const QString attention = QStringLiteral("注意:截面 1 内有未闭合的线,见上方红字。");
     auto inOpen = [](int section) { return QStringLiteral("注意:截面 %1 在未闭合的线内,见上方红字。").arg(section); };
     auto straight = [](int section) { return QStringLiteral("注意:截面 %1 一条边由两条直线接成,见上方红字。").arg(section); };
+    auto inStraight = [](int section) { return QStringLiteral("注意:截面 %1 在一条边由两条直线接成的轮廓内,见上方红字。").arg(section); };
     // A click on a section lying in the sheet's hole.
     auto inSheet = [](const char *size) {
         return QStringLiteral("单击处是截面 2(%1),在截面 1(420×297)的孔内。要计算截面 2,请按“确 定”;要计算截面 1,请单击它的壁或在列表中选择。")
@@ -3249,6 +3266,15 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
         {"the round tube whole", drawn("round_lines_n"), 0, -1, true, {}, {}, "3.016"},
         {"the channel whole with a dimension's frame", drawn("deepchannel_lines_n_snapped"), 2, -1, true,
          QStringLiteral("单击处也在拼成的截面 1(30×62)内,选中的是其中的截面 3;要计算拼成的整体,请在列表中选择截面 1。"), {}, "3.12"},
+        {"a tube drawn open, a leader running on beside the missing line", drawn("tube_lines_n_openrun"), 0, -1, true, {}, inOpen(1)},
+        {"that tube in a sheet", drawn("tube_lines_1_openrun"), 1, 0, true, inSheet("56×36"), inOpen(2)},
+        {"a round tube drawn open, a leader running on from an arc", drawn("round_lines_n_openrun"), 0, -1, true, {}, inOpen(1)},
+        {"a round tube drawn as lines of 5°, drawn open", drawn("round_segments_n_open"), 0, -1, true, {}, inOpen(1)},
+        {"a tube drawn open beside a dimension's frame", drawn("tube_lines_n_openside"), 1, -1, true, {}, inOpen(2)},
+        {"a tube drawn open, closed by a dimension's frame", drawn("tube_lines_n_opensnapped"), 1, 0, true,
+         QStringLiteral("单击处是截面 2(56×36),在截面 1(60×52)的孔内。要计算截面 2,请按“确 定”;要计算截面 1,请单击它的壁或在列表中选择。"), inStraight(2)},
+        {"the tube whole with a leader running on from a corner", drawn("tube_lines_n_run"), 0, -1, true, {}, {}, "3.84"},
+        {"the round tube drawn as lines of 5° whole", drawn("round_segments_n"), 0, -1, true, {}, {}, "3.012"},
     };
     enum Way { ListAndOk, ClickAndOk, DoubleClick, Enter };
     const char *wayNames[] = {"list and OK", "click and OK", "double click", "click and Enter"};
@@ -3330,14 +3356,18 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
 // middle wall drawn as lines in a 420 × 297 sheet, one chamber's top line
 // missing, picked from the list as the profile read with the other chamber
 // only (2400 − 972 = 1428 mm²), was certified "…满足" with no word of the
-// warning the pick and the notice gave. A section measured without a
-// warning after it has no such line.
+// warning the pick and the notice gave. So is the chamber of the tube
+// drawn without its bottom line and with a leader running on from the
+// corner beside it, which was measured at once ("σ=41.898…满足"). A
+// section measured without a warning after it has no such line.
 TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
 {
-    const QString dir = drawSolids(QStringLiteral("certified"), {QStringLiteral("chambers_lines_1_chamber")});
+    const QString dir = drawSolids(QStringLiteral("certified"), {QStringLiteral("chambers_lines_1_chamber"), QStringLiteral("tube_lines_n_openrun")});
     ASSERT_FALSE(dir.isEmpty());
     const QString warning = QStringLiteral("截面 3 内有 1 条未闭合的线(最宽的缺口 27 毫米,在 (144.5, 138) 处):它们可能是一个没有画闭合的型材轮廓,"
                                            "截面 3 就不是要计算的型材截面。请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。");
+    const QString within = QStringLiteral("截面 1 在一条未闭合的线内(缺口 60 毫米,在 (130, 100) 处):这条线若是型材的外轮廓,截面 1 就是它的腔,"
+                                          "不是型材截面。请在绘图程序中把线闭合后再量取。");
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     pub().Wk = 1.704;
     const struct {
@@ -3347,6 +3377,7 @@ TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
         QStringList warnings;
     } cases[] = {
         {dir + QStringLiteral("/chambers_lines_1_chamber.dxf"), 2, QStringLiteral("chambers_lines_1_chamber.dxf 截面 3"), {warning}},
+        {dir + QStringLiteral("/tube_lines_n_openrun.dxf"), 0, QStringLiteral("tube_lines_n_openrun.dxf"), {within}},
         {QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"), -1, QStringLiteral("rect_50x100.dxf"), {}},
     };
     for (const auto &c : cases) {

@@ -500,7 +500,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     fx::dxf::SectionChoices choices;
     std::vector<fx::dxf::Region> sections;
     fx::dxf::Overlaps overlaps;
-    std::vector<int> inOpen, holdsOpen, inRing, onStraightJoin;
+    std::vector<int> inOpen, holdsOpen, inRing, onStraightJoin, inStraightJoined;
     std::vector<std::vector<int>> lyingIn;
     bool touchesOpen = false;
     try {
@@ -542,6 +542,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         inOpen = fx::dxf::sectionsInOpenChains(sections, lines.figures);
         inRing = fx::dxf::sectionsInOpenRings(sections, lines.rings);
         onStraightJoin = fx::dxf::sectionsOnStraightJoins(sections, lines.straightJoins);
+        inStraightJoined = fx::dxf::sectionsInStraightJoinedHoles(sections, onStraightJoin);
         holdsOpen = fx::dxf::sectionsHoldingOpenChains(sections, lines.open, -1, stage(0.97, 0.985));
         // The lines left open lying in each section offered (a chamber of a
         // profile drawn with a line missing, lying in the profile read
@@ -573,6 +574,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
                               .lyingIn = lyingIn,
                               .straightJoins = &lines.straightJoins,
                               .onStraightJoin = onStraightJoin,
+                              .inStraightJoined = inStraightJoined,
                               .touchesOpen = touchesOpen,
                               .passedOver = !drawing.passedOver.empty()});
     // One section alone is measured at once, unless the user must see
@@ -588,7 +590,7 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     // leader, or a line of the profile it is a part of), its outline running
     // straight on from one line into another (a profile and the frame of a
     // dimension drawn from its corners, the profile's line between them
-    // missing), an outline left open by a gap (what it encloses is not what
+    // missing) or lying in a hole of one so drawn (its chamber), an outline left open by a gap (what it encloses is not what
     // was drawn), or entities not read that may draw the profile (a hatch, a
     // spline …).
     size_t index = 0;

@@ -19,8 +19,11 @@ namespace {
 
 // A grid of n framed panes: each an outer square of loose lines (in
 // scrambled order) with a square hole as a closed polyline, as an elevation
-// drawing of many windows would be.
-QByteArray panes(int n)
+// drawing of many windows would be. Drawn open: the bottom line of each
+// outer square left out and a leader running on at 45° from its bottom
+// right corner, beside the missing line (the path between the free ends
+// cuts through the hole; what holds it is a stretch between two corners).
+QByteArray panes(int n, bool drawnOpen = false)
 {
     QByteArray out("0\nSECTION\n2\nENTITIES\n");
     auto line = [&](double x0, double y0, double x1, double y1) {
@@ -30,7 +33,10 @@ QByteArray panes(int n)
     for (int i = 0; i < n; ++i) {
         const double x = (i % 100) * 1200.0, y = (i / 100) * 1500.0;
         line(x + 1000, y, x + 1000, y + 1400);
-        line(x, y, x + 1000, y);
+        if (drawnOpen)
+            line(x + 1000, y, x + 1100, y + 100);
+        else
+            line(x, y, x + 1000, y);
         line(x, y + 1400, x, y);
         line(x + 1000, y + 1400, x, y + 1400);
         out += "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n";
@@ -38,6 +44,24 @@ QByteArray panes(int n)
             out += "10\n" + QByteArray::number(x + px) + "\n20\n" + QByteArray::number(y + py) + "\n";
     }
     out += "0\nENDSEC\n0\nEOF\n";
+    return out;
+}
+
+// A round tube whose outer circle is n lines, a quarter of them left out,
+// with a leader running on from the end beside them, and its chamber a
+// circle: every corner of the lines is a corner a stretch may run between.
+QByteArray openPolygonTube(int n)
+{
+    QByteArray out("0\nSECTION\n2\nENTITIES\n");
+    auto at = [&](int i) { return std::pair{25 * std::cos(2 * M_PI * i / n), 25 * std::sin(2 * M_PI * i / n)}; };
+    auto line = [&](std::pair<double, double> a, std::pair<double, double> b) {
+        out += "0\nLINE\n8\n0\n10\n" + QByteArray::number(a.first, 'g', 17) + "\n20\n" + QByteArray::number(a.second, 'g', 17) +
+            "\n11\n" + QByteArray::number(b.first, 'g', 17) + "\n21\n" + QByteArray::number(b.second, 'g', 17) + "\n";
+    };
+    for (int i = n / 4; i < n; ++i)
+        line(at(i), at(i + 1));
+    line(at(0), {45, -20});
+    out += "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n23\n0\nENDSEC\n0\nEOF\n";
     return out;
 }
 
@@ -152,6 +176,7 @@ void measureDrawing(benchmark::State &state, const QByteArray &bytes)
                     rs.push_back(c.region);
                 benchmark::DoNotOptimize(overlappingSections(rs).pairs.size());
                 benchmark::DoNotOptimize(sectionsInOpenChains(rs, o.open).size());
+                benchmark::DoNotOptimize(sectionsInOpenChains(rs, o.figures).size());
             }
         } catch (const DxfError &) {
             state.counters["sections"] = -1; // refused
@@ -261,6 +286,13 @@ static void BM_SectionsOfPanes(benchmark::State &state)
         benchmark::DoNotOptimize(regions(d).size());
 }
 BENCHMARK(BM_SectionsOfPanes)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// 型材计算 on the panes drawn open (every hole within the lines left open
+// around it), and on a round tube drawn open with its circle of n lines.
+static void BM_MeasurePanesDrawnOpen(benchmark::State &state) { measureDrawing(state, panes(int(state.range(0)), true)); }
+BENCHMARK(BM_MeasurePanesDrawnOpen)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
+static void BM_MeasureOpenPolygonTube(benchmark::State &state) { measureDrawing(state, openPolygonTube(int(state.range(0)))); }
+BENCHMARK(BM_MeasureOpenPolygonTube)->Arg(360)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // The check for outlines drawn over each other that the section pick runs
 // on every drawing (no pane overlaps another).

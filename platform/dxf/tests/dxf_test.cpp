@@ -2270,6 +2270,20 @@ TEST(DxfSection, ASectionWithinLinesSetAsideIsTold)
 // of the profile and the frame, and nothing is left open: its sides run
 // straight on into the extension lines at those corners, which is told;
 // drawn whole, its corners join three lines, and nothing is told.
+// Where a line runs on from the corner beside the missing one (a leader at
+// 45° from the tube's bottom right corner, the tube and the two-chamber
+// profile without their bottom line; a leader running on to the right from
+// the end of the round tube's upper half), the path between the free ends
+// is closed from the leader's end and cuts through the chamber: the
+// stretch between the corners where the line is missing holds it. So does
+// a stretch closed along the circle that a round tube drawn as lines of 5°
+// (an arc exploded) runs along, with or without the leader (the chamber a
+// 72-gon: ½·72·23²·sin 5° = 1659.79), and a stretch of the walk round the
+// tube without its right side together with a dimension's frame against
+// its bottom side (that side bounds the frame, and only the top and left
+// sides are left open). The tube without its bottom side closed by such a
+// frame is the wall of an outline whose sides run straight on; its chamber
+// lies in that outline's hole (read as a solid, the outline a border line).
 TEST(DxfSection, WhatLinesLeftOpenSurroundIsJudgedTogether)
 {
     const QString dir =
@@ -2277,12 +2291,18 @@ TEST(DxfSection, WhatLinesLeftOpenSurroundIsJudgedTogether)
                    {QStringLiteral("tube_lines_n_openleader"), QStringLiteral("rounded_lines_n_openleader"), QStringLiteral("round_lines_n_open"),
                     QStringLiteral("chambers_lines_n_openleader"), QStringLiteral("tube_lines_1_openleader"), QStringLiteral("tube_lines_n_leader"),
                     QStringLiteral("rounded_lines_n_leader"), QStringLiteral("round_lines_n"), QStringLiteral("deepchannel_lines_n_opensnapped"),
-                    QStringLiteral("deepchannel_lines_n_snapped")});
+                    QStringLiteral("deepchannel_lines_n_snapped"), QStringLiteral("tube_lines_n_openrun"), QStringLiteral("chambers_lines_n_openrun"),
+                    QStringLiteral("tube_lines_1_openrun"), QStringLiteral("tube_lines_n_run"), QStringLiteral("round_lines_n_openrun"),
+                    QStringLiteral("round_segments_n_open"), QStringLiteral("round_segments_n_openrun"), QStringLiteral("round_segments_n"),
+                    QStringLiteral("tube_lines_n_openside"), QStringLiteral("tube_lines_n_opensnapped")});
+    const double polygon = 36 * 23 * 23 * std::sin(kPi / 36);
+    const ClosedGap lowerHalf{125 + 25 * std::cos(kPi * 5 / 3), 125 + 25 * std::sin(kPi * 5 / 3), 50};
     const struct {
         const char *file;
         std::vector<double> chambers; // the areas of the sections within lines left open
         ClosedGap opening;            // where the figure holding them is open
         std::vector<std::pair<double, double>> joins; // where an outline runs straight on from one line into another
+        std::vector<double> inJoined = {};            // the areas of the sections in the hole of one whose outline so runs on
     } cases[] = {
         {"tube_lines_n_openleader", {2016}, {130, 100, 60}, {}},
         // The corner arc's chord: (155, 100) to (160, 105).
@@ -2296,6 +2316,16 @@ TEST(DxfSection, WhatLinesLeftOpenSurroundIsJudgedTogether)
         {"round_lines_n", {}, {}, {}},
         {"deepchannel_lines_n_opensnapped", {}, {}, {{100, 100}, {130, 100}}},
         {"deepchannel_lines_n_snapped", {}, {}, {}},
+        {"tube_lines_n_openrun", {2016}, {130, 100, 60}, {}},
+        {"chambers_lines_n_openrun", {972, 972}, {130, 100, 60}, {}},
+        {"tube_lines_1_openrun", {2016}, {130, 100, 60}, {}},
+        {"tube_lines_n_run", {}, {}, {}},
+        {"round_lines_n_openrun", {kPi * 23 * 23}, lowerHalf, {}},
+        {"round_segments_n_open", {polygon}, lowerHalf, {}},
+        {"round_segments_n_openrun", {polygon}, lowerHalf, {}},
+        {"round_segments_n", {}, {}, {}},
+        {"tube_lines_n_openside", {2016}, {160, 120, 40}, {}},
+        {"tube_lines_n_opensnapped", {}, {}, {{100, 100}, {160, 100}}, {2016}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -2326,5 +2356,63 @@ TEST(DxfSection, WhatLinesLeftOpenSurroundIsJudgedTogether)
         EXPECT_EQ(joins, c.joins);
         const std::vector<int> on = sectionsOnStraightJoins(rs, o.straightJoins);
         EXPECT_EQ(std::count_if(on.begin(), on.end(), [](int k) { return k >= 0; }), c.joins.empty() ? 0 : 1);
+        const std::vector<int> inJoined = sectionsInStraightJoinedHoles(rs, on);
+        std::vector<double> inJoinedAreas;
+        for (size_t i = 0; i < rs.size(); ++i)
+            if (inJoined[i] >= 0) {
+                inJoinedAreas.push_back(rs[i].area());
+                EXPECT_GE(on[size_t(inJoined[i])], 0);
+            }
+        EXPECT_EQ(inJoinedAreas, c.inJoined);
+    }
+}
+
+// A stretch of the walk round lines left open and the outline they meet
+// that passes round the outline the other way holds nothing: the 40 × 30
+// × 4 angle with a frame hanging from its bottom right corner (an
+// extension line 12 to the right, the dimension line up 30, a line back
+// ending in the air) was taken to lie within the stretch round the angle
+// and the frame (its area 360 − 264 = 96, positive). And lines left open
+// turning at so many corners around so many outlines that judging what
+// they surround would take longer than a section drawing does (a circle
+// of 1,000 lines without a quarter, with a leader, and 40 squares within
+// the circle in that quarter) are refused, naming it.
+TEST(DxfSection, WalksRoundLinesLeftOpenHoldOnlyWhatTheyGoRound)
+{
+    auto line = [](double x0, double y0, double x1, double y1) {
+        Entity e;
+        e.vertices = {{x0, y0, 0}, {x1, y1, 0}};
+        return e;
+    };
+    Drawing hanging;
+    Entity angle;
+    angle.kind = EntityKind::Polyline;
+    angle.closed = true;
+    angle.vertices = {{100, 100, 0}, {140, 100, 0}, {140, 104, 0}, {104, 104, 0}, {104, 130, 0}, {100, 130, 0}};
+    hanging.entities = {angle, line(140, 100, 152, 100), line(152, 100, 152, 130), line(152, 130, 140, 130)};
+    const Outlines o = outlines(hanging);
+    const std::vector<Region> rs = regionsOf(sectionChoices(o.loops));
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_EQ(sectionsInOpenChains(rs, o.figures), std::vector<int>{-1});
+
+    Drawing dense;
+    for (int i = 250; i < 1000; ++i) {
+        const double a = 2 * kPi * i / 1000, b = 2 * kPi * (i + 1) / 1000;
+        dense.entities.push_back(line(500 * std::cos(a), 500 * std::sin(a), 500 * std::cos(b), 500 * std::sin(b)));
+    }
+    dense.entities.push_back(line(500, 0, 520, -20));
+    for (int k = 0; k < 40; ++k) { // in the quarter left out, off the chord across it
+        Entity square;
+        square.kind = EntityKind::Polyline;
+        square.closed = true;
+        const double x = 290 + (k % 8) * 8, y = 290 + (k / 8) * 8;
+        square.vertices = {{x, y, 0}, {x + 4, y, 0}, {x + 4, y + 4, 0}, {x, y + 4, 0}};
+        dense.entities.push_back(square);
+    }
+    try {
+        outlines(dense);
+        ADD_FAILURE() << "not refused";
+    } catch (const DxfError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("未闭合的线转折太多"))) << e.what();
     }
 }

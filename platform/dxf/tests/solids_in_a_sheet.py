@@ -43,7 +43,14 @@ corner arc left out, with the leader from where its right side runs into
 the top right arc), opensnapped (the bottom side left out, with the snapped dimension
 against where it was), open (the round tube's lower outer half circle left
 out); leader on the rounded tube: from where its right side runs into the
-top right arc.
+top right arc. openrun (the bottom side left out, with a 28 mm leader at
+45 degrees running on from the bottom right corner, beside where it was;
+the round tube's lower outer half left out, with a 28 mm leader running on
+to the right from the end of the upper half at 30 degrees), run (that
+leader on the whole outline), openside (the right side left out, with the
+snapped dimension against the bottom side).
+Style segments (the curved shapes only): each arc as LINEs of 5 degrees, as
+an arc exploded into lines.
 A fifth part "turned" turns a curved profile with its extras 30 degrees
 counter-clockwise about (100, 100).
 
@@ -130,6 +137,23 @@ def add_piece(msp, a, b, bulge):
     msp.add_arc((cx, cy), r, math.degrees(math.atan2(start[1] - cy, start[0] - cx)), math.degrees(math.atan2(end[1] - cy, end[0] - cx)))
 
 
+def add_segments(msp, a, b):
+    """The arc (or line) from point a (x, y, bulge) to point b as LINEs of at most 5 degrees (placed points)."""
+    if a[2] == 0:
+        msp.add_line(place(a[0], a[1]), place(b[0], b[1]))
+        return
+    sweep = 4 * math.atan(a[2])
+    chord = math.hypot(b[0] - a[0], b[1] - a[1])
+    off = chord / 2 * (1 - a[2] * a[2]) / (2 * a[2])
+    cx = (a[0] + b[0]) / 2 - (b[1] - a[1]) / chord * off
+    cy = (a[1] + b[1]) / 2 + (b[0] - a[0]) / chord * off
+    r, a0 = math.hypot(a[0] - cx, a[1] - cy), math.atan2(a[1] - cy, a[0] - cx)
+    steps = int(math.ceil(abs(math.degrees(sweep)) / 5 - 1e-9))
+    pts = [(cx + r * math.cos(a0 + sweep * i / steps), cy + r * math.sin(a0 + sweep * i / steps)) for i in range(steps + 1)]
+    for p, q in zip(pts, pts[1:]):
+        msp.add_line(place(*p), place(*q))
+
+
 def write_curved(folder, name, style, frame, extra, suffix):
     doc = ezdxf.new("R2000", units=4)
     msp = doc.modelspace()
@@ -142,13 +166,19 @@ def write_curved(folder, name, style, frame, extra, suffix):
             for k in range(len(at)):
                 # Left out: the rounded tube's bottom right corner arc, the
                 # round tube's lower half circle (of the outer outline).
-                if extra in ("open", "openleader") and outline is CURVED[name][0] and k == 1:
+                if extra in ("open", "openleader", "openrun") and outline is CURVED[name][0] and k == 1:
                     continue
-                add_piece(msp, at[k], at[(k + 1) % len(at)], outline[k][2])
+                if style == "segments":
+                    add_segments(msp, outline[k], outline[(k + 1) % len(at)])
+                else:
+                    add_piece(msp, at[k], at[(k + 1) % len(at)], outline[k][2])
     if extra in ("leader", "openleader") and name == "rounded":
         cx, cy = place(60, 35)
         d = math.radians(45) + TURN[0]
         msp.add_line((cx, cy), (cx + 28 * math.cos(d), cy + 28 * math.sin(d)))
+    if extra in ("run", "openrun") and name == "round":
+        cx, cy = place(*CURVED[name][0][0][:2])
+        msp.add_line((cx, cy), place(CURVED[name][0][0][0] + 28, CURVED[name][0][0][1]))
     # The extension lines from the points where the sides run on tangent,
     # down to the ends of the dimension line 12 below the profile.
     feet = {"width": ((0, 5), (60, 5)), "diameter": ((0, 25), (50, 25))}.get(extra)
@@ -194,7 +224,7 @@ def write(folder, name, style, frame, extra, turn=""):
             at = placed(outline)
             for k in range(len(at)):
                 left_out = (missing,) if extra == "missing" else (missing, (missing + 2) % len(at)) if extra == "ends" else \
-                    (0,) if extra in ("openleader", "opensnapped") else ()
+                    (0,) if extra in ("openleader", "opensnapped", "openrun") else (1,) if extra == "openside" else ()
                 if not (number == 0 and k in left_out) and not (extra == "chamber" and number == len(outlines) - 1 and k == 2):
                     msp.add_line(at[k], at[(k + 1) % len(at)])
     elif style == "rects":
@@ -214,11 +244,14 @@ def write(folder, name, style, frame, extra, turn=""):
     d = 1 / math.sqrt(2)
     if extra in ("leader", "openleader"):
         msp.add_line((cx, cy), (cx + 28 * d, cy + 28 * d))
+    elif extra in ("run", "openrun"):
+        bx, by = placed(outlines[0])[1]
+        msp.add_line((bx, by), (bx + 28 * d, by + 28 * d))
     elif extra == "shoulder":
         msp.add_line((cx, cy), (cx + 20 * d, cy + 20 * d))
         msp.add_line((cx + 20 * d, cy + 20 * d), (cx + 20 * d + 15, cy + 20 * d))
         msp.add_text("说明", dxfattribs={"height": 3.5}).set_placement((cx + 20 * d + 1, cy + 20 * d + 1))
-    elif extra in ("extension", "snapped", "opensnapped"):
+    elif extra in ("extension", "snapped", "opensnapped", "openside"):
         x0, x1 = bottom[0] + AT[0], bottom[1] + AT[0]
         y = AT[1]
         reach = 15 if extra == "extension" else 12
