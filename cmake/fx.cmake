@@ -3,15 +3,27 @@
 # (FX_TEST_WAIT_MS, fx::shelltest::kTestWaitMs), never for a shorter clock.
 set(FX_TEST_TIMEOUT 1500 CACHE STRING "Seconds each test may run")
 
-# fx_add_test(NAME name SOURCES ... LIBS ...)
+# Seed of the property tests' short run under ctest: the same cases every run.
+set(FX_PROPERTY_SEED 20261215 CACHE STRING "RapidCheck seed of the property tests under ctest")
+
+# fx_add_test(NAME name SOURCES ... LIBS ... [PROPERTY_CASES n])
 # A GoogleTest executable registered with ctest; tests run offscreen and get
 # FX_SOURCE_DIR / FX_INSTALL_DIR / FX_TEST_TMP / FX_TEST_WAIT_MS as compile
 # definitions.
+# PROPERTY_CASES: the executable holds RapidCheck properties (RC_GTEST_PROP,
+# rc::check); under ctest each runs n cases from the fixed seed
+# FX_PROPERTY_SEED. Run by hand, RC_PARAMS chooses ("max_success=5000", a
+# seed of its own, "reproduce=..." from a failure's report).
 function(fx_add_test)
-  cmake_parse_arguments(T "SERIAL" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME;PROPERTY_CASES" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(T_PROPERTY_CASES)
+    target_link_libraries(${T_NAME} PRIVATE rapidcheck rapidcheck_gtest)
+    list(APPEND environment "RC_PARAMS=seed=${FX_PROPERTY_SEED} max_success=${T_PROPERTY_CASES} verbose_progress=0")
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     FX_SOURCE_DIR="${FX_SOURCE_DIR}" FX_INSTALL_DIR="${FX_INSTALL_DIR}"
     FX_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp" FX_TEST_WAIT_MS=${FX_TEST_TIMEOUT}000)
@@ -23,7 +35,7 @@ function(fx_add_test)
     set(serial TRUE)
   endif()
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${FX_TEST_TIMEOUT} RUN_SERIAL ${serial}
+    PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${FX_TEST_TIMEOUT} RUN_SERIAL ${serial}
     DISCOVERY_TIMEOUT ${FX_TEST_TIMEOUT})
 endfunction()
 

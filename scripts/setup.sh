@@ -5,7 +5,7 @@ set -e
 PKGS="cmake ninja-build g++ pkg-config git
 qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev libgl-dev
 libzip-dev zlib1g-dev libicu-dev libgif-dev
-libgtest-dev libgmock-dev googletest libbenchmark-dev
+libgtest-dev libgmock-dev googletest libbenchmark-dev librapidcheck-dev
 fonts-noto-cjk xvfb xauth xdg-utils python3 python3-openpyxl python3-pil python3-ezdxf ccache
 qt6-translations-l10n desktop-file-utils openbox xdotool x11-utils poppler-utils libreoffice-calc-nogui python3-uno clang"
 missing=""
