@@ -422,8 +422,10 @@ wb.save(sys.argv[1])
 // Two building sheets with their own coefficient "rate" (1.05 and 1.10, as
 // copying a sheet with a named cell makes them) and a summary reading 2#楼's
 // through its sheet's name ('2#楼'!rate) and 1#楼's with a cell of that
-// sheet. Each edit keeps every figure that of the sheet whose name it is: on
-// the screen, and in LibreOffice calculating the save again.
+// sheet; 2#楼 also has its own "double" (=rate*2), which reads 2#楼's rate
+// wherever it is read from. Each edit keeps every figure that of the sheet
+// whose name it is: on the screen, and in LibreOffice calculating the save
+// again.
 TEST(ReferenceHolders, ASheetsOwnNameKeepsItsFiguresWhereverItIsRead)
 {
     const QString book = writtenBook("reference-holders-own-names", "buildings.xlsx", R"py(
@@ -442,14 +444,17 @@ for i, (ws, rate) in enumerate([(first, 1.05), (second, 1.10)]):
         ws.cell(r, 3, "=A%d*rate" % r)
     ws["C5"] = "=SUM(C2:C4)"
     wb.defined_names.append(DefinedName("rate", localSheetId=i, attr_text="'%s'!$B$1" % ws.title))
+wb.defined_names.append(DefinedName("double", localSheetId=1, attr_text="rate*2"))
 summary["A1"] = "='2#楼'!rate"
 summary["A2"] = "='1#楼'!rate*'1#楼'!A2"
+summary["A3"] = "='2#楼'!double"
 wb.save(sys.argv[1])
 )py");
     ASSERT_FALSE(HasFailure());
-    const QStringList cells = {"A1", "A2", "C2", "C3", "C4", "C5"};
-    // By hand: 2#楼's 1.10; 1#楼's 1.05 times its 100, 200 and 300, and their sum.
-    const QStringList read = {"1.1", "105", "", "", "", ""};
+    const QStringList cells = {"A1", "A2", "A3", "C2", "C3", "C4", "C5"};
+    // By hand: 2#楼's 1.10; 1#楼's 1.05 times its 100, 200 and 300, and their
+    // sum; 2#楼's double, twice its 1.10.
+    const QStringList read = {"1.1", "105", "2.2", "", "", "", ""};
     const struct {
         const char *name;
         std::function<void(Shell &)> edit;
@@ -461,8 +466,8 @@ wb.save(sys.argv[1])
         {"sheet-moved", [](Shell &s) { on(s, "2#楼", "A1"), s.editing().moveSheet(1); }, read},
         {"sheet-renamed", [](Shell &s) { on(s, "2#楼", "A1"), s.editing().renameSheet(QStringLiteral("二号楼")); }, read},
         // The formulas reading 1#楼's own rate, cut onto the summary, still read it.
-        {"cut-to-summary", [](Shell &s) { cut(s, "1#楼", "C2:C5", "汇总", "C2"); }, {"1.1", "105", "105", "210", "315", "630"}},
-        {"sheet-deleted", [](Shell &s) { on(s, "2#楼", "A1"), s.editing().deleteSheet(); }, {"#NAME?", "105", "", "", "", ""}},
+        {"cut-to-summary", [](Shell &s) { cut(s, "1#楼", "C2:C5", "汇总", "C2"); }, {"1.1", "105", "2.2", "105", "210", "315", "630"}},
+        {"sheet-deleted", [](Shell &s) { on(s, "2#楼", "A1"), s.editing().deleteSheet(); }, {"#NAME?", "105", "#NAME?", "", "", "", ""}},
     };
     for (const auto &road : roads) {
         SCOPED_TRACE(road.name);
