@@ -303,17 +303,39 @@ def run_libreoffice(folder):
         json.dump(results, f, ensure_ascii=False, indent=1)
 
 
-# The differences from LibreOffice 7.4 the docs list, taken out of both sides.
-def known(line, other_lines):
-    return False
-
-
 def compared_lines(path):
-    lines = rh.expanded(rh.dump(path, dollars=True))
-    # LibreOffice 7.4 writes a conditional format's or a validation's
-    # relative references #REF! when the element's first row or column is
-    # deleted; here each cell keeps reading its own row.
-    return set(lines)
+    """What a saved book holds, one line a holder (a conditional format's and
+    a validation's one a cell), less what the docs list as LibreOffice 7.4's
+    own: a custom validation's formula over its own sheet (LibreOffice moves
+    it with columns inserted on another sheet, and not with those on its
+    own), so only which cells such a validation covers is compared."""
+    out = set()
+    for line in rh.expanded(rh.dump(path, dollars=True)):
+        words = line.split(" ")
+        if words[0] == "dv" and "!" not in " ".join(words[3:]):
+            line = " ".join(words[:3])
+        out.add(line)
+    return out
+
+
+def inserted_bands(edits):
+    """The rows and columns the edits inserted, by sheet, as (rows?, first, last)."""
+    bands = []
+    for edit in edits:
+        if edit[0] in ("insert-rows", "insert-columns"):
+            bands.append((edit[1], edit[0] == "insert-rows", edit[2], edit[2] + edit[3] - 1))
+    return bands
+
+
+def in_inserted_band(line, bands):
+    words = line.split(" ")
+    if words[0] not in ("cf", "dv"):
+        return False
+    m = re.fullmatch(r"([A-Z]+)([0-9]+)", words[2])
+    if not m:
+        return False
+    row, column = int(m.group(2)), rh.column_number(m.group(1))
+    return any(sheet == words[1] and first <= (row if rows else column) <= last for sheet, rows, first, last in bands)
 
 
 def compare(folder):
@@ -335,7 +357,11 @@ def compare(folder):
         lost = {" ".join(l.split(" ")[:3]) for l in theirs if l.split(" ")[0] in ("cf", "dv") and "#REF!" in l}
         mine = {l for l in mine if " ".join(l.split(" ")[:3]) not in lost}
         theirs = {l for l in theirs if " ".join(l.split(" ")[:3]) not in lost}
-        lines = ["  shell only: " + l for l in sorted(mine - theirs)] + ["  LibreOffice only: " + l for l in sorted(theirs - mine)]
+        # LibreOffice 7.4 grows a conditional format or a validation over
+        # rows or columns inserted just past its end (the docs list it).
+        bands = inserted_bands(case["edits"])
+        lines = ["  shell only: " + l for l in sorted(mine - theirs)] + \
+                ["  LibreOffice only: " + l for l in sorted(theirs - mine) if not in_inserted_band(l, bands)]
         a, b = got.get("shell", {}), got.get("libreoffice", {})
         for cell in sorted(set(a) | set(b)):
             if a.get(cell) != b.get(cell):
