@@ -20,7 +20,8 @@
 # CELL], ["sort", SHEET, AREA, KEY COLUMN (1-based in the area), DESCENDING],
 # ["rename", SHEET, NEW], ["insert-sheet", NAME, BEFORE INDEX (0-based)],
 # ["move-sheet", SHEET, TO INDEX], and ["undo", EDIT] (the shell makes the
-# edit and undoes it; LibreOffice leaves the book as it is).
+# edit and undoes it; LibreOffice leaves the book as it is). A custom
+# validation is compared by the cells it covers (see compared_lines).
 import json
 import os
 import random
@@ -134,7 +135,8 @@ def random_edit(rng, sheets):
         return ["insert-sheet", "N%d" % rng.randint(1, 99), rng.randint(0, len(sheets) - 1)]
     if kind == "move-sheet":
         return ["move-sheet", sheet, rng.randint(0, len(sheets) - 1)]
-    return ["undo", random_edit(rng, sheets)]
+    edit = random_edit(rng, sheets)
+    return ["undo", edit] if edit[0] != "undo" else edit
 
 
 def sheets_after(sheets, edit):
@@ -312,7 +314,7 @@ def compared_lines(path):
     out = set()
     for line in rh.expanded(rh.dump(path, dollars=True)):
         words = line.split(" ")
-        if words[0] == "dv" and "!" not in " ".join(words[3:]):
+        if words[0] == "dv" and not re.fullmatch(r"[^ !]+![A-Z]+[0-9]+:[A-Z]+[0-9]+", " ".join(words[3:])):
             line = " ".join(words[:3])
         out.add(line)
     return out

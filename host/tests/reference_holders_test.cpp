@@ -830,6 +830,8 @@ void makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
     } else if (kind == u"undo") {
         makeEdit(shell, b, edit.at(1).toArray());
         shell.editing().undo();
+        if (edit.at(1).toArray().at(0).toString() == u"insert-sheet")
+            shell.editing().undo(); // its name too
     } else {
         ADD_FAILURE() << "unknown edit " << kind.toStdString();
     }

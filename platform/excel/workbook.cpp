@@ -660,7 +660,7 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
             return {};
         if (outside == areas)
             return {unchanged};
-        const QList<Area> inside = areasMinus(areas, outside);
+        const QList<Area> over = areasMinus(areas, outside);
         // A hyperlink or the auto filter over more than the cut cells stays,
         // as in a spreadsheet program; one wholly inside moves with them on
         // their sheet (a link copied to another sheet goes from here).
@@ -681,13 +681,28 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
             parts.append(ElementPart{outside, r, c});
         }
         QList<Area> moved;
-        for (const Area &a : inside)
+        for (const Area &a : over)
             moved.append(Area{a.top + dr, a.left + dc, a.bottom + dr, a.right + dc});
-        const auto [r, c] = firstCellOf(inside);
+        // Its references follow the cut as formulas do; the relative parts
+        // of one over cells that stayed keep reading from where its cells
+        // are (a row's highlight reads the row it landed on, as LibreOffice
+        // pastes it).
+        const auto [r, c] = firstCellOf(over);
         ElementPart part{moved, r, c, from != to ? to : nullptr};
         part.reference = [&](formula::RefSpec &ref) {
             const bool named = ref.hasSheet;
+            const bool followed = ref.hasSheet ? names(ref.sheet, from) && inside(ref) : inside(ref);
             follow(ref, to, from);
+            if (!followed) {
+                if (!ref.wholeColumns) {
+                    ref.r1 += ref.absR1 ? 0 : dr;
+                    ref.r2 += ref.absR2 ? 0 : dr;
+                }
+                if (!ref.wholeRows) {
+                    ref.c1 += ref.absC1 ? 0 : dc;
+                    ref.c2 += ref.absC2 ? 0 : dc;
+                }
+            }
             if (named && !ref.hasSheet) {
                 ref.hasSheet = true;
                 ref.sheet = to->name();
