@@ -120,25 +120,6 @@ QList<QPair<int, int>> spans(const QList<Area> &areas, bool rows)
     return merged;
 }
 
-// The parts of `a` outside `b` (up to four rectangles).
-QList<Area> minus(const Area &a, const Area &b)
-{
-    const bool overlap = a.top <= b.bottom && a.bottom >= b.top && a.left <= b.right && a.right >= b.left;
-    if (!overlap)
-        return {a};
-    QList<Area> out;
-    if (a.top < b.top)
-        out << Area{a.top, a.left, b.top - 1, a.right};
-    if (a.bottom > b.bottom)
-        out << Area{b.bottom + 1, a.left, a.bottom, a.right};
-    const int top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
-    if (a.left < b.left)
-        out << Area{top, a.left, bottom, b.left - 1};
-    if (a.right > b.right)
-        out << Area{top, b.right + 1, bottom, a.right};
-    return out;
-}
-
 std::shared_ptr<excel::SheetFileData> &viewData(Worksheet *sheet)
 {
     if (!sheet->fileData) {
@@ -344,9 +325,12 @@ void Editing::paste()
             // the sheet moves them below); false when the target sheet has no
             // notes part to take them: they stay where they were.
             const bool notesCopied = cutFrom != dest && excel::copySheetNotes(clip.source.data(), source, dest, target);
+            // So are their hyperlinks (a cut within the workbook moves them with its cells).
+            if (!cutFrom || cutFrom->workbook() != dest->workbook())
+                excel::copySheetHyperlinks(clip.source.data(), source, dest, target);
             if (cutFrom) {
                 // Cut: the cells move; what stays of the source is emptied.
-                for (const Area &rest : cutFrom == dest ? minus(source, target) : QList<Area>{source})
+                for (const Area &rest : cutFrom == dest ? excel::areasMinus({source}, {target}) : QList<Area>{source})
                     Range(cutFrom, rest).clear();
                 for (const QPointer<excel::Shape> &shape : cutShapes)
                     if (shape)

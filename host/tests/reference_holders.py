@@ -5,6 +5,9 @@
 #   reference_holders.py book PATH              writes the workbook (openpyxl)
 #   reference_holders.py dump PATH              every holder of a reference in
 #                                               a saved workbook, one line each
+#   reference_holders.py cells PATH             the same, a conditional format's
+#                                               and a validation's formula for
+#                                               each of their cells
 #   reference_holders.py libreoffice PATH EDIT  LibreOffice (headless, a profile
 #                                               of its own) makes the edit on
 #                                               the book, saves it and dumps it
@@ -83,12 +86,13 @@ NS = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
 RID = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id"
 
 
-def plain(text, own=None):
+def plain(text, own=None, dollars=False):
     """A reference as both programs mean it: sheet names unquoted, no $, a
     cell written as a range of itself as the cell, a lost reference #REF!
     whatever sheet it named, the formula's own sheet left out."""
     text = re.sub(r"'((?:[^']|'')+)'!", lambda m: m.group(1).replace("''", "'") + "!", text or "")
-    text = text.replace("$", "")
+    if not dollars:
+        text = text.replace("$", "")
     text = re.sub(r"\b([A-Z]+[0-9]+):\1\b", r"\1", text)
     text = re.sub(r"[^\s,(=!]+!#REF!", "#REF!", text)
     if own:
@@ -96,7 +100,9 @@ def plain(text, own=None):
     return text
 
 
-def dump(path):
+def dump(path, dollars=False):
+    """dollars: the formulas of conditional formats and validations with
+    their absolute references marked, as written."""
     z = zipfile.ZipFile(path)
 
     def rels(part):
@@ -128,9 +134,9 @@ def dump(path):
                 array = " array " + plain(f.get("ref")) if f.get("t") == "array" else ""
                 out.append("cell %s!%s =%s%s" % (name, c.get("r"), plain(f.text, name), array))
         for cf in x.iterfind("m:conditionalFormatting", NS):
-            out.append("cf %s %s %s" % (name, cf.get("sqref"), " ".join(plain(f.text) for f in cf.iterfind(".//m:formula", NS))))
+            out.append("cf %s %s %s" % (name, cf.get("sqref"), " ".join(plain(f.text, dollars=dollars) for f in cf.iterfind(".//m:formula", NS))))
         for dv in x.iterfind("m:dataValidations/m:dataValidation", NS):
-            out.append("dv %s %s %s" % (name, dv.get("sqref"), " ".join(plain(f.text) for f in dv.iterfind("m:formula1", NS))))
+            out.append("dv %s %s %s" % (name, dv.get("sqref"), " ".join(plain(f.text, dollars=dollars) for f in dv.iterfind("m:formula1", NS))))
         for h in x.iterfind("m:hyperlinks/m:hyperlink", NS):
             out.append("link %s %s" % (name, h.get("ref")))
         for a in x.iterfind("m:autoFilter", NS):
@@ -147,6 +153,72 @@ def dump(path):
                 if "chart" in target and target in z.namelist():
                     refs = re.findall(r"<(?:\w+:)?f>([^<]*)</(?:\w+:)?f>", z.read(target).decode("utf-8"))
                     out.append("chart %s %s" % (name, " ".join(plain(r) for r in refs)))
+    return out
+
+
+def column_number(letters):
+    n = 0
+    for ch in letters:
+        n = n * 26 + ord(ch) - 64
+    return n
+
+
+def column_letters(n):
+    out = ""
+    while n:
+        n, r = divmod(n - 1, 26)
+        out = chr(65 + r) + out
+    return out
+
+
+def area_cells(sqref, limit=64):
+    """The cells of a space-separated list of areas, row by row, at most limit."""
+    cells = []
+    for part in sqref.split():
+        m = re.fullmatch(r"([A-Z]+)([0-9]+)(?::([A-Z]+)([0-9]+))?", part.replace("$", ""))
+        if not m:
+            continue
+        c1, r1 = column_number(m.group(1)), int(m.group(2))
+        c2, r2 = (column_number(m.group(3)), int(m.group(4))) if m.group(3) else (c1, r1)
+        for r in range(r1, min(r2, r1 + limit) + 1):
+            for c in range(c1, min(c2, c1 + limit) + 1):
+                cells.append((r, c))
+    return sorted(set(cells))[:limit]
+
+
+def shifted(formula, dr, dc):
+    """A formula of a conditional format or validation as read from a cell
+    dr rows and dc columns from the element's first cell: its relative
+    references moved so far."""
+    def move(m):
+        cabs, col, rabs, row = m.groups()
+        c = column_number(col) + (0 if cabs else dc)
+        r = int(row) + (0 if rabs else dr)
+        if c < 1 or r < 1:
+            return "#REF!"
+        return cabs + column_letters(c) + rabs + str(r)
+    return re.sub(r"(?<![\w$.])(\$?)([A-Z]{1,3})(\$?)([0-9]+)(?![\w(!])", move, formula)
+
+
+def expanded(lines):
+    """The lines of conditional formats and validations one a cell: the
+    formula that cell reads (relative references from the element's first
+    cell, the top-left of its areas), so that one element and the same split
+    in two compare equal."""
+    out = []
+    for line in lines:
+        kind, _, rest = line.partition(" ")
+        if kind not in ("cf", "dv"):
+            out.append(line)
+            continue
+        sheet, sqref, formulas = re.match(r"(.*?) ((?:[A-Z]+[0-9]+(?::[A-Z]+[0-9]+)? ?)+?)(?: (.*))?$", rest).groups()
+        cells = area_cells(sqref)
+        if not cells:
+            out.append(line)
+            continue
+        top, left = min(r for r, _ in cells), min(c for _, c in cells)
+        for r, c in cells:
+            out.append("%s %s %s%d %s" % (kind, sheet, column_letters(c), r, shifted(formulas or "", r - top, c - left).replace("$", "")))
     return out
 
 
@@ -248,5 +320,7 @@ if __name__ == "__main__":
         write_book(sys.argv[2])
     elif sys.argv[1] == "dump":
         print("\n".join(sorted(dump(sys.argv[2]))))
+    elif sys.argv[1] == "cells":
+        print("\n".join(sorted(expanded(dump(sys.argv[2], dollars=True)))))
     else:
         print("\n".join(sorted(libreoffice(sys.argv[2], sys.argv[3]))))

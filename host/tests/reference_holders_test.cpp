@@ -15,8 +15,15 @@
 #include "platform/excel/workbook.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "common/vb.h"
+#include "platform/excel/worksheet.h"
+#include "platform/excel/xl_types.h"
+
 #include <QApplication>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <functional>
 #include <map>
 #include <string>
@@ -82,10 +89,10 @@ const Edit kEdits[] = {
     {"insert-column", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "B:B"), s.editing().insertColumns(); }},
     {"delete-column", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A:A"), s.editing().deleteColumns(); }},
     {"cut-block", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B2:B5", "L", "H2"); }},
-    {"cut-to-sheet", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B2:B5", "M", "B2"); }, "剪切的单元格上的条件格式没有随单元格移动"},
+    {"cut-to-sheet", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B2:B5", "M", "B2"); }},
     {"cut-formula-to-sheet", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "C2", "M", "C2"); }},
     {"cut-column", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B:B", "L", "H:H"); }},
-    {"cut-row", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "3:3", "L", "10:10"); }, "剪切的单元格上的条件格式、数据有效性没有随单元格移动"},
+    {"cut-row", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "3:3", "L", "10:10"); }},
     {"cut-list", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "A1:F6", "L", "A11"); }},
     {"sort", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A2:B5"), s.editing().sort(2, true, false); }},
     {"insert-sheet", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A1"), s.editing().insertSheet(), s.editing().renameSheet("N"); }},
@@ -224,12 +231,12 @@ const Holder kHolders[] = {
       {"insert-column", "cf L C2:C5 C3"},
       {"delete-column", "cf L A2:A5 A3"},
       {"cut-block", "cf L H2:H5 H3"},
-      // LibreOffice moves it to M with the cells (B2:B5 B3 there); it stays
-      // on L here, and the user is told so.
-      {"cut-to-sheet", "cf L B2:B5 M!B3"},
+      // It goes to M with the cells, as in LibreOffice.
+      {"cut-to-sheet", "cf M B2:B5 B3"},
       {"cut-column", "cf L H2:H5 H3"},
-      // LibreOffice splits it (B4:B5 B2 B10); it stays whole here, told.
-      {"cut-row", "cf L B2:B5 B10"},
+      // Split: the cut row's part goes with it (LibreOffice: one element
+      // over B4:B5 B2 B10).
+      {"cut-row", "cf L B2 B4:B5 B10\ncf L B10 B10"},
       {"cut-list", "cf L B12:B15 B13"},
       {"rename-sheet", "cf 甲 B2:B5 B3"},
       {"delete-sheet", ""}}},
@@ -243,8 +250,8 @@ const Holder kHolders[] = {
       {"delete-row", "dv L F2:F4 A2:A4"},
       {"insert-column", "dv L G2:G5 A2:A5"},
       {"delete-column", "dv L E2:E5 #REF!"},
-      // LibreOffice splits it (F2 F4:F5 F10); it stays whole here, told.
-      {"cut-row", "dv L F2:F5 A2:A5"},
+      // Split as the conditional format is (LibreOffice: F2 F4:F5 F10).
+      {"cut-row", "dv L F2 F4:F5 A2:A5\ndv L F10 A2:A5"},
       {"cut-list", "dv L F12:F15 A12:A15"},
       {"rename-sheet", "dv 甲 F2:F5 A2:A5"},
       {"delete-sheet", ""}}},
@@ -346,7 +353,7 @@ std::string expectedAfter(const char *edit)
         const auto it = h.after.find(edit);
         const QString line = QString::fromUtf8(it == h.after.end() ? h.unedited : it->second);
         if (!line.isEmpty())
-            lines << line;
+            lines << line.split(QLatin1Char('\n'));
     }
     lines.sort();
     return lines.join(QLatin1Char('\n')).toStdString();
@@ -422,8 +429,10 @@ wb.save(sys.argv[1])
 // Two building sheets with their own coefficient "rate" (1.05 and 1.10, as
 // copying a sheet with a named cell makes them) and a summary reading 2#楼's
 // through its sheet's name ('2#楼'!rate) and 1#楼's with a cell of that
-// sheet. Each edit keeps every figure that of the sheet whose name it is: on
-// the screen, and in LibreOffice calculating the save again.
+// sheet; 2#楼 also has its own "double" (=rate*2), which reads 2#楼's rate
+// wherever it is read from. Each edit keeps every figure that of the sheet
+// whose name it is: on the screen, and in LibreOffice calculating the save
+// again.
 TEST(ReferenceHolders, ASheetsOwnNameKeepsItsFiguresWhereverItIsRead)
 {
     const QString book = writtenBook("reference-holders-own-names", "buildings.xlsx", R"py(
@@ -442,14 +451,17 @@ for i, (ws, rate) in enumerate([(first, 1.05), (second, 1.10)]):
         ws.cell(r, 3, "=A%d*rate" % r)
     ws["C5"] = "=SUM(C2:C4)"
     wb.defined_names.append(DefinedName("rate", localSheetId=i, attr_text="'%s'!$B$1" % ws.title))
+wb.defined_names.append(DefinedName("double", localSheetId=1, attr_text="rate*2"))
 summary["A1"] = "='2#楼'!rate"
 summary["A2"] = "='1#楼'!rate*'1#楼'!A2"
+summary["A3"] = "='2#楼'!double"
 wb.save(sys.argv[1])
 )py");
     ASSERT_FALSE(HasFailure());
-    const QStringList cells = {"A1", "A2", "C2", "C3", "C4", "C5"};
-    // By hand: 2#楼's 1.10; 1#楼's 1.05 times its 100, 200 and 300, and their sum.
-    const QStringList read = {"1.1", "105", "", "", "", ""};
+    const QStringList cells = {"A1", "A2", "A3", "C2", "C3", "C4", "C5"};
+    // By hand: 2#楼's 1.10; 1#楼's 1.05 times its 100, 200 and 300, and their
+    // sum; 2#楼's double, twice its 1.10.
+    const QStringList read = {"1.1", "105", "2.2", "", "", "", ""};
     const struct {
         const char *name;
         std::function<void(Shell &)> edit;
@@ -461,8 +473,8 @@ wb.save(sys.argv[1])
         {"sheet-moved", [](Shell &s) { on(s, "2#楼", "A1"), s.editing().moveSheet(1); }, read},
         {"sheet-renamed", [](Shell &s) { on(s, "2#楼", "A1"), s.editing().renameSheet(QStringLiteral("二号楼")); }, read},
         // The formulas reading 1#楼's own rate, cut onto the summary, still read it.
-        {"cut-to-summary", [](Shell &s) { cut(s, "1#楼", "C2:C5", "汇总", "C2"); }, {"1.1", "105", "105", "210", "315", "630"}},
-        {"sheet-deleted", [](Shell &s) { on(s, "2#楼", "A1"), s.editing().deleteSheet(); }, {"#NAME?", "105", "", "", "", ""}},
+        {"cut-to-summary", [](Shell &s) { cut(s, "1#楼", "C2:C5", "汇总", "C2"); }, {"1.1", "105", "2.2", "105", "210", "315", "630"}},
+        {"sheet-deleted", [](Shell &s) { on(s, "2#楼", "A1"), s.editing().deleteSheet(); }, {"#NAME?", "105", "#NAME?", "", "", "", ""}},
     };
     for (const auto &road : roads) {
         SCOPED_TRACE(road.name);
@@ -522,4 +534,354 @@ out.close()
     shell.editing().insertRows();
     const QString told = QStringLiteral("“control.xlsx”中的表单控件不随插入、删除或剪切的单元格、重命名或删除的工作表移动");
     EXPECT_EQ(scripted.ui.transcript().join(QLatin1Char('\n')).count(told), 1) << scripted.ui.transcript().join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// What openpyxl reads of the saved book's hyperlinks: "SHEET!CELL target", sorted.
+std::string linksOf(const QString &book)
+{
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys
+from openpyxl import load_workbook
+wb = load_workbook(sys.argv[1])
+print("\n".join(sorted("%s!%s %s" % (ws.title, c.coordinate, c.hyperlink.target or "#" + (c.hyperlink.location or ""))
+                       for ws in wb for row in ws.iter_rows() for c in row if c.hyperlink)))
+)py"), {book});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return run.out.trimmed().toStdString();
+}
+
+std::string cellsOf(const QString &book)
+{
+    return holdersScript({QStringLiteral("cells"), book});
+}
+
+} // namespace
+
+// A window list whose numbers link to their drawings: a sort (the shell's,
+// and a macro's Range.Sort) takes each link with its row, and a copied or cut
+// cell takes its link to where it is pasted, on its sheet or another, as in
+// LibreOffice. The cells pasted over lose theirs.
+TEST(ReferenceHolders, AHyperlinkGoesWithItsCell)
+{
+    const QString book = writtenBook("reference-holders-links", "windows.xlsx", R"py(
+import sys
+from openpyxl import Workbook
+wb = Workbook()
+ws = wb.active
+ws.title = "L"
+ws.append(["编号", "数量"])
+for code, quantity in [("C1201", 4), ("C1202", 9), ("C1203", 1)]:
+    ws.append([code, quantity])
+    ws.cell(ws.max_row, 1).hyperlink = code + ".dwg"
+ws["D2"] = "目录"
+ws["D2"].hyperlink = "#'L'!A1"
+wb.create_sheet("M")
+wb.save(sys.argv[1])
+)py");
+    ASSERT_FALSE(HasFailure());
+    const std::string sorted = "L!A2 C1202.dwg\nL!A3 C1201.dwg\nL!A4 C1203.dwg\nL!D2 #'L'!A1";
+    const struct {
+        const char *name;
+        std::function<void(Shell &, fx::excel::Workbook *)> edit;
+        std::string links;
+    } roads[] = {
+        {"sorted", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A1:B4"), s.editing().sort(2, true, true); }, sorted},
+        {"sorted-by-a-macro",
+         [](Shell &, fx::excel::Workbook *b) {
+             fx::excel::Worksheet *l = b->sheet(QStringLiteral("L"));
+             l->range(QStringLiteral("A2:B4")).sort(l->range(QStringLiteral("B2")), fx::excel::xlDescending);
+         },
+         sorted},
+        {"copied-on-its-sheet",
+         [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A2:A3"), s.editing().copy(), on(s, "L", "A4"), s.editing().paste(); },
+         "L!A2 C1201.dwg\nL!A3 C1202.dwg\nL!A4 C1201.dwg\nL!A5 C1202.dwg\nL!D2 #'L'!A1"},
+        {"copied-to-another-sheet",
+         [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A2:D2"), s.editing().copy(), on(s, "M", "B5"), s.editing().paste(); },
+         "L!A2 C1201.dwg\nL!A3 C1202.dwg\nL!A4 C1203.dwg\nL!D2 #'L'!A1\nM!B5 C1201.dwg\nM!E5 #'L'!A1"},
+        {"cut-on-its-sheet", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "A2", "L", "A3"); },
+         "L!A3 C1201.dwg\nL!A4 C1203.dwg\nL!D2 #'L'!A1"},
+        {"cut-to-another-sheet", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "A3:A4", "M", "A1"); },
+         "L!A2 C1201.dwg\nL!D2 #'L'!A1\nM!A1 C1202.dwg\nM!A2 C1203.dwg"},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        road.edit(shell, b);
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        EXPECT_EQ(linksOf(saved), road.links);
+        EXPECT_FALSE(scripted.ui.transcript().join(QLatin1Char('\n')).contains(QStringLiteral("超链接"))) << scripted.ui.transcript().join('\n').toStdString();
+    }
+}
+
+// A row highlight on A2:A5 ($B2>$C2), a format on B2:B5 (B2>C2) and a custom
+// validation on B2:B5 (B2<=C2+10) read their own row in every cell: each
+// edit leaves every cell reading its own row, as each formula is written
+// from the element's first cell and re-based on its new first cell. What
+// each cell reads is the test's (reference_holders.py cells), so one
+// element and the same split in two compare equal.
+TEST(ReferenceHolders, AConditionalFormatsFormulaStaysRelativeToItsCells)
+{
+    const QString book = writtenBook("reference-holders-relative", "rows.xlsx", R"py(
+import sys
+from openpyxl import Workbook
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import PatternFill
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = Workbook()
+L = wb.active
+L.title = "L"
+for r in range(1, 12):
+    for c in range(1, 4):
+        L.cell(r, c, r * 10 + c)
+fill = PatternFill(bgColor="FFC7CE")
+L.conditional_formatting.add("A2:A5", FormulaRule(formula=["$B2>$C2"], fill=fill))
+L.conditional_formatting.add("B2:B5", FormulaRule(formula=["B2>C2"], fill=fill))
+dv = DataValidation(type="custom", formula1="B2<=C2+10")
+L.add_data_validation(dv)
+dv.add("B2:B5")
+wb.create_sheet("M")
+wb.save(sys.argv[1])
+)py");
+    ASSERT_FALSE(HasFailure());
+    // Each cell of the elements on `rows` of L (or M's), reading its own row.
+    auto own = [](const char *sheet, std::initializer_list<int> aRows, std::initializer_list<int> bRows) {
+        QStringList lines;
+        for (int r : aRows)
+            lines << QStringLiteral("cf %1 A%2 B%2>C%2").arg(QLatin1String(sheet)).arg(r);
+        for (int r : bRows)
+            lines << QStringLiteral("cf %1 B%2 B%2>C%2").arg(QLatin1String(sheet)).arg(r)
+                  << QStringLiteral("dv %1 B%2 B%2<=C%2+10").arg(QLatin1String(sheet)).arg(r);
+        return lines;
+    };
+    auto joined = [](QStringList lines) {
+        lines << QStringLiteral("sheets L M");
+        lines.sort();
+        return lines.join('\n').toStdString();
+    };
+    const struct {
+        const char *name;
+        std::function<void(Shell &)> edit;
+        std::string cells;
+    } roads[] = {
+        {"opened", [](Shell &) {}, joined(own("L", {2, 3, 4, 5}, {2, 3, 4, 5}))},
+        // LibreOffice 7.4 splits them the same way (A3:A5 A10, one element).
+        {"first-row-cut-below", [](Shell &s) { cut(s, "L", "A2:C2", "L", "A10"); }, joined(own("L", {3, 4, 5, 10}, {3, 4, 5, 10}))},
+        {"middle-row-cut-below", [](Shell &s) { cut(s, "L", "A3:C3", "L", "A10"); }, joined(own("L", {2, 4, 5, 10}, {2, 4, 5, 10}))},
+        // LibreOffice 7.4 moves the cut part to M, and writes the
+        // validation left on L as reading M's B10 (the part on M is right).
+        {"first-row-cut-to-M", [](Shell &s) { cut(s, "L", "A2:C2", "M", "A10"); },
+         joined(own("L", {3, 4, 5}, {3, 4, 5}) + own("M", {10}, {10}))},
+        {"row-inserted", [](Shell &s) { on(s, "L", "2:2"), s.editing().insertRows(); }, joined(own("L", {3, 4, 5, 6}, {3, 4, 5, 6}))},
+        // LibreOffice 7.4 writes #REF! for every cell's row here, so the
+        // remaining rows lose their highlight and the validation refuses all.
+        {"first-row-deleted", [](Shell &s) { on(s, "L", "2:2"), s.editing().deleteRows(); }, joined(own("L", {2, 3, 4}, {2, 3, 4}))},
+        {"column-inserted", [](Shell &s) { on(s, "L", "A:A"), s.editing().insertColumns(); },
+         joined({"cf L B2 C2>D2", "cf L B3 C3>D3", "cf L B4 C4>D4", "cf L B5 C5>D5", "cf L C2 C2>D2", "cf L C3 C3>D3", "cf L C4 C4>D4",
+                 "cf L C5 C5>D5", "dv L C2 C2<=D2+10", "dv L C3 C3<=D3+10", "dv L C4 C4<=D4+10", "dv L C5 C5<=D5+10"})},
+        {"undone", [](Shell &s) { cut(s, "L", "A2:C2", "L", "A10"), s.editing().undo(); }, joined(own("L", {2, 3, 4, 5}, {2, 3, 4, 5}))},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        road.edit(shell);
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        EXPECT_EQ(cellsOf(saved), road.cells);
+        EXPECT_FALSE(scripted.ui.transcript().join(QLatin1Char('\n')).contains(QStringLiteral("没有随单元格移动")));
+    }
+}
+
+// The auto filter's criterion names its column by its place in the filter,
+// its sort state and the sheet's protected ranges name cells, and a list
+// validation taken from another sheet is saved in the extension list: each
+// follows the columns and rows inserted and deleted, and an extension-list
+// validation whose cells all go goes with them (it stayed on other cells).
+TEST(ReferenceHolders, FilterCriteriaProtectedRangesAndExtensionValidationsFollowTheirCells)
+{
+    const QString book = writtenBook("reference-holders-filter", "filter.xlsx", R"py(
+import sys, zipfile
+from openpyxl import Workbook
+wb = Workbook()
+ws = wb.active
+ws.title = "L"
+ws.append(["号", "系列", "颜色", "量"])
+for r in range(5):
+    ws.append(["C%d" % r, "S", "白" if r % 2 else "灰", r])
+wb.create_sheet("表")["A1"] = "白"
+wb.save(sys.argv[1] + ".plain")
+src, out = zipfile.ZipFile(sys.argv[1] + ".plain"), zipfile.ZipFile(sys.argv[1], "w")
+for item in src.infolist():
+    data = src.read(item.filename)
+    if item.filename == "xl/worksheets/sheet1.xml":
+        data = data.replace(b"</sheetData>", b'</sheetData><protectedRanges><protectedRange sqref="D2:D6" name="qty"/></protectedRanges>'
+                            b'<autoFilter ref="A1:D6"><filterColumn colId="2"><filters><filter val="white"/></filters></filterColumn>'
+                            b'<filterColumn colId="3"><filters><filter val="1"/></filters></filterColumn>'
+                            b'<sortState ref="A2:D6"><sortCondition ref="C2:C6"/></sortState></autoFilter>')
+        data = data.replace(b"</worksheet>", b'<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" '
+                            b'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:dataValidations count="2" '
+                            b'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">'
+                            b'<x14:dataValidation type="list"><x14:formula1><xm:f>\xe8\xa1\xa8!$A$1:$A$3</xm:f></x14:formula1><xm:sqref>F7</xm:sqref></x14:dataValidation>'
+                            b'<x14:dataValidation type="list"><x14:formula1><xm:f>\xe8\xa1\xa8!$A$1:$A$3</xm:f></x14:formula1><xm:sqref>C2:C6</xm:sqref></x14:dataValidation>'
+                            b'</x14:dataValidations></ext></extLst></worksheet>')
+    out.writestr(item, data)
+out.close()
+)py");
+    ASSERT_FALSE(HasFailure());
+    const QString dump = QStringLiteral(R"py(
+import re, sys, zipfile
+x = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+for pattern in [r'<autoFilter ref="[^"]*"', r'colId="\d+"', r'<sortState ref="[^"]*"', r'<sortCondition ref="[^"]*"',
+                r'<protectedRange sqref="[^"]*"', r'<x14:dataValidations count="\d+"', r'<xm:sqref>[^<]*']:
+    for m in re.findall(pattern, x):
+        print(m.replace('"', "'"))
+)py");
+    const struct {
+        const char *name;
+        std::function<void(Shell &)> edit;
+        const char *held;
+    } roads[] = {
+        {"opened", [](Shell &) {},
+         "<autoFilter ref='A1:D6'\ncolId='2'\ncolId='3'\n<sortState ref='A2:D6'\n<sortCondition ref='C2:C6'\n"
+         "<protectedRange sqref='D2:D6'\n<x14:dataValidations count='2'\n<xm:sqref>F7\n<xm:sqref>C2:C6"},
+        {"column-inserted", [](Shell &s) { on(s, "L", "B:B"), s.editing().insertColumns(); },
+         "<autoFilter ref='A1:E6'\ncolId='3'\ncolId='4'\n<sortState ref='A2:E6'\n<sortCondition ref='D2:D6'\n"
+         "<protectedRange sqref='E2:E6'\n<x14:dataValidations count='2'\n<xm:sqref>G7\n<xm:sqref>D2:D6"},
+        // The criterion over the deleted column goes; the next one moves up.
+        {"column-deleted", [](Shell &s) { on(s, "L", "C:C"), s.editing().deleteColumns(); },
+         "<autoFilter ref='A1:C6'\ncolId='2'\n<sortState ref='A2:C6'\n<protectedRange sqref='C2:C6'\n"
+         "<x14:dataValidations count='1'\n<xm:sqref>E7"},
+        {"rows-deleted", [](Shell &s) { on(s, "L", "6:7"), s.editing().deleteRows(); },
+         "<autoFilter ref='A1:D5'\ncolId='2'\ncolId='3'\n<sortState ref='A2:D5'\n<sortCondition ref='C2:C5'\n"
+         "<protectedRange sqref='D2:D5'\n<x14:dataValidations count='1'\n<xm:sqref>C2:C5"},
+        {"column-F-deleted", [](Shell &s) { on(s, "L", "F:F"), s.editing().deleteColumns(); },
+         "<autoFilter ref='A1:D6'\ncolId='2'\ncolId='3'\n<sortState ref='A2:D6'\n<sortCondition ref='C2:C6'\n"
+         "<protectedRange sqref='D2:D6'\n<x14:dataValidations count='1'\n<xm:sqref>C2:C6"},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        road.edit(shell);
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        const auto run = fx::shelltest::runPython(dump, {saved});
+        EXPECT_EQ(run.out.trimmed().toStdString(), road.held) << run.err.toStdString();
+    }
+}
+
+namespace {
+
+const QString kDifferential = QStringLiteral(FX_SOURCE_DIR "/host/tests/holders_differential.py");
+
+std::string differential(const QStringList &args)
+{
+    const auto run = fx::shelltest::runPython(QStringLiteral("import runpy, sys\nrunpy.run_path(sys.argv.pop(1), run_name='__main__')\n"),
+                                              QStringList{kDifferential} + args);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return run.out.trimmed().toStdString();
+}
+
+// One edit of holders_differential.py's cases, made in the shell.
+void makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
+{
+    const QString kind = edit.at(0).toString();
+    const QByteArray sheet = edit.at(1).toString().toUtf8();
+    auto lines = [&](bool rows) {
+        const int first = edit.at(2).toInt(), last = first + edit.at(3).toInt() - 1;
+        return rows ? QStringLiteral("%1:%2").arg(first).arg(last)
+                    : QStringLiteral("%1:%2").arg(fx::excel::columnLetters(first), fx::excel::columnLetters(last));
+    };
+    if (kind == u"insert-rows" || kind == u"delete-rows" || kind == u"insert-columns" || kind == u"delete-columns") {
+        const bool rows = kind.endsWith(u"rows");
+        on(shell, sheet.constData(), lines(rows).toUtf8().constData());
+        if (kind.startsWith(u"insert"))
+            rows ? shell.editing().insertRows() : shell.editing().insertColumns();
+        else
+            rows ? shell.editing().deleteRows() : shell.editing().deleteColumns();
+    } else if (kind == u"cut") {
+        cut(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData(), edit.at(3).toString().toUtf8().constData(),
+            edit.at(4).toString().toUtf8().constData());
+    } else if (kind == u"sort") {
+        on(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData());
+        shell.editing().sort(edit.at(3).toInt(), edit.at(4).toBool(), false);
+    } else if (kind == u"rename") {
+        on(shell, sheet.constData(), "A1");
+        shell.editing().renameSheet(edit.at(2).toString());
+    } else if (kind == u"insert-sheet") {
+        if (b->findSheet(edit.at(1).toString()))
+            return;
+        shell.activateSheet(b->sheets().at(edit.at(2).toInt())->name());
+        shell.editing().insertSheet();
+        shell.editing().renameSheet(edit.at(1).toString());
+    } else if (kind == u"move-sheet") {
+        on(shell, sheet.constData(), "A1");
+        shell.editing().moveSheet(edit.at(2).toInt() + 1);
+    } else if (kind == u"undo") {
+        makeEdit(shell, b, edit.at(1).toArray());
+        shell.editing().undo();
+        if (edit.at(1).toArray().at(0).toString() == u"insert-sheet")
+            shell.editing().undo(); // its name too
+    } else {
+        ADD_FAILURE() << "unknown edit " << kind.toStdString();
+    }
+}
+
+// Random books and random edits (holders_differential.py cases SEED COUNT),
+// each made by the shell and by LibreOffice: every holder of a reference in
+// the saved books (reference_holders.py cells) and the figure of every
+// formula (LibreOffice calculating the shell's save) are LibreOffice's.
+void runDifferential(int seed, int count)
+{
+    if (!QApplication::instance())
+        new QApplication(argc, argv); // left to the end of the process
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders-differential-%1").arg(seed));
+    differential({QStringLiteral("cases"), QString::number(seed), QString::number(count), dir});
+    QFile file(dir + "/cases.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("cases")).toArray();
+    ASSERT_EQ(cases.size(), count);
+    for (qsizetype n = 0; n < cases.size(); ++n) {
+        const QJsonObject c = cases.at(n).toObject();
+        SCOPED_TRACE(QJsonDocument(c.value(QStringLiteral("edits")).toArray()).toJson(QJsonDocument::Compact).toStdString());
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(c.value(QStringLiteral("book")).toString());
+        try {
+            for (const QJsonValue &edit : c.value(QStringLiteral("edits")).toArray())
+                makeEdit(shell, b, edit.toArray());
+        } catch (const fx::VbError &e) {
+            ADD_FAILURE() << e.what();
+        }
+        b->saveAs(dir + QStringLiteral("/case-%1-fx.xlsx").arg(n));
+        b->close(false);
+    }
+    differential({QStringLiteral("libreoffice"), dir});
+    EXPECT_EQ(differential({QStringLiteral("compare"), dir}), "") << "seed " << seed;
+}
+
+int fromEnvironment(const char *name, int otherwise)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? v : otherwise;
+}
+
+} // namespace
+
+// A handful of cases from a fixed seed; FX_HOLDERS_SEED and FX_HOLDERS_CASES
+// make the long run (docs/architecture.md).
+TEST(ReferenceHolders, RandomEditsOnRandomBooksHoldWhatLibreOfficeHolds)
+{
+    runDifferential(fromEnvironment("FX_HOLDERS_SEED", 94), fromEnvironment("FX_HOLDERS_CASES", 6));
 }

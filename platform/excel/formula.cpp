@@ -1304,6 +1304,17 @@ const DefinedName *findDefinedName(const Expr &e, const Worksheet *sheet)
     return own ? findDefinedName(own, e.text, true) : nullptr;
 }
 
+// The sheet whose names the names in n's formula are: n's own sheet for a
+// name of a sheet's scope (2#楼's rate2 = rate*2 reads 2#楼's rate, wherever
+// rate2 is read from, as spreadsheet programs read it); else `reading`.
+const Worksheet *nameScope(const DefinedName &n, const Worksheet *reading)
+{
+    const Workbook *book = reading ? reading->workbook() : nullptr;
+    if (!book || n.sheet < 0 || n.sheet >= book->sheets().size())
+        return reading;
+    return book->sheets().at(n.sheet);
+}
+
 } // namespace
 
 bool hasOwnName(const Worksheet *sheet, const QString &name) { return findDefinedName(sheet, name, true) != nullptr; }
@@ -1321,7 +1332,7 @@ void collectWithNames(const Expr &e, QList<RefSpec> &out, int dRows, int dColumn
     if (e.kind == Expr::Name && !e.text.isEmpty() && depth < 32) {
         if (const DefinedName *n = findDefinedName(e, sheet))
             if (const Expr *x = n->expr())
-                collectWithNames(*x, out, 0, 0, sheet, depth + 1);
+                collectWithNames(*x, out, 0, 0, nameScope(*n, sheet), depth + 1);
         return;
     }
     if (e.kind == Expr::Ref) {
@@ -1872,7 +1883,7 @@ private:
     // its references are as written (a name's are absolute as a rule).
     Val nameVal(const Expr &e)
     {
-        const DefinedName *n = findDefinedName(e, m_sheet);
+        const DefinedName *n = findDefinedName(e, m_nameScope ? m_nameScope : m_sheet);
         // A name written with its sheet that is not there (the sheet, or its
         // name of that scope, as another program may read it): what the
         // engine does not evaluate, as such formulas were before.
@@ -1886,15 +1897,18 @@ private:
         struct Restore {
             Evaluator &ev;
             int dRows, dColumns;
+            const Worksheet *scope;
             ~Restore()
             {
                 ev.m_dRows = dRows;
                 ev.m_dColumns = dColumns;
+                ev.m_nameScope = scope;
                 --ev.m_nameDepth;
             }
-        } restore{*this, m_dRows, m_dColumns};
+        } restore{*this, m_dRows, m_dColumns, m_nameScope};
         ++m_nameDepth;
         m_dRows = m_dColumns = 0;
+        m_nameScope = nameScope(*n, m_nameScope ? m_nameScope : m_sheet);
         return eval(*x);
     }
 
@@ -2248,6 +2262,9 @@ private:
     int m_row, m_col;
     int m_dRows, m_dColumns;    // how far the references of a shared formula are moved
     int m_nameDepth = 0;        // defined names being evaluated, one inside the other
+    // Whose names the names being read are, inside a name's formula (the
+    // name's own sheet for one of a sheet's scope); nullptr: m_sheet's.
+    const Worksheet *m_nameScope = nullptr;
     // Arguments evaluated already, given to the function being called (one
     // value of an array at a time): eval returns these for their expressions.
     std::vector<std::pair<const Expr *, Val>> m_given;

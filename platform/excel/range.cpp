@@ -16,6 +16,31 @@
 
 namespace fx::excel {
 
+QList<Area> areasMinus(const QList<Area> &areas, const QList<Area> &away)
+{
+    QList<Area> out = areas;
+    for (const Area &b : away) {
+        QList<Area> left;
+        for (const Area &a : std::as_const(out)) {
+            if (a.top > b.bottom || a.bottom < b.top || a.left > b.right || a.right < b.left) {
+                left << a;
+                continue;
+            }
+            if (a.top < b.top)
+                left << Area{a.top, a.left, b.top - 1, a.right};
+            const int top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
+            if (a.left < b.left)
+                left << Area{top, a.left, bottom, b.left - 1};
+            if (a.right > b.right)
+                left << Area{top, b.right + 1, bottom, a.right};
+            if (a.bottom > b.bottom)
+                left << Area{b.bottom + 1, a.left, a.bottom, a.right};
+        }
+        out = left;
+    }
+    return out;
+}
+
 namespace {
 
 VbError appError() { return VbError(1004, QStringLiteral("应用程序定义或对象定义错误")); }

@@ -39,6 +39,10 @@ struct Area {
     bool operator==(const Area &o) const { return top == o.top && left == o.left && bottom == o.bottom && right == o.right; }
 };
 
+// The cells of `areas` outside `away`, as rectangles (a rectangle less
+// another is up to four).
+QList<Area> areasMinus(const QList<Area> &areas, const QList<Area> &away);
+
 class Range {
 public:
     Range() = default;

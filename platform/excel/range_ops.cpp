@@ -413,16 +413,32 @@ void moveKeptReferences(Worksheet *s, const Shift &sh)
         const bool onSheet = ref.hasSheet ? ref.sheet.compare(s->name(), Qt::CaseInsensitive) == 0 : own == s;
         return !onSheet || adjustFormulaRef(ref, sh);
     };
-    edit.areas = [&](QList<Area> &areas, const Worksheet *own, SheetElement) {
+    edit.areas = [&](const QList<Area> &areas, const Worksheet *own, SheetElement) -> QList<ElementPart> {
+        const auto [top, left] = firstCellOf(areas);
         if (own != s)
-            return;
+            return {ElementPart{areas, top, left}};
         QList<Area> moved;
-        for (const Area &a : std::as_const(areas)) {
+        for (const Area &a : areas) {
             formula::RefSpec r = formula::areaRef(a);
             if (adjustRef(r, sh))
                 moved.append(Area{r.r1, r.c1, r.r2, r.c2});
         }
-        areas = moved;
+        if (moved.isEmpty())
+            return {};
+        // The cell now first, where it was before: moved back over the band,
+        // when that is the cell of the element that moved there.
+        const auto [row, column] = firstCellOf(moved);
+        int fromRow = row, fromColumn = column;
+        int &along = sh.rows ? fromRow : fromColumn;
+        if (sh.insert ? along >= sh.first + sh.n() : along >= sh.first)
+            along += sh.insert ? -sh.n() : sh.n();
+        formula::RefSpec there = formula::areaRef(Area{fromRow, fromColumn, fromRow, fromColumn});
+        const bool inElement = std::any_of(areas.begin(), areas.end(), [&](const Area &a) {
+            return fromRow >= a.top && fromRow <= a.bottom && fromColumn >= a.left && fromColumn <= a.right;
+        });
+        if (!inElement || !adjustRef(there, sh) || there.r1 != row || there.c1 != column)
+            fromRow = row, fromColumn = column;
+        return {ElementPart{moved, fromRow, fromColumn}};
     };
     rewriteKeptReferences(s->workbook(), edit);
 }
@@ -1196,6 +1212,25 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
             }
             return true;
         });
+    // So do their hyperlinks: a link of one cell, or over the cells of one
+    // line, goes with its line.
+    if (!lineMoved.empty()) {
+        KeptReferenceEdit edit;
+        edit.areas = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
+            const auto [top, left] = firstCellOf(areas);
+            QList<Area> moved = areas;
+            if (own == s && element == SheetElement::Hyperlink && moved.size() == 1) {
+                Area &a = moved[0];
+                int &lo = byRows ? a.top : a.left, &hi = byRows ? a.bottom : a.right;
+                const int x1 = byRows ? a.left : a.top, x2 = byRows ? a.right : a.bottom;
+                const auto it = lineMoved.find(lo);
+                if (lo == hi && x1 >= crossLo && x2 <= crossHi && it != lineMoved.end())
+                    lo = hi = it->second;
+            }
+            return {ElementPart{moved, top, left}};
+        };
+        rewriteKeptReferences(s->workbook(), edit);
+    }
     s->workbook()->touch();
 }
 

@@ -62,6 +62,19 @@ QString relsPartOf(const QString &part)
     return (slash < 0 ? QString() : part.left(slash + 1)) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
 }
 
+// A relationships part holding `list`.
+QByteArray relationshipsXml(const QList<PackageRelationship> &list)
+{
+    QString r = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+    for (const PackageRelationship &x : list)
+        r += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"%4/>")
+                 .arg(x.id.toHtmlEscaped(), x.type.toHtmlEscaped(), x.target.toHtmlEscaped(),
+                      x.targetMode.isEmpty() ? QString() : QStringLiteral(" TargetMode=\"%1\"").arg(x.targetMode.toHtmlEscaped()));
+    r += QStringLiteral("</Relationships>");
+    return r.toUtf8();
+}
+
 // The comments part and legacy drawing a sheet without notes is given, named
 // after its part ("xl/worksheets/sheet3.xml": "xl/comments/sheet3-notes.xml").
 QPair<QString, QString> newNotePartNames(const Worksheet *sheet)
@@ -113,14 +126,7 @@ bool makeNoteParts(Worksheet *sheet)
                  QLatin1Char('/') + comments, QString()});
     list.append({vmlId, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing"),
                  QLatin1Char('/') + vml, QString()});
-    QString r = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
-    for (const PackageRelationship &x : list)
-        r += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"%4/>")
-                 .arg(x.id.toHtmlEscaped(), x.type.toHtmlEscaped(), x.target.toHtmlEscaped(),
-                      x.targetMode.isEmpty() ? QString() : QStringLiteral(" TargetMode=\"%1\"").arg(x.targetMode.toHtmlEscaped()));
-    r += QStringLiteral("</Relationships>");
-    fd.parts.insert(rels, r.toUtf8());
+    fd.parts.insert(rels, relationshipsXml(list));
     fd.parts.insert(comments, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                               "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                               "<authors></authors><commentList></commentList></comments>");
@@ -203,18 +209,157 @@ QString shiftedBox(QString box, int dr, int dc)
     return box;
 }
 
-// The cell a note names ("B3").
-bool cellOf(const QString &ref, Area &a)
+// The cells a note or a link names ("B3", "B3:C4").
+bool areaOf(const QString &ref, Area &a)
 {
     QList<formula::Token> toks;
     if (!formula::tokenize(QLatin1Char('=') + ref, toks) || toks.size() != 1 || toks[0].kind != formula::TokKind::Ref
-        || toks[0].ref.hasSheet || !toks[0].ref.single)
+        || toks[0].ref.hasSheet || toks[0].ref.wholeRows || toks[0].ref.wholeColumns)
         return false;
-    a = Area{toks[0].ref.r1, toks[0].ref.c1, toks[0].ref.r1, toks[0].ref.c1};
+    const formula::RefSpec &r = toks[0].ref;
+    a = Area{std::min(r.r1, r.r2), std::min(r.c1, r.c2), std::max(r.r1, r.r2), std::max(r.c1, r.c2)};
     return true;
 }
 
+// The cell a note names ("B3").
+bool cellOf(const QString &ref, Area &a)
+{
+    return areaOf(ref, a) && a.top == a.bottom && a.left == a.right;
+}
+
 } // namespace
+
+bool copySheetHyperlinks(const Worksheet *from, const Area &source, Worksheet *to, const Area &target)
+{
+    static const QRegularExpression linkRe(QStringLiteral("<((?:[\\w.-]+:)?)hyperlink\\b[^>]*?(?:/>|>.*?</\\1hyperlink>)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression refAttrRe(QStringLiteral("\\sref=\"([^\"]*)\""));
+    static const QRegularExpression idAttrRe(QStringLiteral("\\s([\\w.-]+):id=\"([^\"]*)\""));
+    const QString kRelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+    const int dr = target.top - source.top, dc = target.left - source.left;
+    const Workbook *fromBook = from->workbook();
+    Workbook *toBook = to->workbook();
+    if (!fromBook || !toBook)
+        return false;
+    // The relationships of a sheet part (a sheet added since the file was read has none).
+    auto relationsOf = [](const Workbook *book, const Worksheet *sheet, QString *part = nullptr) {
+        QList<PackageRelationship> list;
+        if (!book->fileData || !sheet->fileData || sheet->fileData->partName.isEmpty() || sheet->fileData->fromCopy)
+            return list;
+        const QString rels = relsPartOf(sheet->fileData->partName);
+        if (part)
+            *part = rels;
+        try {
+            list = readRelationships(book->fileData->parts.value(rels), book->name(), rels);
+        } catch (...) {
+        }
+        return list;
+    };
+    // The links wholly inside the source, moved; those of another file or page
+    // with their relationship.
+    struct Copied {
+        QString xml;
+        PackageRelationship relation; // id empty: none
+    };
+    QList<Copied> copied;
+    bool all = true; // every link over the source is copied
+    const QList<PackageRelationship> fromRels = relationsOf(fromBook, from);
+    if (from->fileData)
+        for (const auto &[name, raw] : from->fileData->fragments) {
+            if (name != u"hyperlinks")
+                continue;
+            for (auto it = linkRe.globalMatch(raw); it.hasNext();) {
+                QString link = it.next().captured();
+                const auto ref = refAttrRe.match(link);
+                Area a;
+                if (!ref.hasMatch() || !areaOf(ref.captured(1), a) || a.top < source.top || a.bottom > source.bottom
+                    || a.left < source.left || a.right > source.right)
+                    continue;
+                const Area moved{a.top + dr, a.left + dc, a.bottom + dr, a.right + dc};
+                if (moved.bottom > target.bottom || moved.right > target.right)
+                    continue;
+                link.replace(ref.capturedStart(1), ref.capturedLength(1), formula::refText(formula::areaRef(moved)));
+                Copied c{link, {}};
+                if (const auto id = idAttrRe.match(link); id.hasMatch()) {
+                    const auto r = std::find_if(fromRels.begin(), fromRels.end(), [&](const PackageRelationship &x) { return x.id == id.captured(2); });
+                    if (r == fromRels.end()) {
+                        all = false;
+                        continue;
+                    }
+                    c.relation = *r;
+                }
+                copied.append(c);
+            }
+        }
+    QString toRelsPart;
+    QList<PackageRelationship> toRels = relationsOf(toBook, to, &toRelsPart);
+    const bool related = !toRelsPart.isEmpty();
+    if (!to->fileData) {
+        to->fileData = std::make_shared<SheetFileData>();
+        to->fileData->fromCopy = true; // a sheet made here: its part is named when saved
+    }
+    auto &fragments = to->fileData->fragments;
+    auto list = std::find_if(fragments.begin(), fragments.end(), [](const auto &f) { return f.first == u"hyperlinks"; });
+    // The cells pasted over lose their links.
+    if (list != fragments.end()) {
+        QString kept;
+        qsizetype last = 0;
+        for (auto it = linkRe.globalMatch(list->second); it.hasNext();) {
+            const auto m = it.next();
+            const auto ref = refAttrRe.match(m.captured());
+            Area a;
+            if (!ref.hasMatch() || !areaOf(ref.captured(1), a) || a.top > target.bottom || a.bottom < target.top
+                || a.left > target.right || a.right < target.left)
+                continue;
+            kept += list->second.mid(last, m.capturedStart() - last);
+            last = m.capturedEnd();
+        }
+        if (last > 0)
+            list->second = kept + list->second.mid(last);
+    }
+    QString added;
+    for (Copied &c : copied) {
+        if (!c.relation.id.isEmpty()) {
+            if (!related) {
+                all = false; // no part of its own to hold the relationship yet
+                continue;
+            }
+            QString id;
+            for (int n = 1; id.isEmpty(); ++n) {
+                const QString candidate = QStringLiteral("rId%1").arg(n);
+                if (std::none_of(toRels.begin(), toRels.end(), [&](const PackageRelationship &x) { return x.id == candidate; }))
+                    id = candidate;
+            }
+            const auto m = idAttrRe.match(c.xml);
+            QString declaration;
+            if (!c.xml.contains(QStringLiteral("xmlns:%1=").arg(m.captured(1))))
+                declaration = QStringLiteral(" xmlns:%1=\"%2\"").arg(m.captured(1), kRelNs);
+            c.xml.replace(m.capturedStart(2), m.capturedLength(2), id);
+            c.xml.insert(m.capturedStart(), declaration);
+            c.relation.id = id;
+            toRels.append(c.relation);
+        }
+        added += c.xml;
+    }
+    if (related && toRels.size() != relationsOf(toBook, to).size())
+        toBook->fileData->parts.insert(toRelsPart, relationshipsXml(toRels));
+    if (!added.isEmpty()) {
+        if (list == fragments.end()) {
+            fragments.append({QStringLiteral("hyperlinks"), QStringLiteral("<hyperlinks>") + added + QStringLiteral("</hyperlinks>")});
+        } else {
+            const qsizetype end = list->second.lastIndexOf(QLatin1String("</"));
+            if (end > 0)
+                list->second.insert(end, added);
+            else // <hyperlinks/>
+                list->second = QStringLiteral("<hyperlinks>") + added + QStringLiteral("</hyperlinks>");
+        }
+    }
+    // A list left empty goes.
+    list = std::find_if(fragments.begin(), fragments.end(), [](const auto &f) { return f.first == u"hyperlinks"; });
+    if (list != fragments.end() && !linkRe.match(list->second).hasMatch())
+        fragments.erase(list);
+    return all;
+}
 
 QStringList sheetNoteParts(const Worksheet *sheet)
 {

@@ -31,6 +31,13 @@ void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec 
 // false (nothing changed) when it has none yet while there are notes to copy.
 bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, const Area &target);
 
+// Copies the hyperlinks lying wholly inside `source` on `from` to the cells as
+// far moved on `to` (as copySheetNotes places notes), a link to another file
+// or a web page with a relationship of its own; the links of `target`'s
+// cells go first. False when a link could not be copied: one to a file or a
+// page onto a sheet added since the file was read (no part to relate it).
+bool copySheetHyperlinks(const Worksheet *from, const Area &source, Worksheet *to, const Area &target);
+
 // The package parts that hold the sheet's notes (for undo to keep them with the sheet).
 QStringList sheetNoteParts(const Worksheet *sheet);
 

@@ -636,38 +636,91 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
             }
             return true;
         }
-        return follow(ref, own, own);
-    };
-    edit.areas = [&](QList<Area> &areas, const Worksheet *own, SheetElement element) {
-        if (own != from)
-            return;
-        const bool met = std::any_of(areas.begin(), areas.end(), [&](const Area &a) {
-            return a.top <= source.bottom && source.top <= a.bottom && a.left <= source.right && source.left <= a.right;
-        });
-        const bool within = std::all_of(areas.begin(), areas.end(), [&](const Area &a) {
-            return a.top >= source.top && a.bottom <= source.bottom && a.left >= source.left && a.right <= source.right;
-        });
-        if (!met)
-            return;
-        // A hyperlink or the auto filter over more than the cut cells stays,
-        // as in a spreadsheet program; a conditional format or a validation
-        // over some of them is split there, and nothing moves to another sheet here.
-        const bool splits = element != SheetElement::Hyperlink && element != SheetElement::AutoFilter;
-        if (!within || from != to) {
-            if (within || splits)
-                stayed |= 1 << int(element);
-            return;
+        // A reference written with its sheet's name keeps one (a sparkline's range).
+        const bool named = ref.hasSheet;
+        follow(ref, own, own);
+        if (named && !ref.hasSheet) {
+            ref.hasSheet = true;
+            ref.sheet = own->name();
         }
-        for (Area &a : areas)
-            a = Area{a.top + dr, a.left + dc, a.bottom + dr, a.right + dc};
+        return true;
     };
+    const QList<Area> cut{source};
+    // The hyperlinks of cells cut to another sheet are copied there (and go
+    // from here below); false when one could not be.
+    const bool linksCopied = from != to && copySheetHyperlinks(from, source, to, target);
+    edit.areas = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
+        const auto [top, left] = firstCellOf(areas);
+        const ElementPart unchanged{areas, top, left};
+        if (own != from)
+            return {unchanged};
+        const QList<Area> outside = areasMinus(areas, cut);
+        // The cells pasted over on the sheet lose their links.
+        if (element == SheetElement::Hyperlink && from == to && outside == areas && areasMinus(areas, {target}) != areas)
+            return {};
+        if (outside == areas)
+            return {unchanged};
+        const QList<Area> over = areasMinus(areas, outside);
+        // A hyperlink or the auto filter over more than the cut cells stays,
+        // as in a spreadsheet program; one wholly inside moves with them on
+        // their sheet (a link copied to another sheet goes from here).
+        if (element == SheetElement::Hyperlink && outside.isEmpty() && from != to && linksCopied)
+            return {};
+        if (element == SheetElement::Hyperlink || element == SheetElement::AutoFilter) {
+            if (outside.isEmpty() && from != to)
+                stayed |= 1 << int(element);
+            if (!outside.isEmpty() || from != to)
+                return {unchanged};
+        }
+        // A conditional format or a validation over some of them is split
+        // there: the part over the cut cells goes with them, its formulas
+        // reading as from its new first cell.
+        QList<ElementPart> parts;
+        if (!outside.isEmpty()) {
+            const auto [r, c] = firstCellOf(outside);
+            parts.append(ElementPart{outside, r, c});
+        }
+        QList<Area> moved;
+        for (const Area &a : over)
+            moved.append(Area{a.top + dr, a.left + dc, a.bottom + dr, a.right + dc});
+        // Its references follow the cut as formulas do; the relative parts
+        // of one over cells that stayed keep reading from where its cells
+        // are (a row's highlight reads the row it landed on, as LibreOffice
+        // pastes it).
+        const auto [r, c] = firstCellOf(over);
+        ElementPart part{moved, r, c, from != to ? to : nullptr};
+        part.reference = [&](formula::RefSpec &ref) {
+            const bool named = ref.hasSheet;
+            const bool followed = ref.hasSheet ? names(ref.sheet, from) && inside(ref) : inside(ref);
+            follow(ref, to, from);
+            if (!followed) {
+                if (!ref.wholeColumns) {
+                    ref.r1 += ref.absR1 ? 0 : dr;
+                    ref.r2 += ref.absR2 ? 0 : dr;
+                }
+                if (!ref.wholeRows) {
+                    ref.c1 += ref.absC1 ? 0 : dc;
+                    ref.c2 += ref.absC2 ? 0 : dc;
+                }
+            }
+            if (named && !ref.hasSheet) {
+                ref.hasSheet = true;
+                ref.sheet = to->name();
+            }
+            return true;
+        };
+        parts.append(part);
+        return parts;
+    };
+    edit.keptAsRead = [&](SheetElement element) { stayed |= 1 << int(element); };
     rewriteKeptReferences(this, edit);
     touch();
     reportUnfollowedReferences(true);
     QStringList kinds;
     const std::pair<SheetElement, const char *> words[] = {
         {SheetElement::ConditionalFormat, "条件格式"}, {SheetElement::Validation, "数据有效性"}, {SheetElement::Hyperlink, "超链接"},
-        {SheetElement::AutoFilter, "自动筛选"},        {SheetElement::Sparkline, "迷你图"}};
+        {SheetElement::AutoFilter, "自动筛选"},        {SheetElement::Sparkline, "迷你图"},
+        {SheetElement::PrintArea, "打印区域"}};
     for (const auto &[element, word] : words)
         if (stayed & (1 << int(element)))
             kinds << QString::fromUtf8(word);

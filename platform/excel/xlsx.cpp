@@ -3197,6 +3197,14 @@ bool readAreas(const QString &list, QList<Area> &areas)
     return !areas.isEmpty();
 }
 
+// A list element's start tag given the count of what it holds (where it says one).
+QString withCount(const QString &list, int count)
+{
+    static const QRegularExpression countRe(QStringLiteral("^<[^>]*?\\scount=\"(\\d+)\""));
+    const auto c = countRe.match(list);
+    return c.hasMatch() ? list.left(c.capturedStart(1)) + QString::number(count) + list.mid(c.capturedEnd(1)) : list;
+}
+
 QString areasText(const QList<Area> &areas)
 {
     QStringList parts;
@@ -3205,88 +3213,282 @@ QString areasText(const QList<Area> &areas)
     return parts.join(QLatin1Char(' '));
 }
 
-// One element of a sheet with the cells it covers in the attribute `attribute`
-// ("sqref", "ref"): its areas and formulas rewritten, or "" when it goes.
-QString rewriteCoveringElement(const QString &element, const char *attribute, SheetElement kind, const Worksheet *own,
-                               const KeptReferenceEdit &edit)
+// Elements of a sheet that an edit takes to another sheet (a part of a
+// conditional format or a validation cut there): the sheet, the fragment's
+// name, the element.
+struct ElsewhereElement {
+    Worksheet *sheet;
+    QString fragment, xml;
+};
+using Elsewhere = QList<ElsewhereElement>;
+
+// A kept formula of an element of `own` written from the element's first
+// cell `first`, as one of `part` writes it: re-based on the part's first cell
+// (read as from the cell that was there) and moved by the edit.
+QString rebasedFormula(const QString &text, const Worksheet *own, const KeptReferenceEdit &edit, QPair<int, int> first,
+                       const ElementPart &part)
 {
-    QString out = element;
+    QString f = QLatin1Char('=') + text;
+    if (part.fromRow != first.first || part.fromColumn != first.second)
+        f = formula::offsetFormula(f, part.fromRow - first.first, part.fromColumn - first.second);
+    if (part.reference)
+        return formula::rewriteReferences(f, part.reference, edit.name).mid(1);
+    if (!edit.reference)
+        return f.mid(1);
+    return formula::rewriteReferences(f, [&](formula::RefSpec &ref) { return edit.reference(ref, own); }, edit.name).mid(1);
+}
+
+// The formulas of one element (or the element's XML of the extension list)
+// rewritten as `part`'s.
+QString rebasedElementFormulas(const QString &xml, const Worksheet *own, const KeptReferenceEdit &edit, QPair<int, int> first,
+                               const ElementPart &part)
+{
+    static const QRegularExpression re(QStringLiteral("(<((?:[\\w.-]+:)?)(formula|formula1|formula2|f)(?:\\s[^>]*)?(?<!/)>)([^<]*)(</\\2\\3>)"));
+    return rewriteTexts(xml, re, [&](const QString &text) { return rebasedFormula(text, own, edit, first, part); });
+}
+
+// A sort state (of the auto filter, or of the sheet) with its cells and its
+// conditions' cells moved as the edit moves a filter's; "" when its cells go.
+QString movedSortState(const QString &xml, const Worksheet *own, const KeptReferenceEdit &edit)
+{
+    static const QRegularExpression refRe(QStringLiteral("(<((?:[\\w.-]+:)?)(sortState|sortCondition)\\b[^>]*?\\sref=\")([^\"]*)\"[^>]*?(?:/>|>)"));
+    static const QRegularExpression conditionEndRe(QStringLiteral("^\\s*</(?:[\\w.-]+:)?sortCondition>"));
+    if (!edit.areas)
+        return xml;
+    QString out;
+    qsizetype last = 0;
+    for (auto it = refRe.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        QList<Area> areas;
+        if (!readAreas(m.captured(4), areas))
+            continue;
+        const QList<ElementPart> parts = edit.areas(areas, own, SheetElement::AutoFilter);
+        const QList<Area> now = parts.isEmpty() ? QList<Area>() : parts.first().areas;
+        out += xml.mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        if (now.isEmpty()) {
+            if (m.captured(3) == u"sortState")
+                return QString();
+            // The condition goes, with its end tag when it has one.
+            const auto end = conditionEndRe.match(QStringView(xml).mid(last));
+            if (!m.captured().endsWith(QLatin1String("/>")) && end.hasMatch())
+                last += end.capturedLength();
+            continue;
+        }
+        out += m.captured(1) + areasText(now) + xml.mid(m.capturedEnd(4), m.capturedEnd() - m.capturedEnd(4));
+    }
+    return last == 0 ? xml : out + xml.mid(last);
+}
+
+// The criteria and the sort of an auto filter whose cells were `was` and are
+// `now`: a criterion names its column by its place in the filter, which
+// follows the column (one over a deleted column goes); the sort's cells
+// follow as the filter's do (a condition over deleted cells goes).
+QString movedFilterParts(const QString &xml, const Area &was, const Area &now, const Worksheet *own, const KeptReferenceEdit &edit)
+{
+    static const QRegularExpression columnRe(QStringLiteral("<((?:[\\w.-]+:)?)filterColumn\\b[^>]*?\\bcolId=\"(\\d+)\"[^>]*?(?:/>|>.*?</\\1filterColumn>)"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression sortRe(QStringLiteral("<((?:[\\w.-]+:)?)sortState\\b[^>]*?(?:/>|>.*?</\\1sortState>)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    QString out;
+    qsizetype last = 0;
+    for (auto it = columnRe.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        const int column = was.left + m.captured(2).toInt();
+        const QList<ElementPart> parts = edit.areas({Area{was.top, column, was.top, column}}, own, SheetElement::AutoFilter);
+        const Area at = parts.isEmpty() || parts[0].areas.isEmpty() ? Area{0, 0, 0, 0} : parts[0].areas.first();
+        out += xml.mid(last, m.capturedStart() - last);
+        if (at.left >= now.left && at.left <= now.right)
+            out += m.captured().left(m.capturedStart(2) - m.capturedStart()) + QString::number(at.left - now.left)
+                   + m.captured().mid(m.capturedEnd(2) - m.capturedStart());
+        last = m.capturedEnd();
+    }
+    QString moved = last == 0 ? xml : out + xml.mid(last);
+    out.clear();
+    last = 0;
+    for (auto it = sortRe.globalMatch(moved); it.hasNext();) {
+        const auto m = it.next();
+        out += moved.mid(last, m.capturedStart() - last) + movedSortState(m.captured(), own, edit);
+        last = m.capturedEnd();
+    }
+    return last == 0 ? moved : out + moved.mid(last);
+}
+
+// One element of a sheet with the cells it covers in the attribute `attribute`
+// ("sqref", "ref"): what it becomes, its areas and formulas rewritten, one
+// element a part that stays on the sheet (none when it goes); the parts taken
+// to another sheet go to `elsewhere` under `fragment`.
+QStringList rewriteCoveringElement(const QString &element, const char *attribute, SheetElement kind, const Worksheet *own,
+                                   const KeptReferenceEdit &edit, Elsewhere &elsewhere, const QString &fragment)
+{
     if (edit.areas) {
         const QRegularExpression attr(QStringLiteral("^(<[^>]*?\\s%1=\")([^\"]*)\"").arg(QLatin1String(attribute)));
         const auto m = attr.match(element);
         QList<Area> areas;
         if (m.hasMatch() && readAreas(m.captured(2), areas)) {
-            const QList<Area> before = areas;
-            edit.areas(areas, own, kind);
-            if (areas.isEmpty())
-                return QString();
-            if (areas != before)
-                out = element.left(m.capturedStart(2)) + areasText(areas) + element.mid(m.capturedEnd(2));
+            const QPair<int, int> first = firstCellOf(areas);
+            QStringList out;
+            for (const ElementPart &part : edit.areas(areas, own, kind)) {
+                if (part.areas.isEmpty())
+                    continue;
+                QString xml = part.areas == areas ? element
+                                                  : element.left(m.capturedStart(2)) + areasText(part.areas) + element.mid(m.capturedEnd(2));
+                xml = rebasedElementFormulas(xml, own, edit, first, part);
+                if (kind == SheetElement::AutoFilter && part.areas != areas)
+                    xml = movedFilterParts(xml, areas.first(), part.areas.first(), own, edit);
+                if (part.sheet && part.sheet != own)
+                    elsewhere.append({part.sheet, fragment, xml});
+                else
+                    out << xml;
+            }
+            return out;
         }
     }
-    return edit.reference ? rewriteElementFormulas(out, own, edit) : out;
+    return {edit.reference ? rewriteElementFormulas(element, own, edit) : element};
 }
 
 // A list element's children of one kind (the validations of <dataValidations>,
 // the links of <hyperlinks>) rewritten; "" when none stays.
 QString rewriteCoveringChildren(const QString &list, const QRegularExpression &childRe, const char *attribute, SheetElement kind,
-                                const Worksheet *own, const KeptReferenceEdit &edit)
+                                const Worksheet *own, const KeptReferenceEdit &edit, Elsewhere &elsewhere, const QString &fragment)
 {
     QString out;
     qsizetype last = 0;
-    int kept = 0, gone = 0;
+    int kept = 0, was = 0;
     for (auto it = childRe.globalMatch(list); it.hasNext();) {
         const auto m = it.next();
-        const QString child = rewriteCoveringElement(m.captured(), attribute, kind, own, edit);
-        out += list.mid(last, m.capturedStart() - last) + child;
+        const QStringList parts = rewriteCoveringElement(m.captured(), attribute, kind, own, edit, elsewhere, fragment);
+        out += list.mid(last, m.capturedStart() - last) + parts.join(QString());
         last = m.capturedEnd();
-        child.isEmpty() ? ++gone : ++kept;
+        kept += int(parts.size());
+        ++was;
     }
     out += list.mid(last);
-    if (kept == 0 && gone > 0)
+    if (kept == 0 && was > 0)
         return QString();
-    if (gone > 0) {
-        static const QRegularExpression countRe(QStringLiteral("^<[^>]*?\\scount=\"(\\d+)\""));
-        const auto c = countRe.match(out);
-        if (c.hasMatch())
-            out = out.left(c.capturedStart(1)) + QString::number(kept) + out.mid(c.capturedEnd(1));
-    }
+    if (kept != was)
+        out = withCount(out, kept);
     return out;
 }
 
 // The cells of the extension list's conditional formats, validations and
-// sparklines ("xm:sqref"), kept as read where none would stay.
-QString rewriteExtensionAreas(const QString &xml, const Worksheet *own, const KeptReferenceEdit &edit)
+// sparklines ("xm:sqref") with their formulas ("xm:f"), element by element: a
+// validation or a conditional format none of whose cells stay goes; a
+// sparkline, or an element taken in part to another sheet, is kept as read.
+QString rewriteExtensionElements(const QString &xml, const Worksheet *own, const KeptReferenceEdit &edit)
 {
+    static const QRegularExpression elementRe(
+        QStringLiteral("<((?:[\\w.-]+:)?)(conditionalFormatting|dataValidation|sparkline)\\b[^>]*?(?:/>|>.*?</\\1\\2>)"),
+        QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression sqrefRe(QStringLiteral("<((?:[\\w.-]+:)?)sqref>([^<]*)</\\1sqref>"));
-    static const QRegularExpression kindRe(QStringLiteral("<(?:[\\w.-]+:)?(conditionalFormatting|dataValidation|sparkline)\\b"));
     QString out;
     qsizetype last = 0;
-    for (auto it = sqrefRe.globalMatch(xml); it.hasNext();) {
-        const auto m = it.next();
+    QHash<QString, int> gone; // the elements gone, by the list that held them
+    for (auto it = elementRe.globalMatch(xml); it.hasNext();) {
+        const auto e = it.next();
+        const QString element = e.captured();
+        const QStringView name = e.capturedView(2);
+        const SheetElement kind = name == u"conditionalFormatting" ? SheetElement::ConditionalFormat
+                                : name == u"dataValidation"        ? SheetElement::Validation
+                                                                   : SheetElement::Sparkline;
+        const auto m = sqrefRe.match(element);
         QList<Area> areas;
-        if (!readAreas(m.captured(2), areas))
+        QString rewritten = element;
+        if (edit.areas && m.hasMatch() && readAreas(m.captured(2), areas)) {
+            const QPair<int, int> first = firstCellOf(areas);
+            QList<ElementPart> parts = edit.areas(areas, own, kind);
+            parts.removeIf([](const ElementPart &p) { return p.areas.isEmpty(); });
+            if (parts.isEmpty() && kind != SheetElement::Sparkline) {
+                out += xml.mid(last, e.capturedStart() - last);
+                last = e.capturedEnd();
+                ++gone[e.captured(1) + name.toString()];
+                continue;
+            }
+            // A sparkline's range names its sheet and is read from no cell.
+            if (kind == SheetElement::Sparkline)
+                for (ElementPart &p : parts)
+                    std::tie(p.fromRow, p.fromColumn) = first;
+            const bool here = std::all_of(parts.begin(), parts.end(), [&](const ElementPart &p) { return !p.sheet || p.sheet == own; });
+            if (!parts.isEmpty() && here && (parts.size() == 1 || kind != SheetElement::Sparkline)) {
+                // A part an element of its own, each where it was.
+                rewritten.clear();
+                for (const ElementPart &p : parts) {
+                    QString one = p.areas == areas ? element
+                                                   : element.left(m.capturedStart(2)) + areasText(p.areas) + element.mid(m.capturedEnd(2));
+                    rewritten += rebasedElementFormulas(one, own, edit, first, p);
+                }
+            } else {
+                if (!parts.isEmpty() && edit.keptAsRead)
+                    edit.keptAsRead(kind);
+                if (edit.reference)
+                    rewritten = rewriteElementFormulas(element, own, edit);
+            }
+        } else if (edit.reference)
+            rewritten = rewriteElementFormulas(element, own, edit);
+        if (rewritten == element)
             continue;
-        // The element it belongs to: the last of those kinds opened before it.
-        SheetElement kind = SheetElement::Sparkline;
-        for (auto k = kindRe.globalMatch(QStringView(xml).left(m.capturedStart())); k.hasNext();) {
-            const QStringView name = k.next().capturedView(1);
-            kind = name == u"conditionalFormatting" ? SheetElement::ConditionalFormat
-                 : name == u"dataValidation"        ? SheetElement::Validation
-                                                    : SheetElement::Sparkline;
-        }
-        const QList<Area> before = areas;
-        edit.areas(areas, own, kind);
-        if (areas.isEmpty() || areas == before)
-            continue;
-        out += xml.mid(last, m.capturedStart(2) - last) + areasText(areas);
-        last = m.capturedEnd(2);
+        out += xml.mid(last, e.capturedStart() - last) + rewritten;
+        last = e.capturedEnd();
     }
-    return last == 0 ? xml : out + xml.mid(last);
+    if (last == 0)
+        return xml;
+    out += xml.mid(last);
+    // The lists left without an element go; the others count what they hold.
+    for (auto g = gone.begin(); g != gone.end(); ++g) {
+        const QString list = g.key() + (g.key().endsWith(QLatin1String("dataValidation")) ? QStringLiteral("s") : QString());
+        if (!g.key().endsWith(QLatin1String("dataValidation")))
+            continue; // each conditional format stands alone in the list
+        const QRegularExpression listRe(QStringLiteral("<%1\\b[^>]*>(.*?)</%1>").arg(QRegularExpression::escape(list)),
+                                        QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpression childRe(QStringLiteral("<%1\\b").arg(QRegularExpression::escape(g.key())));
+        QString rebuilt;
+        qsizetype at = 0;
+        for (auto it = listRe.globalMatch(out); it.hasNext();) {
+            const auto l = it.next();
+            const int children = int(l.captured(1).count(childRe));
+            rebuilt += out.mid(at, l.capturedStart() - at) + (children == 0 ? QString() : withCount(l.captured(), children));
+            at = l.capturedEnd();
+        }
+        out = rebuilt + out.mid(at);
+    }
+    // An extension of the sheet left with nothing in it goes.
+    static const QRegularExpression emptyExt(QStringLiteral("<((?:[\\w.-]+:)?)ext\\b[^>]*>\\s*(?:<((?:[\\w.-]+:)?)conditionalFormattings\\b[^>]*>\\s*</\\2conditionalFormattings>\\s*)?</\\1ext>"));
+    out.remove(emptyExt);
+    return out;
+}
+
+// Adds to each sheet the elements an edit took there from another sheet.
+void addElsewhere(const Elsewhere &elsewhere)
+{
+    for (const ElsewhereElement &e : elsewhere) {
+        if (!e.sheet->fileData) {
+            e.sheet->fileData = std::make_shared<SheetFileData>();
+            e.sheet->fileData->fromCopy = true; // a sheet made here: its part is named when saved
+        }
+        auto &fragments = e.sheet->fileData->fragments;
+        if (e.fragment == u"conditionalFormatting") {
+            fragments.append({e.fragment, e.xml});
+            continue;
+        }
+        // A validation or a protected range: into the sheet's list of them.
+        const bool validation = e.fragment == u"dataValidations";
+        auto list = std::find_if(fragments.begin(), fragments.end(), [&](const auto &f) { return f.first == e.fragment; });
+        if (list == fragments.end()) {
+            fragments.append({e.fragment, QStringLiteral("<%1%2>%3</%1>").arg(e.fragment, validation ? QStringLiteral(" count=\"1\"") : QString(), e.xml)});
+            continue;
+        }
+        QString &raw = list->second;
+        const qsizetype end = raw.lastIndexOf(QLatin1String("</"));
+        if (end < 0)
+            continue;
+        raw.insert(end, e.xml);
+        const QRegularExpression childRe(QStringLiteral("<(?:[\\w.-]+:)?%1\\b").arg(e.fragment.chopped(1)));
+        raw = withCount(raw, int(raw.count(childRe)));
+    }
 }
 
 // The elements of a sheet kept as read that cover cells or hold formulas.
-void rewriteSheetElements(Worksheet *sheet, const KeptReferenceEdit &edit)
+void rewriteSheetElements(Worksheet *sheet, const KeptReferenceEdit &edit, Elsewhere &elsewhere)
 {
     if (!sheet->fileData)
         return;
@@ -3294,27 +3496,39 @@ void rewriteSheetElements(Worksheet *sheet, const KeptReferenceEdit &edit)
                                                  QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression linkRe(QStringLiteral("<((?:[\\w.-]+:)?)hyperlink\\b[^>]*?(?:/>|>.*?</\\1hyperlink>)"),
                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression protectedRe(QStringLiteral("<((?:[\\w.-]+:)?)protectedRange\\b[^>]*?(?:/>|>.*?</\\1protectedRange>)"),
+                                                QRegularExpression::DotMatchesEverythingOption);
     auto &fragments = sheet->fileData->fragments;
     for (qsizetype i = 0; i < fragments.size(); ++i) {
         auto &[name, raw] = fragments[i];
         QString out;
-        if (name == u"conditionalFormatting")
-            out = rewriteCoveringElement(raw, "sqref", SheetElement::ConditionalFormat, sheet, edit);
-        else if (name == u"dataValidations")
-            out = rewriteCoveringChildren(raw, validationRe, "sqref", SheetElement::Validation, sheet, edit);
+        if (name == u"conditionalFormatting") {
+            // Each part that stays is a conditional format of its own.
+            const QStringList parts = rewriteCoveringElement(raw, "sqref", SheetElement::ConditionalFormat, sheet, edit, elsewhere, name);
+            if (parts.isEmpty()) {
+                fragments.removeAt(i--);
+                continue;
+            }
+            raw = parts.first();
+            for (qsizetype k = 1; k < parts.size(); ++k)
+                fragments.insert(++i, {QStringLiteral("conditionalFormatting"), parts[k]});
+            continue;
+        }
+        if (name == u"dataValidations")
+            out = rewriteCoveringChildren(raw, validationRe, "sqref", SheetElement::Validation, sheet, edit, elsewhere, name);
         else if (name == u"hyperlinks")
-            out = rewriteCoveringChildren(raw, linkRe, "ref", SheetElement::Hyperlink, sheet, edit);
-        else if (name == u"autoFilter")
-            out = rewriteCoveringElement(raw, "ref", SheetElement::AutoFilter, sheet, edit);
-        else if (name == u"extLst") {
+            out = rewriteCoveringChildren(raw, linkRe, "ref", SheetElement::Hyperlink, sheet, edit, elsewhere, name);
+        else if (name == u"protectedRanges")
+            out = rewriteCoveringChildren(raw, protectedRe, "sqref", SheetElement::ProtectedRange, sheet, edit, elsewhere, name);
+        else if (name == u"sortState")
+            out = movedSortState(raw, sheet, edit);
+        else if (name == u"autoFilter") {
+            const QStringList parts = rewriteCoveringElement(raw, "ref", SheetElement::AutoFilter, sheet, edit, elsewhere, name);
+            out = parts.value(0);
+        } else if (name == u"extLst") {
             // The newer spreadsheet's conditional formats, validations and
-            // sparklines: their cells (kept as read where none would stay)
-            // and formulas.
-            out = raw;
-            if (edit.areas)
-                out = rewriteExtensionAreas(out, sheet, edit);
-            if (edit.reference)
-                out = rewriteElementFormulas(out, sheet, edit);
+            // sparklines: their cells and formulas.
+            out = rewriteExtensionElements(raw, sheet, edit);
         } else
             continue;
         if (out.isEmpty())
@@ -3336,10 +3550,23 @@ void rewritePrintAreas(Workbook *book, const KeptReferenceEdit &edit)
             const QString text = refs.join(',');
             const QString rewritten = rewrittenFormula(text, nullptr, edit);
             if (rewritten != text) {
+                // A piece taken to another sheet stays where it was (a
+                // sheet's print area is on the sheet), and the user is told.
+                const QStringList was = area.split(',');
+                const QStringList now = rewritten.split(',');
                 QStringList areas;
-                for (const QString &piece : rewritten.split(','))
-                    if (!piece.contains(QLatin1String("#REF!")))
-                        areas.append(piece.mid(piece.lastIndexOf('!') + 1));
+                for (qsizetype i = 0; i < now.size(); ++i) {
+                    const QString &piece = now[i];
+                    if (piece.contains(QLatin1String("#REF!")))
+                        continue;
+                    QList<formula::Token> toks;
+                    const bool elsewhere = now.size() == was.size() && formula::tokenize(QLatin1Char('=') + piece, toks)
+                                           && toks.size() == 1 && toks[0].kind == formula::TokKind::Ref && toks[0].ref.hasSheet
+                                           && toks[0].ref.sheet.compare(s->name(), Qt::CaseInsensitive) != 0;
+                    if (elsewhere && edit.keptAsRead)
+                        edit.keptAsRead(SheetElement::PrintArea);
+                    areas.append(elsewhere ? was[i] : piece.mid(piece.lastIndexOf('!') + 1));
+                }
                 area = areas.join(',');
             }
         }
@@ -3391,8 +3618,20 @@ void rewriteKeptReferences(Workbook *book, const KeptReferenceEdit &edit)
             rewriteCharts(book, edit);
         }
     }
+    Elsewhere elsewhere;
     for (Worksheet *s : book->sheets())
-        rewriteSheetElements(s, edit);
+        rewriteSheetElements(s, edit, elsewhere);
+    addElsewhere(elsewhere);
+}
+
+QPair<int, int> firstCellOf(const QList<Area> &areas)
+{
+    QPair<int, int> first{kMaxRows, kMaxColumns};
+    for (const Area &a : areas) {
+        first.first = std::min(first.first, a.top);
+        first.second = std::min(first.second, a.left);
+    }
+    return first;
 }
 
 namespace {

@@ -87,7 +87,22 @@ void writeXlsx(Workbook *book, const QString &fileName);
 std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from);
 
 // The elements of a sheet that cover cells, as KeptReferenceEdit::areas names them.
-enum class SheetElement { ConditionalFormat, Validation, Hyperlink, AutoFilter, Sparkline };
+enum class SheetElement { ConditionalFormat, Validation, Hyperlink, AutoFilter, Sparkline, ProtectedRange, PrintArea };
+
+// One part of a sheet's element after an edit. The relative references of
+// the element's formulas are written from its first cell (the top-left of
+// its areas): each part's formulas are re-based on its own first cell, read
+// as from the cell that was there before the edit (`fromRow`, `fromColumn`),
+// and then moved by `reference` (the edit's rule when not set).
+struct ElementPart {
+    QList<Area> areas;
+    int fromRow = 0, fromColumn = 0;
+    Worksheet *sheet = nullptr;         // the sheet it goes to; nullptr: it stays on its own
+    std::function<bool(formula::RefSpec &ref)> reference;
+};
+
+// The first cell of an element over `areas`, from which its formulas are written.
+QPair<int, int> firstCellOf(const QList<Area> &areas);
 
 // What one edit does to the references a workbook keeps outside its cells'
 // formulas (rewriteKeptReferences).
@@ -99,9 +114,14 @@ struct KeptReferenceEdit {
     // A defined name written in a kept formula (a sheet's own name reached
     // with its sheet's name, '1#楼'!rate). Not set: names stay as written.
     std::function<bool(formula::NameSpec &name)> name;
-    // The areas of `own` an element covers, made what they become (none: the
-    // element goes). Not set: the edit moves no element's cells.
-    std::function<void(QList<Area> &areas, const Worksheet *own, SheetElement element)> areas;
+    // What becomes of an element of `own` over `areas`: its parts, each with
+    // the cells it covers now (no part: the element goes; a conditional
+    // format or a validation cut in part is split in two). Not set: the edit
+    // moves no element's cells.
+    std::function<QList<ElementPart>(const QList<Area> &areas, const Worksheet *own, SheetElement element)> areas;
+    // Told of an element kept whole where it was though the edit moved it (an
+    // element of the extension list, or a print area, taken to another sheet).
+    std::function<void(SheetElement element)> keptAsRead;
 };
 
 // Rewrites, for one edit, every reference the workbook keeps outside its

@@ -1,0 +1,382 @@
+#!/usr/bin/python3
+# Random workbooks and random edits, made by the shell and by LibreOffice on
+# the same book, and what each saved book holds compared.
+#
+#   holders_differential.py cases SEED COUNT DIR   writes DIR/case-N.xlsx (openpyxl)
+#                                                  and DIR/cases.json: each case's
+#                                                  book and edits, from SEED
+#   holders_differential.py libreoffice DIR        LibreOffice (one run for all
+#                                                  cases) makes each case's edits
+#                                                  on its book: DIR/case-N-lo.xlsx,
+#                                                  and the figures of both books'
+#                                                  formulas: DIR/figures.json
+#   holders_differential.py compare DIR            what the shell's save
+#                                                  (DIR/case-N-fx.xlsx) and
+#                                                  LibreOffice's hold apart, case
+#                                                  by case; nothing when all agree
+#
+# An edit is a list: ["insert-rows", SHEET, FIRST, COUNT], ["delete-rows", ...],
+# ["insert-columns", ...], ["delete-columns", ...], ["cut", SHEET, AREA, TO,
+# CELL], ["sort", SHEET, AREA, KEY COLUMN (1-based in the area), DESCENDING],
+# ["rename", SHEET, NEW], ["insert-sheet", NAME, BEFORE INDEX (0-based)],
+# ["move-sheet", SHEET, TO INDEX], and ["undo", EDIT] (the shell makes the
+# edit and undoes it; LibreOffice leaves the book as it is). A custom
+# validation is compared by the cells it covers (see compared_lines).
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import reference_holders as rh  # noqa: E402
+
+ROWS, COLUMNS = 12, 6
+
+
+def area_text(r1, c1, r2, c2):
+    return "%s%d:%s%d" % (rh.column_letters(c1), r1, rh.column_letters(c2), r2)
+
+
+def write_book(rng, path):
+    from openpyxl import Workbook
+    from openpyxl.comments import Comment
+    from openpyxl.formatting.rule import FormulaRule
+    from openpyxl.styles import PatternFill
+    from openpyxl.workbook.defined_name import DefinedName
+    from openpyxl.worksheet.datavalidation import DataValidation
+    wb = Workbook()
+    L = wb.active
+    L.title = "L"
+    M = wb.create_sheet("M")
+    for ws in (L, M):
+        for r in range(1, ROWS + 1):
+            for c in range(1, COLUMNS + 1):
+                ws.cell(r, c, rng.randint(1, 99))
+    fill = PatternFill(bgColor="FFC7CE")
+
+    def some_area(max_rows=5, max_columns=2):
+        r1, c1 = rng.randint(1, ROWS - 1), rng.randint(1, COLUMNS - 1)
+        return r1, c1, min(ROWS, r1 + rng.randint(0, max_rows - 1)), min(COLUMNS, c1 + rng.randint(0, max_columns - 1))
+
+    def relative_formula(r1, c1):
+        dc = rng.choice([1, 2])
+        col = rh.column_letters(min(COLUMNS + 2, c1 + dc))
+        kind = rng.choice(["rel", "mixed", "abs"])
+        if kind == "rel":
+            return "%s%d>%s%d" % (rh.column_letters(c1), r1, col, r1)
+        if kind == "mixed":
+            return "$%s%d>50" % (col, r1)
+        return "$%s$%d>%s%d" % (col, rng.randint(1, ROWS), rh.column_letters(c1), r1)
+
+    for ws in (L, M):
+        for _ in range(rng.randint(1, 3)):
+            r1, c1, r2, c2 = some_area()
+            ws.conditional_formatting.add(area_text(r1, c1, r2, c2), FormulaRule(formula=[relative_formula(r1, c1)], fill=fill))
+        for _ in range(rng.randint(0, 2)):
+            r1, c1, r2, c2 = some_area()
+            dv = DataValidation(type="custom", formula1=relative_formula(r1, c1).replace(">", "<="))
+            ws.add_data_validation(dv)
+            dv.add(area_text(r1, c1, r2, c2))
+        for _ in range(rng.randint(1, 3)):
+            cell = "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(1, ROWS))
+            ws[cell].hyperlink = "C%d.dwg" % rng.randint(1000, 9999)
+        for _ in range(rng.randint(0, 2)):
+            cell = "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(1, ROWS))
+            ws[cell].comment = Comment("注", "fx")
+    lists = DataValidation(type="list", formula1="L!$A$1:$A$5")
+    M.add_data_validation(lists)
+    lists.add("H2:H4")
+    L.auto_filter.ref = area_text(1, 1, rng.randint(4, ROWS), rng.randint(2, COLUMNS))
+    L.print_area = area_text(1, 1, rng.randint(3, ROWS), rng.randint(2, COLUMNS))
+    L["H1"], M["H1"] = 1.05, 1.10
+    wb.defined_names.append(DefinedName("rate", localSheetId=0, attr_text="L!$H$1"))
+    wb.defined_names.append(DefinedName("rate", localSheetId=1, attr_text="M!$H$1"))
+    r1, c1, r2, c2 = some_area()
+    wb.defined_names.append(DefinedName("qty", attr_text="L!$%s$%d:$%s$%d" % (rh.column_letters(c1), r1, rh.column_letters(c2), r2)))
+    # Formulas reading cells of their sheet, of the other, and names.
+    for ws, other in ((L, "M"), (M, "L")):
+        for r in range(1, ROWS + 1):
+            a, b = rng.randint(1, ROWS), rng.randint(1, ROWS)
+            col = rh.column_letters(rng.randint(1, COLUMNS))
+            ws.cell(r, COLUMNS + 3, rng.choice([
+                "=%s%d*rate" % (col, a),
+                "=SUM(%s%d:%s%d)" % (col, min(a, b), col, max(a, b)),
+                "=%s!%s%d+%s%d" % (other, col, a, col, b),
+                "=SUM(qty)+%s!rate" % other,
+            ]))
+    wb.save(path)
+
+
+def random_edit(rng, sheets):
+    sheet = rng.choice(sheets)
+    kind = rng.choice(["insert-rows", "delete-rows", "insert-columns", "delete-columns", "cut", "cut", "sort",
+                       "rename", "insert-sheet", "move-sheet", "undo"])
+    if kind in ("insert-rows", "delete-rows"):
+        return [kind, sheet, rng.randint(1, ROWS), rng.randint(1, 2)]
+    if kind in ("insert-columns", "delete-columns"):
+        return [kind, sheet, rng.randint(1, COLUMNS), 1]
+    if kind == "cut":
+        r1, c1 = rng.randint(1, ROWS), rng.randint(1, COLUMNS)
+        r2, c2 = min(ROWS, r1 + rng.randint(0, 3)), min(COLUMNS, c1 + rng.randint(0, 2))
+        to = rng.choice(sheets)
+        return ["cut", sheet, area_text(r1, c1, r2, c2), to, "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(14, 20))]
+    if kind == "sort":
+        r1 = rng.randint(2, ROWS - 3)
+        return ["sort", sheet, area_text(r1, 1, r1 + rng.randint(2, 4), COLUMNS), rng.randint(1, COLUMNS), rng.random() < 0.5]
+    if kind == "rename":
+        return ["rename", sheet, sheet + "x"]
+    if kind == "insert-sheet":
+        return ["insert-sheet", "N%d" % rng.randint(1, 99), rng.randint(0, len(sheets) - 1)]
+    if kind == "move-sheet":
+        return ["move-sheet", sheet, rng.randint(0, len(sheets) - 1)]
+    edit = random_edit(rng, sheets)
+    return ["undo", edit] if edit[0] != "undo" else edit
+
+
+def sheets_after(sheets, edit):
+    sheets = list(sheets)
+    if edit[0] == "rename":
+        sheets[sheets.index(edit[1])] = edit[2]
+    elif edit[0] == "insert-sheet":
+        if edit[1] not in sheets:
+            sheets.insert(edit[2], edit[1])
+    elif edit[0] == "move-sheet":
+        sheets.remove(edit[1])
+        sheets.insert(edit[2], edit[1])
+    return sheets
+
+
+def make_cases(seed, count, folder):
+    rng = random.Random(seed)
+    cases = []
+    for n in range(count):
+        book = os.path.join(folder, "case-%d.xlsx" % n)
+        write_book(rng, book)
+        sheets, edits = ["L", "M"], []
+        for _ in range(rng.randint(1, 4)):
+            edit = random_edit(rng, [s for s in sheets if s in ("L", "M", "Lx", "Mx", "Lxx", "Mxx")])
+            edits.append(edit)
+            sheets = sheets_after(sheets, edit)
+        cases.append({"book": book, "edits": edits})
+    with open(os.path.join(folder, "cases.json"), "w") as f:
+        json.dump({"seed": seed, "cases": cases}, f, ensure_ascii=False)
+
+
+class Office:
+    """One LibreOffice, headless, on a profile of its own."""
+
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp()
+        self.start()
+
+    def start(self):
+        import uno
+        pipe = "fxdiff%d_%d" % (os.getpid(), int(time.time() * 1000) % 100000)
+        self.process = subprocess.Popen(["soffice", "-env:UserInstallation=file://" + self.tmp + "/profile", "--headless",
+                                         "--norestore", "--accept=pipe,name=%s;urp;" % pipe], start_new_session=True,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+        for _ in range(600):
+            try:
+                self.ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                break
+            except Exception:
+                time.sleep(0.1)
+        self.desktop = self.ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", self.ctx)
+
+    def stop(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+
+    def load(self, path):
+        import uno
+        copy = os.path.join(self.tmp, "book-%d.xlsx" % time.monotonic_ns())  # its lock file beside it
+        shutil.copy(path, copy)
+        return self.desktop.loadComponentFromURL(uno.systemPathToFileUrl(copy), "_blank", 0, (prop("Hidden", True),))
+
+
+def prop(name, value):
+    from com.sun.star.beans import PropertyValue
+    p = PropertyValue()
+    p.Name, p.Value = name, value
+    return p
+
+
+def area_address(sheet, text):
+    return sheet.getCellRangeByName(text).RangeAddress
+
+
+def make_edit(doc, edit):
+    import uno
+    from com.sun.star.table import TableSortField
+    sheets = doc.Sheets
+    kind = edit[0]
+    if kind == "undo":
+        return
+    if kind in ("insert-rows", "delete-rows", "insert-columns", "delete-columns"):
+        s = sheets.getByName(edit[1])
+        lines = s.Rows if kind.endswith("rows") else s.Columns
+        (lines.insertByIndex if kind.startswith("insert") else lines.removeByIndex)(edit[2] - 1, edit[3])
+    elif kind == "cut":
+        s, to = sheets.getByName(edit[1]), sheets.getByName(edit[3])
+        s.moveRange(to.getCellRangeByName(edit[4]).CellAddress, area_address(s, edit[2]))
+    elif kind == "sort":
+        block = sheets.getByName(edit[1]).getCellRangeByName(edit[2])
+        field = TableSortField()
+        field.Field, field.IsAscending = edit[3] - 1, not edit[4]
+        descriptor = block.createSortDescriptor()
+        for p in descriptor:
+            if p.Name == "SortFields":
+                p.Value = uno.Any("[]com.sun.star.table.TableSortField", (field,))
+            elif p.Name == "ContainsHeader":
+                p.Value = False
+        uno.invoke(block, "sort", (descriptor,))
+    elif kind == "rename":
+        sheets.getByName(edit[1]).Name = edit[2]
+    elif kind == "insert-sheet":
+        if not sheets.hasByName(edit[1]):
+            sheets.insertNewByName(edit[1], edit[2])
+    elif kind == "move-sheet":
+        # The shell's move puts the sheet at that index of the others.
+        position = edit[2] + (1 if edit[2] > [sheets.getByIndex(i).Name for i in range(sheets.Count)].index(edit[1]) else 0)
+        sheets.moveByName(edit[1], position)
+    else:
+        raise SystemExit("unknown edit %r" % (edit,))
+
+
+def figures(doc):
+    """The figure of every formula of the book, "SHEET!CELL value"."""
+    doc.calculateAll()
+    out = {}
+    for i in range(doc.Sheets.Count):
+        s = doc.Sheets.getByIndex(i)
+        cursor = s.createCursor()
+        cursor.gotoEndOfUsedArea(False)
+        end = cursor.RangeAddress
+        for r in range(end.EndRow + 1):
+            for c in range(end.EndColumn + 1):
+                cell = s.getCellByPosition(c, r)
+                if cell.getFormula().startswith("="):
+                    error = cell.getError()
+                    value = "#ERR" if error else (cell.getString() if cell.Type.value == "TEXT" else round(cell.getValue(), 6))
+                    out["%s!%s%d" % (s.Name, rh.column_letters(c + 1), r + 1)] = value
+    return out
+
+
+def run_libreoffice(folder):
+    import uno
+    with open(os.path.join(folder, "cases.json")) as f:
+        cases = json.load(f)["cases"]
+    office = Office()
+    results = {}
+    try:
+        for n, case in enumerate(cases):
+            mine = os.path.join(folder, "case-%d-fx.xlsx" % n)
+            theirs = os.path.join(folder, "case-%d-lo.xlsx" % n)
+            try:
+                doc = office.load(case["book"])
+                for edit in case["edits"]:
+                    make_edit(doc, edit)
+                doc.storeToURL(uno.systemPathToFileUrl(theirs), (prop("FilterName", "Calc Office Open XML"),))
+                got = {"libreoffice": figures(doc)}
+                doc.close(True)
+                if os.path.exists(mine):
+                    doc = office.load(mine)
+                    got["shell"] = figures(doc)
+                    doc.close(True)
+                results[n] = got
+            except Exception as e:  # LibreOffice went away: the next case gets a new one
+                results[n] = {"error": repr(e)}
+                office.stop()
+                office.start()
+    finally:
+        office.stop()
+    with open(os.path.join(folder, "figures.json"), "w") as f:
+        json.dump(results, f, ensure_ascii=False, indent=1)
+
+
+def compared_lines(path):
+    """What a saved book holds, one line a holder (a conditional format's and
+    a validation's one a cell), less what the docs list as LibreOffice 7.4's
+    own: a custom validation's formula over its own sheet (LibreOffice moves
+    it with columns inserted on another sheet, and not with those on its
+    own), so only which cells such a validation covers is compared."""
+    out = set()
+    for line in rh.expanded(rh.dump(path, dollars=True)):
+        words = line.split(" ")
+        if words[0] == "dv" and not re.fullmatch(r"[^ !]+![A-Z]+[0-9]+:[A-Z]+[0-9]+", " ".join(words[3:])):
+            line = " ".join(words[:3])
+        out.add(line)
+    return out
+
+
+def inserted_bands(edits):
+    """The rows and columns the edits inserted, by sheet, as (rows?, first, last)."""
+    bands = []
+    for edit in edits:
+        if edit[0] in ("insert-rows", "insert-columns"):
+            bands.append((edit[1], edit[0] == "insert-rows", edit[2], edit[2] + edit[3] - 1))
+    return bands
+
+
+def in_inserted_band(line, bands):
+    words = line.split(" ")
+    if words[0] not in ("cf", "dv"):
+        return False
+    m = re.fullmatch(r"([A-Z]+)([0-9]+)", words[2])
+    if not m:
+        return False
+    row, column = int(m.group(2)), rh.column_number(m.group(1))
+    return any(sheet == words[1] and first <= (row if rows else column) <= last for sheet, rows, first, last in bands)
+
+
+def compare(folder):
+    with open(os.path.join(folder, "cases.json")) as f:
+        cases = json.load(f)["cases"]
+    with open(os.path.join(folder, "figures.json")) as f:
+        figs = json.load(f)
+    report = []
+    for n, case in enumerate(cases):
+        got = figs.get(str(n), {})
+        head = "case %d %s" % (n, json.dumps(case["edits"], ensure_ascii=False))
+        if "error" in got:
+            report.append(head + "\n  LibreOffice: " + got["error"])
+            continue
+        mine = compared_lines(os.path.join(folder, "case-%d-fx.xlsx" % n))
+        theirs = compared_lines(os.path.join(folder, "case-%d-lo.xlsx" % n))
+        # A cell of an element whose formula LibreOffice lost (#REF!) is the
+        # difference listed in the docs: left out on both sides.
+        lost = {" ".join(l.split(" ")[:3]) for l in theirs if l.split(" ")[0] in ("cf", "dv") and "#REF!" in l}
+        mine = {l for l in mine if " ".join(l.split(" ")[:3]) not in lost}
+        theirs = {l for l in theirs if " ".join(l.split(" ")[:3]) not in lost}
+        # LibreOffice 7.4 grows a conditional format or a validation over
+        # rows or columns inserted just past its end (the docs list it).
+        bands = inserted_bands(case["edits"])
+        lines = ["  shell only: " + l for l in sorted(mine - theirs)] + \
+                ["  LibreOffice only: " + l for l in sorted(theirs - mine) if not in_inserted_band(l, bands)]
+        a, b = got.get("shell", {}), got.get("libreoffice", {})
+        for cell in sorted(set(a) | set(b)):
+            if a.get(cell) != b.get(cell):
+                lines.append("  figure %s: shell %r, LibreOffice %r" % (cell, a.get(cell), b.get(cell)))
+        if lines:
+            report.append(head + "\n" + "\n".join(lines))
+    return report
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "cases":
+        make_cases(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4])
+    elif sys.argv[1] == "libreoffice":
+        run_libreoffice(sys.argv[2])
+    elif sys.argv[1] == "compare":
+        print("\n".join(compare(sys.argv[2])))
