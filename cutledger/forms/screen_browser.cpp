@@ -220,8 +220,8 @@ void screenForm::Combo2_Click()
                     Combo3->addItem(number);
             },
             [&](const fenwright::pages::PagingFault &off) { faults << off.text() + QStringLiteral(",这页下料单没有列出。"); });
-        if (const auto stopped = fenwright::pages::walkEndFault(*sheet, end))
-            faults << stopped->text() + QStringLiteral(",第%1行以后的下料单没有列出。").arg(end);
+        for (const fenwright::pages::PagingFault &f : fenwright::pages::sheetWalkFaults(*sheet, end))
+            faults << f.line(QStringLiteral(",第%1行以后的下料单没有列出。"), QStringLiteral(",这页下料单没有列出。"));
         Combo3->setCurrentIndex(-1);
     }
     // A page whose frame is off and the lists after a page without the marker
