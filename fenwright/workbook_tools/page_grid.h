@@ -555,8 +555,12 @@ inline std::optional<PagingFault> frameFaultIn(fx::excel::Worksheet &sheet, int 
     bool templatePage = false;
     for (int i = 0; i < kLabels; ++i)
         templatePage = templatePage || (kFrameLabels[i].templateOnly && (stands[i] || foundRow[i]));
+    // A label found only below the page's own 34 rows, and not as a shift,
+    // is another page's (the next one's, where that page's marker is gone):
+    // this page holds it nowhere.
     for (int i = 0; i < kLabels; ++i) {
-        if (stands[i] || foundRow[i] || (kFrameLabels[i].templateOnly && !templatePage))
+        const bool ownRows = foundRow[i] && foundRow[i] <= top + kPageRows - 1;
+        if (stands[i] || ownRows || (kFrameLabels[i].templateOnly && !templatePage))
             continue;
         PagingFault f = detail::faultOn(sheet, PagingFault::Kind::FrameOff, top);
         f.label = texts[i];
@@ -890,12 +894,12 @@ inline QList<PagingFault> sheetWalkFaults(fx::excel::Worksheet &sheet, int end)
     if (frames.isEmpty())
         return faults;
     // The rows of the pages the walk names: to the row before the next
-    // marker in column A, however far (the frame check looks as far).
+    // page's marker where that stands within the next page's rows (a row
+    // inserted inside the page), else its 34 rows. A frame further down is
+    // named on its own (a page's lower rows moved far down by rows inserted
+    // below its header: named twice, never passed over).
     QList<std::pair<int, int>> named;
-    auto namedPage = [&](int top) {
-        const int next = nextMarkerRow(sheet, top, fx::excel::kMaxRows);
-        named.append({top, next ? std::max(next - 1, top + kPageRows - 1) : fx::excel::kMaxRows});
-    };
+    auto namedPage = [&](int top) { named.append({top, std::max(top + kPageRows - 1, rowBeforeNextPage(sheet, top))}); };
     for (int top = 1; top < end && top <= fx::excel::kMaxRows; top += kPageRows)
         if (frameFault(sheet, top))
             namedPage(top);

@@ -77,9 +77,11 @@ void showValue(const Edit &e, std::ostream &os) { os << describe(e); }
 namespace rc {
 template <>
 struct Arbitrary<Edit> {
+    // Every choice over its whole range whatever the run's size (RapidCheck
+    // scales ranges by it); shrinking still goes towards the first values.
     static Gen<Edit> arbitrary()
     {
-        return gen::exec([] {
+        return gen::resize(kNominalSize, gen::exec([] {
             Edit e;
             e.kind = *gen::inRange(0, int(Edit::Kinds));
             e.sheet = *gen::inRange(0, 2);
@@ -114,7 +116,7 @@ struct Arbitrary<Edit> {
                 break;
             }
             return e;
-        });
+        }));
     }
 };
 } // namespace rc
@@ -174,6 +176,9 @@ struct Model {
 
 // The sample job, built once, and its pages as the model starts them.
 struct Sample {
+    // What the editing tells or asks (a note that something stays where it
+    // was) is answered with the box's default button, as a user pressing Enter.
+    fx::ScopedScriptedUi ui;
     Application app;
     Workbook *book = nullptr;
     std::shared_ptr<WorkbookState> state;
@@ -182,6 +187,7 @@ struct Sample {
     Sample()
     {
         wbtest::ensureApp();
+        ui.ui.answerWhen(QString(), QStringLiteral("Enter"));
         book = app.workbooks()->add();
         fx::samples::buildSampleJob(book);
         state = WorkbookState::ofWorkbook(book);
@@ -255,6 +261,21 @@ void apply(const Edit &e, Workbook &book, fx::shell::Editing &editing, Model &m)
                     if (c.row)
                         move(c);
     };
+    // A paste over [top..bottom] x [left..right] changes every page whose
+    // block (34 rows, A to T, where its first cell left) it meets, its empty
+    // cells too.
+    auto touch = [&](int top, int bottom, int left, int right) {
+        for (Model::Page &p : m.pages) {
+            if (p.sheet != e.sheet)
+                continue;
+            const auto a = std::find_if(p.cells.begin(), p.cells.end(), [](const Model::Cell &c) { return c.row; });
+            if (a == p.cells.end())
+                continue;
+            const int pageTop = a->row - a->pageRow + 1, pageLeft = a->col - a->column + 1;
+            if (top <= pageTop + kPageRows - 1 && bottom >= pageTop && left <= pageLeft + kPageColumns - 1 && right >= pageLeft)
+                p.changed = true;
+        }
+    };
     // Cells of the block [top..bottom] x [left..right] moved by (dr, dc),
     // the destination's cells overwritten (a cut and paste).
     auto moveBlock = [&](int top, int bottom, int left, int right, int dr, int dc) {
@@ -264,6 +285,7 @@ void apply(const Edit &e, Workbook &book, fx::shell::Editing &editing, Model &m)
             if (inside(c, top, bottom, left, right))
                 moving << &c;
         });
+        touch(top + dr, bottom + dr, left + dc, right + dc);
         onSheet([&](Model::Cell &c) {
             if (inside(c, top + dr, bottom + dr, left + dc, right + dc) && !moving.contains(&c))
                 c.row = 0;
@@ -375,6 +397,7 @@ void apply(const Edit &e, Workbook &book, fx::shell::Editing &editing, Model &m)
         select(QStringLiteral("%1%2").arg(columnLetters(toColumn)).arg(toRow));
         editing.paste();
         const int dr = toRow - top, dc = toColumn - from;
+        touch(toRow, toRow + kPageRows - 1, toColumn, toColumn + (left + kPageColumns - 1 - from));
         onSheet([&](Model::Cell &c) {
             if (c.row >= toRow && c.row < toRow + kPageRows && c.col >= toColumn && c.col <= toColumn + (left + kPageColumns - 1 - from))
                 c.row = 0;
@@ -482,25 +505,29 @@ Outcome check(const std::vector<Edit> &edits)
     out.anyFault = !noted.isEmpty();
     QList<bool> readExactly(m.pages.size(), false);
     for (const Read &r : reads) {
-        // Every label of the frame stands on the rows and columns read (the
-        // cells of one page, or of pages joined by rows deleted between
-        // them, which then is one page as the layout places it).
+        // A page read where its frame stands: every label of it on the rows
+        // read lies where the layout puts it (no row or column of it moved),
+        // three of them at least. Cells cut and pasted inside it, or pasted
+        // over it from elsewhere, are content, not a move; a page joined from
+        // two by rows deleted between them is the lower one's.
         QList<int> from;
-        bool whole = true;
-        for (int i = 0; i < int(std::size(kFrameLabels)) && whole; ++i) {
-            int holder = -1;
-            for (int k = 0; k < m.pages.size() && holder < 0; ++k)
-                if (m.pages[k].sheet == r.sheet)
-                    for (const Model::Cell &c : m.pages[k].cells)
-                        if (c.labelIndex == i && c.row == r.top + c.pageRow - 1 && c.col == c.column) {
-                            holder = k;
-                            break;
-                        }
-            whole = holder >= 0;
-            if (whole && !from.contains(holder))
-                from << holder;
+        for (int k = 0; k < m.pages.size(); ++k) {
+            const Model::Page &p = m.pages[k];
+            if (p.sheet != r.sheet)
+                continue;
+            int labels = 0;
+            bool inPlace = true;
+            for (const Model::Cell &c : p.cells) {
+                if (!c.label || !c.row || c.row < r.top || c.row > r.top + kPageRows - 1)
+                    continue;
+                const bool there = c.row == r.top + c.pageRow - 1 && c.col == c.column;
+                inPlace = inPlace && there;
+                labels += there;
+            }
+            if (inPlace && labels >= 3)
+                from << k;
         }
-        if (!whole) {
+        if (from.isEmpty()) {
             out.violations << QStringLiteral("sheet %1 row %2 read where no page's frame stands").arg(r.sheet + 1).arg(r.top);
             continue;
         }
@@ -513,6 +540,25 @@ Outcome check(const std::vector<Edit> &edits)
                                   .arg(r.top)
                                   .arg(m.pages[p.origin].top)
                                   .arg(r.figures, m.byHand[p.origin]);
+    }
+    // An untouched page on a page top that a walk from row 1 reaches (every
+    // page top above it holds the marker) is read, not named.
+    for (int i = 0; i < m.pages.size(); ++i) {
+        const Model::Page &p = m.pages[i];
+        if (readExactly[i] || !untouched(m, p))
+            continue;
+        const int top = p.cells.first().row - p.cells.first().pageRow + 1;
+        if ((top - 1) % kPageRows != 0 || p.cells.first().pageRow != 1 || p.cells.first().column != 1)
+            continue;
+        Worksheet &s = *book.sheet(p.sheet + 1);
+        bool reached = true;
+        for (int t = 1; t <= top && reached; t += kPageRows)
+            reached = cellText(s, t, colA) == pageMarker();
+        if (reached)
+            out.violations << QStringLiteral("sheet %1: the sample's page at row %2, untouched at row %3, not read")
+                                  .arg(p.sheet + 1)
+                                  .arg(m.pages[p.origin].top)
+                                  .arg(top);
     }
     // Every page still holding its frame is read or lies where a place named is.
     for (int i = 0; i < m.pages.size(); ++i) {
@@ -564,7 +610,9 @@ std::string report(const std::vector<Edit> &edits, const Outcome &o)
 
 RC_GTEST_PROP(PageReaderProperty, EveryPageIsReadWhereItsFrameStandsOrNamed, ())
 {
-    const auto edits = *rc::gen::resize(4, rc::gen::nonEmpty(rc::gen::arbitrary<std::vector<Edit>>()));
+    // One to four edits, as often one as four.
+    const int count = *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(1, 5));
+    const auto edits = *rc::gen::container<std::vector<Edit>>(count, rc::gen::arbitrary<Edit>());
     const Outcome o = check(edits);
     if (!o.violations.isEmpty())
         RC_FAIL(report(edits, o));
@@ -599,6 +647,18 @@ TEST(PageReaderProperty, NamedEdits)
         {"C0606's marker with blanks around it", {edit(Edit::PadMarker, 1, 1, 1, 1, 1, 1, 4)}, false},
         {"C2115's page copied as B1:T34 below 1#楼's pages", {edit(Edit::CopyPage, 0, 1, 1, 0, 2, 1, 8)}, true},
         {"C2115's page copied whole on the next page top", {edit(Edit::CopyPage, 0, 1, 1, 0, 1, 1, 8)}, false},
+        {"C2115's page copied as B1:T34 five rows below 1#楼's pages", {edit(Edit::CopyPage, 0, 1, 1, 5, 2, 1, 8)}, true},
+        {"C0606's page copied beside 2#楼's pages", {edit(Edit::CopyPage, 1, 1, 1, 3, 23, 1, 4)}, true},
+        // Found by the property: the page named at the walk's end (C0606's
+        // rows below a page of rows inserted under its marker) hid a page
+        // copied as B1:T34 further down, as if it reached to the sheet's end.
+        {"a page of rows inserted in C0606, then C1515 copied as B1:T34 below",
+         {edit(Edit::InsertRows, 1, 138, 34), edit(Edit::CopyPage, 1, 1, 34, 0, 2, 1, 0)}, true},
+        // C0915's rows 26 to 32 pasted over M2124's rows 11 to 17 ("工程名称"
+        // over its "技术要求:"), then ZC3618's marker cleared: M2124 was read,
+        // its "技术要求:" taken from ZC3618's page 34 rows down.
+        {"rows pasted over a page's requirement label, the next page's marker cleared",
+         {edit(Edit::CutRows, 0, 94, 7, 181), edit(Edit::ClearMarker, 0, 1, 34, 1, 1, 1, 6)}, true},
         {"eleven columns deleted at A", {edit(Edit::DeleteColumns, 1, 1, 11)}, true},
         {"twelve columns deleted at A", {edit(Edit::DeleteColumns, 0, 1, 12)}, true},
         {"M4827's marker row deleted", {edit(Edit::DeleteRows, 1, 69)}, true},
