@@ -48,9 +48,17 @@ bool belongsTo(Worksheet &sheet, const Shape *shape, int first, int last)
     return shape->top() > top && shape->top() + shape->height() < lastTop;
 }
 
-void tellNotFound(const QString &number)
+// The list is not among the pages the walk read: said so, after the places
+// of the sheet that the walk left unread (a page whose frame is off, a page
+// without its marker, where the walk ended), where it may stand.
+void tellNotFound(Worksheet &sheet, int end, const QStringList &passedOver, const QString &number)
 {
-    showMessage(QStringLiteral("当前工作表中没有找到下料单“%1”!").arg(number), fx::MsgIcon::Exclamation);
+    QStringList lines = passedOver;
+    for (const fenwright::pages::PagingFault &f : fenwright::pages::sheetWalkFaults(sheet, end))
+        lines << f.line(QStringLiteral(",第%1行以后的下料单没有列出。"), QStringLiteral(",这页下料单没有列出。"));
+    lines = fenwright::pages::shownPlaces(lines, QStringLiteral("……另有%1处同样没有列出的下料单。"));
+    lines << QStringLiteral("当前工作表中没有找到下料单“%1”!").arg(number);
+    showMessage(lines.join(QLatin1Char('\n')), fx::MsgIcon::Exclamation);
 }
 
 // The list of the window number on the sheet, as the page reader gives its
@@ -62,26 +70,37 @@ void tellNotFound(const QString &number)
 // The marked pages the walk from row 1 meets (their tops, framed or not), and
 // the index among them of the first page of the window number whose frame
 // stands (-1 when none).
-int firstFramedPage(Worksheet &sheet, const QString &number, QList<int> &tops)
+// `end` the page top where the walk ended, `passedOver` the lines of the
+// pages it passed over for their frame.
+int firstFramedPage(Worksheet &sheet, const QString &number, QList<int> &tops, int *end = nullptr,
+                    QStringList *passedOver = nullptr)
 {
     int found = -1;
-    fenwright::pages::walkPages(
+    const int stopped = fenwright::pages::walkPages(
         sheet, 1, [&](int top) { return hasPageMarker(sheet, top); }, nextTop,
         [&](int top) {
             if (found < 0 && windowNumber(sheet, top) == number)
                 found = tops.size();
             tops << top;
         },
-        [&](const fenwright::pages::PagingFault &off) { tops << off.row; });
+        [&](const fenwright::pages::PagingFault &off) {
+            tops << off.row;
+            if (passedOver)
+                *passedOver << off.text() + QStringLiteral(",这页下料单没有列出。");
+        });
+    if (end)
+        *end = stopped;
     return found;
 }
 
 bool locateList(Worksheet &sheet, const QString &number, int &first, int &last)
 {
     QList<int> tops;
-    const int found = firstFramedPage(sheet, number, tops);
+    int end = 1;
+    QStringList passedOver;
+    const int found = firstFramedPage(sheet, number, tops, &end, &passedOver);
     if (found < 0) {
-        tellNotFound(number);
+        tellNotFound(sheet, end, passedOver, number);
         return false;
     }
     // Marked pages of the number above it are the list's first pages, whose
@@ -220,8 +239,8 @@ void screenForm::Combo2_Click()
                     Combo3->addItem(number);
             },
             [&](const fenwright::pages::PagingFault &off) { faults << off.text() + QStringLiteral(",这页下料单没有列出。"); });
-        if (const auto stopped = fenwright::pages::walkEndFault(*sheet, end))
-            faults << stopped->text() + QStringLiteral(",第%1行以后的下料单没有列出。").arg(end);
+        for (const fenwright::pages::PagingFault &f : fenwright::pages::sheetWalkFaults(*sheet, end))
+            faults << f.line(QStringLiteral(",第%1行以后的下料单没有列出。"), QStringLiteral(",这页下料单没有列出。"));
         Combo3->setCurrentIndex(-1);
     }
     // A page whose frame is off and the lists after a page without the marker

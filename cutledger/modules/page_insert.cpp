@@ -24,9 +24,10 @@ int pageInsertionRow(Worksheet &sheet, int row, QList<pages::PagingFault> *fault
             tops << f.row;
             found << f;
         });
-    const std::optional<pages::PagingFault> stopped = pages::walkEndFault(sheet, end);
-    if (stopped)
-        found << *stopped;
+    // Where the walk stopped (a page without its marker there too), and the
+    // page frames of the sheet in no page it took or named.
+    const std::optional<pages::PagingFault> stopped = pages::sheetEndFault(sheet, end);
+    found << pages::sheetWalkFaults(sheet, end);
     if (faults)
         *faults = found;
     // Below them a page goes on the next page row, where printing, numbering

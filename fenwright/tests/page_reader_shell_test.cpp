@@ -69,6 +69,26 @@ print(len(diff), ' '.join(diff[:4]))
         return r.out.trimmed();
     }
 
+    // The edit saved alone as base.xlsx, then the edit and `commands` saved
+    // as after.xlsx (the output folder emptied first): the second run.
+    ShellRun editedThenRun(const QString &edit, const QString &commands)
+    {
+        QFile::remove(install + "/base.xlsx");
+        QFile::remove(install + "/after.xlsx");
+        QDir(out).removeRecursively();
+        EXPECT_EQ(run(edit, QString(), install + "/base.xlsx").status, 0);
+        return run(edit, commands, install + "/after.xlsx");
+    }
+
+    // 数量关联 with 自动关联 and 下料图编号 of the active sheet, on the sample job's 2#楼 again.
+    static QString linkageAndNumbering()
+    {
+        return "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 2#楼\n"
+               "form NumForm Check1 1\nform NumForm Check2 1\nform NumForm Check3 1\nform NumForm Check4 1\n"
+               "form NumForm Check5 0\nform NumForm Option3 True\nform NumForm click Command1\nform NumForm click Command2\nmacro xldNum\n"
+               "form bhForm Option3 True\nform bhForm Text1 XL-\nform bhForm Combo1 01\nform bhForm click Command1\nmacro xldBh\n";
+    }
+
     // The panel's switches: the given jobs ticked, the others clear, and a scope button.
     static QString panel(const QList<int> &ticked, int scope = 3)
     {
@@ -188,6 +208,8 @@ TEST_F(PageReaderShell, EveryCommandTakesItsPagesFromThePageReader)
         {"column T deleted", "select T1\ndelete columns\n", 1, {areaGone.arg(103), areaGone.arg(69)}},
         {"four columns deleted at A", "select A1:D1\ndelete columns\n", 1, markersMoved("“代号”应在O列,却在K列")},
         {"ten columns inserted at A", "select A1:J1\ninsert columns\n", 1, markersMoved("“代号”应在O列,却在Y列")},
+        // Only the profile headings and the area captions are left of the frame.
+        {"eleven columns deleted at A", "select A1:K1\ndelete columns\n", 1, markersMoved("“代号”应在O列,却在D列")},
     };
     const QList<Command> commands = everyCommand(install);
     for (const Edit &e : edits) {
@@ -377,19 +399,12 @@ TEST_F(PageReaderShell, AColumnMovedKeepsEveryPageOfTheSheetOutOfEveryCommand)
     const QString commands =
         panel({1, 6, 14}) + "answer No\nform MainForm click Command2\nmacro FormShow\n"
         // The panel leaves its summary workbook active: the job's comes forward again.
-        "open \"" + fx::shelltest::sampleJob() + "\"\nsheet 2#楼\n"
-        "form NumForm Check1 1\nform NumForm Check2 1\nform NumForm Check3 1\nform NumForm Check4 1\n"
-        "form NumForm Check5 0\nform NumForm Option3 True\nform NumForm click Command1\nform NumForm click Command2\nmacro xldNum\n"
-        "form bhForm Option3 True\nform bhForm Text1 XL-\nform bhForm Combo1 01\nform bhForm click Command1\nmacro xldBh\n";
+        + linkageAndNumbering();
     const QString place = "文件:" + book + "中,工作表:2#楼中,第1行起的下料单中,%1";
+    const QString base = install + "/base.xlsx", after = install + "/after.xlsx";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.edit.simplified().toStdString());
-        const QString base = install + "/base.xlsx", after = install + "/after.xlsx";
-        QFile::remove(base);
-        QFile::remove(after);
-        QDir(out).removeRecursively();
-        ASSERT_EQ(run(c.edit, QString(), base).status, 0);
-        const ShellRun r = run(c.edit, commands, after);
+        const ShellRun r = editedThenRun(c.edit, commands);
         const QString all = r.lines.join('\n');
         ASSERT_EQ(r.status, 0) << all.toStdString();
         // The panel's closing message, the linkage's and the numbering's.
@@ -404,5 +419,57 @@ print(' '.join(str(db.execute('SELECT COUNT(*) FROM %s' % t).fetchone()[0]) for 
                                                                          {install + "/mdb/newdb.mdb"});
         ASSERT_EQ(handed.status, 0) << handed.err.toStdString();
         EXPECT_EQ(handed.out.trimmed(), "0 0 0 0");
+    }
+}
+
+// A page whose frame stands on its rows without its marker (2#楼's last page,
+// C0606: A137 cleared, "门窗立面" written over as "门窗立面图", or moved to
+// B137) is named by every walk over the sheet, never left out under a
+// success message: the control panel over the whole job (its statistics,
+// schedule, hand-over and per-window statistics), 数量关联, 下料图编号,
+// 非零下料图打印 and the list browsers. Nothing of the page is written, and
+// the other windows are handed over as before.
+TEST_F(PageReaderShell, APageWithoutItsMarkerIsNamedByEveryWalk)
+{
+    const QString book = QFileInfo(fx::shelltest::sampleJob()).fileName();
+    struct Case {
+        QString edit;
+        QString told;   // how A137 is told
+    };
+    const QList<Case> cases = {
+        {"select A137\nclear\n", "却是空的"},
+        {"set A137 门窗立面图\n", "却是“门窗立面图”"},
+        {"select A137\ncut\nselect B137\npaste\n", "“门窗立面”却在B137"},
+    };
+    const QString commands =
+        panel({1, 4, 6, 8, 9, 10}, 1) + "answer *\nanswer *\nanswer *\nform MainForm click Command2\nmacro FormShow\n"
+        + linkageAndNumbering() + "printer pdf \"" + install + "/p.pdf\"\nform PrintForm Option3 True\nform PrintForm Option5 True\n"
+        "form PrintForm Check1 0\nform PrintForm click Command1\nmacro xldDy\n"
+        "form xldForm Combo2 2#楼\nform xldForm click Command4\nmacro xlbView\n"
+        "macro scmenu\nform screenForm SSTab1 料单浏览\nform screenForm Combo2 2#楼\nform screenForm Combo3 C0606\n"
+        "form screenForm click Command5\nmacro scmenu\n";
+    const QString base = install + "/base.xlsx", after = install + "/after.xlsx";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edit.simplified().toStdString());
+        const ShellRun r = editedThenRun(c.edit, commands);
+        const QString all = r.lines.join('\n');
+        ASSERT_EQ(r.status, 0) << all.toStdString();
+        const QString place = "文件:" + book + "中,工作表:2#楼中,第137行起的下料单中,A137应是“门窗立面”," + c.told;
+        // The panel's closing message, the linkage's, the numbering's, the
+        // printing's, the two browsers' and the panel browser's 选择 of C0606.
+        EXPECT_EQ(r.lines.filter(place).size(), 7) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("当前工作表中没有找到下料单“C0606”!"))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("当前任务完成!"))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("当前任务完成,但存在错误!"))) << all.toStdString();
+        EXPECT_EQ(differences(base, after, 137), "0");
+        // The other windows of the job are handed over, C0606 is not.
+        const fx::shelltest::PythonRun handed = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+print(' '.join(r[0] for r in db.execute('SELECT 窗号 FROM MjTemp ORDER BY ID')))
+)PY"),
+                                                                         {install + "/mdb/newdb.mdb"});
+        ASSERT_EQ(handed.status, 0) << handed.err.toStdString();
+        EXPECT_EQ(handed.out.trimmed(), "C1515 C1815 C0915 C0609 C1215 M2124 ZC3618 C2115 C1515 C1518 M4827");
     }
 }

@@ -179,6 +179,14 @@ void noteWalkEnd(Worksheet &sheet, int top)
         notePagingFault(*end);
 }
 
+void noteSheetWalkEnd(Worksheet &sheet, int end)
+{
+    if (!g_pagingFaults)
+        return;
+    for (const PagingFault &f : sheetWalkFaults(sheet, end))
+        notePagingFault(f);
+}
+
 int walkSheetPages(Worksheet &sheet, RowLimit limit, const std::function<void(int)> &take,
                    const std::function<void(int)> &passedOver)
 {
@@ -189,7 +197,7 @@ int walkSheetPages(Worksheet &sheet, RowLimit limit, const std::function<void(in
             if (passedOver)
                 passedOver(off.row);
         });
-    noteWalkEnd(sheet, end);
+    noteSheetWalkEnd(sheet, end);
     return end;
 }
 

@@ -210,6 +210,10 @@ void notePagingFault(const PagingFault &fault);
 // A walk over the pages of sheet ended at the page top `top`, the first one
 // it did not take: noted when cutting lists follow.
 void noteWalkEnd(Worksheet &sheet, int top);
+// A walk over the whole sheet from row 1 ended at the page top `end`: noted
+// are its end when pages follow and every page frame of the sheet in no page
+// it read or named (sheetWalkFaults).
+void noteSheetWalkEnd(Worksheet &sheet, int end);
 
 // The workbook application a command stored in MyApp; VbError 91 when none.
 Application &storedApplication();

@@ -92,7 +92,7 @@ void formatSheet(Worksheet &sheet)
     const int end = walkPages(sheet, 1, hasMarker, [](int top) { return top + kPageRows; },
                               [&](int top) { formatPage(sheet, top); }, notePagingFault);
     if (end + kPageRows - 1 <= kMaxRows)
-        noteWalkEnd(sheet, end);
+        noteSheetWalkEnd(sheet, end);
 }
 
 } // namespace

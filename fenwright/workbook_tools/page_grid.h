@@ -37,6 +37,7 @@
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
 
+#include <QHash>
 #include <QString>
 #include <algorithm>
 #include <bit>
@@ -115,8 +116,10 @@ inline QString frameLabelText(const QVariant &value)
 // Where the pages of a sheet are not read as the layout places them.
 struct PagingFault {
     enum class Kind {
-        FrameOff,   // a page whose frame is off: not read or written
-        WalkEnded,  // the walk ended at a page top without the marker while cutting lists follow
+        FrameOff,    // a page whose frame is off: not read or written
+        WalkEnded,   // the walk ended at a page top without the marker while cutting lists follow
+        Unmarked,    // a page whose frame stands on its page rows without the marker: not read or written
+        OutOfPlace,  // a page's frame in other columns or off the 34-row grid, in no page read or named
     };
     Kind kind = Kind::WalkEnded;
     QString workbook;
@@ -132,14 +135,25 @@ struct PagingFault {
     int labelRow = 0;
     int foundRow = 0;
     int foundColumn = 0;
+    // Unmarked: what column A of the page's first row holds instead of the
+    // marker (trimmed; empty when nothing), and the column of that row where
+    // the marker stands (0 when nowhere).
+    QString marker;
+    int markerColumn = 0;
+    // WalkEnded: the page at row lost its first rows, its marker row among
+    // them; label, column, labelRow and foundRow tell how far its frame
+    // stands higher (its own frame, not the next page's marker, is named).
+    bool headless = false;
 
-    bool frameOff() const { return kind == Kind::FrameOff; }
+    // One page not read or written, named by its own place (a frame off, a
+    // page without its marker, a frame out of place); else a walk's end.
+    bool frameOff() const { return kind != Kind::WalkEnded; }
     // The frame stands in other columns than the layout's (a walk that ended
     // so: the marker moved out of column A with it).
     bool columnsOff() const { return foundColumn != 0; }
     // A label of the frame that the page, holding others, holds nowhere in
     // its rows (its row or its column deleted, the last one of the page).
-    bool labelMissing() const { return frameOff() && foundRow == 0; }
+    bool labelMissing() const { return kind == Kind::FrameOff && foundRow == 0; }
     // The marker lies off the 34-row grid (rows inserted or deleted), not
     // on a later page top behind pages without it.
     bool offGrid() const { return (markerRow - 1) % kPageRows != 0; }
@@ -148,6 +162,27 @@ struct PagingFault {
     QString text() const
     {
         const QString place = QStringLiteral("文件:%1中,工作表:%2中,").arg(workbook, sheet);
+        if (kind == Kind::Unmarked)
+            return place
+                + QStringLiteral("第%1行起的下料单中,A%1应是“门窗立面”,%2(这页下料单的各栏都在页面格式的位置上,只是首行A列没有“门窗立面”)")
+                      .arg(row)
+                      .arg(markerColumn ? QStringLiteral("“门窗立面”却在%1%2").arg(fx::excel::columnLetters(markerColumn)).arg(row)
+                           : marker.isEmpty() ? QStringLiteral("却是空的")
+                                              : QStringLiteral("却是“%1”").arg(marker));
+        if (kind == Kind::OutOfPlace)
+            return place
+                + QStringLiteral("第%1行起有一页下料单的各栏(第%2行的“%3”在%4列),却不在页面格式的位置上(下料单应从A列起,每34行一页,首行A列是“门窗立面”)")
+                      .arg(row)
+                      .arg(foundRow)
+                      .arg(label, fx::excel::columnLetters(foundColumn));
+        if (headless)
+            return place
+                + QStringLiteral("第%1行应是一页下料单的首行,但A列没有“门窗立面”:这页的首行已不在,%2列的“%3”应在第%4行,却在第%5行(表中插入或删除了行,这页和其后各页已不在每34行一页的位置上)")
+                      .arg(row)
+                      .arg(fx::excel::columnLetters(column))
+                      .arg(label)
+                      .arg(labelRow)
+                      .arg(foundRow);
         if (columnsOff() && !frameOff())
             return place
                 + QStringLiteral("第%1行应是一页下料单的首行,但A列没有“门窗立面”,而第%2行的“%3”应在%4列,却在%5列(表中插入或删除了列,其后各页下料单的各栏已不在页面格式的位置上)")
@@ -234,7 +269,101 @@ inline const QList<QString> &frameTexts()
     return texts;
 }
 
+// The labels of kFrameLabels by their text ("数量" is four of them).
+inline const QHash<QString, QList<int>> &labelsByText()
+{
+    static const QHash<QString, QList<int>> byText = [] {
+        QHash<QString, QList<int>> h;
+        for (int i = 0; i < int(std::size(kFrameLabels)); ++i)
+            h[frameTexts().at(i)] << i;
+        return h;
+    }();
+    return byText;
+}
+
+// The page rows (bit p for page row p) of the labels in `labels` (bit i for
+// kFrameLabels[i]).
+inline quint64 labelPageRows(quint32 labels)
+{
+    quint64 rows = 0;
+    for (int i = 0; i < int(std::size(kFrameLabels)); ++i)
+        if (labels & (quint32(1) << i))
+            rows |= quint64(1) << kFrameLabels[i].pageRow;
+    return rows;
+}
+
 } // namespace detail
+
+// A page's frame found anywhere on a sheet: labels of kFrameLabels standing
+// in their places relative to one another, as on a page whose first row is
+// `top` and whose column A is the column `left` (either may lie before the
+// sheet's first row or column, where rows or columns were deleted).
+struct FoundFrame {
+    int top = 0;
+    int left = 0;
+    quint32 labels = 0;   // bit i: kFrameLabels[i] stands there
+
+    // The first label in page order (kFrameLabels' order) and its cell.
+    int firstLabel() const { return std::countr_zero(labels); }
+    int firstRow() const
+    {
+        int row = kPageRows;
+        for (int i = 0; i < int(std::size(kFrameLabels)); ++i)
+            if (labels & (quint32(1) << i))
+                row = std::min(row, kFrameLabels[i].pageRow);
+        return top + row - 1;
+    }
+    int lastRow() const
+    {
+        int row = 1;
+        for (int i = 0; i < int(std::size(kFrameLabels)); ++i)
+            if (labels & (quint32(1) << i))
+                row = std::max(row, kFrameLabels[i].pageRow);
+        return top + row - 1;
+    }
+};
+
+// Whether labels standing so together are a page's frame, not the captions of
+// another table: three labels or more on two page rows or more, one of them
+// a header row's (page row 1 or 2: the header's captions, the profile
+// headings, the captions over the area cells). An output's heading row holds
+// some of the frame's texts in one row; a block of a page's cells below its
+// header (the cell collection's, the title block pasted) holds no header.
+inline bool isPageFrame(quint32 labels)
+{
+    const quint64 rows = detail::labelPageRows(labels);
+    return std::popcount(labels) >= 3 && std::popcount(rows) >= 2 && (rows & 0b110) != 0;
+}
+
+// Every page frame on the sheet, wherever it stands, by its first row and
+// column A (in that order). Only the texts typed into cells are looked at
+// (a label is no formula's result), each once.
+inline QList<FoundFrame> sheetFrames(fx::excel::Worksheet &sheet)
+{
+    const QHash<QString, QList<int>> &byText = detail::labelsByText();
+    QHash<qint64, quint32> at;
+    auto key = [](int top, int left) { return (qint64(top) << 32) | quint32(left + (1 << 20)); };
+    for (const auto &[row, data] : sheet.rowMap())
+        for (const fx::excel::Cell &cell : data.cells) {
+            if (!cell.holdsText() || cell.hasFormula())
+                continue;
+            const QVariant value = cell.value();
+            if (value.toString().size() > 12)
+                continue;
+            const auto labels = byText.constFind(frameLabelText(value));
+            if (labels == byText.constEnd())
+                continue;
+            for (int i : *labels)
+                at[key(row - kFrameLabels[i].pageRow + 1, cell.col - kFrameLabels[i].column + 1)] |= quint32(1) << i;
+        }
+    QList<FoundFrame> frames;
+    for (auto it = at.constBegin(); it != at.constEnd(); ++it)
+        if (isPageFrame(it.value()))
+            frames.append({int(it.key() >> 32), int(quint32(it.key())) - (1 << 20), it.value()});
+    std::sort(frames.begin(), frames.end(),
+              [](const FoundFrame &a, const FoundFrame &b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
+    return frames;
+}
 
 // How far a missing label is looked for where column A of the page's first
 // row does not hold the marker (the page top where a walk ended, an active
@@ -244,6 +373,45 @@ inline const QList<QString> &frameTexts()
 inline constexpr int kColumnsMoved = 3;
 
 namespace detail {
+
+// A cell left empty: nothing, or a text of blanks.
+inline bool emptyCell(const QVariant &value)
+{
+    return !fx::excel::isError(value) && fx::vb::Trim(fx::vb::CStr(value)).isEmpty();
+}
+
+// On a page of the standard format, which holds no caption over its area
+// cells S2 and T2: an area cell left empty while the next cell right of it
+// that holds anything (at most kColumnsMoved columns further) holds a number
+// was moved there by a column inserted before it (the opening area in T2,
+// the frame area in U2 after a column inserted at S). The page is named as
+// one whose columns moved, by that area and the column where it stands.
+inline std::optional<PagingFault> areaMovedFault(fx::excel::Worksheet &sheet, int top)
+{
+    const int row = top + 1;
+    if (row > fx::excel::kMaxRows)
+        return std::nullopt;
+    constexpr int kOpening = 19, kFrame = 20;   // S and T
+    for (int column : {kOpening, kFrame}) {
+        if (!emptyCell(sheet.cellValue(row, column)))
+            continue;
+        for (int c = column + 1; c <= kFrame + kColumnsMoved && c <= fx::excel::kMaxColumns; ++c) {
+            const QVariant value = sheet.cellValue(row, c);
+            if (emptyCell(value))
+                continue;
+            if (fx::excel::isError(value) || !fx::vb::IsNumeric(value) || value.typeId() == QMetaType::Bool)
+                break;
+            PagingFault f = faultOn(sheet, PagingFault::Kind::FrameOff, top);
+            f.label = column == kOpening ? QStringLiteral("洞口面积") : QStringLiteral("铝框面积");
+            f.column = column;
+            f.labelRow = row;
+            f.foundRow = row;
+            f.foundColumn = c;
+            return f;
+        }
+    }
+    return std::nullopt;
+}
 
 // frameFault, with the missing labels looked for along their whole row, down
 // their column to the next marker and held to the whole frame when `whole`,
@@ -387,8 +555,12 @@ inline std::optional<PagingFault> frameFaultIn(fx::excel::Worksheet &sheet, int 
     bool templatePage = false;
     for (int i = 0; i < kLabels; ++i)
         templatePage = templatePage || (kFrameLabels[i].templateOnly && (stands[i] || foundRow[i]));
+    // A label found only below the page's own 34 rows, and not as a shift,
+    // is another page's (the next one's, where that page's marker is gone):
+    // this page holds it nowhere.
     for (int i = 0; i < kLabels; ++i) {
-        if (stands[i] || foundRow[i] || (kFrameLabels[i].templateOnly && !templatePage))
+        const bool ownRows = foundRow[i] && foundRow[i] <= top + kPageRows - 1;
+        if (stands[i] || ownRows || (kFrameLabels[i].templateOnly && !templatePage))
             continue;
         PagingFault f = detail::faultOn(sheet, PagingFault::Kind::FrameOff, top);
         f.label = texts[i];
@@ -396,7 +568,7 @@ inline std::optional<PagingFault> frameFaultIn(fx::excel::Worksheet &sheet, int 
         f.labelRow = top + kFrameLabels[i].pageRow - 1;
         return f;
     }
-    return std::nullopt;
+    return templatePage ? std::nullopt : areaMovedFault(sheet, top);
 }
 
 } // namespace detail
@@ -465,14 +637,15 @@ inline std::optional<PagingFault> headlessPageFault(fx::excel::Worksheet &sheet,
 }
 
 // The rows from `top` as a page whose first columns were deleted, however
-// many, column A's marker among them: labels of the frame on three page rows
-// or more, one of them a header row (page row 1 or 2), stand in their own
-// rows the same number of columns left of their places. Where column A's
-// marker is gone no page may stand there at all, so only a frame that moved
-// whole is taken: a sheet without cutting lists (an output's headings, a
-// page's cells pasted by the cell collection below its headings) may hold
-// some of the frame's texts left of their columns, but not so. The fault
-// names the first label found, as a walk that ended where columns moved.
+// many, column A's marker among them: labels of the frame that are a page's
+// frame (isPageFrame: three or more on two page rows or more, one of them a
+// header row's) stand in their own rows the same number of columns left of
+// their places. Eleven columns deleted leave only the profile headings of
+// row 2 and, on template pages, the captions over the area cells of row 1. A
+// sheet without cutting lists (an output's heading row, a page's cells
+// pasted by the cell collection below its headings) may hold some of the
+// frame's texts left of their columns, but not so. The fault names the first
+// label found, as a walk that ended where columns moved.
 inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top + kPageRows - 1 > fx::excel::kMaxRows)
@@ -483,19 +656,15 @@ inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &shee
     for (const FrameLabel &l : kFrameLabels)
         lastColumn = std::max(lastColumn, l.column);
     for (int by = 1; by < lastColumn; ++by) {
-        int first = -1;
-        quint64 pageRows = 0;   // bit p: a label of page row p found
+        quint32 found = 0;
         for (int i = 0; i < kLabels; ++i) {
             const FrameLabel &l = kFrameLabels[i];
-            if (l.column <= by || frameLabelText(sheet.cellValue(top + l.pageRow - 1, l.column - by)) != texts[i])
-                continue;
-            if (first < 0)
-                first = i;
-            pageRows |= quint64(1) << l.pageRow;
+            if (l.column > by && frameLabelText(sheet.cellValue(top + l.pageRow - 1, l.column - by)) == texts[i])
+                found |= quint32(1) << i;
         }
-        if (std::popcount(pageRows) < 3 || !(pageRows & 0b110))
+        if (!isPageFrame(found))
             continue;
-        const FrameLabel &l = kFrameLabels[first];
+        const FrameLabel &l = kFrameLabels[std::countr_zero(found)];
         PagingFault f = detail::faultOn(sheet, PagingFault::Kind::WalkEnded, top);
         f.markerRow = top;
         f.column = l.column;
@@ -531,6 +700,17 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
             continue;
         PagingFault f = detail::faultOn(sheet, PagingFault::Kind::WalkEnded, top);
         f.markerRow = it->first;
+        // The marker found is the next page's where the page at top lost its
+        // first rows: that page is named by its own frame, a row or more
+        // higher, rather than by a marker up to 33 rows further down.
+        if (f.markerRow > top)
+            if (const std::optional<PagingFault> cut = headlessPageFault(sheet, top)) {
+                f.headless = true;
+                f.label = cut->label;
+                f.column = cut->column;
+                f.labelRow = cut->labelRow;
+                f.foundRow = cut->foundRow;
+            }
         return f;
     }
     // Columns inserted or deleted before column A's: the marker stands in
@@ -598,19 +778,6 @@ int walkPages(fx::excel::Worksheet &sheet, int top, HasMarker hasMarker, Next ne
     return top;
 }
 
-// The pages of a sheet from row 1 with the trimmed marker compare and plain
-// 34-row steps; the end of the walk goes to fault too when cutting lists follow.
-template <typename Take, typename Fault>
-int walkMarkedPages(fx::excel::Worksheet &sheet, Take take, Fault fault)
-{
-    const int end = walkPages(
-        sheet, 1, [&](int t) { return t <= fx::excel::kMaxRows && isMarkerValue(sheet.cellValue(t, 1)); },
-        [](int t) { return t + kPageRows; }, take, fault);
-    if (const std::optional<PagingFault> stopped = walkEndFault(sheet, end))
-        fault(*stopped);
-    return end;
-}
-
 // The window number of the page at top as the walks compare it: G of its
 // second row, trimmed; an error value gives its display text (no number).
 inline QString windowNumberText(fx::excel::Worksheet &sheet, int top)
@@ -656,6 +823,131 @@ inline std::optional<PagingFault> strayPageAfter(fx::excel::Worksheet &sheet, in
     if (rowBeforeNextPage(sheet, top) < top + kPageRows)
         return std::nullopt;
     return headlessPageFault(sheet, top + kPageRows);
+}
+
+// The page at the page top `top` whose frame stands on its own page rows and
+// columns (isPageFrame: a whole page's, or one that lost its column A) while
+// column A of its first row holds no marker: cleared, written over
+// ("门窗立面图") or moved to another column. A walk from row 1 ends there; such
+// a page is named, not read (its marker is what makes a page one), where a
+// walk over a sheet ended or a page of it lies below that end.
+inline std::optional<PagingFault> unmarkedPageFault(fx::excel::Worksheet &sheet, int top)
+{
+    if (top < 1 || top + kPageRows - 1 > fx::excel::kMaxRows)
+        return std::nullopt;
+    const QVariant a = sheet.cellValue(top, 1);
+    if (isMarkerValue(a))
+        return std::nullopt;
+    const QList<QString> &texts = detail::frameTexts();
+    quint32 found = 0;
+    for (int i = 0; i < int(std::size(kFrameLabels)); ++i)
+        if (frameLabelText(sheet.cellValue(top + kFrameLabels[i].pageRow - 1, kFrameLabels[i].column)) == texts[i])
+            found |= quint32(1) << i;
+    if (!isPageFrame(found))
+        return std::nullopt;
+    PagingFault f = detail::faultOn(sheet, PagingFault::Kind::Unmarked, top);
+    f.markerRow = top;
+    const FrameLabel &l = kFrameLabels[std::countr_zero(found)];
+    f.label = texts[std::countr_zero(found)];
+    f.column = l.column;
+    f.labelRow = f.foundRow = top + l.pageRow - 1;
+    f.marker = fx::excel::isError(a) ? a.value<fx::excel::CellError>().text() : fx::vb::Trim(fx::vb::CStr(a));
+    const auto &rows = sheet.rowMap();
+    if (const auto row = rows.find(top); row != rows.end())
+        for (const fx::excel::Cell &cell : row->second.cells)
+            if (cell.col != 1 && isMarkerValue(sheet.cellValue(top, cell))) {
+                f.markerColumn = cell.col;
+                break;
+            }
+    return f;
+}
+
+// Where a walk over the sheet's pages from row 1 that ended at the page top
+// `end` stopped with pages unread there: walkEndFault, else a page at end
+// without its marker (unmarkedPageFault).
+inline std::optional<PagingFault> sheetEndFault(fx::excel::Worksheet &sheet, int end)
+{
+    if (std::optional<PagingFault> f = walkEndFault(sheet, end))
+        return f;
+    return unmarkedPageFault(sheet, end);
+}
+
+// Every place of the sheet that a walk over its pages from row 1, ending at
+// the page top `end`, leaves unread without its page being named: first the
+// walk's end (sheetEndFault); then each page frame of the sheet (sheetFrames)
+// that lies in no page of the walk, in no page the walk names (a page whose
+// frame is off, from its first row to the row before the next marker) and
+// not below or beside the walk's end where that names the pages after it.
+// Such a frame is a page the walks never read: one without its marker on
+// its page rows (Unmarked), or one in other columns or off the 34-row grid
+// (OutOfPlace: a page copied beside the pages or below them a few rows out,
+// a page whose columns moved while its marker did not go along). A frame on
+// a page top whose column A holds the marker is a page as the layout places
+// it: walked, or where the walk ends by the layout's own rule.
+inline QList<PagingFault> sheetWalkFaults(fx::excel::Worksheet &sheet, int end)
+{
+    QList<PagingFault> faults;
+    const std::optional<PagingFault> stopped = sheetEndFault(sheet, end);
+    if (stopped)
+        faults << *stopped;
+    const QList<FoundFrame> frames = sheetFrames(sheet);
+    if (frames.isEmpty())
+        return faults;
+    // The rows of the pages the walk names: to the row before the next
+    // page's marker where that stands within the next page's rows (a row
+    // inserted inside the page), else its 34 rows. A frame further down is
+    // named on its own (a page's lower rows moved far down by rows inserted
+    // below its header: named twice, never passed over).
+    QList<std::pair<int, int>> named;
+    auto namedPage = [&](int top) { named.append({top, std::max(top + kPageRows - 1, rowBeforeNextPage(sheet, top))}); };
+    for (int top = 1; top < end && top <= fx::excel::kMaxRows; top += kPageRows)
+        if (frameFault(sheet, top))
+            namedPage(top);
+    if (stopped) {
+        if (stopped->frameOff())
+            namedPage(end);
+        else
+            named.append({end, fx::excel::kMaxRows});   // the pages after the walk's end
+    }
+    for (const FoundFrame &frame : frames) {
+        const bool onGrid = frame.top >= 1 && (frame.top - 1) % kPageRows == 0;
+        if (frame.left == 1 && onGrid && frame.top <= fx::excel::kMaxRows
+            && (frame.top < end || isMarkerValue(sheet.cellValue(frame.top, 1))))
+            continue;
+        const int first = frame.firstRow(), last = frame.lastRow();
+        if (std::any_of(named.begin(), named.end(), [&](const std::pair<int, int> &p) {
+                return first <= p.second && last >= p.first;
+            }))
+            continue;
+        if (frame.left == 1 && onGrid)
+            if (const std::optional<PagingFault> unmarked = unmarkedPageFault(sheet, frame.top)) {
+                faults << *unmarked;
+                continue;
+            }
+        const int i = frame.firstLabel();
+        PagingFault f = detail::faultOn(sheet, PagingFault::Kind::OutOfPlace, std::max(1, frame.top));
+        f.label = detail::frameTexts().at(i);
+        f.column = kFrameLabels[i].column;
+        f.labelRow = frame.top + kFrameLabels[i].pageRow - 1;
+        f.foundRow = f.labelRow;
+        f.foundColumn = frame.left + kFrameLabels[i].column - 1;
+        faults << f;
+    }
+    return faults;
+}
+
+// The pages of a sheet from row 1 with the trimmed marker compare and plain
+// 34-row steps; every place the walk leaves unread goes to fault too: its
+// end when pages follow, and the page frames in no page it read or named.
+template <typename Take, typename Fault>
+int walkMarkedPages(fx::excel::Worksheet &sheet, Take take, Fault fault)
+{
+    const int end = walkPages(
+        sheet, 1, [&](int t) { return t <= fx::excel::kMaxRows && isMarkerValue(sheet.cellValue(t, 1)); },
+        [](int t) { return t + kPageRows; }, take, fault);
+    for (const PagingFault &f : sheetWalkFaults(sheet, end))
+        fault(f);
+    return end;
 }
 
 // The rows of a cutting list whose pages a walk met at `tops` (in order, its

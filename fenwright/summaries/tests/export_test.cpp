@@ -135,6 +135,36 @@ TEST_F(ExportTest, ScopeThreeTakesNothingFromAPageWhoseFrameIsOff)
     EXPECT_TRUE(noted.places().first().frameOff());
 }
 
+// On pages of the standard format no caption stands over the area cells: a
+// column inserted at S moves the opening area to T2 and the frame area to
+// U2. Such pages are named and nothing of them is handed over, where the
+// export took the opening area for the frame area and named only an empty
+// opening area.
+TEST_F(ExportTest, AColumnInsertedBesideTheAreasOfStandardPagesHandsOverNothingOfThem)
+{
+    Workbook *book = newBook();
+    Page p = single("C1");
+    p.frame = true;
+    writePages(*book->sheet(1), {p, single("C2")});
+    Worksheet &s = *book->sheet(1);
+    for (int top : {1, 35})
+        for (const fenwright::pages::FrameLabel &l : fenwright::pages::kFrameLabels)
+            if (l.templateOnly)
+                s.cells(top + l.pageRow - 1, l.column).clearContents();
+    for (const fenwright::pages::FrameLabel &l : fenwright::pages::kFrameLabels)
+        if (!l.templateOnly)
+            s.cells(35 + l.pageRow - 1, l.column).setValue(QString::fromUtf16(l.text));
+    s.columns(colS).insert();
+    const fenwright::pages::PagingFaults noted;
+    ExportQuotationData(2);
+    EXPECT_TRUE(table("MjTemp").isEmpty());
+    EXPECT_TRUE(table("LcTemp").isEmpty());
+    EXPECT_TRUE(state().errors.ysErr.isEmpty()) << state().errors.ysErr.toStdString();
+    ASSERT_EQ(noted.places().size(), 2);
+    EXPECT_TRUE(noted.places().first().text().contains(QStringLiteral("第2行的“洞口面积”应在S列,却在T列")))
+        << noted.places().first().text().toStdString();
+}
+
 // The active sheet's walk passes over a page whose frame is off (a row
 // inserted inside it and one deleted further down) but places the lists by its
 // header: C2's page between two lists of C1 parts them, so each C1 is a window

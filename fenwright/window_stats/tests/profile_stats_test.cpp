@@ -268,3 +268,65 @@ TEST_F(ProfileStats, MissingSettingIsATypeMismatch)
     EXPECT_TRUE(inputBoxes().isEmpty());
     EXPECT_FALSE(app.workbooks()->find(kFile));
 }
+
+// A page moved out of the reader's places is named and left out whole, and
+// the rows of every other page are the ones the unmoved sheet gives: C3's
+// last page without its marker, copied one row off the grid below the pages,
+// or the pages' columns moved at A (all of them then), never a row of it
+// read from another page's cells.
+TEST_F(ProfileStats, AMovedPageIsNamedAndTheOtherPagesGiveTheirRows)
+{
+    auto framed = [](const QString &number, const QList<ProfileRow> &profiles) {
+        Page p = profilePage(number, profiles);
+        p.frame = true;
+        return p;
+    };
+    auto sheetOf = [&]() {
+        Workbook *book = newBook();
+        writePages(*book->sheet(1), {framed("C1", {row("边框", "KC-01"), row("中梃", "KC-02", 1400, 2, 45)}),
+                                     framed("C2", {row("扇料", "KC-03", 700, 8)}),
+                                     framed("C3", {row("边框", "KC-01", 900), row("压线", "KC-05", 300, 6)})});
+        book->sheet(1)->select();
+        return book;
+    };
+    Workbook *unmoved = sheetOf();
+    Worksheet *out = run(2, "边框,中梃,扇料,压线");
+    ASSERT_TRUE(out);
+    const QList<QStringList> all = rows(*out);
+    ASSERT_EQ(all.size(), 6);   // the header, C1's two rows, C2's, C3's two
+    discard(kFile);
+    unmoved->close(false);
+
+    struct Case {
+        const char *name;
+        std::function<void(Worksheet &)> edit;
+        QList<QStringList> rows;
+        QString named;   // the place's text, in part
+    };
+    const QList<Case> cases = {
+        {"C3's marker cleared", [](Worksheet &s) { s.cells(69, colA).clearContents(); }, all.mid(0, 4),
+         "第69行起的下料单中,A69应是“门窗立面”,却是空的"},
+        {"C3 copied one row below the pages without its column A",
+         [](Worksheet &s) { s.range(QStringLiteral("B69:T102")).copy(s.range(QStringLiteral("B104"))); }, all,
+         "第104行起有一页下料单的各栏"},
+        {"eleven columns deleted at A", [](Worksheet &s) { s.range(QStringLiteral("A:K")).entireColumn().deleteCells(); },
+         {}, "第1行应是一页下料单的首行,但A列没有“门窗立面”,而第2行的“代号”应在O列,却在D列"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook *book = sheetOf();
+        c.edit(*book->sheet(1));
+        const PagingFaults noted;
+        Worksheet *moved = run(2, "边框,中梃,扇料,压线");
+        if (c.rows.isEmpty()) {
+            EXPECT_TRUE(!moved || rows(*moved).size() <= 1);
+        } else {
+            ASSERT_TRUE(moved);
+            EXPECT_EQ(rows(*moved), c.rows);
+        }
+        ASSERT_EQ(noted.places().size(), 1);
+        EXPECT_TRUE(noted.places().first().text().contains(c.named)) << noted.places().first().text().toStdString();
+        discard(kFile);
+        book->close(false);
+    }
+}

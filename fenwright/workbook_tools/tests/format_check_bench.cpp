@@ -68,3 +68,27 @@ static void BM_FormatThreeHundredWindows(benchmark::State &state)
     fenwright::state().MyApp = QVariant();
 }
 BENCHMARK(BM_FormatThreeHundredWindows)->Unit(benchmark::kMillisecond);
+
+// The walk over the same sheet with the frame's labels on every page: each
+// page's frame tested, then the whole sheet searched for frames in no page
+// read or named (`sheetFrames`, measured alone too).
+static void BM_WalkSixHundredFramedPages(benchmark::State &state)
+{
+    wbtest::ensureApp();
+    Application app;
+    Workbook *book = app.workbooks()->add();
+    Worksheet &s = *book->sheet(1);
+    writeWindows(s);
+    for (int top = 1; top < 600 * kPageRows; top += kPageRows)
+        for (const FrameLabel &l : kFrameLabels)
+            s.cells(top + l.pageRow - 1, l.column).setValue(QString::fromUtf16(l.text));
+    for (auto _ : state) {
+        const PagingFaults noted;
+        const QList<int> tops = state.range(0) ? pageTops(s) : QList<int>();
+        const QList<FoundFrame> frames = state.range(0) ? QList<FoundFrame>() : sheetFrames(s);
+        benchmark::DoNotOptimize(tops);
+        if ((state.range(0) && (tops.size() != 600 || !noted.isEmpty())) || (!state.range(0) && frames.size() != 600))
+            state.SkipWithError("unexpected pages");
+    }
+}
+BENCHMARK(BM_WalkSixHundredFramedPages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

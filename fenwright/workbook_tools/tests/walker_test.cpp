@@ -708,6 +708,193 @@ TEST_F(Walker, AListsRowsAndThePageBoundaryAfterThePagesComeFromThePageReader)
     }
 }
 
+// A sheet is decided from all of it: every page frame on it lies in a page
+// the walk read or named. A page whose frame stands on its page rows without
+// its marker (cleared, written over, moved to B, or a page copied without its
+// column A), a page copied beside the pages or below them off the grid, and
+// pages that lost eleven columns or more at A (their marker and every label
+// but the profile headings and the area captions) are named, never passed
+// over; the pages above them are read as before. A page whose first row was
+// deleted while pages follow is named by its own frame, not by the next
+// page's marker 33 rows down. "U" a page without its marker, "O" a frame out
+// of place, "E" the walk's end: row, then the label and where it stands.
+TEST_F(Walker, EveryPageFrameOnTheSheetIsReadOrNamed)
+{
+    auto copyPage = [](const char *from, const char *to) {
+        return [=](Worksheet &s) { s.range(QLatin1String(from)).copy(s.range(QLatin1String(to))); };
+    };
+    auto columnsDeletedAtA = [](int count) {
+        return [=](Worksheet &s) { s.range(QStringLiteral("A:%1").arg(columnLetters(count))).entireColumn().deleteCells(); };
+    };
+    struct Case {
+        const char *name;
+        std::function<void(Worksheet &)> edit;
+        QList<int> tops;   // what the walk takes
+        QString faults;
+    };
+    const QList<Case> cases = {
+        {"whole pages", [](Worksheet &) {}, {1, 35, 69}, ""},
+        {"the last page's marker cleared", [](Worksheet &s) { s.cells(69, colA).clearContents(); }, {1, 35},
+         "U69 却是空的"},
+        {"the last page's marker written over", [](Worksheet &s) { s.cells(69, colA).setValue(QStringLiteral("门窗立面图")); },
+         {1, 35}, "U69 却是“门窗立面图”"},
+        {"the last page's marker moved to B",
+         [](Worksheet &s) {
+             s.cells(69, colA).clearContents();
+             s.cells(69, colB).setValue(QStringLiteral("门窗立面"));
+         },
+         {1, 35}, "U69 “门窗立面”却在B69"},
+        // Blanks around the marker: the walks' trimmed compare takes it.
+        {"the last page's marker with blanks around it",
+         [](Worksheet &s) { s.cells(69, colA).setValue(QStringLiteral(" 门窗立面 ")); }, {1, 35, 69}, ""},
+        {"a one-page sheet's marker cleared",
+         [](Worksheet &s) {
+             s.range(QStringLiteral("35:102")).entireRow().deleteCells();
+             s.cells(1, colA).clearContents();
+         },
+         {}, "U1 却是空的"},
+        {"a page copied as B1:T34 below the last page", copyPage("B1:T34", "B103"), {1, 35, 69}, "U103 却是空的"},
+        {"a page copied as B1:T34 a few rows below the last page", copyPage("B1:T34", "B110"), {1, 35, 69},
+         "O110 第111行的“代号”在O列"},
+        {"a page copied beside the pages", copyPage("A1:T34", "W35"), {1, 35, 69}, "O35 第36行的“代号”在AK列"},
+        // Where the walk ends: as a page whose first column was deleted.
+        {"a page copied one column left below the pages", copyPage("B1:T34", "A103"), {1, 35, 69}, "E103 代号 O>N"},
+        // With its marker a few rows below the last page: the walk's end names it.
+        {"a page copied whole a few rows below the last page", copyPage("A1:T34", "A110"), {1, 35, 69}, "E103>110"},
+        {"eleven columns deleted at A", columnsDeletedAtA(11), {}, "E1 代号 O>D"},
+        {"fifteen columns deleted at A", columnsDeletedAtA(15), {}, "E1 长度 P>A"},
+        {"seventeen columns deleted at A", columnsDeletedAtA(17), {}, "E1 角度 R>A"},
+        // Only the area captions are left, as a window schedule's heading row holds them.
+        {"eighteen columns deleted at A", columnsDeletedAtA(18), {}, ""},
+        {"the second page's marker row deleted", [](Worksheet &s) { s.rows(35).deleteCells(); }, {1},
+         "E35 这页的首行已不在,K列的“玻璃名称”应在第38行,却在第37行"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        QList<Page> pages = {page("C1"), page("C2"), page("C3")};
+        for (Page &p : pages)
+            p.frame = true;
+        writePages(s, pages);
+        c.edit(s);
+        const PagingFaults noted;
+        EXPECT_EQ(pageTops(s), c.tops);
+        QStringList faults;
+        for (const PagingFault &f : noted.places()) {
+            const QString text = f.text();
+            switch (f.kind) {
+            case PagingFault::Kind::Unmarked:
+                faults << QStringLiteral("U%1 ").arg(f.row) + text.section(QStringLiteral("应是“门窗立面”,"), 1).section(QLatin1Char('('), 0, 0);
+                break;
+            case PagingFault::Kind::OutOfPlace:
+                faults << QStringLiteral("O%1 ").arg(f.row) + text.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+                break;
+            case PagingFault::Kind::WalkEnded:
+                faults << (f.headless ? QStringLiteral("E%1 ").arg(f.row) + text.section(QStringLiteral("“门窗立面”:"), 1).section(QLatin1Char('('), 0, 0)
+                           : f.columnsOff()
+                               ? QStringLiteral("E%1 %2 %3>%4").arg(f.row).arg(f.label, columnLetters(f.column), columnLetters(f.foundColumn))
+                               : QStringLiteral("E%1>%2").arg(f.row).arg(f.markerRow));
+                break;
+            case PagingFault::Kind::FrameOff:
+                faults << QStringLiteral("F%1").arg(f.row);
+                break;
+            }
+        }
+        EXPECT_EQ(faults.join(' '), c.faults);
+        book->close(false);
+    }
+
+    // Tables that hold some of the frame's texts are no page: a heading row,
+    // the title block's labels below the pages, the cell collection's block
+    // of a page's hardware headings and title block (from column C), the
+    // area captions of a window schedule above their numbers.
+    Workbook *book = newBook();
+    Worksheet &s = *book->sheet(1);
+    int column = 1;
+    for (const char *text : {"门窗系列", "窗号", "规格", "单位", "数量", "洞口面积", "铝框面积"})
+        s.cells(1, column++).setValue(QString::fromUtf8(text));
+    s.cells(2, 6).setValue(2.25);
+    s.cells(2, 7).setValue(2.1);
+    const Page whole = [] {
+        Page p = page("C1");
+        p.frame = true;
+        return p;
+    }();
+    writePage(s, 35, whole);
+    s.range(QStringLiteral("C57:F67")).copy(s.range(QStringLiteral("C80")));   // rows 23 to 33 of the page
+    s.range(QStringLiteral("35:68")).entireRow().deleteCells();
+    const PagingFaults noted;
+    EXPECT_TRUE(pageTops(s).isEmpty());
+    EXPECT_TRUE(noted.isEmpty()) << noted.lines(QString(), QString()).join('\n').toStdString();
+    book->close(false);
+}
+
+// On a page of the standard format no caption stands over the area cells S2
+// and T2: an area cell left empty while the next cell right of it holds a
+// number was moved there by a column inserted before it. Such a page is
+// named as one whose columns moved; a new page without its areas stands.
+TEST_F(Walker, AnAreaCellLeftEmptyBesideANumberIsAColumnMovedOnAStandardPage)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Worksheet &)> edit;
+        QString fault;   // the first page's: label, its column and where it stands
+    };
+    const QList<Case> cases = {
+        {"whole pages", [](Worksheet &) {}, ""},
+        {"a column inserted at S", [](Worksheet &s) { s.columns(colS).insert(); }, "洞口面积 S>T"},
+        {"a column inserted at T", [](Worksheet &s) { s.columns(colT).insert(); }, "铝框面积 T>U"},
+        {"two columns inserted at S", [](Worksheet &s) { s.range(QStringLiteral("S:T")).entireColumn().insert(); },
+         "洞口面积 S>U"},
+        {"the areas not entered yet",
+         [](Worksheet &s) {
+             for (int top : {1, 35}) {
+                 s.cells(top + 1, colS).clearContents();
+                 s.cells(top + 1, colT).clearContents();
+             }
+         },
+         ""},
+        // A text beside an empty area cell is no area moved.
+        {"a note beside the areas",
+         [](Worksheet &s) {
+             for (int top : {1, 35}) {
+                 s.cells(top + 1, colS).clearContents();
+                 s.cells(top + 1, colT).setValue(QStringLiteral("待定"));
+             }
+         },
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        Page p = page("C1");
+        p.frame = true;
+        writePages(s, {p, p});
+        for (int top : {1, 35})
+            for (const FrameLabel &l : kFrameLabels)
+                if (l.templateOnly)
+                    s.cells(top + l.pageRow - 1, l.column).clearContents();
+        c.edit(s);
+        const PagingFaults noted;
+        const QList<int> taken = pageTops(s);
+        QStringList faults;
+        for (const PagingFault &f : noted.places())
+            faults << QStringLiteral("%1 %2>%3").arg(f.label, columnLetters(f.column), columnLetters(f.foundColumn));
+        if (c.fault.isEmpty()) {
+            EXPECT_EQ(taken, (QList<int>{1, 35}));
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(' ').toStdString();
+        } else {
+            EXPECT_TRUE(taken.isEmpty());
+            EXPECT_EQ(faults, (QStringList{c.fault, c.fault}));
+            EXPECT_TRUE(noted.places().first().text().contains(
+                QStringLiteral("第2行的“%1”应在%2列").arg(noted.places().first().label, columnLetters(noted.places().first().column))));
+        }
+        book->close(false);
+    }
+}
+
 // A message box names the first places and how many more there are.
 TEST(PageLayout, AMessageNamesTheFirstPlacesAndTheCountOfTheRest)
 {
