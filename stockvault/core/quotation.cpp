@@ -7,6 +7,7 @@
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -591,8 +592,10 @@ QString categoryPriceDoubt(const CategoryPrice &price, const QString &answer)
     if (fx::vb::Val(answer) != 0)
         return QString();
     const QString typed = answer.trimmed();
-    bool number = false;
-    typed.toDouble(&number);
+    // An answer that starts with its number ("0", "0.00", "0元") says 0; one
+    // without a number is read as 0.
+    static const QRegularExpression leadingNumber(QStringLiteral("^[+-]?(\\d|\\.\\d)"));
+    const bool number = leadingNumber.match(typed).hasMatch();
     const QString category = price.category.isNull() ? QString() : price.category.toString();
     const QString kind = price.insulated ? QStringLiteral("隔热材") : QStringLiteral("非隔热材");
     const QString text =

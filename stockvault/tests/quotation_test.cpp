@@ -305,6 +305,7 @@ TEST_F(Quotation, APriceOfZeroIsTakenOnlyWhenConfirmed)
         {{"", "abc", "20"}, {false, false},  "20",
          {asked.arg(QStringLiteral("的单价没有填写,将按0计")), asked.arg(QStringLiteral("的单价“abc”不是数字,将按0计"))}},
         {{"0.00"}, {true}, "0", {asked.arg(QStringLiteral("的单价为0"))}},
+        {{"0元", "26元"}, {false}, "26", {asked.arg(QStringLiteral("的单价为0"))}},
         {{"12元", "-5"}, {}, "12", {}},
         {{"0"}, {false}, nullptr, {asked.arg(QStringLiteral("的单价为0"))}}, // the box cancelled at the second asking
     };
