@@ -809,7 +809,7 @@ void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QS
 namespace {
 
 // The statements of one grouping. The export's walk takes each group's area
-// as the Part's plain sum: it divides by none.
+// as the plain sum of its windows' areas: it divides by none.
 GroupQueries groupQueries(int mode, bool frameArea, bool forExport)
 {
     const QString column = frameArea ? QStringLiteral("框面积") : QStringLiteral("洞口面积");
