@@ -3,6 +3,7 @@
 #include "common/ini.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace fx {
 
@@ -58,6 +59,16 @@ bool isPlainFileName(const QString &name)
 QString shownPath(const QString &path) { return QDir::toNativeSeparators(normalFolder(path)); }
 
 QString shownPath(const QString &folder, const QString &name) { return shownPath(joinPath(folder, name)); }
+
+QString resolvedFilePath(const QString &file)
+{
+    const QFileInfo info(file);
+    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
+        return canonical;
+    if (const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath(); !folder.isEmpty())
+        return QDir(folder).filePath(info.fileName());
+    return QDir::cleanPath(info.absoluteFilePath());
+}
 
 QString missingFolderText(const QString &folder)
 {

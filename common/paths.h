@@ -31,6 +31,12 @@ QString shownPath(const QString &path);
 // The shown path of a file in a folder: shownPath(joinPath(folder, name)).
 QString shownPath(const QString &folder, const QString &name);
 
+// A file's path as two programs can compare it and every message names it:
+// links and "." resolved (the file's own path when it is there, else its
+// folder's with the name added), else the absolute clean path. A job opened
+// through a linked folder is so named one way by every program.
+QString resolvedFilePath(const QString &file);
+
 // Error 76's description naming the folder that is not there:
 // "路径未找到:文件夹“D:\数据\mdb”不存在".
 QString missingFolderText(const QString &folder);

@@ -375,7 +375,17 @@ SaveDecision askSaveXls(fx::excel::Application &app, const QString &folder, cons
         d.stop = true;
         return d;
     }
-    const fx::InputResult entry = fx::ui().inputBox(QStringLiteral("请输入更改后的文件名"), kTitle, name + QStringLiteral("1"));
+    // The name offered is one the rename can take: "材料统计1" when it is
+    // free, else the first free "材料统计2", "材料统计3" … (a second 否 on
+    // another run offered "材料统计1" again, and Enter ended in "文件已存在").
+    QString offered;
+    for (int n = 1; offered.isEmpty(); ++n) {
+        const QString candidate = name + QString::number(n);
+        const QString path = fx::joinPath(folder, candidate + QStringLiteral(".XLS"));
+        if (!QFileInfo::exists(path) && !taken.contains(path))
+            offered = candidate;
+    }
+    const fx::InputResult entry = fx::ui().inputBox(QStringLiteral("请输入更改后的文件名"), kTitle, offered);
     if (entry.cancelled || entry.text.isEmpty()) {
         app.setScreenUpdating(true);
         d.stop = true;

@@ -232,6 +232,8 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
         QStringList present;       // files in the output folder afterwards
         QStringList absent;
         QString message;           // a refusal shown, if any
+        QStringList before = {};   // further files in the output folder before the run
+        QString renamedTo = {};    // the name the earlier file takes, when not the answer typed
     };
     const QList<Case> cases = {
         {"overwrite both", {"Yes", "Yes"}, true, {"材料统计.xls", "窗号主材统计.xls"}, {}, {}},
@@ -243,6 +245,10 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
         {"rename onto an existing file", {"No", "占用"}, false, {"材料统计.xls", "窗号主材统计.xls", "占用.XLS"}, {},
          "msgbox 系统提示 | 当前错误:文件已存在 -> OK"},
         {"rename to nothing", {"No", ""}, false, {"材料统计.xls", "窗号主材统计.xls"}, {}, {}},
+        // Enter takes the name offered, the first that is free (an earlier
+        // run's 否 left 材料统计1.XLS).
+        {"rename to the name offered", {"No", "Enter", "Yes"}, true, {"材料统计1.XLS", "材料统计2.XLS", "材料统计.xls"}, {},
+         "inputbox 系统提示 | 请输入更改后的文件名 -> 材料统计2", {"材料统计1.XLS"}, "材料统计2"},
         {"rename out of the folder", {"No", "../x"}, false, {"材料统计.xls"}, {}, "msgbox 系统提示 | 文件名不能包含路径或“..”！ -> OK"},
         {"rename into a subfolder", {"No", "sub/x"}, false, {"材料统计.xls"}, {}, "msgbox 系统提示 | 文件名不能包含路径或“..”！ -> OK"},
     };
@@ -253,6 +259,8 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
         touch("材料统计.xls");
         touch("窗号主材统计.xls");
         touch("占用.XLS");
+        for (const QString &f : c.before)
+            touch(f);
         fwtest::writeFileGbk(errorLogPath(pt), "old log");
         calls.clear();
         excel.workbooks()->close();
@@ -287,7 +295,7 @@ TEST_F(ControlPanel, OutputFileQuestionsAreAllAskedBeforeAnyFileIsTouched)
             // run's output the name asked about.
             const QString renamed = c.answers.first() == "No"
                                         ? "\\n原有的“" + QDir::toNativeSeparators(out + "/材料统计.xls") + "”已改名为“"
-                                              + QDir::toNativeSeparators(out + "/" + c.answers[1] + ".XLS")
+                                              + QDir::toNativeSeparators(out + "/" + (c.renamedTo.isEmpty() ? c.answers[1] : c.renamedTo) + ".XLS")
                                               + "”，本次的结果写入“" + QDir::toNativeSeparators(out + "/材料统计.xls") + "”。"
                                         : QString();
             EXPECT_EQ(linesStarting("msgbox").last(), "msgbox 系统提示 | 当前任务完成!" + renamed + " -> OK");

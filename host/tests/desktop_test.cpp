@@ -193,6 +193,27 @@ TEST_F(OnADesktop, EveryWindowFitsASmallScreen)
     const QStringList question = desktop.windowsOf(second, QStringLiteral("运行提示"));
     ASSERT_EQ(question.size(), 1);
     fits(question.first(), QStringLiteral("question"));
+
+    // An input box whose prompt names thirty hidden sheets (格式 ▸ 工作表 ▸
+    // 取消隐藏): it was 3630 pixels wide, its buttons past the screen.
+    const QString hidden = folder + QStringLiteral("/隐藏的工作表.xlsx");
+    const PythonRun made = runPython(QStringLiteral("import openpyxl, sys\n"
+                                                    "wb = openpyxl.Workbook()\n"
+                                                    "wb.active.title = '总表'\n"
+                                                    "for i in range(1, 31):\n"
+                                                    "    wb.create_sheet('%d#楼门窗下料单' % i).sheet_state = 'hidden'\n"
+                                                    "wb.save(sys.argv[1])\n"),
+                                     {hidden});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    const qint64 third = desktop.start(shell, {hidden}, settings);
+    const QStringList book = desktop.windowsOf(third, QStringLiteral("隐藏的工作表.xlsx"));
+    ASSERT_EQ(book.size(), 1);
+    ASSERT_TRUE(desktop.key(book.first(), QStringLiteral("alt+o")));
+    ASSERT_TRUE(desktop.press(QStringLiteral("h")));
+    ASSERT_TRUE(desktop.press(QStringLiteral("u")));
+    const QStringList unhide = desktop.windowsOf(third, QStringLiteral("取消隐藏"));
+    ASSERT_EQ(unhide.size(), 1);
+    fits(unhide.first(), QStringLiteral("unhide_input_box"));
 }
 
 // The control panel's run asks whether to go on ("没有主材记录可以进行汇总!…")

@@ -1,11 +1,12 @@
 // Every question of the suite that guards a price or the user's work,
-// answered as a hurried user answers it: with Enter. A question whose 是 (or
-// 确定) deletes, overwrites or replaces what the user has, or prices a figure
-// the program doubts, gives the answer that changes nothing, and nothing
-// changes; a question whose default the suite keeps on purpose (save the
-// changes, go on exporting without a price) gives that. One road a question:
-// in this process where a window or the workbook engine asks, in the
-// workbook shell's script mode where an add-in asks.
+// answered as a hurried user answers it: with Enter, Escape or the title
+// bar's close box. A question whose 是 (or 确定) deletes, overwrites or
+// replaces what the user has, or prices a figure the program doubts, gives
+// the answer that changes nothing, and nothing changes; a question whose
+// Enter the suite keeps on purpose (save the changes, go on exporting
+// without a price) gives that, and Escape the answer that declines. One road
+// a question: in this process where a window or the workbook engine asks,
+// in the workbook shell's script mode where an add-in asks.
 #include "alloydex/core/data_files.h"
 #include "alloydex/ui/draw_grid.h"
 #include "alloydex/ui/formula_editors.h"
@@ -171,7 +172,7 @@ public:
 const QByteArray kJob1 = fx::toGbk(QStringLiteral("1|1|PK5001|900\r\n1|1|PK5002|1200\r\n4|1|50平开窗|C1|1.5|1.8\r\n"));
 const QByteArray kJob2 = fx::toGbk(QStringLiteral("2|1|5mm白玻|1.2\r\n4|1|推拉窗|T2|2|2.4\r\n"));
 
-QStringList priceTables(fx::ScriptedUi &ui)
+QStringList priceTables(fx::ScriptedUi &ui, const QString &key)
 {
     Workspace w(QStringLiteral("price-tables"), [](Workspace &w) {
         w.conn.execute(QStringLiteral("INSERT INTO lcName VALUES (1,'推拉窗','边框','A-1',1.2,0,'铝材',NULL)"));
@@ -182,15 +183,15 @@ QStringList priceTables(fx::ScriptedUi &ui)
     if (!dis)
         return {};
     dis->findChild<QTableWidget *>(QStringLiteral("Flex"))->setCurrentCell(0, 0);
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     dis->toolbarClick(5);
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     dis->toolbarClick(6);
     EXPECT_EQ(count(w.conn, QStringLiteral("SELECT COUNT(*) FROM lcName")), 1);
     return ui.transcript();
 }
 
-QStringList rawData(fx::ScriptedUi &ui)
+QStringList rawData(fx::ScriptedUi &ui, const QString &key)
 {
     Workspace w(QStringLiteral("raw-data"), [](Workspace &w) {
         w.conn.execute(QStringLiteral("INSERT INTO MjTemp VALUES (1,'平开窗','C1',1.5,1.8)"));
@@ -202,9 +203,9 @@ QStringList rawData(fx::ScriptedUi &ui)
     if (!data)
         return {};
     stockvault::setCurrentCell(data->grid(0), 0, 0);
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     data->toolbarClick(5);
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     data->toolbarClick(6);
     EXPECT_EQ(count(w.conn, QStringLiteral("SELECT COUNT(*) FROM LcTemp")), 2);
     return ui.transcript();
@@ -221,7 +222,7 @@ QByteArray bmp()
     return bytes;
 }
 
-QStringList templateLibrary(fx::ScriptedUi &ui)
+QStringList templateLibrary(fx::ScriptedUi &ui, const QString &key)
 {
     Workspace w(QStringLiteral("template-library"), [](Workspace &w) {
         w.lib.execute(QStringLiteral("INSERT INTO data (mc, xl, bmp, xls, bz) VALUES ('平开窗', '单扇', ?, 'xls', NULL)"),
@@ -236,7 +237,7 @@ QStringList templateLibrary(fx::ScriptedUi &ui)
     dwg->findChild<QTreeWidget *>(QStringLiteral("TreeView1"))->topLevelItem(0)->setExpanded(true);
     dwg->selectSlot(1);
     for (const char *button : {"Command2", "Command3"}) { // 删除, 清空
-        ui.answer(QStringLiteral("Enter"));
+        ui.answer(key);
         ui.formClick(dwg->objectName(), QString::fromLatin1(button));
         ui.applyFormActions(dwg);
     }
@@ -247,7 +248,7 @@ QStringList templateLibrary(fx::ScriptedUi &ui)
     EXPECT_TRUE(item);
     if (!item)
         return {};
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     ui.formClick(item->objectName(), QStringLiteral("Command2"));
     ui.applyFormActions(item);
     EXPECT_EQ(count(w.lib, QStringLiteral("SELECT COUNT(*) FROM xmName")), 1);
@@ -258,7 +259,7 @@ QStringList templateLibrary(fx::ScriptedUi &ui)
 // the job's file changed by another program since it was read, and a job
 // file that cannot be written (the offer to save it as another file keeps
 // 是: it only asks a name).
-QStringList jobFiles(fx::ScriptedUi &ui)
+QStringList jobFiles(fx::ScriptedUi &ui, const QString &key)
 {
     const auto workspace = Workspace::onJob(QStringLiteral("job-files"), {{QStringLiteral("job1.xdt"), kJob1},
                                                                          {QStringLiteral("other.xdt"), kJob2},
@@ -267,19 +268,20 @@ QStringList jobFiles(fx::ScriptedUi &ui)
     holdOnAnotherComputer(w.conn, w.path(QStringLiteral("held.xdt")));
     for (const char *target : {"other.xdt", "held.xdt"}) {
         ui.answer(w.path(QString::fromLatin1(target)));
-        ui.answer(QStringLiteral("Enter"));
+        ui.answer(key);
         w.form->SaveasFile();
         EXPECT_EQ(bytesOf(w.path(QString::fromLatin1(target))), kJob2) << target;
     }
     const QString job = w.path(QStringLiteral("job1.xdt"));
     QFile::setPermissions(job, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    ui.answer(QStringLiteral("Enter"));
-    ui.answerCancel(); // the name Save As asks
+    ui.answer(key);
+    if (key == QLatin1String("Enter"))
+        ui.answerCancel(); // the name Save As asks after 是
     w.form->SaveFile();
     QFile::setPermissions(job, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(bytesOf(job), kJob1);
     writeBytes(job, kJob2); // another program's save
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     w.form->SaveFile();
     EXPECT_EQ(bytesOf(job), kJob2);
     return ui.transcript();
@@ -288,14 +290,14 @@ QStringList jobFiles(fx::ScriptedUi &ui)
 // The tables' content that another quotation program holds, replaced by an
 // open; the offer to open this program's job again once another program
 // replaced it.
-QStringList handOver(fx::ScriptedUi &ui)
+QStringList handOver(fx::ScriptedUi &ui, const QString &key)
 {
     const auto workspace = Workspace::onJob(QStringLiteral("hand-over"), {{QStringLiteral("job1.xdt"), kJob1},
                                                                           {QStringLiteral("job2.xdt"), kJob2}});
     Workspace &w = *workspace;
     holdOnAnotherComputer(w.conn);
     ui.answer(w.path(QStringLiteral("job2.xdt")));
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     w.form->openCommand();
     EXPECT_EQ(count(w.conn, QStringLiteral("SELECT COUNT(*) FROM MjTemp WHERE 窗号 = 'C1'")), 1);
 
@@ -307,7 +309,7 @@ QStringList handOver(fx::ScriptedUi &ui)
         w.conn.execute(QStringLiteral("INSERT INTO MjTemp VALUES (1,'推拉窗','T2',2,2.4)"));
         tx.commit();
     }
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     w.form->SaveFile();
     QApplication::processEvents();
     EXPECT_EQ(count(w.conn, QStringLiteral("SELECT COUNT(*) FROM MjTemp WHERE 窗号 = 'T2'")), 1);
@@ -316,7 +318,7 @@ QStringList handOver(fx::ScriptedUi &ui)
 }
 
 // Changes not saved at the end: 是 (save them) stays the default.
-QStringList unsavedChanges(fx::ScriptedUi &ui)
+QStringList unsavedChanges(fx::ScriptedUi &ui, const QString &key)
 {
     const auto workspace = Workspace::onJob(QStringLiteral("unsaved"), {{QStringLiteral("job1.xdt"), kJob1}});
     Workspace &w = *workspace;
@@ -328,16 +330,18 @@ QStringList unsavedChanges(fx::ScriptedUi &ui)
     stockvault::setCurrentCell(data->grid(0), 0, 0);
     ui.answer(QStringLiteral("Yes"));
     data->toolbarClick(5); // a profile deleted
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     w.form->toolbarClick(21);
-    EXPECT_FALSE(bytesOf(w.path(QStringLiteral("job1.xdt"))).contains("PK5001"));
+    // 是 saves the changes; Escape and the close box (取消) keep the program
+    // and its changes as they were.
+    EXPECT_EQ(bytesOf(w.path(QStringLiteral("job1.xdt"))).contains("PK5001"), key != QLatin1String("Enter"));
     return ui.transcript();
 }
 
 // The quotation: a loss factor typed as a rate, a window without an area,
 // and the export's question about an item without a price (是 its default
 // since the export was first written).
-QStringList quotation(fx::ScriptedUi &ui)
+QStringList quotation(fx::ScriptedUi &ui, const QString &key)
 {
     Workspace w(QStringLiteral("quotation"), [](Workspace &w) {
         for (const char *sql : {"INSERT INTO lcName VALUES (0,'50平开窗','外框','PK5001',0.862,0,'普通铝材',NULL)",
@@ -352,16 +356,46 @@ QStringList quotation(fx::ScriptedUi &ui)
         text(i)->setText(QStringLiteral("1"));
     d.findChild<QRadioButton *>(QStringLiteral("Option4"))->setChecked(true);
     text(1)->setText(QStringLiteral("0.05"));
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     d.computeClick();
     text(1)->setText(QStringLiteral("1.05"));
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     d.computeClick();
     EXPECT_FALSE(stockvault::IsFormLoaded(QStringLiteral("bjShowForm")));
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     ui.answer(QStringLiteral("20")); // the category's price
     d.exportClick();
-    EXPECT_EQ(ui.transcript().filter(QStringLiteral("报价数据输出完成")).size(), 1) << ui.transcript().join('\n').toStdString();
+    // 是 goes on with a price missing; Escape and the close box (否) stop.
+    EXPECT_EQ(ui.transcript().filter(QStringLiteral("报价数据输出完成")).size(), key == QLatin1String("Enter") ? 1 : 0)
+        << ui.transcript().join('\n').toStdString();
+    return ui.transcript();
+}
+
+// The prices: an item with two price records (the first added is used),
+// and the category's price box taken as it stands ("0").
+QStringList quotationPrices(fx::ScriptedUi &ui, const QString &key)
+{
+    Workspace w(QStringLiteral("quotation-prices"), [](Workspace &w) {
+        for (const char *sql : {"INSERT INTO lcName VALUES (0,'50平开窗','外框','PK5001',0.862,0,'普通铝材',NULL),"
+                                "(1,'50平开窗','外框','PK5001',0.9,0,'普通铝材',NULL)",
+                                "INSERT INTO MjTemp VALUES (1,'50平开窗','C1',1.5,1.8)", "INSERT INTO LcTemp VALUES (1,'PK5001',900)"})
+            w.conn.execute(QString::fromUtf8(sql));
+    });
+    stockvault::BjForm d(w.path(QStringLiteral("cs.ini")));
+    for (int i = 1; i <= 3; ++i)
+        d.findChild<QLineEdit *>(QStringLiteral("Text%1").arg(i))->setText(QStringLiteral("1"));
+    ui.answer(key);
+    d.computeClick();
+    EXPECT_FALSE(stockvault::IsFormLoaded(QStringLiteral("bjShowForm")));
+    w.conn.execute(QStringLiteral("DELETE FROM lcName WHERE 编号 = 1"));
+    // The box's "0" by Enter (typed where the key would cancel the box), the
+    // question about it by the key, the box asked again cancelled.
+    ui.answer(key == QLatin1String("Enter") ? key : QStringLiteral("0"));
+    ui.answer(key);
+    ui.answerCancel();
+    d.computeClick();
+    EXPECT_FALSE(stockvault::IsFormLoaded(QStringLiteral("bjShowForm")));
+    EXPECT_EQ(ui.transcript().filter(QStringLiteral("inputbox ")).size(), 2) << ui.transcript().join('\n').toStdString();
     return ui.transcript();
 }
 
@@ -375,7 +409,7 @@ QString handbookFolder(const QString &name)
     return folder + QStringLiteral("/Alloydex");
 }
 
-QStringList handbook(fx::ScriptedUi &ui)
+QStringList handbook(fx::ScriptedUi &ui, const QString &key)
 {
     using namespace alloydex;
     const QString program = handbookFolder(QStringLiteral("handbook"));
@@ -390,7 +424,7 @@ QStringList handbook(fx::ScriptedUi &ui)
         return {};
     const int rows = table->RowCount();
     w.Grid->setRow(2);
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     w.N3Click();
     EXPECT_EQ(table->RowCount(), rows);
 
@@ -405,8 +439,8 @@ QStringList handbook(fx::ScriptedUi &ui)
     EXPECT_TRUE(other.LoadDataFile(userFile, UserFile));
     other.Notes << QByteArrayLiteral("B's note");
     EXPECT_TRUE(other.SaveDataFile(userFile, UserFile));
-    ui.answer(QStringLiteral("Enter"));
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
+    ui.answer(key);
     w.FormCloseQuery();
     HandbookData after;
     EXPECT_TRUE(after.LoadDataFile(userFile, UserFile));
@@ -414,7 +448,7 @@ QStringList handbook(fx::ScriptedUi &ui)
     return ui.transcript();
 }
 
-QStringList formulaEditor(fx::ScriptedUi &ui)
+QStringList formulaEditor(fx::ScriptedUi &ui, const QString &key)
 {
     using namespace alloydex;
     TCalculator calc;
@@ -428,7 +462,7 @@ QStringList formulaEditor(fx::ScriptedUi &ui)
     dlg.SetCalculator(&calc);
     dlg.ListBox_Style->setCurrentRow(0);
     dlg.ListBox_Name->setCurrentRow(1);
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     dlg.MItem_DeleteClick();
     EXPECT_EQ(calc.Variables.Count(), 2);
     return ui.transcript();
@@ -436,7 +470,7 @@ QStringList formulaEditor(fx::ScriptedUi &ui)
 
 // ------------------------------------------------------- the shell's window
 
-QStringList shellWindow(fx::ScriptedUi &ui)
+QStringList shellWindow(fx::ScriptedUi &ui, const QString &key)
 {
     using namespace fx::shell;
     Shell shell(QStringLiteral(FX_INSTALL_DIR));
@@ -453,10 +487,10 @@ QStringList shellWindow(fx::ScriptedUi &ui)
     EXPECT_TRUE(del && del->findChild<QAction *>(QStringLiteral("我的工具栏")));
     if (!del || !del->findChild<QAction *>(QStringLiteral("我的工具栏")))
         return {};
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     del->findChild<QAction *>(QStringLiteral("我的工具栏"))->trigger();
     EXPECT_TRUE(shell.application()->commandBars()->find(QStringLiteral("我的工具栏")));
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     window.findChild<QAction *>(QStringLiteral("EditDeleteSheet"))->trigger();
     EXPECT_EQ(int(book->sheets().size()), sheets);
     book->setSaved(true);
@@ -465,7 +499,7 @@ QStringList shellWindow(fx::ScriptedUi &ui)
 
 // ------------------------------------------------------ the workbook engine
 
-QStringList workbookEngine(fx::ScriptedUi &ui)
+QStringList workbookEngine(fx::ScriptedUi &ui, const QString &key)
 {
     using namespace fx::excel;
     const QString folder = scratch(QStringLiteral("engine"));
@@ -476,11 +510,11 @@ QStringList workbookEngine(fx::ScriptedUi &ui)
     Worksheet *first = book->sheets().value(0);
     first->cells(1, 1).setValue(QStringLiteral("甲"));
     first->cells(1, 2).setValue(QStringLiteral("乙"));
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     first->range(QStringLiteral("A1:B1")).merge();
     EXPECT_EQ(first->cells(1, 2).value().toString(), QStringLiteral("乙"));
     const int sheets = int(book->sheets().size());
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     first->deleteSheet();
     EXPECT_EQ(int(book->sheets().size()), sheets);
 
@@ -488,10 +522,10 @@ QStringList workbookEngine(fx::ScriptedUi &ui)
     // As dialog), and the book's own file another program saved since.
     const QString taken = folder + QStringLiteral("/taken.xlsx");
     writeBytes(taken, "another book");
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     EXPECT_THROW(book->saveAs(taken), fx::VbError);
     ui.answer(taken);
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     EXPECT_FALSE(app.dialogSaveAs(book));
     EXPECT_EQ(bytesOf(taken), QByteArray("another book"));
     const QString own = folder + QStringLiteral("/own.xlsx");
@@ -499,7 +533,7 @@ QStringList workbookEngine(fx::ScriptedUi &ui)
     first = book->sheets().value(0);
     first->cells(2, 1).setValue(QStringLiteral("丙"));
     writeBytes(own, "saved by another program");
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     EXPECT_THROW(book->save(), fx::VbError);
     EXPECT_EQ(bytesOf(own), QByteArray("saved by another program"));
     book->close(false);
@@ -513,12 +547,12 @@ QStringList workbookEngine(fx::ScriptedUi &ui)
                            .toUtf8());
     LockOwner who;
     EXPECT_EQ(takeWorkbookLock(locked, &who), LockResult::HeldByOther);
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     EXPECT_EQ(askToTakeOverStaleLock(locked, who, QStringLiteral("系统提示")), LockResult::HeldByOther);
     EXPECT_TRUE(QFileInfo::exists(office));
 
     // A page or plan saved over an existing file.
-    ui.answer(QStringLiteral("Enter"));
+    ui.answer(key);
     EXPECT_FALSE(fx::preview::confirmReplace(taken));
     return ui.transcript();
 }
@@ -527,9 +561,10 @@ QStringList workbookEngine(fx::ScriptedUi &ui)
 
 // Runs a script on the sample job in the shell of a copy of the install
 // folder, after `prepare` (given the folder); the transcript's lines.
-QStringList inTheShell(const QString &name, const QString &script,
+QStringList inTheShell(const QString &name, const QString &key, QString script,
                        const std::function<void(const QString &install)> &prepare = {})
 {
+    script.replace(QStringLiteral("answer Enter\n"), QStringLiteral("answer %1\n").arg(key));
     const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/questions/shell-") + name);
     if (prepare)
         prepare(install);
@@ -551,10 +586,10 @@ QString panel(const QList<int> &ticked, int scope)
 
 QString outputFolder(const QString &install) { return install + QStringLiteral("/输出"); }
 
-QStringList controlPanel(fx::ScriptedUi &)
+QStringList controlPanel(fx::ScriptedUi &, const QString &key)
 {
     QString schedule;
-    const QStringList lines = inTheShell(QStringLiteral("panel"), QStringLiteral("answer Enter\nmacro FormShow\n").prepend(panel({4}, 1)),
+    const QStringList lines = inTheShell(QStringLiteral("panel"), key, QStringLiteral("answer Enter\nmacro FormShow\n").prepend(panel({4}, 1)),
                                          [&](const QString &install) {
                                              fx::WriteIni(install + "/sysInfo.ini", "Option", "Text4", outputFolder(install));
                                              QDir().mkpath(outputFolder(install));
@@ -566,11 +601,11 @@ QStringList controlPanel(fx::ScriptedUi &)
     return lines;
 }
 
-QStringList errorReport(fx::ScriptedUi &)
+QStringList errorReport(fx::ScriptedUi &, const QString &key)
 {
     const QString report = QStringLiteral(FX_TEST_TMP "/questions/shell-report/报告.txt");
     const QStringList lines = inTheShell(
-        QStringLiteral("report"),
+        QStringLiteral("report"), key,
         QStringLiteral("set F1\n") + panel({7, 12, 13}, 2)
             + QStringLiteral("form RportForm click FileSave\nanswer \"%1\"\nanswer Enter\nmacro FormShow\n").arg(report),
         [&](const QString &install) {
@@ -581,11 +616,11 @@ QStringList errorReport(fx::ScriptedUi &)
     return lines;
 }
 
-QStringList quotationExport(fx::ScriptedUi &)
+QStringList quotationExport(fx::ScriptedUi &, const QString &key)
 {
     QString install;
     const QStringList lines = inTheShell(
-        QStringLiteral("export"),
+        QStringLiteral("export"), key,
         panel({6}, 2).replace(QStringLiteral("form MainForm click Command1\n"), QString())
             + QStringLiteral("form MainForm click Command1\nanswer Enter\nanswer OK\nform MainForm click Command2\nmacro MainShow\n"),
         [&](const QString &folder) {
@@ -603,11 +638,11 @@ QStringList quotationExport(fx::ScriptedUi &)
 // The optimiser's totals over a cell that holds a name; the list browser's
 // delete; a template stored under a name its series holds; the screen
 // menu's list browser's delete.
-QStringList addIns(fx::ScriptedUi &)
+QStringList addIns(fx::ScriptedUi &, const QString &key)
 {
     QString install;
     const QStringList lines = inTheShell(
-        QStringLiteral("add-ins"),
+        QStringLiteral("add-ins"), key,
         QStringLiteral("print K5\nselect H5:J6\nanswer Enter\nform xsForm click Command1\nmacro bcyh\nprint K5\n"
                        "form xldForm Combo3 C1515\nform xldForm click Command3\nanswer Enter\nform xldForm click Command4\n"
                        "macro xlbView\nprint G2\n"
@@ -637,20 +672,23 @@ QStringList addIns(fx::ScriptedUi &)
 
 } // namespace
 
-// Each question, the answer Enter gives there, and the road to it; the road
-// answers Enter and checks that nothing it guards changed.
-TEST(Questions, EnterChangesNothingAQuestionGuards)
+// Each question, the answer Enter gives there and the answer Escape and the
+// title bar's close box give, and the road to it; the road answers with the
+// key and checks that nothing it guards changed.
+TEST(Questions, EnterEscapeAndTheCloseBoxChangeNothingAQuestionGuards)
 {
     app();
     struct Asked {
-        const char *fragment; // a piece of the question's text, as the transcript writes it
-        const char *enter;    // the answer Enter gives
-        int times = 1;        // roads that ask it
+        const char *fragment;       // a piece of the question's text, as the transcript writes it
+        const char *enter;          // the answer Enter gives
+        const char *escape = nullptr; // the answer Escape and the close box give, when not Enter's
+        int times = 1;              // roads that ask it
+        int escapeTimes = -1;       // … after Escape or the close box, when not as many
     };
     struct Road {
         const char *where;
         QList<Asked> asked;
-        std::function<QStringList(fx::ScriptedUi &)> run;
+        std::function<QStringList(fx::ScriptedUi &, const QString &)> run;
     };
     const Road roads[] = {
         {"Stockvault 价格表", {{"是否确定要删除当前记录?", "No"}, {"是否确定清除'主材线重表'中所有记录?", "No"}}, priceTables},
@@ -661,21 +699,24 @@ TEST(Questions, EnterChangesNothingAQuestionGuards)
         {"Stockvault 保存, 另存为",
          {{"已存在,是否将其覆盖?", "No"},
           {"覆盖后,这个文件中那个程序打开的任务将被本程序的数据替换", "No"},
-          {"是否另存为其他文件?", "Yes"},
+          {"是否另存为其他文件?", "Yes", "No"},
           {"已被另一个程序改动并保存", "No"}},
          jobFiles},
         {"Stockvault 打开文件, 重新打开", {{"是否继续打开?", "No"}, {"是否重新打开", "No"}}, handOver},
-        {"Stockvault 退出系统", {{"是否保存修改?", "Yes"}}, unsavedChanges},
+        {"Stockvault 退出系统", {{"是否保存修改?", "Yes", "Cancel"}}, unsavedChanges},
         {"Stockvault 计算报价, 输出Excel",
-         {{"是否仍按这个系数计算?", "No"}, {"是否仍然计算报价?", "No"}, {"附件数据中有记录末找到单价!", "Yes"}},
+         {{"是否仍按这个系数计算?", "No"}, {"是否仍然计算报价?", "No"}, {"附件数据中有记录末找到单价!", "Yes", "No"}},
          quotation},
-        {"Alloydex", {{"确定删除当前记录吗？", "No"}, {"数据已经修改过，是否要保存？", "Yes"}, {"已被另一个程序", "No"}}, handbook},
+        {"Stockvault 计算报价: prices", {{"是否仍按这些记录计算?", "No"}, {"是否仍按单价0计算?", "No"}}, quotationPrices},
+        {"Alloydex",
+         {{"确定删除当前记录吗？", "No"}, {"数据已经修改过，是否要保存？", "Yes", "Cancel"}, {"已被另一个程序", "No", nullptr, 1, 0}},
+         handbook},
         {"Alloydex 公式编辑", {{"确定删除吗？", "Cancel"}}, formulaEditor},
         {"the shell's window", {{"是否确实要删除工具栏", "No"}, {"要删除工作表", "Cancel"}}, shellWindow},
         {"the workbook engine",
          {{"只能保留最左上角的数据", "Cancel"},
           {"选定的工作表将被永久删除", "Cancel"},
-          {"此位置中已经存在名为“taken.xlsx”的文件", "No", 2},
+          {"此位置中已经存在名为“taken.xlsx”的文件", "No", nullptr, 2},
           {"另一个程序修改并保存", "No"},
           {"是否删除锁定文件并继续", "No"},
           {"已存在,要替换它吗?", "No"}},
@@ -687,16 +728,21 @@ TEST(Questions, EnterChangesNothingAQuestionGuards)
          {{"已有数值或公式", "No"}, {"中的下料单“C1515”", "No"}, {"仍要再存入一个同名的模板吗?", "No"}, {"中的下料单“C0915”", "No"}},
          addIns},
     };
-    for (const Road &road : roads) {
-        SCOPED_TRACE(road.where);
-        fx::ScopedScriptedUi s;
-        const QStringList lines = road.run(s.ui);
-        for (const Asked &a : road.asked) {
-            const QStringList asked = lines.filter(QString::fromUtf8(a.fragment));
-            EXPECT_EQ(asked.size(), a.times) << a.fragment << "\n" << lines.join('\n').toStdString();
-            for (const QString &line : asked) {
-                EXPECT_TRUE(line.startsWith(QStringLiteral("msgbox "))) << line.toStdString();
-                EXPECT_TRUE(line.endsWith(QStringLiteral(" -> ") + QLatin1String(a.enter))) << line.toStdString();
+    for (const QString key : {QStringLiteral("Enter"), QStringLiteral("Escape"), QStringLiteral("Close")}) {
+        const bool enter = key == QLatin1String("Enter");
+        for (const Road &road : roads) {
+            SCOPED_TRACE(std::string(road.where) + ", " + key.toStdString());
+            fx::ScopedScriptedUi s;
+            const QStringList lines = road.run(s.ui, key);
+            for (const Asked &a : road.asked) {
+                const QStringList asked = lines.filter(QString::fromUtf8(a.fragment));
+                const int times = enter || a.escapeTimes < 0 ? a.times : a.escapeTimes;
+                const char *answer = enter || !a.escape ? a.enter : a.escape;
+                EXPECT_EQ(asked.size(), times) << a.fragment << "\n" << lines.join('\n').toStdString();
+                for (const QString &line : asked) {
+                    EXPECT_TRUE(line.startsWith(QStringLiteral("msgbox "))) << line.toStdString();
+                    EXPECT_TRUE(line.endsWith(QStringLiteral(" -> ") + QLatin1String(answer))) << line.toStdString();
+                }
             }
         }
     }

@@ -151,7 +151,7 @@ void recordHandOverExport(Connection &c, const QStringList &workbooks) { writeSo
 
 void recordHandOverFile(Connection &c, const QString &file)
 {
-    writeSourceRecord(c, kOpened, {QFileInfo(file).absoluteFilePath()});
+    writeSourceRecord(c, kOpened, {fx::resolvedFilePath(file)});
 }
 
 HandOverExport handOverExport(Connection &c)
@@ -195,20 +195,14 @@ void recordHandOverSaved(Connection &c, qint64 generation, const QString &file)
     if (handOverMark(c).generation != generation)
         return;
     c.execute(QStringLiteral("UPDATE HandOver SET 来源 = ? WHERE 代次 = ?"), {handOverFileSource(file), generation});
-    writeSourceRecord(c, kSaved, {QFileInfo(file).absoluteFilePath()});
+    writeSourceRecord(c, kSaved, {fx::resolvedFilePath(file)});
     tx.commit();
 }
 
 namespace {
 
-// A file's path as two programs can compare it: the file itself when it is
-// there (links and "." resolved), else its absolute path.
-QString comparablePath(const QString &file)
-{
-    const QFileInfo info(file);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
+// A file's path as two programs can compare it and name it.
+QString comparablePath(const QString &file) { return fx::resolvedFilePath(file); }
 
 } // namespace
 
@@ -378,6 +372,9 @@ QString handOverHoldersText(const QList<HandOverHolder> &holders)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString handOverFileSource(const QString &file) { return QStringLiteral("文件“%1”").arg(fx::shownPath(file)); }
+QString handOverFileSource(const QString &file)
+{
+    return QStringLiteral("文件“%1”").arg(fx::shownPath(fx::resolvedFilePath(file)));
+}
 
 } // namespace fx::db

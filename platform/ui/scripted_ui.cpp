@@ -38,6 +38,15 @@ QString formName(QWidget *w)
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
 }
 
+// An answer naming a key or the close box rather than a button or a text.
+bool isKeyAnswer(const QString &answer, std::initializer_list<QString> keys)
+{
+    for (const QString &k : keys)
+        if (answer.compare(k, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool truthText(const QString &v)
 {
     return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1")
@@ -111,10 +120,15 @@ MsgAnswer ScriptedUi::messageBox(const QString &text, const QString &title, MsgB
 {
     MsgAnswer result = MsgAnswer::OK;
     Answer a;
-    // An answer by name, or "Enter": the default button.
+    // An answer by name, "Enter" (the default button), or "Escape" and
+    // "Close" (the title bar's close box): the button that declines.
     auto answerOf = [&](const QString &name, MsgAnswer &r) {
         if (name.compare(QStringLiteral("Enter"), Qt::CaseInsensitive) == 0) {
             r = msgDefaultAnswer(buttons, defaultButton);
+            return true;
+        }
+        if (isKeyAnswer(name, {QStringLiteral("Escape"), QStringLiteral("Close")})) {
+            r = msgEscapeAnswer(buttons);
             return true;
         }
         return msgAnswerFromName(name, r);
@@ -141,13 +155,16 @@ MsgAnswer ScriptedUi::messageBox(const QString &text, const QString &title, MsgB
     return result;
 }
 
-InputResult ScriptedUi::inputBox(const QString &prompt, const QString &title, const QString &)
+InputResult ScriptedUi::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
 {
     InputResult r;
     Answer a;
-    if (takeAnswer(a, QStringLiteral("inputbox")) && !a.cancel) {
+    // "Enter" takes the box's text as it stands (its default); "Escape" and
+    // "Close" cancel, as the box's 取消 does.
+    if (takeAnswer(a, QStringLiteral("inputbox")) && !a.cancel
+        && !isKeyAnswer(a.text, {QStringLiteral("Escape"), QStringLiteral("Close")})) {
         r.cancelled = false;
-        r.text = a.text;
+        r.text = isKeyAnswer(a.text, {QStringLiteral("Enter")}) ? defaultText : a.text;
     }
     record(QStringLiteral("inputbox %1 | %2 -> %3").arg(questionTitle(title), oneLine(prompt), r.cancelled ? QStringLiteral("<cancel>") : r.text));
     return r;

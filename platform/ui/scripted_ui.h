@@ -20,8 +20,11 @@ public:
     };
 
     // Answers: "Yes", "No", "OK", "Cancel", ... for message boxes ("Enter": the
-    // box's default button, as a user pressing Enter); any text for
-    // input boxes and dialogs; answerCancel() cancels the next one. With
+    // box's default button, as a user pressing Enter; "Escape" or "Close":
+    // the button Escape and the title bar's close box give); any text for
+    // input boxes and dialogs ("Enter": the box's text as it stands, its
+    // default; "Escape", "Close": cancelled); answerCancel() cancels the
+    // next one. With
     // afterFile the answer is given once another program has made that file
     // (events are served meanwhile), as a user answers when his turn comes.
     void answer(const QString &text, const QString &afterFile = QString());

@@ -71,6 +71,19 @@ MsgAnswer msgDefaultAnswer(MsgButtons buttons, MsgDefault defaultButton)
     return k < order.size() ? order[k] : order.front();
 }
 
+MsgAnswer msgEscapeAnswer(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::OK: return MsgAnswer::OK;
+    case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::OKCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel: break;
+    }
+    return MsgAnswer::Cancel;
+}
+
 bool msgAnswerFromName(const QString &name, MsgAnswer &a)
 {
     for (MsgAnswer x : {MsgAnswer::OK, MsgAnswer::Cancel, MsgAnswer::Abort, MsgAnswer::Retry, MsgAnswer::Ignore,
@@ -173,6 +186,29 @@ private:
     }
 
     QTextEdit *m_scroll = nullptr;
+};
+
+// An input box is fitted to the free area of its screen as a message box
+// is: its prompt breaks into lines (a prompt naming thirty hidden sheets
+// made a box 3630 pixels wide, its buttons past the screen's edge), and a
+// box still larger than the screen is made to fit, buttons included.
+class ScreenInputDialog : public QInputDialog {
+public:
+    using QInputDialog::QInputDialog;
+
+    void setPrompt(const QString &prompt)
+    {
+        setLabelText(prompt);
+        for (QLabel *label : findChildren<QLabel *>())
+            label->setWordWrap(true);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QInputDialog::showEvent(event);
+        fitShownWindowOnScreen(this);
+    }
 };
 
 // The window showWindow showed last, until the window manager activates a
@@ -395,14 +431,14 @@ public:
         case QMessageBox::Ignore: return MsgAnswer::Ignore;
         case QMessageBox::Yes: return MsgAnswer::Yes;
         case QMessageBox::No: return MsgAnswer::No;
-        default: return buttons == MsgButtons::OK ? MsgAnswer::OK : MsgAnswer::Cancel;
+        default: return msgEscapeAnswer(buttons);
         }
     }
     InputResult inputBox(const QString &prompt, const QString &title, const QString &defaultText) override
     {
-        QInputDialog dialog(dialogParent());
+        ScreenInputDialog dialog(dialogParent());
         dialog.setWindowTitle(questionTitle(title));
-        dialog.setLabelText(prompt);
+        dialog.setPrompt(prompt);
         dialog.setTextValue(defaultText);
         bringForwardWhenShown(&dialog);
         const Asking asking(dialog);

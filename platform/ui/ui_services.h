@@ -25,6 +25,10 @@ enum class MsgAnswer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes
 enum class MsgDefault { First = 0, Second = 256, Third = 512 };
 // The answer of that button among the buttons; the first where there is no such button.
 MsgAnswer msgDefaultAnswer(MsgButtons buttons, MsgDefault defaultButton);
+// The answer Escape and the title bar's close box give: Cancel where the box
+// has it, the only button of a box with one, else Abort or No (the button
+// that declines).
+MsgAnswer msgEscapeAnswer(MsgButtons buttons);
 
 QString msgAnswerName(MsgAnswer a);          // "OK", "Yes" ...
 bool msgAnswerFromName(const QString &name, MsgAnswer &a);

@@ -7,6 +7,7 @@
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -211,6 +212,15 @@ double lossOf(const QuoteOptions &options, int box)
     return fx::vb::Val(options.text[box]);
 }
 
+// The area a quotation divides by: the sum of its windows' areas above 0.
+// Windows of area 0, below 0 or none have their materials priced over the
+// other windows' area, as the question before the quotation says (a window
+// of -1.62 m² among windows of 9.84 m² made it divide by 8.22).
+QString pricedArea(const QString &area)
+{
+    return QStringLiteral("SUM(CASE WHEN %1 > 0 THEN %1 END)").arg(area);
+}
+
 // The rows of one grouping: the area query and the three item queries with
 // the group's key bound (no key for the whole job).
 struct GroupQueries {
@@ -222,18 +232,21 @@ struct GroupQueries {
 
 QString lossRefusal(const QuoteOptions &options)
 {
-    static const char16_t *const names[] = {u"主材损耗", u"附件损耗", u"玻璃损耗"};
+    // Each box named in its refusal.
+    static const char16_t *const notNumber[] = {u"主材损耗请输入数字!", u"附件损耗请输入数字!", u"玻璃损耗请输入数字!"};
+    static const char16_t *const notAbove0[] = {u"主材损耗请输入大于0的数字!", u"附件损耗请输入大于0的数字!",
+                                                u"玻璃损耗请输入大于0的数字!"};
     for (int box = 1; box <= 3; ++box) {
         const QString t = options.text[box].trimmed();
         bool ok = false;
         t.toDouble(&ok);
         if (t.isEmpty() || !ok)
-            return QString::fromUtf16(names[box - 1]) + QStringLiteral("请输入数字!");
+            return QString::fromUtf16(notNumber[box - 1]);
     }
     // The factor the pages multiply by, read as they read it.
     for (int box = 1; box <= 3; ++box)
         if (!(lossOf(options, box) > 0))
-            return QString::fromUtf16(names[box - 1]) + QStringLiteral("请输入大于0的数字!");
+            return QString::fromUtf16(notAbove0[box - 1]);
     return QString();
 }
 
@@ -330,14 +343,18 @@ AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options, bool 
         // export takes each group's area as a number: an empty one stops it.
         const QString key = mode == 1 ? QString() : mode == 2 ? QStringLiteral("门窗系列") : QStringLiteral("窗号");
         QVariantList zeroKeys;
-        QSqlQuery groups = conn.query(mode == 1 ? QStringLiteral("SELECT NULL,SUM(%1) FROM MjTemp").arg(area)
-                                                : QStringLiteral("SELECT %1,SUM(%2) FROM MjTemp WHERE %1 IS NOT NULL "
+        // The quotation divides by its windows' areas above 0 (pricedArea),
+        // the export's walk takes the plain sum; the message names the plain sum.
+        const QString divisor = forExport ? QStringLiteral("SUM(%1)").arg(area) : pricedArea(area);
+        QSqlQuery groups = conn.query(mode == 1 ? QStringLiteral("SELECT NULL,%1,SUM(%2) FROM MjTemp").arg(divisor, area)
+                                                : QStringLiteral("SELECT %1,%2,SUM(%3) FROM MjTemp WHERE %1 IS NOT NULL "
                                                                  "GROUP BY %1 ORDER BY MIN(rowid)")
-                                                      .arg(key, area));
+                                                      .arg(key, divisor, area));
         while (groups.next()) {
-            const QVariant total = roundedArea(groups.value(1));
-            if (!total.isNull() && (forExport || total.toDouble() > 0))
+            const QVariant divided = roundedArea(groups.value(1));
+            if (!divided.isNull() && (forExport || divided.toDouble() > 0))
                 continue;
+            const QVariant total = roundedArea(groups.value(2));
             zeroKeys << groups.value(0);
             if (++refusedGroups > kWindowsNamed)
                 continue;
@@ -389,6 +406,107 @@ AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options, bool 
         check.doubt = QStringLiteral("以下门窗的%1为0、负数或为空:\n").arg(area) + namedLines(doubted, doubtedWindows)
             + QLatin1Char('\n') + doubtModes.join(QLatin1Char('\n')) + QStringLiteral("\n是否仍然计算报价?");
     return check;
+}
+
+QString groupKeyRefusal(fx::db::Connection &conn, const QuoteOptions &options, bool forExport)
+{
+    for (int mode = 2; mode <= 3; ++mode) {
+        if (!options.option[mode])
+            continue;
+        const QString key = mode == 2 ? QStringLiteral("门窗系列") : QStringLiteral("窗号");
+        const QString other = mode == 2 ? QStringLiteral("窗号") : QStringLiteral("门窗系列");
+        const bool titled = !forExport && options.check[1] == 1;
+        const QString missing = QStringLiteral("%1 IS NULL").arg(key)
+            + (titled ? QStringLiteral(" OR TRIM(%1) = ''").arg(key) : QString());
+        // Rows as the data editor's 门窗数据 numbers them (in the order the tables keep them).
+        const QString rows = QStringLiteral("FROM (SELECT ROW_NUMBER() OVER (ORDER BY rowid) AS 行, ID, 门窗系列, 窗号 "
+                                            "FROM MjTemp) WHERE ")
+            + missing;
+        const qint64 count = conn.scalar(QStringLiteral("SELECT COUNT(*) ") + rows).toLongLong();
+        if (count == 0)
+            continue;
+        QStringList named;
+        QSqlQuery q = conn.query(QStringLiteral("SELECT 行, ID, %1 ").arg(other) + rows
+                                 + QStringLiteral(" ORDER BY 行 LIMIT %1").arg(kWindowsNamed));
+        while (q.next())
+            named << QStringLiteral("“门窗数据”第%1行:%2“%3”,ID %4")
+                         .arg(q.value(0).toString(), other, keyText(q.value(2)), keyText(q.value(1)));
+        static const char16_t *const heads[2][2] = {
+            {u"无法按门窗系列计算报价:以下门窗的门窗系列为空:\n", u"无法按门窗系列输出报价数据:以下门窗的门窗系列为空:\n"},
+            {u"无法按门窗编号计算报价:以下门窗的窗号为空:\n", u"无法按门窗编号输出报价数据:以下门窗的窗号为空:\n"}};
+        return QString::fromUtf16(heads[mode - 2][forExport ? 1 : 0]) + namedLines(named, count)
+            + QStringLiteral("\n请在“报价原始数据编辑”的“门窗数据”中用“修改数据”填写%1后再%2。")
+                  .arg(key, forExport ? QStringLiteral("输出") : QStringLiteral("计算"));
+    }
+    return QString();
+}
+
+QString priceDuplicates(fx::db::Connection &conn)
+{
+    // The records of each item's key in the order the price queries take
+    // them (the first added is used); keys compare as the queries join them.
+    struct Table {
+        const char *sql;
+        int keyFields;
+        const char *item;  // how the item is named: %1 the key (a size follows in brackets)
+        const char *table;
+        const char *figure; // the figure the records differ in
+    };
+    static const Table tables[] = {
+        {"SELECT p.代号, p.编号, p.线重 FROM lcName p WHERE p.代号 IN (SELECT 代号 FROM LcTemp) "
+         "AND (SELECT COUNT(*) FROM lcName q WHERE q.代号 = p.代号) > 1 ORDER BY p.代号, p.rowid",
+         1, "主材代号“%1”", "主材线重表", "线重"},
+        {"SELECT p.名称, p.规格, p.编号, p.单价 FROM pjName p WHERE EXISTS (SELECT 1 FROM PjTemp t "
+         "WHERE t.名称 = p.名称 AND IFNULL(t.规格, '') = IFNULL(p.规格, '') COLLATE NOCASE) "
+         "AND (SELECT COUNT(*) FROM pjName q WHERE q.名称 = p.名称 AND IFNULL(q.规格, '') = IFNULL(p.规格, '') "
+         "COLLATE NOCASE) > 1 ORDER BY p.名称, IFNULL(p.规格, '') COLLATE NOCASE, p.rowid",
+         2, "配件“%1”", "附件单价表", "单价"},
+        {"SELECT p.名称, p.编号, p.单价 FROM blName p WHERE p.名称 IN (SELECT 名称 FROM BlTemp) "
+         "AND (SELECT COUNT(*) FROM blName q WHERE q.名称 = p.名称) > 1 ORDER BY p.名称, p.rowid",
+         1, "玻璃“%1”", "玻璃单价表", "单价"},
+    };
+    QStringList lines;
+    qint64 items = 0;
+    for (const Table &t : tables) {
+        QSqlQuery q = conn.query(QString::fromUtf8(t.sql));
+        QStringList key, records;
+        QString used;
+        auto flush = [&] {
+            if (records.isEmpty())
+                return;
+            if (++items <= kWindowsNamed) {
+                QString item = QString::fromUtf8(t.item).arg(key.value(0));
+                if (t.keyFields == 2 && !key.value(1).isEmpty())
+                    item += QStringLiteral("(规格“%1”)").arg(key.value(1));
+                lines << QStringLiteral("%1:%2中有%3条记录(%4),报价用编号%5的一条")
+                             .arg(item, QString::fromUtf8(t.table), QString::number(records.size()),
+                                  records.join(QStringLiteral("、")), used);
+            }
+            records.clear();
+        };
+        while (q.next()) {
+            QStringList rowKey;
+            for (int i = 0; i < t.keyFields; ++i)
+                rowKey << keyText(q.value(i));
+            bool same = !records.isEmpty();
+            for (int i = 0; same && i < t.keyFields; ++i)
+                same = fx::db::sameTextValue(rowKey[i], key[i]);
+            if (!same) {
+                flush();
+                key = rowKey;
+                used = keyText(q.value(t.keyFields));
+            }
+            records << QStringLiteral("编号%1 %2%3").arg(keyText(q.value(t.keyFields)), QString::fromUtf8(t.figure),
+                                                        keyText(q.value(t.keyFields + 1)));
+        }
+        flush();
+    }
+    if (items == 0)
+        return QString();
+    if (items > kWindowsNamed)
+        lines << QStringLiteral("……等共%1种").arg(items);
+    return QStringLiteral("以下材料在价格表中有不止一条记录,报价和输出只用每种最先添加的一条:\n") + lines.join(QLatin1Char('\n'))
+        + QStringLiteral("\n请在价格表中删除不用的记录,或用“修改数据”改正。\n是否仍按这些记录计算?");
 }
 
 QString categoryPricesText(const CategoryPrices &prices)
@@ -469,24 +587,50 @@ CategoryPrices priceCategories(fx::db::Connection &conn)
     return prices;
 }
 
-std::optional<CategoryPrices> askCategoryPrices(CategoryPrices categories,
-                                                const std::function<std::optional<QString>(const QString &)> &ask)
+QString categoryPriceDoubt(const CategoryPrice &price, const QString &answer)
+{
+    if (fx::vb::Val(answer) != 0)
+        return QString();
+    const QString typed = answer.trimmed();
+    // An answer that starts with its number ("0", "0.00", "0元") says 0; one
+    // without a number is read as 0.
+    static const QRegularExpression leadingNumber(QStringLiteral("^[+-]?(\\d|\\.\\d)"));
+    const bool number = leadingNumber.match(typed).hasMatch();
+    const QString category = price.category.isNull() ? QString() : price.category.toString();
+    const QString kind = price.insulated ? QStringLiteral("隔热材") : QStringLiteral("非隔热材");
+    const QString text =
+        typed.isEmpty() ? QStringLiteral("主材“%1”(%2)的单价没有填写,将按0计:报价单中这种主材的单价和总价都将为0。\n"
+                                         "是否仍按单价0计算?(选“否”重新输入单价)")
+        : number        ? QStringLiteral("主材“%1”(%2)的单价为0:报价单中这种主材的单价和总价都将为0。\n"
+                                         "是否仍按单价0计算?(选“否”重新输入单价)")
+                        : QStringLiteral("主材“%1”(%2)的单价“%3”不是数字,将按0计:报价单中这种主材的单价和总价都将为0。\n"
+                                         "是否仍按单价0计算?(选“否”重新输入单价)");
+    return number || typed.isEmpty() ? text.arg(category, kind) : text.arg(category, kind, typed);
+}
+
+std::optional<CategoryPrices> askCategoryPrices(CategoryPrices categories, const AskPrice &ask, const ConfirmPrice &confirm)
 {
     for (CategoryPrice &p : categories) {
-        const std::optional<QString> answer = ask(lcPricePrompt(p.category, p.insulated));
-        if (!answer)
-            return std::nullopt;
-        p.price = fx::vb::CStrDouble(fx::vb::Val(*answer));
+        // A price of 0 prints the category at nothing: taken only when the
+        // user says so, else the price is asked again (Cancel still stops).
+        for (;;) {
+            const std::optional<QString> answer = ask(lcPricePrompt(p.category, p.insulated));
+            if (!answer)
+                return std::nullopt;
+            p.price = fx::vb::CStrDouble(fx::vb::Val(*answer));
+            const QString doubt = categoryPriceDoubt(p, *answer);
+            if (doubt.isEmpty() || (confirm && confirm(doubt)))
+                break;
+        }
     }
     return categories;
 }
 
-std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn,
-                                      const std::function<std::optional<QString>(const QString &)> &ask)
+std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn, const AskPrice &ask, const ConfirmPrice &confirm)
 {
     // The groups are read whole before the first question: an open result
     // would keep the database locked for other programs while the user answers.
-    return askCategoryPrices(priceCategories(conn), ask);
+    return askCategoryPrices(priceCategories(conn), ask, confirm);
 }
 
 QString changeTxt(const QString &txt)
@@ -664,27 +808,30 @@ void pricePaper(fx::preview::Pages &pages, const QuoteOptions &options, const QS
 
 namespace {
 
-GroupQueries groupQueries(int mode, bool frameArea)
+// The statements of one grouping. The export's walk takes each group's area
+// as the plain sum of its windows' areas: it divides by none.
+GroupQueries groupQueries(int mode, bool frameArea, bool forExport)
 {
-    const QString area = frameArea ? QStringLiteral("框面积") : QStringLiteral("洞口面积");
+    const QString column = frameArea ? QStringLiteral("框面积") : QStringLiteral("洞口面积");
+    const QString area = forExport ? QStringLiteral("SUM(%1)").arg(column) : pricedArea(column);
     const QString lc = QStringLiteral("SELECT SUM(长度*线重) AS 重量,隔热,材料类别 FROM PriceLc");
     const QString pj = QStringLiteral("SELECT 名称,规格,SUM(数量) AS 数量,FIRST(单位) AS 单位,FIRST(单价*折扣量) AS 单价,"
                                       "FIRST(技术要求) AS 要求 FROM PricePj");
     const QString bl = QStringLiteral("SELECT 名称,SUM(面积)AS 面积,FIRST(单价*折扣量) AS 单价 FROM PriceBl");
     if (mode == 1)
-        return {QStringLiteral("SELECT SUM(%1) AS mj FROM mjTemp").arg(area), lc + QStringLiteral(" GROUP BY 隔热,材料类别"),
+        return {QStringLiteral("SELECT %1 AS mj FROM mjTemp").arg(area), lc + QStringLiteral(" GROUP BY 隔热,材料类别"),
                 pj + QStringLiteral(" GROUP BY 名称,规格"), bl + QStringLiteral(" GROUP BY 名称")};
     const QString key = mode == 2 ? QStringLiteral("门窗系列") : QStringLiteral("窗号");
     // The group's key is bound, never written into the statement.
     const QString where = QStringLiteral(" WHERE %1=?").arg(key);
-    return {QStringLiteral("SELECT SUM(%1) AS mj,%2 FROM mjTemp GROUP BY %2").arg(area, key),
+    return {QStringLiteral("SELECT %1 AS mj,%2 FROM mjTemp GROUP BY %2").arg(area, key),
             lc + where + QStringLiteral(" GROUP BY 隔热,材料类别"), pj + where + QStringLiteral(" GROUP BY 名称,规格"),
             bl + where + QStringLiteral(" GROUP BY 名称")};
 }
 
 // Walks the groups of the selected grouping in the order the database gives
 // them: whole job first, then per series, then per window number.
-void forEachGroup(fx::db::Connection &conn, const QuoteOptions &options,
+void forEachGroup(fx::db::Connection &conn, const QuoteOptions &options, bool forExport,
                   const std::function<void(const QString &title, double area, const GroupQueries &q,
                                            const QVariantList &key, const QString &name)> &draw)
 {
@@ -692,7 +839,7 @@ void forEachGroup(fx::db::Connection &conn, const QuoteOptions &options,
     for (int mode = 1; mode <= 3; ++mode) {
         if (!options.option[mode])
             continue;
-        const GroupQueries q = groupQueries(mode, options.option[4]);
+        const GroupQueries q = groupQueries(mode, options.option[4], forExport);
         QSqlQuery groups = conn.query(q.area);
         if (mode == 1) {
             groups.next();
@@ -727,7 +874,7 @@ void computeQuotation(fx::db::Connection &conn, const QuoteOptions &options, con
     pages.setHeight(11);
     if (progress.setMaximum)
         progress.setMaximum(total);
-    forEachGroup(conn, options,
+    forEachGroup(conn, options, false,
                  [&](const QString &title, double area, const GroupQueries &q, const QVariantList &key, const QString &) {
                      QSqlQuery lcRs = conn.query(q.lc, key);
                      QSqlQuery pjRs = conn.query(q.pj, key);
@@ -799,7 +946,7 @@ void exportQuotation(fx::db::Connection &conn, const QuoteOptions &options, cons
     // The per-group step writes nothing; the walk still opens each group's
     // data, so an empty area or key ends the export with its error. The
     // progress moves by the group's rows, as the printed quotation's does.
-    forEachGroup(conn, options,
+    forEachGroup(conn, options, true,
                  [&](const QString &, double, const GroupQueries &q, const QVariantList &key, const QString &) {
                      for (const QString *sql : {&q.lc, &q.pj, &q.bl}) {
                          QSqlQuery rows = conn.query(*sql, key);

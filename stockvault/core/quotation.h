@@ -73,6 +73,23 @@ struct AreaCheck {
 };
 AreaCheck areaCheck(fx::db::Connection &conn, const QuoteOptions &options, bool forExport = false);
 
+// The windows a quotation per series or per window number cannot put in a
+// group: a series (window number) that is Null, which the group walk cannot
+// take (the run ended in "当前错误:无效使用 Null" after the prices were
+// asked), and for 计算报价 with the series or window number in the title
+// (Check1) one of blanks only, whose quotation would be titled as the whole
+// job's. The refusal names the rows of the data editor's 门窗数据 and what
+// to do, or "" when every window has its key. The export (`forExport`)
+// refuses Null keys only.
+QString groupKeyRefusal(fx::db::Connection &conn, const QuoteOptions &options, bool forExport = false);
+
+// Items of the hand-over that find more than one price record (a profile
+// code in lcName, a hardware name and size in pjName, a glass name in
+// blName): the quotation and the export take the first one added. The
+// question names each item, its records and the one used, and asks whether
+// to go on; "" when every item has one record.
+QString priceDuplicates(fx::db::Connection &conn);
+
 // One main-material category price: the category as stored (Null possible),
 // insulated or not, and the price text the user's answer gave.
 struct CategoryPrice {
@@ -97,17 +114,27 @@ QString dataCheckMessage(int result, const QString &first = {});
 
 // The prompt for one category: "请输入第1种主材:A;隔热材的单价:".
 QString lcPricePrompt(const QVariant &category, bool insulated);
+// The question asked when the answer for a category prices it at 0 (an
+// answer that is 0, empty or without a leading number): that main material
+// would print at nothing. "" for any other price.
+// "主材“普通铝材”(非隔热材)的单价为0:报价单中这种主材的单价和总价都将为0。\n
+// 是否仍按单价0计算?(选“否”重新输入单价)"
+QString categoryPriceDoubt(const CategoryPrice &price, const QString &answer);
+
 // Asks the unit price of every (category, insulation) pair of PriceLc in the
 // order the database groups them. ask returns the answer, or nothing when the
 // user cancelled: then the whole question ends with nothing. An answer is
-// read as its leading number (12元 → 12, abc → 0).
-std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn,
-                                      const std::function<std::optional<QString>(const QString &)> &ask);
+// read as its leading number (12元 → 12, abc → 0). A price of 0 is taken
+// only once confirm says yes to categoryPriceDoubt's question; otherwise (no
+// confirm given included) the price is asked again.
+using AskPrice = std::function<std::optional<QString>(const QString &)>;
+using ConfirmPrice = std::function<bool(const QString &)>;
+std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn, const AskPrice &ask, const ConfirmPrice &confirm = {});
 // The two halves of lcPrice: the pairs of PriceLc, without prices, read whole
 // (no result stays open while the user answers), and the questions.
 CategoryPrices priceCategories(fx::db::Connection &conn);
-std::optional<CategoryPrices> askCategoryPrices(CategoryPrices categories,
-                                                const std::function<std::optional<QString>(const QString &)> &ask);
+std::optional<CategoryPrices> askCategoryPrices(CategoryPrices categories, const AskPrice &ask,
+                                                const ConfirmPrice &confirm = {});
 
 // " " appended for every character that takes two bytes in code page 936.
 QString changeTxt(const QString &txt);

@@ -213,6 +213,24 @@ TEST_F(BjDialog, PricingNamesWhatItCannotPriceBeforeAnythingIsAsked)
          QStringLiteral("以下门窗的框面积为0、负数或为空:\\n窗号“C2”(门窗系列“50平开窗”),框面积-0.5\\n"
                         "按门窗系列计算时,它们的材料将按同一系列其余门窗的面积计价。\\n是否仍然计算报价? -> Yes"),
          true},
+        // A window below 0 among others is asked about as one of 0 is, the
+        // others' area the one priced by (their sum of -0.5 was refused).
+        {{"1,'50平开窗','C1',1.5,1.8", "2,'50平开窗','C2',-2,0.9"}, 1, 1, false, "Yes",
+         QStringLiteral("以下门窗的框面积为0、负数或为空:\\n窗号“C2”(门窗系列“50平开窗”),框面积-2\\n"
+                        "按整体计算时,它们的材料将按其余门窗的面积计价。\\n是否仍然计算报价? -> Yes"),
+         true},
+        // A window without the key of its group is named before the prices
+        // (the walk ended in "当前错误:无效使用 Null" after them); a series of
+        // blanks would print a quotation titled as the whole job's.
+        {{"1,'50平开窗','C1',1.5,1.8", "2,NULL,'C2',1.5,0.9"}, 2, 1, false, "",
+         QStringLiteral("“计算报价”没有进行:无法按门窗系列计算报价:以下门窗的门窗系列为空:\\n“门窗数据”第2行:窗号“C2”,ID 2"),
+         false},
+        {{"1,'50平开窗',NULL,1.5,1.8"}, 3, 2, false, "",
+         QStringLiteral("“输出Excel”没有进行:无法按门窗编号输出报价数据:以下门窗的窗号为空:\\n“门窗数据”第1行:门窗系列“50平开窗”,ID 1"),
+         false},
+        {{"1,' ','C1',1.5,1.8"}, 2, 1, false, "",
+         QStringLiteral("“计算报价”没有进行:无法按门窗系列计算报价:以下门窗的门窗系列为空:\\n“门窗数据”第1行:窗号“C1”,ID 1"),
+         false},
         // The export divides by no area, but takes each group's area as a
         // number: an empty one is named before the prices are asked (it
         // ended in "当前错误:无效使用 Null" after them); 0 goes through unasked.

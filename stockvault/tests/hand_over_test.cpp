@@ -758,6 +758,34 @@ TEST_F(TwoPrograms, ARetrievalWhoseLookUpRanOutSaysSoAndOpensNothing)
     EXPECT_EQ(flexText(data->grid(3), 1, 2), QStringLiteral("T2"));
 }
 
+// A job opened through a linked folder is named by the folder it links to,
+// as the list of holders names it: after another Stockvault opened its own
+// job and saved it as that file (through the link as well), this program's
+// refusal named one file two ways ("…换成了文件“…/jobs/job1.xdt”的数据…不再是
+// 本程序打开的“…/link/job1.xdt”的数据").
+TEST_F(TwoPrograms, AJobOpenedThroughALinkedFolderIsNamedOneWay)
+{
+    const QString jobs = path(QStringLiteral("jobs")), link = path(QStringLiteral("link"));
+    ASSERT_TRUE(QDir().mkpath(jobs));
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("job1.xdt")), jobs + QStringLiteral("/job1.xdt")));
+    ASSERT_TRUE(QFile::link(jobs, link));
+    startA(link + QStringLiteral("/job1.xdt"));
+    const QString job1 = jobs + QStringLiteral("/job1.xdt");
+    const QStringList b = runB(QStringLiteral("answerwhen 是否继续打开 Yes\nanswer %1\ntoolbar MainForm 2\n"
+                                              "answerwhen 是否将其覆盖 Yes\nanswer %2\ntoolbar MainForm 4\ntoolbar MainForm 21\n")
+                                   .arg(path(QStringLiteral("job2.xdt")), link + QStringLiteral("/job1.xdt")));
+    ASSERT_TRUE(b.contains(QStringLiteral("msgbox 系统提示 | 保存文件成功! -> OK"))) << qPrintable(b.join('\n'));
+    EXPECT_EQ(b.filter(QStringLiteral("是否将其覆盖")).size(), 1) << qPrintable(b.join('\n'));
+    EXPECT_TRUE(b.filter(QStringLiteral("是否将其覆盖")).value(0).contains(QStringLiteral("文件“%1”正由另一个报价程序打开着").arg(job1)))
+        << qPrintable(b.join('\n'));
+    s.ui.answer(QStringLiteral("No"));
+    form->SaveFile();
+    EXPECT_EQ(withoutTimes(shownByA()),
+              QStringList{replacedMessage(QStringLiteral("保存"), QStringLiteral("文件“%1”").arg(job1),
+                                          QStringLiteral("打开的“%1”").arg(job1),
+                                          QStringLiteral("是否重新打开“%1”?").arg(job1), QStringLiteral("No"))});
+}
+
 // A command's check of the tables' mark waits in vain while another program
 // replaces them (here this test's connection, holding the database locked
 // with a load half done): the command is refused as one that waited in vain

@@ -269,7 +269,9 @@ TEST_F(Quotation, CategoryPricesAskEveryCategoryAndStopOnCancel)
         const char *answer, *price;
     } cases[] = {{"12元", "12"}, {"abc", "0"}, {"1 2", "12"}, {"1e3", "1000"}, {"-5", "-5"}, {"0.5", "0.5"}, {"", "0"}};
     for (const Case &c : cases) {
-        auto p = lcPrice(conn, [&](const QString &) -> std::optional<QString> { return QString::fromUtf8(c.answer); });
+        auto p = lcPrice(
+            conn, [&](const QString &) -> std::optional<QString> { return QString::fromUtf8(c.answer); },
+            [](const QString &) { return true; });
         ASSERT_TRUE(p);
         EXPECT_EQ(p->first().price, QString::fromUtf8(c.price)) << c.answer;
     }
@@ -280,6 +282,61 @@ TEST_F(Quotation, CategoryPricesAskEveryCategoryAndStopOnCancel)
         return std::nullopt;
     }));
     EXPECT_EQ(asked, 1);
+}
+
+// A price of 0 (the box's "0" taken as it stands, an empty answer, a text
+// without a number) would print the category at nothing: it is asked about,
+// and only 是 takes it; 否 (or no one to ask) asks the price again.
+TEST_F(Quotation, APriceOfZeroIsTakenOnlyWhenConfirmed)
+{
+    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
+    exec(QStringLiteral("INSERT INTO LcTemp VALUES (1,'A1',1)"));
+    exec(QStringLiteral("INSERT INTO lcName VALUES (1,'S','型材A','A1',1,0,'普通铝材',NULL)"));
+    const QString asked = QStringLiteral("主材“普通铝材”(非隔热材)%1:报价单中这种主材的单价和总价都将为0。\n"
+                                         "是否仍按单价0计算?(选“否”重新输入单价)");
+    struct Case {
+        QStringList answers;  // to the price box, in turn
+        QList<bool> confirms; // to the question, in turn
+        const char *price;    // nullptr: cancelled
+        QStringList questions;
+    } cases[] = {
+        {{"0", "18.5"}, {false}, "18.5", {asked.arg(QStringLiteral("的单价为0"))}},
+        {{"0"}, {true}, "0", {asked.arg(QStringLiteral("的单价为0"))}},
+        {{"", "abc", "20"}, {false, false},  "20",
+         {asked.arg(QStringLiteral("的单价没有填写,将按0计")), asked.arg(QStringLiteral("的单价“abc”不是数字,将按0计"))}},
+        {{"0.00"}, {true}, "0", {asked.arg(QStringLiteral("的单价为0"))}},
+        {{"0元", "26元"}, {false}, "26", {asked.arg(QStringLiteral("的单价为0"))}},
+        {{"12元", "-5"}, {}, "12", {}},
+        {{"0"}, {false}, nullptr, {asked.arg(QStringLiteral("的单价为0"))}}, // the box cancelled at the second asking
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answers.join('|').toStdString());
+        QStringList answers = c.answers, questions;
+        QList<bool> confirms = c.confirms;
+        const auto p = lcPrice(
+            conn,
+            [&](const QString &) -> std::optional<QString> {
+                if (answers.isEmpty())
+                    return std::nullopt;
+                return answers.takeFirst();
+            },
+            [&](const QString &q) {
+                questions << q;
+                return !confirms.isEmpty() && confirms.takeFirst();
+            });
+        EXPECT_EQ(questions, c.questions);
+        ASSERT_EQ(p.has_value(), c.price != nullptr);
+        if (p)
+            EXPECT_EQ(p->first().price, QString::fromUtf8(c.price));
+    }
+    // Without anyone to confirm it a 0 is never taken.
+    int asking = 0;
+    EXPECT_FALSE(lcPrice(conn, [&](const QString &) -> std::optional<QString> {
+        if (++asking > 2)
+            return std::nullopt;
+        return QStringLiteral("0");
+    }));
+    EXPECT_EQ(asking, 3);
 }
 
 // A single main-material row of 1 kg on 1 m² priced 8.25, and one fee.
@@ -633,6 +690,119 @@ TEST_F(Quotation, LossesMultiplyQuantitiesAndAKeyIsBoundAsItStands)
     // 4 kg / 2 m² × 1.05 = 2.1 kg/m² at 26.
     EXPECT_EQ(textsAt(p, 1.8).value(3), QStringLiteral("2.100"));
     EXPECT_EQ(textsAt(p, 1.8).value(6), QStringLiteral("54.600"));
+}
+
+// A window of negative area among others is asked about as one whose
+// materials are priced over the other windows' area: the quotation divides
+// by that area, the windows' areas above 0 (9.84 m², not the sum 8.22 with
+// the window of -1.62 m², which made every figure per m² 20 % high). 9.84 kg
+// of profile at 26 a kg: 1 kg/m², 26 a m², 255.84 in all.
+TEST_F(Quotation, AWindowBelowZeroIsPricedOverTheOtherWindowsArea)
+{
+    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',6,6),(2,'S1','C2',3.84,3.84),(3,'S1','C3',-1.62,-1.62),"
+                        "(4,'S1','C4',NULL,0)"));
+    exec(QStringLiteral("INSERT INTO LcTemp VALUES (1,'A1',6000),(2,'A1',3840),(3,'A1',1000)"));
+    exec(QStringLiteral("INSERT INTO lcName VALUES (1,'S','型材A','A1',0.001,1,'铝材',NULL)"));
+    // 10.84 kg over 9.84 m²: 1.102 kg/m² (the window of -1.62 m² has 1 kg).
+    struct Case {
+        int mode;
+        bool frameArea;
+        QList<Summary> expected;
+    } cases[] = {
+        {1, true, {{QStringLiteral("工程报价单"), "9.84", "28.652", "281.936"}}},
+        {2, false, {{QStringLiteral("工程S1报价单"), "9.84", "28.652", "281.936"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        QuoteOptions o = options(c.mode, c.frameArea);
+        o.check[1] = 1;
+        // Asked about, not refused.
+        const AreaCheck check = areaCheck(conn, o);
+        EXPECT_TRUE(check.refusal.isEmpty()) << qPrintable(check.refusal);
+        EXPECT_TRUE(check.doubt.contains(QStringLiteral("窗号“C3”(门窗系列“S1”),%1-1.62").arg(c.frameArea ? "框面积" : "洞口面积")))
+            << qPrintable(check.doubt);
+        fx::preview::Document doc;
+        computeQuotation(conn, o, aluminiumPrices(), doc);
+        const QList<Summary> got = summaries(doc.pages());
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got[0].title, c.expected[0].title);
+        EXPECT_EQ(got[0].area, c.expected[0].area);
+        EXPECT_EQ(got[0].unitPrice, c.expected[0].unitPrice);
+        EXPECT_EQ(got[0].total, c.expected[0].total);
+    }
+    // A window number whose only window is below 0 has nothing to divide by: refused.
+    EXPECT_TRUE(areaCheck(conn, options(3, true)).refusal.contains(QStringLiteral("窗号“C3”的框面积合计为-1.62")));
+}
+
+// A quotation per series (per window number) puts each window in the group
+// of its series (number): a window without one, Null (the walk ended in
+// "当前错误:无效使用 Null" after the prices were asked) or, where the title
+// carries it, of blanks only (the quotation was titled as the whole job's),
+// is named by its row of 门窗数据 before anything is asked.
+TEST_F(Quotation, AWindowWithoutItsGroupsKeyIsNamedBeforeAnythingIsAsked)
+{
+    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1),(2,NULL,'C2',1,1),(3,'S1',' ',1,1),(4,'S2',NULL,1,1)"));
+    const QString fix = QStringLiteral("\n请在“报价原始数据编辑”的“门窗数据”中用“修改数据”填写%1后再%2。");
+    struct Case {
+        int mode;
+        int check1;
+        bool forExport;
+        QString refusal;
+    } cases[] = {
+        {1, 1, false, {}},
+        {2, 1, false,
+         QStringLiteral("无法按门窗系列计算报价:以下门窗的门窗系列为空:\n“门窗数据”第2行:窗号“C2”,ID 2")
+             + fix.arg(QStringLiteral("门窗系列"), QStringLiteral("计算"))},
+        {2, 1, true,
+         QStringLiteral("无法按门窗系列输出报价数据:以下门窗的门窗系列为空:\n“门窗数据”第2行:窗号“C2”,ID 2")
+             + fix.arg(QStringLiteral("门窗系列"), QStringLiteral("输出"))},
+        {3, 1, false,
+         QStringLiteral("无法按门窗编号计算报价:以下门窗的窗号为空:\n“门窗数据”第3行:门窗系列“S1”,ID 3\n"
+                        "“门窗数据”第4行:门窗系列“S2”,ID 4")
+             + fix.arg(QStringLiteral("窗号"), QStringLiteral("计算"))},
+        // Blanks only are a group of their own where the title does not carry it.
+        {3, 0, false,
+         QStringLiteral("无法按门窗编号计算报价:以下门窗的窗号为空:\n“门窗数据”第4行:门窗系列“S2”,ID 4")
+             + fix.arg(QStringLiteral("窗号"), QStringLiteral("计算"))},
+        {3, 1, true,
+         QStringLiteral("无法按门窗编号输出报价数据:以下门窗的窗号为空:\n“门窗数据”第4行:门窗系列“S2”,ID 4")
+             + fix.arg(QStringLiteral("窗号"), QStringLiteral("输出"))},
+    };
+    for (const Case &c : cases) {
+        QuoteOptions o = options(c.mode, true);
+        o.check[1] = c.check1;
+        EXPECT_EQ(groupKeyRefusal(conn, o, c.forExport), c.refusal) << c.mode << " " << c.check1 << " " << c.forExport;
+    }
+}
+
+// An item whose key finds two price records is priced by the first one
+// added, which the question names: a glass of 38 with a second record of
+// 99 (the price the shop meant) printed 38 without a word.
+TEST_F(Quotation, ItemsWithSeveralPriceRecordsAreNamedWithTheRecordUsed)
+{
+    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
+    exec(QStringLiteral("INSERT INTO LcTemp VALUES (1,'A1',1),(1,'B1',1)"));
+    exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,'5mm白玻',1)"));
+    exec(QStringLiteral("INSERT INTO PjTemp VALUES (1,'执手','',NULL,2)"));
+    exec(QStringLiteral("INSERT INTO lcName VALUES (1,'S','型材A','A1',1,1,'铝材',NULL),(2,'S','型材B','B1',0.5,0,'铝材',NULL)"));
+    exec(QStringLiteral("INSERT INTO blName VALUES (3,'5mm白玻',38,1,NULL),(4,'6mm白玻',45,1,NULL)"));
+    exec(QStringLiteral("INSERT INTO pjName VALUES (1,'五金','执手',NULL,NULL,'个',10,1,NULL)"));
+    EXPECT_EQ(priceDuplicates(conn), QString());
+    // Letter case aside, as the price queries join them; a record no item uses is not named.
+    exec(QStringLiteral("INSERT INTO lcName VALUES (7,'S','型材A','a1',1.2,1,'铝材',NULL),(8,'S','型材C','C9',1,1,'铝材',NULL),"
+                        "(9,'S','型材C','C9',1,1,'铝材',NULL)"));
+    exec(QStringLiteral("INSERT INTO blName VALUES (7,'5mm白玻',99,1,NULL)"));
+    exec(QStringLiteral("INSERT INTO pjName VALUES (2,'五金','执手','',NULL,'个',12,1,NULL)"));
+    EXPECT_EQ(priceDuplicates(conn),
+              QStringLiteral("以下材料在价格表中有不止一条记录,报价和输出只用每种最先添加的一条:\n"
+                             "主材代号“A1”:主材线重表中有2条记录(编号1 线重1、编号7 线重1.2),报价用编号1的一条\n"
+                             "配件“执手”:附件单价表中有2条记录(编号1 单价10、编号2 单价12),报价用编号1的一条\n"
+                             "玻璃“5mm白玻”:玻璃单价表中有2条记录(编号3 单价38、编号7 单价99),报价用编号3的一条\n"
+                             "请在价格表中删除不用的记录,或用“修改数据”改正。\n是否仍按这些记录计算?"));
+    // The price the quotation takes is the one the question names.
+    fx::preview::Document doc;
+    computeQuotation(conn, options(1, true), aluminiumPrices(), doc);
+    EXPECT_EQ(textsAt(doc.pages().item(1), 2.4).value(4), QStringLiteral("38.000"));
 }
 
 TEST_F(Quotation, EmptyGroupingsAndNullAreas)

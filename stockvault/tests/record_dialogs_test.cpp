@@ -110,6 +110,7 @@ TEST_F(PriceDialogs, AddFromTheWindowNumbersAfterTheHighest)
     // Through the window's add command: the dialog starts from the current record.
     s.ui.formSet(QStringLiteral("inData"), QStringLiteral("Text2"), QStringLiteral("PK5009"));
     s.ui.formClick(QStringLiteral("inData"), QStringLiteral("Command3"));
+    s.ui.formSet(QStringLiteral("inData"), QStringLiteral("Text2"), QStringLiteral("PK5010"));
     s.ui.formClick(QStringLiteral("inData"), QStringLiteral("Command3"));
     dis->toolbarClick(3);
     EXPECT_EQ(messages(), (QStringList{QStringLiteral("记录添加成功! -> OK"), QStringLiteral("记录添加成功! -> OK")}));
@@ -189,6 +190,62 @@ TEST_F(PriceDialogs, HardwareKeepsNameAndSizeUnique)
               (QStringList{QStringLiteral("0|五金|执手|A|<null>|个|12.5|1|<null>"),
                            QStringLiteral("1|五金|执手|B|<null>|个|15|0.9|<null>"),
                            QStringLiteral("2|五金|执手|C|<null>|个|13|1|<null>")}));
+}
+
+// The quotation finds a profile's record by its code and a glass's by its
+// name (letter case aside, as the price queries join them): a second record
+// with the key of another is refused as hardware's name and size are, the
+// record that holds it named, where it was listed under "记录添加成功!" and
+// never priced. A record modified keeps its own key.
+TEST_F(PriceDialogs, ProfilesAndGlassKeepTheKeyTheirPriceIsFoundBy)
+{
+    conn.execute(QStringLiteral("INSERT INTO blName VALUES (0,'5mm白玻',38,1,NULL),(1,'6mm白玻',45,1,NULL)"));
+    const QString same = QStringLiteral("数据库中已存在相同记录,请核对后重试!");
+    const QString profile = same + QStringLiteral("\\n主材线重表中已有代号为“%1”的记录(编号0,线重0.862),报价按代号只用一条记录。"
+                                                  "要改它的线重,请选中它用“修改数据”。 -> OK");
+    const QString glass = same + QStringLiteral("\\n玻璃单价表中已有名称为“%1”的记录(编号0,单价38),报价按名称只用一条记录。"
+                                                "要改它的单价,请选中它用“修改数据”。 -> OK");
+    struct Case {
+        int table;  // 1 lcName, 3 blName
+        int mode;   // 1 add, 2 modify the record of grid row `row`
+        int row;
+        const char *key;
+        QString message;
+    };
+    const Case cases[] = {
+        {1, 1, 0, "PK5001", profile.arg(QStringLiteral("PK5001"))},
+        {1, 1, 0, "pk5001", profile.arg(QStringLiteral("pk5001"))},
+        {1, 2, 1, "PK5001", profile.arg(QStringLiteral("PK5001"))}, // record 1 given record 0's code
+        {1, 2, 0, "PK5001", QStringLiteral("记录修改成功! -> OK")},
+        {1, 1, 0, "PK5011", QStringLiteral("记录添加成功! -> OK")},
+        {3, 1, 0, "5mm白玻", glass.arg(QStringLiteral("5mm白玻"))},
+        {3, 2, 1, "5MM白玻", glass.arg(QStringLiteral("5MM白玻"))},
+        {3, 2, 0, "5mm白玻", QStringLiteral("记录修改成功! -> OK")},
+        {3, 1, 0, "8mm白玻", QStringLiteral("记录添加成功! -> OK")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.mode));
+        QTableWidget *flex = openTable(c.table == 1 ? 6 : 8);
+        ASSERT_TRUE(flex);
+        flex->setCurrentCell(c.row, 0);
+        shared().MyFrom = 1;
+        shared().MyMode = qint16(c.mode);
+        shared().MyTableNo = qint16(c.table);
+        std::unique_ptr<RecordDialog> d;
+        if (c.table == 1) {
+            d = std::make_unique<InData>();
+            box<QLineEdit>(d.get(), "Text2")->setText(QString::fromUtf8(c.key));
+        } else {
+            d = std::make_unique<InData2>();
+            box<QLineEdit>(d.get(), "Text2")->setText(QString::fromUtf8(c.key));
+        }
+        d->ok();
+        EXPECT_EQ(messages(), QStringList{c.message});
+    }
+    EXPECT_EQ(rows(QStringLiteral("lcName")).size(), 4);
+    EXPECT_EQ(rows(QStringLiteral("blName")),
+              (QStringList{QStringLiteral("0|5mm白玻|38|1|<null>"), QStringLiteral("1|6mm白玻|45|1|<null>"),
+                           QStringLiteral("2|8mm白玻|38|1|<null>")}));
 }
 
 TEST_F(PriceDialogs, FeeIsFoundByTheNameItWasLoadedWith)

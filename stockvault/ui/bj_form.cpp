@@ -293,14 +293,21 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool f
     // What there is to price, and where it came from, read where the
     // tables are checked to hold this program's job.
     AreaCheck areas;
-    QString origin;
+    QString origin, keys;
     if (!ownHandOver(command, [&](fx::db::Connection &c) {
             areas = areaCheck(c, options(), forExport);
+            keys = groupKeyRefusal(c, options(), forExport);
             origin = handOverOriginText(c);
         }))
         return std::nullopt;
     if (areas.windows == 0) {
         warnMessage(emptyHandOverText(command, origin));
+        return std::nullopt;
+    }
+    // A window without the series (window number) the quotations are grouped
+    // by is named before anything is asked.
+    if (!keys.isEmpty()) {
+        warnMessage(QStringLiteral("“%1”没有进行:").arg(command) + keys);
         return std::nullopt;
     }
     if (!areas.refusal.isEmpty()) {
@@ -326,9 +333,12 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool f
         return std::nullopt;
     // Each read of the tables checks that they hold this program's job, after
     // the question before it: nobody is asked about another job's records.
-    QString first;
+    QString first, duplicates;
     int found = 0;
-    if (!ownHandOver(command, [&](fx::db::Connection &c) { found = DataCheck(c, &first); }))
+    if (!ownHandOver(command, [&](fx::db::Connection &c) {
+            found = DataCheck(c, &first);
+            duplicates = priceDuplicates(c);
+        }))
         return std::nullopt;
     if (found == 1 || (found > 1 && !forExport)) {
         warnMessage(dataCheckMessage(found, first));
@@ -339,15 +349,24 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool f
                                    + QStringLiteral("是否继续?"),
                                fx::MsgDefault::First))
         return std::nullopt;
+    // An item with several price records is priced by the first one added:
+    // only when the user says so. Enter says 否.
+    if (!duplicates.isEmpty() && !askYesNo(duplicates, fx::MsgDefault::Second))
+        return std::nullopt;
     CategoryPrices categories;
     if (!ownHandOver(command, [&](fx::db::Connection &c) { categories = priceCategories(c); }))
         return std::nullopt;
-    return askCategoryPrices(categories, [](const QString &prompt) -> std::optional<QString> {
-        const fx::InputResult r = fx::ui().inputBox(prompt, QStringLiteral("系统提示"), QStringLiteral("0"));
-        if (r.cancelled)
-            return std::nullopt;
-        return r.text;
-    });
+    // A price of 0 (the box's "0" taken by Enter, an empty box) prints the
+    // category at nothing: asked, Enter saying 否, which asks the price again.
+    return askCategoryPrices(
+        categories,
+        [](const QString &prompt) -> std::optional<QString> {
+            const fx::InputResult r = fx::ui().inputBox(prompt, QStringLiteral("系统提示"), QStringLiteral("0"));
+            if (r.cancelled)
+                return std::nullopt;
+            return r.text;
+        },
+        [](const QString &doubt) { return askYesNo(doubt, fx::MsgDefault::Second); });
 }
 
 bool BjForm::ownHandOver(const QString &command, const std::function<void(fx::db::Connection &)> &work)

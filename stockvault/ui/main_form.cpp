@@ -207,12 +207,13 @@ void MainForm::startUp(const QString &commandLine)
         } catch (const fx::VbError &) {
         }
 
-        // The job file by its whole path: every message and caption names it
-        // so, as other programs name it ("j2.xdt" given in one folder is
-        // ".../sub/j2.xdt" to a program started in another).
+        // The job file by its whole path, links resolved: every message and
+        // caption names it so, as other programs name it ("j2.xdt" given in
+        // one folder is ".../sub/j2.xdt" to a program started in another, a
+        // linked folder is the folder it links to).
         shared().XdtFileName = commandLinePath(commandLine);
         if (!shared().XdtFileName.isEmpty())
-            shared().XdtFileName = QFileInfo(shared().XdtFileName).absoluteFilePath();
+            shared().XdtFileName = fx::resolvedFilePath(shared().XdtFileName);
         // A name without a file: a save writes there unasked, as long as no
         // other program has made the file meanwhile.
         shared().xdtFile = XdtFileState{};
@@ -410,7 +411,8 @@ QString MainForm::chooseFileName(bool forOpen, const QString &title, const QStri
         message(emptyMessage, fx::MsgIcon::Exclamation);
         return QString();
     }
-    return withXdtExtension(name);
+    // Named as the holders and every other program name it (links resolved).
+    return fx::resolvedFilePath(withXdtExtension(name));
 }
 
 void MainForm::openCommand()

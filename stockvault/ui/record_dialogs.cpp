@@ -20,6 +20,8 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
+#include <functional>
+
 namespace stockvault {
 
 namespace {
@@ -86,6 +88,12 @@ QString rowText(QTableView *grid, int row, int column)
     return row >= 1 ? flexText(grid, row, column) : QString();
 }
 
+// A figure of a record as the price-table window shows it; Null as empty.
+QString fieldValue(const QVariant &v)
+{
+    return v.isNull() ? QString() : fx::vb::CStr(v);
+}
+
 qint32 numberIn(const QLineEdit *box)
 {
     return fx::vb::CLng(QVariant(trimmed(box)));
@@ -106,6 +114,25 @@ void saveNumberedRecord(const QString &table, QStringList cols, QVariantList val
                   QStringLiteral("没有编号为%1的记录").arg(number));
         infoMessage(QStringLiteral("记录修改成功!"));
     }
+}
+
+// True, after telling the user, when another record of the table holds the
+// key the price queries find a record by (`sql` selects 编号 and the
+// figure the quotation takes of the records with that key): the quotation
+// uses the first record added, so a second one would be listed under
+// "记录添加成功!" and never priced. In modify mode the record shown may
+// keep its own key. `detail` names the record found ("" for none).
+bool keyTaken(const QString &sql, const QVariantList &key, const QLineEdit *numberBox,
+              const std::function<QString(const QSqlQuery &)> &detail = {})
+{
+    QSqlQuery same = conn().query(sql, key);
+    while (same.next()) {
+        if (shared().MyMode == 1 || fx::vb::CStr(same.value(0)) != trimmed(numberBox)) {
+            warnMessage(QStringLiteral("数据库中已存在相同记录,请核对后重试!") + (detail ? detail(same) : QString()));
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -321,6 +348,14 @@ void InData::ok()
             warnMessage(kIncomplete);
             return;
         }
+        // One weight per code: the quotation finds a profile's record by its code.
+        if (keyTaken(QStringLiteral("SELECT 编号, 线重 FROM lcName WHERE 代号 = ? ORDER BY rowid"), {trimmed(Text2)}, Text1,
+                     [&](const QSqlQuery &q) {
+                         return QStringLiteral("\n主材线重表中已有代号为“%1”的记录(编号%2,线重%3),报价按代号只用一条记录。"
+                                               "要改它的线重,请选中它用“修改数据”。")
+                             .arg(trimmed(Text2), fx::vb::CStr(q.value(0)), fieldValue(q.value(1)));
+                     }))
+            return;
         const double weight = single(numberOf(Text3->text(), QStringLiteral("线重")));
         QStringList cols{QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("代号"), QStringLiteral("线重"),
                          QStringLiteral("隔热"), QStringLiteral("材料类别")};
@@ -410,14 +445,9 @@ void InData1::ok()
             return;
         }
         // One hardware record per name and size (规格).
-        QSqlQuery same = conn().query(QStringLiteral("SELECT 编号 FROM pjName WHERE 名称 = ? AND 规格 = ?"),
-                                      {trimmed(Combo2), trimmed(Text2)});
-        while (same.next()) {
-            if (shared().MyMode == 1 || fx::vb::CStr(same.value(0)) != trimmed(Text1)) {
-                warnMessage(QStringLiteral("数据库中已存在相同记录,请核对后重试!"));
-                return;
-            }
-        }
+        if (keyTaken(QStringLiteral("SELECT 编号 FROM pjName WHERE 名称 = ? AND 规格 = ?"), {trimmed(Combo2), trimmed(Text2)},
+                     Text1))
+            return;
         const double price = single(numberOf(Text5->text(), QStringLiteral("单价")));
         const double discount = single(numberOf(Text6->text(), QStringLiteral("折扣量")));
         QStringList cols{QStringLiteral("类别"), QStringLiteral("名称"), QStringLiteral("规格")};
@@ -531,6 +561,14 @@ void InData2::ok()
             warnMessage(kIncomplete);
             return;
         }
+        // One price per glass name: the quotation finds a glass's record by its name.
+        if (keyTaken(QStringLiteral("SELECT 编号, 单价 FROM blName WHERE 名称 = ? ORDER BY rowid"), {trimmed(Text2)}, Text1,
+                     [&](const QSqlQuery &q) {
+                         return QStringLiteral("\n玻璃单价表中已有名称为“%1”的记录(编号%2,单价%3),报价按名称只用一条记录。"
+                                               "要改它的单价,请选中它用“修改数据”。")
+                             .arg(trimmed(Text2), fx::vb::CStr(q.value(0)), fieldValue(q.value(1)));
+                     }))
+            return;
         QStringList cols{QStringLiteral("名称"), QStringLiteral("单价"), QStringLiteral("折扣量")};
         QVariantList values{trimmed(Text2), single(numberOf(Text3->text(), QStringLiteral("单价"))),
                             single(numberOf(Text4->text(), QStringLiteral("折扣量")))};

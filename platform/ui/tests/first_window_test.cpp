@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -175,4 +176,34 @@ TEST(FirstWindow, AMessageBoxFitsTheScreenWithItsTextScrolledWhereItMust)
                             fx::MsgDefault::Second);
         EXPECT_TRUE(checked);
     }
+}
+
+// An input box is fitted as a message box is: a prompt naming thirty hidden
+// sheets on one line made a box 3630 pixels wide, its buttons past the
+// screen; its prompt now breaks into lines and the box, buttons included,
+// lies on the screen.
+TEST(FirstWindow, AnInputBoxWithALongPromptFitsTheScreen)
+{
+    app();
+    QStringList sheets;
+    for (int i = 1; i <= 30; ++i)
+        sheets << QStringLiteral("%1#楼门窗下料单").arg(i);
+    const QString prompt = QStringLiteral("取消隐藏工作表（%1）:").arg(sheets.join(QStringLiteral("、")));
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        QApplication::processEvents();
+        checked = true;
+        const QRect free = box->screen()->availableGeometry();
+        EXPECT_TRUE(free.contains(box->frameGeometry())) << box->frameGeometry().width() << "x"
+                                                        << box->frameGeometry().height();
+        for (QAbstractButton *b : box->findChildren<QAbstractButton *>())
+            EXPECT_TRUE(free.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+        box->grab().save(QStringLiteral(FX_TEST_TMP "/first-window/long_input_prompt.png"));
+        box->reject();
+    });
+    fx::ui().inputBox(prompt, QStringLiteral("取消隐藏"), sheets.first());
+    EXPECT_TRUE(checked);
 }

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeView>
 #include <QMessageBox>
@@ -305,4 +306,44 @@ TEST(QtUi, ABoxGivenALongTextShowsItFromItsStart)
     box->end(false);
     fx::setBoxText(box, folder + QStringLiteral("/新"));
     EXPECT_EQ(box->cursorPosition(), box->text().size());
+}
+
+// Escape and the title bar's close box give the answer the scripts give for
+// "Escape" and "Close" (msgEscapeAnswer): the button that declines. An input
+// box takes its text as it stands on Enter and is cancelled by both.
+TEST(QtUi, EscapeAndTheCloseBoxDeclineAsTheScriptsSay)
+{
+    app();
+    enum Key { Escape, Close };
+    auto whenShown = [](std::function<void(QWidget *)> act) {
+        QTimer::singleShot(0, [act] {
+            for (int i = 0; i < 500 && !QApplication::activeModalWidget(); ++i)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (QWidget *modal = QApplication::activeModalWidget())
+                act(modal);
+        });
+    };
+    auto press = [](QWidget *w, int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &down);
+    };
+    for (fx::MsgButtons buttons : {fx::MsgButtons::OK, fx::MsgButtons::OKCancel, fx::MsgButtons::AbortRetryIgnore,
+                                   fx::MsgButtons::YesNoCancel, fx::MsgButtons::YesNo, fx::MsgButtons::RetryCancel}) {
+        for (Key key : {Escape, Close}) {
+            whenShown([&](QWidget *modal) { key == Escape ? press(modal, Qt::Key_Escape) : (void)modal->close(); });
+            const fx::MsgAnswer got = fx::ui().messageBox(QStringLiteral("是否替换?"), QStringLiteral("系统提示"), buttons,
+                                                          fx::MsgIcon::Question, fx::MsgDefault::First);
+            EXPECT_EQ(got, fx::msgEscapeAnswer(buttons)) << int(buttons) << (key == Escape ? " Escape" : " Close");
+        }
+    }
+    const struct {
+        int key; // 0: the close box
+        bool cancelled;
+    } inputs[] = {{Qt::Key_Return, false}, {Qt::Key_Escape, true}, {0, true}};
+    for (const auto &c : inputs) {
+        whenShown([&](QWidget *modal) { c.key ? press(modal, c.key) : (void)modal->close(); });
+        const fx::InputResult r = fx::ui().inputBox(QStringLiteral("请输入单价:"), QStringLiteral("系统提示"), QStringLiteral("0"));
+        EXPECT_EQ(r.cancelled, c.cancelled) << c.key;
+        EXPECT_EQ(r.text, c.cancelled ? QString() : QStringLiteral("0"));
+    }
 }

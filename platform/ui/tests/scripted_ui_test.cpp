@@ -47,6 +47,36 @@ TEST(ScriptedUi, AnswersFromTheQueueAndRecordsEveryCall)
     EXPECT_TRUE(s.ui.unanswered());
 }
 
+// A key for an answer: Enter the default button (the box's text as it
+// stands), Escape and the close box the button that declines (cancelled).
+TEST(ScriptedUi, KeysAnswerAsThePersonsKeysDo)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    const struct {
+        const char *key;
+        fx::MsgButtons buttons;
+        fx::MsgAnswer expected;
+    } boxes[] = {
+        {"Enter", fx::MsgButtons::YesNo, fx::MsgAnswer::No},        {"Escape", fx::MsgButtons::YesNo, fx::MsgAnswer::No},
+        {"Close", fx::MsgButtons::YesNoCancel, fx::MsgAnswer::Cancel}, {"escape", fx::MsgButtons::OK, fx::MsgAnswer::OK},
+        {"Close", fx::MsgButtons::AbortRetryIgnore, fx::MsgAnswer::Abort},
+    };
+    for (const auto &b : boxes) {
+        s.ui.answer(QString::fromLatin1(b.key));
+        EXPECT_EQ(fx::ui().messageBox("是否替换?", "系统提示", b.buttons, fx::MsgIcon::Question, fx::MsgDefault::Second),
+                  b.expected)
+            << b.key;
+    }
+    for (const char *key : {"Enter", "Escape", "Close"}) {
+        s.ui.answer(QString::fromLatin1(key));
+        const fx::InputResult r = fx::ui().inputBox("请输入单价:", "系统提示", "0");
+        EXPECT_EQ(r.cancelled, QByteArray(key) != "Enter") << key;
+        EXPECT_EQ(r.text, QByteArray(key) == "Enter" ? QStringLiteral("0") : QString()) << key;
+    }
+    EXPECT_FALSE(s.ui.unanswered());
+}
+
 TEST(ScriptedUi, FormActionsSetControlsAndClick)
 {
     app();
