@@ -7,6 +7,7 @@
 #include "sashmill/ui/measure_section_ui.h"
 #include "sashmill/tests/fixture.h"
 
+#include "host/testing/qstring_print.h"
 #include "host/testing/shell_run.h"
 #include "platform/help/help.h"
 #include <QShortcut>
@@ -29,6 +30,20 @@
 #include <memory>
 
 using namespace sashmill;
+
+namespace {
+
+// The warning of a section lying within what lines left open reach (with
+// the outlines they touch): how many lines, and where one is missing.
+QString inFigure(int section, const QString &place, const QString &lines = QStringLiteral("一条未闭合的线"))
+{
+    return QStringLiteral("截面 %1 在%2所及的范围内(%3):这些线若是一个没有画闭合的型材轮廓的一部分,截面 %1 可能是它的腔或其中一部分,"
+                          "不是型材截面。请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")
+        .arg(section)
+        .arg(lines, place);
+}
+
+} // namespace
 
 namespace {
 
@@ -2255,12 +2270,7 @@ for gap, bar, chamber in (("0.05", 1, 1), ("0.2", 1, 1), ("1", 1, 1), ("0.2", 0,
     auto &u = s.ui;
     const QString xc = QStringLiteral("xcForm");
     const QString opening02 = QStringLiteral("缺口 0.2 毫米,在 (100.1, 140) 处"), opening1 = QStringLiteral("缺口 1 毫米,在 (100.5, 140) 处");
-    auto inOpen = [](int section, const QString &opening) {
-        return QStringLiteral("截面 %1 在一条未闭合的线内(%2):这条线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
-                              "请在绘图程序中把线闭合后再量取。")
-            .arg(section)
-            .arg(opening);
-    };
+    auto inOpen = [](int section, const QString &opening) { return inFigure(section, opening); };
     const struct {
         const char *file;
         QStringList items; // the pick dialog's list, none when it does not show
@@ -2273,16 +2283,15 @@ for gap, bar, chamber in (("0.05", 1, 1), ("0.2", 1, 1), ("1", 1, 1), ("0.2", 0,
         // The chamber reads two ways: its wall around the bar, or its outline
         // a line around the bar; both lie inside the open line.
         {"0.2_11",
-         {QStringLiteral("截面 1  56×36  面积 1816  (按 56×36 为型材外壁,在未闭合的线内)"),
-          QStringLiteral("截面 2  20×10  面积 200  (按 56×36 为单线图框,在未闭合的线内)")},
+         {QStringLiteral("截面 1  56×36  面积 1816  (按 56×36 为型材外壁,在未闭合的线所及范围内)"),
+          QStringLiteral("截面 2  20×10  面积 200  (按 56×36 为单线图框,在未闭合的线所及范围内)")},
          inOpen(1, opening02) + QLatin1Char('\n') + inOpen(2, opening02)},
         {"1_11",
-         {QStringLiteral("截面 1  56×36  面积 1816  (按 56×36 为型材外壁,在未闭合的线内)"),
-          QStringLiteral("截面 2  20×10  面积 200  (按 56×36 为单线图框,在未闭合的线内)")},
+         {QStringLiteral("截面 1  56×36  面积 1816  (按 56×36 为型材外壁,在未闭合的线所及范围内)"),
+          QStringLiteral("截面 2  20×10  面积 200  (按 56×36 为单线图框,在未闭合的线所及范围内)")},
          inOpen(1, opening1) + QLatin1Char('\n') + inOpen(2, opening1)},
-        {"0.2_01", {QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线内)")},
-         QStringLiteral("截面 1 在一条未闭合的线内(") + opening02 + QStringLiteral("):这条线若是型材的外轮廓,截面 1 就是它的腔,不是型材截面。"
-                                                                        "请在绘图程序中把线闭合后再量取。")},
+        {"0.2_01", {QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线所及范围内)")},
+         inFigure(1, opening02)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -2406,12 +2415,7 @@ for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[
     main->toolbarClick(2);
     auto &u = s.ui;
     const QString opening = QStringLiteral("缺口 1 毫米,在 (100.5, 140) 处");
-    auto inside = [&](int section) {
-        return QStringLiteral("截面 %1 在一条未闭合的线内(%2):这条线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
-                              "请在绘图程序中把线闭合后再量取。")
-            .arg(section)
-            .arg(opening);
-    };
+    auto inside = [&](int section) { return inFigure(section, opening); };
     const QString holding = QStringLiteral("截面 1 的实体上有一条未闭合的线(") + opening +
         QStringLiteral("):它可能是一个没有画闭合的型材轮廓,截面 1 就不是要计算的型材截面。请在绘图程序中把线闭合后再量取。");
     const struct {
@@ -2419,13 +2423,13 @@ for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[
         QStringList items;
         QString red;
     } cases[] = {
-        {alone, {QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线内)")}, inside(1)},
+        {alone, {QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线所及范围内)")}, inside(1)},
         // The sheet less the title block and the chamber: 124740 − 10080 −
         // 2016; with the border read as a line, the chamber lies inside the
         // tube left open, and the title block stands alone.
         {sheet,
          {QStringLiteral("截面 1  420×297  面积 112644  (按 420×297 为型材外壁,其上有未闭合的线)"),
-          QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为单线图框,在未闭合的线内)"),
+          QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为单线图框,在未闭合的线所及范围内)"),
           QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)")},
          inside(2) + QLatin1Char('\n') + holding},
     };
@@ -2617,8 +2621,8 @@ doc.saveas(sys.argv[3])
     const Pick onNotes = offered(notes, "sashmill_pick_notes.png");
     EXPECT_EQ(onNotes.readings.count(QStringLiteral("的外轮廓有两种读法")), 3) << onNotes.readings.toStdString();
     EXPECT_TRUE(onNotes.readings.endsWith(QStringLiteral("\n另有 10 个外轮廓也有这两种读法。"))) << onNotes.readings.toStdString();
-    EXPECT_EQ(onNotes.warning.count(QStringLiteral("在一条未闭合的线内")), 3) << onNotes.warning.toStdString();
-    EXPECT_TRUE(onNotes.warning.endsWith(QStringLiteral("\n另有 13 个截面也在未闭合的线内。"))) << onNotes.warning.toStdString();
+    EXPECT_EQ(onNotes.warning.count(QStringLiteral("在一条未闭合的线所及的范围内")), 3) << onNotes.warning.toStdString();
+    EXPECT_TRUE(onNotes.warning.endsWith(QStringLiteral("\n另有 13 个截面也在未闭合的线所及范围内。"))) << onNotes.warning.toStdString();
     EXPECT_LE(onNotes.size.height(), 768 - 48);
 }
 
@@ -2628,10 +2632,10 @@ doc.saveas(sys.argv[3])
 // each with a 28 mm leader from a corner alone and in a 420 × 297 sheet
 // with a title block, with a leader with a shoulder in the sheet, and with
 // a hand-drawn dimension (extension lines from the ends of its bottom edge)
-// alone. Each shows the pick, without a warning: alone the lines left open
-// touch the profile (a leader, or a line of a larger profile drawn open
-// that the section is a part of; the user sees which), a tube reads two
-// ways, and in the sheet the border does. Each is measured as the
+// alone. Each shows the pick, the profile named in red as lying within
+// what the lines left open from its corner reach with it (a leader, or a
+// line of a larger profile drawn open that the section is a part of; the
+// user sees which). Each is measured as the
 // profile and fails, by hand (the member of the tests above: Mw = 0.362
 // kN·m, σ = 1.4 × 0.362 × 10³ / Wx, Wx the smaller of Wx1 and Wx2): angle
 // Wx 0.494, σ 1025.911; flat bar 0.833, 608.403; T 1.615, 313.808; tube
@@ -2686,7 +2690,7 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
             }
             EXPECT_TRUE(shown);
             EXPECT_GE(picked, 0);
-            EXPECT_EQ(red, QStringLiteral("none"));
+            EXPECT_TRUE(red.contains(QStringLiteral("截面 %1 在").arg(picked + 1)) && red.contains(QStringLiteral("所及的范围内"))) << red.toStdString();
             expectMeasuredAndFailed(p.areaBox, p.ix, p.wx1, p.wx2, p.sigma);
         }
 }
@@ -3225,7 +3229,7 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
     const QString samples = QStringLiteral(FX_INSTALL_DIR "/dxf/");
     auto drawn = [&](const char *name) { return dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".dxf"); };
     const QString attention = QStringLiteral("注意:截面 1 内有未闭合的线,见上方红字。");
-    auto inOpen = [](int section) { return QStringLiteral("注意:截面 %1 在未闭合的线内,见上方红字。").arg(section); };
+    auto inOpen = [](int section) { return QStringLiteral("注意:截面 %1 在未闭合的线所及范围内,见上方红字。").arg(section); };
     auto straight = [](int section) { return QStringLiteral("注意:截面 %1 一条边由两条直线接成,见上方红字。").arg(section); };
     auto inStraight = [](int section) { return QStringLiteral("注意:截面 %1 在一条边由两条直线接成的轮廓内,见上方红字。").arg(section); };
     // A click on a section lying in the sheet's hole.
@@ -3261,8 +3265,10 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
         {"a rounded tube drawn open in a sheet", drawn("rounded_lines_1_openleader"), 1, 0, true, inSheet("56×36"), inOpen(2)},
         {"a round tube drawn open in a sheet", drawn("round_lines_1_open"), 1, 0, true, inSheet("46×46"), inOpen(2)},
         {"a channel drawn open in a sheet", drawn("deepchannel_lines_1_opensnapped"), 1, 0, true, inSheet("30×62"), straight(2)},
-        {"the tube whole with a leader", drawn("tube_lines_n_leader"), 0, -1, true, {}, {}, "3.84"},
-        {"the rounded tube whole with a leader", drawn("rounded_lines_n_leader"), 0, -1, true, {}, {}, "3.703"},
+        // Whole, the leader from its corner may be what is left of a larger
+        // profile: the tube lies within what it reaches with the tube.
+        {"the tube whole with a leader", drawn("tube_lines_n_leader"), 0, -1, true, {}, inOpen(1), "3.84"},
+        {"the rounded tube whole with a leader", drawn("rounded_lines_n_leader"), 0, -1, true, {}, inOpen(1), "3.703"},
         {"the round tube whole", drawn("round_lines_n"), 0, -1, true, {}, {}, "3.016"},
         {"the channel whole with a dimension's frame", drawn("deepchannel_lines_n_snapped"), 2, -1, true,
          QStringLiteral("单击处也在拼成的截面 1(30×62)内,选中的是其中的截面 3;要计算拼成的整体,请在列表中选择截面 1。"), {}, "3.12"},
@@ -3273,7 +3279,7 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
         {"a tube drawn open beside a dimension's frame", drawn("tube_lines_n_openside"), 1, -1, true, {}, inOpen(2)},
         {"a tube drawn open, closed by a dimension's frame", drawn("tube_lines_n_opensnapped"), 1, 0, true,
          QStringLiteral("单击处是截面 2(56×36),在截面 1(60×52)的孔内。要计算截面 2,请按“确 定”;要计算截面 1,请单击它的壁或在列表中选择。"), inStraight(2)},
-        {"the tube whole with a leader running on from a corner", drawn("tube_lines_n_run"), 0, -1, true, {}, {}, "3.84"},
+        {"the tube whole with a leader running on from a corner", drawn("tube_lines_n_run"), 0, -1, true, {}, inOpen(1), "3.84"},
         {"the round tube drawn as lines of 5° whole", drawn("round_segments_n"), 0, -1, true, {}, {}, "3.012"},
     };
     enum Way { ListAndOk, ClickAndOk, DoubleClick, Enter };
@@ -3366,8 +3372,7 @@ TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
     ASSERT_FALSE(dir.isEmpty());
     const QString warning = QStringLiteral("截面 3 内有 1 条未闭合的线(最宽的缺口 27 毫米,在 (144.5, 138) 处):它们可能是一个没有画闭合的型材轮廓,"
                                            "截面 3 就不是要计算的型材截面。请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。");
-    const QString within = QStringLiteral("截面 1 在一条未闭合的线内(缺口 60 毫米,在 (130, 100) 处):这条线若是型材的外轮廓,截面 1 就是它的腔,"
-                                          "不是型材截面。请在绘图程序中把线闭合后再量取。");
+    const QString within = inFigure(1, QStringLiteral("缺口 60 毫米,在 (130, 100) 处"));
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     pub().Wk = 1.704;
     const struct {

@@ -53,10 +53,6 @@ struct MeasuredSection {
 // True when a section was measured into the form (described in *measured).
 bool MeasureSection(QWidget *form, const MeasureTargets &targets, MeasuredSection *measured = nullptr);
 
-// The most sections the pick dialog offers: a drawing with more (a sheet of
-// parts, a pattern) is refused with a message, the form left as it was.
-constexpr size_t kMaxOfferedSections = 2000;
-
 // The preview of a drawing's sections: a click on a section selects it. It
 // shows the drawing, or where the groups of entities joined apart are
 // given, those the sections lie in (an entity kilometres away does not
