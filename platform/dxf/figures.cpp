@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -204,6 +205,18 @@ std::optional<OpenFigure::Disc> circleAtEnd(const std::vector<Vertex> &v, bool l
     return circleThrough(v[i - 1], v[i], v[i + 1]);
 }
 
+// The direction a piece from a to b leaves a in, and arrives at b in.
+Vertex leavingAt(const Vertex &a, const Vertex &b)
+{
+    const double t = std::atan2(b.y - a.y, b.x - a.x) - 2 * std::atan(a.bulge);
+    return {std::cos(t), std::sin(t), 0};
+}
+Vertex arriving(const Vertex &a, const Vertex &b)
+{
+    const double t = std::atan2(b.y - a.y, b.x - a.x) + 2 * std::atan(a.bulge);
+    return {std::cos(t), std::sin(t), 0};
+}
+
 // Whether a point lies on a circle, within the rounding of its radius.
 bool onCircle(const Vertex &p, const OpenFigure::Disc &c, double tolerance)
 {
@@ -221,12 +234,16 @@ bool sameCircle(const ArcGeometry &g, const OpenFigure::Disc &c, double toleranc
 LoopSides::LoopSides(const std::vector<Loop> &loops, size_t first, double tolerance) : m_tolerance(tolerance)
 {
     double length = 0;
+    std::vector<Vertex> pts;
     for (size_t l = first; l < loops.size(); ++l) {
-        const std::vector<Vertex> v = flattened(loops[l]);
+        const std::vector<Vertex> &v = loops[l].vertices;
         for (size_t i = 0; i < v.size(); ++i) {
-            const Vertex &a = v[i], &b = v[(i + 1) % v.size()];
-            m_sides.push_back({a, b, l});
-            length += std::hypot(b.x - a.x, b.y - a.y);
+            pts.assign(1, {v[i].x, v[i].y, 0});
+            appendArcPoints(pts, v[i], v[(i + 1) % v.size()], v[i].bulge, kPi / 36);
+            for (size_t k = 0; k + 1 < pts.size(); ++k) {
+                m_sides.push_back({pts[k], pts[k + 1], l, k == 0, k + 2 == pts.size()});
+                length += std::hypot(pts[k + 1].x - pts[k].x, pts[k + 1].y - pts[k].y);
+            }
         }
     }
     m_cell = std::max(4 * tolerance, m_sides.empty() ? 1.0 : length / double(m_sides.size()));
@@ -237,19 +254,21 @@ LoopSides::LoopSides(const std::vector<Loop> &loops, size_t first, double tolera
         });
 }
 
-void LoopSides::touching(const Vertex &at, const std::function<void(size_t)> &f) const
+void LoopSides::touching(const Vertex &at, const std::function<void(size_t, bool)> &f) const
 {
     const auto it = m_cells.find({cellOf(at.x, m_cell), cellOf(at.y, m_cell)});
     if (it == m_cells.end())
         return;
-    std::set<size_t> told;
+    std::map<size_t, bool> found; // outline → at a corner of it
     for (size_t k : it->second) {
         const Side &s = m_sides[k];
-        if (!told.count(s.loop) && segmentDistance(at, s.a, s.b) <= m_tolerance) {
-            told.insert(s.loop);
-            f(s.loop);
-        }
+        if (segmentDistance(at, s.a, s.b) > m_tolerance)
+            continue;
+        const bool corner = (s.aCorner && near(at, s.a, m_tolerance)) || (s.bCorner && near(at, s.b, m_tolerance));
+        found[s.loop] = found[s.loop] || corner;
     }
+    for (const auto &[loop, corner] : found)
+        f(loop, corner);
 }
 
 OpenFigure describeFigure(const FigureLines &in, double tolerance)
@@ -324,11 +343,6 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
             }
         }
     }
-    figure.bounds = QRectF();
-    for (const Vertex &p : figure.hull)
-        figure.bounds = around(figure.bounds, QRectF(p.x, p.y, 0, 0));
-    for (const OpenFigure::Disc &d : figure.discs)
-        figure.bounds = around(figure.bounds, QRectF(d.cx - d.r, d.cy - d.r, 2 * d.r, 2 * d.r));
 
     // Where a line may be missing: of each free end, the nearest corner
     // that no drawn line runs to from it; of each side of the hull, the
@@ -429,6 +443,28 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
             break;
         }
     }
+    // A piece missing between a free end and another end of the lines, or
+    // a corner where they turn, bent out up to half a circle, runs within
+    // the disc across them, whatever a leader beside them makes of the hull.
+    {
+        std::vector<Vertex> ends = in.freeEnds;
+        for (const std::vector<Vertex> *line : in.lines) {
+            const std::vector<Vertex> &v = *line;
+            ends.push_back({v.front().x, v.front().y, 0});
+            ends.push_back({v.back().x, v.back().y, 0});
+            for (size_t i = 1; i + 1 < v.size(); ++i) {
+                const Vertex a = arriving(v[i - 1], v[i]), b = leavingAt(v[i], v[i + 1]);
+                if (std::abs(std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y)) > kPi / 6)
+                    ends.push_back({v[i].x, v[i].y, 0});
+            }
+        }
+        if (in.freeEnds.size() * ends.size() > 2000)
+            ends = in.freeEnds;
+        for (const Vertex &p : in.freeEnds)
+            for (const Vertex &q : ends)
+                if (const double l = std::hypot(q.x - p.x, q.y - p.y); l > 4 * tolerance && !grid.drawnAlong(p, q, tolerance))
+                    addDisc({(p.x + q.x) / 2, (p.y + q.y) / 2, l / 2});
+    }
     // The sides of the hull: the longest stretch of each along which
     // nothing is drawn (a missing piece bent out, or a leader's tip beside
     // it), but where a free end's opening names it already.
@@ -465,6 +501,11 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
             figure.openings.push_back(g);
     }
     std::sort(figure.openings.begin(), figure.openings.end(), [](const ClosedGap &a, const ClosedGap &b) { return a.width < b.width; });
+    figure.bounds = QRectF();
+    for (const Vertex &p : figure.hull)
+        figure.bounds = around(figure.bounds, QRectF(p.x, p.y, 0, 0));
+    for (const OpenFigure::Disc &d : figure.discs)
+        figure.bounds = around(figure.bounds, QRectF(d.cx - d.r, d.cy - d.r, 2 * d.r, 2 * d.r));
     return figure;
 }
 

@@ -239,14 +239,15 @@ void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, doub
 class LoopSides {
 public:
     LoopSides(const std::vector<Loop> &loops, size_t first, double tolerance);
-    // Calls f(index into loops) once for each outline passing within
-    // tolerance of the point.
-    void touching(const Vertex &at, const std::function<void(size_t)> &f) const;
+    // Calls f(index into loops, whether the point is one of its corners)
+    // once for each outline passing within tolerance of the point.
+    void touching(const Vertex &at, const std::function<void(size_t, bool)> &f) const;
 
 private:
     struct Side {
         Vertex a, b;
         size_t loop;
+        bool aCorner, bCorner; // whether its ends are the outline's own vertices (not points along an arc)
     };
     std::vector<Side> m_sides;
     FiledPoints m_cells; // sides by cell, as indexes into m_sides

@@ -544,6 +544,18 @@ private:
             for (Piece &p : m_pieces)
                 p.outOfGraph = p.v.size() == 2 && p.v[0].bulge == 0 && m_endsAt[p.from] == 1 && m_endsAt[p.to] == 1 && onBody[p.from] &&
                     onBody[p.to];
+            // A straight line whose ends meet no other end (a centre line
+            // drawn through a profile and past it, ending in the air or on an
+            // extension line along it) passes over the points where other
+            // lines meet one another: they join there without it, and split
+            // at them it would cut the profile's faces in two (a round tube
+            // of four arcs with its centre lines through their joints read as
+            // a solid disc, its quarters and its chamber's).
+            for (size_t k = 0; k < m_pieces.size(); ++k) {
+                const Piece &p = m_pieces[k];
+                if (p.v.size() == 2 && p.v[0].bulge == 0 && m_endsAt[p.from] == 1 && m_endsAt[p.to] == 1)
+                    std::erase_if(touches[k], [&](const Touch &x) { return m_endsAt[x.junction] >= 2; });
+            }
         }
         // Lines out of the graph touch nothing: their ends are dropped from the touches.
         {
@@ -947,9 +959,10 @@ private:
     // chains meeting at a junction, told as one across gaps, or touching a
     // closed outline of the group at an end are one figure with the
     // outlines they touch. A straight line whose ends lie on other lines'
-    // sides or outlines, meeting no end (out of the graph, or a hatch's
-    // stroke between closed polylines), joins nothing, and a lone straight
-    // line touching nothing reaches no area: neither is a figure.
+    // sides or the sides of outlines, meeting no end nor corner (out of the
+    // graph, or a hatch's stroke between closed polylines), joins nothing,
+    // and a lone straight line touching nothing reaches no area: neither is
+    // a figure.
     void tellFigures()
     {
         const size_t n = m_left.size(), loops = m_out.loops.size() - m_loopBase;
@@ -962,11 +975,15 @@ private:
                 ++endsAt[m_leftEnds[k].second];
             }
         // The ends lying on a closed outline of the group, and of those the
-        // outlines the line leaves outward: one it runs into from its end
-        // lies around it (a sheet's title block, a centring mark on its
-        // border) and joins nothing.
+        // outlines they join: each a line leaves outward, or meets at one of
+        // its corners. An outline a line runs into from the middle of its
+        // side lies around it (a sheet's title block, a centring mark on its
+        // border) and joins nothing; one a line meets at its corner may be
+        // a profile closed by a frame drawn from the ends of its piece left
+        // out, or cut, whose rest runs on from that corner.
         const LoopSides sides(m_out.loops, m_loopBase, m_tolerance);
         std::vector<std::array<std::vector<size_t>, 2>> touches(n), outward(n);
+        std::vector<std::array<bool, 2>> atCorner(n, {false, false});
         std::vector<bool> joins(n, false);
         for (size_t k = 0; k < n; ++k) {
             if (m_leftEdges[k].empty())
@@ -981,15 +998,16 @@ private:
                     const ArcGeometry g = arcOf(a, b, bulge);
                     beside = {g.cx + g.r * std::cos(g.a0 + g.sweep / 2), g.cy + g.r * std::sin(g.a0 + g.sweep / 2), 0};
                 }
-                sides.touching(a, [&](size_t loop) {
+                sides.touching(a, [&](size_t loop, bool corner) {
                     touches[k][size_t(e)].push_back(loop);
+                    atCorner[k][size_t(e)] = atCorner[k][size_t(e)] || corner;
                     const Loop &l = m_out.loops[loop];
-                    if (!l.contains(beside.x, beside.y) || distanceToOutline(beside, l.vertices) <= m_tolerance)
+                    if (corner || !l.contains(beside.x, beside.y) || distanceToOutline(beside, l.vertices) <= m_tolerance)
                         outward[k][size_t(e)].push_back(loop);
                 });
             }
             const bool stroke = v.size() == 2 && v[0].bulge == 0 && endsAt[m_leftEnds[k].first] == 1 && endsAt[m_leftEnds[k].second] == 1 &&
-                !touches[k][0].empty() && !touches[k][1].empty();
+                !touches[k][0].empty() && !touches[k][1].empty() && !atCorner[k][0] && !atCorner[k][1];
             joins[k] = !stroke;
         }
         JoinedSets sets(n + loops);

@@ -62,8 +62,17 @@ void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &r, const fx::
     r.overlaps = fx::dxf::overlappingSections(r.sections, -1, stage(0.86, 0.94));
     if (progress)
         progress(0.94);
-    // Within what the lines left open reach, with the outlines they touch.
+    // Within what the lines left open reach, with the outlines they touch;
+    // a section joined from outlines side by side (and its reading with
+    // the enclosed ones as chambers) as any of its parts is: it is made of
+    // that part.
     r.inOpen = fx::dxf::sectionsInOpenFigures(r.sections, r.lines.figures);
+    for (size_t i = 0; i < r.sections.size(); ++i)
+        if (const int whole = r.choices.sections[i].partOf; whole >= 0 && r.inOpen[i] >= 0) {
+            for (size_t k = 0; k < r.sections.size(); ++k)
+                if ((int(k) == whole || r.choices.sections[k].hollowOf == whole) && r.inOpen[k] < 0)
+                    r.inOpen[k] = r.inOpen[i];
+        }
     r.inRing = fx::dxf::sectionsInOpenRings(r.sections, r.lines.rings);
     r.onStraightJoin = fx::dxf::sectionsOnStraightJoins(r.sections, r.lines.straightJoins);
     r.inStraightJoined = fx::dxf::sectionsInStraightJoinedHoles(r.sections, r.onStraightJoin);

@@ -116,6 +116,10 @@ public:
     // Sections read with a border line left out, and parts of a section joined side by side.
     bool bordered(size_t i) const;
     bool part(size_t i) const { return m_partOf[i] >= 0; }
+    // The marks of a section's list item that warn (outlines drawn over it,
+    // lines left open in, on or around it, an outline running on from one
+    // line into another): the note under the picture points to them.
+    QStringList warningMarks(size_t i) const;
     // The warnings of a section in full (it lies in what lines left open
     // surround, such a line lies in it or in its material, its outline runs
     // straight on from one line into another): named in red in the pick
@@ -168,7 +172,6 @@ private:
     Warnings warningsOf(size_t i) const;
     QString describe(size_t i) const;
     QString clickNote(size_t i, std::optional<QPointF> at) const;
-    QStringList warningMarks(size_t i) const;
 
     SectionFindings m_findings;
     std::vector<fx::dxf::Region> m_sections;
