@@ -21,8 +21,13 @@ function(fx_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(environment "QT_QPA_PLATFORM=offscreen")
   if(T_PROPERTY_CASES)
+    # The fixed seed and number of cases are the executable's own default
+    # (host/testing/property_params.cpp): a second variable in ENVIRONMENT
+    # is split off by the test discovery and never set.
     target_link_libraries(${T_NAME} PRIVATE rapidcheck rapidcheck_gtest)
-    list(APPEND environment "RC_PARAMS=seed=${FX_PROPERTY_SEED} max_success=${T_PROPERTY_CASES} verbose_progress=0")
+    target_sources(${T_NAME} PRIVATE ${FX_SOURCE_DIR}/host/testing/property_params.cpp)
+    target_compile_definitions(${T_NAME} PRIVATE
+      FX_PROPERTY_PARAMS="seed=${FX_PROPERTY_SEED} max_success=${T_PROPERTY_CASES} verbose_progress=0")
   endif()
   target_compile_definitions(${T_NAME} PRIVATE
     FX_SOURCE_DIR="${FX_SOURCE_DIR}" FX_INSTALL_DIR="${FX_INSTALL_DIR}"
