@@ -162,12 +162,43 @@ RC_GTEST_PROP(OpenProfilesProperty, NoSectionInAProfileDrawnOpenGoesUnmarkedAndW
     RC_ASSERT(fault.empty());
 }
 
-// The cases the generator found, shrunk: each read and offered as the
-// property asks.
+// The cases the generator found, shrunk, each where a part of the rule was
+// wanting: read and offered as the property asks.
 TEST(OpenProfiles, CasesFoundByTheGenerator)
 {
+    using J = JunctionKind;
     const ProfileCase cases[] = {
-        {},
+        // An obround tube drawn whole, its arcs as short lines, with its
+        // centre line through two of their corners: it was cut into halves
+        // (a solid whole, a chamber over both), the tube offered nowhere.
+        {Family::Obround, 20, 12, 1, 0, 2, 0, Style::Segments, Style::Polyline, 10, Removal::Whole, 1, 0, 0, 20, {{J::CentreLine, 5, 3, -75}}, 0, false},
+        // An oval tube with a gap in an arc, a frame drawn from the arc's
+        // ends: the frame closes the profile, the arc's rest runs into it
+        // from its corner; the profile with the frame was unmarked.
+        {Family::Oval, 20, 12, 1, 0, 2, 0, Style::Polyline, Style::Segments, 2, Removal::Gap, 0, 5, 0, 20, {{J::Frame, 25, 3, -75}}, 0, false},
+        // A two-chamber profile without its right side, frames against its
+        // top and bottom: its left side runs from one frame's corner to the
+        // other's, and was taken for a hatch's stroke; the chambers unmarked.
+        {Family::TwoChamber, 20, 12, 1, 0, 2, 0, Style::Lines, Style::Polyline, 2, Removal::Piece, 0, 1, 0, 20,
+         {{J::Frame, 46, 3, -75}, {J::Frame, 0, 3, -75}}, 0, false},
+        // An oval with a gap in an arc, frames against it: the profile with
+        // the frame across the gap, joined with the other frame, unmarked.
+        {Family::Oval, 20, 14, 1, 80, 2, 0, Style::Lines, Style::Polyline, 5, Removal::Gap, 0, 6, 0, 20,
+         {{J::Frame, 0, 3, -75}, {J::SlantedFrame, 26, 3, -75}}, 0, false},
+        // An obround tube without an end arc, turned 26°, in a sheet, a
+        // landing from the corner beside: the leader's shoulder moves the
+        // hull off the missing arc; the chamber unmarked.
+        {Family::Obround, 33, 18, 1, 0, 2, 0, Style::Lines, Style::Lines, 10, Removal::Piece, 0, 3, 0, 20, {{J::Landing, 1, 9, -75}}, 26, true},
+        // An obround tube without its top side, a slanted frame on it.
+        {Family::Obround, 43, 12, 1, 0, 2, 0, Style::Lines, Style::Lines, 10, Removal::Piece, 0, 5, 0, 20, {{J::SlantedFrame, 4, 3, -75}}, 0, false},
+        // A round tube without the larger of its two arcs (306°), as arcs
+        // and as a polyline: only the circle of the arc left holds the chamber.
+        {Family::Round, 20, 12, 1, 0, 2, 0, Style::Lines, Style::Polyline, 10, Removal::Piece, 0, 1, 0, 20, {}, 0, false},
+        {Family::Round, 20, 12, 1, 0, 2, 0, Style::Polyline, Style::Segments, 2, Removal::Piece, 2, 3, 0, 20, {}, 0, false},
+        // A three-chamber profile without its bottom side, turned 1°, an
+        // upright frame from its bottom corners closing it: its sides run a
+        // degree off straight into the frame; profile and chambers unmarked.
+        {Family::ThreeChamber, 20, 12, 1, 0, 2, 0, Style::Segments, Style::Lines, 10, Removal::Piece, 0, 0, 0, 20, {{J::UprightFrame, 0, 3, -75}}, 1, false},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
