@@ -230,10 +230,14 @@ struct OpenFigure {
     // way round it that is not drawn. Narrowest first. None: the figure
     // closes round nothing but touched outlines.
     std::vector<ClosedGap> openings;
-    // The opening that names where the figure is open beside a section
-    // (its bounds): the nearest to them, the narrowest of those alike; for
-    // a figure without one, a point of its lines, width 0.
-    ClosedGap openingNear(const QRectF &bounds) const;
+    std::vector<std::pair<Vertex, Vertex>> openingEnds; // of each opening, the points it runs between
+    // The opening that names where the figure is open beside a section:
+    // the one running nearest its bounds on average between its ends (a
+    // line missing from the outline around a chamber runs a wall away along
+    // it, a chord to a leader's tip reaches out into the paper), the
+    // narrowest of those alike; for a figure without one, a point of its
+    // lines, width 0.
+    ClosedGap openingNear(const Region &section) const;
     Vertex at;                    // a point of its lines
     bool open = false;            // whether it has a free end
     // Whether a point lies within what the figure reaches, within tolerance.

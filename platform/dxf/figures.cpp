@@ -440,6 +440,7 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
             if (grid.drawnAlong(p, q, tolerance))
                 continue;
             figure.openings.push_back(openingBetween(p, q, circle));
+            figure.openingEnds.push_back({p, q});
             break;
         }
     }
@@ -497,10 +498,25 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
         const bool named = std::any_of(figure.openings.begin(), figure.openings.begin() + std::ptrdiff_t(paired), [&](const ClosedGap &o) {
             return std::hypot(o.x - g.x, o.y - g.y) <= std::max(o.width, g.width) / 2;
         });
-        if (!named)
+        if (!named) {
             figure.openings.push_back(g);
+            figure.openingEnds.push_back({a, b});
+        }
     }
-    std::sort(figure.openings.begin(), figure.openings.end(), [](const ClosedGap &a, const ClosedGap &b) { return a.width < b.width; });
+    {
+        std::vector<size_t> order(figure.openings.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return figure.openings[a].width < figure.openings[b].width; });
+        std::vector<ClosedGap> openings;
+        std::vector<std::pair<Vertex, Vertex>> ends;
+        for (size_t k : order) {
+            openings.push_back(figure.openings[k]);
+            ends.push_back(figure.openingEnds[k]);
+        }
+        figure.openings = std::move(openings);
+        figure.openingEnds = std::move(ends);
+    }
     figure.bounds = QRectF();
     for (const Vertex &p : figure.hull)
         figure.bounds = around(figure.bounds, QRectF(p.x, p.y, 0, 0));
@@ -534,21 +550,37 @@ bool OpenFigure::reaches(double x, double y, double tolerance) const
     return std::any_of(discs.begin(), discs.end(), [&](const Disc &d) { return std::hypot(x - d.cx, y - d.cy) <= d.r + tolerance; });
 }
 
-ClosedGap OpenFigure::openingNear(const QRectF &b) const
+ClosedGap OpenFigure::openingNear(const Region &section) const
 {
     if (openings.empty())
         return {at.x, at.y, 0};
-    auto away = [&](const ClosedGap &g) {
-        const double dx = std::max({b.left() - g.x, 0.0, g.x - b.right()}), dy = std::max({b.top() - g.y, 0.0, g.y - b.bottom()});
+    const QRectF b = section.bounds();
+    auto away = [&](const Vertex &p) {
+        const double dx = std::max({b.left() - p.x, 0.0, p.x - b.right()}), dy = std::max({b.top() - p.y, 0.0, p.y - b.bottom()});
         return std::hypot(dx, dy);
     };
-    const ClosedGap *best = &openings.front();
-    for (const ClosedGap &g : openings) {
-        const double a = away(g), c = away(*best);
-        if (a < c - 1e-9 * std::max(1.0, c) || (std::abs(a - c) <= 1e-9 * std::max(1.0, c) && g.width < best->width))
-            best = &g;
+    // How far the straight way between its ends keeps from the section, on
+    // average: a line missing from around it runs a wall away along it.
+    auto apart = [&](size_t k) {
+        if (k >= openingEnds.size())
+            return 0.0;
+        const Vertex &p = openingEnds[k].first, &q = openingEnds[k].second;
+        double sum = 0;
+        for (int i = 0; i <= 8; ++i)
+            sum += away({p.x + (q.x - p.x) * i / 8, p.y + (q.y - p.y) * i / 8, 0});
+        return sum / 9;
+    };
+    size_t best = 0;
+    double bestAway = apart(0);
+    for (size_t k = 1; k < openings.size(); ++k) {
+        const double a = apart(k);
+        if (a < bestAway - 1e-9 * std::max(1.0, bestAway) ||
+            (std::abs(a - bestAway) <= 1e-9 * std::max(1.0, bestAway) && openings[k].width < openings[best].width)) {
+            best = k;
+            bestAway = a;
+        }
     }
-    return *best;
+    return openings[best];
 }
 
 } // namespace fx::dxf

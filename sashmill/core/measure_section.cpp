@@ -132,7 +132,7 @@ QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open)
     return text + QStringLiteral("。");
 }
 
-QString FigurePlace(const fx::dxf::OpenFigure &figure, const QRectF &section)
+QString FigurePlace(const fx::dxf::OpenFigure &figure, const fx::dxf::Region &section)
 {
     const fx::dxf::ClosedGap g = figure.openingNear(section);
     if (g.width > 0)
@@ -140,7 +140,7 @@ QString FigurePlace(const fx::dxf::OpenFigure &figure, const QRectF &section)
     return QStringLiteral("线在 (%1, %2) 处").arg(BoxText(g.x), BoxText(g.y));
 }
 
-QString InOpenFigureWarning(int number, const fx::dxf::OpenFigure &figure, const QRectF &section)
+QString InOpenFigureWarning(int number, const fx::dxf::OpenFigure &figure, const fx::dxf::Region &section)
 {
     const QString lines = figure.outlines > 0 ? QStringLiteral(" %1 条未闭合的线及与它们相接的 %2 个轮廓").arg(figure.lines).arg(figure.outlines)
                           : figure.lines > 1  ? QStringLiteral(" %1 条相接的未闭合的线").arg(figure.lines)

@@ -93,15 +93,15 @@ QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open);
 QString OpenChainPlace(const fx::dxf::OpenChain &chain);
 
 // Where a line of a figure of lines left open is missing beside a section
-// (fx::dxf::OpenFigure::openingNear its bounds): "缺口 60 毫米,在 (130,
-// 100) 处", or for a figure without an opening a point of its lines.
-QString FigurePlace(const fx::dxf::OpenFigure &figure, const QRectF &section);
+// (fx::dxf::OpenFigure::openingNear): "缺口 60 毫米,在 (130, 100) 处", or
+// for a figure without an opening a point of its lines.
+QString FigurePlace(const fx::dxf::OpenFigure &figure, const fx::dxf::Region &section);
 
 // Where a section lies within what a figure of lines left open reaches
 // (fx::dxf::sectionsInOpenFigures): the warning naming the section number
 // (1-based), how many lines and outlines touched the figure holds and where
 // its line is missing beside the section.
-QString InOpenFigureWarning(int number, const fx::dxf::OpenFigure &figure, const QRectF &section);
+QString InOpenFigureWarning(int number, const fx::dxf::OpenFigure &figure, const fx::dxf::Region &section);
 
 // Where a section's outer outline runs straight on from one line into
 // another (fx::dxf::sectionsOnStraightJoins): the warning naming the

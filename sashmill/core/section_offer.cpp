@@ -222,7 +222,7 @@ SectionOffer::Warnings SectionOffer::warningsOf(size_t i) const
     if (m_findings.open) {
         const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;
         if (m_findings.inOpen[i] >= 0)
-            w.inside << InOpenFigureWarning(number, (*m_findings.figures)[size_t(m_findings.inOpen[i])], m_sections[i].bounds());
+            w.inside << InOpenFigureWarning(number, (*m_findings.figures)[size_t(m_findings.inOpen[i])], m_sections[i]);
         if (m_findings.rings && m_findings.inRing[i] >= 0)
             w.inside << InOpenRingWarning(number, (*m_findings.rings)[size_t(m_findings.inRing[i])]);
         if (m_findings.holdsOpen[i] >= 0)
@@ -278,7 +278,7 @@ std::optional<fx::dxf::ClosedGap> SectionOffer::openingToName(size_t i, int k) c
     const QRectF b = r.bounds();
     const double t = std::max(b.width(), b.height()) * 1e-6;
     for (int f : m_figuresAlong[size_t(k)]) {
-        const fx::dxf::ClosedGap g = (*m_findings.figures)[size_t(f)].openingNear(r.bounds());
+        const fx::dxf::ClosedGap g = (*m_findings.figures)[size_t(f)].openingNear(r);
         if (!(g.width > 0))
             continue;
         if (named && g.width >= named->width)
@@ -317,7 +317,7 @@ SectionOffer::Rings SectionOffer::rings(size_t most) const
         if (const int k = m_findings.inOpen[i]; k >= 0 && size_t(k) < figure.size()) {
             figure[size_t(k)] = true;
             // Where its line is missing beside the section.
-            point((*m_findings.figures)[size_t(k)].openingNear(m_sections[i].bounds()));
+            point((*m_findings.figures)[size_t(k)].openingNear(m_sections[i]));
         }
         if (const int k = m_findings.holdsOpen[i]; k >= 0)
             marked[size_t(k)] = true;

@@ -3408,3 +3408,209 @@ TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
         EXPECT_EQ(next, expected);
     }
 }
+
+// Profiles drawn open whose missing piece is curved, or closed by a frame a
+// few degrees off straight, drawn by hand with ezdxf: each was measured at
+// once, or its chamber listed with its reading alone, and certified. The
+// obround tube 60 × 40 × 2 without its right end arc (the chamber 56 × 36:
+// 36 × 20 + π · 18² = 1737.876 mm², "σ=56.944…满足" where the tube fails);
+// the rounded tube 60 × 40 × 2, corners R10 outside and R8 inside, without
+// its bottom right outer arc, a 28 mm leader from where its left side runs
+// into the top left arc (the chamber 56 × 36 − (4 − π) · 8² = 1961.062);
+// the Ø50/46 tube of two half arcs without its lower outer half, a 10 mm
+// radial leader from the end of the upper one (the chamber π · 23² =
+// 1661.903); the 50 × 30 × 3 channel without its bottom line, turned 15°,
+// an upright width frame from its bottom corners to a dimension line 12
+// below, and unturned with extension lines slanting 2.4 mm over 12; the
+// rounded tube in a 420 × 297 sheet with a title block. Each now shows the
+// pick, the chamber (or the channel with its frame) marked and named in
+// red, the opening where the line is missing: between the free ends of the
+// obround's straight sides, across the rounded tube's corner, along the
+// round tube's circle, 40, 14.1 and 50 mm.
+TEST_F(FormsTest, ProfilesDrawnOpenWhateverTheMissingPieceAreShownAndMarked)
+{
+    const QString dir = path(QStringLiteral("missing"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, math, ezdxf
+folder = sys.argv[1]
+def new():
+    doc = ezdxf.new("R2000", units=4)
+    return doc, doc.modelspace()
+def rounded(msp, x0, y0, x1, y1, r, leave=None):
+    # Lines and quarter arcs, counter-clockwise from the bottom; leave: the arc left out (0 bottom right …)
+    msp.add_line((x0 + r, y0), (x1 - r, y0)); msp.add_line((x1, y0 + r), (x1, y1 - r))
+    msp.add_line((x1 - r, y1), (x0 + r, y1)); msp.add_line((x0, y1 - r), (x0, y0 + r))
+    for k, (cx, cy, a) in enumerate(((x1 - r, y0 + r, 270), (x1 - r, y1 - r, 0), (x0 + r, y1 - r, 90), (x0 + r, y0 + r, 180))):
+        if k != leave:
+            msp.add_arc((cx, cy), r, a, a + 90)
+def sheet(msp):
+    msp.add_lwpolyline([(0, 0), (420, 0), (420, 297), (0, 297)], close=True)
+    msp.add_lwpolyline([(240, 0), (420, 0), (420, 56), (240, 56)], close=True)
+    msp.add_line((240, 28), (420, 28)); msp.add_line((290, 0), (290, 56))
+
+doc, msp = new()
+msp.add_line((20, 0), (40, 0)); msp.add_line((40, 40), (20, 40)); msp.add_arc((20, 20), 20, 90, 270)
+msp.add_lwpolyline([(20, 2, 0, 0, 0), (40, 2, 0, 0, 1), (40, 38, 0, 0, 0), (20, 38, 0, 0, 1)], format="xyseb", close=True)
+doc.saveas(folder + "/obround.dxf")
+
+for name, framed in (("rounded", False), ("rounded_sheet", True)):
+    doc, msp = new()
+    if framed:
+        sheet(msp)
+    at = (100, 100) if framed else (0, 0)
+    def moved(p): return (p[0] + at[0], p[1] + at[1])
+    rounded(msp, at[0], at[1], at[0] + 60, at[1] + 40, 10, leave=0)
+    d = 28 / math.sqrt(2)
+    msp.add_line(moved((0, 30)), moved((-d, 30 + d)))
+    q = math.tan(math.pi / 8)
+    inner = [(10, 2, q * 0), (50, 2, q), (58, 10, 0), (58, 30, q), (50, 38, 0), (10, 38, q), (2, 30, 0), (2, 10, q)]
+    msp.add_lwpolyline([moved((x, y)) + (0, 0, b) for x, y, b in [(10, 2, 0), (50, 2, q), (58, 10, 0), (58, 30, q), (50, 38, 0), (10, 38, q), (2, 30, 0), (2, 10, q)]], format="xyseb", close=True)
+    doc.saveas(folder + "/" + name + ".dxf")
+
+doc, msp = new()
+msp.add_arc((25, 25), 25, 0, 180)
+msp.add_line((0, 25), (-10, 25))
+msp.add_circle((25, 25), 23)
+doc.saveas(folder + "/round.dxf")
+
+def channel(msp, turn, slant):
+    c, s = math.cos(math.radians(turn)), math.sin(math.radians(turn))
+    def t(p): return (c * p[0] - s * p[1], s * p[0] + c * p[1])
+    pts = [(0, 0), (50, 0), (50, 30), (47, 30), (47, 3), (3, 3), (3, 30), (0, 30)]
+    for k in range(1, len(pts)):
+        msp.add_line(t(pts[k]), t(pts[(k + 1) % len(pts)]))
+    a, b = t(pts[0]), t(pts[1])
+    y = min(a[1], b[1]) - 12
+    ea, eb = (a[0] - slant * (a[1] - y) / 12, y), (b[0] + slant * (b[1] - y) / 12, y)
+    msp.add_line(a, ea); msp.add_line(b, eb); msp.add_line(ea, eb)
+doc, msp = new(); channel(msp, 15, 0); doc.saveas(folder + "/channel_turned.dxf")
+doc, msp = new(); channel(msp, 0, 2.4); doc.saveas(folder + "/channel_slanted.dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    const QString inOpen = QStringLiteral("在未闭合的线所及范围内"), joined = QStringLiteral("一条边由两条直线接成");
+    const struct {
+        const char *file;
+        QString item;    // the section at risk, as listed (its size and area)
+        QString mark;    // its mark
+        QString opening; // where the line is missing, as the red warning names it
+    } cases[] = {
+        {"obround", QStringLiteral("56×36  面积 1737.876"), inOpen, QStringLiteral("缺口 40 毫米,在 (40, 20) 处")},
+        {"rounded", QStringLiteral("56×36  面积 1961.062"), inOpen, QStringLiteral("缺口 14.1 毫米,在 (55, 5) 处")},
+        {"round", QStringLiteral("46×46  面积 1661.903"), inOpen, QStringLiteral("缺口 50 毫米,在 (25, 0) 处")},
+        {"channel_turned", QStringLiteral("面积 "), joined, {}},
+        {"channel_slanted", QStringLiteral("面积 "), joined, {}},
+        {"rounded_sheet", QStringLiteral("56×36  面积 1961.062"), inOpen, QStringLiteral("缺口 14.1 毫米,在 (155, 105) 处")},
+    };
+    auto *area = control<QLineEdit>("xcForm", "TextBox3");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        area->setText(QStringLiteral("kept"));
+        QStringList items;
+        QString red;
+        bool shown = false;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                if (!list)
+                    return;
+                shown = true;
+                items = itemTexts(list);
+                red = labelText(d, "Label2");
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_missing_piece_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.answer(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+            s.ui.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
+            s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(area->text(), QStringLiteral("kept"));
+        const QStringList atRisk = items.filter(c.item);
+        ASSERT_FALSE(atRisk.isEmpty()) << items.join('\n').toStdString();
+        for (const QString &item : atRisk) {
+            EXPECT_TRUE(item.contains(c.mark)) << item.toStdString();
+            const QString number = item.section(QLatin1Char(' '), 1, 1);
+            EXPECT_TRUE(red.contains(QStringLiteral("截面 %1 ").arg(number))) << red.toStdString();
+        }
+        if (!c.opening.isEmpty())
+            EXPECT_TRUE(red.contains(c.opening)) << red.toStdString();
+    }
+}
+
+// Whole profiles the judgement of lines left open misread: the Ø50/46
+// round tube drawn as four arcs each, its centre lines through their
+// joints, listed the solid Ø50 disc first (截面 1, 1963.495 mm², unwarned);
+// the tube (π · (25² − 23²) = 301.593) is listed first again. The same tube
+// drawn as 6,000 lines was warned of as sides drawn as two straight lines
+// (each joint turning 0.12°); it is not. The 60 × 40 × 2 tube with an open
+// polyline of 2,500 vertices zigzagging round three sides of it was refused
+// ("图形中未闭合的线转折太多"); it is offered, and told as lying within what
+// that line reaches.
+TEST_F(FormsTest, WholeProfilesBesideLinesLeftOpenAreReadAsDrawn)
+{
+    const QString dir = path(QStringLiteral("whole"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, math, ezdxf
+folder = sys.argv[1]
+doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+for r in (25, 23):
+    for a in (0, 90, 180, 270):
+        msp.add_arc((25, 25), r, a, a + 90)
+msp.add_line((-5, 25), (55, 25)); msp.add_line((25, -5), (25, 55))
+doc.saveas(folder + "/centre_lines.dxf")
+doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+for r in (25, 23):
+    pts = [(25 + r * math.cos(2 * math.pi * k / 3000), 25 + r * math.sin(2 * math.pi * k / 3000)) for k in range(3000)]
+    for k in range(3000):
+        msp.add_line(pts[k], pts[(k + 1) % 3000])
+doc.saveas(folder + "/lines_6000.dxf")
+doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (60, 0), (60, 40), (0, 40)], close=True)
+msp.add_lwpolyline([(2, 2), (58, 2), (58, 38), (2, 38)], close=True)
+path = [(-40, 80), (-40, -40), (100, -40), (100, 80)]
+pts = []
+for (x0, y0), (x1, y1) in zip(path, path[1:]):
+    n = 834
+    for k in range(n):
+        t = k / n
+        nx, ny = -(y1 - y0), x1 - x0
+        l = math.hypot(nx, ny)
+        off = 1.5 if k % 2 else -1.5
+        pts.append((x0 + (x1 - x0) * t + nx / l * off, y0 + (y1 - y0) * t + ny / l * off))
+msp.add_lwpolyline(pts[:2500])
+doc.saveas(folder + "/zigzag.dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    const struct {
+        const char *file;
+        QString first;  // the first section listed
+        bool warned;    // whether it is marked as lying within lines left open
+    } cases[] = {
+        {"centre_lines", QStringLiteral("截面 1  50×50  面积 301.593  (按 50×50 为型材外壁)"), false},
+        // 3000-gons: 1500 · (25² − 23²) · sin(2π / 3000) = 301.5927.
+        {"lines_6000", QStringLiteral("截面 1  50×50  面积 301.593  (按 50×50 为型材外壁)"), false},
+        {"zigzag", QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁,在未闭合的线所及范围内)"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QStringList items;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                if (auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection")))
+                    items = itemTexts(list);
+            });
+            s.ui.clearTranscript();
+            s.ui.answer(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+            s.ui.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
+            s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
+        EXPECT_EQ(items.value(0), c.first) << items.join('\n').toStdString();
+        EXPECT_TRUE(items.filter(QStringLiteral("由两条直线接成")).isEmpty()) << items.join('\n').toStdString();
+    }
+}

@@ -2350,7 +2350,7 @@ TEST(DxfSection, WhatLinesLeftOpenReachIsJudgedFromWhatIsDrawn)
             if (in[i] >= 0) {
                 within.push_back(rs[i].area());
                 const OpenFigure &f = o.figures[size_t(in[i])];
-                last = f.openingNear(rs[i].bounds());
+                last = f.openingNear(rs[i]);
                 for (int k : f.runsAlong)
                     EXPECT_LT(size_t(k), o.open.size());
             }
@@ -2419,7 +2419,7 @@ TEST(DxfSection, LinesLeftOpenAreJudgedWithoutAWalk)
         EXPECT_EQ(o.figures[0].outlines, 1);
         EXPECT_EQ(sectionsInOpenFigures(rs, o.figures), std::vector<int>{0});
         // The free end (140, 130) is open to the angle's corner (140, 104).
-        const ClosedGap g = o.figures[0].openingNear(rs[0].bounds());
+        const ClosedGap g = o.figures[0].openingNear(rs[0]);
         EXPECT_EQ(g.x, 140);
         EXPECT_EQ(g.y, 117);
         EXPECT_EQ(g.width, 26);
