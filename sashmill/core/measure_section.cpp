@@ -153,7 +153,7 @@ QString InOpenFigureWarning(int number, const fx::dxf::OpenFigure &figure, const
 
 QString StraightJoinWarning(int number, const fx::dxf::Vertex &at)
 {
-    return QStringLiteral("截面 %1 的外轮廓在 (%2, %3) 处由两条直线接成一条直边:其中一条若是从型材角上引出的线(如尺寸界线),"
+    return QStringLiteral("截面 %1 的外轮廓在 (%2, %3) 处由两条直线接成一条直边或转折不到 45° 的边:其中一条若是从型材角上引出的线(如尺寸界线),"
                           "型材就缺了一条边,截面 %1 是型材与引出的线(如尺寸线)围成的,不是型材截面。请看清图中红圈处再选,"
                           "或在绘图程序中把型材的线补全后再量取。")
         .arg(number)
@@ -162,7 +162,7 @@ QString StraightJoinWarning(int number, const fx::dxf::Vertex &at)
 
 QString InStraightJoinedWarning(int number, int around, const fx::dxf::Vertex &at)
 {
-    return QStringLiteral("截面 %1 在截面 %2 的孔内,截面 %2 的外轮廓在 (%3, %4) 处由两条直线接成一条直边:其中一条若是从型材角上引出的线"
+    return QStringLiteral("截面 %1 在截面 %2 的孔内,截面 %2 的外轮廓在 (%3, %4) 处由两条直线接成一条直边或转折不到 45° 的边:其中一条若是从型材角上引出的线"
                           "(如尺寸界线),型材就缺了一条边,截面 %1 就是它的腔,不是型材截面。请看清图中红圈处再选,"
                           "或在绘图程序中把型材的线补全后再量取。")
         .arg(number)

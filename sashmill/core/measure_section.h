@@ -103,9 +103,9 @@ QString FigurePlace(const fx::dxf::OpenFigure &figure, const fx::dxf::Region &se
 // its line is missing beside the section.
 QString InOpenFigureWarning(int number, const fx::dxf::OpenFigure &figure, const fx::dxf::Region &section);
 
-// Where a section's outer outline runs straight on from one line into
-// another (fx::dxf::sectionsOnStraightJoins): the warning naming the
-// section number (1-based) and the point.
+// Where a section's outer outline runs on from one line into another,
+// straight or turning by less than 45° (fx::dxf::sectionsOnStraightJoins):
+// the warning naming the section number (1-based) and the point.
 QString StraightJoinWarning(int number, const fx::dxf::Vertex &at);
 
 // Where a section lies in a hole of another whose outer outline so runs on

@@ -3528,7 +3528,7 @@ doc, msp = new(); channel(msp, 0, 2.4); doc.saveas(folder + "/channel_slanted.dx
         EXPECT_TRUE(shown);
         EXPECT_EQ(area->text(), QStringLiteral("kept"));
         const QStringList atRisk = items.filter(c.item);
-        ASSERT_FALSE(atRisk.isEmpty()) << items.join('\n').toStdString();
+        EXPECT_FALSE(atRisk.isEmpty()) << items.join('\n').toStdString();
         for (const QString &item : atRisk) {
             EXPECT_TRUE(item.contains(c.mark)) << item.toStdString();
             const QString number = item.section(QLatin1Char(' '), 1, 1);
@@ -3543,8 +3543,8 @@ doc, msp = new(); channel(msp, 0, 2.4); doc.saveas(folder + "/channel_slanted.dx
 // round tube drawn as four arcs each, its centre lines through their
 // joints, listed the solid Ø50 disc first (截面 1, 1963.495 mm², unwarned);
 // the tube (π · (25² − 23²) = 301.593) is listed first again. The same tube
-// drawn as 6,000 lines was warned of as sides drawn as two straight lines
-// (each joint turning 0.12°); it is not. The 60 × 40 × 2 tube with an open
+// drawn as 6,000 lines a circle was warned of as sides drawn as two straight
+// lines (each joint turning 0.06°); it is not. The 60 × 40 × 2 tube with an open
 // polyline of 2,500 vertices zigzagging round three sides of it was refused
 // ("图形中未闭合的线转折太多"); it is offered, and told as lying within what
 // that line reaches.
@@ -3563,9 +3563,9 @@ msp.add_line((-5, 25), (55, 25)); msp.add_line((25, -5), (25, 55))
 doc.saveas(folder + "/centre_lines.dxf")
 doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
 for r in (25, 23):
-    pts = [(25 + r * math.cos(2 * math.pi * k / 3000), 25 + r * math.sin(2 * math.pi * k / 3000)) for k in range(3000)]
-    for k in range(3000):
-        msp.add_line(pts[k], pts[(k + 1) % 3000])
+    pts = [(25 + r * math.cos(2 * math.pi * k / 6000), 25 + r * math.sin(2 * math.pi * k / 6000)) for k in range(6000)]
+    for k in range(6000):
+        msp.add_line(pts[k], pts[(k + 1) % 6000])
 doc.saveas(folder + "/lines_6000.dxf")
 doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
 msp.add_lwpolyline([(0, 0), (60, 0), (60, 40), (0, 40)], close=True)
@@ -3591,7 +3591,7 @@ doc.saveas(folder + "/zigzag.dxf")
         bool warned;    // whether it is marked as lying within lines left open
     } cases[] = {
         {"centre_lines", QStringLiteral("截面 1  50×50  面积 301.593  (按 50×50 为型材外壁)"), false},
-        // 3000-gons: 1500 · (25² − 23²) · sin(2π / 3000) = 301.5927.
+        // 6000-gons: 3000 · (25² − 23²) · sin(2π / 6000) = 301.5928.
         {"lines_6000", QStringLiteral("截面 1  50×50  面积 301.593  (按 50×50 为型材外壁)"), false},
         {"zigzag", QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁,在未闭合的线所及范围内)"), true},
     };
