@@ -3614,3 +3614,53 @@ doc.saveas(folder + "/zigzag.dxf")
         EXPECT_TRUE(items.filter(QStringLiteral("由两条直线接成")).isEmpty()) << items.join('\n').toStdString();
     }
 }
+
+// The only section is measured without the pick only where no line left
+// open lies within its bounds or half its larger side around them: the
+// 50 × 100 bar with a dimension line 12 mm below it, touching nothing, was
+// measured at once; it shows the pick now (no warning: the line is named
+// among those left open), and picked is the bar (50 cm²). With the line
+// 200 mm away it is measured at once, the line named after measuring.
+TEST_F(FormsTest, TheOnlySectionWithALineLeftOpenNearItShowsThePick)
+{
+    const QString dir = path(QStringLiteral("near"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+for name, x in (("near", 0), ("far", 250)):
+    doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0), (50, 0), (50, 100), (0, 100)], close=True)
+    msp.add_line((x, -12), (x + 50, -12))
+    doc.saveas(sys.argv[1] + "/" + name + ".dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto *area = control<QLineEdit>("xcForm", "TextBox3");
+    for (const auto &[file, pick] : {std::pair{"near", true}, {"far", false}}) {
+        SCOPED_TRACE(file);
+        area->setText(QStringLiteral("kept"));
+        bool shown = false;
+        QString red, open;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                if (!list)
+                    return;
+                shown = true;
+                red = labelText(d, "Label2");
+                open = labelText(d, "Label4");
+                list->setCurrentIndex(0);
+            });
+            s.ui.clearTranscript();
+            s.ui.answer(dir + QLatin1Char('/') + QLatin1String(file) + QStringLiteral(".dxf"));
+            s.ui.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+            s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_EQ(shown, pick);
+        EXPECT_EQ(red, QString());
+        if (pick)
+            EXPECT_EQ(open, QStringLiteral("图中有 1 条未闭合的线未计入截面。"));
+        EXPECT_EQ(area->text(), QStringLiteral("50"));
+    }
+}
