@@ -199,18 +199,23 @@ struct OpenRing {
 
 // What lines left open may belong to, decided without guessing the shape
 // of what is missing: the lines left open that meet one another, with the
-// closed outlines they touch (a leader from a corner, a profile's sides
-// ending on a dimension's frame), are one figure. A profile drawn with a
-// piece missing has its chambers within what its drawn lines reach, never
-// within a shape made up for the missing piece: the figure reaches over the
-// convex hull of its lines and the outlines they touch, over a disc on each
-// side of that hull along which no line is drawn (a missing piece bent out
-// beyond the hull, an arc of up to half a circle, runs within the disc
-// across its ends), and over the circle of each arc drawn (a round tube of
-// which only a small arc is left), an arc drawn as short straight lines
-// included. A straight line whose ends lie on other lines' sides, meeting
-// no end (a dimension line between its extension lines, a hatch's stroke,
-// a title block's divider), joins nothing and is no figure.
+// closed outlines they touch at an end (one a line leaves outward from, or
+// meets at one of its corners: a leader from a profile's corner, a
+// profile's sides ending on a dimension's frame), are one figure. A
+// profile drawn with a piece missing has its chambers within what its
+// drawn lines reach, never within a shape made up for the missing piece:
+// the figure reaches over the convex hull of its lines and the outlines
+// they touch; over a disc across each side of that hull along which no
+// line is drawn, and across each free end and each other end or corner of
+// its lines to which no drawn line runs from it (a missing piece between
+// them, straight or bent out up to half a circle, runs within that disc);
+// and over the circle of each arc drawn (a round tube of which only a small
+// arc is left), an arc drawn as short straight lines included. A straight
+// line whose ends lie on other lines' sides or on outlines' sides, meeting
+// no end nor corner (a dimension line between its extension lines, a
+// hatch's stroke, a title block's divider), joins nothing and is no figure;
+// nor does a line running into an outline from the middle of its side (a
+// title block's line, a centring mark on a sheet's border) join it.
 struct OpenFigure {
     std::vector<int> runsAlong;   // the chains of Outlines::open it is made of, in order
     int lines = 0;                // how many lines left open (chains before gaps were bridged)
@@ -245,7 +250,8 @@ struct OpenFigure {
 };
 
 // Points where an outline kept runs on from one drawn line into another
-// with nothing else meeting there, both straight, turning by less than 45°
+// with no other outline's line meeting there (lines left open may), both
+// straight, turning by less than 45°
 // (Outlines::straightJoins; not where either neighbouring corner of the
 // outline turns the same way by less than that: an arc drawn as short
 // lines): a profile's side and an extension line drawn on from its corner,
@@ -365,9 +371,9 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
 // index into figures; -1 for none): it may be a chamber or a part of a
 // profile drawn with a piece missing, or the profile itself where a line
 // drawn from it is what is left of a larger one. Over-warning a section
-// costs the user a look; nothing the figure's lines leave unknown can
-// carry a section out of it. tolerance: by default a thousandth of the
-// figure's size (arcs are compared as straight pieces of 5°).
+// costs the user a look, under-warning certifies a wrong profile.
+// tolerance: by default a thousandth of the figure's size (arcs are
+// compared as straight pieces of 5°).
 std::vector<int> sectionsInOpenFigures(const std::vector<Region> &sections, const std::vector<OpenFigure> &figures, double tolerance = -1);
 
 // The chains of open with a line drawn within margin of the section's

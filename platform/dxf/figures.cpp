@@ -1,9 +1,11 @@
 // What a figure of lines left open reaches, decided from what is drawn
-// alone: the convex hull of its lines and the closed outlines they touch,
-// a disc across each side of the hull along which nothing is drawn, and the
-// circle of each arc drawn (or of lines drawn bending along one). Where a
-// line is missing is named by the free ends: of each, the nearest point the
-// figure's lines end or turn at, to which no drawn line runs from it.
+// alone: the convex hull of its lines and the closed outlines they touch, a
+// disc across each side of the hull along which nothing is drawn and across
+// each free end and the other ends and corners of its lines, and the circle
+// of each arc drawn (or of lines drawn bending along one). Where a line is
+// missing is named by the free ends (of each, the nearest point the lines
+// end or turn at, to which no drawn line runs from it) and by the stretches
+// of the hull's sides along which nothing is drawn.
 #include "platform/dxf/internal.h"
 
 #include <algorithm>

@@ -982,6 +982,7 @@ private:
         // a profile closed by a frame drawn from the ends of its piece left
         // out, or cut, whose rest runs on from that corner.
         const LoopSides sides(m_out.loops, m_loopBase, m_tolerance);
+        long long budget = 50'000'000; // outline corners looked at to tell inward from outward; past it a line joins
         std::vector<std::array<std::vector<size_t>, 2>> touches(n), outward(n);
         std::vector<std::array<bool, 2>> atCorner(n, {false, false});
         std::vector<bool> joins(n, false);
@@ -1002,7 +1003,9 @@ private:
                     touches[k][size_t(e)].push_back(loop);
                     atCorner[k][size_t(e)] = atCorner[k][size_t(e)] || corner;
                     const Loop &l = m_out.loops[loop];
-                    if (corner || !l.contains(beside.x, beside.y) || distanceToOutline(beside, l.vertices) <= m_tolerance)
+                    if (!corner)
+                        budget -= 2 * (long long)l.vertices.size();
+                    if (corner || budget < 0 || !l.contains(beside.x, beside.y) || distanceToOutline(beside, l.vertices) <= m_tolerance)
                         outward[k][size_t(e)].push_back(loop);
                 });
             }

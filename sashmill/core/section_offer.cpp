@@ -249,6 +249,13 @@ QStringList SectionOffer::warnings(size_t i) const
     return all;
 }
 
+QString SectionOffer::overlapWarning(size_t i) const
+{
+    if (i >= m_overlapMarks.size() || m_overlapMarks[i].isEmpty())
+        return {};
+    return QStringLiteral("截面 %1 %2,请检查图形。").arg(i + 1).arg(m_overlapMarks[i]);
+}
+
 QStringList SectionOffer::warningNotes() const
 {
     QStringList notes = m_overlapWarning;

@@ -125,6 +125,9 @@ public:
     // straight on from one line into another): named in red in the pick
     // dialog, again after measuring and in the member check's report.
     QStringList warnings(size_t i) const;
+    // The warning that the section's outlines cross another's, or its hole
+    // reaches out of it (its overlap mark as a sentence); empty for none.
+    QString overlapWarning(size_t i) const;
     // The pick dialog's red notes: outlines drawn over each other, then the
     // sections' warnings, the first few of each kind with how many there are.
     QStringList warningNotes() const;

@@ -3364,12 +3364,30 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
 // only (2400 − 972 = 1428 mm²), was certified "…满足" with no word of the
 // warning the pick and the notice gave. So is the chamber of the tube
 // drawn without its bottom line and with a leader running on from the
-// corner beside it, which was measured at once ("σ=41.898…满足"). A
+// corner beside it, which was measured at once ("σ=41.898…满足"). Every
+// warning shown reaches the document: a tube beside a hatch (an entity not
+// read), picked, and the first of two bars drawn over each other. A
 // section measured without a warning after it has no such line.
 TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
 {
     const QString dir = drawSolids(QStringLiteral("certified"), {QStringLiteral("chambers_lines_1_chamber"), QStringLiteral("tube_lines_n_openrun")});
     ASSERT_FALSE(dir.isEmpty());
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (60, 0), (60, 40), (0, 40)], close=True)
+msp.add_lwpolyline([(2, 2), (58, 2), (58, 38), (2, 38)], close=True)
+hatch = msp.add_hatch()
+hatch.paths.add_polyline_path([(100, 0), (120, 0), (120, 20), (100, 20)], is_closed=True)
+doc.saveas(sys.argv[1] + "/hatched.dxf")
+doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (50, 0), (50, 100), (0, 100)], close=True)
+msp.add_lwpolyline([(25, 50), (75, 50), (75, 150), (25, 150)], close=True)
+doc.saveas(sys.argv[1] + "/crossing.dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString hatched = QStringLiteral("图中有未读入的图元:填充图案(HATCH) 1 个。用它们画的轮廓不在读出的截面中;型材的轮廓若是这样画的,"
+                                           "请在绘图程序中把它转成多段线后再量取。");
     const QString warning = QStringLiteral("截面 3 内有 1 条未闭合的线(最宽的缺口 27 毫米,在 (144.5, 138) 处):它们可能是一个没有画闭合的型材轮廓,"
                                            "截面 3 就不是要计算的型材截面。请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。");
     const QString within = inFigure(1, QStringLiteral("缺口 60 毫米,在 (130, 100) 处"));
@@ -3380,10 +3398,13 @@ TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
         int pick;
         QString name;
         QStringList warnings;
+        qsizetype notices; // after measuring
     } cases[] = {
-        {dir + QStringLiteral("/chambers_lines_1_chamber.dxf"), 2, QStringLiteral("chambers_lines_1_chamber.dxf 截面 3"), {warning}},
-        {dir + QStringLiteral("/tube_lines_n_openrun.dxf"), 0, QStringLiteral("tube_lines_n_openrun.dxf"), {within}},
-        {QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"), -1, QStringLiteral("rect_50x100.dxf"), {}},
+        {dir + QStringLiteral("/chambers_lines_1_chamber.dxf"), 2, QStringLiteral("chambers_lines_1_chamber.dxf 截面 3"), {warning}, 1},
+        {dir + QStringLiteral("/tube_lines_n_openrun.dxf"), 0, QStringLiteral("tube_lines_n_openrun.dxf"), {within}, 1},
+        {dir + QStringLiteral("/hatched.dxf"), 0, QStringLiteral("hatched.dxf 截面 1"), {hatched}, 1},
+        {dir + QStringLiteral("/crossing.dxf"), 0, QStringLiteral("crossing.dxf 截面 1"), {QStringLiteral("截面 1 与截面 2 交叠,请检查图形。")}, 0},
+        {QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"), -1, QStringLiteral("rect_50x100.dxf"), {}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -3396,7 +3417,7 @@ TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
             measureOnMemberForm(c.file);
         }
         const QStringList notices = s.ui.transcript().filter(QStringLiteral("msgbox"));
-        EXPECT_EQ(notices.size(), c.warnings.size()) << s.ui.transcript().join('\n').toStdString();
+        EXPECT_EQ(notices.size(), c.notices) << s.ui.transcript().join('\n').toStdString();
         const QStringList doc = checkAndPrint();
         const qsizetype named = doc.indexOf(QStringLiteral("   选用型材号:实测截面 ") + c.name);
         ASSERT_GE(named, 0) << doc.join('\n').toStdString();

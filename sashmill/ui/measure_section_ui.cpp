@@ -611,7 +611,15 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         measured->index = int(index);
         measured->count = int(sections.size());
         measured->picture = shown;
+        // Every warning the pick and the notice gave of the section or the
+        // drawing reaches the member check's report and the document.
         measured->warnings = offer.warnings(index);
+        if (const QString crossing = offer.overlapWarning(index); !crossing.isEmpty())
+            measured->warnings << crossing;
+        if (const QString skipped = PassedOverNote(drawing.passedOver); !skipped.isEmpty())
+            measured->warnings << skipped;
+        if (!far.isEmpty())
+            measured->warnings << far;
     }
     return true;
 }

@@ -40,8 +40,10 @@ struct MeasuredSection {
     QString file;
     int index = 0, count = 1;
     QByteArray picture;
-    // The pick dialog's warnings of the section (SectionOffer::warnings):
-    // what it was measured with, for the report.
+    // The warnings the pick and the notice gave of the section
+    // (SectionOffer::warnings, its overlap) and of the drawing (entities
+    // not read, entities joined apart): what it was measured with, for the
+    // report.
     QStringList warnings;
     // How a report names the section: "实测截面 " and the file's name, with
     // the section's number when the drawing holds several.
