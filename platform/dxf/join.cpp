@@ -538,23 +538,30 @@ private:
         std::vector<std::vector<Touch>> touches = touchesOf(m_pieces, m_at, m_tolerance, [&](double d) { tell(0.22 + 0.13 * d); });
         {
             std::vector<bool> onBody(m_at.size(), false);
+            std::vector<size_t> bodiesAt(m_at.size(), 0); // how many lines pass through a junction
             for (const std::vector<Touch> &t : touches)
-                for (const Touch &x : t)
+                for (const Touch &x : t) {
                     onBody[x.junction] = true;
+                    ++bodiesAt[x.junction];
+                }
             for (Piece &p : m_pieces)
                 p.outOfGraph = p.v.size() == 2 && p.v[0].bulge == 0 && m_endsAt[p.from] == 1 && m_endsAt[p.to] == 1 && onBody[p.from] &&
                     onBody[p.to];
             // A straight line whose ends meet no other end (a centre line
             // drawn through a profile and past it, ending in the air or on an
             // extension line along it) passes over the points where other
-            // lines meet one another: they join there without it, and split
-            // at them it would cut the profile's faces in two (a round tube
-            // of four arcs with its centre lines through their joints read as
-            // a solid disc, its quarters and its chamber's).
+            // lines meet one another, two ends or an end on another line's
+            // side (a leader's or an extension line's foot): they join there
+            // without it, and split at them it would cut the profile's faces
+            // in two (a round tube of four arcs with its centre lines through
+            // their joints read as a solid disc, its quarters and its
+            // chamber's; a tube with a leader from the middle of one side and
+            // a dimension's extension line from the middle of the other, its
+            // centre line through both feet, read as two halves).
             for (size_t k = 0; k < m_pieces.size(); ++k) {
                 const Piece &p = m_pieces[k];
                 if (p.v.size() == 2 && p.v[0].bulge == 0 && m_endsAt[p.from] == 1 && m_endsAt[p.to] == 1)
-                    std::erase_if(touches[k], [&](const Touch &x) { return m_endsAt[x.junction] >= 2; });
+                    std::erase_if(touches[k], [&](const Touch &x) { return m_endsAt[x.junction] + bodiesAt[x.junction] - 1 >= 2; });
             }
         }
         // Lines out of the graph touch nothing: their ends are dropped from the touches.

@@ -199,6 +199,14 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // upright frame from its bottom corners closing it: its sides run a
         // degree off straight into the frame; profile and chambers unmarked.
         {Family::ThreeChamber, 20, 12, 1, 0, 2, 0, Style::Segments, Style::Lines, 10, Removal::Piece, 0, 0, 0, 20, {{J::UprightFrame, 0, 3, -75}}, 1, false},
+        // Whole profiles with a centre line through the feet of two lines
+        // drawn from their sides (a leader, a frame's extension line): the
+        // centre line was split at both feet and cut the profile in two,
+        // offered nowhere whole.
+        {Family::Rect, 20, 12, 1, 0, 2, 0, Style::Lines, Style::Segments, 10, Removal::Whole, 0, 0, 0, 20,
+         {{J::SlantedFrame, 12, 3, -75}, {J::Leader, 38, 3, -75}, {J::CentreLine, 14, 3, -75}}, 0, false},
+        {Family::TwoChamber, 20, 21, 1, 0, 2, 0, Style::Segments, Style::Polyline, 10, Removal::Whole, 0, 0, 0, 20,
+         {{J::SlantedFrame, 38, 3, -75}, {J::Leader, 12, 3, -75}, {J::CentreLine, 0, 3, -75}}, 0, false},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
