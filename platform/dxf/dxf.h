@@ -201,7 +201,8 @@ struct OpenRing {
 // of what is missing: the lines left open that meet one another, with the
 // closed outlines they touch at an end (one a line leaves outward from, or
 // meets at one of its corners: a leader from a profile's corner, a
-// profile's sides ending on a dimension's frame), are one figure. A
+// profile's sides ending on a dimension's frame) and the outlines sharing
+// a corner with those, are one figure. A
 // profile drawn with a piece missing has its chambers within what its
 // drawn lines reach, never within a shape made up for the missing piece:
 // the figure reaches over the convex hull of its lines and the outlines

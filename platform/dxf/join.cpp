@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -1044,6 +1045,20 @@ private:
                 ++keptAt[m_edges[e].from];
                 ++keptAt[m_edges[e].to];
             }
+        // Outlines sharing a corner are of one figure: a profile drawn
+        // open whose lines two frames close into faces at its corners is
+        // left open in two stretches, each touching one frame, the frames
+        // meeting at a corner between them; apart, neither stretch reaches
+        // over the chamber both of them surround.
+        {
+            std::unordered_map<Cell, size_t, CellHash> loopAtCorner;
+            for (size_t l = 0; l < loops; ++l)
+                for (const Vertex &v : m_out.loops[m_loopBase + l].vertices) {
+                    const Cell at{std::bit_cast<long long>(v.x), std::bit_cast<long long>(v.y)};
+                    if (const auto [it, fresh] = loopAtCorner.try_emplace(at, l); !fresh && it->second != l)
+                        sets.join(n + l, n + it->second);
+                }
+        }
         // The figures in the order of their first chains.
         std::unordered_map<size_t, size_t> figureOf; // set → index into parts
         std::vector<FigureLines> parts;

@@ -207,6 +207,13 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
          {{J::SlantedFrame, 12, 3, -75}, {J::Leader, 38, 3, -75}, {J::CentreLine, 14, 3, -75}}, 0, false},
         {Family::TwoChamber, 20, 21, 1, 0, 2, 0, Style::Segments, Style::Polyline, 10, Removal::Whole, 0, 0, 0, 20,
          {{J::SlantedFrame, 38, 3, -75}, {J::Leader, 12, 3, -75}, {J::CentreLine, 0, 3, -75}}, 0, false},
+        // A rounded tube drawn as an open polyline without its right side,
+        // a frame from the middle of its left side to the corner below and
+        // an upright frame from that corner round the arc: the frames close
+        // faces there, leaving the lines open in two stretches, each
+        // touching one frame; the chamber both surround was unmarked.
+        {Family::Rounded, 20, 22, 1, 461, 2, 0, Style::Polyline, Style::Polyline, 2, Removal::Piece, 0, 26, 0, 20,
+         {{J::Frame, 30, 3, -75}, {J::UprightFrame, 7, 3, -75}}, 0, false},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
