@@ -336,4 +336,60 @@ QString reserveNumberedFile(const QString &folder, const QString &pattern, QStri
     return QString();
 }
 
+QString saveNumberedFile(const QString &folder, const QString &pattern, const std::function<bool(const QString &, QString *)> &write,
+                         QString *error)
+{
+    // The hidden file, named after the pattern and this process.
+    QString hidden;
+    for (int k = 0; hidden.isEmpty() && k < 1000; ++k) {
+        const QString candidate = joinPath(folder, QStringLiteral(".%1.%2-%3.part").arg(pattern.arg(0)).arg(::getpid()).arg(k));
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            hidden = candidate;
+        } else if (errno != EEXIST) {
+            if (error)
+                *error = QStringLiteral("无法写入文件“%1”：%2").arg(shownPath(candidate), saveErrorReason(errno));
+            return QString();
+        }
+    }
+    if (hidden.isEmpty() || !write(hidden, error)) {
+        if (!hidden.isEmpty())
+            QFile::remove(hidden);
+        return QString();
+    }
+    const QByteArray from = QFile::encodeName(hidden);
+    for (int n = 1; n < 1000000; ++n) {
+        const QString path = joinPath(folder, pattern.arg(n));
+        if (::link(from.constData(), QFile::encodeName(path).constData()) == 0) {
+            ::unlink(from.constData());
+            return path;
+        }
+        const int e = errno;
+        if (e == EEXIST)
+            continue;
+        if (e == EPERM || e == EOPNOTSUPP || e == ENOSYS || e == EXDEV || e == EMLINK) {
+            // No hard links here: the name reserved empty, then the written file renamed over it.
+            const QString target = reserveNumberedFile(folder, pattern, error);
+            if (!target.isEmpty() && ::rename(from.constData(), QFile::encodeName(target).constData()) == 0)
+                return target;
+            if (!target.isEmpty()) {
+                if (error)
+                    *error = QStringLiteral("无法写入文件“%1”：%2").arg(shownPath(target), saveErrorReason(errno));
+                QFile::remove(target);
+            }
+            QFile::remove(hidden);
+            return QString();
+        }
+        if (error)
+            *error = QStringLiteral("无法写入文件“%1”：%2").arg(shownPath(path), saveErrorReason(e));
+        QFile::remove(hidden);
+        return QString();
+    }
+    QFile::remove(hidden);
+    if (error)
+        *error = QStringLiteral("文件夹“%1”中的编号已用完").arg(shownPath(folder));
+    return QString();
+}
+
 } // namespace fx

@@ -18,6 +18,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace fx {
 
 // This program's own folder inside the shared scratch folder, made when
@@ -79,5 +81,16 @@ private:
 // same moment get two names. Empty, with the reason in *error, when no file
 // can be made there.
 QString reserveNumberedFile(const QString &folder, const QString &pattern, QString *error = nullptr);
+
+// Writes a new numbered file in the folder ("计算书%1.docx"): write(path,
+// error) fills a hidden file of the folder, which then takes the first free
+// name at once (a hard link that fails on a name taken, then the hidden
+// name removed), so no numbered file ever stands empty or half written,
+// whenever the program stops, and two programs never take one name. Where
+// the folder's file system has no hard links, the name is reserved empty
+// and the file renamed over it. Gives the path; empty, with the reason in
+// *error, where the file cannot be written or named.
+QString saveNumberedFile(const QString &folder, const QString &pattern, const std::function<bool(const QString &, QString *)> &write,
+                         QString *error = nullptr);
 
 } // namespace fx

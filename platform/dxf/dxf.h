@@ -161,9 +161,6 @@ struct OpenChain {
     Loop outline;
     int chains = 1;     // how many chains it is made of
     double length = 0;  // of the lines drawn, openings not included
-    // Of a figure (Outlines::figures): the chains of Outlines::open it runs
-    // along (indexes, in the order met); empty for a chain of Outlines::open.
-    std::vector<int> runsAlong = {};
     // Whether it nearly closes: its openings add up to at most a tenth of its
     // length (a straight line, a leader or a dimension line does not).
     bool nearlyClosed() const;
@@ -200,36 +197,74 @@ struct OpenRing {
     Vertex at;     // a point where three or more of them meet
 };
 
-// What lines left open surround, decided over all of them together: lines
-// left open that meet at junctions are one figure (a profile's outline drawn
-// with a line missing and a leader from one of its corners is split into
-// chains at that corner, and none of them alone encloses the chamber). Each
-// path through a figure between two of its free ends, in the order they
-// come round it, is closed across the opening between those ends: along
-// their circle where both ends are arcs of one circle and the way along it
-// is at most half of it (a round tube drawn with half its outline missing),
-// else by a straight line; outline.gaps holds that one opening (where the
-// line is missing), runsAlong the chains it runs along. Every chain of open
-// is a figure too, as it is (runsAlong naming it); a path along one chain
-// closed by a straight line is that chain and is not given again.
-// An outline that none of those holds (a leader, an extension line or
-// another arc running on from the corner beside the missing line puts the
-// free end elsewhere) is held by the smallest figure a stretch of such a
-// walk makes from one of its corners to another, closed across the same
-// way and turning counter-clockwise, with a line left open on it; or of the
-// walk round the outside of the lines left open together with the outlines
-// they meet (the missing line's neighbour bounding a dimension's frame).
-//
-// Points where an outline kept runs straight on from one drawn line into
-// another, nothing else meeting there (Outlines::straightJoins): a profile's
-// side and an extension line drawn on from its corner, where the profile's
-// own line across that corner is missing, close a face of the profile and
-// the dimension's frame together; nothing else in the lines tells it.
+// What lines left open may belong to, decided without guessing the shape
+// of what is missing: the lines left open that meet one another, with the
+// closed outlines they touch at an end (one a line leaves outward from, or
+// meets at one of its corners: a leader from a profile's corner, a
+// profile's sides ending on a dimension's frame) and the outlines sharing
+// a corner with those, are one figure. A
+// profile drawn with a piece missing has its chambers within what its
+// drawn lines reach, never within a shape made up for the missing piece:
+// the figure reaches over the convex hull of its lines and the outlines
+// they touch; over a disc across each side of that hull along which no
+// line is drawn, and across each free end and each other end or corner of
+// its lines to which no drawn line runs from it (a missing piece between
+// them, straight or bent out up to half a circle, runs within that disc);
+// and over the circle of each arc drawn (a round tube of which only a small
+// arc is left), an arc drawn as short straight lines included. A straight
+// line whose ends lie on other lines' sides or on outlines' sides, meeting
+// no end nor corner (a dimension line between its extension lines, a
+// hatch's stroke, a title block's divider), joins nothing and is no figure;
+// nor does a line running into an outline from the middle of its side (a
+// title block's line, a centring mark on a sheet's border) join it.
+struct OpenFigure {
+    std::vector<int> runsAlong;   // the chains of Outlines::open it is made of, in order
+    int lines = 0;                // how many lines left open (chains before gaps were bridged)
+    int outlines = 0;             // how many closed outlines they touch
+    std::vector<Vertex> hull;     // convex hull of its lines and those outlines, counter-clockwise
+    struct Disc {
+        double cx = 0, cy = 0, r = 0;
+    };
+    std::vector<Disc> discs;      // where a missing piece may reach beyond the hull (above)
+    QRectF bounds;                // of the hull and the discs
+    // Where a line may be missing (middle and width): of each free end (a
+    // line ending in the air) the nearest point the figure's lines end or
+    // turn at that no drawn line runs to from it (not one its own line
+    // reaches running on nearly straight or along its circle), and the
+    // longest stretch of each side of the hull along which nothing is drawn;
+    // where both ends lie on a circle the lines run along, the middle of the
+    // way round it that is not drawn. Narrowest first. None: the figure
+    // closes round nothing but touched outlines.
+    std::vector<ClosedGap> openings;
+    std::vector<std::pair<Vertex, Vertex>> openingEnds; // of each opening, the points it runs between
+    // The opening that names where the figure is open beside a section:
+    // the one running nearest its bounds on average between its ends (a
+    // line missing from the outline around a chamber runs a wall away along
+    // it, a chord to a leader's tip reaches out into the paper), the
+    // narrowest of those alike; for a figure without one, a point of its
+    // lines, width 0.
+    ClosedGap openingNear(const Region &section) const;
+    Vertex at;                    // a point of its lines
+    bool open = false;            // whether it has a free end
+    // Whether a point lies within what the figure reaches, within tolerance.
+    bool reaches(double x, double y, double tolerance) const;
+};
+
+// Points where an outline kept runs on from one drawn line into another
+// with no other outline's line meeting there (lines left open may), both
+// straight, turning by less than 45°
+// (Outlines::straightJoins; not where either neighbouring corner of the
+// outline turns the same way by less than that: an arc drawn as short
+// lines): a profile's side and an extension line drawn on from its corner,
+// where the profile's own line across that corner is missing, close a face
+// of the profile and the dimension's frame together, the frame upright or
+// slanting beside a profile turned, or drawn a little off square; nothing
+// else in the lines tells it.
 struct Outlines {
     std::vector<Loop> loops;
     std::vector<OpenChain> open;
-    std::vector<OpenChain> figures; // what the lines of open surround (above)
-    std::vector<Vertex> straightJoins; // points where an outline runs straight on from one line into another (above)
+    std::vector<OpenFigure> figures; // what the lines of open may belong to (above)
+    std::vector<Vertex> straightJoins; // points where an outline runs on from one line into another (above)
     std::vector<OpenRing> rings; // formed by lines of open, told again
     std::vector<FarEntity> far; // by entity, each once
     std::vector<QRectF> groups; // the bounds of the groups the entities were joined in
@@ -330,8 +365,23 @@ Overlaps overlappingSections(const std::vector<Region> &sections, double toleran
 // For each section, the open chain it lies in wholly (the smallest, as an
 // index into open; -1 for none): a section drawn inside a profile's outline
 // left open is likely the profile's chamber, not a section of its own.
-// Given Outlines::figures, what all the lines left open surround together.
 std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance = -1);
+
+// For each section, a figure of lines left open (Outlines::figures) whose
+// reach holds its outer outline wholly (the one of smallest hull, as an
+// index into figures; -1 for none): it may be a chamber or a part of a
+// profile drawn with a piece missing, or the profile itself where a line
+// drawn from it is what is left of a larger one. Over-warning a section
+// costs the user a look, under-warning certifies a wrong profile.
+// tolerance: by default a thousandth of the figure's size (arcs are
+// compared as straight pieces of 5°).
+std::vector<int> sectionsInOpenFigures(const std::vector<Region> &sections, const std::vector<OpenFigure> &figures, double tolerance = -1);
+
+// The chains of open with a line drawn within margin of the section's
+// bounds (indexes into open, in order): the only section is measured
+// without being shown only where none is, whatever the lines are (a leader,
+// a dimension, or the rest of a profile drawn open of which it is a part).
+std::vector<int> openChainsNear(const Region &section, const std::vector<OpenChain> &open, double margin);
 
 // For each section, a point of straightJoins (Outlines::straightJoins) lying
 // on its outer outline (an index, -1 for none): the section may be a

@@ -232,4 +232,39 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
 void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, double size, JoinTolerances tol, Outlines &out,
                const Progress &progress);
 
+// ---- figures of lines left open ------------------------------------------------
+
+// The straight pieces of closed outlines (outlines from `first` on, arcs in
+// steps of 5°) filed by grid cell, to find the outlines a point lies on.
+class LoopSides {
+public:
+    LoopSides(const std::vector<Loop> &loops, size_t first, double tolerance);
+    // Calls f(index into loops, whether the point is one of its corners)
+    // once for each outline passing within tolerance of the point.
+    void touching(const Vertex &at, const std::function<void(size_t, bool)> &f) const;
+
+private:
+    struct Side {
+        Vertex a, b;
+        size_t loop;
+        bool aCorner, bCorner; // whether its ends are the outline's own vertices (not points along an arc)
+    };
+    std::vector<Side> m_sides;
+    FiledPoints m_cells; // sides by cell, as indexes into m_sides
+    double m_cell = 1, m_tolerance = 0;
+};
+
+// What a figure of lines left open is made of, as the joining gathers it:
+// the chains (vertices with bulges), the closed outlines they touch, and
+// the ends of chains lying in the air.
+struct FigureLines {
+    std::vector<const std::vector<Vertex> *> lines;
+    std::vector<const Loop *> touched;
+    std::vector<Vertex> freeEnds;
+};
+
+// The hull, discs, bounds and opening of such a figure (see OpenFigure);
+// tolerance: how close points must be to be one.
+OpenFigure describeFigure(const FigureLines &lines, double tolerance);
+
 } // namespace fx::dxf::detail

@@ -18,6 +18,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -78,15 +80,6 @@ private:
 [[noreturn]] void tooManyTouches()
 {
     fail(QStringLiteral("图形中线条的端点与其他线条相接之处太多,找出它们所需的比较超出了截面图形应有的范围,不能从中找出截面。\n"
-                        "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。"));
-}
-
-// The refusal of a group whose lines left open turn at so many corners
-// around so many outlines that judging what they surround would take
-// longer than any section drawing does.
-[[noreturn]] void tooManyStretches()
-{
-    fail(QStringLiteral("图形中未闭合的线转折太多,判断它们围住哪些截面所需的比较超出了截面图形应有的范围,不能从中找出截面。\n"
                         "请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。"));
 }
 
@@ -546,12 +539,31 @@ private:
         std::vector<std::vector<Touch>> touches = touchesOf(m_pieces, m_at, m_tolerance, [&](double d) { tell(0.22 + 0.13 * d); });
         {
             std::vector<bool> onBody(m_at.size(), false);
+            std::vector<size_t> bodiesAt(m_at.size(), 0); // how many lines pass through a junction
             for (const std::vector<Touch> &t : touches)
-                for (const Touch &x : t)
+                for (const Touch &x : t) {
                     onBody[x.junction] = true;
+                    ++bodiesAt[x.junction];
+                }
             for (Piece &p : m_pieces)
                 p.outOfGraph = p.v.size() == 2 && p.v[0].bulge == 0 && m_endsAt[p.from] == 1 && m_endsAt[p.to] == 1 && onBody[p.from] &&
                     onBody[p.to];
+            // A straight line whose ends meet no other end (a centre line
+            // drawn through a profile and past it, ending in the air or on an
+            // extension line along it) passes over the points where other
+            // lines meet one another, two ends or an end on another line's
+            // side (a leader's or an extension line's foot): they join there
+            // without it, and split at them it would cut the profile's faces
+            // in two (a round tube of four arcs with its centre lines through
+            // their joints read as a solid disc, its quarters and its
+            // chamber's; a tube with a leader from the middle of one side and
+            // a dimension's extension line from the middle of the other, its
+            // centre line through both feet, read as two halves).
+            for (size_t k = 0; k < m_pieces.size(); ++k) {
+                const Piece &p = m_pieces[k];
+                if (p.v.size() == 2 && p.v[0].bulge == 0 && m_endsAt[p.from] == 1 && m_endsAt[p.to] == 1)
+                    std::erase_if(touches[k], [&](const Touch &x) { return m_endsAt[x.junction] + bodiesAt[x.junction] - 1 >= 2; });
+            }
         }
         // Lines out of the graph touch nothing: their ends are dropped from the touches.
         {
@@ -698,17 +710,22 @@ private:
                           (graph.faceOf(2 * e + 1) >= 0 && m_kept[size_t(graph.faceOf(2 * e + 1))]));
     }
 
-    // Points where an outline kept runs straight on from one drawn line into
-    // another, nothing else meeting there (see Outlines::straightJoins): two
-    // edges of different pieces, straight where they meet, leaving the
-    // junction in opposite directions within rounding.
+    // Points where an outline kept runs on from one drawn line into another,
+    // no other outline's line meeting there (see Outlines::straightJoins):
+    // two edges of different pieces, straight where they meet, turning there
+    // by less than 45°, but where the outline bends so at a corner next to it
+    // as well (an arc drawn as short lines).
     void tellStraightJoins()
     {
-        std::vector<std::vector<size_t>> leavingAt(m_at.size()); // half-edges by the junction they leave
-        for (size_t e = 0; e < m_edges.size(); ++e) {
-            leavingAt[m_edges[e].from].push_back(2 * e);
-            leavingAt[m_edges[e].to].push_back(2 * e + 1);
-        }
+        // The half-edges bounding outlines kept, by the junction they leave:
+        // lines left open meeting there (a spur of a side cut short, a
+        // leader) change nothing.
+        std::vector<std::vector<size_t>> leavingAt(m_at.size());
+        for (size_t e = 0; e < m_edges.size(); ++e)
+            if (boundsOutline(e)) {
+                leavingAt[m_edges[e].from].push_back(2 * e);
+                leavingAt[m_edges[e].to].push_back(2 * e + 1);
+            }
         // The direction a half-edge leaves in and its first piece's length;
         // none where that piece is an arc.
         auto straightAway = [&](size_t h) -> std::optional<Vertex> {
@@ -721,18 +738,51 @@ private:
                 return std::nullopt;
             return Vertex{(q.x - p.x) / len, (q.y - p.y) / len, len};
         };
+        // How the way turns going in against direction a and out along b (left positive).
+        auto turn = [](const Vertex &a, const Vertex &b) { return std::atan2(-a.x * b.y + a.y * b.x, -a.x * b.x - a.y * b.y); };
+        auto shallow = [](const std::optional<double> &t) { return t && std::abs(*t) < kPi / 4; };
+        // The turn at the next corner going away from the junction along
+        // half-edge h: within its piece, or at the junction it ends at where
+        // one other edge, straight there, goes on.
+        auto nextTurn = [&](size_t h) -> std::optional<double> {
+            const Edge &E = m_edges[h / 2];
+            const std::vector<Vertex> w = h % 2 ? reversed(E.v) : E.v;
+            if (w.size() > 2) {
+                if (w[0].bulge != 0 || w[1].bulge != 0)
+                    return std::nullopt;
+                const double ax = w[1].x - w[0].x, ay = w[1].y - w[0].y, bx = w[2].x - w[1].x, by = w[2].y - w[1].y;
+                return std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+            }
+            const size_t at = h % 2 ? E.from : E.to;
+            if (leavingAt[at].size() != 2)
+                return std::nullopt;
+            const size_t back = h ^ 1, on = leavingAt[at][0] == back ? leavingAt[at][1] : leavingAt[at][0];
+            const std::optional<Vertex> din = straightAway(back), dout = straightAway(on);
+            if (!din || !dout || on / 2 == h / 2)
+                return std::nullopt;
+            return turn(*din, *dout);
+        };
         for (size_t j = 0; j < m_at.size(); ++j) {
             if (leavingAt[j].size() != 2)
                 continue;
-            const size_t e1 = leavingAt[j][0] / 2, e2 = leavingAt[j][1] / 2;
+            const size_t ha = leavingAt[j][0], hb = leavingAt[j][1], e1 = ha / 2, e2 = hb / 2;
             const Edge &E1 = m_edges[e1], &E2 = m_edges[e2];
-            if (e1 == e2 || E1.piece == kNone || E2.piece == kNone || E1.piece == E2.piece || !boundsOutline(e1) || !boundsOutline(e2))
+            if (e1 == e2 || E1.piece == kNone || E2.piece == kNone || E1.piece == E2.piece)
                 continue;
-            const std::optional<Vertex> d1 = straightAway(leavingAt[j][0]), d2 = straightAway(leavingAt[j][1]);
+            const std::optional<Vertex> d1 = straightAway(ha), d2 = straightAway(hb);
             if (!d1 || !d2)
                 continue;
-            const double dot = d1->x * d2->x + d1->y * d2->y, cross = d1->x * d2->y - d1->y * d2->x;
-            if (dot < 0 && std::abs(cross) <= m_tolerance / d1->bulge + m_tolerance / d2->bulge)
+            const double t = turn(*d1, *d2);
+            if (!(std::abs(t) < kPi / 4))
+                continue;
+            // Going in along the first edge and out along the second: the
+            // corner before (its turn seen going this way) and the one after.
+            const std::optional<double> after = nextTurn(hb), away = nextTurn(ha);
+            const std::optional<double> before = away ? std::optional<double>(-*away) : std::nullopt;
+            const bool straight = std::abs(t) <= m_tolerance / d1->bulge + m_tolerance / d2->bulge;
+            const bool alongACircle = straight ? shallow(before) && shallow(after) && *before * *after > 0
+                                               : (shallow(before) && *before * t > 0) || (shallow(after) && *after * t > 0);
+            if (!alongACircle)
                 m_out.straightJoins.push_back(m_at[j]);
         }
     }
@@ -903,536 +953,152 @@ private:
                 continue;
             m_leftOpen[k] = m_out.open.size();
             OpenChain c;
-            std::vector<Vertex> &v = m_left[k];
+            const std::vector<Vertex> &v = m_left[k];
             c.length = pathLength(v, false);
             const Vertex &a = v.front(), &b = v.back();
             c.outline.gaps.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2, std::hypot(b.x - a.x, b.y - a.y)});
-            v.back().bulge = 0;
-            c.outline.vertices = std::move(v);
+            c.outline.vertices = v;
+            c.outline.vertices.back().bulge = 0;
             m_out.open.push_back(std::move(c));
         }
     }
 
-    // What the lines left open surround, over all of them together (see
-    // Outlines::figures): the chains told, as they are; then the figures of
-    // the lines left open as a graph of their own (walkLinesLeftOpen); then,
-    // for each outline of the group none of those holds, the smallest figure
-    // that a stretch of those walks makes between two of its corners, or of
-    // the walk round the lines left open together with the outlines they
-    // meet (holdOutlines).
+    // What the lines left open may belong to (see Outlines::figures): the
+    // chains meeting at a junction, told as one across gaps, or touching a
+    // closed outline of the group at an end are one figure with the
+    // outlines they touch. A straight line whose ends lie on other lines'
+    // sides or the sides of outlines, meeting no end nor corner (out of the
+    // graph, or a hatch's stroke between closed polylines), joins nothing,
+    // and a lone straight line touching nothing reaches no area: neither is
+    // a figure.
     void tellFigures()
     {
-        const size_t figuresBase = m_out.figures.size();
-        for (size_t k = m_openBase; k < m_out.open.size(); ++k) {
-            OpenChain c = m_out.open[k];
-            c.runsAlong = {int(k)};
-            m_out.figures.push_back(std::move(c));
-        }
-        std::vector<Edge> edges;
-        std::vector<int> chainOf;
-        const std::optional<Graph> graph = walkLinesLeftOpen(edges, chainOf);
-        std::vector<size_t> unheld = outlinesHeldByNone(figuresBase);
-        m_loopBounds.clear();
-        for (size_t l = m_loopBase; l < m_out.loops.size(); ++l)
-            m_loopBounds.push_back(m_out.loops[l].bounds());
-        long long budget = 50'000'000; // corner pairs of walks judged against outlines; beyond it the drawing is refused
-        if (graph)
-            for (const std::vector<size_t> &walk : graph->faces())
-                holdOutlines(walk, edges, chainOf, unheld, budget);
-        holdOutlinesWithTheOutlinesMet(unheld, budget);
-    }
-
-    // The lines left open as a graph of their own (edges, and for each the
-    // chain told that it lies on), walked; of each face walked round it, the
-    // path between each two free ends (junctions of one line) that come one
-    // after the other is closed across the opening between them (addFigure).
-    // Round a tree of lines each path is the one way between its ends; each
-    // pair of ends is closed once. None where no line left open can give
-    // more than it does as told.
-    std::optional<Graph> walkLinesLeftOpen(std::vector<Edge> &edges, std::vector<int> &chainOf)
-    {
-        // Only chains meeting another at a junction, with arcs (closed
-        // along their circle) or of more than one piece (closed between two
-        // of their corners) can give more than they do as told (a field of
-        // loose strokes gives nothing more).
-        std::vector<size_t> chainsAt(m_at.size(), 0), lastAt(m_at.size(), kNone);
-        for (size_t k = 0; k < m_leftEdges.size(); ++k)
-            for (size_t e : m_leftEdges[k])
-                for (size_t j : {m_edges[e].from, m_edges[e].to})
-                    if (lastAt[j] != k) {
-                        lastAt[j] = k;
-                        ++chainsAt[j];
-                    }
-        for (size_t k = 0; k < m_leftEdges.size(); ++k) {
-            const std::vector<size_t> &run = m_leftEdges[k];
-            if (run.empty())
-                continue;
-            const bool joined = std::any_of(run.begin(), run.end(), [&](size_t e) {
-                return chainsAt[m_edges[e].from] > 1 || chainsAt[m_edges[e].to] > 1;
-            });
-            const bool curved = std::any_of(run.begin(), run.end(), [&](size_t e) {
-                return std::any_of(m_edges[e].v.begin(), m_edges[e].v.end(), [](const Vertex &v) { return v.bulge != 0; });
-            });
-            if (!joined && !curved && run.size() < 2 && m_edges[run.front()].v.size() < 3)
-                continue;
-            for (size_t e : run) {
-                edges.push_back(m_edges[e]);
-                edges.back().live = true;
-                chainOf.push_back(int(m_leftOpen[k]));
-            }
-        }
-        if (edges.empty())
-            return std::nullopt;
-        std::vector<size_t> degree(m_at.size(), 0);
-        for (const Edge &E : edges) {
-            ++degree[E.from];
-            ++degree[E.to];
-        }
-        std::optional<Graph> graph(std::in_place, m_at, edges, m_tolerance);
-        graph->walk();
-        auto head = [&](size_t h) { return h % 2 ? edges[h / 2].from : edges[h / 2].to; };
-        std::set<std::pair<size_t, size_t>> closed;
-        std::vector<size_t> free, path;
-        for (const std::vector<size_t> &walk : graph->faces()) {
-            free.clear();
-            for (size_t i = 0; i < walk.size(); ++i)
-                if (degree[head(walk[i])] == 1)
-                    free.push_back(i);
-            for (size_t f = 0; free.size() >= 2 && f < free.size(); ++f) {
-                const size_t i = free[f], j = free[(f + 1) % free.size()];
-                const size_t a = head(walk[i]), b = head(walk[j]);
-                if (a == b || !closed.insert({std::min(a, b), std::max(a, b)}).second)
-                    continue;
-                path.clear();
-                for (size_t p = (i + 1) % walk.size();; p = (p + 1) % walk.size()) {
-                    path.push_back(walk[p]);
-                    if (p == j)
-                        break;
-                }
-                addFigure(path, edges, chainOf);
-            }
-        }
-        return graph;
-    }
-
-    // The lines left open with the outlines they meet, for the outlines not
-    // held yet (unheld): a profile drawn open whose missing side lies
-    // between one of its lines and a dimension's frame closed against
-    // another (its line there bounds the frame) surrounds its chamber only
-    // with the frame's line. Only the walk round the outside of each set of
-    // lines meeting both counts: a stretch of it closed across lies outside
-    // those outlines where it runs along them, and never takes in the
-    // outline around (a sheet border a leader ends on).
-    void holdOutlinesWithTheOutlinesMet(std::vector<size_t> &unheld, long long &budget)
-    {
-        if (unheld.empty())
+        const size_t n = m_left.size(), loops = m_out.loops.size() - m_loopBase;
+        if (n == 0)
             return;
-        std::vector<bool> open(m_edges.size(), false), kept(m_edges.size(), false);
-        JoinedSets sets(m_at.size());
-        for (const std::vector<size_t> &run : m_leftEdges)
-            for (size_t e : run)
-                open[e] = true;
-        for (size_t e = 0; e < m_edges.size(); ++e) {
-            kept[e] = !open[e] && boundsOutline(e);
-            if (open[e] || kept[e])
-                sets.join(m_edges[e].from, m_edges[e].to);
-        }
-        std::vector<char> meets(m_at.size(), 0); // of each set: 1 lines left open, 2 outlines, 3 both
-        for (size_t e = 0; e < m_edges.size(); ++e)
-            if (open[e] || kept[e])
-                meets[sets.find(m_edges[e].from)] |= open[e] ? 1 : 2;
-        std::vector<Edge> met;
-        std::vector<int> chainOf; // -1 for an outline's edge
-        for (size_t k = 0; k < m_leftEdges.size(); ++k)
-            for (size_t e : m_leftEdges[k])
-                if (meets[sets.find(m_edges[e].from)] == 3) {
-                    met.push_back(m_edges[e]);
-                    met.back().live = true;
-                    chainOf.push_back(int(m_leftOpen[k]));
-                }
-        for (size_t e = 0; e < m_edges.size(); ++e)
-            if (kept[e] && meets[sets.find(m_edges[e].from)] == 3) {
-                met.push_back(m_edges[e]);
-                chainOf.push_back(-1);
-            }
-        if (met.empty())
-            return;
-        Graph graph(m_at, met, m_tolerance);
-        graph.walk();
-        const size_t faceCount = graph.faces().size();
-        std::vector<double> areas(faceCount);
-        for (size_t f = 0; f < faceCount; ++f)
-            areas[f] = graph.loopOf(f).signedArea();
-        const std::vector<bool> outside = graph.outsides(areas);
-        for (size_t f = 0; f < faceCount; ++f)
-            if (outside[f])
-                holdOutlines(graph.faces()[f], met, chainOf, unheld, budget);
-    }
-
-    // The outlines of this group (indexes into Outlines::loops) that no
-    // figure told for it from `from` on holds wholly.
-    std::vector<size_t> outlinesHeldByNone(size_t from) const
-    {
-        // Only figures enclosing an area hold anything (a lone stroke does not).
-        const double t = m_tolerance;
-        std::vector<std::pair<QRectF, size_t>> enclosing;
-        for (size_t f = from; f < m_out.figures.size(); ++f)
-            if (std::abs(m_out.figures[f].outline.signedArea()) > t * t)
-                enclosing.push_back({m_out.figures[f].outline.bounds(), f});
-        std::vector<size_t> out;
-        for (size_t l = m_loopBase; l < m_out.loops.size(); ++l) {
-            const Loop &loop = m_out.loops[l];
-            const QRectF lb = loop.bounds();
-            std::optional<std::pair<Vertex, std::vector<Vertex>>> shape; // worked out once a figure's bounds hold the outline's
-            bool held = false;
-            for (auto f = enclosing.begin(); f != enclosing.end() && !held; ++f) {
-                const QRectF &fb = f->first;
-                if (lb.left() < fb.left() - t || lb.right() > fb.right() + t || lb.top() < fb.top() - t || lb.bottom() > fb.bottom() + t)
-                    continue;
-                if (!shape)
-                    shape.emplace(pointWithin(loop), flattened(loop));
-                held = holdsWholly(m_out.figures[f->second].outline, shape->first, shape->second);
-            }
-            if (!held)
-                out.push_back(l);
-        }
-        return out;
-    }
-
-    // Whether a closed figure holds an outline wholly: the point inside it,
-    // and no corner of it clearly outside.
-    bool holdsWholly(const Loop &figure, const Vertex &inside, const std::vector<Vertex> &corners) const
-    {
-        if (!figure.contains(inside.x, inside.y))
-            return false;
-        return std::all_of(corners.begin(), corners.end(), [&](const Vertex &c) {
-            return figure.contains(c.x, c.y) || distanceToOutline(c, figure.vertices) <= m_tolerance;
-        });
-    }
-
-    // Of the outlines not held yet (unheld, indexes into Outlines::loops),
-    // those a stretch of the walk round a face holds, each by the smallest:
-    // a stretch from one corner of the walk to another with a line left
-    // open on it (chainOf not -1), closed across the opening between them
-    // as addFigure closes a path, turning counter-clockwise (what it holds
-    // lies on the walked face's side of its lines). A profile drawn with a
-    // line missing and a leader running on from the corner beside it (or a
-    // frame's line, or another arc of its circle) is no path between two
-    // free ends that holds its chamber; the stretch between the corners
-    // where the line is missing is. Corners are where the walk turns (a
-    // free end turns back): a side drawn as many lines end to end is one.
-    // Each stretch is judged by how far it winds round a point inside the
-    // outline, added up along the walk. budget: corner pairs judged; a
-    // group beyond it is refused (a section drawing has far fewer).
-    void holdOutlines(const std::vector<size_t> &walk, const std::vector<Edge> &edges, const std::vector<int> &chainOf,
-                      std::vector<size_t> &unheld, long long &budget)
-    {
-        // The walk as a round of vertices, each with its bulge to the next,
-        // the edge it starts and its piece as straight steps.
-        std::vector<Vertex> at;
-        std::vector<size_t> edgeOf;
-        for (size_t h : walk) {
-            const std::vector<Vertex> w = h % 2 ? reversed(edges[h / 2].v) : edges[h / 2].v;
-            for (size_t i = 0; i + 1 < w.size(); ++i) {
-                at.push_back(w[i]);
-                edgeOf.push_back(h / 2);
-            }
-        }
-        const size_t n = at.size();
-        if (n < 3 || unheld.empty() || std::none_of(walk.begin(), walk.end(), [&](size_t h) { return chainOf[h / 2] >= 0; }))
-            return;
-        std::vector<std::vector<Vertex>> steps(n);
-        for (size_t k = 0; k < n; ++k) {
-            steps[k] = {{at[k].x, at[k].y, 0}};
-            appendArcPoints(steps[k], at[k], at[(k + 1) % n], at[k].bulge, kPi / 36);
-        }
-        // The corners: where the way on leaves the way in (arcs by their tangents).
-        auto tangent = [&](size_t k, bool atEnd) {
-            const Vertex &p = at[k], &q = at[(k + 1) % n];
-            const double d = 2 * std::atan(p.bulge);
-            return std::atan2(q.y - p.y, q.x - p.x) + (atEnd ? d : -d);
-        };
-        std::vector<size_t> corners;
+        std::vector<size_t> endsAt(m_at.size(), 0);
         for (size_t k = 0; k < n; ++k)
-            if (std::abs(std::remainder(tangent(k, false) - tangent((k + n - 1) % n, true), 2 * kPi)) > 1e-3)
-                corners.push_back(k);
-        // The circles the walk runs along leaving and arriving at each corner
-        // (through the next two or last two vertices: a stretch closed along
-        // one spans at least four pieces).
-        std::vector<std::optional<Circle>> leaving(n), arriving(n);
-        std::vector<double> angleLeaving(n, 0), angleArriving(n, 0); // of the corner round each
-        for (size_t k : corners) {
-            leaving[k] = circleLeaving(at[k], at[(k + 1) % n], &at[(k + 2) % n]);
-            arriving[k] = circleArriving(&at[(k + n - 2) % n], at[(k + n - 1) % n], at[k]);
-            if (leaving[k])
-                angleLeaving[k] = std::atan2(at[k].y - leaving[k]->cy, at[k].x - leaving[k]->cx);
-            if (arriving[k])
-                angleArriving[k] = std::atan2(at[k].y - arriving[k]->cy, at[k].x - arriving[k]->cx);
-        }
-        // What a stretch closed across may hold lies within the walk's
-        // bounds, or within the circles it may be closed along (at most half
-        // of one: no larger than the walk round the other half).
-        QRectF walked = chainBounds(at, true);
-        const double size = sideOf(walked);
-        for (size_t k : corners)
-            if (const std::optional<Circle> &g = leaving[k]; g && g->r <= size)
-                walked = around(walked, QRectF(g->cx - g->r, g->cy - g->r, 2 * g->r, 2 * g->r));
-        const double t = m_tolerance;
-        // How far a chain of steps winds round x (radians, counter-clockwise
-        // positive) and twice the area it sweeps from the origin.
-        auto wind = [](const Vertex &x, const std::vector<Vertex> &p, double &turn, double &area) {
-            for (size_t i = 0; i + 1 < p.size(); ++i) {
-                const double ax = p[i].x - x.x, ay = p[i].y - x.y, bx = p[i + 1].x - x.x, by = p[i + 1].y - x.y;
-                turn += std::atan2(ax * by - ay * bx, ax * bx + ay * by);
-                area += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
+            if (!m_leftEdges[k].empty()) {
+                ++endsAt[m_leftEnds[k].first];
+                ++endsAt[m_leftEnds[k].second];
             }
-        };
-        const size_t c = corners.size();
-        auto within = [&](size_t l) {
-            const QRectF &lb = m_loopBounds[l - m_loopBase];
-            return lb.left() >= walked.left() - t && lb.right() <= walked.right() + t && lb.top() >= walked.top() - t &&
-                lb.bottom() <= walked.bottom() + t;
-        };
-        if (c < 2)
-            return;
-        budget -= (long long)std::count_if(unheld.begin(), unheld.end(), within) * (long long)(c * c + 9 * n);
-        if (budget < 0)
-            tooManyStretches();
-        std::map<std::pair<size_t, size_t>, size_t> told; // the figures told by stretch (from, length), each once
-        for (auto u = unheld.begin(); u != unheld.end();) {
-            const Loop &loop = m_out.loops[*u];
-            if (!within(*u)) {
-                ++u;
+        // The ends lying on a closed outline of the group, and of those the
+        // outlines they join: each a line leaves outward, or meets at one of
+        // its corners. An outline a line runs into from the middle of its
+        // side lies around it (a sheet's title block, a centring mark on its
+        // border) and joins nothing; one a line meets at its corner may be
+        // a profile closed by a frame drawn from the ends of its piece left
+        // out, or cut, whose rest runs on from that corner.
+        const LoopSides sides(m_out.loops, m_loopBase, m_tolerance);
+        long long budget = 50'000'000; // outline corners looked at to tell inward from outward; past it a line joins
+        std::vector<std::array<std::vector<size_t>, 2>> touches(n), outward(n);
+        std::vector<std::array<bool, 2>> atCorner(n, {false, false});
+        std::vector<bool> joins(n, false);
+        for (size_t k = 0; k < n; ++k) {
+            if (m_leftEdges[k].empty())
                 continue;
-            }
-            // The points a stretch must wind round: one inside the outline
-            // and its outmost corners eight ways, drawn a little towards it
-            // (off any line of the walk the outline lies along).
-            const Vertex x = pointWithin(loop);
-            const std::vector<Vertex> outline = flattened(loop);
-            std::vector<Vertex> points{x};
-            for (const std::pair<int, int> way : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}}) {
-                const Vertex &o = *std::max_element(outline.begin(), outline.end(), [way](const Vertex &p, const Vertex &q) {
-                    return way.first * p.x + way.second * p.y < way.first * q.x + way.second * q.y;
+            const std::vector<Vertex> &v = m_left[k];
+            for (int e = 0; e < 2; ++e) {
+                // A point of the line beside that end: the middle of its first piece.
+                const Vertex &a = e == 0 ? v[0] : v[v.size() - 1], &b = e == 0 ? v[1] : v[v.size() - 2];
+                const double bulge = e == 0 ? v[0].bulge : -v[v.size() - 2].bulge;
+                Vertex beside{(a.x + b.x) / 2, (a.y + b.y) / 2, 0};
+                if (bulge != 0) {
+                    const ArcGeometry g = arcOf(a, b, bulge);
+                    beside = {g.cx + g.r * std::cos(g.a0 + g.sweep / 2), g.cy + g.r * std::sin(g.a0 + g.sweep / 2), 0};
+                }
+                sides.touching(a, [&](size_t loop, bool corner) {
+                    touches[k][size_t(e)].push_back(loop);
+                    atCorner[k][size_t(e)] = atCorner[k][size_t(e)] || corner;
+                    const Loop &l = m_out.loops[loop];
+                    if (!corner)
+                        budget -= 2 * (long long)l.vertices.size();
+                    if (corner || budget < 0 || !l.contains(beside.x, beside.y) || distanceToOutline(beside, l.vertices) <= m_tolerance)
+                        outward[k][size_t(e)].push_back(loop);
                 });
-                points.push_back({o.x + (x.x - o.x) * 1e-3, o.y + (x.y - o.y) * 1e-3, 0});
             }
-            const size_t np = points.size();
-            // Along the walk twice round, so that a stretch may start anywhere:
-            // for each point how far the walk winds round it, and the area it sweeps.
-            std::vector<std::vector<double>> turn(np, std::vector<double>(2 * n + 1, 0));
-            std::vector<double> area(2 * n + 1, 0);
-            std::vector<int> opens(2 * n + 1, 0);
-            for (size_t k = 0; k < 2 * n; ++k) {
-                double da = 0;
-                for (size_t q = 0; q < np; ++q) {
-                    double dt = 0, ignored = 0;
-                    wind(points[q], steps[k % n], dt, q == 0 ? da : ignored);
-                    turn[q][k + 1] = turn[q][k] + dt;
-                }
-                area[k + 1] = area[k] + da;
-                opens[k + 1] = opens[k] + (chainOf[edgeOf[k % n]] >= 0 ? 1 : 0);
+            const bool stroke = v.size() == 2 && v[0].bulge == 0 && endsAt[m_leftEnds[k].first] == 1 && endsAt[m_leftEnds[k].second] == 1 &&
+                !touches[k][0].empty() && !touches[k][1].empty() && !atCorner[k][0] && !atCorner[k][1];
+            joins[k] = !stroke;
+        }
+        JoinedSets sets(n + loops);
+        std::vector<size_t> chainAt(m_at.size(), kNone);
+        std::unordered_map<size_t, size_t> firstOfOpen;
+        for (size_t k = 0; k < n; ++k) {
+            if (!joins[k])
+                continue;
+            for (size_t j : {m_leftEnds[k].first, m_leftEnds[k].second}) {
+                if (chainAt[j] == kNone)
+                    chainAt[j] = k;
+                else
+                    sets.join(k, chainAt[j]);
             }
-            // The stretches winding once round every point, the smallest few kept.
-            struct Stretch {
-                size_t from, length;
-                double area;
-                Closing closing;
-            };
-            constexpr size_t kKept = 16;
-            std::vector<Stretch> holding;
-            for (size_t i = 0; i < c; ++i)
-                for (size_t j = 1; j < c; ++j) {
-                    const size_t a = corners[i], e = corners[(i + j) % c];
-                    const size_t len = (e + n - a) % n;
-                    if (opens[a + len] == opens[a] || near(at[e], at[a], t))
-                        continue;
-                    // Closed along their circle (a stretch of straight
-                    // pieces spans at least four, so that the corners its
-                    // circles go through lie on it), or straight.
-                    std::optional<double> sweep;
-                    if (leaving[a] && arriving[e] && (len >= 4 || leaving[a]->drawn))
-                        sweep = sweepAlong(*leaving[a], *arriving[e], angleLeaving[a], angleArriving[e]);
-                    // The closing piece from e to a: how far it winds round
-                    // a point (along the chord, and once more round a point
-                    // between the chord and the arc) and the area it adds.
-                    const Vertex &p = at[e], &q = at[a];
-                    auto across = [&](const Vertex &x) {
-                        const double ax = p.x - x.x, ay = p.y - x.y, bx = q.x - x.x, by = q.y - x.y;
-                        double dt = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
-                        if (sweep) {
-                            const Circle &g = *arriving[e];
-                            const double side = (q.x - p.x) * (x.y - p.y) - (q.y - p.y) * (x.x - p.x);
-                            if (std::hypot(x.x - g.cx, x.y - g.cy) < g.r && (*sweep > 0 ? side < 0 : side > 0))
-                                dt += *sweep > 0 ? 2 * kPi : -2 * kPi;
-                        }
-                        return dt;
-                    };
-                    double da = area[a + len] - area[a] + p.x * q.y - q.x * p.y;
-                    if (sweep)
-                        da += (*sweep > 0 ? 1 : -1) * arriving[e]->r * arriving[e]->r * (std::abs(*sweep) - std::sin(std::abs(*sweep)));
-                    // The point inside first: most stretches do not wind round it.
-                    bool winds = da / 2 > t * t;
-                    for (size_t k = 0; k < np && winds; ++k)
-                        winds = turn[k][a + len] - turn[k][a] + across(points[k]) > kPi;
-                    if (!winds)
-                        continue;
-                    const Stretch found{a, len, da / 2, sweep ? closingOf(q, leaving[a], arriving[e], p) : closingOf(q, {}, {}, p)};
-                    auto place = std::upper_bound(holding.begin(), holding.end(), found.area,
-                                                  [](double area, const Stretch &s) { return area < s.area; });
-                    if (size_t(place - holding.begin()) < kKept) {
-                        holding.insert(place, found);
-                        if (holding.size() > kKept)
-                            holding.pop_back();
-                    }
-                }
-            bool held = false;
-            for (const Stretch &s : holding) {
-                if (told.count({s.from, s.length})) {
-                    held = holdsWholly(m_out.figures[told[{s.from, s.length}]].outline, x, outline);
-                    if (held)
-                        break;
-                    continue;
-                }
-                OpenChain figure;
-                std::vector<Vertex> &v = figure.outline.vertices;
-                for (size_t i = 0; i <= s.length; ++i)
-                    v.push_back(at[(s.from + i) % n]);
-                v.back().bulge = s.closing.bulge;
-                if (!holdsWholly(figure.outline, x, outline))
-                    continue;
-                for (size_t i = 0; i < s.length; ++i) {
-                    const size_t k = (s.from + i) % n;
-                    figure.length += pathLength(steps[k], false);
-                    const int chain = chainOf[edgeOf[k]];
-                    if (chain >= 0 && std::find(figure.runsAlong.begin(), figure.runsAlong.end(), chain) == figure.runsAlong.end())
-                        figure.runsAlong.push_back(chain);
-                }
-                figure.outline.gaps = {s.closing.opening};
-                figure.chains = int(figure.runsAlong.size());
-                told[{s.from, s.length}] = m_out.figures.size();
-                m_out.figures.push_back(std::move(figure));
-                held = true;
-                break;
+            if (const auto [it, fresh] = firstOfOpen.try_emplace(m_leftOpen[k], k); !fresh)
+                sets.join(k, it->second);
+            for (const std::vector<size_t> &at : outward[k])
+                for (size_t loop : at)
+                    sets.join(k, n + (loop - m_loopBase));
+        }
+        std::vector<size_t> keptAt(m_at.size(), 0);
+        for (size_t e = 0; e < m_edges.size(); ++e)
+            if (m_edges[e].piece != kNone && boundsOutline(e)) {
+                ++keptAt[m_edges[e].from];
+                ++keptAt[m_edges[e].to];
             }
-            u = held ? unheld.erase(u) : u + 1;
+        // Outlines sharing a corner are of one figure: a profile drawn
+        // open whose lines two frames close into faces at its corners is
+        // left open in two stretches, each touching one frame, the frames
+        // meeting at a corner between them; apart, neither stretch reaches
+        // over the chamber both of them surround.
+        {
+            std::unordered_map<Cell, size_t, CellHash> loopAtCorner;
+            for (size_t l = 0; l < loops; ++l)
+                for (const Vertex &v : m_out.loops[m_loopBase + l].vertices) {
+                    const Cell at{std::bit_cast<long long>(v.x), std::bit_cast<long long>(v.y)};
+                    if (const auto [it, fresh] = loopAtCorner.try_emplace(at, l); !fresh && it->second != l)
+                        sets.join(n + l, n + it->second);
+                }
         }
-    }
-
-    // The circle a path's pieces run along at one of its ends: that of an
-    // arc, or through three corners of straight pieces bending by at most
-    // 30° at the middle one (an arc exploded into lines or drawn as a
-    // polygon; never a profile's corner). turning: +1 counter-clockwise.
-    struct Circle {
-        double cx = 0, cy = 0, r = 0;
-        int turning = 0;
-        bool drawn = false; // of an arc (else through corners)
-    };
-    // From a through a1 (to a2, where given): a's bulge is that of its piece.
-    static std::optional<Circle> circleLeaving(const Vertex &a, const Vertex &a1, const Vertex *a2)
-    {
-        if (a.bulge != 0) {
-            const ArcGeometry g = arcOf(a, a1, a.bulge);
-            return Circle{g.cx, g.cy, g.r, a.bulge > 0 ? 1 : -1, true};
+        // The figures in the order of their first chains.
+        std::unordered_map<size_t, size_t> figureOf; // set → index into parts
+        std::vector<FigureLines> parts;
+        std::vector<std::vector<int>> runsAlong;
+        std::vector<int> lines;
+        for (size_t k = 0; k < n; ++k) {
+            if (!joins[k])
+                continue;
+            const auto [it, fresh] = figureOf.try_emplace(sets.find(k), parts.size());
+            if (fresh) {
+                parts.emplace_back();
+                runsAlong.emplace_back();
+                lines.push_back(0);
+            }
+            const size_t f = it->second;
+            FigureLines &part = parts[f];
+            part.lines.push_back(&m_left[k]);
+            ++lines[f];
+            if (std::find(runsAlong[f].begin(), runsAlong[f].end(), int(m_leftOpen[k])) == runsAlong[f].end())
+                runsAlong[f].push_back(int(m_leftOpen[k]));
+            const std::pair<size_t, size_t> ends = m_leftEnds[k];
+            for (int e = 0; e < 2; ++e) {
+                const size_t j = e == 0 ? ends.first : ends.second;
+                if (endsAt[j] == 1 && keptAt[j] == 0 && touches[k][size_t(e)].empty())
+                    part.freeEnds.push_back(e == 0 ? m_left[k].front() : m_left[k].back());
+            }
         }
-        if (!a2 || a1.bulge != 0)
-            return std::nullopt;
-        const double ux = a1.x - a.x, uy = a1.y - a.y, vx = a2->x - a1.x, vy = a2->y - a1.y;
-        const double cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
-        if (cross == 0 || std::abs(std::atan2(cross, dot)) > kPi / 6)
-            return std::nullopt;
-        const Vertex &p = a, &q = a1, &r = *a2;
-        const double d = 2 * (p.x * (q.y - r.y) + q.x * (r.y - p.y) + r.x * (p.y - q.y));
-        const double p2 = p.x * p.x + p.y * p.y, q2 = q.x * q.x + q.y * q.y, r2 = r.x * r.x + r.y * r.y;
-        const double cx = (p2 * (q.y - r.y) + q2 * (r.y - p.y) + r2 * (p.y - q.y)) / d;
-        const double cy = (p2 * (r.x - q.x) + q2 * (p.x - r.x) + r2 * (q.x - p.x)) / d;
-        return Circle{cx, cy, std::hypot(p.x - cx, p.y - cy), cross > 0 ? 1 : -1, false};
-    }
-    // Arriving at b from b1 (from b2, where given): b1's bulge is that of its piece.
-    static std::optional<Circle> circleArriving(const Vertex *b2, const Vertex &b1, const Vertex &b)
-    {
-        if (b1.bulge != 0)
-            return circleLeaving(b1, b, nullptr);
-        if (!b2)
-            return std::nullopt;
-        Vertex from = *b2;
-        from.bulge = 0;
-        return circleLeaving(from, b1, &b);
-    }
-
-    // How the opening from the last end b of a path to its first a is
-    // closed: along their circle where the path leaves a and arrives at b
-    // along one circle (circleLeaving, circleArriving), turning the same
-    // way, turning on as it turns, where that way is at most half the
-    // circle (the bulge from b to a); else by a straight line (bulge 0).
-    // opening: where it is named, and how wide.
-    struct Closing {
-        double bulge = 0;
-        ClosedGap opening;
-        double r = 0; // of the circle closed along
-    };
-    Closing closingOf(const Vertex &a, const std::optional<Circle> &leaving, const std::optional<Circle> &arriving, const Vertex &b) const
-    {
-        Closing c{0, {(a.x + b.x) / 2, (a.y + b.y) / 2, std::hypot(b.x - a.x, b.y - a.y)}};
-        if (!leaving || !arriving)
-            return c;
-        const double from = std::atan2(b.y - arriving->cy, b.x - arriving->cx), to = std::atan2(a.y - leaving->cy, a.x - leaving->cx);
-        if (const std::optional<double> sweep = sweepAlong(*leaving, *arriving, to, from)) {
-            c.bulge = std::tan(*sweep / 4);
-            c.r = arriving->r;
-            const double mid = from + *sweep / 2;
-            c.opening.x = arriving->cx + arriving->r * std::cos(mid);
-            c.opening.y = arriving->cy + arriving->r * std::sin(mid);
+        for (size_t l = 0; l < loops; ++l)
+            if (const auto it = figureOf.find(sets.find(n + l)); it != figureOf.end())
+                parts[it->second].touched.push_back(&m_out.loops[m_loopBase + l]);
+        for (size_t f = 0; f < parts.size(); ++f) {
+            const FigureLines &part = parts[f];
+            const bool lone = part.touched.empty() && part.lines.size() == 1 && part.lines[0]->size() == 2 && (*part.lines[0])[0].bulge == 0;
+            if (lone)
+                continue;
+            OpenFigure figure = describeFigure(part, m_tolerance);
+            figure.runsAlong = std::move(runsAlong[f]);
+            figure.lines = lines[f];
+            m_out.figures.push_back(std::move(figure));
         }
-        return c;
-    }
-    // The sweep from b on round the circle the way the path arriving there
-    // turns, to a (their angles round the circles leaving a and arriving at
-    // b), where the two are one circle and the sweep is at most half of it.
-    std::optional<double> sweepAlong(const Circle &leaving, const Circle &arriving, double angleOfA, double angleOfB) const
-    {
-        if (leaving.drawn != arriving.drawn || leaving.turning != arriving.turning)
-            return std::nullopt;
-        const double reach = leaving.drawn ? 16 * m_tolerance : std::max(16 * m_tolerance, arriving.r * 1e-3);
-        if (std::abs(leaving.cx - arriving.cx) > reach || std::abs(leaving.cy - arriving.cy) > reach || std::abs(leaving.r - arriving.r) > reach)
-            return std::nullopt;
-        double sweep = std::remainder(angleOfA - angleOfB, 2 * kPi);
-        if (arriving.turning > 0 && sweep < 0)
-            sweep += 2 * kPi;
-        if (arriving.turning < 0 && sweep > 0)
-            sweep -= 2 * kPi;
-        if (std::abs(sweep) <= kPi * (1 + 1e-9) + reach / arriving.r && std::abs(sweep) * arriving.r > m_tolerance)
-            return sweep;
-        return std::nullopt;
-    }
-
-    // A path of half-edges between two free ends closed across the opening
-    // between its last end and its first (closingOf). A path along one
-    // chain closed straight is that chain as told, and is left out.
-    void addFigure(const std::vector<size_t> &path, const std::vector<Edge> &edges, const std::vector<int> &chainOf)
-    {
-        OpenChain c;
-        std::vector<Vertex> &v = c.outline.vertices;
-        for (size_t h : path) {
-            const std::vector<Vertex> w = h % 2 ? reversed(edges[h / 2].v) : edges[h / 2].v;
-            v.insert(v.end(), w.begin(), w.end() - 1);
-            c.length += pathLength(w, false);
-            if (std::find(c.runsAlong.begin(), c.runsAlong.end(), chainOf[h / 2]) == c.runsAlong.end())
-                c.runsAlong.push_back(chainOf[h / 2]);
-        }
-        const Edge &last = edges[path.back() / 2];
-        Vertex b = path.back() % 2 ? last.v.front() : last.v.back();
-        b.bulge = 0;
-        v.push_back(b);
-        const size_t m = v.size();
-        const Closing closing = closingOf(v[0], circleLeaving(v[0], v[1], m > 3 ? &v[2] : nullptr),
-                                          circleArriving(m > 3 ? &v[m - 3] : nullptr, v[m - 2], b), b);
-        v.back().bulge = closing.bulge;
-        if (c.runsAlong.size() == 1 && v.back().bulge == 0)
-            return;
-        c.outline.gaps = {closing.opening};
-        c.chains = int(c.runsAlong.size());
-        m_out.figures.push_back(std::move(c));
     }
 
     const Drawing &m_drawing;
@@ -1441,7 +1107,6 @@ private:
     Outlines &m_out;
     const Progress &m_progress;
     size_t m_loopBase; // the first outline of Outlines::loops kept for this group
-    std::vector<QRectF> m_loopBounds; // of those outlines, once the figures are looked for
     std::vector<Piece> m_pieces;
     std::set<std::vector<long long>> m_seenPieces, m_seenEdges;
     // The outlines kept, by bounds and area: the first one kept with them

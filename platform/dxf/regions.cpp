@@ -993,6 +993,96 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
     return out;
 }
 
+std::vector<int> sectionsInOpenFigures(const std::vector<Region> &sections, const std::vector<OpenFigure> &figures, double tolerance)
+{
+    std::vector<int> out(sections.size(), -1);
+    if (figures.empty())
+        return out;
+    std::vector<QRectF> boxes(figures.size());
+    std::vector<double> areas(figures.size(), 0), tols(figures.size(), 0);
+    for (size_t k = 0; k < figures.size(); ++k) {
+        boxes[k] = figures[k].bounds;
+        const std::vector<Vertex> &h = figures[k].hull;
+        for (size_t i = 0; i + 2 < h.size(); ++i)
+            areas[k] += ((h[i + 1].x - h[0].x) * (h[i + 2].y - h[0].y) - (h[i + 1].y - h[0].y) * (h[i + 2].x - h[0].x)) / 2;
+        tols[k] = tolerance >= 0 ? tolerance : std::max(1e-9, sideOf(boxes[k]) * 1e-3);
+    }
+    const BoxIndex index(boxes);
+    long long budget = 50'000'000; // corners tested against hull sides and discs; beyond it a section is taken to lie within
+    for (size_t s = 0; s < sections.size(); ++s) {
+        const Loop &outer = sections[s].outer;
+        const QRectF sb = outer.bounds();
+        const Vertex p = pointWithin(outer);
+        std::vector<Vertex> corners;
+        double best = std::numeric_limits<double>::infinity();
+        index.cellsAt(p.x, p.y, BoxIndex::levelOf(sb) - 1, [&](const std::vector<size_t> &list) {
+            for (size_t k : list) {
+                const QRectF &fb = boxes[k];
+                const double t = tols[k];
+                if (areas[k] >= best || sb.left() < fb.left() - t || sb.right() > fb.right() + t || sb.top() < fb.top() - t ||
+                    sb.bottom() > fb.bottom() + t)
+                    continue;
+                const OpenFigure &f = figures[k];
+                if (!f.reaches(p.x, p.y, t))
+                    continue;
+                if (corners.empty())
+                    corners = flattened(outer);
+                budget -= (long long)(corners.size() * (f.hull.size() + f.discs.size() + 1));
+                const bool within = budget < 0 ||
+                    std::all_of(corners.begin(), corners.end(), [&](const Vertex &c) { return f.reaches(c.x, c.y, t); });
+                if (within) {
+                    out[s] = int(k);
+                    best = areas[k];
+                }
+            }
+        });
+    }
+    return out;
+}
+
+std::vector<int> openChainsNear(const Region &section, const std::vector<OpenChain> &open, double margin)
+{
+    const QRectF b = section.bounds().adjusted(-margin, -margin, margin, margin);
+    // Whether the straight piece pq meets the box (clipped to it, Liang–Barsky).
+    auto meets = [&](const Vertex &p, const Vertex &q) {
+        double t0 = 0, t1 = 1;
+        const double dx = q.x - p.x, dy = q.y - p.y;
+        for (const auto &[d, room] : {std::pair{-dx, p.x - b.left()}, {dx, b.right() - p.x}, {-dy, p.y - b.top()}, {dy, b.bottom() - p.y}}) {
+            if (d == 0) {
+                if (room < 0)
+                    return false;
+                continue;
+            }
+            const double r = room / d;
+            if (d < 0)
+                t0 = std::max(t0, r);
+            else
+                t1 = std::min(t1, r);
+            if (t0 > t1)
+                return false;
+        }
+        return true;
+    };
+    std::vector<int> out;
+    std::vector<Vertex> line;
+    for (size_t k = 0; k < open.size(); ++k) {
+        const OpenChain &c = open[k];
+        if (const QRectF cb = c.outline.bounds(); cb.left() > b.right() || cb.right() < b.left() || cb.top() > b.bottom() || cb.bottom() < b.top())
+            continue;
+        // The lines drawn, not the openings closing it.
+        const std::vector<Vertex> &v = c.outline.vertices;
+        line.assign(1, {v.empty() ? 0 : v[0].x, v.empty() ? 0 : v[0].y, 0});
+        for (size_t i = 0; i + 1 < v.size(); ++i)
+            appendArcPoints(line, v[i], v[i + 1], v[i].bulge, kPi / 36);
+        bool near = false;
+        for (size_t i = 0; i + 1 < line.size() && !near; ++i)
+            near = meets(line[i], line[i + 1]);
+        if (near || (line.size() == 1 && b.contains(line[0].x, line[0].y)))
+            out.push_back(int(k));
+    }
+    return out;
+}
+
 std::vector<int> sectionsInOpenRings(const std::vector<Region> &sections, const std::vector<OpenRing> &rings, double tolerance)
 {
     std::vector<int> out(sections.size(), -1);

@@ -61,16 +61,23 @@ QString BuildCalculationDocument(const std::optional<QByteArray> &picture)
 {
     const fx::word::Document doc = ComposeCalculationDocument(picture);
 
-    // The name is taken when it is chosen: another Sashmill started from
-    // the same folder gets the next one instead of saving over this document.
+    // Written whole before it takes its name, the first free one: another
+    // Sashmill started from the same folder gets the next one instead of
+    // saving over this document, and a run stopped while it writes leaves
+    // no empty or half-written 计算书N.docx.
     QString error;
-    const QString target = fx::reserveNumberedFile(programPath(QStringLiteral("\\temp")), QStringLiteral("计算书%1.docx"), &error);
+    const QString target = fx::saveNumberedFile(
+        programPath(QStringLiteral("\\temp")), QStringLiteral("计算书%1.docx"),
+        [&doc](const QString &path, QString *why) {
+            if (doc.save(path, why))
+                return true;
+            if (why && why->isEmpty())
+                *why = fx::VbError::standardDescription(75);
+            return false;
+        },
+        &error);
     if (target.isEmpty())
-        throw fx::VbError(75, error);
-    if (!doc.save(target, &error)) {
-        QFile::remove(target);
         throw fx::VbError(75, error.isEmpty() ? fx::VbError::standardDescription(75) : error);
-    }
     return target;
 }
 

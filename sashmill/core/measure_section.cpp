@@ -132,23 +132,28 @@ QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open)
     return text + QStringLiteral("。");
 }
 
-QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain)
+QString FigurePlace(const fx::dxf::OpenFigure &figure, const fx::dxf::Region &section)
 {
-    if (chain.chains > 1)
-        return QStringLiteral("截面 %1 在 %2 条相接的未闭合的线所围之内(%3):这些线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
-                              "请在绘图程序中把线闭合后再量取。")
-            .arg(number)
-            .arg(chain.chains)
-            .arg(OpenChainPlace(chain));
-    return QStringLiteral("截面 %1 在一条未闭合的线内(%2):这条线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
-                          "请在绘图程序中把线闭合后再量取。")
+    const fx::dxf::ClosedGap g = figure.openingNear(section);
+    if (g.width > 0)
+        return GapText(g);
+    return QStringLiteral("线在 (%1, %2) 处").arg(BoxText(g.x), BoxText(g.y));
+}
+
+QString InOpenFigureWarning(int number, const fx::dxf::OpenFigure &figure, const fx::dxf::Region &section)
+{
+    const QString lines = figure.outlines > 0 ? QStringLiteral(" %1 条未闭合的线及与它们相接的 %2 个轮廓").arg(figure.lines).arg(figure.outlines)
+                          : figure.lines > 1  ? QStringLiteral(" %1 条相接的未闭合的线").arg(figure.lines)
+                                              : QStringLiteral("一条未闭合的线");
+    return QStringLiteral("截面 %1 在%2所及的范围内(%3):这些线若是一个没有画闭合的型材轮廓的一部分,截面 %1 可能是它的腔或其中一部分,"
+                          "不是型材截面。请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")
         .arg(number)
-        .arg(OpenChainPlace(chain));
+        .arg(lines, FigurePlace(figure, section));
 }
 
 QString StraightJoinWarning(int number, const fx::dxf::Vertex &at)
 {
-    return QStringLiteral("截面 %1 的外轮廓在 (%2, %3) 处由两条直线接成一条直边:其中一条若是从型材角上引出的线(如尺寸界线),"
+    return QStringLiteral("截面 %1 的外轮廓在 (%2, %3) 处由两条直线接成一条直边或转折不到 45° 的边:其中一条若是从型材角上引出的线(如尺寸界线),"
                           "型材就缺了一条边,截面 %1 是型材与引出的线(如尺寸线)围成的,不是型材截面。请看清图中红圈处再选,"
                           "或在绘图程序中把型材的线补全后再量取。")
         .arg(number)
@@ -157,7 +162,7 @@ QString StraightJoinWarning(int number, const fx::dxf::Vertex &at)
 
 QString InStraightJoinedWarning(int number, int around, const fx::dxf::Vertex &at)
 {
-    return QStringLiteral("截面 %1 在截面 %2 的孔内,截面 %2 的外轮廓在 (%3, %4) 处由两条直线接成一条直边:其中一条若是从型材角上引出的线"
+    return QStringLiteral("截面 %1 在截面 %2 的孔内,截面 %2 的外轮廓在 (%3, %4) 处由两条直线接成一条直边或转折不到 45° 的边:其中一条若是从型材角上引出的线"
                           "(如尺寸界线),型材就缺了一条边,截面 %1 就是它的腔,不是型材截面。请看清图中红圈处再选,"
                           "或在绘图程序中把型材的线补全后再量取。")
         .arg(number)

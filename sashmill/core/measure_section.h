@@ -63,7 +63,7 @@ QString UnitNote(int insUnits);
 // passedOver: the entities the reader passed over that may bound an outline
 // (PassedOverNote).
 // openWarnings: the pick dialog's warnings of a line left open that the
-// section lies in (InOpenChainWarning) or whose material such a line crosses
+// section lies in (InOpenFigureWarning) or whose material such a line crosses
 // or lies in (HoldsOpenChainWarning): named first, as the pick dialog warned
 // of them, since the values measured may then not be the profile's.
 // far: the entities joined apart from the lines they lie among (FarEntitiesNote).
@@ -92,15 +92,20 @@ QString OpenChainsNote(const std::vector<fx::dxf::OpenChain> &open);
 // closing on themselves that no outline was read from, a point of them.
 QString OpenChainPlace(const fx::dxf::OpenChain &chain);
 
-// Where a section lies inside a line left open, or within what lines left
-// open surround together (fx::dxf::sectionsInOpenChains over
-// fx::dxf::Outlines::figures): the warning naming section number (1-based),
-// how many lines meet in the figure and its widest opening.
-QString InOpenChainWarning(int number, const fx::dxf::OpenChain &chain);
+// Where a line of a figure of lines left open is missing beside a section
+// (fx::dxf::OpenFigure::openingNear): "缺口 60 毫米,在 (130, 100) 处", or
+// for a figure without an opening a point of its lines.
+QString FigurePlace(const fx::dxf::OpenFigure &figure, const fx::dxf::Region &section);
 
-// Where a section's outer outline runs straight on from one line into
-// another (fx::dxf::sectionsOnStraightJoins): the warning naming the
-// section number (1-based) and the point.
+// Where a section lies within what a figure of lines left open reaches
+// (fx::dxf::sectionsInOpenFigures): the warning naming the section number
+// (1-based), how many lines and outlines touched the figure holds and where
+// its line is missing beside the section.
+QString InOpenFigureWarning(int number, const fx::dxf::OpenFigure &figure, const fx::dxf::Region &section);
+
+// Where a section's outer outline runs on from one line into another,
+// straight or turning by less than 45° (fx::dxf::sectionsOnStraightJoins):
+// the warning naming the section number (1-based) and the point.
 QString StraightJoinWarning(int number, const fx::dxf::Vertex &at);
 
 // Where a section lies in a hole of another whose outer outline so runs on

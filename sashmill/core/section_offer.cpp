@@ -15,6 +15,82 @@ QString sizeText(const QRectF &b) { return QStringLiteral("%1×%2").arg(BoxText(
 
 } // namespace
 
+SectionFindings SectionReading::findings() const
+{
+    return {.choices = &choices,
+            .open = &lines.open,
+            .figures = &lines.figures,
+            .overlaps = overlaps,
+            .inOpen = inOpen,
+            .holdsOpen = holdsOpen,
+            .rings = &lines.rings,
+            .inRing = inRing,
+            .lyingIn = lyingIn,
+            .straightJoins = &lines.straightJoins,
+            .onStraightJoin = onStraightJoin,
+            .inStraightJoined = inStraightJoined,
+            .nearOpen = nearOpen,
+            .passedOver = passedOver};
+}
+
+void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &r, const fx::dxf::Progress &progress)
+{
+    auto stage = [&](double from, double to) -> fx::dxf::Progress {
+        if (!progress)
+            return {};
+        return [&progress, from, to](double done) { progress(from + (to - from) * done); };
+    };
+    r = SectionReading{};
+    r.passedOver = !drawing.passedOver.empty();
+    r.lines = fx::dxf::outlines(drawing, {}, stage(0, 0.43));
+    r.choices = fx::dxf::sectionChoices(r.lines.loops, -1, stage(0.43, 0.86));
+    if (r.choices.sections.empty())
+        return;
+    // The parts of the sections joined side by side are offered each on
+    // its own only where the dialog can list them all: 10,000 squares side
+    // by side are offered whole (and not with the parts enclosed by the
+    // others read as chambers).
+    if (r.choices.sections.size() > kMaxOfferedSections)
+        std::erase_if(r.choices.sections, [](const fx::dxf::SectionChoice &c) { return c.partOf >= 0 || c.hollowOf >= 0; });
+    if (r.choices.sections.size() > kMaxOfferedSections) {
+        r.tooMany = r.choices.sections.size();
+        return;
+    }
+    r.sections.reserve(r.choices.sections.size());
+    for (const fx::dxf::SectionChoice &c : r.choices.sections)
+        r.sections.push_back(c.region);
+    r.overlaps = fx::dxf::overlappingSections(r.sections, -1, stage(0.86, 0.94));
+    if (progress)
+        progress(0.94);
+    // Within what the lines left open reach, with the outlines they touch;
+    // a section joined from outlines side by side (and its reading with
+    // the enclosed ones as chambers) as any of its parts is: it is made of
+    // that part.
+    r.inOpen = fx::dxf::sectionsInOpenFigures(r.sections, r.lines.figures);
+    for (size_t i = 0; i < r.sections.size(); ++i)
+        if (const int whole = r.choices.sections[i].partOf; whole >= 0 && r.inOpen[i] >= 0) {
+            for (size_t k = 0; k < r.sections.size(); ++k)
+                if ((int(k) == whole || r.choices.sections[k].hollowOf == whole) && r.inOpen[k] < 0)
+                    r.inOpen[k] = r.inOpen[i];
+        }
+    r.inRing = fx::dxf::sectionsInOpenRings(r.sections, r.lines.rings);
+    r.onStraightJoin = fx::dxf::sectionsOnStraightJoins(r.sections, r.lines.straightJoins);
+    r.inStraightJoined = fx::dxf::sectionsInStraightJoinedHoles(r.sections, r.onStraightJoin);
+    r.holdsOpen = fx::dxf::sectionsHoldingOpenChains(r.sections, r.lines.open, -1, stage(0.96, 0.98));
+    // The lines left open lying in each section offered (a chamber of a
+    // profile drawn with a line missing, lying in the profile read without
+    // it); in the only section, every line reaching into it (a line drawn
+    // across a profile), as it would be measured unseen, and whether any
+    // lies near it at all.
+    if (r.sections.size() == 1) {
+        r.lyingIn = {fx::dxf::openChainsInside(r.sections[0], r.lines.open)};
+        const QRectF b = r.sections[0].bounds();
+        r.nearOpen = !fx::dxf::openChainsNear(r.sections[0], r.lines.open, std::max(b.width(), b.height()) * kNearOpenShare).empty();
+    } else {
+        r.lyingIn = fx::dxf::openChainsLyingIn(r.sections, r.lines.open, -1, stage(0.98, 1));
+    }
+}
+
 QStringList FirstLines(const QStringList &lines, qsizetype shown, const std::function<QString(qsizetype)> &more)
 {
     if (lines.size() <= shown + 1)
@@ -122,7 +198,7 @@ QStringList SectionOffer::warningMarks(size_t i) const
         m << m_overlapMarks[i];
     if (m_findings.open) {
         if (m_findings.inOpen[i] >= 0)
-            m << QStringLiteral("在未闭合的线内");
+            m << QStringLiteral("在未闭合的线所及范围内");
         if (m_findings.rings && m_findings.inRing[i] >= 0)
             m << QStringLiteral("在未读成截面的线中");
         if (m_findings.holdsOpen[i] >= 0)
@@ -146,7 +222,7 @@ SectionOffer::Warnings SectionOffer::warningsOf(size_t i) const
     if (m_findings.open) {
         const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;
         if (m_findings.inOpen[i] >= 0)
-            w.inside << InOpenChainWarning(number, (*m_findings.figures)[size_t(m_findings.inOpen[i])]);
+            w.inside << InOpenFigureWarning(number, (*m_findings.figures)[size_t(m_findings.inOpen[i])], m_sections[i]);
         if (m_findings.rings && m_findings.inRing[i] >= 0)
             w.inside << InOpenRingWarning(number, (*m_findings.rings)[size_t(m_findings.inRing[i])]);
         if (m_findings.holdsOpen[i] >= 0)
@@ -173,6 +249,13 @@ QStringList SectionOffer::warnings(size_t i) const
     return all;
 }
 
+QString SectionOffer::overlapWarning(size_t i) const
+{
+    if (i >= m_overlapMarks.size() || m_overlapMarks[i].isEmpty())
+        return {};
+    return QStringLiteral("截面 %1 %2,请检查图形。").arg(i + 1).arg(m_overlapMarks[i]);
+}
+
 QStringList SectionOffer::warningNotes() const
 {
     QStringList notes = m_overlapWarning;
@@ -185,7 +268,7 @@ QStringList SectionOffer::warningNotes() const
                 *list << *one;
     }
     notes << FirstLines(lying, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面内也有未闭合的线。").arg(more); });
-    notes << FirstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线内。").arg(more); });
+    notes << FirstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线所及范围内。").arg(more); });
     notes << FirstLines(holding, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面上也有未闭合的线。").arg(more); });
     notes << FirstLines(joined, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面的边也由两条直线接成,或在这样的截面的孔内。").arg(more); });
     return notes;
@@ -202,7 +285,9 @@ std::optional<fx::dxf::ClosedGap> SectionOffer::openingToName(size_t i, int k) c
     const QRectF b = r.bounds();
     const double t = std::max(b.width(), b.height()) * 1e-6;
     for (int f : m_figuresAlong[size_t(k)]) {
-        const fx::dxf::ClosedGap g = (*m_findings.figures)[size_t(f)].widestGap();
+        const fx::dxf::ClosedGap g = (*m_findings.figures)[size_t(f)].openingNear(r);
+        if (!(g.width > 0))
+            continue;
         if (named && g.width >= named->width)
             continue;
         fx::dxf::OpenChain at;
@@ -236,8 +321,11 @@ SectionOffer::Rings SectionOffer::rings(size_t most) const
     std::vector<bool> marked(open.size(), false), ring(m_findings.rings ? m_findings.rings->size() : 0, false);
     std::vector<bool> figure(m_findings.figures ? m_findings.figures->size() : 0, false);
     for (size_t i = 0; i < count(); ++i) {
-        if (const int k = m_findings.inOpen[i]; k >= 0 && size_t(k) < figure.size())
+        if (const int k = m_findings.inOpen[i]; k >= 0 && size_t(k) < figure.size()) {
             figure[size_t(k)] = true;
+            // Where its line is missing beside the section.
+            point((*m_findings.figures)[size_t(k)].openingNear(m_sections[i]));
+        }
         if (const int k = m_findings.holdsOpen[i]; k >= 0)
             marked[size_t(k)] = true;
         for (int k : m_findings.lyingIn[i])
@@ -262,9 +350,13 @@ SectionOffer::Rings SectionOffer::rings(size_t most) const
         if (outline.gaps.empty() && !outline.vertices.empty()) // lines closing on themselves: where they are
             point({outline.vertices.front().x, outline.vertices.front().y, 0});
     };
+    // A figure a section lies in: what it reaches.
     for (size_t k = 0; k < figure.size(); ++k)
-        if (figure[k])
-            chain((*m_findings.figures)[k], nullptr);
+        if (figure[k]) {
+            const fx::dxf::OpenFigure &f = (*m_findings.figures)[k];
+            if (std::find(out.areas.begin(), out.areas.end(), f.bounds) == out.areas.end())
+                out.areas.push_back(f.bounds);
+        }
     // The lines lying in a section, at the opening its warning names.
     for (size_t i = 0; i < count(); ++i)
         for (int k : m_findings.lyingIn[i])
@@ -360,8 +452,8 @@ QString SectionOffer::mustShowFirst(size_t i, Acceptance way, std::optional<QPoi
         // A line left open touching the section: a leader or an extension
         // line, or a line of a profile drawn open that the section is a
         // part of; the user sees which.
-        if (m_findings.touchesOpen)
-            notes << QStringLiteral("图中有未闭合的线与截面相接。");
+        if (m_findings.nearOpen)
+            notes << QStringLiteral("图中截面近旁有未闭合的线。");
         if (m_findings.passedOver)
             notes << QStringLiteral("图中有未读入的图元。");
         return notes.join(QLatin1Char('\n'));

@@ -29,15 +29,15 @@ enum class Acceptance {
 struct SectionFindings {
     // The sections offered: the drawing's readings (fx::dxf::sectionChoices).
     const fx::dxf::SectionChoices *choices = nullptr;
-    // The lines left open (fx::dxf::outlines), and what they surround, all
-    // of them together (fx::dxf::Outlines::figures).
+    // The lines left open (fx::dxf::outlines), and the figures they make
+    // with the outlines they touch (fx::dxf::Outlines::figures).
     const std::vector<fx::dxf::OpenChain> *open = nullptr;
-    const std::vector<fx::dxf::OpenChain> *figures = nullptr;
+    const std::vector<fx::dxf::OpenFigure> *figures = nullptr;
     // Outlines drawn over each other (fx::dxf::overlappingSections).
     fx::dxf::Overlaps overlaps = {};
-    // For each section, the figure of lines left open it lies in
-    // (fx::dxf::sectionsInOpenChains over figures) and the line left open in
-    // its material that nearly closes (fx::dxf::sectionsHoldingOpenChains); -1 for none.
+    // For each section, the figure of lines left open whose reach holds it
+    // (fx::dxf::sectionsInOpenFigures) and the line left open in its
+    // material that nearly closes (fx::dxf::sectionsHoldingOpenChains); -1 for none.
     std::vector<int> inOpen = {}, holdsOpen = {};
     // The rings of lines left open (fx::dxf::Outlines::rings) and for each
     // section the one it lies within (fx::dxf::sectionsInOpenRings), -1 for none.
@@ -54,8 +54,9 @@ struct SectionFindings {
     // For each section, the section with such a point on its outer outline
     // in one of whose holes it lies (fx::dxf::sectionsInStraightJoinedHoles), -1 for none.
     std::vector<int> inStraightJoined = {};
-    // The only section: a line left open touches its outlines (fx::dxf::touchesSection).
-    bool touchesOpen = false;
+    // The only section: a line left open lies within its bounds or a margin
+    // around them (fx::dxf::openChainsNear).
+    bool nearOpen = false;
     // Entities passed over that may bound an outline (fx::dxf::Drawing::passedOver).
     bool passedOver = false;
 };
@@ -66,6 +67,37 @@ QStringList FirstLines(const QStringList &lines, qsizetype shown, const std::fun
 // The smallest section in one of whose holes the point lies (inside its
 // outer outline, not in it), -1 for none.
 int SectionHoleAround(const std::vector<fx::dxf::Region> &sections, const QPointF &at);
+
+// The margin around the only section within which no line left open may
+// lie for it to be measured without the pick: half its larger side.
+constexpr double kNearOpenShare = 0.5;
+
+// The most sections the pick dialog lists at once.
+constexpr size_t kMaxOfferedSections = 2000;
+
+// A drawing read for "型材计算": its outlines, the sections of every
+// reading and what the checks found of them (SectionFindings points into it).
+struct SectionReading {
+    fx::dxf::Outlines lines;
+    fx::dxf::SectionChoices choices;
+    std::vector<fx::dxf::Region> sections;
+    fx::dxf::Overlaps overlaps;
+    std::vector<int> inOpen, holdsOpen, inRing, onStraightJoin, inStraightJoined;
+    std::vector<std::vector<int>> lyingIn;
+    bool nearOpen = false, passedOver = false;
+    // More sections than the dialog can list (the count; 0 when they fit):
+    // no check was made.
+    size_t tooMany = 0;
+    SectionFindings findings() const;
+};
+
+// Reads the drawing's outlines, its sections of every reading and the
+// checks on them into reading. Where no closed outline is found the
+// sections are empty; where there are more than kMaxOfferedSections once
+// the parts of sections joined side by side are left out, tooMany is their
+// count. Throws fx::dxf::DxfError (a drawing beyond the reader's limits)
+// and what progress throws.
+void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &reading, const fx::dxf::Progress &progress = {});
 
 class SectionOffer {
 public:
@@ -84,11 +116,18 @@ public:
     // Sections read with a border line left out, and parts of a section joined side by side.
     bool bordered(size_t i) const;
     bool part(size_t i) const { return m_partOf[i] >= 0; }
+    // The marks of a section's list item that warn (outlines drawn over it,
+    // lines left open in, on or around it, an outline running on from one
+    // line into another): the note under the picture points to them.
+    QStringList warningMarks(size_t i) const;
     // The warnings of a section in full (it lies in what lines left open
     // surround, such a line lies in it or in its material, its outline runs
     // straight on from one line into another): named in red in the pick
     // dialog, again after measuring and in the member check's report.
     QStringList warnings(size_t i) const;
+    // The warning that the section's outlines cross another's, or its hole
+    // reaches out of it (its overlap mark as a sentence); empty for none.
+    QString overlapWarning(size_t i) const;
     // The pick dialog's red notes: outlines drawn over each other, then the
     // sections' warnings, the first few of each kind with how many there are.
     QStringList warningNotes() const;
@@ -136,7 +175,6 @@ private:
     Warnings warningsOf(size_t i) const;
     QString describe(size_t i) const;
     QString clickNote(size_t i, std::optional<QPointF> at) const;
-    QStringList warningMarks(size_t i) const;
 
     SectionFindings m_findings;
     std::vector<fx::dxf::Region> m_sections;
@@ -149,7 +187,7 @@ private:
     // profile was drawn open: that of a figure of lines left open it runs
     // along (see InsideOpenChainsWarning); none to name its own.
     std::optional<fx::dxf::ClosedGap> openingToName(size_t i, int k) const;
-    // For each line left open, the figures running along it that enclose an area.
+    // For each line left open, the figures running along it that a section lies in.
     std::vector<std::vector<int>> m_figuresAlong;
 };
 

@@ -3,7 +3,14 @@
 #include "sashmill/core/calc_document.h"
 #include "sashmill/tests/fixture.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QImage>
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace sashmill;
 
@@ -76,6 +83,51 @@ TEST_F(CalcDocumentTest, MissingFilesAreReported)
     write(QStringLiteral("gj.txt"), {kSectionAnchor});
     write(QStringLiteral("xc.wmf"), {QStringLiteral("text")});
     EXPECT_THROW(BuildCalculationDocument(), fx::VbError);
+}
+
+// A run stopped while the document is written (the process killed the
+// moment anything new shows in the folder) leaves no 计算书N.docx that is
+// not the whole document: the name was taken first, an empty file, and
+// stayed empty. The picture is a large one of noise, so that the writing
+// takes a while.
+TEST_F(CalcDocumentTest, ARunStoppedWhileWritingLeavesNoEmptyDocument)
+{
+    QImage noise(2000, 2000, QImage::Format_RGB32);
+    QRandomGenerator random(95);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = random.generate();
+    }
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.save(&buffer, "PNG"));
+    const QString folder = programPath(QStringLiteral("\\temp"));
+    const QDir::Filters all = QDir::Files | QDir::Hidden;
+    const qsizetype before = QDir(folder).entryList(all).size();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            BuildCalculationDocument(picture);
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    for (int i = 0; i < 200000 && QDir(folder).entryList(all).size() == before; ++i)
+        usleep(50);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("计算书*.docx")}, QDir::Files)) {
+        QFile f(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        // A whole package ends with its central directory's end.
+        EXPECT_TRUE(bytes.size() >= 22 && bytes.lastIndexOf(QByteArray("PK\x05\x06", 4)) >= bytes.size() - 22 - 65535) << name.toStdString();
+    }
+    // The next run takes the first name whole.
+    EXPECT_TRUE(BuildCalculationDocument().endsWith(QStringLiteral("计算书1.docx")));
 }
 
 } // namespace

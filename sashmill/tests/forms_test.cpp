@@ -7,6 +7,7 @@
 #include "sashmill/ui/measure_section_ui.h"
 #include "sashmill/tests/fixture.h"
 
+#include "host/testing/qstring_print.h"
 #include "host/testing/shell_run.h"
 #include "platform/help/help.h"
 #include <QShortcut>
@@ -29,6 +30,20 @@
 #include <memory>
 
 using namespace sashmill;
+
+namespace {
+
+// The warning of a section lying within what lines left open reach (with
+// the outlines they touch): how many lines, and where one is missing.
+QString inFigure(int section, const QString &place, const QString &lines = QStringLiteral("一条未闭合的线"))
+{
+    return QStringLiteral("截面 %1 在%2所及的范围内(%3):这些线若是一个没有画闭合的型材轮廓的一部分,截面 %1 可能是它的腔或其中一部分,"
+                          "不是型材截面。请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")
+        .arg(section)
+        .arg(lines, place);
+}
+
+} // namespace
 
 namespace {
 
@@ -2255,12 +2270,7 @@ for gap, bar, chamber in (("0.05", 1, 1), ("0.2", 1, 1), ("1", 1, 1), ("0.2", 0,
     auto &u = s.ui;
     const QString xc = QStringLiteral("xcForm");
     const QString opening02 = QStringLiteral("缺口 0.2 毫米,在 (100.1, 140) 处"), opening1 = QStringLiteral("缺口 1 毫米,在 (100.5, 140) 处");
-    auto inOpen = [](int section, const QString &opening) {
-        return QStringLiteral("截面 %1 在一条未闭合的线内(%2):这条线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
-                              "请在绘图程序中把线闭合后再量取。")
-            .arg(section)
-            .arg(opening);
-    };
+    auto inOpen = [](int section, const QString &opening) { return inFigure(section, opening); };
     const struct {
         const char *file;
         QStringList items; // the pick dialog's list, none when it does not show
@@ -2273,16 +2283,15 @@ for gap, bar, chamber in (("0.05", 1, 1), ("0.2", 1, 1), ("1", 1, 1), ("0.2", 0,
         // The chamber reads two ways: its wall around the bar, or its outline
         // a line around the bar; both lie inside the open line.
         {"0.2_11",
-         {QStringLiteral("截面 1  56×36  面积 1816  (按 56×36 为型材外壁,在未闭合的线内)"),
-          QStringLiteral("截面 2  20×10  面积 200  (按 56×36 为单线图框,在未闭合的线内)")},
+         {QStringLiteral("截面 1  56×36  面积 1816  (按 56×36 为型材外壁,在未闭合的线所及范围内)"),
+          QStringLiteral("截面 2  20×10  面积 200  (按 56×36 为单线图框,在未闭合的线所及范围内)")},
          inOpen(1, opening02) + QLatin1Char('\n') + inOpen(2, opening02)},
         {"1_11",
-         {QStringLiteral("截面 1  56×36  面积 1816  (按 56×36 为型材外壁,在未闭合的线内)"),
-          QStringLiteral("截面 2  20×10  面积 200  (按 56×36 为单线图框,在未闭合的线内)")},
+         {QStringLiteral("截面 1  56×36  面积 1816  (按 56×36 为型材外壁,在未闭合的线所及范围内)"),
+          QStringLiteral("截面 2  20×10  面积 200  (按 56×36 为单线图框,在未闭合的线所及范围内)")},
          inOpen(1, opening1) + QLatin1Char('\n') + inOpen(2, opening1)},
-        {"0.2_01", {QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线内)")},
-         QStringLiteral("截面 1 在一条未闭合的线内(") + opening02 + QStringLiteral("):这条线若是型材的外轮廓,截面 1 就是它的腔,不是型材截面。"
-                                                                        "请在绘图程序中把线闭合后再量取。")},
+        {"0.2_01", {QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线所及范围内)")},
+         inFigure(1, opening02)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -2406,12 +2415,7 @@ for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[
     main->toolbarClick(2);
     auto &u = s.ui;
     const QString opening = QStringLiteral("缺口 1 毫米,在 (100.5, 140) 处");
-    auto inside = [&](int section) {
-        return QStringLiteral("截面 %1 在一条未闭合的线内(%2):这条线若是型材的外轮廓,截面 %1 就是它的腔,不是型材截面。"
-                              "请在绘图程序中把线闭合后再量取。")
-            .arg(section)
-            .arg(opening);
-    };
+    auto inside = [&](int section) { return inFigure(section, opening); };
     const QString holding = QStringLiteral("截面 1 的实体上有一条未闭合的线(") + opening +
         QStringLiteral("):它可能是一个没有画闭合的型材轮廓,截面 1 就不是要计算的型材截面。请在绘图程序中把线闭合后再量取。");
     const struct {
@@ -2419,13 +2423,13 @@ for name, bordered, gap in ((sys.argv[1], 0, 1), (sys.argv[2], 1, 1), (sys.argv[
         QStringList items;
         QString red;
     } cases[] = {
-        {alone, {QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线内)")}, inside(1)},
+        {alone, {QStringLiteral("截面 1  56×36  面积 2016  (在未闭合的线所及范围内)")}, inside(1)},
         // The sheet less the title block and the chamber: 124740 − 10080 −
         // 2016; with the border read as a line, the chamber lies inside the
         // tube left open, and the title block stands alone.
         {sheet,
          {QStringLiteral("截面 1  420×297  面积 112644  (按 420×297 为型材外壁,其上有未闭合的线)"),
-          QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为单线图框,在未闭合的线内)"),
+          QStringLiteral("截面 2  56×36  面积 2016  (按 420×297 为单线图框,在未闭合的线所及范围内)"),
           QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)")},
          inside(2) + QLatin1Char('\n') + holding},
     };
@@ -2617,8 +2621,8 @@ doc.saveas(sys.argv[3])
     const Pick onNotes = offered(notes, "sashmill_pick_notes.png");
     EXPECT_EQ(onNotes.readings.count(QStringLiteral("的外轮廓有两种读法")), 3) << onNotes.readings.toStdString();
     EXPECT_TRUE(onNotes.readings.endsWith(QStringLiteral("\n另有 10 个外轮廓也有这两种读法。"))) << onNotes.readings.toStdString();
-    EXPECT_EQ(onNotes.warning.count(QStringLiteral("在一条未闭合的线内")), 3) << onNotes.warning.toStdString();
-    EXPECT_TRUE(onNotes.warning.endsWith(QStringLiteral("\n另有 13 个截面也在未闭合的线内。"))) << onNotes.warning.toStdString();
+    EXPECT_EQ(onNotes.warning.count(QStringLiteral("在一条未闭合的线所及的范围内")), 3) << onNotes.warning.toStdString();
+    EXPECT_TRUE(onNotes.warning.endsWith(QStringLiteral("\n另有 13 个截面也在未闭合的线所及范围内。"))) << onNotes.warning.toStdString();
     EXPECT_LE(onNotes.size.height(), 768 - 48);
 }
 
@@ -2628,10 +2632,10 @@ doc.saveas(sys.argv[3])
 // each with a 28 mm leader from a corner alone and in a 420 × 297 sheet
 // with a title block, with a leader with a shoulder in the sheet, and with
 // a hand-drawn dimension (extension lines from the ends of its bottom edge)
-// alone. Each shows the pick, without a warning: alone the lines left open
-// touch the profile (a leader, or a line of a larger profile drawn open
-// that the section is a part of; the user sees which), a tube reads two
-// ways, and in the sheet the border does. Each is measured as the
+// alone. Each shows the pick, the profile named in red as lying within
+// what the lines left open from its corner reach with it (a leader, or a
+// line of a larger profile drawn open that the section is a part of; the
+// user sees which). Each is measured as the
 // profile and fails, by hand (the member of the tests above: Mw = 0.362
 // kN·m, σ = 1.4 × 0.362 × 10³ / Wx, Wx the smaller of Wx1 and Wx2): angle
 // Wx 0.494, σ 1025.911; flat bar 0.833, 608.403; T 1.615, 313.808; tube
@@ -2686,7 +2690,7 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
             }
             EXPECT_TRUE(shown);
             EXPECT_GE(picked, 0);
-            EXPECT_EQ(red, QStringLiteral("none"));
+            EXPECT_TRUE(red.contains(QStringLiteral("截面 %1 在").arg(picked + 1)) && red.contains(QStringLiteral("所及的范围内"))) << red.toStdString();
             expectMeasuredAndFailed(p.areaBox, p.ix, p.wx1, p.wx2, p.sigma);
         }
 }
@@ -3225,7 +3229,7 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
     const QString samples = QStringLiteral(FX_INSTALL_DIR "/dxf/");
     auto drawn = [&](const char *name) { return dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".dxf"); };
     const QString attention = QStringLiteral("注意:截面 1 内有未闭合的线,见上方红字。");
-    auto inOpen = [](int section) { return QStringLiteral("注意:截面 %1 在未闭合的线内,见上方红字。").arg(section); };
+    auto inOpen = [](int section) { return QStringLiteral("注意:截面 %1 在未闭合的线所及范围内,见上方红字。").arg(section); };
     auto straight = [](int section) { return QStringLiteral("注意:截面 %1 一条边由两条直线接成,见上方红字。").arg(section); };
     auto inStraight = [](int section) { return QStringLiteral("注意:截面 %1 在一条边由两条直线接成的轮廓内,见上方红字。").arg(section); };
     // A click on a section lying in the sheet's hole.
@@ -3261,8 +3265,10 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
         {"a rounded tube drawn open in a sheet", drawn("rounded_lines_1_openleader"), 1, 0, true, inSheet("56×36"), inOpen(2)},
         {"a round tube drawn open in a sheet", drawn("round_lines_1_open"), 1, 0, true, inSheet("46×46"), inOpen(2)},
         {"a channel drawn open in a sheet", drawn("deepchannel_lines_1_opensnapped"), 1, 0, true, inSheet("30×62"), straight(2)},
-        {"the tube whole with a leader", drawn("tube_lines_n_leader"), 0, -1, true, {}, {}, "3.84"},
-        {"the rounded tube whole with a leader", drawn("rounded_lines_n_leader"), 0, -1, true, {}, {}, "3.703"},
+        // Whole, the leader from its corner may be what is left of a larger
+        // profile: the tube lies within what it reaches with the tube.
+        {"the tube whole with a leader", drawn("tube_lines_n_leader"), 0, -1, true, {}, inOpen(1), "3.84"},
+        {"the rounded tube whole with a leader", drawn("rounded_lines_n_leader"), 0, -1, true, {}, inOpen(1), "3.703"},
         {"the round tube whole", drawn("round_lines_n"), 0, -1, true, {}, {}, "3.016"},
         {"the channel whole with a dimension's frame", drawn("deepchannel_lines_n_snapped"), 2, -1, true,
          QStringLiteral("单击处也在拼成的截面 1(30×62)内,选中的是其中的截面 3;要计算拼成的整体,请在列表中选择截面 1。"), {}, "3.12"},
@@ -3273,7 +3279,7 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
         {"a tube drawn open beside a dimension's frame", drawn("tube_lines_n_openside"), 1, -1, true, {}, inOpen(2)},
         {"a tube drawn open, closed by a dimension's frame", drawn("tube_lines_n_opensnapped"), 1, 0, true,
          QStringLiteral("单击处是截面 2(56×36),在截面 1(60×52)的孔内。要计算截面 2,请按“确 定”;要计算截面 1,请单击它的壁或在列表中选择。"), inStraight(2)},
-        {"the tube whole with a leader running on from a corner", drawn("tube_lines_n_run"), 0, -1, true, {}, {}, "3.84"},
+        {"the tube whole with a leader running on from a corner", drawn("tube_lines_n_run"), 0, -1, true, {}, inOpen(1), "3.84"},
         {"the round tube drawn as lines of 5° whole", drawn("round_segments_n"), 0, -1, true, {}, {}, "3.012"},
     };
     enum Way { ListAndOk, ClickAndOk, DoubleClick, Enter };
@@ -3358,16 +3364,33 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
 // only (2400 − 972 = 1428 mm²), was certified "…满足" with no word of the
 // warning the pick and the notice gave. So is the chamber of the tube
 // drawn without its bottom line and with a leader running on from the
-// corner beside it, which was measured at once ("σ=41.898…满足"). A
+// corner beside it, which was measured at once ("σ=41.898…满足"). Every
+// warning shown reaches the document: a tube beside a hatch (an entity not
+// read), picked, and the first of two bars drawn over each other. A
 // section measured without a warning after it has no such line.
 TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
 {
     const QString dir = drawSolids(QStringLiteral("certified"), {QStringLiteral("chambers_lines_1_chamber"), QStringLiteral("tube_lines_n_openrun")});
     ASSERT_FALSE(dir.isEmpty());
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (60, 0), (60, 40), (0, 40)], close=True)
+msp.add_lwpolyline([(2, 2), (58, 2), (58, 38), (2, 38)], close=True)
+hatch = msp.add_hatch()
+hatch.paths.add_polyline_path([(100, 0), (120, 0), (120, 20), (100, 20)], is_closed=True)
+doc.saveas(sys.argv[1] + "/hatched.dxf")
+doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (50, 0), (50, 100), (0, 100)], close=True)
+msp.add_lwpolyline([(25, 50), (75, 50), (75, 150), (25, 150)], close=True)
+doc.saveas(sys.argv[1] + "/crossing.dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString hatched = QStringLiteral("图中有未读入的图元:填充图案(HATCH) 1 个。用它们画的轮廓不在读出的截面中;型材的轮廓若是这样画的,"
+                                           "请在绘图程序中把它转成多段线后再量取。");
     const QString warning = QStringLiteral("截面 3 内有 1 条未闭合的线(最宽的缺口 27 毫米,在 (144.5, 138) 处):它们可能是一个没有画闭合的型材轮廓,"
                                            "截面 3 就不是要计算的型材截面。请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。");
-    const QString within = QStringLiteral("截面 1 在一条未闭合的线内(缺口 60 毫米,在 (130, 100) 处):这条线若是型材的外轮廓,截面 1 就是它的腔,"
-                                          "不是型材截面。请在绘图程序中把线闭合后再量取。");
+    const QString within = inFigure(1, QStringLiteral("缺口 60 毫米,在 (130, 100) 处"));
     openVerticalMember(QStringLiteral("1200"), QStringLiteral("600"), QStringLiteral("1500"));
     pub().Wk = 1.704;
     const struct {
@@ -3375,10 +3398,13 @@ TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
         int pick;
         QString name;
         QStringList warnings;
+        qsizetype notices; // after measuring
     } cases[] = {
-        {dir + QStringLiteral("/chambers_lines_1_chamber.dxf"), 2, QStringLiteral("chambers_lines_1_chamber.dxf 截面 3"), {warning}},
-        {dir + QStringLiteral("/tube_lines_n_openrun.dxf"), 0, QStringLiteral("tube_lines_n_openrun.dxf"), {within}},
-        {QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"), -1, QStringLiteral("rect_50x100.dxf"), {}},
+        {dir + QStringLiteral("/chambers_lines_1_chamber.dxf"), 2, QStringLiteral("chambers_lines_1_chamber.dxf 截面 3"), {warning}, 1},
+        {dir + QStringLiteral("/tube_lines_n_openrun.dxf"), 0, QStringLiteral("tube_lines_n_openrun.dxf"), {within}, 1},
+        {dir + QStringLiteral("/hatched.dxf"), 0, QStringLiteral("hatched.dxf 截面 1"), {hatched}, 1},
+        {dir + QStringLiteral("/crossing.dxf"), 0, QStringLiteral("crossing.dxf 截面 1"), {QStringLiteral("截面 1 与截面 2 交叠,请检查图形。")}, 0},
+        {QStringLiteral(FX_INSTALL_DIR "/dxf/rect_50x100.dxf"), -1, QStringLiteral("rect_50x100.dxf"), {}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -3391,7 +3417,7 @@ TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
             measureOnMemberForm(c.file);
         }
         const QStringList notices = s.ui.transcript().filter(QStringLiteral("msgbox"));
-        EXPECT_EQ(notices.size(), c.warnings.size()) << s.ui.transcript().join('\n').toStdString();
+        EXPECT_EQ(notices.size(), c.notices) << s.ui.transcript().join('\n').toStdString();
         const QStringList doc = checkAndPrint();
         const qsizetype named = doc.indexOf(QStringLiteral("   选用型材号:实测截面 ") + c.name);
         ASSERT_GE(named, 0) << doc.join('\n').toStdString();
@@ -3401,5 +3427,261 @@ TEST_F(FormsTest, ASectionMeasuredWithAWarningCarriesItIntoTheDocument)
         for (const QString &w : c.warnings)
             expected << QStringLiteral("   注意:") + w;
         EXPECT_EQ(next, expected);
+    }
+}
+
+// Profiles drawn open whose missing piece is curved, or closed by a frame a
+// few degrees off straight, drawn by hand with ezdxf: each was measured at
+// once, or its chamber listed with its reading alone, and certified. The
+// obround tube 60 × 40 × 2 without its right end arc (the chamber 56 × 36:
+// 36 × 20 + π · 18² = 1737.876 mm², "σ=56.944…满足" where the tube fails);
+// the rounded tube 60 × 40 × 2, corners R10 outside and R8 inside, without
+// its bottom right outer arc, a 28 mm leader from where its left side runs
+// into the top left arc (the chamber 56 × 36 − (4 − π) · 8² = 1961.062);
+// the Ø50/46 tube of two half arcs without its lower outer half, a 10 mm
+// radial leader from the end of the upper one (the chamber π · 23² =
+// 1661.903); the 50 × 30 × 3 channel without its bottom line, turned 15°,
+// an upright width frame from its bottom corners to a dimension line 12
+// below, and unturned with extension lines slanting 2.4 mm over 12; the
+// rounded tube in a 420 × 297 sheet with a title block. Each now shows the
+// pick, the chamber (or the channel with its frame) marked and named in
+// red, the opening where the line is missing: between the free ends of the
+// obround's straight sides, across the rounded tube's corner, along the
+// round tube's circle, 40, 14.1 and 50 mm.
+TEST_F(FormsTest, ProfilesDrawnOpenWhateverTheMissingPieceAreShownAndMarked)
+{
+    const QString dir = path(QStringLiteral("missing"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, math, ezdxf
+folder = sys.argv[1]
+def new():
+    doc = ezdxf.new("R2000", units=4)
+    return doc, doc.modelspace()
+def rounded(msp, x0, y0, x1, y1, r, leave=None):
+    # Lines and quarter arcs, counter-clockwise from the bottom; leave: the arc left out (0 bottom right …)
+    msp.add_line((x0 + r, y0), (x1 - r, y0)); msp.add_line((x1, y0 + r), (x1, y1 - r))
+    msp.add_line((x1 - r, y1), (x0 + r, y1)); msp.add_line((x0, y1 - r), (x0, y0 + r))
+    for k, (cx, cy, a) in enumerate(((x1 - r, y0 + r, 270), (x1 - r, y1 - r, 0), (x0 + r, y1 - r, 90), (x0 + r, y0 + r, 180))):
+        if k != leave:
+            msp.add_arc((cx, cy), r, a, a + 90)
+def sheet(msp):
+    msp.add_lwpolyline([(0, 0), (420, 0), (420, 297), (0, 297)], close=True)
+    msp.add_lwpolyline([(240, 0), (420, 0), (420, 56), (240, 56)], close=True)
+    msp.add_line((240, 28), (420, 28)); msp.add_line((290, 0), (290, 56))
+
+doc, msp = new()
+msp.add_line((20, 0), (40, 0)); msp.add_line((40, 40), (20, 40)); msp.add_arc((20, 20), 20, 90, 270)
+msp.add_lwpolyline([(20, 2, 0, 0, 0), (40, 2, 0, 0, 1), (40, 38, 0, 0, 0), (20, 38, 0, 0, 1)], format="xyseb", close=True)
+doc.saveas(folder + "/obround.dxf")
+
+for name, framed in (("rounded", False), ("rounded_sheet", True)):
+    doc, msp = new()
+    if framed:
+        sheet(msp)
+    at = (100, 100) if framed else (0, 0)
+    def moved(p): return (p[0] + at[0], p[1] + at[1])
+    rounded(msp, at[0], at[1], at[0] + 60, at[1] + 40, 10, leave=0)
+    d = 28 / math.sqrt(2)
+    msp.add_line(moved((0, 30)), moved((-d, 30 + d)))
+    q = math.tan(math.pi / 8)
+    inner = [(10, 2, q * 0), (50, 2, q), (58, 10, 0), (58, 30, q), (50, 38, 0), (10, 38, q), (2, 30, 0), (2, 10, q)]
+    msp.add_lwpolyline([moved((x, y)) + (0, 0, b) for x, y, b in [(10, 2, 0), (50, 2, q), (58, 10, 0), (58, 30, q), (50, 38, 0), (10, 38, q), (2, 30, 0), (2, 10, q)]], format="xyseb", close=True)
+    doc.saveas(folder + "/" + name + ".dxf")
+
+doc, msp = new()
+msp.add_arc((25, 25), 25, 0, 180)
+msp.add_line((0, 25), (-10, 25))
+msp.add_circle((25, 25), 23)
+doc.saveas(folder + "/round.dxf")
+
+def channel(msp, turn, slant):
+    c, s = math.cos(math.radians(turn)), math.sin(math.radians(turn))
+    def t(p): return (c * p[0] - s * p[1], s * p[0] + c * p[1])
+    pts = [(0, 0), (50, 0), (50, 30), (47, 30), (47, 3), (3, 3), (3, 30), (0, 30)]
+    for k in range(1, len(pts)):
+        msp.add_line(t(pts[k]), t(pts[(k + 1) % len(pts)]))
+    a, b = t(pts[0]), t(pts[1])
+    y = min(a[1], b[1]) - 12
+    ea, eb = (a[0] - slant * (a[1] - y) / 12, y), (b[0] + slant * (b[1] - y) / 12, y)
+    msp.add_line(a, ea); msp.add_line(b, eb); msp.add_line(ea, eb)
+doc, msp = new(); channel(msp, 15, 0); doc.saveas(folder + "/channel_turned.dxf")
+doc, msp = new(); channel(msp, 0, 2.4); doc.saveas(folder + "/channel_slanted.dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    const QString inOpen = QStringLiteral("在未闭合的线所及范围内"), joined = QStringLiteral("一条边由两条直线接成");
+    const struct {
+        const char *file;
+        QString item;    // the section at risk, as listed (its size and area)
+        QString mark;    // its mark
+        QString opening; // where the line is missing, as the red warning names it
+    } cases[] = {
+        {"obround", QStringLiteral("56×36  面积 1737.876"), inOpen, QStringLiteral("缺口 40 毫米,在 (40, 20) 处")},
+        {"rounded", QStringLiteral("56×36  面积 1961.062"), inOpen, QStringLiteral("缺口 14.1 毫米,在 (55, 5) 处")},
+        {"round", QStringLiteral("46×46  面积 1661.903"), inOpen, QStringLiteral("缺口 50 毫米,在 (25, 0) 处")},
+        {"channel_turned", QStringLiteral("面积 "), joined, {}},
+        {"channel_slanted", QStringLiteral("面积 "), joined, {}},
+        {"rounded_sheet", QStringLiteral("56×36  面积 1961.062"), inOpen, QStringLiteral("缺口 14.1 毫米,在 (155, 105) 处")},
+    };
+    auto *area = control<QLineEdit>("xcForm", "TextBox3");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        area->setText(QStringLiteral("kept"));
+        QStringList items;
+        QString red;
+        bool shown = false;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                if (!list)
+                    return;
+                shown = true;
+                items = itemTexts(list);
+                red = labelText(d, "Label2");
+                d->grab().save(QStringLiteral(FX_TEST_TMP "/sashmill_pick_missing_piece_%1.png").arg(QLatin1String(c.file)));
+            });
+            s.ui.answer(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+            s.ui.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
+            s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(area->text(), QStringLiteral("kept"));
+        const QStringList atRisk = items.filter(c.item);
+        EXPECT_FALSE(atRisk.isEmpty()) << items.join('\n').toStdString();
+        for (const QString &item : atRisk) {
+            EXPECT_TRUE(item.contains(c.mark)) << item.toStdString();
+            const QString number = item.section(QLatin1Char(' '), 1, 1);
+            EXPECT_TRUE(red.contains(QStringLiteral("截面 %1 ").arg(number))) << red.toStdString();
+        }
+        if (!c.opening.isEmpty())
+            EXPECT_TRUE(red.contains(c.opening)) << red.toStdString();
+    }
+}
+
+// Whole profiles the judgement of lines left open misread: the Ø50/46
+// round tube drawn as four arcs each, its centre lines through their
+// joints, listed the solid Ø50 disc first (截面 1, 1963.495 mm², unwarned);
+// the tube (π · (25² − 23²) = 301.593) is listed first again. The same tube
+// drawn as 6,000 lines a circle was warned of as sides drawn as two straight
+// lines (each joint turning 0.06°); it is not. The 60 × 40 × 2 tube with an open
+// polyline of 2,500 vertices zigzagging round three sides of it was refused
+// ("图形中未闭合的线转折太多"); it is offered, and told as lying within what
+// that line reaches.
+TEST_F(FormsTest, WholeProfilesBesideLinesLeftOpenAreReadAsDrawn)
+{
+    const QString dir = path(QStringLiteral("whole"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, math, ezdxf
+folder = sys.argv[1]
+doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+for r in (25, 23):
+    for a in (0, 90, 180, 270):
+        msp.add_arc((25, 25), r, a, a + 90)
+msp.add_line((-5, 25), (55, 25)); msp.add_line((25, -5), (25, 55))
+doc.saveas(folder + "/centre_lines.dxf")
+doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+for r in (25, 23):
+    pts = [(25 + r * math.cos(2 * math.pi * k / 6000), 25 + r * math.sin(2 * math.pi * k / 6000)) for k in range(6000)]
+    for k in range(6000):
+        msp.add_line(pts[k], pts[(k + 1) % 6000])
+doc.saveas(folder + "/lines_6000.dxf")
+doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (60, 0), (60, 40), (0, 40)], close=True)
+msp.add_lwpolyline([(2, 2), (58, 2), (58, 38), (2, 38)], close=True)
+path = [(-40, 80), (-40, -40), (100, -40), (100, 80)]
+pts = []
+for (x0, y0), (x1, y1) in zip(path, path[1:]):
+    n = 834
+    for k in range(n):
+        t = k / n
+        nx, ny = -(y1 - y0), x1 - x0
+        l = math.hypot(nx, ny)
+        off = 1.5 if k % 2 else -1.5
+        pts.append((x0 + (x1 - x0) * t + nx / l * off, y0 + (y1 - y0) * t + ny / l * off))
+msp.add_lwpolyline(pts[:2500])
+doc.saveas(folder + "/zigzag.dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    const struct {
+        const char *file;
+        QString first;  // the first section listed
+        bool warned;    // whether it is marked as lying within lines left open
+    } cases[] = {
+        {"centre_lines", QStringLiteral("截面 1  50×50  面积 301.593  (按 50×50 为型材外壁)"), false},
+        // 6000-gons: 3000 · (25² − 23²) · sin(2π / 6000) = 301.5928.
+        {"lines_6000", QStringLiteral("截面 1  50×50  面积 301.593  (按 50×50 为型材外壁)"), false},
+        {"zigzag", QStringLiteral("截面 1  60×40  面积 384  (按 60×40 为型材外壁,在未闭合的线所及范围内)"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QStringList items;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                if (auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection")))
+                    items = itemTexts(list);
+            });
+            s.ui.clearTranscript();
+            s.ui.answer(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf"));
+            s.ui.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnCancel"));
+            s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_TRUE(s.ui.transcript().filter(QStringLiteral("msgbox")).isEmpty()) << s.ui.transcript().join('\n').toStdString();
+        EXPECT_EQ(items.value(0), c.first) << items.join('\n').toStdString();
+        EXPECT_TRUE(items.filter(QStringLiteral("由两条直线接成")).isEmpty()) << items.join('\n').toStdString();
+    }
+}
+
+// The only section is measured without the pick only where no line left
+// open lies within its bounds or half its larger side around them: the
+// 50 × 100 bar with a dimension line 12 mm below it, touching nothing, was
+// measured at once; it shows the pick now (no warning: the line is named
+// among those left open), and picked is the bar (50 cm²). With the line
+// 200 mm away it is measured at once, the line named after measuring.
+TEST_F(FormsTest, TheOnlySectionWithALineLeftOpenNearItShowsThePick)
+{
+    const QString dir = path(QStringLiteral("near"));
+    QDir().mkpath(dir);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"PY(
+import sys, ezdxf
+for name, x in (("near", 0), ("far", 250)):
+    doc = ezdxf.new("R2000", units=4); msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0), (50, 0), (50, 100), (0, 100)], close=True)
+    msp.add_line((x, -12), (x + 50, -12))
+    doc.saveas(sys.argv[1] + "/" + name + ".dxf")
+)PY"), {dir});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    main->toolbarClick(2);
+    auto *area = control<QLineEdit>("xcForm", "TextBox3");
+    for (const auto &[file, pick] : {std::pair{"near", true}, {"far", false}}) {
+        SCOPED_TRACE(file);
+        area->setText(QStringLiteral("kept"));
+        bool shown = false;
+        QString red, open;
+        {
+            OnDialogShown look([&](QDialog *d) {
+                auto *list = d->findChild<QComboBox *>(QStringLiteral("cboSection"));
+                if (!list)
+                    return;
+                shown = true;
+                red = labelText(d, "Label2");
+                open = labelText(d, "Label4");
+                list->setCurrentIndex(0);
+            });
+            s.ui.clearTranscript();
+            s.ui.answer(dir + QLatin1Char('/') + QLatin1String(file) + QStringLiteral(".dxf"));
+            s.ui.formClick(QStringLiteral("frmPickSection"), QStringLiteral("btnOK"));
+            s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
+            main->toolbarClick(2);
+        }
+        EXPECT_EQ(shown, pick);
+        EXPECT_EQ(red, QString());
+        if (pick)
+            EXPECT_EQ(open, QStringLiteral("图中有 1 条未闭合的线未计入截面。"));
+        EXPECT_EQ(area->text(), QStringLiteral("50"));
     }
 }

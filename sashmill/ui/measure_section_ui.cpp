@@ -496,65 +496,9 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         fx::dxf::scale(drawing, millimetres);
     // Every reading of the drawing is offered: where an outline may be a
     // profile's wall or a border drawn around sections, the dialog shows.
-    fx::dxf::Outlines lines;
-    fx::dxf::SectionChoices choices;
-    std::vector<fx::dxf::Region> sections;
-    fx::dxf::Overlaps overlaps;
-    std::vector<int> inOpen, holdsOpen, inRing, onStraightJoin, inStraightJoined;
-    std::vector<std::vector<int>> lyingIn;
-    bool touchesOpen = false;
+    SectionReading reading;
     try {
-        lines = fx::dxf::outlines(drawing, {}, stage(0.3, 0.6));
-        choices = fx::dxf::sectionChoices(lines.loops, -1, stage(0.6, 0.9));
-        if (choices.sections.empty()) {
-            progress.hide();
-            QString text = QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。");
-            if (const QString open = OpenChainsNote(lines.open); !open.isEmpty())
-                text += QLatin1Char('\n') + open;
-            if (const QString skipped = PassedOverNote(drawing.passedOver); !skipped.isEmpty())
-                text += QLatin1Char('\n') + skipped;
-            if (const QString apart = FarEntitiesNote(drawing, lines.far); !apart.isEmpty())
-                text += QLatin1Char('\n') + apart;
-            warn(text);
-            return false;
-        }
-        // The parts of the sections joined side by side are offered each on
-        // its own only where the dialog can list them all: 10,000 squares
-        // side by side are offered whole (and not with the parts enclosed
-        // by the others read as chambers).
-        if (choices.sections.size() > kMaxOfferedSections)
-            std::erase_if(choices.sections, [](const fx::dxf::SectionChoice &c) { return c.partOf >= 0 || c.hollowOf >= 0; });
-        // The dialog lists every section: a drawing of more than it can
-        // offer is no section drawing (a sheet of parts, a pattern).
-        if (choices.sections.size() > kMaxOfferedSections) {
-            progress.hide();
-            warn(QStringLiteral("图形中读出 %1 个截面,多于一次可以列出的 %2 个。\n请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。")
-                     .arg(choices.sections.size())
-                     .arg(kMaxOfferedSections));
-            return false;
-        }
-        sections.reserve(choices.sections.size());
-        for (const fx::dxf::SectionChoice &c : choices.sections)
-            sections.push_back(c.region);
-        overlaps = fx::dxf::overlappingSections(sections, -1, stage(0.9, 0.96));
-        progress.report(0.96);
-        // Within what the lines left open surround, all of them together.
-        inOpen = fx::dxf::sectionsInOpenChains(sections, lines.figures);
-        inRing = fx::dxf::sectionsInOpenRings(sections, lines.rings);
-        onStraightJoin = fx::dxf::sectionsOnStraightJoins(sections, lines.straightJoins);
-        inStraightJoined = fx::dxf::sectionsInStraightJoinedHoles(sections, onStraightJoin);
-        holdsOpen = fx::dxf::sectionsHoldingOpenChains(sections, lines.open, -1, stage(0.97, 0.985));
-        // The lines left open lying in each section offered (a chamber of a
-        // profile drawn with a line missing, lying in the profile read
-        // without it); in the only section, every line reaching into it (a
-        // line drawn across a profile), as it would be measured unseen.
-        if (sections.size() == 1) {
-            lyingIn = {fx::dxf::openChainsInside(sections[0], lines.open)};
-            touchesOpen = std::any_of(lines.open.begin(), lines.open.end(),
-                                      [&](const fx::dxf::OpenChain &c) { return fx::dxf::touchesSection(sections[0], c); });
-        } else {
-            lyingIn = fx::dxf::openChainsLyingIn(sections, lines.open, -1, stage(0.985, 1));
-        }
+        ReadSections(drawing, reading, stage(0.3, 1));
         progress.hide();
     } catch (const fx::WorkCancelled &) {
         return false;
@@ -563,36 +507,46 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         warn(e.message()); // too many pieces to be a section drawing
         return false;
     }
-    const SectionOffer offer({.choices = &choices,
-                              .open = &lines.open,
-                              .figures = &lines.figures,
-                              .overlaps = overlaps,
-                              .inOpen = inOpen,
-                              .holdsOpen = holdsOpen,
-                              .rings = &lines.rings,
-                              .inRing = inRing,
-                              .lyingIn = lyingIn,
-                              .straightJoins = &lines.straightJoins,
-                              .onStraightJoin = onStraightJoin,
-                              .inStraightJoined = inStraightJoined,
-                              .touchesOpen = touchesOpen,
-                              .passedOver = !drawing.passedOver.empty()});
+    const fx::dxf::Outlines &lines = reading.lines;
+    const fx::dxf::SectionChoices &choices = reading.choices;
+    const std::vector<fx::dxf::Region> &sections = reading.sections;
+    if (choices.sections.empty()) {
+        QString text = QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。");
+        if (const QString open = OpenChainsNote(lines.open); !open.isEmpty())
+            text += QLatin1Char('\n') + open;
+        if (const QString skipped = PassedOverNote(drawing.passedOver); !skipped.isEmpty())
+            text += QLatin1Char('\n') + skipped;
+        if (const QString apart = FarEntitiesNote(drawing, lines.far); !apart.isEmpty())
+            text += QLatin1Char('\n') + apart;
+        warn(text);
+        return false;
+    }
+    // The dialog lists every section: a drawing of more than it can offer
+    // is no section drawing (a sheet of parts, a pattern).
+    if (reading.tooMany > 0) {
+        warn(QStringLiteral("图形中读出 %1 个截面,多于一次可以列出的 %2 个。\n请在绘图程序中把要计算的截面单独存为一个图形文件后再量取。")
+                 .arg(reading.tooMany)
+                 .arg(kMaxOfferedSections));
+        return false;
+    }
+    const SectionOffer offer(reading.findings());
     // One section alone is measured at once, unless the user must see
     // something first (SectionOffer::mustShowFirst): an outline holding
     // others (a profile's wall around its chambers, or a sheet border around
     // a section: both readings are offered, never one taken for the user), a
     // section joined from outlines side by side (the whole and each part are
     // offered), outlines drawn over each other (or a check for them that
-    // stopped short), the section lying within what lines left open
-    // surround (the chamber of an outline not closed, whatever lines meet
-    // on its corners), holding one in its material (a profile drawn open on
-    // a sheet), with lines left open inside it (ringed) or touching it (a
-    // leader, or a line of the profile it is a part of), its outline running
-    // straight on from one line into another (a profile and the frame of a
-    // dimension drawn from its corners, the profile's line between them
-    // missing) or lying in a hole of one so drawn (its chamber), an outline left open by a gap (what it encloses is not what
-    // was drawn), or entities not read that may draw the profile (a hatch, a
-    // spline …).
+    // stopped short), the section lying within what lines left open reach
+    // with the outlines they touch (a chamber of a profile drawn with a
+    // piece missing, whatever the piece was), holding one in its material
+    // (a profile drawn open on a sheet), with lines left open inside it
+    // (ringed) or near it (a leader, a dimension, or a line of the profile
+    // it is a part of), its outline running on from one line into another
+    // (a profile and the frame of a dimension drawn from its corners, the
+    // profile's line between them missing) or lying in a hole of one so
+    // drawn (its chamber), an outline left open by a gap (what it encloses
+    // is not what was drawn), or entities not read that may draw the
+    // profile (a hatch, a spline …).
     size_t index = 0;
     const bool picked = !offer.mustShowFirst(0, Acceptance::Alone, std::nullopt, {}).isEmpty();
     const QString far = FarEntitiesNote(drawing, lines.far);
@@ -657,7 +611,15 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         measured->index = int(index);
         measured->count = int(sections.size());
         measured->picture = shown;
+        // Every warning the pick and the notice gave of the section or the
+        // drawing reaches the member check's report and the document.
         measured->warnings = offer.warnings(index);
+        if (const QString crossing = offer.overlapWarning(index); !crossing.isEmpty())
+            measured->warnings << crossing;
+        if (const QString skipped = PassedOverNote(drawing.passedOver); !skipped.isEmpty())
+            measured->warnings << skipped;
+        if (!far.isEmpty())
+            measured->warnings << far;
     }
     return true;
 }

@@ -40,8 +40,10 @@ struct MeasuredSection {
     QString file;
     int index = 0, count = 1;
     QByteArray picture;
-    // The pick dialog's warnings of the section (SectionOffer::warnings):
-    // what it was measured with, for the report.
+    // The warnings the pick and the notice gave of the section
+    // (SectionOffer::warnings, its overlap) and of the drawing (entities
+    // not read, entities joined apart): what it was measured with, for the
+    // report.
     QStringList warnings;
     // How a report names the section: "实测截面 " and the file's name, with
     // the section's number when the drawing holds several.
@@ -52,10 +54,6 @@ struct MeasuredSection {
 // the file cannot be read or holds no closed outline (with a message).
 // True when a section was measured into the form (described in *measured).
 bool MeasureSection(QWidget *form, const MeasureTargets &targets, MeasuredSection *measured = nullptr);
-
-// The most sections the pick dialog offers: a drawing with more (a sheet of
-// parts, a pattern) is refused with a message, the form left as it was.
-constexpr size_t kMaxOfferedSections = 2000;
 
 // The preview of a drawing's sections: a click on a section selects it. It
 // shows the drawing, or where the groups of entities joined apart are

@@ -176,7 +176,7 @@ void measureDrawing(benchmark::State &state, const QByteArray &bytes)
                     rs.push_back(c.region);
                 benchmark::DoNotOptimize(overlappingSections(rs).pairs.size());
                 benchmark::DoNotOptimize(sectionsInOpenChains(rs, o.open).size());
-                benchmark::DoNotOptimize(sectionsInOpenChains(rs, o.figures).size());
+                benchmark::DoNotOptimize(sectionsInOpenFigures(rs, o.figures).size());
             }
         } catch (const DxfError &) {
             state.counters["sections"] = -1; // refused

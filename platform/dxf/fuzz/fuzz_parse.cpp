@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const SectionChoice &c : choices.sections)
             sections.push_back(c.region);
         sectionsInOpenChains(sections, o.open);
-        sectionsInOpenChains(sections, o.figures);
+        sectionsInOpenFigures(sections, o.figures);
         sectionsOnStraightJoins(sections, o.straightJoins);
         sectionsHoldingOpenChains(sections, o.open);
         openChainsLyingIn(sections, o.open);

@@ -2084,7 +2084,10 @@ std::vector<Region> regionsOf(const SectionChoices &choices)
 // edge) none. Lines drawn against a section hold nothing: a leader from a
 // corner or with a shoulder, extension and dimension lines, a bent leader
 // and an L-shaped centre mark across a tube, a hatch's strokes across its
-// wall; a solid with a line missing lies in the sheet's material.
+// wall; a solid with a line missing lies in the sheet's material. Those
+// running out of the tube from its outline make a figure with it, within
+// which it lies with its chamber; those running into it (a hatch's
+// strokes) join nothing.
 TEST(DxfSection, LinesLeftOpenLyingInEachSectionOffered)
 {
     const QString dir = drawSolids(QStringLiteral("lying"), {QStringLiteral("chambers_lines_n_chamber"), QStringLiteral("tube_lines_1_chamber"),
@@ -2113,16 +2116,19 @@ TEST(DxfSection, LinesLeftOpenLyingInEachSectionOffered)
         const char *what;
         Drawing drawing;
         std::vector<std::pair<double, int>> held; // area of a section holding lines, how many lines
+        int within = 0;                           // sections within a figure of lines left open
     } cases[] = {
-        {"chambers_lines_n_chamber", readFile(dir + QStringLiteral("/chambers_lines_n_chamber.dxf")), {{1428, 3}}},
-        {"tube_lines_1_chamber", readFile(dir + QStringLiteral("/tube_lines_1_chamber.dxf")), {{2400, 3}}},
-        {"tube_lines_1_leader", readFile(dir + QStringLiteral("/tube_lines_1_leader.dxf")), {}},
-        {"tube_lines_1_shoulder", readFile(dir + QStringLiteral("/tube_lines_1_shoulder.dxf")), {}},
-        {"tube_lines_1_extension", readFile(dir + QStringLiteral("/tube_lines_1_extension.dxf")), {}},
+        {"chambers_lines_n_chamber", readFile(dir + QStringLiteral("/chambers_lines_n_chamber.dxf")), {{1428, 3}}, 0},
+        {"tube_lines_1_chamber", readFile(dir + QStringLiteral("/tube_lines_1_chamber.dxf")), {{2400, 3}}, 0},
+        {"tube_lines_1_leader", readFile(dir + QStringLiteral("/tube_lines_1_leader.dxf")), {}, 2},
+        {"tube_lines_1_shoulder", readFile(dir + QStringLiteral("/tube_lines_1_shoulder.dxf")), {}, 2},
+        {"tube_lines_1_extension", readFile(dir + QStringLiteral("/tube_lines_1_extension.dxf")), {}, 2},
         // The sheet less the title block: 124740 − 10080.
-        {"angle_lines_1_missing", readFile(dir + QStringLiteral("/angle_lines_1_missing.dxf")), {{114660, 5}}},
-        {"a bent leader and a centre mark across a tube", Drawing{}, {}},
-        {"a hatch's strokes across a tube's wall", Drawing{}, {}},
+        {"angle_lines_1_missing", readFile(dir + QStringLiteral("/angle_lines_1_missing.dxf")), {{114660, 5}}, 0},
+        {"a bent leader and a centre mark across a tube", Drawing{}, {}, 0},
+        // The last stroke ends in the wall, in the air, but runs into the
+        // tube from its outline: it joins nothing.
+        {"a hatch's strokes across a tube's wall", Drawing{}, {}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -2133,8 +2139,10 @@ TEST(DxfSection, LinesLeftOpenLyingInEachSectionOffered)
             d.entities = hatched;
         const Outlines o = outlines(d);
         const std::vector<Region> rs = regionsOf(sectionChoices(o.loops));
-        // Nor does any of them surround a section.
-        EXPECT_EQ(sectionsInOpenChains(rs, o.figures), std::vector<int>(rs.size(), -1));
+        // Lines touching a section make a figure with it (the tube and its
+        // chamber lie within a leader's, an extension line's); the rest none.
+        const std::vector<int> in = sectionsInOpenFigures(rs, o.figures);
+        EXPECT_EQ(std::count_if(in.begin(), in.end(), [](int k) { return k >= 0; }), c.within);
         const std::vector<std::vector<int>> lying = openChainsLyingIn(rs, o.open);
         ASSERT_EQ(lying.size(), rs.size());
         std::vector<std::pair<double, int>> held;
@@ -2255,36 +2263,34 @@ TEST(DxfSection, ASectionWithinLinesSetAsideIsTold)
     }
 }
 
-// What lines left open surround is decided over all of them together
-// (solids_in_a_sheet.py): where a leader ends on a corner of a profile
-// drawn with a line missing, the lines left open are split into chains
+// What lines left open may belong to is decided from what is drawn alone
+// (solids_in_a_sheet.py): the lines left open meeting one another, with the
+// outlines they touch, are one figure, and a section lying within what the
+// figure reaches (its hull, discs across its undrawn sides, the circles of
+// its arcs) is told, whatever the missing piece was. Where a leader ends
+// on a corner of a profile drawn with a line missing the lines are split
 // there, and none of them alone held the chamber (the 60 × 40 × 2 tube
 // without its bottom line, the rounded one without its bottom right corner
 // arc, the two-chamber profile without its bottom line); the Ø50/46 round
-// tube without its lower outer half closes across its opening along its
-// circle, not through the chamber. Each chamber lies within a figure
-// whose one opening is where the line is missing. The same profiles drawn
-// whole leave no section within lines left open. The 30 × 50 × 3 channel
-// without its bottom line, with a dimension's extension lines from its
-// bottom corners and the dimension line between their ends, is one face
-// of the profile and the frame, and nothing is left open: its sides run
-// straight on into the extension lines at those corners, which is told;
-// drawn whole, its corners join three lines, and nothing is told.
-// Where a line runs on from the corner beside the missing one (a leader at
-// 45° from the tube's bottom right corner, the tube and the two-chamber
-// profile without their bottom line; a leader running on to the right from
-// the end of the round tube's upper half), the path between the free ends
-// is closed from the leader's end and cuts through the chamber: the
-// stretch between the corners where the line is missing holds it. So does
-// a stretch closed along the circle that a round tube drawn as lines of 5°
-// (an arc exploded) runs along, with or without the leader (the chamber a
-// 72-gon: ½·72·23²·sin 5° = 1659.79), and a stretch of the walk round the
-// tube without its right side together with a dimension's frame against
-// its bottom side (that side bounds the frame, and only the top and left
-// sides are left open). The tube without its bottom side closed by such a
-// frame is the wall of an outline whose sides run straight on; its chamber
-// lies in that outline's hole (read as a solid, the outline a border line).
-TEST(DxfSection, WhatLinesLeftOpenSurroundIsJudgedTogether)
+// tube without its lower outer half holds its chamber within its arc's
+// circle. The opening named is where the line is missing: the nearest
+// corner to a free end that no drawn line runs to from it (not the chord
+// to a leader's tip), along the circle where both are ends of arcs of one
+// (a round tube drawn as lines of 5°, an arc exploded, too: the chamber a
+// 72-gon, ½·72·23²·sin 5° = 1659.79). The tube without its right side
+// beside a dimension's frame against its bottom side touches the frame,
+// which joins the figure. The same profiles drawn whole with a leader or
+// a line running on from a corner lie within it too (over-warning costs a
+// click: the leader may be what is left of a larger profile), whole and
+// with no line left open nothing is told. The 30 × 50 × 3 channel without
+// its bottom line, with a dimension's extension lines from its bottom
+// corners and the dimension line between their ends, is one face of the
+// profile and the frame, nothing left open: its sides run straight on into
+// the extension lines at those corners, which is told; drawn whole, its
+// corners join three lines, and nothing is told. The tube without its
+// bottom side closed by such a frame is the wall of an outline whose sides
+// run straight on; its chamber lies in that outline's hole.
+TEST(DxfSection, WhatLinesLeftOpenReachIsJudgedFromWhatIsDrawn)
 {
     const QString dir =
         drawSolids(QStringLiteral("surround"),
@@ -2297,58 +2303,65 @@ TEST(DxfSection, WhatLinesLeftOpenSurroundIsJudgedTogether)
                     QStringLiteral("tube_lines_n_openside"), QStringLiteral("tube_lines_n_opensnapped")});
     const double polygon = 36 * 23 * 23 * std::sin(kPi / 36);
     const ClosedGap lowerHalf{125 + 25 * std::cos(kPi * 5 / 3), 125 + 25 * std::sin(kPi * 5 / 3), 50};
+    const double rounded = 2400 - (4 - kPi) * 25 - (2016 - (4 - kPi) * 9);
+    const ClosedGap tipOfTheLeader{(160 + 160 + 14 * std::sqrt(2.0)) / 2, (100 + 140 + 14 * std::sqrt(2.0)) / 2,
+                                   std::hypot(14 * std::sqrt(2.0), 40 + 14 * std::sqrt(2.0))};
     const struct {
         const char *file;
-        std::vector<double> chambers; // the areas of the sections within lines left open
-        ClosedGap opening;            // where the figure holding them is open
-        std::vector<std::pair<double, double>> joins; // where an outline runs straight on from one line into another
+        std::vector<double> within; // the areas of the sections within a figure
+        ClosedGap opening;          // where the figure holding the last of them is open
+        std::vector<std::pair<double, double>> joins; // where an outline runs on from one line into another
         std::vector<double> inJoined = {};            // the areas of the sections in the hole of one whose outline so runs on
     } cases[] = {
         {"tube_lines_n_openleader", {2016}, {130, 100, 60}, {}},
         // The corner arc's chord: (155, 100) to (160, 105).
         {"rounded_lines_n_openleader", {2016 - (4 - kPi) * 9}, {157.5, 102.5, 5 * std::sqrt(2.0)}, {}},
         // Along the circle from 210° to 30°: its middle at 300°.
-        {"round_lines_n_open", {kPi * 23 * 23}, {125 + 25 * std::cos(kPi * 5 / 3), 125 + 25 * std::sin(kPi * 5 / 3), 50}, {}},
+        {"round_lines_n_open", {kPi * 23 * 23}, lowerHalf, {}},
         {"chambers_lines_n_openleader", {972, 972}, {130, 100, 60}, {}},
         {"tube_lines_1_openleader", {2016}, {130, 100, 60}, {}},
-        {"tube_lines_n_leader", {}, {}, {}},
-        {"rounded_lines_n_leader", {}, {}, {}},
+        // Whole, with a 28 mm leader from its top right corner: the tube and
+        // its chamber read solid; the tip's nearest corner is (160, 100).
+        {"tube_lines_n_leader", {384, 2016}, tipOfTheLeader, {}},
+        {"rounded_lines_n_leader", {rounded, 2016 - (4 - kPi) * 9}, {}, {}},
         {"round_lines_n", {}, {}, {}},
         {"deepchannel_lines_n_opensnapped", {}, {}, {{100, 100}, {130, 100}}},
         {"deepchannel_lines_n_snapped", {}, {}, {}},
         {"tube_lines_n_openrun", {2016}, {130, 100, 60}, {}},
         {"chambers_lines_n_openrun", {972, 972}, {130, 100, 60}, {}},
         {"tube_lines_1_openrun", {2016}, {130, 100, 60}, {}},
-        {"tube_lines_n_run", {}, {}, {}},
+        {"tube_lines_n_run", {384, 2016}, {}, {}},
         {"round_lines_n_openrun", {kPi * 23 * 23}, lowerHalf, {}},
         {"round_segments_n_open", {polygon}, lowerHalf, {}},
         {"round_segments_n_openrun", {polygon}, lowerHalf, {}},
         {"round_segments_n", {}, {}, {}},
-        {"tube_lines_n_openside", {2016}, {160, 120, 40}, {}},
+        // The frame (60 × 12) the open lines touch, and the chamber.
+        {"tube_lines_n_openside", {720, 2016}, {160, 120, 40}, {}},
         {"tube_lines_n_opensnapped", {}, {}, {{100, 100}, {160, 100}}, {2016}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         const Outlines o = outlines(readFile(dir + QLatin1Char('/') + QLatin1String(c.file) + QStringLiteral(".dxf")));
         const std::vector<Region> rs = regionsOf(sectionChoices(o.loops));
-        // Chain by chain, none held the chamber.
-        EXPECT_EQ(sectionsInOpenChains(rs, o.open), std::vector<int>(rs.size(), -1));
-        const std::vector<int> in = sectionsInOpenChains(rs, o.figures);
-        std::vector<double> chambers;
+        const std::vector<int> in = sectionsInOpenFigures(rs, o.figures);
+        std::vector<double> within;
+        ClosedGap last;
         for (size_t i = 0; i < rs.size(); ++i)
             if (in[i] >= 0) {
-                chambers.push_back(rs[i].area());
-                const OpenChain &f = o.figures[size_t(in[i])];
-                ASSERT_EQ(f.outline.gaps.size(), 1u);
-                EXPECT_NEAR(f.outline.gaps[0].x, c.opening.x, 1e-6);
-                EXPECT_NEAR(f.outline.gaps[0].y, c.opening.y, 1e-6);
-                EXPECT_NEAR(f.outline.gaps[0].width, c.opening.width, 1e-6);
+                within.push_back(rs[i].area());
+                const OpenFigure &f = o.figures[size_t(in[i])];
+                last = f.openingNear(rs[i]);
                 for (int k : f.runsAlong)
                     EXPECT_LT(size_t(k), o.open.size());
             }
-        ASSERT_EQ(chambers.size(), c.chambers.size());
-        for (size_t k = 0; k < chambers.size(); ++k)
-            EXPECT_NEAR(chambers[k], c.chambers[k], 1e-6);
+        ASSERT_EQ(within.size(), c.within.size());
+        for (size_t k = 0; k < within.size(); ++k)
+            EXPECT_NEAR(within[k], c.within[k], 1e-6);
+        if (c.opening.width > 0) {
+            EXPECT_NEAR(last.x, c.opening.x, 1e-6);
+            EXPECT_NEAR(last.y, c.opening.y, 1e-6);
+            EXPECT_NEAR(last.width, c.opening.width, 1e-6);
+        }
         std::vector<std::pair<double, double>> joins;
         for (const Vertex &v : o.straightJoins)
             joins.push_back({v.x, v.y});
@@ -2367,21 +2380,29 @@ TEST(DxfSection, WhatLinesLeftOpenSurroundIsJudgedTogether)
     }
 }
 
-// A stretch of the walk round lines left open and the outline they meet
-// that passes round the outline the other way holds nothing: the 40 × 30
-// × 4 angle with a frame hanging from its bottom right corner (an
-// extension line 12 to the right, the dimension line up 30, a line back
-// ending in the air) was taken to lie within the stretch round the angle
-// and the frame (its area 360 − 264 = 96, positive). And lines left open
-// turning at so many corners around so many outlines that judging what
-// they surround would take longer than a section drawing does (a circle
+// A frame hanging from one corner of the 40 × 30 × 4 angle (an extension
+// line 12 to the right, the dimension line up 30, a line back ending in the
+// air) is what may be left of a larger profile: the angle lies within what
+// it reaches with the angle it touches, and is told. Lines left open turning
+// at many corners are judged without a walk and without a refusal: a circle
 // of 1,000 lines without a quarter, with a leader, and 40 squares within
-// the circle in that quarter) are refused, naming it.
-TEST(DxfSection, WalksRoundLinesLeftOpenHoldOnlyWhatTheyGoRound)
+// the circle in that quarter (off the chord across it: within the circle
+// its lines bend along) were refused as "未闭合的线转折太多"; now every square
+// is told. A whole tube beside one open polyline of 2,500 vertices (a
+// zigzag) was refused with it; now the tube is read, and told only where
+// the zigzag reaches it.
+TEST(DxfSection, LinesLeftOpenAreJudgedWithoutAWalk)
 {
     auto line = [](double x0, double y0, double x1, double y1) {
         Entity e;
         e.vertices = {{x0, y0, 0}, {x1, y1, 0}};
+        return e;
+    };
+    auto square = [](double x, double y, double side) {
+        Entity e;
+        e.kind = EntityKind::Polyline;
+        e.closed = true;
+        e.vertices = {{x, y, 0}, {x + side, y, 0}, {x + side, y + side, 0}, {x, y + side, 0}};
         return e;
     };
     Drawing hanging;
@@ -2390,10 +2411,19 @@ TEST(DxfSection, WalksRoundLinesLeftOpenHoldOnlyWhatTheyGoRound)
     angle.closed = true;
     angle.vertices = {{100, 100, 0}, {140, 100, 0}, {140, 104, 0}, {104, 104, 0}, {104, 130, 0}, {100, 130, 0}};
     hanging.entities = {angle, line(140, 100, 152, 100), line(152, 100, 152, 130), line(152, 130, 140, 130)};
-    const Outlines o = outlines(hanging);
-    const std::vector<Region> rs = regionsOf(sectionChoices(o.loops));
-    ASSERT_EQ(rs.size(), 1u);
-    EXPECT_EQ(sectionsInOpenChains(rs, o.figures), std::vector<int>{-1});
+    {
+        const Outlines o = outlines(hanging);
+        const std::vector<Region> rs = regionsOf(sectionChoices(o.loops));
+        ASSERT_EQ(rs.size(), 1u);
+        ASSERT_EQ(o.figures.size(), 1u);
+        EXPECT_EQ(o.figures[0].outlines, 1);
+        EXPECT_EQ(sectionsInOpenFigures(rs, o.figures), std::vector<int>{0});
+        // The free end (140, 130) is open to the angle's corner (140, 104).
+        const ClosedGap g = o.figures[0].openingNear(rs[0]);
+        EXPECT_EQ(g.x, 140);
+        EXPECT_EQ(g.y, 117);
+        EXPECT_EQ(g.width, 26);
+    }
 
     Drawing dense;
     for (int i = 250; i < 1000; ++i) {
@@ -2401,18 +2431,29 @@ TEST(DxfSection, WalksRoundLinesLeftOpenHoldOnlyWhatTheyGoRound)
         dense.entities.push_back(line(500 * std::cos(a), 500 * std::sin(a), 500 * std::cos(b), 500 * std::sin(b)));
     }
     dense.entities.push_back(line(500, 0, 520, -20));
-    for (int k = 0; k < 40; ++k) { // in the quarter left out, off the chord across it
-        Entity square;
-        square.kind = EntityKind::Polyline;
-        square.closed = true;
-        const double x = 290 + (k % 8) * 8, y = 290 + (k / 8) * 8;
-        square.vertices = {{x, y, 0}, {x + 4, y, 0}, {x + 4, y + 4, 0}, {x, y + 4, 0}};
-        dense.entities.push_back(square);
+    for (int k = 0; k < 40; ++k) // in the quarter left out, off the chord across it
+        dense.entities.push_back(square(290 + (k % 8) * 8, 290 + (k / 8) * 8, 4));
+    {
+        const Outlines o = outlines(dense);
+        const std::vector<Region> rs = regionsOf(sectionChoices(o.loops));
+        ASSERT_EQ(rs.size(), 40u);
+        const std::vector<int> in = sectionsInOpenFigures(rs, o.figures);
+        EXPECT_EQ(std::count(in.begin(), in.end(), -1), 0);
     }
-    try {
-        outlines(dense);
-        ADD_FAILURE() << "not refused";
-    } catch (const DxfError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("未闭合的线转折太多"))) << e.what();
+
+    Drawing beside;
+    beside.entities = {square(0, 0, 60), square(2, 2, 56)};
+    Entity zigzag;
+    zigzag.kind = EntityKind::Polyline;
+    for (int i = 0; i < 2500; ++i)
+        zigzag.vertices.push_back({100 + i * 0.1, i % 2 ? 10.0 : 0.0, 0});
+    beside.entities.push_back(zigzag);
+    {
+        const Outlines o = outlines(beside);
+        const std::vector<Region> rs = regionsOf(sectionChoices(o.loops));
+        ASSERT_EQ(rs.size(), 2u); // the tube, and its chamber read solid
+        EXPECT_EQ(sectionsInOpenFigures(rs, o.figures), std::vector<int>(2, -1));
+        EXPECT_TRUE(openChainsNear(rs[0], o.open, 30).empty());
+        EXPECT_EQ(openChainsNear(rs[0], o.open, 40), std::vector<int>{0});
     }
 }

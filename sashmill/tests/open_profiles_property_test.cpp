@@ -1,0 +1,224 @@
+// "型材计算" over generated drawings (profile_drawings.h): no section lying
+// in the true outline of a profile drawn open is measured without the pick
+// or listed without its mark, and every profile drawn whole is offered with
+// its own figures. RapidCheck shrinks a failing drawing to its smallest;
+// the cases it found stand in the table below.
+#include "sashmill/core/section_offer.h"
+#include "sashmill/tests/profile_drawings.h"
+
+#include "platform/dxf/section.h"
+
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+using namespace sashmill;
+using namespace sashmill::test;
+
+namespace {
+
+// Whether the section's material and the inside of the outline share an
+// area: a point of both with room around it, on a grid over where their
+// boxes meet.
+bool overlaps(const fx::dxf::Region &section, const fx::dxf::Loop &outline)
+{
+    const QRectF a = section.bounds(), b = outline.bounds(), m = a.intersected(b);
+    if (m.width() <= 0 || m.height() <= 0)
+        return false;
+    const double room = std::max(b.width(), b.height()) * 2e-3;
+    constexpr int kSteps = 24;
+    for (int i = 0; i < kSteps; ++i)
+        for (int j = 0; j < kSteps; ++j) {
+            const double x = m.left() + m.width() * (i + 0.5) / kSteps, y = m.top() + m.height() * (j + 0.5) / kSteps;
+            bool inBoth = true;
+            for (const auto &[dx, dy] : {std::pair{0.0, 0.0}, {room, 0.0}, {-room, 0.0}, {0.0, room}, {0.0, -room}})
+                inBoth = inBoth && section.contains(x + dx, y + dy) && outline.contains(x + dx, y + dy);
+            if (inBoth)
+                return true;
+        }
+    return false;
+}
+
+// How far the lines drawn from a profile (leaders, frames) reach beyond it.
+constexpr double kReach = 45;
+
+bool alike(double a, double b, double scale) { return std::abs(a - b) <= 1e-6 * std::max(1.0, scale); }
+
+// What is wrong with the way the case's drawing is read and offered; empty
+// where nothing is.
+std::string faultOf(const ProfileCase &c)
+{
+    const ProfileDrawing d = drawProfile(c);
+    SectionReading r;
+    try {
+        ReadSections(d.drawing, r);
+    } catch (const fx::dxf::DxfError &e) {
+        return "refused: " + e.message().toStdString();
+    }
+    if (r.choices.sections.empty())
+        return d.whole ? "no section read from the profile drawn whole" : std::string();
+    if (r.tooMany > 0)
+        return "too many sections";
+    const SectionOffer offer(r.findings());
+    const fx::dxf::MassProperties truth = fx::dxf::massProperties(d.truth);
+    const QRectF tb = d.truth.bounds();
+    const double size = std::max(tb.width(), tb.height());
+    // The profile itself, with its own figures.
+    auto isTruth = [&](size_t i) {
+        const fx::dxf::MassProperties m = fx::dxf::massProperties(r.sections[i]);
+        return alike(m.area, truth.area, truth.area) && alike(m.cx, truth.cx, size) && alike(m.cy, truth.cy, size) &&
+            alike(m.ixx, truth.ixx, truth.ixx) && alike(m.iyy, truth.iyy, truth.iyy) && alike(m.ixy, truth.ixy, truth.ixx);
+    };
+    std::ostringstream out;
+    // A piece left out no wider than a gap the reading bridges (an arc's
+    // short line of a hundredth of a millimetre), or drawn again by a line
+    // from its end: the profile reads whole.
+    bool readWhole = d.whole;
+    for (size_t i = 0; i < offer.count() && !readWhole; ++i)
+        readWhole = isTruth(i);
+    if (readWhole) {
+        // Offered with its own figures.
+        for (size_t i = 0; i < offer.count(); ++i)
+            if (isTruth(i)) {
+                // Alone and bare, a solid is measured at once.
+                if (!c.sheet && c.junctions.empty() && d.solid && !offer.mustShowFirst(0, Acceptance::Alone, std::nullopt, {}).isEmpty())
+                    out << "the bare solid is not measured at once";
+                return out.str();
+            }
+        out << "the profile drawn whole (area " << truth.area << ") is not among the sections offered:";
+        for (size_t i = 0; i < offer.count(); ++i)
+            out << " [" << r.sections[i].bounds().width() << "×" << r.sections[i].bounds().height() << ", area " << r.sections[i].area() << ", "
+                << offer.marks(i).join(QStringLiteral(",")).toStdString() << "]";
+        return out.str();
+    }
+    // Every section sharing an area with what the outline left open
+    // encloses, within the reach of the lines drawn from it (a sheet's
+    // border around it reads so, marked or not, whatever is drawn in it): a
+    // chamber of the profile drawn open, the profile read with a chamber
+    // drawn open as material, the profile read with a frame its lines
+    // close against.
+    const QRectF reach = d.open.bounds().adjusted(-kReach, -kReach, kReach, kReach);
+    for (size_t i = 0; i < offer.count(); ++i) {
+        if (isTruth(i) || !reach.contains(r.sections[i].bounds()) || !overlaps(r.sections[i], d.open))
+            continue;
+        if (offer.warningMarks(i).isEmpty())
+            out << "section " << i + 1 << " of " << offer.count() << " (" << r.sections[i].bounds().width() << "×" << r.sections[i].bounds().height()
+                << ", area " << r.sections[i].area() << ", " << offer.marks(i).join(QStringLiteral(",")).toStdString()
+                << ") lies in the outline drawn open, unmarked; ";
+        if (offer.count() == 1 && offer.mustShowFirst(0, Acceptance::Alone, std::nullopt, {}).isEmpty())
+            out << "measured without the pick; ";
+    }
+    return out.str();
+}
+
+// A case of the families, styles, removals and junctions, placed alone or in a sheet.
+rc::Gen<ProfileCase> genProfileCase()
+{
+    return rc::gen::exec([] {
+        ProfileCase c;
+        c.family = *rc::gen::element(Family::Rect, Family::Rounded, Family::Obround, Family::Round, Family::Arched, Family::Oval, Family::Channel,
+                                     Family::Angle, Family::TwoChamber, Family::ThreeChamber);
+        c.w = *rc::gen::inRange(20, 101);
+        c.h = *rc::gen::inRange(12, 81);
+        c.t = *rc::gen::inRange(1, 7);
+        c.shape = *rc::gen::inRange(0, 1001);
+        c.splits = *rc::gen::inRange(2, 7);
+        c.split0 = *rc::gen::inRange(0, 360);
+        c.outer = *rc::gen::element(Style::Lines, Style::Polyline, Style::Segments);
+        c.inner = *rc::gen::element(Style::Lines, Style::Polyline, Style::Segments);
+        c.step = *rc::gen::element(2, 5, 10);
+        c.removal = *rc::gen::element(Removal::Whole, Removal::Piece, Removal::Piece, Removal::Gap);
+        c.outline = *rc::gen::element(0, 0, 0, 1, 2);
+        c.piece = *rc::gen::inRange(0, 64);
+        c.gapAt = *rc::gen::inRange(0, 1001);
+        c.gapShare = *rc::gen::inRange(20, 961);
+        const int count = *rc::gen::inRange(0, 4);
+        for (int k = 0; k < count; ++k) {
+            Junction j;
+            j.kind = *rc::gen::element(JunctionKind::Leader, JunctionKind::Landing, JunctionKind::Extension, JunctionKind::Frame,
+                                       JunctionKind::OvershotFrame, JunctionKind::UprightFrame, JunctionKind::SlantedFrame, JunctionKind::CentreLine,
+                                       JunctionKind::Hatch);
+            j.site = *rc::gen::inRange(0, 64);
+            j.length = *rc::gen::inRange(3, 41);
+            j.angle = *rc::gen::inRange(-75, 76);
+            c.junctions.push_back(j);
+        }
+        c.turn = *rc::gen::inRange(0, 360);
+        c.sheet = *rc::gen::arbitrary<bool>();
+        return c;
+    });
+}
+
+} // namespace
+
+RC_GTEST_PROP(OpenProfilesProperty, NoSectionInAProfileDrawnOpenGoesUnmarkedAndWholeOnesReadTheirFigures, ())
+{
+    const ProfileCase c = *genProfileCase();
+    const std::string fault = faultOf(c);
+    RC_LOG() << fault;
+    RC_ASSERT(fault.empty());
+}
+
+// The cases the generator found, shrunk, each where a part of the rule was
+// wanting: read and offered as the property asks.
+TEST(OpenProfiles, CasesFoundByTheGenerator)
+{
+    using J = JunctionKind;
+    const ProfileCase cases[] = {
+        // An obround tube drawn whole, its arcs as short lines, with its
+        // centre line through two of their corners: it was cut into halves
+        // (a solid whole, a chamber over both), the tube offered nowhere.
+        {Family::Obround, 20, 12, 1, 0, 2, 0, Style::Segments, Style::Polyline, 10, Removal::Whole, 1, 0, 0, 20, {{J::CentreLine, 5, 3, -75}}, 0, false},
+        // An oval tube with a gap in an arc, a frame drawn from the arc's
+        // ends: the frame closes the profile, the arc's rest runs into it
+        // from its corner; the profile with the frame was unmarked.
+        {Family::Oval, 20, 12, 1, 0, 2, 0, Style::Polyline, Style::Segments, 2, Removal::Gap, 0, 5, 0, 20, {{J::Frame, 25, 3, -75}}, 0, false},
+        // A two-chamber profile without its right side, frames against its
+        // top and bottom: its left side runs from one frame's corner to the
+        // other's, and was taken for a hatch's stroke; the chambers unmarked.
+        {Family::TwoChamber, 20, 12, 1, 0, 2, 0, Style::Lines, Style::Polyline, 2, Removal::Piece, 0, 1, 0, 20,
+         {{J::Frame, 46, 3, -75}, {J::Frame, 0, 3, -75}}, 0, false},
+        // An oval with a gap in an arc, frames against it: the profile with
+        // the frame across the gap, joined with the other frame, unmarked.
+        {Family::Oval, 20, 14, 1, 80, 2, 0, Style::Lines, Style::Polyline, 5, Removal::Gap, 0, 6, 0, 20,
+         {{J::Frame, 0, 3, -75}, {J::SlantedFrame, 26, 3, -75}}, 0, false},
+        // An obround tube without an end arc, turned 26°, in a sheet, a
+        // landing from the corner beside: the leader's shoulder moves the
+        // hull off the missing arc; the chamber unmarked.
+        {Family::Obround, 33, 18, 1, 0, 2, 0, Style::Lines, Style::Lines, 10, Removal::Piece, 0, 3, 0, 20, {{J::Landing, 1, 9, -75}}, 26, true},
+        // An obround tube without its top side, a slanted frame on it.
+        {Family::Obround, 43, 12, 1, 0, 2, 0, Style::Lines, Style::Lines, 10, Removal::Piece, 0, 5, 0, 20, {{J::SlantedFrame, 4, 3, -75}}, 0, false},
+        // A round tube without the larger of its two arcs (306°), as arcs
+        // and as a polyline: only the circle of the arc left holds the chamber.
+        {Family::Round, 20, 12, 1, 0, 2, 0, Style::Lines, Style::Polyline, 10, Removal::Piece, 0, 1, 0, 20, {}, 0, false},
+        {Family::Round, 20, 12, 1, 0, 2, 0, Style::Polyline, Style::Segments, 2, Removal::Piece, 2, 3, 0, 20, {}, 0, false},
+        // A three-chamber profile without its bottom side, turned 1°, an
+        // upright frame from its bottom corners closing it: its sides run a
+        // degree off straight into the frame; profile and chambers unmarked.
+        {Family::ThreeChamber, 20, 12, 1, 0, 2, 0, Style::Segments, Style::Lines, 10, Removal::Piece, 0, 0, 0, 20, {{J::UprightFrame, 0, 3, -75}}, 1, false},
+        // Whole profiles with a centre line through the feet of two lines
+        // drawn from their sides (a leader, a frame's extension line): the
+        // centre line was split at both feet and cut the profile in two,
+        // offered nowhere whole.
+        {Family::Rect, 20, 12, 1, 0, 2, 0, Style::Lines, Style::Segments, 10, Removal::Whole, 0, 0, 0, 20,
+         {{J::SlantedFrame, 12, 3, -75}, {J::Leader, 38, 3, -75}, {J::CentreLine, 14, 3, -75}}, 0, false},
+        {Family::TwoChamber, 20, 21, 1, 0, 2, 0, Style::Segments, Style::Polyline, 10, Removal::Whole, 0, 0, 0, 20,
+         {{J::SlantedFrame, 38, 3, -75}, {J::Leader, 12, 3, -75}, {J::CentreLine, 0, 3, -75}}, 0, false},
+        // A rounded tube drawn as an open polyline without its right side,
+        // a frame from the middle of its left side to the corner below and
+        // an upright frame from that corner round the arc: the frames close
+        // faces there, leaving the lines open in two stretches, each
+        // touching one frame; the chamber both surround was unmarked.
+        {Family::Rounded, 20, 22, 1, 461, 2, 0, Style::Polyline, Style::Polyline, 2, Removal::Piece, 0, 26, 0, 20,
+         {{J::Frame, 30, 3, -75}, {J::UprightFrame, 7, 3, -75}}, 0, false},
+    };
+    for (const ProfileCase &c : cases) {
+        std::ostringstream name;
+        name << c;
+        SCOPED_TRACE(name.str());
+        EXPECT_EQ(faultOf(c), "");
+    }
+}
