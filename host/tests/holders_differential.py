@@ -205,6 +205,35 @@ class Office:
         return self.desktop.loadComponentFromURL(uno.systemPathToFileUrl(copy), "_blank", 0, (prop("Hidden", True),))
 
 
+    def reopen(self, doc):
+        """The book saved and opened again: what another program reads of it."""
+        import uno
+        between = os.path.join(self.tmp, "between-%d.xlsx" % time.monotonic_ns())
+        doc.storeToURL(uno.systemPathToFileUrl(between), (prop("FilterName", "Calc Office Open XML"),))
+        doc.close(True)
+        return self.load(between)
+
+
+def revives_deleted_references(edits, i):
+    """LibreOffice keeps a reference to deleted rows or columns in memory with
+    its place and brings it back when rows or columns are inserted there
+    (=SUM(B5:B6) with column B deleted shows #REF!, and B5:B6 again once a
+    column goes in at B); the saved book holds #REF!, as the shell keeps it.
+    So a deletion that an insertion of the same lines on that sheet follows
+    is saved and opened again before LibreOffice goes on (docs: the
+    differential test)."""
+    edit = edits[i]
+    if edit[0] not in ("delete-rows", "delete-columns"):
+        return False
+    sheet, inserted = edit[1], "insert-" + edit[0][len("delete-"):]
+    for later in edits[i + 1:]:
+        if later[0] == inserted and later[1] == sheet:
+            return True
+        if later[0] == "rename" and later[1] == sheet:
+            sheet = later[2]
+    return False
+
+
 def prop(name, value):
     from com.sun.star.beans import PropertyValue
     p = PropertyValue()
@@ -285,8 +314,11 @@ def run_libreoffice(folder):
             theirs = os.path.join(folder, "case-%d-lo.xlsx" % n)
             try:
                 doc = office.load(case["book"])
-                for edit in case["edits"]:
+                edits = case["edits"]
+                for i, edit in enumerate(edits):
                     make_edit(doc, edit)
+                    if revives_deleted_references(edits, i):
+                        doc = office.reopen(doc)
                 doc.storeToURL(uno.systemPathToFileUrl(theirs), (prop("FilterName", "Calc Office Open XML"),))
                 got = {"libreoffice": figures(doc)}
                 doc.close(True)
@@ -313,6 +345,7 @@ def compared_lines(path):
     own), so only which cells such a validation covers is compared."""
     out = set()
     for line in rh.expanded(rh.dump(path, dollars=True)):
+        line = line.replace("#ref!", "#REF!")  # as LibreOffice writes one it read back
         words = line.split(" ")
         if words[0] == "dv" and not re.fullmatch(r"[^ !]+![A-Z]+[0-9]+:[A-Z]+[0-9]+", " ".join(words[3:])):
             line = " ".join(words[:3])

@@ -104,6 +104,18 @@ const Edit kEdits[] = {
          on(s, "L", "A1"), s.editing().insertSheet(), s.editing().renameSheet("N");
          s.editing().undo(), s.editing().undo();
      }},
+    // Undone, a deletion leaves every holder as it was.
+    {"delete-column-undone", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A:A"), s.editing().deleteColumns(), s.editing().undo(); }},
+    {"delete-row-undone", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "3:3"), s.editing().deleteRows(), s.editing().undo(); }},
+    // A column inserted where one was deleted brings back none of the
+    // references lost with it: they stay #REF!, as the file saved between
+    // the two edits holds them. LibreOffice 7.4 keeps such a reference's
+    // place while the book is open and brings it back (the chart's
+    // categories L!A2:A5 again, the formula reading A2 ...).
+    {"delete-column-inserted-again", [](Shell &s, fx::excel::Workbook *) {
+         on(s, "L", "A:A"), s.editing().deleteColumns();
+         on(s, "L", "A:A"), s.editing().insertColumns();
+     }},
     {"rename-sheet", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A1"), s.editing().renameSheet("甲"); }},
     {"delete-sheet", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A1"), s.editing().deleteSheet(); }},
 };
@@ -165,6 +177,7 @@ const Holder kHolders[] = {
       {"insert-column", "name _xlnm._FilterDatabase L L!A1:C5"},
       {"delete-column", "name _xlnm._FilterDatabase L L!A1:A5"},
       {"cut-list", "name _xlnm._FilterDatabase L L!A11:B15"},
+      {"delete-column-inserted-again", "name _xlnm._FilterDatabase L L!B1:B5"},
       {"rename-sheet", "name _xlnm._FilterDatabase 甲 甲!A1:B5"},
       {"delete-sheet", ""}}},
     {"the print area", "name _xlnm.Print_Area L L!A1:C6",
@@ -173,6 +186,7 @@ const Holder kHolders[] = {
       {"insert-column", "name _xlnm.Print_Area L L!A1:D6"},
       {"delete-column", "name _xlnm.Print_Area L L!A1:B6"},
       {"cut-list", "name _xlnm.Print_Area L L!A11:C16"},
+      {"delete-column-inserted-again", "name _xlnm.Print_Area L L!B1:C6"},
       {"rename-sheet", "name _xlnm.Print_Area 甲 甲!A1:C6"},
       {"delete-sheet", ""}}},
     {"the print titles", "name _xlnm.Print_Titles L L!1:1",
@@ -250,6 +264,7 @@ const Holder kHolders[] = {
       {"delete-row", "dv L F2:F4 A2:A4"},
       {"insert-column", "dv L G2:G5 A2:A5"},
       {"delete-column", "dv L E2:E5 #REF!"},
+      {"delete-column-inserted-again", "dv L F2:F5 #REF!"},
       // Split as the conditional format is (LibreOffice: F2 F4:F5 F10).
       {"cut-row", "dv L F2 F4:F5 A2:A5\ndv L F10 A2:A5"},
       {"cut-list", "dv L F12:F15 A12:A15"},
@@ -259,6 +274,7 @@ const Holder kHolders[] = {
      {{"insert-row", "dv M B1 L!A3:A6"},
       {"delete-row", "dv M B1 L!A2:A4"},
       {"delete-column", "dv M B1 #REF!"},
+      {"delete-column-inserted-again", "dv M B1 #REF!"},
       {"cut-list", "dv M B1 L!A12:A15"},
       {"rename-sheet", "dv M B1 甲!A2:A5"},
       {"delete-sheet", "dv M B1 #REF!"}}},
@@ -268,10 +284,12 @@ const Holder kHolders[] = {
       {"insert-column", "filter L A1:C5"},
       {"delete-column", "filter L A1:A5"},
       {"cut-list", "filter L A11:B15"},
+      {"delete-column-inserted-again", "filter L B1:B5"},
       {"rename-sheet", "filter 甲 A1:B5"},
       {"delete-sheet", ""}}},
     {"the hyperlink", "link L A1",
      {{"delete-column", ""},
+      {"delete-column-inserted-again", ""},
       {"cut-list", "link L A11"},
       {"rename-sheet", "link 甲 A1"},
       {"delete-sheet", ""}}},
@@ -303,6 +321,7 @@ const Holder kHolders[] = {
       // amounts (L!A2:A5 twice); the deleted column's reference is #REF!
       // here, as a formula's is.
       {"delete-column", "chart L L!A1 #REF! L!A2:A5"},
+      {"delete-column-inserted-again", "chart L L!B1 #REF! L!B2:B5"},
       {"cut-block", "chart L L!B1 L!A2:A5 L!H2:H5"},
       {"cut-to-sheet", "chart L L!B1 L!A2:A5 M!B2:B5"},
       {"cut-column", "chart L L!H1 L!A2:A5 L!H2:H5"},
@@ -685,6 +704,13 @@ wb.save(sys.argv[1])
          joined({"cf L B2 C2>D2", "cf L B3 C3>D3", "cf L B4 C4>D4", "cf L B5 C5>D5", "cf L C2 C2>D2", "cf L C3 C3>D3", "cf L C4 C4>D4",
                  "cf L C5 C5>D5", "dv L C2 C2<=D2+10", "dv L C3 C3<=D3+10", "dv L C4 C4<=D4+10", "dv L C5 C5<=D5+10"})},
         {"undone", [](Shell &s) { cut(s, "L", "A2:C2", "L", "A10"), s.editing().undo(); }, joined(own("L", {2, 3, 4, 5}, {2, 3, 4, 5}))},
+        {"column-deleted-undone", [](Shell &s) { on(s, "L", "B:B"), s.editing().deleteColumns(), s.editing().undo(); },
+         joined(own("L", {2, 3, 4, 5}, {2, 3, 4, 5}))},
+        // A column inserted where B was brings back no reference lost with
+        // it (LibreOffice 7.4 brings back $B2 until the book is saved).
+        {"column-deleted-and-inserted-again",
+         [](Shell &s) { on(s, "L", "B:B"), s.editing().deleteColumns(), on(s, "L", "B:B"), s.editing().insertColumns(); },
+         joined({"cf L A2 #REF!>C2", "cf L A3 #REF!>C3", "cf L A4 #REF!>C4", "cf L A5 #REF!>C5"})},
     };
     for (const auto &road : roads) {
         SCOPED_TRACE(road.name);
