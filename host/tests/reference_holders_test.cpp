@@ -12,6 +12,7 @@
 #include "host/testing/shell_run.h"
 
 #include "platform/excel/application.h"
+#include "platform/excel/shape.h"
 #include "platform/excel/workbook.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -803,6 +804,91 @@ for pattern in [r'<autoFilter ref="[^"]*"', r'colId="\d+"', r'<sortState ref="[^
         b->close(false);
         const auto run = fx::shelltest::runPython(dump, {saved});
         EXPECT_EQ(run.out.trimmed().toStdString(), road.held) << run.err.toStdString();
+    }
+}
+
+// Two text boxes on L show the text of a cell ("textlink"): L's B2, M's A1.
+// The link is kept by a plain open and save, follows each edit as the
+// workbook's other references do, and the box shows the cell's text as it
+// is now, in the shell and in the saved file (LibreOffice 7.4 drops the link
+// and shows the text the file holds).
+TEST(ReferenceHolders, ATextBoxLinkedToACellKeepsItsLinkAndShowsTheCell)
+{
+    const QString book = writtenBook("reference-holders-text-link", "boxes.xlsx", R"py(
+import sys, zipfile
+from openpyxl import Workbook
+wb = Workbook()
+ws = wb.active
+ws.title = "L"
+ws["B2"], ws["B3"] = "C1201", 42
+wb.create_sheet("M")["A1"] = "窗表"
+wb.save(sys.argv[1] + ".plain")
+def box(n, row, link, text):
+    return ('<xdr:twoCellAnchor><xdr:from><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%d</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>'
+            '<xdr:to><xdr:col>5</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%d</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>'
+            '<xdr:sp macro="" textlink="%s"><xdr:nvSpPr><xdr:cNvPr id="%d" name="TextBox %d"/><xdr:cNvSpPr txBox="1"/></xdr:nvSpPr>'
+            '<xdr:spPr><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></xdr:spPr><xdr:txBody><a:bodyPr/><a:lstStyle/><a:p>'
+            '<a:fld id="{1E2A3B4C-0000-4000-8000-00000000000%d}" type="TxLink"><a:rPr lang="en-US"/><a:pPr/><a:t>%s</a:t></a:fld></a:p>'
+            '</xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor>') % (row, row + 2, link, n + 1, n, n, text)
+drawing = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" '
+           'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">' + box(1, 1, "$B$2", "C1201") + box(2, 6, "M!$A$1", "窗表") + '</xdr:wsDr>')
+src, out = zipfile.ZipFile(sys.argv[1] + ".plain"), zipfile.ZipFile(sys.argv[1], "w")
+for item in src.infolist():
+    data = src.read(item.filename)
+    if item.filename == "[Content_Types].xml":
+        data = data.replace(b"</Types>", b'<Override PartName="/xl/drawings/drawing1.xml" '
+                            b'ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/></Types>')
+    if item.filename == "xl/worksheets/sheet1.xml":
+        data = data.replace(b"</worksheet>", b'<drawing xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" r:id="rId1"/></worksheet>')
+    out.writestr(item, data)
+out.writestr("xl/worksheets/_rels/sheet1.xml.rels", '<?xml version="1.0" encoding="UTF-8"?><Relationships '
+             'xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" '
+             'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing" Target="../drawings/drawing1.xml"/></Relationships>')
+out.writestr("xl/drawings/drawing1.xml", drawing.encode())
+out.close()
+)py");
+    ASSERT_FALSE(HasFailure());
+    // Each box of the saved book: its link and its text, "LINK TEXT".
+    const QString dump = QStringLiteral(R"py(
+import re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+for name in sorted(n for n in z.namelist() if re.fullmatch(r"xl/drawings/drawing\d+\.xml", n)):
+    for sp in re.findall(r"<xdr:sp\b.*?</xdr:sp>", z.read(name).decode(), re.S):
+        link = re.search(r'textlink="([^"]*)"', sp).group(1)
+        print(link.replace("&apos;", "'"), "".join(re.findall(r"<a:t>([^<]*)", sp)))
+)py");
+    const struct {
+        const char *name;
+        std::function<void(Shell &, fx::excel::Workbook *)> edit;
+        QStringList boxes; // as the shell shows them, and the save holds them
+    } roads[] = {
+        {"opened", [](Shell &, fx::excel::Workbook *) {}, {"$B$2 C1201", "M!$A$1 窗表"}},
+        {"cell-typed", [](Shell &, fx::excel::Workbook *b) { b->sheet(QStringLiteral("L"))->range(QStringLiteral("B2")).setValue(QStringLiteral("C9999")); },
+         {"$B$2 C9999", "M!$A$1 窗表"}},
+        {"row-inserted", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "1:1"), s.editing().insertRows(); }, {"$B$3 C1201", "M!$A$1 窗表"}},
+        {"row-inserted-undone", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "1:1"), s.editing().insertRows(), s.editing().undo(); },
+         {"$B$2 C1201", "M!$A$1 窗表"}},
+        {"column-deleted", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "B:B"), s.editing().deleteColumns(); }, {"#REF! #REF!", "M!$A$1 窗表"}},
+        {"cut", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B2", "M", "C5"); }, {"M!$C$5 C1201", "M!$A$1 窗表"}},
+        {"sheet-renamed", [](Shell &s, fx::excel::Workbook *) { on(s, "M", "A1"), s.editing().renameSheet(QStringLiteral("目录")); },
+         {"$B$2 C1201", "目录!$A$1 窗表"}},
+        {"sheet-deleted", [](Shell &s, fx::excel::Workbook *) { on(s, "M", "A1"), s.editing().deleteSheet(); }, {"$B$2 C1201", "#REF! #REF!"}},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        road.edit(shell, b);
+        QStringList shown;
+        for (fx::excel::Shape *box : b->sheet(QStringLiteral("L"))->shapeList())
+            shown << box->textLink() + " " + box->text();
+        EXPECT_EQ(shown, road.boxes);
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        const auto run = fx::shelltest::runPython(dump, {saved});
+        EXPECT_EQ(run.out.trimmed(), road.boxes.join('\n')) << run.err.toStdString();
     }
 }
 

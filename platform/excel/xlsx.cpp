@@ -3607,12 +3607,22 @@ void rewriteCharts(Workbook *book, const KeptReferenceEdit &edit)
     }
 }
 
+// The cells the sheets' shapes show the text of (a text box linked to a cell).
+void rewriteTextLinks(Workbook *book, const KeptReferenceEdit &edit)
+{
+    for (Worksheet *s : book->sheets())
+        for (Shape *shape : s->shapeList())
+            if (!shape->textLink().isEmpty())
+                shape->setTextLink(rewrittenFormula(shape->textLink(), s, edit));
+}
+
 } // namespace
 
 void rewriteKeptReferences(Workbook *book, const KeptReferenceEdit &edit)
 {
     if (edit.reference) {
         rewritePrintAreas(book, edit);
+        rewriteTextLinks(book, edit);
         if (book->fileData) {
             rewriteNames(book, edit);
             rewriteCharts(book, edit);
