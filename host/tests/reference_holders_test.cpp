@@ -727,6 +727,71 @@ wb.save(sys.argv[1])
     }
 }
 
+// A sort takes each cell's validation with it, as its value and note: a
+// check of the window in row 3 still checks that window in row 2, its
+// formula read from where it landed; a conditional format stays over its
+// cells (LibreOffice 7.4 does both so).
+TEST(ReferenceHolders, AValidationGoesWithItsCellWhenSorted)
+{
+    const QString book = writtenBook("reference-holders-sorted-checks", "checks.xlsx", R"py(
+import sys
+from openpyxl import Workbook
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import PatternFill
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = Workbook()
+L = wb.active
+L.title = "L"
+for r, v in enumerate([5, 1, 9, 3, 7], 2):
+    L.cell(r, 1, v)
+    L.cell(r, 2, v * 10)
+    L.cell(r, 3, 100)
+L.conditional_formatting.add("B3", FormulaRule(formula=["B3>C3"], fill=PatternFill(bgColor="FFC7CE")))
+for formula, cells in [("B3<=C3+10", "B3"), ("B4<=$C$1", "B4:B5"), ("SUM($A$2:$A$6)>0", "C2"), ("D2>0", "D2:D6")]:
+    dv = DataValidation(type="custom", formula1=formula)
+    L.add_data_validation(dv)
+    dv.add(cells)
+wb.save(sys.argv[1])
+)py");
+    ASSERT_FALSE(HasFailure());
+    auto joined = [](QStringList lines) {
+        lines << QStringLiteral("sheets L");
+        for (int r = 2; r <= 6; ++r) // outside the sorted columns: stays
+            lines << QStringLiteral("dv L D%1 D%1>0").arg(r);
+        lines.sort();
+        return lines.join('\n').toStdString();
+    };
+    const std::string unsorted = joined({"cf L B3 B3>C3", "dv L B3 B3<=C3+10", "dv L B4 B4<=C1", "dv L B5 B5<=C1", "dv L C2 SUM(A2:A6)>0"});
+    // By the first column, 1 3 5 7 9: rows 3 5 2 6 4 go to rows 2 to 6.
+    const std::string ascending = joined({"cf L B3 B3>C3", "dv L B2 B2<=C2+10", "dv L B6 B6<=C1", "dv L B3 B3<=C1", "dv L C4 SUM(A2:A6)>0"});
+    const struct {
+        const char *name;
+        std::function<void(Shell &, fx::excel::Workbook *)> edit;
+        std::string cells;
+    } roads[] = {
+        {"sorted", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A2:C6"), s.editing().sort(1, false, false); }, ascending},
+        {"sorted-by-a-macro",
+         [](Shell &, fx::excel::Workbook *b) {
+             fx::excel::Worksheet *l = b->sheet(QStringLiteral("L"));
+             l->range(QStringLiteral("A2:C6")).sort(l->range(QStringLiteral("A2")), fx::excel::xlAscending);
+         },
+         ascending},
+        {"sorted-undone", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A2:C6"), s.editing().sort(1, false, false), s.editing().undo(); },
+         unsorted},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        road.edit(shell, b);
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        EXPECT_EQ(cellsOf(saved), road.cells);
+    }
+}
+
 // The auto filter's criterion names its column by its place in the filter,
 // its sort state and the sheet's protected ranges name cells, and a list
 // validation taken from another sheet is saved in the extension list: each
@@ -949,11 +1014,136 @@ void makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
     }
 }
 
+// A sequence of edits on a book, as holders_differential.py's cases hold them.
+struct Sequence {
+    QString book;
+    QJsonArray edits;
+};
+
+// Whether every edit names sheets the book has at that point (a sequence
+// with an edit left out may name a sheet an edit left out renamed or added).
+bool namesItsSheets(const QJsonArray &edits)
+{
+    QStringList sheets = {QStringLiteral("L"), QStringLiteral("M")};
+    for (const QJsonValue &value : edits) {
+        QJsonArray edit = value.toArray();
+        if (edit.at(0).toString() == u"undo")
+            edit = edit.at(1).toArray();
+        const QString kind = edit.at(0).toString();
+        const bool undone = value.toArray().at(0).toString() == u"undo";
+        if (kind == u"insert-sheet") {
+            if (edit.at(2).toInt() >= sheets.size())
+                return false;
+            if (!undone && !sheets.contains(edit.at(1).toString()))
+                sheets.insert(edit.at(2).toInt(), edit.at(1).toString());
+            continue;
+        }
+        if (!sheets.contains(edit.at(1).toString()) || (kind == u"cut" && !sheets.contains(edit.at(3).toString())))
+            return false;
+        if (kind == u"move-sheet" && edit.at(2).toInt() >= sheets.size())
+            return false;
+        if (kind == u"rename" && sheets.contains(edit.at(2).toString()))
+            return false;
+        if (undone)
+            continue;
+        if (kind == u"rename")
+            sheets.replace(sheets.indexOf(edit.at(1).toString()), edit.at(2).toString());
+        else if (kind == u"move-sheet")
+            sheets.move(sheets.indexOf(edit.at(1).toString()), edit.at(2).toInt());
+    }
+    return true;
+}
+
+// Each sequence made by the shell and by LibreOffice in `dir` (case-N-fx.xlsx,
+// case-N-lo.xlsx): what the two saves hold apart, by sequence ("" where they
+// agree). `failed`: an edit the shell refused.
+std::map<int, std::string> differences(const QString &dir, const QList<Sequence> &sequences, bool *failed = nullptr)
+{
+    QJsonArray cases;
+    for (const Sequence &s : sequences)
+        cases.append(QJsonObject{{QStringLiteral("book"), s.book}, {QStringLiteral("edits"), s.edits}});
+    QFile file(dir + "/cases.json");
+    if (!file.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << file.fileName().toStdString();
+        return {};
+    }
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("cases"), cases}}).toJson());
+    file.close();
+    for (qsizetype n = 0; n < sequences.size(); ++n) {
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(sequences[n].book);
+        try {
+            for (const QJsonValue &edit : sequences[n].edits)
+                makeEdit(shell, b, edit.toArray());
+        } catch (const fx::VbError &e) {
+            if (failed)
+                *failed = true;
+            ADD_FAILURE() << QJsonDocument(sequences[n].edits).toJson(QJsonDocument::Compact).toStdString() << ": " << e.what();
+        }
+        b->saveAs(dir + QStringLiteral("/case-%1-fx.xlsx").arg(n));
+        b->close(false);
+    }
+    differential({QStringLiteral("libreoffice"), dir});
+    std::map<int, std::string> out;
+    const QStringList report = QString::fromStdString(differential({QStringLiteral("compare"), dir})).split('\n');
+    int n = -1;
+    for (const QString &line : report) {
+        if (line.startsWith(u"case "))
+            n = line.section(' ', 1, 1).toInt();
+        if (n >= 0)
+            out[n] += line.toStdString() + "\n";
+    }
+    return out;
+}
+
+// The shortest sequences that still fail: each failing sequence with one
+// edit after another left out while the two saves still differ (a round of
+// candidates of all of them in one LibreOffice run).
+std::string shortestFailing(const QString &dir, QList<Sequence> failing, std::vector<std::string> last)
+{
+    std::vector<bool> settled(failing.size(), false);
+    for (int round = 0; round < 8; ++round) {
+        QList<Sequence> candidates;
+        QList<int> of;
+        for (qsizetype f = 0; f < failing.size(); ++f)
+            for (qsizetype i = 0; !settled[f] && i < failing[f].edits.size() && failing[f].edits.size() > 1; ++i) {
+                Sequence c = failing[f];
+                c.edits.removeAt(i);
+                if (namesItsSheets(c.edits)) {
+                    candidates.append(c);
+                    of.append(int(f));
+                }
+            }
+        if (candidates.isEmpty())
+            break;
+        const auto found = differences(fx::shelltest::scratchFolder(dir + QStringLiteral("/shrink-%1").arg(round)), candidates);
+        std::vector<bool> shortened(failing.size(), false);
+        for (qsizetype c = 0; c < candidates.size(); ++c) {
+            const auto it = found.find(int(c));
+            if (it == found.end() || shortened[of[c]])
+                continue;
+            failing[of[c]] = candidates[c];
+            last[of[c]] = it->second;
+            shortened[of[c]] = true;
+        }
+        for (qsizetype f = 0; f < failing.size(); ++f)
+            settled[f] = settled[f] || !shortened[f];
+    }
+    std::string out;
+    for (qsizetype f = 0; f < failing.size(); ++f)
+        out += "shortest: " + QJsonDocument(failing[f].edits).toJson(QJsonDocument::Compact).toStdString() + "\n" +
+               (last[f].empty() ? std::string() : last[f].substr(last[f].find('\n') + 1));
+    return out;
+}
+
 // Random books and random edits (holders_differential.py cases SEED COUNT),
 // each made by the shell and by LibreOffice: every holder of a reference in
 // the saved books (reference_holders.py cells) and the figure of every
-// formula (LibreOffice calculating the shell's save) are LibreOffice's.
-void runDifferential(int seed, int count)
+// formula (LibreOffice calculating the shell's save) are LibreOffice's. A
+// failing sequence is cut down to its shortest (FX_HOLDERS_SHRINK=0 leaves
+// that out).
+void runDifferential(int seed, int count, bool shrink)
 {
     if (!QApplication::instance())
         new QApplication(argc, argv); // left to the end of the process
@@ -963,23 +1153,21 @@ void runDifferential(int seed, int count)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("cases")).toArray();
     ASSERT_EQ(cases.size(), count);
-    for (qsizetype n = 0; n < cases.size(); ++n) {
-        const QJsonObject c = cases.at(n).toObject();
-        SCOPED_TRACE(QJsonDocument(c.value(QStringLiteral("edits")).toArray()).toJson(QJsonDocument::Compact).toStdString());
-        fx::ScopedScriptedUi scripted;
-        Shell shell{QStringLiteral("/tmp")};
-        fx::excel::Workbook *b = shell.openWorkbook(c.value(QStringLiteral("book")).toString());
-        try {
-            for (const QJsonValue &edit : c.value(QStringLiteral("edits")).toArray())
-                makeEdit(shell, b, edit.toArray());
-        } catch (const fx::VbError &e) {
-            ADD_FAILURE() << e.what();
-        }
-        b->saveAs(dir + QStringLiteral("/case-%1-fx.xlsx").arg(n));
-        b->close(false);
+    QList<Sequence> sequences;
+    for (const QJsonValue &c : cases)
+        sequences.append({c.toObject().value(QStringLiteral("book")).toString(), c.toObject().value(QStringLiteral("edits")).toArray()});
+    const auto found = differences(dir, sequences);
+    std::string report;
+    QList<Sequence> failing;
+    std::vector<std::string> differing;
+    for (const auto &[n, text] : found) {
+        report += text;
+        failing.append(sequences[n]);
+        differing.push_back(text);
     }
-    differential({QStringLiteral("libreoffice"), dir});
-    EXPECT_EQ(differential({QStringLiteral("compare"), dir}), "") << "seed " << seed;
+    if (shrink && !failing.isEmpty())
+        report += shortestFailing(dir, failing, differing);
+    EXPECT_EQ(report, "") << "seed " << seed;
 }
 
 int fromEnvironment(const char *name, int otherwise)
@@ -995,5 +1183,5 @@ int fromEnvironment(const char *name, int otherwise)
 // make the long run (docs/architecture.md).
 TEST(ReferenceHolders, RandomEditsOnRandomBooksHoldWhatLibreOfficeHolds)
 {
-    runDifferential(fromEnvironment("FX_HOLDERS_SEED", 94), fromEnvironment("FX_HOLDERS_CASES", 6));
+    runDifferential(fromEnvironment("FX_HOLDERS_SEED", 94), fromEnvironment("FX_HOLDERS_CASES", 6), fromEnvironment("FX_HOLDERS_SHRINK", 1) != 0);
 }
