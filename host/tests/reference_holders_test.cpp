@@ -697,6 +697,10 @@ wb.save(sys.argv[1])
         // validation left on L as reading M's B10 (the part on M is right).
         {"first-row-cut-to-M", [](Shell &s) { cut(s, "L", "A2:C2", "M", "A10"); },
          joined(own("L", {3, 4, 5}, {3, 4, 5}) + own("M", {10}, {10}))},
+        // The part cut to M reads the cells beside it there, C10 and C11
+        // (it read L's C10 and C11, cells no one chose).
+        {"cells-cut-to-M", [](Shell &s) { cut(s, "L", "B4:B5", "M", "B10"); },
+         joined(own("L", {2, 3, 4, 5}, {2, 3}) + own("M", {}, {10, 11}))},
         {"row-inserted", [](Shell &s) { on(s, "L", "2:2"), s.editing().insertRows(); }, joined(own("L", {3, 4, 5, 6}, {3, 4, 5, 6}))},
         // LibreOffice 7.4 writes #REF! for every cell's row here, so the
         // remaining rows lose their highlight and the validation refuses all.

@@ -686,12 +686,14 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
         // Its references follow the cut as formulas do; the relative parts
         // of one over cells that stayed keep reading from where its cells
         // are (a row's highlight reads the row it landed on, as LibreOffice
-        // pastes it).
+        // pastes it), on the sheet they landed on; a reference all absolute
+        // keeps reading its cell.
         const auto [r, c] = firstCellOf(over);
         ElementPart part{moved, r, c, from != to ? to : nullptr};
         part.reference = [&](formula::RefSpec &ref) {
             const bool named = ref.hasSheet;
             const bool followed = ref.hasSheet ? names(ref.sheet, from) && inside(ref) : inside(ref);
+            const bool relative = (!ref.wholeColumns && !(ref.absR1 && ref.absR2)) || (!ref.wholeRows && !(ref.absC1 && ref.absC2));
             follow(ref, to, from);
             if (!followed) {
                 if (!ref.wholeColumns) {
@@ -701,6 +703,10 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
                 if (!ref.wholeRows) {
                     ref.c1 += ref.absC1 ? 0 : dc;
                     ref.c2 += ref.absC2 ? 0 : dc;
+                }
+                if (!named && relative) {
+                    ref.hasSheet = false;
+                    ref.sheet.clear();
                 }
             }
             if (named && !ref.hasSheet) {
