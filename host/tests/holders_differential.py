@@ -353,24 +353,117 @@ def compared_lines(path):
     return out
 
 
+BIG = 1 << 20  # past the last row and column: a band of whole rows or columns
+
+
+def parse_area(text):
+    """An area "B2:C5" (or a cell) as (top, left, bottom, right)."""
+    cells = [re.fullmatch(r"\$?([A-Z]+)\$?([0-9]+)", part) for part in text.split(":")]
+    (c1, r1), (c2, r2) = [(rh.column_number(m.group(1)), int(m.group(2))) for m in (cells[0], cells[-1])]
+    return (min(r1, r2), min(c1, c2), max(r1, r2), max(c1, c2))
+
+
+def followed(sheet, area, later):
+    """Where the edits `later` take an area of a sheet: (sheet, area), or
+    None when its cells all go. Rows and columns inserted and deleted move
+    it; a sheet renamed renames it; other edits leave it."""
+    top, left, bottom, right = area
+    for edit in later:
+        kind = edit[0]
+        if kind == "rename" and edit[1] == sheet:
+            sheet = edit[2]
+        elif kind in ("insert-rows", "insert-columns", "delete-rows", "delete-columns") and edit[1] == sheet:
+            rows = kind.endswith("rows")
+            first, count = edit[2], edit[3]
+            lo, hi = (top, bottom) if rows else (left, right)
+            if kind.startswith("insert"):
+                lo, hi = (lo + count if lo >= first else lo), (hi + count if hi >= first else hi)
+            else:
+                last = first + count - 1
+                gone_lo, gone_hi = max(lo, first), min(hi, last)
+                taken = max(0, gone_hi - gone_lo + 1)
+                if taken == hi - lo + 1:
+                    return None
+                lo = first if first <= lo <= last else (lo - count if lo > last else lo)
+                hi = lo + (hi - (top if rows else left)) - taken
+            if rows:
+                top, bottom = lo, hi
+            else:
+                left, right = lo, hi
+    return sheet, (top, left, bottom, right)
+
+
 def inserted_bands(edits):
-    """The rows and columns the edits inserted, by sheet, as (rows?, first, last)."""
+    """The rows and columns the edits inserted, where the later edits take
+    them: (sheet, area of whole rows or columns)."""
     bands = []
-    for edit in edits:
+    for i, edit in enumerate(edits):
         if edit[0] in ("insert-rows", "insert-columns"):
-            bands.append((edit[1], edit[0] == "insert-rows", edit[2], edit[2] + edit[3] - 1))
+            first, last = edit[2], edit[2] + edit[3] - 1
+            area = (first, 1, last, BIG) if edit[0] == "insert-rows" else (1, first, BIG, last)
+            band = followed(edit[1], area, edits[i + 1:])
+            if band:
+                bands.append(band)
     return bands
 
 
-def in_inserted_band(line, bands):
+def cut_areas(edits):
+    """The cells the cuts took away and the cells they pasted, where the
+    later edits take them: two lists of (sheet, area)."""
+    sources, targets = [], []
+    for i, edit in enumerate(edits):
+        if edit[0] != "cut":
+            continue
+        top, left, bottom, right = parse_area(edit[2])
+        at_top, at_left = parse_area(edit[4])[:2]
+        for sheet, area, into in ((edit[1], (top, left, bottom, right), sources),
+                                  (edit[3], (at_top, at_left, at_top + bottom - top, at_left + right - left), targets)):
+            where = followed(sheet, area, edits[i + 1:])
+            if where:
+                into.append(where)
+    return sources, targets
+
+
+def cell_of(line):
+    """The sheet and cell (row, column) of a conditional format's or a
+    validation's line of compared_lines; None for other lines."""
     words = line.split(" ")
     if words[0] not in ("cf", "dv"):
-        return False
+        return None
     m = re.fullmatch(r"([A-Z]+)([0-9]+)", words[2])
-    if not m:
-        return False
-    row, column = int(m.group(2)), rh.column_number(m.group(1))
-    return any(sheet == words[1] and first <= (row if rows else column) <= last for sheet, rows, first, last in bands)
+    return (words[1], int(m.group(2)), rh.column_number(m.group(1))) if m else None
+
+
+def inside(where, areas):
+    return where is not None and any(
+        sheet == where[0] and top <= where[1] <= bottom and left <= where[2] <= right for sheet, (top, left, bottom, right) in areas)
+
+
+def in_inserted_band(line, bands):
+    return inside(cell_of(line), bands)
+
+
+def element_cells(path):
+    """The cells of each conditional format and validation of a saved book:
+    (sheet, cells) an element."""
+    out = []
+    for line in rh.dump(path):
+        kind, _, rest = line.partition(" ")
+        if kind in ("cf", "dv"):
+            sheet, sqref = re.match(r"(.*?) ((?:[A-Z]+[0-9]+(?::[A-Z]+[0-9]+)? ?)+?)(?: .*)?$", rest).groups()
+            out.append((sheet, rh.area_cells(sqref, limit=4096)))
+    return out
+
+
+def touched_by_cuts(paths, areas):
+    """The cells (sheet, row, column) of the elements, in any of the saved
+    books, that lie over cells a cut took away or pasted."""
+    touched = set()
+    for path in paths:
+        for sheet, cells in element_cells(path):
+            if any(inside((sheet, r, c), areas) for r, c in cells):
+                touched.update((sheet, r, c) for r, c in cells)
+    return touched
 
 
 def compare(folder):
@@ -392,6 +485,24 @@ def compare(folder):
         lost = {" ".join(l.split(" ")[:3]) for l in theirs if l.split(" ")[0] in ("cf", "dv") and "#REF!" in l}
         mine = {l for l in mine if " ".join(l.split(" ")[:3]) not in lost}
         theirs = {l for l in theirs if " ".join(l.split(" ")[:3]) not in lost}
+        # Cut cells: LibreOffice 7.4 leaves a conditional format or a
+        # validation over the cells a cut took away, or grows it there, and
+        # writes one cut in part or whole as copied (its absolute references
+        # stay where they named the cut cells) or joins its parts into one
+        # element whose formula reads other cells. The elements over cells a
+        # cut took away or pasted are compared by the cells they cover (the
+        # fixed tables hold their formulas), and the cells taken away that
+        # only LibreOffice covers are left out (the docs list it).
+        taken, pasted = cut_areas(case["edits"])
+        if taken or pasted:
+            touched = touched_by_cuts([os.path.join(folder, "case-%d-%s.xlsx" % (n, side)) for side in ("fx", "lo")], taken + pasted)
+
+            def covering(line):
+                where = cell_of(line)
+                return " ".join(line.split(" ")[:3]) if where in touched else line
+            mine = {covering(l) for l in mine}
+            theirs = {covering(l) for l in theirs}
+            theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken)}
         # LibreOffice 7.4 grows a conditional format or a validation over
         # rows or columns inserted just past its end (the docs list it).
         bands = inserted_bands(case["edits"])

@@ -701,6 +701,9 @@ wb.save(sys.argv[1])
         // (it read L's C10 and C11, cells no one chose).
         {"cells-cut-to-M", [](Shell &s) { cut(s, "L", "B4:B5", "M", "B10"); },
          joined(own("L", {2, 3, 4, 5}, {2, 3}) + own("M", {}, {10, 11}))},
+        // Cells pasted over lose their highlights and checks, as LibreOffice
+        // pastes them (rows 4 and 5 kept them, over rows 8 and 9's figures).
+        {"cells-pasted-over", [](Shell &s) { cut(s, "L", "A8:C9", "L", "A4"); }, joined(own("L", {2, 3}, {2, 3}))},
         {"row-inserted", [](Shell &s) { on(s, "L", "2:2"), s.editing().insertRows(); }, joined(own("L", {3, 4, 5, 6}, {3, 4, 5, 6}))},
         // LibreOffice 7.4 writes #REF! for every cell's row here, so the
         // remaining rows lose their highlight and the validation refuses all.
@@ -1147,16 +1150,19 @@ std::string shortestFailing(const QString &dir, QList<Sequence> failing, std::ve
 // formula (LibreOffice calculating the shell's save) are LibreOffice's. A
 // failing sequence is cut down to its shortest (FX_HOLDERS_SHRINK=0 leaves
 // that out).
-void runDifferential(int seed, int count, bool shrink)
+// `replay`: a cases.json of sequences to make again (their books and
+// edits, as a failing run's folder holds them) in place of new ones.
+void runDifferential(int seed, int count, bool shrink, const QString &replay)
 {
     if (!QApplication::instance())
         new QApplication(argc, argv); // left to the end of the process
     const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders-differential-%1").arg(seed));
-    differential({QStringLiteral("cases"), QString::number(seed), QString::number(count), dir});
-    QFile file(dir + "/cases.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    if (replay.isEmpty())
+        differential({QStringLiteral("cases"), QString::number(seed), QString::number(count), dir});
+    QFile file(replay.isEmpty() ? dir + "/cases.json" : replay);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("cases")).toArray();
-    ASSERT_EQ(cases.size(), count);
+    ASSERT_EQ(cases.size(), replay.isEmpty() ? count : cases.size());
     QList<Sequence> sequences;
     for (const QJsonValue &c : cases)
         sequences.append({c.toObject().value(QStringLiteral("book")).toString(), c.toObject().value(QStringLiteral("edits")).toArray()});
@@ -1184,8 +1190,10 @@ int fromEnvironment(const char *name, int otherwise)
 } // namespace
 
 // A handful of cases from a fixed seed; FX_HOLDERS_SEED and FX_HOLDERS_CASES
-// make the long run (docs/architecture.md).
+// make the long run, FX_HOLDERS_REPLAY=CASES.json makes a run's sequences
+// again (docs/architecture.md).
 TEST(ReferenceHolders, RandomEditsOnRandomBooksHoldWhatLibreOfficeHolds)
 {
-    runDifferential(fromEnvironment("FX_HOLDERS_SEED", 94), fromEnvironment("FX_HOLDERS_CASES", 6), fromEnvironment("FX_HOLDERS_SHRINK", 1) != 0);
+    runDifferential(fromEnvironment("FX_HOLDERS_SEED", 94), fromEnvironment("FX_HOLDERS_CASES", 6), fromEnvironment("FX_HOLDERS_SHRINK", 1) != 0,
+                    qEnvironmentVariable("FX_HOLDERS_REPLAY"));
 }

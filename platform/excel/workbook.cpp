@@ -649,7 +649,8 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
     // The hyperlinks of cells cut to another sheet are copied there (and go
     // from here below); false when one could not be.
     const bool linksCopied = from != to && copySheetHyperlinks(from, source, to, target);
-    edit.areas = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
+    // What becomes of an element over cut cells: the part over them goes with them.
+    auto movedParts = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
         const auto [top, left] = firstCellOf(areas);
         const ElementPart unchanged{areas, top, left};
         if (own != from)
@@ -716,6 +717,27 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
             return true;
         };
         parts.append(part);
+        return parts;
+    };
+    edit.areas = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
+        QList<ElementPart> parts = movedParts(areas, own, element);
+        // The cells pasted over take the cut cells' formats and checks, and
+        // lose their own (the part that came with the cut cells lands there).
+        if ((element == SheetElement::ConditionalFormat || element == SheetElement::Validation) && own == to)
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                ElementPart &p = parts[i];
+                if ((p.sheet && p.sheet != to) || p.reference)
+                    continue;
+                const QList<Area> rest = areasMinus(p.areas, {target});
+                if (rest == p.areas)
+                    continue;
+                if (rest.isEmpty()) {
+                    parts.removeAt(i--);
+                    continue;
+                }
+                p.areas = rest;
+                std::tie(p.fromRow, p.fromColumn) = firstCellOf(rest);
+            }
         return parts;
     };
     edit.keptAsRead = [&](SheetElement element) { stayed |= 1 << int(element); };
