@@ -17,10 +17,12 @@
 #
 # An edit is a list: ["insert-rows", SHEET, FIRST, COUNT], ["delete-rows", ...],
 # ["insert-columns", ...], ["delete-columns", ...], ["cut", SHEET, AREA, TO,
-# CELL], ["sort", SHEET, AREA, KEY COLUMN (1-based in the area), DESCENDING],
-# ["rename", SHEET, NEW], ["insert-sheet", NAME, BEFORE INDEX (0-based)],
-# ["move-sheet", SHEET, TO INDEX], and ["undo", EDIT] (the shell makes the
-# edit and undoes it; LibreOffice leaves the book as it is). A custom
+# CELL], ["copy", SHEET, AREA, TO, CELL], ["sort", SHEET, AREA, KEY COLUMN
+# (1-based in the area), DESCENDING], ["rename", SHEET, NEW], ["insert-sheet",
+# NAME, BEFORE INDEX (0-based)], ["move-sheet", SHEET, TO INDEX],
+# ["copy-sheet", SHEET] (the copy "SHEET (2)" goes last), ["delete-sheet",
+# SHEET], and ["undo", EDIT] (the shell makes the edit and undoes it;
+# LibreOffice leaves the book as it is). A custom
 # validation is compared by the cells it covers (see compared_lines).
 import json
 import os
@@ -115,17 +117,17 @@ def write_book(rng, path):
 
 def random_edit(rng, sheets):
     sheet = rng.choice(sheets)
-    kind = rng.choice(["insert-rows", "delete-rows", "insert-columns", "delete-columns", "cut", "cut", "sort",
-                       "rename", "insert-sheet", "move-sheet", "undo"])
+    kind = rng.choice(["insert-rows", "delete-rows", "insert-columns", "delete-columns", "cut", "cut", "copy", "sort",
+                       "rename", "insert-sheet", "move-sheet", "copy-sheet", "delete-sheet", "undo"])
     if kind in ("insert-rows", "delete-rows"):
         return [kind, sheet, rng.randint(1, ROWS), rng.randint(1, 2)]
     if kind in ("insert-columns", "delete-columns"):
         return [kind, sheet, rng.randint(1, COLUMNS), 1]
-    if kind == "cut":
+    if kind in ("cut", "copy"):
         r1, c1 = rng.randint(1, ROWS), rng.randint(1, COLUMNS)
         r2, c2 = min(ROWS, r1 + rng.randint(0, 3)), min(COLUMNS, c1 + rng.randint(0, 2))
         to = rng.choice(sheets)
-        return ["cut", sheet, area_text(r1, c1, r2, c2), to, "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(14, 20))]
+        return [kind, sheet, area_text(r1, c1, r2, c2), to, "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(14, 20))]
     if kind == "sort":
         r1 = rng.randint(2, ROWS - 3)
         return ["sort", sheet, area_text(r1, 1, r1 + rng.randint(2, 4), COLUMNS), rng.randint(1, COLUMNS), rng.random() < 0.5]
@@ -135,8 +137,13 @@ def random_edit(rng, sheets):
         return ["insert-sheet", "N%d" % rng.randint(1, 99), rng.randint(0, len(sheets) - 1)]
     if kind == "move-sheet":
         return ["move-sheet", sheet, rng.randint(0, len(sheets) - 1)]
+    if kind == "copy-sheet":
+        return ["copy-sheet", sheet]
+    if kind == "delete-sheet":
+        return ["delete-sheet", sheet] if len(sheets) > 1 else ["rename", sheet, sheet + "x"]
     edit = random_edit(rng, sheets)
-    return ["undo", edit] if edit[0] != "undo" else edit
+    # The shell copies a sheet only through the object model: nothing to undo.
+    return ["undo", edit] if edit[0] not in ("undo", "copy-sheet") else edit
 
 
 def sheets_after(sheets, edit):
@@ -149,6 +156,10 @@ def sheets_after(sheets, edit):
     elif edit[0] == "move-sheet":
         sheets.remove(edit[1])
         sheets.insert(edit[2], edit[1])
+    elif edit[0] == "copy-sheet":
+        sheets.append(edit[1] + " (2)")
+    elif edit[0] == "delete-sheet":
+        sheets.remove(edit[1])
     return sheets
 
 
@@ -160,7 +171,10 @@ def make_cases(seed, count, folder):
         write_book(rng, book)
         sheets, edits = ["L", "M"], []
         for _ in range(rng.randint(1, 4)):
-            edit = random_edit(rng, [s for s in sheets if s in ("L", "M", "Lx", "Mx", "Lxx", "Mxx")])
+            named = [s for s in sheets if s in ("L", "M", "Lx", "Mx", "Lxx", "Mxx")]
+            if not named:
+                break
+            edit = random_edit(rng, named)
             edits.append(edit)
             sheets = sheets_after(sheets, edit)
         cases.append({"book": book, "edits": edits})
@@ -256,9 +270,9 @@ def make_edit(doc, edit):
         s = sheets.getByName(edit[1])
         lines = s.Rows if kind.endswith("rows") else s.Columns
         (lines.insertByIndex if kind.startswith("insert") else lines.removeByIndex)(edit[2] - 1, edit[3])
-    elif kind == "cut":
+    elif kind in ("cut", "copy"):
         s, to = sheets.getByName(edit[1]), sheets.getByName(edit[3])
-        s.moveRange(to.getCellRangeByName(edit[4]).CellAddress, area_address(s, edit[2]))
+        (s.moveRange if kind == "cut" else s.copyRange)(to.getCellRangeByName(edit[4]).CellAddress, area_address(s, edit[2]))
     elif kind == "sort":
         block = sheets.getByName(edit[1]).getCellRangeByName(edit[2])
         field = TableSortField()
@@ -275,6 +289,10 @@ def make_edit(doc, edit):
     elif kind == "insert-sheet":
         if not sheets.hasByName(edit[1]):
             sheets.insertNewByName(edit[1], edit[2])
+    elif kind == "copy-sheet":
+        sheets.copyByName(edit[1], edit[1] + " (2)", sheets.Count)
+    elif kind == "delete-sheet":
+        sheets.removeByName(edit[1])
     elif kind == "move-sheet":
         # The shell's move puts the sheet at that index of the others.
         position = edit[2] + (1 if edit[2] > [sheets.getByIndex(i).Name for i in range(sheets.Count)].index(edit[1]) else 0)
@@ -407,16 +425,48 @@ def inserted_bands(edits):
     return bands
 
 
+def copied_bands(edits):
+    """Where the copies pasted cells of the rows and columns inserted before
+    them (LibreOffice has grown its elements over those), where the later
+    edits take them: (sheet, area)."""
+    out = []
+    for i, edit in enumerate(edits):
+        if edit[0] != "copy":
+            continue
+        top, left, bottom, right = parse_area(edit[2])
+        if not any(sheet == edit[1] and top <= b and t <= bottom and left <= r and l <= right
+                   for sheet, (t, l, b, r) in inserted_bands(edits[:i])):
+            continue
+        at_top, at_left = parse_area(edit[4])[:2]
+        where = followed(edit[3], (at_top, at_left, at_top + bottom - top, at_left + right - left), edits[i + 1:])
+        if where:
+            out.append(where)
+    return out
+
+
+def copied_sheets(edits):
+    """The names of the sheets the edits copied, renamed as later edits
+    rename them."""
+    out = set()
+    for edit in edits:
+        if edit[0] == "copy-sheet":
+            out.add(edit[1] + " (2)")
+        elif edit[0] == "rename" and edit[1] in out:
+            out.discard(edit[1])
+            out.add(edit[2])
+    return out
+
+
 def cut_areas(edits):
-    """The cells the cuts took away and the cells they pasted, where the
-    later edits take them: two lists of (sheet, area)."""
+    """The cells the cuts took away and the cells they and the copies
+    pasted, where the later edits take them: two lists of (sheet, area)."""
     sources, targets = [], []
     for i, edit in enumerate(edits):
-        if edit[0] != "cut":
+        if edit[0] not in ("cut", "copy"):
             continue
         top, left, bottom, right = parse_area(edit[2])
         at_top, at_left = parse_area(edit[4])[:2]
-        for sheet, area, into in ((edit[1], (top, left, bottom, right), sources),
+        for sheet, area, into in ((edit[1], (top, left, bottom, right), sources if edit[0] == "cut" else []),
                                   (edit[3], (at_top, at_left, at_top + bottom - top, at_left + right - left), targets)):
             where = followed(sheet, area, edits[i + 1:])
             if where:
@@ -437,6 +487,10 @@ def cell_of(line):
 def inside(where, areas):
     return where is not None and any(
         sheet == where[0] and top <= where[1] <= bottom and left <= where[2] <= right for sheet, (top, left, bottom, right) in areas)
+
+
+def is_copied_link_or_note(line, copies):
+    return line.split(" ")[0] in ("link", "note") and any(line.startswith("%s %s " % (line.split(" ")[0], c)) for c in copies)
 
 
 def in_inserted_band(line, bands):
@@ -489,9 +543,10 @@ def compare(folder):
         # validation over the cells a cut took away, or grows it there, and
         # writes one cut in part or whole as copied (its absolute references
         # stay where they named the cut cells) or joins its parts into one
-        # element whose formula reads other cells. The elements over cells a
-        # cut took away or pasted are compared by the cells they cover (the
-        # fixed tables hold their formulas), and the cells taken away that
+        # element whose formula reads other cells; it writes a validation
+        # copied to another sheet as reading other rows. The elements over
+        # cells a cut took away or a cut or copy pasted are compared by the
+        # cells they cover (the fixed tables hold their formulas), and the cells taken away that
         # only LibreOffice covers are left out (the docs list it).
         taken, pasted = cut_areas(case["edits"])
         if taken or pasted:
@@ -505,7 +560,13 @@ def compare(folder):
             theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken)}
         # LibreOffice 7.4 grows a conditional format or a validation over
         # rows or columns inserted just past its end (the docs list it).
-        bands = inserted_bands(case["edits"])
+        # So does a copy of such cells.
+        bands = inserted_bands(case["edits"]) + copied_bands(case["edits"])
+        # A sheet copied by a macro takes no notes, and no hyperlinks when
+        # one leads to a file or a web page (README).
+        copies = copied_sheets(case["edits"])
+        mine = {l for l in mine if not is_copied_link_or_note(l, copies)}
+        theirs = {l for l in theirs if not is_copied_link_or_note(l, copies)}
         lines = ["  shell only: " + l for l in sorted(mine - theirs)] + \
                 ["  LibreOffice only: " + l for l in sorted(theirs - mine) if not in_inserted_band(l, bands)]
         a, b = got.get("shell", {}), got.get("libreoffice", {})

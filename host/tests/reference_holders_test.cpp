@@ -83,6 +83,14 @@ void cut(Shell &shell, const char *sheet, const char *cells, const char *to, con
     shell.editing().paste();
 }
 
+void copy(Shell &shell, const char *sheet, const char *cells, const char *to, const char *at)
+{
+    on(shell, sheet, cells);
+    shell.editing().copy();
+    on(shell, to, at);
+    shell.editing().paste();
+}
+
 const Edit kEdits[] = {
     {"none", [](Shell &, fx::excel::Workbook *) {}},
     {"insert-row", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "2:2"), s.editing().insertRows(); }},
@@ -704,6 +712,17 @@ wb.save(sys.argv[1])
         // Cells pasted over lose their highlights and checks, as LibreOffice
         // pastes them (rows 4 and 5 kept them, over rows 8 and 9's figures).
         {"cells-pasted-over", [](Shell &s) { cut(s, "L", "A8:C9", "L", "A4"); }, joined(own("L", {2, 3}, {2, 3}))},
+        // Copied cells take their highlights and checks along, each cell
+        // reading its own row where it lands, and those pasted over lose
+        // theirs, as LibreOffice pastes them.
+        {"rows-copied-below", [](Shell &s) { copy(s, "L", "A2:C3", "L", "A10"); },
+         joined(own("L", {2, 3, 4, 5, 10, 11}, {2, 3, 4, 5, 10, 11}))},
+        // LibreOffice 7.4 writes the validation copied to M as reading the
+        // row below each cell (M's B1 checks B2<=C2+10); its highlights
+        // read their own rows, as both do here.
+        {"rows-copied-to-M", [](Shell &s) { copy(s, "L", "A4:C5", "M", "A1"); },
+         joined(own("L", {2, 3, 4, 5}, {2, 3, 4, 5}) + own("M", {1, 2}, {1, 2}))},
+        {"cells-copied-over", [](Shell &s) { copy(s, "L", "A8:C9", "L", "A4"); }, joined(own("L", {2, 3}, {2, 3}))},
         {"row-inserted", [](Shell &s) { on(s, "L", "2:2"), s.editing().insertRows(); }, joined(own("L", {3, 4, 5, 6}, {3, 4, 5, 6}))},
         // LibreOffice 7.4 writes #REF! for every cell's row here, so the
         // remaining rows lose their highlight and the validation refuses all.
@@ -996,6 +1015,15 @@ void makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
     } else if (kind == u"cut") {
         cut(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData(), edit.at(3).toString().toUtf8().constData(),
             edit.at(4).toString().toUtf8().constData());
+    } else if (kind == u"copy") {
+        copy(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData(), edit.at(3).toString().toUtf8().constData(),
+             edit.at(4).toString().toUtf8().constData());
+    } else if (kind == u"copy-sheet") {
+        // The shell has no command for it; the object model's Copy, as a macro copies a sheet.
+        b->sheet(edit.at(1).toString())->copy(nullptr, b->sheets().last());
+    } else if (kind == u"delete-sheet") {
+        on(shell, sheet.constData(), "A1");
+        shell.editing().deleteSheet();
     } else if (kind == u"sort") {
         on(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData());
         shell.editing().sort(edit.at(3).toInt(), edit.at(4).toBool(), false);
@@ -1045,7 +1073,9 @@ bool namesItsSheets(const QJsonArray &edits)
                 sheets.insert(edit.at(2).toInt(), edit.at(1).toString());
             continue;
         }
-        if (!sheets.contains(edit.at(1).toString()) || (kind == u"cut" && !sheets.contains(edit.at(3).toString())))
+        if (!sheets.contains(edit.at(1).toString()) || ((kind == u"cut" || kind == u"copy") && !sheets.contains(edit.at(3).toString())))
+            return false;
+        if (kind == u"delete-sheet" && sheets.size() < 2)
             return false;
         if (kind == u"move-sheet" && edit.at(2).toInt() >= sheets.size())
             return false;
@@ -1053,8 +1083,14 @@ bool namesItsSheets(const QJsonArray &edits)
             return false;
         if (undone)
             continue;
+        if (kind == u"copy-sheet" && sheets.contains(edit.at(1).toString() + QStringLiteral(" (2)")))
+            return false;
         if (kind == u"rename")
             sheets.replace(sheets.indexOf(edit.at(1).toString()), edit.at(2).toString());
+        else if (kind == u"copy-sheet")
+            sheets.append(edit.at(1).toString() + QStringLiteral(" (2)"));
+        else if (kind == u"delete-sheet")
+            sheets.removeAll(edit.at(1).toString());
         else if (kind == u"move-sheet")
             sheets.move(sheets.indexOf(edit.at(1).toString()), edit.at(2).toInt());
     }
