@@ -175,6 +175,8 @@ def make_cases(seed, count, folder):
             if not named:
                 break
             edit = random_edit(rng, named)
+            if edit[0] == "copy-sheet" and edit[1] + " (2)" in sheets:  # a second copy: named otherwise
+                edit = ["rename", edit[1], edit[1] + "x"]
             edits.append(edit)
             sheets = sheets_after(sheets, edit)
         cases.append({"book": book, "edits": edits})
@@ -364,11 +366,25 @@ def compared_lines(path):
     out = set()
     for line in rh.expanded(rh.dump(path, dollars=True)):
         line = line.replace("#ref!", "#REF!")  # as LibreOffice writes one it read back
-        words = line.split(" ")
-        if words[0] == "dv" and not re.fullmatch(r"[^ !]+![A-Z]+[0-9]+:[A-Z]+[0-9]+", " ".join(words[3:])):
-            line = " ".join(words[:3])
+        parts = element_line(line)
+        if parts and parts[0] == "dv" and not re.fullmatch(r"[^ !]+![A-Z]+[0-9]+:[A-Z]+[0-9]+", parts[3]):
+            line = element_head(line)
         out.add(line)
     return out
+
+
+def element_line(line):
+    """A conditional format's or a validation's line of compared_lines as
+    (kind, sheet, cell, formula); None for other lines. A sheet's name may
+    hold spaces ("L (2)")."""
+    m = re.fullmatch(r"(cf|dv) (.+?) ([A-Z]+[0-9]+)(?: (.*))?", line)
+    return (m.group(1), m.group(2), m.group(3), m.group(4) or "") if m else None
+
+
+def element_head(line):
+    """The line's kind, sheet and cell (the line itself for other lines)."""
+    parts = element_line(line)
+    return " ".join(parts[:3]) if parts else line
 
 
 BIG = 1 << 20  # past the last row and column: a band of whole rows or columns
@@ -413,7 +429,8 @@ def followed(sheet, area, later):
 
 def inserted_bands(edits):
     """The rows and columns the edits inserted, where the later edits take
-    them: (sheet, area of whole rows or columns)."""
+    them, on their sheet and on the later copies of their sheet: (sheet,
+    area of whole rows or columns)."""
     bands = []
     for i, edit in enumerate(edits):
         if edit[0] in ("insert-rows", "insert-columns"):
@@ -422,16 +439,23 @@ def inserted_bands(edits):
             band = followed(edit[1], area, edits[i + 1:])
             if band:
                 bands.append(band)
+            for j in range(i + 1, len(edits)):
+                if edits[j][0] == "copy-sheet":
+                    there = followed(edit[1], area, edits[i + 1:j])
+                    if there and there[0] == edits[j][1]:
+                        copied = followed(edits[j][1] + " (2)", there[1], edits[j + 1:])
+                        if copied:
+                            bands.append(copied)
     return bands
 
 
 def copied_bands(edits):
-    """Where the copies pasted cells of the rows and columns inserted before
-    them (LibreOffice has grown its elements over those), where the later
-    edits take them: (sheet, area)."""
+    """Where the copies and cuts pasted cells of the rows and columns
+    inserted before them (LibreOffice has grown its elements over those),
+    where the later edits take them: (sheet, area)."""
     out = []
     for i, edit in enumerate(edits):
-        if edit[0] != "copy":
+        if edit[0] not in ("copy", "cut"):
             continue
         top, left, bottom, right = parse_area(edit[2])
         if not any(sheet == edit[1] and top <= b and t <= bottom and left <= r and l <= right
@@ -477,11 +501,11 @@ def cut_areas(edits):
 def cell_of(line):
     """The sheet and cell (row, column) of a conditional format's or a
     validation's line of compared_lines; None for other lines."""
-    words = line.split(" ")
-    if words[0] not in ("cf", "dv"):
+    parts = element_line(line)
+    if not parts:
         return None
-    m = re.fullmatch(r"([A-Z]+)([0-9]+)", words[2])
-    return (words[1], int(m.group(2)), rh.column_number(m.group(1))) if m else None
+    m = re.fullmatch(r"([A-Z]+)([0-9]+)", parts[2])
+    return (parts[1], int(m.group(2)), rh.column_number(m.group(1)))
 
 
 def inside(where, areas):
@@ -536,9 +560,9 @@ def compare(folder):
         theirs = compared_lines(os.path.join(folder, "case-%d-lo.xlsx" % n))
         # A cell of an element whose formula LibreOffice lost (#REF!) is the
         # difference listed in the docs: left out on both sides.
-        lost = {" ".join(l.split(" ")[:3]) for l in theirs if l.split(" ")[0] in ("cf", "dv") and "#REF!" in l}
-        mine = {l for l in mine if " ".join(l.split(" ")[:3]) not in lost}
-        theirs = {l for l in theirs if " ".join(l.split(" ")[:3]) not in lost}
+        lost = {element_head(l) for l in theirs if element_line(l) and "#REF!" in l}
+        mine = {l for l in mine if element_head(l) not in lost}
+        theirs = {l for l in theirs if element_head(l) not in lost}
         # Cut cells: LibreOffice 7.4 leaves a conditional format or a
         # validation over the cells a cut took away, or grows it there, and
         # writes one cut in part or whole as copied (its absolute references
@@ -554,13 +578,13 @@ def compare(folder):
 
             def covering(line):
                 where = cell_of(line)
-                return " ".join(line.split(" ")[:3]) if where in touched else line
+                return element_head(line) if where in touched else line
             mine = {covering(l) for l in mine}
             theirs = {covering(l) for l in theirs}
             theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken)}
         # LibreOffice 7.4 grows a conditional format or a validation over
         # rows or columns inserted just past its end (the docs list it).
-        # So does a copy of such cells.
+        # So does a copy or a cut of such cells.
         bands = inserted_bands(case["edits"]) + copied_bands(case["edits"])
         # A sheet copied by a macro takes no notes, and no hyperlinks when
         # one leads to a file or a web page (README).

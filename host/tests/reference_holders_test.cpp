@@ -587,6 +587,53 @@ std::string cellsOf(const QString &book)
 
 } // namespace
 
+// A reference written with its sheet's name keeps one when the cells it
+// reads are cut onto the formula's own sheet: a copy of that sheet made
+// afterwards still reads the cut cells, not its own (LibreOffice 7.4's
+// figures for the same cut and copy).
+TEST(ReferenceHolders, AReferenceWrittenWithItsSheetKeepsItThroughACut)
+{
+    const QString book = writtenBook("reference-holders-cut-named", "named.xlsx", R"py(
+import sys
+from openpyxl import Workbook
+wb = Workbook()
+L = wb.active
+L.title = "L"
+M = wb.create_sheet("M")
+for r in range(1, 13):
+    L.cell(r, 3, r)
+    M.cell(r, 3, r * 100)
+L["I2"] = "=M!C12+C7"
+L["I3"] = "=L!C7+M!C12"
+M["D1"] = "=C12"
+M["D2"] = "=M!C12"
+wb.save(sys.argv[1])
+)py");
+    ASSERT_FALSE(HasFailure());
+    fx::ScopedScriptedUi scripted;
+    Shell shell{QStringLiteral("/tmp")};
+    fx::excel::Workbook *b = shell.openWorkbook(book);
+    cut(shell, "M", "C12", "L", "B20");
+    b->sheet(QStringLiteral("L"))->copy(nullptr, b->sheets().last());
+    const QString saved = QFileInfo(book).path() + "/cut.xlsx";
+    b->saveAs(saved);
+    b->close(false);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys
+from openpyxl import load_workbook
+wb = load_workbook(sys.argv[1])
+print("\n".join("%s!%s %s" % (ws.title, c.coordinate, c.value) for ws in wb for row in ws.iter_rows() for c in row
+                if isinstance(c.value, str) and c.value.startswith("=")))
+)py"), {saved});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed().toStdString(), "L!I2 =L!B20+C7\n"
+                                                "L!I3 =L!C7+L!B20\n"
+                                                "M!D1 =L!B20\n"
+                                                "M!D2 =L!B20\n"
+                                                "L (2)!I2 =L!B20+C7\n"
+                                                "L (2)!I3 =L!C7+L!B20");
+}
+
 // A window list whose numbers link to their drawings: a sort (the shell's,
 // and a macro's Range.Sort) takes each link with its row, and a copied or cut
 // cell takes its link to where it is pasted, on its sheet or another, as in

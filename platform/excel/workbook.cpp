@@ -572,8 +572,10 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
         const bool intoSource = ref.hasSheet ? names(ref.sheet, from) : own == from;
         if (intoSource && inside(ref)) {
             shift(ref);
-            ref.hasSheet = on != to;
-            ref.sheet = on != to ? to->name() : QString();
+            // Written with its sheet's name, it keeps one (a copy of its
+            // sheet then still reads these cells, as before the cut).
+            ref.hasSheet = on != to || ref.hasSheet;
+            ref.sheet = ref.hasSheet ? to->name() : QString();
         } else if (!ref.hasSheet && on != own) {
             ref.hasSheet = true;
             ref.sheet = own->name();
