@@ -250,6 +250,15 @@ def revives_deleted_references(edits, i):
     return False
 
 
+def copied_after_cut(edits, i):
+    """LibreOffice 7.4 copies a sheet whose formulas a cut re-pointed to
+    another sheet with those references #REF! (or reading the copy), where
+    the book saved and opened again copies them as written. So the book is
+    saved and opened again before a sheet is copied after a cut (docs: the
+    differential test)."""
+    return i + 1 < len(edits) and edits[i + 1][0] == "copy-sheet" and any(e[0] == "cut" for e in edits[:i + 1])
+
+
 def prop(name, value):
     from com.sun.star.beans import PropertyValue
     p = PropertyValue()
@@ -337,9 +346,16 @@ def run_libreoffice(folder):
                 edits = case["edits"]
                 for i, edit in enumerate(edits):
                     make_edit(doc, edit)
-                    if revives_deleted_references(edits, i):
+                    if revives_deleted_references(edits, i) or copied_after_cut(edits, i):
                         doc = office.reopen(doc)
                 doc.storeToURL(uno.systemPathToFileUrl(theirs), (prop("FilterName", "Calc Office Open XML"),))
+                doc.close(True)
+                # The figures of its save, as the shell's are those of its
+                # save: LibreOffice 7.4's open book gives other figures than
+                # the same formulas read back after a sheet was moved and
+                # columns then deleted (`=SUM(qty)+L!rate` #ERR, or the old
+                # cells' sum), where its save gives the shell's.
+                doc = office.load(theirs)
                 got = {"libreoffice": figures(doc)}
                 doc.close(True)
                 if os.path.exists(mine):
@@ -495,6 +511,13 @@ def cut_areas(edits):
             where = followed(sheet, area, edits[i + 1:])
             if where:
                 into.append(where)
+            for j in range(i + 1, len(edits)):  # and on the later copies of that sheet
+                if edits[j][0] == "copy-sheet":
+                    there = followed(sheet, area, edits[i + 1:j])
+                    if there and there[0] == edits[j][1]:
+                        copied = followed(edits[j][1] + " (2)", there[1], edits[j + 1:])
+                        if copied:
+                            into.append(copied)
     return sources, targets
 
 
