@@ -328,6 +328,9 @@ void Editing::paste()
             // So are their hyperlinks (a cut within the workbook moves them with its cells).
             if (!cutFrom || cutFrom->workbook() != dest->workbook())
                 excel::copySheetHyperlinks(clip.source.data(), source, dest, target);
+            // And their conditional formats and validations.
+            if (!cutFrom)
+                excel::copyKeptElements(clip.source.data(), source, dest, target);
             if (cutFrom) {
                 // Cut: the cells move; what stays of the source is emptied.
                 for (const Area &rest : cutFrom == dest ? excel::areasMinus({source}, {target}) : QList<Area>{source})

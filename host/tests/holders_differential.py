@@ -17,10 +17,12 @@
 #
 # An edit is a list: ["insert-rows", SHEET, FIRST, COUNT], ["delete-rows", ...],
 # ["insert-columns", ...], ["delete-columns", ...], ["cut", SHEET, AREA, TO,
-# CELL], ["sort", SHEET, AREA, KEY COLUMN (1-based in the area), DESCENDING],
-# ["rename", SHEET, NEW], ["insert-sheet", NAME, BEFORE INDEX (0-based)],
-# ["move-sheet", SHEET, TO INDEX], and ["undo", EDIT] (the shell makes the
-# edit and undoes it; LibreOffice leaves the book as it is). A custom
+# CELL], ["copy", SHEET, AREA, TO, CELL], ["sort", SHEET, AREA, KEY COLUMN
+# (1-based in the area), DESCENDING], ["rename", SHEET, NEW], ["insert-sheet",
+# NAME, BEFORE INDEX (0-based)], ["move-sheet", SHEET, TO INDEX],
+# ["copy-sheet", SHEET] (the copy "SHEET (2)" goes last), ["delete-sheet",
+# SHEET], and ["undo", EDIT] (the shell makes the edit and undoes it;
+# LibreOffice leaves the book as it is). A custom
 # validation is compared by the cells it covers (see compared_lines).
 import json
 import os
@@ -115,17 +117,17 @@ def write_book(rng, path):
 
 def random_edit(rng, sheets):
     sheet = rng.choice(sheets)
-    kind = rng.choice(["insert-rows", "delete-rows", "insert-columns", "delete-columns", "cut", "cut", "sort",
-                       "rename", "insert-sheet", "move-sheet", "undo"])
+    kind = rng.choice(["insert-rows", "delete-rows", "insert-columns", "delete-columns", "cut", "cut", "copy", "sort",
+                       "rename", "insert-sheet", "move-sheet", "copy-sheet", "delete-sheet", "undo"])
     if kind in ("insert-rows", "delete-rows"):
         return [kind, sheet, rng.randint(1, ROWS), rng.randint(1, 2)]
     if kind in ("insert-columns", "delete-columns"):
         return [kind, sheet, rng.randint(1, COLUMNS), 1]
-    if kind == "cut":
+    if kind in ("cut", "copy"):
         r1, c1 = rng.randint(1, ROWS), rng.randint(1, COLUMNS)
         r2, c2 = min(ROWS, r1 + rng.randint(0, 3)), min(COLUMNS, c1 + rng.randint(0, 2))
         to = rng.choice(sheets)
-        return ["cut", sheet, area_text(r1, c1, r2, c2), to, "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(14, 20))]
+        return [kind, sheet, area_text(r1, c1, r2, c2), to, "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(14, 20))]
     if kind == "sort":
         r1 = rng.randint(2, ROWS - 3)
         return ["sort", sheet, area_text(r1, 1, r1 + rng.randint(2, 4), COLUMNS), rng.randint(1, COLUMNS), rng.random() < 0.5]
@@ -135,8 +137,13 @@ def random_edit(rng, sheets):
         return ["insert-sheet", "N%d" % rng.randint(1, 99), rng.randint(0, len(sheets) - 1)]
     if kind == "move-sheet":
         return ["move-sheet", sheet, rng.randint(0, len(sheets) - 1)]
+    if kind == "copy-sheet":
+        return ["copy-sheet", sheet]
+    if kind == "delete-sheet":
+        return ["delete-sheet", sheet] if len(sheets) > 1 else ["rename", sheet, sheet + "x"]
     edit = random_edit(rng, sheets)
-    return ["undo", edit] if edit[0] != "undo" else edit
+    # The shell copies a sheet only through the object model: nothing to undo.
+    return ["undo", edit] if edit[0] not in ("undo", "copy-sheet") else edit
 
 
 def sheets_after(sheets, edit):
@@ -149,6 +156,10 @@ def sheets_after(sheets, edit):
     elif edit[0] == "move-sheet":
         sheets.remove(edit[1])
         sheets.insert(edit[2], edit[1])
+    elif edit[0] == "copy-sheet":
+        sheets.append(edit[1] + " (2)")
+    elif edit[0] == "delete-sheet":
+        sheets.remove(edit[1])
     return sheets
 
 
@@ -160,7 +171,12 @@ def make_cases(seed, count, folder):
         write_book(rng, book)
         sheets, edits = ["L", "M"], []
         for _ in range(rng.randint(1, 4)):
-            edit = random_edit(rng, [s for s in sheets if s in ("L", "M", "Lx", "Mx", "Lxx", "Mxx")])
+            named = [s for s in sheets if s in ("L", "M", "Lx", "Mx", "Lxx", "Mxx")]
+            if not named:
+                break
+            edit = random_edit(rng, named)
+            if edit[0] == "copy-sheet" and edit[1] + " (2)" in sheets:  # a second copy: named otherwise
+                edit = ["rename", edit[1], edit[1] + "x"]
             edits.append(edit)
             sheets = sheets_after(sheets, edit)
         cases.append({"book": book, "edits": edits})
@@ -205,6 +221,44 @@ class Office:
         return self.desktop.loadComponentFromURL(uno.systemPathToFileUrl(copy), "_blank", 0, (prop("Hidden", True),))
 
 
+    def reopen(self, doc):
+        """The book saved and opened again: what another program reads of it."""
+        import uno
+        between = os.path.join(self.tmp, "between-%d.xlsx" % time.monotonic_ns())
+        doc.storeToURL(uno.systemPathToFileUrl(between), (prop("FilterName", "Calc Office Open XML"),))
+        doc.close(True)
+        return self.load(between)
+
+
+def revives_deleted_references(edits, i):
+    """LibreOffice keeps a reference to deleted rows or columns in memory with
+    its place and brings it back when rows or columns are inserted there
+    (=SUM(B5:B6) with column B deleted shows #REF!, and B5:B6 again once a
+    column goes in at B); the saved book holds #REF!, as the shell keeps it.
+    So a deletion that an insertion of the same lines on that sheet follows
+    is saved and opened again before LibreOffice goes on (docs: the
+    differential test)."""
+    edit = edits[i]
+    if edit[0] not in ("delete-rows", "delete-columns"):
+        return False
+    sheet, inserted = edit[1], "insert-" + edit[0][len("delete-"):]
+    for later in edits[i + 1:]:
+        if later[0] == inserted and later[1] == sheet:
+            return True
+        if later[0] == "rename" and later[1] == sheet:
+            sheet = later[2]
+    return False
+
+
+def copied_after_cut(edits, i):
+    """LibreOffice 7.4 copies a sheet whose formulas a cut re-pointed to
+    another sheet with those references #REF! (or reading the copy), where
+    the book saved and opened again copies them as written. So the book is
+    saved and opened again before a sheet is copied after a cut (docs: the
+    differential test)."""
+    return i + 1 < len(edits) and edits[i + 1][0] == "copy-sheet" and any(e[0] == "cut" for e in edits[:i + 1])
+
+
 def prop(name, value):
     from com.sun.star.beans import PropertyValue
     p = PropertyValue()
@@ -227,9 +281,9 @@ def make_edit(doc, edit):
         s = sheets.getByName(edit[1])
         lines = s.Rows if kind.endswith("rows") else s.Columns
         (lines.insertByIndex if kind.startswith("insert") else lines.removeByIndex)(edit[2] - 1, edit[3])
-    elif kind == "cut":
+    elif kind in ("cut", "copy"):
         s, to = sheets.getByName(edit[1]), sheets.getByName(edit[3])
-        s.moveRange(to.getCellRangeByName(edit[4]).CellAddress, area_address(s, edit[2]))
+        (s.moveRange if kind == "cut" else s.copyRange)(to.getCellRangeByName(edit[4]).CellAddress, area_address(s, edit[2]))
     elif kind == "sort":
         block = sheets.getByName(edit[1]).getCellRangeByName(edit[2])
         field = TableSortField()
@@ -246,6 +300,10 @@ def make_edit(doc, edit):
     elif kind == "insert-sheet":
         if not sheets.hasByName(edit[1]):
             sheets.insertNewByName(edit[1], edit[2])
+    elif kind == "copy-sheet":
+        sheets.copyByName(edit[1], edit[1] + " (2)", sheets.Count)
+    elif kind == "delete-sheet":
+        sheets.removeByName(edit[1])
     elif kind == "move-sheet":
         # The shell's move puts the sheet at that index of the others.
         position = edit[2] + (1 if edit[2] > [sheets.getByIndex(i).Name for i in range(sheets.Count)].index(edit[1]) else 0)
@@ -285,9 +343,19 @@ def run_libreoffice(folder):
             theirs = os.path.join(folder, "case-%d-lo.xlsx" % n)
             try:
                 doc = office.load(case["book"])
-                for edit in case["edits"]:
+                edits = case["edits"]
+                for i, edit in enumerate(edits):
                     make_edit(doc, edit)
+                    if revives_deleted_references(edits, i) or copied_after_cut(edits, i):
+                        doc = office.reopen(doc)
                 doc.storeToURL(uno.systemPathToFileUrl(theirs), (prop("FilterName", "Calc Office Open XML"),))
+                doc.close(True)
+                # The figures of its save, as the shell's are those of its
+                # save: LibreOffice 7.4's open book gives other figures than
+                # the same formulas read back after a sheet was moved and
+                # columns then deleted (`=SUM(qty)+L!rate` #ERR, or the old
+                # cells' sum), where its save gives the shell's.
+                doc = office.load(theirs)
                 got = {"libreoffice": figures(doc)}
                 doc.close(True)
                 if os.path.exists(mine):
@@ -313,31 +381,190 @@ def compared_lines(path):
     own), so only which cells such a validation covers is compared."""
     out = set()
     for line in rh.expanded(rh.dump(path, dollars=True)):
-        words = line.split(" ")
-        if words[0] == "dv" and not re.fullmatch(r"[^ !]+![A-Z]+[0-9]+:[A-Z]+[0-9]+", " ".join(words[3:])):
-            line = " ".join(words[:3])
+        line = line.replace("#ref!", "#REF!")  # as LibreOffice writes one it read back
+        parts = element_line(line)
+        if parts and parts[0] == "dv" and not re.fullmatch(r"[^ !]+![A-Z]+[0-9]+:[A-Z]+[0-9]+", parts[3]):
+            line = element_head(line)
         out.add(line)
     return out
 
 
+def element_line(line):
+    """A conditional format's or a validation's line of compared_lines as
+    (kind, sheet, cell, formula); None for other lines. A sheet's name may
+    hold spaces ("L (2)")."""
+    m = re.fullmatch(r"(cf|dv) (.+?) ([A-Z]+[0-9]+)(?: (.*))?", line)
+    return (m.group(1), m.group(2), m.group(3), m.group(4) or "") if m else None
+
+
+def element_head(line):
+    """The line's kind, sheet and cell (the line itself for other lines)."""
+    parts = element_line(line)
+    return " ".join(parts[:3]) if parts else line
+
+
+BIG = 1 << 20  # past the last row and column: a band of whole rows or columns
+
+
+def parse_area(text):
+    """An area "B2:C5" (or a cell) as (top, left, bottom, right)."""
+    cells = [re.fullmatch(r"\$?([A-Z]+)\$?([0-9]+)", part) for part in text.split(":")]
+    (c1, r1), (c2, r2) = [(rh.column_number(m.group(1)), int(m.group(2))) for m in (cells[0], cells[-1])]
+    return (min(r1, r2), min(c1, c2), max(r1, r2), max(c1, c2))
+
+
+def followed(sheet, area, later):
+    """Where the edits `later` take an area of a sheet: (sheet, area), or
+    None when its cells all go. Rows and columns inserted and deleted move
+    it; a sheet renamed renames it; other edits leave it."""
+    top, left, bottom, right = area
+    for edit in later:
+        kind = edit[0]
+        if kind == "rename" and edit[1] == sheet:
+            sheet = edit[2]
+        elif kind in ("insert-rows", "insert-columns", "delete-rows", "delete-columns") and edit[1] == sheet:
+            rows = kind.endswith("rows")
+            first, count = edit[2], edit[3]
+            lo, hi = (top, bottom) if rows else (left, right)
+            if kind.startswith("insert"):
+                lo, hi = (lo + count if lo >= first else lo), (hi + count if hi >= first else hi)
+            else:
+                last = first + count - 1
+                gone_lo, gone_hi = max(lo, first), min(hi, last)
+                taken = max(0, gone_hi - gone_lo + 1)
+                if taken == hi - lo + 1:
+                    return None
+                lo = first if first <= lo <= last else (lo - count if lo > last else lo)
+                hi = lo + (hi - (top if rows else left)) - taken
+            if rows:
+                top, bottom = lo, hi
+            else:
+                left, right = lo, hi
+    return sheet, (top, left, bottom, right)
+
+
 def inserted_bands(edits):
-    """The rows and columns the edits inserted, by sheet, as (rows?, first, last)."""
+    """The rows and columns the edits inserted, where the later edits take
+    them, on their sheet and on the later copies of their sheet: (sheet,
+    area of whole rows or columns)."""
     bands = []
-    for edit in edits:
+    for i, edit in enumerate(edits):
         if edit[0] in ("insert-rows", "insert-columns"):
-            bands.append((edit[1], edit[0] == "insert-rows", edit[2], edit[2] + edit[3] - 1))
+            first, last = edit[2], edit[2] + edit[3] - 1
+            area = (first, 1, last, BIG) if edit[0] == "insert-rows" else (1, first, BIG, last)
+            band = followed(edit[1], area, edits[i + 1:])
+            if band:
+                bands.append(band)
+            for j in range(i + 1, len(edits)):
+                if edits[j][0] == "copy-sheet":
+                    there = followed(edit[1], area, edits[i + 1:j])
+                    if there and there[0] == edits[j][1]:
+                        copied = followed(edits[j][1] + " (2)", there[1], edits[j + 1:])
+                        if copied:
+                            bands.append(copied)
     return bands
 
 
+def copied_bands(edits):
+    """Where the copies and cuts pasted cells of the rows and columns
+    inserted before them (LibreOffice has grown its elements over those),
+    where the later edits take them: (sheet, area)."""
+    out = []
+    for i, edit in enumerate(edits):
+        if edit[0] not in ("copy", "cut"):
+            continue
+        top, left, bottom, right = parse_area(edit[2])
+        if not any(sheet == edit[1] and top <= b and t <= bottom and left <= r and l <= right
+                   for sheet, (t, l, b, r) in inserted_bands(edits[:i])):
+            continue
+        at_top, at_left = parse_area(edit[4])[:2]
+        where = followed(edit[3], (at_top, at_left, at_top + bottom - top, at_left + right - left), edits[i + 1:])
+        if where:
+            out.append(where)
+    return out
+
+
+def copied_sheets(edits):
+    """The names of the sheets the edits copied, renamed as later edits
+    rename them."""
+    out = set()
+    for edit in edits:
+        if edit[0] == "copy-sheet":
+            out.add(edit[1] + " (2)")
+        elif edit[0] == "rename" and edit[1] in out:
+            out.discard(edit[1])
+            out.add(edit[2])
+    return out
+
+
+def cut_areas(edits):
+    """The cells the cuts took away and the cells they and the copies
+    pasted, where the later edits take them: two lists of (sheet, area)."""
+    sources, targets = [], []
+    for i, edit in enumerate(edits):
+        if edit[0] not in ("cut", "copy"):
+            continue
+        top, left, bottom, right = parse_area(edit[2])
+        at_top, at_left = parse_area(edit[4])[:2]
+        for sheet, area, into in ((edit[1], (top, left, bottom, right), sources if edit[0] == "cut" else []),
+                                  (edit[3], (at_top, at_left, at_top + bottom - top, at_left + right - left), targets)):
+            where = followed(sheet, area, edits[i + 1:])
+            if where:
+                into.append(where)
+            for j in range(i + 1, len(edits)):  # and on the later copies of that sheet
+                if edits[j][0] == "copy-sheet":
+                    there = followed(sheet, area, edits[i + 1:j])
+                    if there and there[0] == edits[j][1]:
+                        copied = followed(edits[j][1] + " (2)", there[1], edits[j + 1:])
+                        if copied:
+                            into.append(copied)
+    return sources, targets
+
+
+def cell_of(line):
+    """The sheet and cell (row, column) of a conditional format's or a
+    validation's line of compared_lines; None for other lines."""
+    parts = element_line(line)
+    if not parts:
+        return None
+    m = re.fullmatch(r"([A-Z]+)([0-9]+)", parts[2])
+    return (parts[1], int(m.group(2)), rh.column_number(m.group(1)))
+
+
+def inside(where, areas):
+    return where is not None and any(
+        sheet == where[0] and top <= where[1] <= bottom and left <= where[2] <= right for sheet, (top, left, bottom, right) in areas)
+
+
+def is_copied_link_or_note(line, copies):
+    return line.split(" ")[0] in ("link", "note") and any(line.startswith("%s %s " % (line.split(" ")[0], c)) for c in copies)
+
+
 def in_inserted_band(line, bands):
-    words = line.split(" ")
-    if words[0] not in ("cf", "dv"):
-        return False
-    m = re.fullmatch(r"([A-Z]+)([0-9]+)", words[2])
-    if not m:
-        return False
-    row, column = int(m.group(2)), rh.column_number(m.group(1))
-    return any(sheet == words[1] and first <= (row if rows else column) <= last for sheet, rows, first, last in bands)
+    return inside(cell_of(line), bands)
+
+
+def element_cells(path):
+    """The cells of each conditional format and validation of a saved book:
+    (sheet, cells) an element."""
+    out = []
+    for line in rh.dump(path):
+        kind, _, rest = line.partition(" ")
+        if kind in ("cf", "dv"):
+            sheet, sqref = re.match(r"(.*?) ((?:[A-Z]+[0-9]+(?::[A-Z]+[0-9]+)? ?)+?)(?: .*)?$", rest).groups()
+            out.append((sheet, rh.area_cells(sqref, limit=4096)))
+    return out
+
+
+def touched_by_cuts(paths, areas):
+    """The cells (sheet, row, column) of the elements, in any of the saved
+    books, that lie over cells a cut took away or pasted."""
+    touched = set()
+    for path in paths:
+        for sheet, cells in element_cells(path):
+            if any(inside((sheet, r, c), areas) for r, c in cells):
+                touched.update((sheet, r, c) for r, c in cells)
+    return touched
 
 
 def compare(folder):
@@ -356,12 +583,37 @@ def compare(folder):
         theirs = compared_lines(os.path.join(folder, "case-%d-lo.xlsx" % n))
         # A cell of an element whose formula LibreOffice lost (#REF!) is the
         # difference listed in the docs: left out on both sides.
-        lost = {" ".join(l.split(" ")[:3]) for l in theirs if l.split(" ")[0] in ("cf", "dv") and "#REF!" in l}
-        mine = {l for l in mine if " ".join(l.split(" ")[:3]) not in lost}
-        theirs = {l for l in theirs if " ".join(l.split(" ")[:3]) not in lost}
+        lost = {element_head(l) for l in theirs if element_line(l) and "#REF!" in l}
+        mine = {l for l in mine if element_head(l) not in lost}
+        theirs = {l for l in theirs if element_head(l) not in lost}
+        # Cut cells: LibreOffice 7.4 leaves a conditional format or a
+        # validation over the cells a cut took away, or grows it there, and
+        # writes one cut in part or whole as copied (its absolute references
+        # stay where they named the cut cells) or joins its parts into one
+        # element whose formula reads other cells; it writes a validation
+        # copied to another sheet as reading other rows. The elements over
+        # cells a cut took away or a cut or copy pasted are compared by the
+        # cells they cover (the fixed tables hold their formulas), and the cells taken away that
+        # only LibreOffice covers are left out (the docs list it).
+        taken, pasted = cut_areas(case["edits"])
+        if taken or pasted:
+            touched = touched_by_cuts([os.path.join(folder, "case-%d-%s.xlsx" % (n, side)) for side in ("fx", "lo")], taken + pasted)
+
+            def covering(line):
+                where = cell_of(line)
+                return element_head(line) if where in touched else line
+            mine = {covering(l) for l in mine}
+            theirs = {covering(l) for l in theirs}
+            theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken)}
         # LibreOffice 7.4 grows a conditional format or a validation over
         # rows or columns inserted just past its end (the docs list it).
-        bands = inserted_bands(case["edits"])
+        # So does a copy or a cut of such cells.
+        bands = inserted_bands(case["edits"]) + copied_bands(case["edits"])
+        # A sheet copied by a macro takes no notes, and no hyperlinks when
+        # one leads to a file or a web page (README).
+        copies = copied_sheets(case["edits"])
+        mine = {l for l in mine if not is_copied_link_or_note(l, copies)}
+        theirs = {l for l in theirs if not is_copied_link_or_note(l, copies)}
         lines = ["  shell only: " + l for l in sorted(mine - theirs)] + \
                 ["  LibreOffice only: " + l for l in sorted(theirs - mine) if not in_inserted_band(l, bands)]
         a, b = got.get("shell", {}), got.get("libreoffice", {})

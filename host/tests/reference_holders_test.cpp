@@ -12,6 +12,7 @@
 #include "host/testing/shell_run.h"
 
 #include "platform/excel/application.h"
+#include "platform/excel/shape.h"
 #include "platform/excel/workbook.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -82,6 +83,14 @@ void cut(Shell &shell, const char *sheet, const char *cells, const char *to, con
     shell.editing().paste();
 }
 
+void copy(Shell &shell, const char *sheet, const char *cells, const char *to, const char *at)
+{
+    on(shell, sheet, cells);
+    shell.editing().copy();
+    on(shell, to, at);
+    shell.editing().paste();
+}
+
 const Edit kEdits[] = {
     {"none", [](Shell &, fx::excel::Workbook *) {}},
     {"insert-row", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "2:2"), s.editing().insertRows(); }},
@@ -103,6 +112,18 @@ const Edit kEdits[] = {
     {"insert-sheet-undone", [](Shell &s, fx::excel::Workbook *) {
          on(s, "L", "A1"), s.editing().insertSheet(), s.editing().renameSheet("N");
          s.editing().undo(), s.editing().undo();
+     }},
+    // Undone, a deletion leaves every holder as it was.
+    {"delete-column-undone", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A:A"), s.editing().deleteColumns(), s.editing().undo(); }},
+    {"delete-row-undone", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "3:3"), s.editing().deleteRows(), s.editing().undo(); }},
+    // A column inserted where one was deleted brings back none of the
+    // references lost with it: they stay #REF!, as the file saved between
+    // the two edits holds them. LibreOffice 7.4 keeps such a reference's
+    // place while the book is open and brings it back (the chart's
+    // categories L!A2:A5 again, the formula reading A2 ...).
+    {"delete-column-inserted-again", [](Shell &s, fx::excel::Workbook *) {
+         on(s, "L", "A:A"), s.editing().deleteColumns();
+         on(s, "L", "A:A"), s.editing().insertColumns();
      }},
     {"rename-sheet", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A1"), s.editing().renameSheet("甲"); }},
     {"delete-sheet", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A1"), s.editing().deleteSheet(); }},
@@ -165,6 +186,7 @@ const Holder kHolders[] = {
       {"insert-column", "name _xlnm._FilterDatabase L L!A1:C5"},
       {"delete-column", "name _xlnm._FilterDatabase L L!A1:A5"},
       {"cut-list", "name _xlnm._FilterDatabase L L!A11:B15"},
+      {"delete-column-inserted-again", "name _xlnm._FilterDatabase L L!B1:B5"},
       {"rename-sheet", "name _xlnm._FilterDatabase 甲 甲!A1:B5"},
       {"delete-sheet", ""}}},
     {"the print area", "name _xlnm.Print_Area L L!A1:C6",
@@ -173,6 +195,7 @@ const Holder kHolders[] = {
       {"insert-column", "name _xlnm.Print_Area L L!A1:D6"},
       {"delete-column", "name _xlnm.Print_Area L L!A1:B6"},
       {"cut-list", "name _xlnm.Print_Area L L!A11:C16"},
+      {"delete-column-inserted-again", "name _xlnm.Print_Area L L!B1:C6"},
       {"rename-sheet", "name _xlnm.Print_Area 甲 甲!A1:C6"},
       {"delete-sheet", ""}}},
     {"the print titles", "name _xlnm.Print_Titles L L!1:1",
@@ -250,6 +273,7 @@ const Holder kHolders[] = {
       {"delete-row", "dv L F2:F4 A2:A4"},
       {"insert-column", "dv L G2:G5 A2:A5"},
       {"delete-column", "dv L E2:E5 #REF!"},
+      {"delete-column-inserted-again", "dv L F2:F5 #REF!"},
       // Split as the conditional format is (LibreOffice: F2 F4:F5 F10).
       {"cut-row", "dv L F2 F4:F5 A2:A5\ndv L F10 A2:A5"},
       {"cut-list", "dv L F12:F15 A12:A15"},
@@ -259,6 +283,7 @@ const Holder kHolders[] = {
      {{"insert-row", "dv M B1 L!A3:A6"},
       {"delete-row", "dv M B1 L!A2:A4"},
       {"delete-column", "dv M B1 #REF!"},
+      {"delete-column-inserted-again", "dv M B1 #REF!"},
       {"cut-list", "dv M B1 L!A12:A15"},
       {"rename-sheet", "dv M B1 甲!A2:A5"},
       {"delete-sheet", "dv M B1 #REF!"}}},
@@ -268,10 +293,12 @@ const Holder kHolders[] = {
       {"insert-column", "filter L A1:C5"},
       {"delete-column", "filter L A1:A5"},
       {"cut-list", "filter L A11:B15"},
+      {"delete-column-inserted-again", "filter L B1:B5"},
       {"rename-sheet", "filter 甲 A1:B5"},
       {"delete-sheet", ""}}},
     {"the hyperlink", "link L A1",
      {{"delete-column", ""},
+      {"delete-column-inserted-again", ""},
       {"cut-list", "link L A11"},
       {"rename-sheet", "link 甲 A1"},
       {"delete-sheet", ""}}},
@@ -303,6 +330,7 @@ const Holder kHolders[] = {
       // amounts (L!A2:A5 twice); the deleted column's reference is #REF!
       // here, as a formula's is.
       {"delete-column", "chart L L!A1 #REF! L!A2:A5"},
+      {"delete-column-inserted-again", "chart L L!B1 #REF! L!B2:B5"},
       {"cut-block", "chart L L!B1 L!A2:A5 L!H2:H5"},
       {"cut-to-sheet", "chart L L!B1 L!A2:A5 M!B2:B5"},
       {"cut-column", "chart L L!H1 L!A2:A5 L!H2:H5"},
@@ -559,6 +587,53 @@ std::string cellsOf(const QString &book)
 
 } // namespace
 
+// A reference written with its sheet's name keeps one when the cells it
+// reads are cut onto the formula's own sheet: a copy of that sheet made
+// afterwards still reads the cut cells, not its own (LibreOffice 7.4's
+// figures for the same cut and copy).
+TEST(ReferenceHolders, AReferenceWrittenWithItsSheetKeepsItThroughACut)
+{
+    const QString book = writtenBook("reference-holders-cut-named", "named.xlsx", R"py(
+import sys
+from openpyxl import Workbook
+wb = Workbook()
+L = wb.active
+L.title = "L"
+M = wb.create_sheet("M")
+for r in range(1, 13):
+    L.cell(r, 3, r)
+    M.cell(r, 3, r * 100)
+L["I2"] = "=M!C12+C7"
+L["I3"] = "=L!C7+M!C12"
+M["D1"] = "=C12"
+M["D2"] = "=M!C12"
+wb.save(sys.argv[1])
+)py");
+    ASSERT_FALSE(HasFailure());
+    fx::ScopedScriptedUi scripted;
+    Shell shell{QStringLiteral("/tmp")};
+    fx::excel::Workbook *b = shell.openWorkbook(book);
+    cut(shell, "M", "C12", "L", "B20");
+    b->sheet(QStringLiteral("L"))->copy(nullptr, b->sheets().last());
+    const QString saved = QFileInfo(book).path() + "/cut.xlsx";
+    b->saveAs(saved);
+    b->close(false);
+    const auto run = fx::shelltest::runPython(QStringLiteral(R"py(
+import sys
+from openpyxl import load_workbook
+wb = load_workbook(sys.argv[1])
+print("\n".join("%s!%s %s" % (ws.title, c.coordinate, c.value) for ws in wb for row in ws.iter_rows() for c in row
+                if isinstance(c.value, str) and c.value.startswith("=")))
+)py"), {saved});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed().toStdString(), "L!I2 =L!B20+C7\n"
+                                                "L!I3 =L!C7+L!B20\n"
+                                                "M!D1 =L!B20\n"
+                                                "M!D2 =L!B20\n"
+                                                "L (2)!I2 =L!B20+C7\n"
+                                                "L (2)!I3 =L!C7+L!B20");
+}
+
 // A window list whose numbers link to their drawings: a sort (the shell's,
 // and a macro's Range.Sort) takes each link with its row, and a copied or cut
 // cell takes its link to where it is pasted, on its sheet or another, as in
@@ -677,6 +752,24 @@ wb.save(sys.argv[1])
         // validation left on L as reading M's B10 (the part on M is right).
         {"first-row-cut-to-M", [](Shell &s) { cut(s, "L", "A2:C2", "M", "A10"); },
          joined(own("L", {3, 4, 5}, {3, 4, 5}) + own("M", {10}, {10}))},
+        // The part cut to M reads the cells beside it there, C10 and C11
+        // (it read L's C10 and C11, cells no one chose).
+        {"cells-cut-to-M", [](Shell &s) { cut(s, "L", "B4:B5", "M", "B10"); },
+         joined(own("L", {2, 3, 4, 5}, {2, 3}) + own("M", {}, {10, 11}))},
+        // Cells pasted over lose their highlights and checks, as LibreOffice
+        // pastes them (rows 4 and 5 kept them, over rows 8 and 9's figures).
+        {"cells-pasted-over", [](Shell &s) { cut(s, "L", "A8:C9", "L", "A4"); }, joined(own("L", {2, 3}, {2, 3}))},
+        // Copied cells take their highlights and checks along, each cell
+        // reading its own row where it lands, and those pasted over lose
+        // theirs, as LibreOffice pastes them.
+        {"rows-copied-below", [](Shell &s) { copy(s, "L", "A2:C3", "L", "A10"); },
+         joined(own("L", {2, 3, 4, 5, 10, 11}, {2, 3, 4, 5, 10, 11}))},
+        // LibreOffice 7.4 writes the validation copied to M as reading the
+        // row below each cell (M's B1 checks B2<=C2+10); its highlights
+        // read their own rows, as both do here.
+        {"rows-copied-to-M", [](Shell &s) { copy(s, "L", "A4:C5", "M", "A1"); },
+         joined(own("L", {2, 3, 4, 5}, {2, 3, 4, 5}) + own("M", {1, 2}, {1, 2}))},
+        {"cells-copied-over", [](Shell &s) { copy(s, "L", "A8:C9", "L", "A4"); }, joined(own("L", {2, 3}, {2, 3}))},
         {"row-inserted", [](Shell &s) { on(s, "L", "2:2"), s.editing().insertRows(); }, joined(own("L", {3, 4, 5, 6}, {3, 4, 5, 6}))},
         // LibreOffice 7.4 writes #REF! for every cell's row here, so the
         // remaining rows lose their highlight and the validation refuses all.
@@ -685,6 +778,13 @@ wb.save(sys.argv[1])
          joined({"cf L B2 C2>D2", "cf L B3 C3>D3", "cf L B4 C4>D4", "cf L B5 C5>D5", "cf L C2 C2>D2", "cf L C3 C3>D3", "cf L C4 C4>D4",
                  "cf L C5 C5>D5", "dv L C2 C2<=D2+10", "dv L C3 C3<=D3+10", "dv L C4 C4<=D4+10", "dv L C5 C5<=D5+10"})},
         {"undone", [](Shell &s) { cut(s, "L", "A2:C2", "L", "A10"), s.editing().undo(); }, joined(own("L", {2, 3, 4, 5}, {2, 3, 4, 5}))},
+        {"column-deleted-undone", [](Shell &s) { on(s, "L", "B:B"), s.editing().deleteColumns(), s.editing().undo(); },
+         joined(own("L", {2, 3, 4, 5}, {2, 3, 4, 5}))},
+        // A column inserted where B was brings back no reference lost with
+        // it (LibreOffice 7.4 brings back $B2 until the book is saved).
+        {"column-deleted-and-inserted-again",
+         [](Shell &s) { on(s, "L", "B:B"), s.editing().deleteColumns(), on(s, "L", "B:B"), s.editing().insertColumns(); },
+         joined({"cf L A2 #REF!>C2", "cf L A3 #REF!>C3", "cf L A4 #REF!>C4", "cf L A5 #REF!>C5"})},
     };
     for (const auto &road : roads) {
         SCOPED_TRACE(road.name);
@@ -697,6 +797,71 @@ wb.save(sys.argv[1])
         b->close(false);
         EXPECT_EQ(cellsOf(saved), road.cells);
         EXPECT_FALSE(scripted.ui.transcript().join(QLatin1Char('\n')).contains(QStringLiteral("没有随单元格移动")));
+    }
+}
+
+// A sort takes each cell's validation with it, as its value and note: a
+// check of the window in row 3 still checks that window in row 2, its
+// formula read from where it landed; a conditional format stays over its
+// cells (LibreOffice 7.4 does both so).
+TEST(ReferenceHolders, AValidationGoesWithItsCellWhenSorted)
+{
+    const QString book = writtenBook("reference-holders-sorted-checks", "checks.xlsx", R"py(
+import sys
+from openpyxl import Workbook
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import PatternFill
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = Workbook()
+L = wb.active
+L.title = "L"
+for r, v in enumerate([5, 1, 9, 3, 7], 2):
+    L.cell(r, 1, v)
+    L.cell(r, 2, v * 10)
+    L.cell(r, 3, 100)
+L.conditional_formatting.add("B3", FormulaRule(formula=["B3>C3"], fill=PatternFill(bgColor="FFC7CE")))
+for formula, cells in [("B3<=C3+10", "B3"), ("B4<=$C$1", "B4:B5"), ("SUM($A$2:$A$6)>0", "C2"), ("D2>0", "D2:D6")]:
+    dv = DataValidation(type="custom", formula1=formula)
+    L.add_data_validation(dv)
+    dv.add(cells)
+wb.save(sys.argv[1])
+)py");
+    ASSERT_FALSE(HasFailure());
+    auto joined = [](QStringList lines) {
+        lines << QStringLiteral("sheets L");
+        for (int r = 2; r <= 6; ++r) // outside the sorted columns: stays
+            lines << QStringLiteral("dv L D%1 D%1>0").arg(r);
+        lines.sort();
+        return lines.join('\n').toStdString();
+    };
+    const std::string unsorted = joined({"cf L B3 B3>C3", "dv L B3 B3<=C3+10", "dv L B4 B4<=C1", "dv L B5 B5<=C1", "dv L C2 SUM(A2:A6)>0"});
+    // By the first column, 1 3 5 7 9: rows 3 5 2 6 4 go to rows 2 to 6.
+    const std::string ascending = joined({"cf L B3 B3>C3", "dv L B2 B2<=C2+10", "dv L B6 B6<=C1", "dv L B3 B3<=C1", "dv L C4 SUM(A2:A6)>0"});
+    const struct {
+        const char *name;
+        std::function<void(Shell &, fx::excel::Workbook *)> edit;
+        std::string cells;
+    } roads[] = {
+        {"sorted", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A2:C6"), s.editing().sort(1, false, false); }, ascending},
+        {"sorted-by-a-macro",
+         [](Shell &, fx::excel::Workbook *b) {
+             fx::excel::Worksheet *l = b->sheet(QStringLiteral("L"));
+             l->range(QStringLiteral("A2:C6")).sort(l->range(QStringLiteral("A2")), fx::excel::xlAscending);
+         },
+         ascending},
+        {"sorted-undone", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A2:C6"), s.editing().sort(1, false, false), s.editing().undo(); },
+         unsorted},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        road.edit(shell, b);
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        EXPECT_EQ(cellsOf(saved), road.cells);
     }
 }
 
@@ -780,6 +945,91 @@ for pattern in [r'<autoFilter ref="[^"]*"', r'colId="\d+"', r'<sortState ref="[^
     }
 }
 
+// Two text boxes on L show the text of a cell ("textlink"): L's B2, M's A1.
+// The link is kept by a plain open and save, follows each edit as the
+// workbook's other references do, and the box shows the cell's text as it
+// is now, in the shell and in the saved file (LibreOffice 7.4 drops the link
+// and shows the text the file holds).
+TEST(ReferenceHolders, ATextBoxLinkedToACellKeepsItsLinkAndShowsTheCell)
+{
+    const QString book = writtenBook("reference-holders-text-link", "boxes.xlsx", R"py(
+import sys, zipfile
+from openpyxl import Workbook
+wb = Workbook()
+ws = wb.active
+ws.title = "L"
+ws["B2"], ws["B3"] = "C1201", 42
+wb.create_sheet("M")["A1"] = "窗表"
+wb.save(sys.argv[1] + ".plain")
+def box(n, row, link, text):
+    return ('<xdr:twoCellAnchor><xdr:from><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%d</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>'
+            '<xdr:to><xdr:col>5</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%d</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>'
+            '<xdr:sp macro="" textlink="%s"><xdr:nvSpPr><xdr:cNvPr id="%d" name="TextBox %d"/><xdr:cNvSpPr txBox="1"/></xdr:nvSpPr>'
+            '<xdr:spPr><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></xdr:spPr><xdr:txBody><a:bodyPr/><a:lstStyle/><a:p>'
+            '<a:fld id="{1E2A3B4C-0000-4000-8000-00000000000%d}" type="TxLink"><a:rPr lang="en-US"/><a:pPr/><a:t>%s</a:t></a:fld></a:p>'
+            '</xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor>') % (row, row + 2, link, n + 1, n, n, text)
+drawing = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" '
+           'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">' + box(1, 1, "$B$2", "C1201") + box(2, 6, "M!$A$1", "窗表") + '</xdr:wsDr>')
+src, out = zipfile.ZipFile(sys.argv[1] + ".plain"), zipfile.ZipFile(sys.argv[1], "w")
+for item in src.infolist():
+    data = src.read(item.filename)
+    if item.filename == "[Content_Types].xml":
+        data = data.replace(b"</Types>", b'<Override PartName="/xl/drawings/drawing1.xml" '
+                            b'ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/></Types>')
+    if item.filename == "xl/worksheets/sheet1.xml":
+        data = data.replace(b"</worksheet>", b'<drawing xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" r:id="rId1"/></worksheet>')
+    out.writestr(item, data)
+out.writestr("xl/worksheets/_rels/sheet1.xml.rels", '<?xml version="1.0" encoding="UTF-8"?><Relationships '
+             'xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" '
+             'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing" Target="../drawings/drawing1.xml"/></Relationships>')
+out.writestr("xl/drawings/drawing1.xml", drawing.encode())
+out.close()
+)py");
+    ASSERT_FALSE(HasFailure());
+    // Each box of the saved book: its link and its text, "LINK TEXT".
+    const QString dump = QStringLiteral(R"py(
+import re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+for name in sorted(n for n in z.namelist() if re.fullmatch(r"xl/drawings/drawing\d+\.xml", n)):
+    for sp in re.findall(r"<xdr:sp\b.*?</xdr:sp>", z.read(name).decode(), re.S):
+        link = re.search(r'textlink="([^"]*)"', sp).group(1)
+        print(link.replace("&apos;", "'"), "".join(re.findall(r"<a:t>([^<]*)", sp)))
+)py");
+    const struct {
+        const char *name;
+        std::function<void(Shell &, fx::excel::Workbook *)> edit;
+        QStringList boxes; // as the shell shows them, and the save holds them
+    } roads[] = {
+        {"opened", [](Shell &, fx::excel::Workbook *) {}, {"$B$2 C1201", "M!$A$1 窗表"}},
+        {"cell-typed", [](Shell &, fx::excel::Workbook *b) { b->sheet(QStringLiteral("L"))->range(QStringLiteral("B2")).setValue(QStringLiteral("C9999")); },
+         {"$B$2 C9999", "M!$A$1 窗表"}},
+        {"row-inserted", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "1:1"), s.editing().insertRows(); }, {"$B$3 C1201", "M!$A$1 窗表"}},
+        {"row-inserted-undone", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "1:1"), s.editing().insertRows(), s.editing().undo(); },
+         {"$B$2 C1201", "M!$A$1 窗表"}},
+        {"column-deleted", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "B:B"), s.editing().deleteColumns(); }, {"#REF! #REF!", "M!$A$1 窗表"}},
+        {"cut", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "B2", "M", "C5"); }, {"M!$C$5 C1201", "M!$A$1 窗表"}},
+        {"sheet-renamed", [](Shell &s, fx::excel::Workbook *) { on(s, "M", "A1"), s.editing().renameSheet(QStringLiteral("目录")); },
+         {"$B$2 C1201", "目录!$A$1 窗表"}},
+        {"sheet-deleted", [](Shell &s, fx::excel::Workbook *) { on(s, "M", "A1"), s.editing().deleteSheet(); }, {"$B$2 C1201", "#REF! #REF!"}},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        road.edit(shell, b);
+        QStringList shown;
+        for (fx::excel::Shape *box : b->sheet(QStringLiteral("L"))->shapeList())
+            shown << box->textLink() + " " + box->text();
+        EXPECT_EQ(shown, road.boxes);
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        const auto run = fx::shelltest::runPython(dump, {saved});
+        EXPECT_EQ(run.out.trimmed(), road.boxes.join('\n')) << run.err.toStdString();
+    }
+}
+
 namespace {
 
 const QString kDifferential = QStringLiteral(FX_SOURCE_DIR "/host/tests/holders_differential.py");
@@ -812,6 +1062,15 @@ void makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
     } else if (kind == u"cut") {
         cut(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData(), edit.at(3).toString().toUtf8().constData(),
             edit.at(4).toString().toUtf8().constData());
+    } else if (kind == u"copy") {
+        copy(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData(), edit.at(3).toString().toUtf8().constData(),
+             edit.at(4).toString().toUtf8().constData());
+    } else if (kind == u"copy-sheet") {
+        // The shell has no command for it; the object model's Copy, as a macro copies a sheet.
+        b->sheet(edit.at(1).toString())->copy(nullptr, b->sheets().last());
+    } else if (kind == u"delete-sheet") {
+        on(shell, sheet.constData(), "A1");
+        shell.editing().deleteSheet();
     } else if (kind == u"sort") {
         on(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData());
         shell.editing().sort(edit.at(3).toInt(), edit.at(4).toBool(), false);
@@ -837,37 +1096,171 @@ void makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
     }
 }
 
-// Random books and random edits (holders_differential.py cases SEED COUNT),
-// each made by the shell and by LibreOffice: every holder of a reference in
-// the saved books (reference_holders.py cells) and the figure of every
-// formula (LibreOffice calculating the shell's save) are LibreOffice's.
-void runDifferential(int seed, int count)
+// A sequence of edits on a book, as holders_differential.py's cases hold them.
+struct Sequence {
+    QString book;
+    QJsonArray edits;
+};
+
+// Whether every edit names sheets the book has at that point (a sequence
+// with an edit left out may name a sheet an edit left out renamed or added).
+bool namesItsSheets(const QJsonArray &edits)
 {
-    if (!QApplication::instance())
-        new QApplication(argc, argv); // left to the end of the process
-    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders-differential-%1").arg(seed));
-    differential({QStringLiteral("cases"), QString::number(seed), QString::number(count), dir});
+    QStringList sheets = {QStringLiteral("L"), QStringLiteral("M")};
+    for (const QJsonValue &value : edits) {
+        QJsonArray edit = value.toArray();
+        if (edit.at(0).toString() == u"undo")
+            edit = edit.at(1).toArray();
+        const QString kind = edit.at(0).toString();
+        const bool undone = value.toArray().at(0).toString() == u"undo";
+        if (kind == u"insert-sheet") {
+            if (edit.at(2).toInt() >= sheets.size())
+                return false;
+            if (!undone && !sheets.contains(edit.at(1).toString()))
+                sheets.insert(edit.at(2).toInt(), edit.at(1).toString());
+            continue;
+        }
+        if (!sheets.contains(edit.at(1).toString()) || ((kind == u"cut" || kind == u"copy") && !sheets.contains(edit.at(3).toString())))
+            return false;
+        if (kind == u"delete-sheet" && sheets.size() < 2)
+            return false;
+        if (kind == u"move-sheet" && edit.at(2).toInt() >= sheets.size())
+            return false;
+        if (kind == u"rename" && sheets.contains(edit.at(2).toString()))
+            return false;
+        if (undone)
+            continue;
+        if (kind == u"copy-sheet" && sheets.contains(edit.at(1).toString() + QStringLiteral(" (2)")))
+            return false;
+        if (kind == u"rename")
+            sheets.replace(sheets.indexOf(edit.at(1).toString()), edit.at(2).toString());
+        else if (kind == u"copy-sheet")
+            sheets.append(edit.at(1).toString() + QStringLiteral(" (2)"));
+        else if (kind == u"delete-sheet")
+            sheets.removeAll(edit.at(1).toString());
+        else if (kind == u"move-sheet")
+            sheets.move(sheets.indexOf(edit.at(1).toString()), edit.at(2).toInt());
+    }
+    return true;
+}
+
+// Each sequence made by the shell and by LibreOffice in `dir` (case-N-fx.xlsx,
+// case-N-lo.xlsx): what the two saves hold apart, by sequence ("" where they
+// agree). `failed`: an edit the shell refused.
+std::map<int, std::string> differences(const QString &dir, const QList<Sequence> &sequences, bool *failed = nullptr)
+{
+    QJsonArray cases;
+    for (const Sequence &s : sequences)
+        cases.append(QJsonObject{{QStringLiteral("book"), s.book}, {QStringLiteral("edits"), s.edits}});
     QFile file(dir + "/cases.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("cases")).toArray();
-    ASSERT_EQ(cases.size(), count);
-    for (qsizetype n = 0; n < cases.size(); ++n) {
-        const QJsonObject c = cases.at(n).toObject();
-        SCOPED_TRACE(QJsonDocument(c.value(QStringLiteral("edits")).toArray()).toJson(QJsonDocument::Compact).toStdString());
+    if (!file.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << file.fileName().toStdString();
+        return {};
+    }
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("cases"), cases}}).toJson());
+    file.close();
+    for (qsizetype n = 0; n < sequences.size(); ++n) {
         fx::ScopedScriptedUi scripted;
         Shell shell{QStringLiteral("/tmp")};
-        fx::excel::Workbook *b = shell.openWorkbook(c.value(QStringLiteral("book")).toString());
+        fx::excel::Workbook *b = shell.openWorkbook(sequences[n].book);
         try {
-            for (const QJsonValue &edit : c.value(QStringLiteral("edits")).toArray())
+            for (const QJsonValue &edit : sequences[n].edits)
                 makeEdit(shell, b, edit.toArray());
         } catch (const fx::VbError &e) {
-            ADD_FAILURE() << e.what();
+            if (failed)
+                *failed = true;
+            ADD_FAILURE() << QJsonDocument(sequences[n].edits).toJson(QJsonDocument::Compact).toStdString() << ": " << e.what();
         }
         b->saveAs(dir + QStringLiteral("/case-%1-fx.xlsx").arg(n));
         b->close(false);
     }
     differential({QStringLiteral("libreoffice"), dir});
-    EXPECT_EQ(differential({QStringLiteral("compare"), dir}), "") << "seed " << seed;
+    std::map<int, std::string> out;
+    const QStringList report = QString::fromStdString(differential({QStringLiteral("compare"), dir})).split('\n');
+    int n = -1;
+    for (const QString &line : report) {
+        if (line.startsWith(u"case "))
+            n = line.section(' ', 1, 1).toInt();
+        if (n >= 0)
+            out[n] += line.toStdString() + "\n";
+    }
+    return out;
+}
+
+// The shortest sequences that still fail: each failing sequence with one
+// edit after another left out while the two saves still differ (a round of
+// candidates of all of them in one LibreOffice run).
+std::string shortestFailing(const QString &dir, QList<Sequence> failing, std::vector<std::string> last)
+{
+    std::vector<bool> settled(failing.size(), false);
+    for (int round = 0; round < 8; ++round) {
+        QList<Sequence> candidates;
+        QList<int> of;
+        for (qsizetype f = 0; f < failing.size(); ++f)
+            for (qsizetype i = 0; !settled[f] && i < failing[f].edits.size() && failing[f].edits.size() > 1; ++i) {
+                Sequence c = failing[f];
+                c.edits.removeAt(i);
+                if (namesItsSheets(c.edits)) {
+                    candidates.append(c);
+                    of.append(int(f));
+                }
+            }
+        if (candidates.isEmpty())
+            break;
+        const auto found = differences(fx::shelltest::scratchFolder(dir + QStringLiteral("/shrink-%1").arg(round)), candidates);
+        std::vector<bool> shortened(failing.size(), false);
+        for (qsizetype c = 0; c < candidates.size(); ++c) {
+            const auto it = found.find(int(c));
+            if (it == found.end() || shortened[of[c]])
+                continue;
+            failing[of[c]] = candidates[c];
+            last[of[c]] = it->second;
+            shortened[of[c]] = true;
+        }
+        for (qsizetype f = 0; f < failing.size(); ++f)
+            settled[f] = settled[f] || !shortened[f];
+    }
+    std::string out;
+    for (qsizetype f = 0; f < failing.size(); ++f)
+        out += "shortest: " + QJsonDocument(failing[f].edits).toJson(QJsonDocument::Compact).toStdString() + "\n" +
+               (last[f].empty() ? std::string() : last[f].substr(last[f].find('\n') + 1));
+    return out;
+}
+
+// Random books and random edits (holders_differential.py cases SEED COUNT),
+// each made by the shell and by LibreOffice: every holder of a reference in
+// the saved books (reference_holders.py cells) and the figure of every
+// formula (LibreOffice calculating the shell's save) are LibreOffice's. A
+// failing sequence is cut down to its shortest (FX_HOLDERS_SHRINK=0 leaves
+// that out).
+// `replay`: a cases.json of sequences to make again (their books and
+// edits, as a failing run's folder holds them) in place of new ones.
+void runDifferential(int seed, int count, bool shrink, const QString &replay)
+{
+    if (!QApplication::instance())
+        new QApplication(argc, argv); // left to the end of the process
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/reference-holders-differential-%1").arg(seed));
+    if (replay.isEmpty())
+        differential({QStringLiteral("cases"), QString::number(seed), QString::number(count), dir});
+    QFile file(replay.isEmpty() ? dir + "/cases.json" : replay);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("cases")).toArray();
+    ASSERT_EQ(cases.size(), replay.isEmpty() ? count : cases.size());
+    QList<Sequence> sequences;
+    for (const QJsonValue &c : cases)
+        sequences.append({c.toObject().value(QStringLiteral("book")).toString(), c.toObject().value(QStringLiteral("edits")).toArray()});
+    const auto found = differences(dir, sequences);
+    std::string report;
+    QList<Sequence> failing;
+    std::vector<std::string> differing;
+    for (const auto &[n, text] : found) {
+        report += text;
+        failing.append(sequences[n]);
+        differing.push_back(text);
+    }
+    if (shrink && !failing.isEmpty())
+        report += shortestFailing(dir, failing, differing);
+    EXPECT_EQ(report, "") << "seed " << seed;
 }
 
 int fromEnvironment(const char *name, int otherwise)
@@ -880,8 +1273,10 @@ int fromEnvironment(const char *name, int otherwise)
 } // namespace
 
 // A handful of cases from a fixed seed; FX_HOLDERS_SEED and FX_HOLDERS_CASES
-// make the long run (docs/architecture.md).
+// make the long run, FX_HOLDERS_REPLAY=CASES.json makes a run's sequences
+// again (docs/architecture.md).
 TEST(ReferenceHolders, RandomEditsOnRandomBooksHoldWhatLibreOfficeHolds)
 {
-    runDifferential(fromEnvironment("FX_HOLDERS_SEED", 94), fromEnvironment("FX_HOLDERS_CASES", 6));
+    runDifferential(fromEnvironment("FX_HOLDERS_SEED", 94), fromEnvironment("FX_HOLDERS_CASES", 6), fromEnvironment("FX_HOLDERS_SHRINK", 1) != 0,
+                    qEnvironmentVariable("FX_HOLDERS_REPLAY"));
 }

@@ -1,4 +1,5 @@
 #include "platform/excel/drawing_xml.h"
+#include "platform/excel/formula.h"
 #include "platform/excel/shape.h"
 #include "platform/excel/worksheet.h"
 #include "platform/excel/xml_scanner.h"
@@ -209,6 +210,7 @@ Shape *readAnchor(Worksheet *ws, const QString &xml, const WorkbookFileData &fd,
     QString sourceRelId, sourcePath;    // the picture's source file, when it names one
     double srcRect[4] = {0, 0, 0, 0};   // l t r b fractions
     bool hasFill = false, hasLine = false;
+    QString textLink;                   // the cell a drawn shape shows the text of
     auto readCorner = [&](Corner &c) {
         while (r.readNextStartElement()) {
             QString t = r.readElementText();
@@ -246,6 +248,9 @@ Shape *readAnchor(Worksheet *ws, const QString &xml, const WorkbookFileData &fd,
             sh.reset(new Shape(nullptr, pic ? msoPicture : cxn ? msoLine : msoAutoShape));
             if (r.attributes().hasAttribute(QLatin1String("macro")) && !r.attributes().value(QLatin1String("macro")).isEmpty())
                 return nullptr;
+            textLink = r.attributes().value(QLatin1String("textlink")).toString().trimmed();
+            if (textLink.startsWith(QLatin1Char('=')))
+                textLink = textLink.mid(1);
             while (r.readNextStartElement()) {
                 QStringView m = r.name();
                 if (m == u"nvPicPr" || m == u"nvSpPr" || m == u"nvCxnSpPr") {
@@ -330,6 +335,8 @@ Shape *readAnchor(Worksheet *ws, const QString &xml, const WorkbookFileData &fd,
     }
     if (r.hasError() || !sh)
         return nullptr;
+    if (sh->type() != msoPicture && sh->type() != msoLine && textLink.size() <= formula::kMaxFormulaLength)
+        sh->setTextLink(textLink);
     if (sh->type() == msoPicture) {
         if (embedPart.isEmpty() || !fd.parts.contains(embedPart))
             return nullptr;
@@ -636,12 +643,22 @@ QString writeSheetDrawing(Worksheet *ws, const QString &sheetPart, QMap<QString,
             } else {
                 QString prst = sh->autoShapeType() == msoShapeOval ? QStringLiteral("ellipse")
                              : sh->autoShapeType() == msoShapeRoundedRectangle ? QStringLiteral("roundRect") : QStringLiteral("rect");
-                x += QStringLiteral("<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr>") + nv +
+                x += QStringLiteral("<xdr:sp macro=\"\" textlink=\"%1\"><xdr:nvSpPr>").arg(esc(sh->textLink())) + nv +
                      (sh->type() == msoTextBox ? QStringLiteral("<xdr:cNvSpPr txBox=\"1\"/>") : QStringLiteral("<xdr:cNvSpPr/>")) +
                      QStringLiteral("</xdr:nvSpPr>") + shapePropertiesXml(sh, prst) + QStringLiteral("<xdr:txBody><a:bodyPr/><a:lstStyle/>");
+                // A linked shape's text, the cell's as it is now, is the
+                // link's field: a program that reads the link shows the cell,
+                // one that does not shows this text.
                 const QStringList paras = sh->text().split('\n');
-                for (const QString &p : paras)
-                    x += p.isEmpty() ? QStringLiteral("<a:p/>") : QStringLiteral("<a:p><a:r><a:t>") + esc(p) + QStringLiteral("</a:t></a:r></a:p>");
+                for (qsizetype i = 0; i < paras.size(); ++i) {
+                    const QString &p = paras[i];
+                    if (i == 0 && !sh->textLink().isEmpty())
+                        x += QStringLiteral("<a:p><a:fld id=\"{5D2B7C41-8E0F-4A36-B1C9-%1}\" type=\"TxLink\"><a:t>")
+                                 .arg(QString::number(quint32(sh->id()), 16).toUpper().rightJustified(12, QLatin1Char('0'))) +
+                             esc(p) + QStringLiteral("</a:t></a:fld></a:p>");
+                    else
+                        x += p.isEmpty() ? QStringLiteral("<a:p/>") : QStringLiteral("<a:p><a:r><a:t>") + esc(p) + QStringLiteral("</a:t></a:r></a:p>");
+                }
                 x += QStringLiteral("</xdr:txBody></xdr:sp>");
             }
             x += QStringLiteral("<xdr:clientData/></xdr:twoCellAnchor>");

@@ -1229,6 +1229,7 @@ struct DefinedName {
 struct DefinedNames {
     QString raw;                // the <definedNames> element read from (holds its text while cached)
     std::vector<DefinedName> names;
+    QHash<QString, std::vector<int>> byName; // case-folded name -> its definitions, in file order
 };
 
 // The name as seen from `sheet`: one of its own scope, else (unless ownOnly)
@@ -1269,15 +1270,19 @@ const DefinedName *findDefinedName(const Worksheet *sheet, const QString &name, 
             auto local = localRe.match(attrs);
             n.sheet = local.hasMatch() ? local.captured(1).toInt() : -1;
             n.text = xmlText(m.captured(2)).trimmed();
-            if (!n.name.isEmpty())
+            if (!n.name.isEmpty()) {
+                table->byName[n.name.toCaseFolded()].push_back(int(table->names.size()));
                 table->names.push_back(std::move(n));
+            }
         }
     }
+    const auto found = table->byName.constFind(name.toCaseFolded());
+    if (found == table->byName.constEnd())
+        return nullptr;
     const int position = int(book->sheets().indexOf(const_cast<Worksheet *>(sheet)));
     const DefinedName *global = nullptr;
-    for (const DefinedName &n : table->names) {
-        if (n.name.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
+    for (const int i : *found) {
+        const DefinedName &n = table->names[size_t(i)];
         if (n.sheet == position)
             return &n;
         if (n.sheet < 0 && !global)

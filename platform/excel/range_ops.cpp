@@ -1213,11 +1213,46 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
             return true;
         });
     // So do their hyperlinks: a link of one cell, or over the cells of one
-    // line, goes with its line.
+    // line, goes with its line. A validation's cells go with their lines (a
+    // check belongs to its cell as its value does), its formula read from
+    // each cell where it lands as the cells' own formulas are; conditional
+    // formats stay over their cells, as in spreadsheet programs.
     if (!lineMoved.empty()) {
+        const Area block = byRows ? Area{first, crossLo, last, crossHi} : Area{crossLo, first, crossHi, last};
         KeptReferenceEdit edit;
         edit.areas = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
             const auto [top, left] = firstCellOf(areas);
+            if (own == s && element == SheetElement::Validation) {
+                QList<Area> moved = areasMinus(areas, {block});
+                if (moved.size() == areas.size() && moved == areas)
+                    return {ElementPart{areas, top, left}};
+                // Each line of the element inside the block, where its line goes.
+                std::map<int, std::vector<std::pair<int, int>>> strips; // new line -> cross ranges
+                for (const Area &a : areas) {
+                    const int lo = std::max(byRows ? a.top : a.left, first), hi = std::min(byRows ? a.bottom : a.right, last);
+                    const int x1 = std::max(byRows ? a.left : a.top, crossLo), x2 = std::min(byRows ? a.right : a.bottom, crossHi);
+                    for (int line = lo; line <= hi && x1 <= x2; ++line) {
+                        const auto it = lineMoved.find(line);
+                        strips[it == lineMoved.end() ? line : it->second].emplace_back(x1, x2);
+                    }
+                }
+                for (const auto &[line, ranges] : strips)
+                    for (const auto &[x1, x2] : ranges) {
+                        const Area strip = byRows ? Area{line, x1, line, x2} : Area{x1, line, x2, line};
+                        // Joined to the strip of the line before where it continues it.
+                        Area *before = nullptr;
+                        for (Area &m : moved)
+                            if (byRows ? (m.bottom == line - 1 && m.left == x1 && m.right == x2)
+                                       : (m.right == line - 1 && m.top == x1 && m.bottom == x2))
+                                before = &m;
+                        if (before)
+                            (byRows ? before->bottom : before->right) = line;
+                        else
+                            moved.append(strip);
+                    }
+                const auto [newTop, newLeft] = firstCellOf(moved);
+                return {ElementPart{moved, newTop, newLeft}};
+            }
             QList<Area> moved = areas;
             if (own == s && element == SheetElement::Hyperlink && moved.size() == 1) {
                 Area &a = moved[0];

@@ -1,6 +1,7 @@
 #include "platform/excel/shape.h"
 #include "platform/excel/sheet_print.h"
 #include "platform/excel/application.h"
+#include "platform/excel/formula.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
 
@@ -198,6 +199,49 @@ Range cellAtPoint(Worksheet *s, double x, double y, double *cellLeft, double *ce
     return Range(s, Area{row, col, row, col});
 }
 
+namespace {
+
+// A link's reference with its sheet's name written (a link without one reads `sheet`).
+QString linkWithSheet(const QString &link, const Worksheet *sheet)
+{
+    if (link.isEmpty() || !sheet)
+        return link;
+    return formula::rewriteReferences(QLatin1Char('=') + link, [&](formula::RefSpec &ref) {
+               if (!ref.hasSheet) {
+                   ref.hasSheet = true;
+                   ref.sheet = sheet->name();
+               }
+               return true;
+           }).mid(1);
+}
+
+} // namespace
+
+QString Shape::text() const
+{
+    if (m_textLink.isEmpty() || !m_sheet)
+        return m_text;
+    // A link names one cell, directly or through a defined name; one that
+    // lost its cell (#REF!) shows that.
+    const auto expr = formula::parse(QLatin1Char('=') + m_textLink);
+    if (!expr)
+        return m_text;
+    QList<formula::RefSpec> refs;
+    formula::collectReferences(*expr, refs, 0, 0, m_sheet);
+    if (refs.size() != 1) {
+        if (refs.isEmpty() && m_textLink.contains(QLatin1String("#REF!")))
+            return QStringLiteral("#REF!");
+        return m_text;
+    }
+    const formula::RefSpec &ref = refs.front();
+    Worksheet *on = ref.hasSheet && m_sheet->workbook() ? m_sheet->workbook()->findSheet(ref.sheet) : m_sheet;
+    if (!on)
+        return QStringLiteral("#REF!");
+    if (ref.wholeColumns || ref.wholeRows)
+        return m_text;
+    return Range(on, Area{ref.r1, ref.c1, ref.r1, ref.c1}).text();
+}
+
 Range Shape::topLeftCell() const
 {
     if (!m_sheet)
@@ -227,6 +271,8 @@ void Shape::copy()
     if (!app)
         throw VbError(424, QStringLiteral("要求对象"));
     std::shared_ptr<Shape> c(cloneTo(nullptr));
+    // Pasted on another sheet, a linked box still shows this sheet's cell.
+    c->m_textLink = linkWithSheet(m_textLink, m_sheet);
     app->setCutCopyMode(false);
     app->setClipboardShape(std::move(c));
     const QImage image = shapeImage(*this);
@@ -278,6 +324,7 @@ Shape *Shape::cloneTo(Worksheet *sheet) const
     c->m_fill = m_fill;
     c->m_line = m_line;
     c->m_text = m_text;
+    c->m_textLink = m_textLink;
     c->m_image = m_image;
     c->m_imageExt = m_imageExt;
     c->m_sourceData = m_sourceData;

@@ -107,8 +107,17 @@ public:
     ShapeLine &line() { return m_line; }
     const ShapeFill &fill() const { return m_fill; }
     const ShapeLine &line() const { return m_line; }
-    QString text() const { return m_text; }  // of a text box or drawn shape
+    // The text of a text box or drawn shape: the displayed text of the cell
+    // it is linked to when it has a link, else its own.
+    QString text() const;
     void setText(const QString &t) { m_text = t; }
+    // The cell whose text the shape shows (a file's "textlink"): a reference
+    // as a formula writes it without "=" ($B$2, 汇总!$A$1, or a defined
+    // name of one cell); empty when the shape has its own text. A reference
+    // without a sheet's name reads the shape's sheet. It follows the edits
+    // that move cells as the workbook's other references do.
+    QString textLink() const { return m_textLink; }
+    void setTextLink(const QString &link) { m_textLink = link; }
 
     // Picture data: the image file's bytes and its extension ("png", "jpeg", "gif", "bmp", "emf", "wmf").
     const QByteArray &imageData() const { return m_image; }
@@ -152,6 +161,7 @@ private:
     ShapeFill m_fill;
     ShapeLine m_line;
     QString m_text;
+    QString m_textLink;
     QByteArray m_image;
     QString m_imageExt;
     QByteArray m_sourceData;

@@ -572,8 +572,10 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
         const bool intoSource = ref.hasSheet ? names(ref.sheet, from) : own == from;
         if (intoSource && inside(ref)) {
             shift(ref);
-            ref.hasSheet = on != to;
-            ref.sheet = on != to ? to->name() : QString();
+            // Written with its sheet's name, it keeps one (a copy of its
+            // sheet then still reads these cells, as before the cut).
+            ref.hasSheet = on != to || ref.hasSheet;
+            ref.sheet = ref.hasSheet ? to->name() : QString();
         } else if (!ref.hasSheet && on != own) {
             ref.hasSheet = true;
             ref.sheet = own->name();
@@ -649,7 +651,8 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
     // The hyperlinks of cells cut to another sheet are copied there (and go
     // from here below); false when one could not be.
     const bool linksCopied = from != to && copySheetHyperlinks(from, source, to, target);
-    edit.areas = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
+    // What becomes of an element over cut cells: the part over them goes with them.
+    auto movedParts = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
         const auto [top, left] = firstCellOf(areas);
         const ElementPart unchanged{areas, top, left};
         if (own != from)
@@ -686,12 +689,14 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
         // Its references follow the cut as formulas do; the relative parts
         // of one over cells that stayed keep reading from where its cells
         // are (a row's highlight reads the row it landed on, as LibreOffice
-        // pastes it).
+        // pastes it), on the sheet they landed on; a reference all absolute
+        // keeps reading its cell.
         const auto [r, c] = firstCellOf(over);
         ElementPart part{moved, r, c, from != to ? to : nullptr};
         part.reference = [&](formula::RefSpec &ref) {
             const bool named = ref.hasSheet;
             const bool followed = ref.hasSheet ? names(ref.sheet, from) && inside(ref) : inside(ref);
+            const bool relative = (!ref.wholeColumns && !(ref.absR1 && ref.absR2)) || (!ref.wholeRows && !(ref.absC1 && ref.absC2));
             follow(ref, to, from);
             if (!followed) {
                 if (!ref.wholeColumns) {
@@ -702,6 +707,10 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
                     ref.c1 += ref.absC1 ? 0 : dc;
                     ref.c2 += ref.absC2 ? 0 : dc;
                 }
+                if (!named && relative) {
+                    ref.hasSheet = false;
+                    ref.sheet.clear();
+                }
             }
             if (named && !ref.hasSheet) {
                 ref.hasSheet = true;
@@ -710,6 +719,27 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
             return true;
         };
         parts.append(part);
+        return parts;
+    };
+    edit.areas = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
+        QList<ElementPart> parts = movedParts(areas, own, element);
+        // The cells pasted over take the cut cells' formats and checks, and
+        // lose their own (the part that came with the cut cells lands there).
+        if ((element == SheetElement::ConditionalFormat || element == SheetElement::Validation) && own == to)
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                ElementPart &p = parts[i];
+                if ((p.sheet && p.sheet != to) || p.reference)
+                    continue;
+                const QList<Area> rest = areasMinus(p.areas, {target});
+                if (rest == p.areas)
+                    continue;
+                if (rest.isEmpty()) {
+                    parts.removeAt(i--);
+                    continue;
+                }
+                p.areas = rest;
+                std::tie(p.fromRow, p.fromColumn) = firstCellOf(rest);
+            }
         return parts;
     };
     edit.keptAsRead = [&](SheetElement element) { stayed |= 1 << int(element); };

@@ -3607,12 +3607,22 @@ void rewriteCharts(Workbook *book, const KeptReferenceEdit &edit)
     }
 }
 
+// The cells the sheets' shapes show the text of (a text box linked to a cell).
+void rewriteTextLinks(Workbook *book, const KeptReferenceEdit &edit)
+{
+    for (Worksheet *s : book->sheets())
+        for (Shape *shape : s->shapeList())
+            if (!shape->textLink().isEmpty())
+                shape->setTextLink(rewrittenFormula(shape->textLink(), s, edit));
+}
+
 } // namespace
 
 void rewriteKeptReferences(Workbook *book, const KeptReferenceEdit &edit)
 {
     if (edit.reference) {
         rewritePrintAreas(book, edit);
+        rewriteTextLinks(book, edit);
         if (book->fileData) {
             rewriteNames(book, edit);
             rewriteCharts(book, edit);
@@ -3622,6 +3632,41 @@ void rewriteKeptReferences(Workbook *book, const KeptReferenceEdit &edit)
     for (Worksheet *s : book->sheets())
         rewriteSheetElements(s, edit, elsewhere);
     addElsewhere(elsewhere);
+}
+
+void copyKeptElements(Worksheet *from, const Area &source, Worksheet *to, const Area &target)
+{
+    if (!from->workbook() || from->workbook() != to->workbook())
+        return;
+    const int dr = target.top - source.top, dc = target.left - source.left;
+    KeptReferenceEdit edit;
+    edit.areas = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
+        const auto [top, left] = firstCellOf(areas);
+        QList<ElementPart> parts{ElementPart{areas, top, left}};
+        if (element != SheetElement::ConditionalFormat && element != SheetElement::Validation)
+            return parts;
+        if (own == to) {
+            const QList<Area> rest = areasMinus(areas, {target});
+            if (rest.isEmpty())
+                parts.clear();
+            else if (rest != areas)
+                parts[0] = ElementPart{rest, firstCellOf(rest).first, firstCellOf(rest).second};
+        }
+        if (own == from) {
+            const QList<Area> over = areasMinus(areas, areasMinus(areas, {source}));
+            if (!over.isEmpty()) {
+                QList<Area> pasted;
+                for (const Area &a : over)
+                    pasted.append(Area{a.top + dr, a.left + dc, a.bottom + dr, a.right + dc});
+                const auto [r, c] = firstCellOf(over);
+                ElementPart copy{pasted, r, c, to != from ? to : nullptr};
+                copy.reference = [dr, dc](formula::RefSpec &ref) { return formula::moveReference(ref, dr, dc); };
+                parts.append(copy);
+            }
+        }
+        return parts;
+    };
+    rewriteKeptReferences(from->workbook(), edit);
 }
 
 QPair<int, int> firstCellOf(const QList<Area> &areas)

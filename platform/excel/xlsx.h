@@ -134,6 +134,12 @@ struct KeptReferenceEdit {
 // hyperlink, the auto filter); one of the extension list is then kept as read.
 void rewriteKeptReferences(Workbook *book, const KeptReferenceEdit &edit);
 
+// Cells copied and pasted within a workbook (`source` of `from` to `target`
+// of `to`, as large): the conditional formats and validations over copied
+// cells are pasted with them, their formulas moved as a copied formula's
+// are; the cells pasted over lose their own.
+void copyKeptElements(Worksheet *from, const Area &source, Worksheet *to, const Area &target);
+
 // The defined names of a sheet's scope (localSheetId, the sheet's place)
 // stay with their sheet when sheets are inserted, moved or removed: `before`
 // the workbook's sheets in their order before the change. The names of a
