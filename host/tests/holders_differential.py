@@ -45,7 +45,10 @@ def area_text(r1, c1, r2, c2):
     return "%s%d:%s%d" % (rh.column_letters(c1), r1, rh.column_letters(c2), r2)
 
 
-def write_book(rng, path):
+def write_book(rng, path, more):
+    """more: the generator of the holders added after the first ones (an
+    auto filter's criterion, ...), apart so that a seed's earlier books and
+    edits stay as they were."""
     from openpyxl import Workbook
     from openpyxl.comments import Comment
     from openpyxl.formatting.rule import FormulaRule
@@ -94,7 +97,10 @@ def write_book(rng, path):
     lists = DataValidation(type="list", formula1="L!$A$1:$A$5")
     M.add_data_validation(lists)
     lists.add("H2:H4")
-    L.auto_filter.ref = area_text(1, 1, rng.randint(4, ROWS), rng.randint(2, COLUMNS))
+    filter_rows, filter_columns = rng.randint(4, ROWS), rng.randint(2, COLUMNS)
+    L.auto_filter.ref = area_text(1, 1, filter_rows, filter_columns)
+    criterion = more.randint(0, filter_columns - 1)
+    L.auto_filter.add_filter_column(criterion, [str(L.cell(more.randint(2, filter_rows), criterion + 1).value)])
     L.print_area = area_text(1, 1, rng.randint(3, ROWS), rng.randint(2, COLUMNS))
     L["H1"], M["H1"] = 1.05, 1.10
     wb.defined_names.append(DefinedName("rate", localSheetId=0, attr_text="L!$H$1"))
@@ -168,7 +174,7 @@ def make_cases(seed, count, folder):
     cases = []
     for n in range(count):
         book = os.path.join(folder, "case-%d.xlsx" % n)
-        write_book(rng, book)
+        write_book(rng, book, random.Random("holders-%d-%d" % (seed, n)))
         sheets, edits = ["L", "M"], []
         for _ in range(rng.randint(1, 4)):
             named = [s for s in sheets if s in ("L", "M", "Lx", "Mx", "Lxx", "Mxx")]

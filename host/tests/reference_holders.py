@@ -141,6 +141,8 @@ def dump(path, dollars=False):
             out.append("link %s %s" % (name, h.get("ref")))
         for a in x.iterfind("m:autoFilter", NS):
             out.append("filter %s %s" % (name, a.get("ref")))
+            for fc in a.iterfind("m:filterColumn", NS):
+                out.append("filter-column %s %s" % (name, fc.get("colId")))
         for m in x.iterfind("m:mergeCells/m:mergeCell", NS):
             out.append("merge %s %s" % (name, m.get("ref")))
         sheet_rels = rels(part)
