@@ -50,6 +50,7 @@ def write_book(rng, path, more):
     auto filter's criterion, ...), apart so that a seed's earlier books and
     edits stay as they were."""
     from openpyxl import Workbook
+    from openpyxl.chart import BarChart, Reference
     from openpyxl.comments import Comment
     from openpyxl.formatting.rule import FormulaRule
     from openpyxl.styles import PatternFill
@@ -101,6 +102,15 @@ def write_book(rng, path, more):
     L.auto_filter.ref = area_text(1, 1, filter_rows, filter_columns)
     criterion = more.randint(0, filter_columns - 1)
     L.auto_filter.add_filter_column(criterion, [str(L.cell(more.randint(2, filter_rows), criterion + 1).value)])
+    # A chart on L of one or two series, each a column of L's or M's cells,
+    # and their categories a column of L.
+    chart = BarChart()
+    for _ in range(more.randint(1, 2)):
+        r1 = more.randint(1, ROWS - 2)
+        chart.add_data(Reference(more.choice((L, M)), min_col=more.randint(1, COLUMNS), min_row=r1, max_row=more.randint(r1 + 1, ROWS)))
+    r1 = more.randint(1, ROWS - 2)
+    chart.set_categories(Reference(L, min_col=more.randint(1, COLUMNS), min_row=r1, max_row=more.randint(r1 + 1, ROWS)))
+    L.add_chart(chart, "K2")
     L.print_area = area_text(1, 1, rng.randint(3, ROWS), rng.randint(2, COLUMNS))
     L["H1"], M["H1"] = 1.05, 1.10
     wb.defined_names.append(DefinedName("rate", localSheetId=0, attr_text="L!$H$1"))
@@ -573,6 +583,66 @@ def touched_by_cuts(paths, areas):
     return touched
 
 
+def chart_line(line):
+    """A chart's line of compared_lines as (sheet, [references]); None for
+    other lines. A sheet's name may hold spaces ("L (2)"), in the chart's
+    sheet and in its references."""
+    if not line.startswith("chart "):
+        return None
+    tokens = []
+    for token in line.split(" ")[1:]:
+        if tokens and re.match(r"\(\d+\)", token):
+            tokens[-1] += " " + token
+        else:
+            tokens.append(token)
+    return tokens[0], tokens[1:]
+
+
+def moved_then_edited(edits):
+    """The sheets (named as the edits leave them) that a move put elsewhere
+    before a later edit: LibreOffice 7.4's chart on such a sheet follows no
+    edit after the move (its references stay as they were, and a rename of
+    the sheet they read loses them)."""
+    out, moved = set(), set()
+    for edit in edits:
+        if edit[0] == "undo":
+            continue
+        if edit[0] == "rename":
+            for group in (out, moved):
+                if edit[1] in group:
+                    group.discard(edit[1])
+                    group.add(edit[2])
+        out |= moved
+        if edit[0] == "move-sheet":
+            moved.add(edit[1])
+    return out
+
+
+def compared_charts(mine, theirs, edits):
+    """The two books' chart lines as compared: LibreOffice 7.4 keeps a
+    chart's reference to cells that all went (columns deleted) as it was, or
+    points one to a deleted sheet at other cells, where the shell writes
+    #REF!: such a reference is #REF! on both sides; and a chart on a sheet
+    moved before a later edit is left out (moved_then_edited)."""
+    left_out = moved_then_edited(edits)
+    charts = {}
+    for side, lines in (("mine", mine), ("theirs", theirs)):
+        for line in lines:
+            chart = chart_line(line)
+            if chart and chart[0] not in left_out:
+                charts.setdefault(chart[0], {}).setdefault(side, []).append(chart[1])
+    out = {"mine": set(), "theirs": set()}
+    for sheet, sides in charts.items():
+        ours, others = sides.get("mine", []), sides.get("theirs", [])
+        if len(ours) == len(others):
+            for a, b in zip(sorted(ours), sorted(others)):
+                if len(a) == len(b):
+                    b[:] = ["#REF!" if x == "#REF!" else y for x, y in zip(a, b)]
+        for side, refs in (("mine", ours), ("theirs", others)):
+            out[side] |= {"chart %s %s" % (sheet, " ".join(r)) for r in refs}
+    return out["mine"], out["theirs"]
+
+
 def compare(folder):
     with open(os.path.join(folder, "cases.json")) as f:
         cases = json.load(f)["cases"]
@@ -620,6 +690,9 @@ def compare(folder):
         copies = copied_sheets(case["edits"])
         mine = {l for l in mine if not is_copied_link_or_note(l, copies)}
         theirs = {l for l in theirs if not is_copied_link_or_note(l, copies)}
+        charts = compared_charts(mine, theirs, case["edits"])
+        mine = {l for l in mine if not chart_line(l)} | charts[0]
+        theirs = {l for l in theirs if not chart_line(l)} | charts[1]
         lines = ["  shell only: " + l for l in sorted(mine - theirs)] + \
                 ["  LibreOffice only: " + l for l in sorted(theirs - mine) if not in_inserted_band(l, bands)]
         a, b = got.get("shell", {}), got.get("libreoffice", {})
