@@ -128,7 +128,37 @@ def write_book(rng, path, more):
                 "=%s!%s%d+%s%d" % (other, col, a, col, b),
                 "=SUM(qty)+%s!rate" % other,
             ]))
+    # A sparkline on L beside the formulas, over a row or a column of L's or
+    # M's cells (openpyxl writes none: added to the saved sheet), and in its
+    # cell a formula reading the same cells: LibreOffice 7.4's sparkline
+    # follows no edit, its formula does (sparkline_lines).
+    r1, c1 = more.randint(1, ROWS - 2), more.randint(1, COLUMNS - 1)
+    data = area_text(r1, c1, r1, more.randint(c1 + 1, COLUMNS)) if more.random() < 0.5 else \
+        area_text(r1, c1, more.randint(r1 + 1, ROWS), c1)
+    sheet, cell = more.choice("LM"), "K%d" % more.randint(1, ROWS)
+    L[cell] = "=COUNT(%s%s)" % ("" if sheet == "L" else sheet + "!", data)
     wb.save(path)
+    add_sparkline(path, "xl/worksheets/sheet1.xml", "%s!%s" % (sheet, data), cell)
+
+
+def add_sparkline(path, part, data, cell):
+    import zipfile
+    ext = ('<extLst><ext uri="{05C60535-1F16-4fd2-B633-F4F36F0B64E0}" '
+           'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:sparklineGroups '
+           'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"><x14:sparklineGroup displayEmptyCellsAs="gap">'
+           '<x14:colorSeries rgb="FF376092"/><x14:colorNegative rgb="FFD00000"/><x14:colorAxis rgb="FF000000"/>'
+           '<x14:colorMarkers rgb="FFD00000"/><x14:colorFirst rgb="FFD00000"/><x14:colorLast rgb="FFD00000"/>'
+           '<x14:colorHigh rgb="FFD00000"/><x14:colorLow rgb="FFD00000"/><x14:sparklines><x14:sparkline>'
+           '<xm:f>%s</xm:f><xm:sqref>%s</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>'
+           '</x14:sparklineGroups></ext></extLst></worksheet>') % (data, cell)
+    with zipfile.ZipFile(path) as src:
+        items = [(item, src.read(item.filename)) for item in src.infolist()]
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for item, content in items:
+            if item.filename == part:
+                assert b"<extLst>" not in content
+                content = content.replace(b"</worksheet>", ext.encode())
+            out.writestr(item, content)
 
 
 def random_edit(rng, sheets):
@@ -643,6 +673,21 @@ def compared_charts(mine, theirs, edits):
     return out["mine"], out["theirs"]
 
 
+def sparkline_lines(lines):
+    """The sparklines LibreOffice's book should hold: LibreOffice 7.4 leaves
+    a sparkline's cell and cells where they were whatever the edit (a sheet
+    inserted before the one it reads takes its place, a sheet deleted leaves
+    ''!), so each is taken from the formula the book's sparkline cell held
+    over the same cells (=COUNT(...)), which it moves as references move."""
+    out = set()
+    for line in lines:
+        m = re.fullmatch(r"cell (.+)!([A-Z]+[0-9]+) =COUNT\((.*)\)", line)
+        if m:
+            data = m.group(3) if "!" in m.group(3) else "%s!%s" % (m.group(1), m.group(3))
+            out.add("sparkline %s %s %s" % (m.group(1), m.group(2), data))
+    return out
+
+
 def compare(folder):
     with open(os.path.join(folder, "cases.json")) as f:
         cases = json.load(f)["cases"]
@@ -690,6 +735,7 @@ def compare(folder):
         copies = copied_sheets(case["edits"])
         mine = {l for l in mine if not is_copied_link_or_note(l, copies)}
         theirs = {l for l in theirs if not is_copied_link_or_note(l, copies)}
+        theirs = {l for l in theirs if not l.startswith("sparkline ")} | sparkline_lines(theirs)
         charts = compared_charts(mine, theirs, case["edits"])
         mine = {l for l in mine if not chart_line(l)} | charts[0]
         theirs = {l for l in theirs if not chart_line(l)} | charts[1]
