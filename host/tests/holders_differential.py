@@ -45,8 +45,12 @@ def area_text(r1, c1, r2, c2):
     return "%s%d:%s%d" % (rh.column_letters(c1), r1, rh.column_letters(c2), r2)
 
 
-def write_book(rng, path):
+def write_book(rng, path, more):
+    """more: the generator of the holders added after the first ones (an
+    auto filter's criterion, ...), apart so that a seed's earlier books and
+    edits stay as they were."""
     from openpyxl import Workbook
+    from openpyxl.chart import BarChart, Reference
     from openpyxl.comments import Comment
     from openpyxl.formatting.rule import FormulaRule
     from openpyxl.styles import PatternFill
@@ -94,7 +98,19 @@ def write_book(rng, path):
     lists = DataValidation(type="list", formula1="L!$A$1:$A$5")
     M.add_data_validation(lists)
     lists.add("H2:H4")
-    L.auto_filter.ref = area_text(1, 1, rng.randint(4, ROWS), rng.randint(2, COLUMNS))
+    filter_rows, filter_columns = rng.randint(4, ROWS), rng.randint(2, COLUMNS)
+    L.auto_filter.ref = area_text(1, 1, filter_rows, filter_columns)
+    criterion = more.randint(0, filter_columns - 1)
+    L.auto_filter.add_filter_column(criterion, [str(L.cell(more.randint(2, filter_rows), criterion + 1).value)])
+    # A chart on L of one or two series, each a column of L's or M's cells,
+    # and their categories a column of L.
+    chart = BarChart()
+    for _ in range(more.randint(1, 2)):
+        r1 = more.randint(1, ROWS - 2)
+        chart.add_data(Reference(more.choice((L, M)), min_col=more.randint(1, COLUMNS), min_row=r1, max_row=more.randint(r1 + 1, ROWS)))
+    r1 = more.randint(1, ROWS - 2)
+    chart.set_categories(Reference(L, min_col=more.randint(1, COLUMNS), min_row=r1, max_row=more.randint(r1 + 1, ROWS)))
+    L.add_chart(chart, "K2")
     L.print_area = area_text(1, 1, rng.randint(3, ROWS), rng.randint(2, COLUMNS))
     L["H1"], M["H1"] = 1.05, 1.10
     wb.defined_names.append(DefinedName("rate", localSheetId=0, attr_text="L!$H$1"))
@@ -112,7 +128,37 @@ def write_book(rng, path):
                 "=%s!%s%d+%s%d" % (other, col, a, col, b),
                 "=SUM(qty)+%s!rate" % other,
             ]))
+    # A sparkline on L beside the formulas, over a row or a column of L's or
+    # M's cells (openpyxl writes none: added to the saved sheet), and in its
+    # cell a formula reading the same cells: LibreOffice 7.4's sparkline
+    # follows no edit, its formula does (sparkline_lines).
+    r1, c1 = more.randint(1, ROWS - 2), more.randint(1, COLUMNS - 1)
+    data = area_text(r1, c1, r1, more.randint(c1 + 1, COLUMNS)) if more.random() < 0.5 else \
+        area_text(r1, c1, more.randint(r1 + 1, ROWS), c1)
+    sheet, cell = more.choice("LM"), "K%d" % more.randint(1, ROWS)
+    L[cell] = "=COUNT(%s%s)" % ("" if sheet == "L" else sheet + "!", data)
     wb.save(path)
+    add_sparkline(path, "xl/worksheets/sheet1.xml", "%s!%s" % (sheet, data), cell)
+
+
+def add_sparkline(path, part, data, cell):
+    import zipfile
+    ext = ('<extLst><ext uri="{05C60535-1F16-4fd2-B633-F4F36F0B64E0}" '
+           'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:sparklineGroups '
+           'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"><x14:sparklineGroup displayEmptyCellsAs="gap">'
+           '<x14:colorSeries rgb="FF376092"/><x14:colorNegative rgb="FFD00000"/><x14:colorAxis rgb="FF000000"/>'
+           '<x14:colorMarkers rgb="FFD00000"/><x14:colorFirst rgb="FFD00000"/><x14:colorLast rgb="FFD00000"/>'
+           '<x14:colorHigh rgb="FFD00000"/><x14:colorLow rgb="FFD00000"/><x14:sparklines><x14:sparkline>'
+           '<xm:f>%s</xm:f><xm:sqref>%s</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>'
+           '</x14:sparklineGroups></ext></extLst></worksheet>') % (data, cell)
+    with zipfile.ZipFile(path) as src:
+        items = [(item, src.read(item.filename)) for item in src.infolist()]
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for item, content in items:
+            if item.filename == part:
+                assert b"<extLst>" not in content
+                content = content.replace(b"</worksheet>", ext.encode())
+            out.writestr(item, content)
 
 
 def random_edit(rng, sheets):
@@ -168,7 +214,7 @@ def make_cases(seed, count, folder):
     cases = []
     for n in range(count):
         book = os.path.join(folder, "case-%d.xlsx" % n)
-        write_book(rng, book)
+        write_book(rng, book, random.Random("holders-%d-%d" % (seed, n)))
         sheets, edits = ["L", "M"], []
         for _ in range(rng.randint(1, 4)):
             named = [s for s in sheets if s in ("L", "M", "Lx", "Mx", "Lxx", "Mxx")]
@@ -567,6 +613,81 @@ def touched_by_cuts(paths, areas):
     return touched
 
 
+def chart_line(line):
+    """A chart's line of compared_lines as (sheet, [references]); None for
+    other lines. A sheet's name may hold spaces ("L (2)"), in the chart's
+    sheet and in its references."""
+    if not line.startswith("chart "):
+        return None
+    tokens = []
+    for token in line.split(" ")[1:]:
+        if tokens and re.match(r"\(\d+\)", token):
+            tokens[-1] += " " + token
+        else:
+            tokens.append(token)
+    return tokens[0], tokens[1:]
+
+
+def moved_then_edited(edits):
+    """The sheets (named as the edits leave them) that a move put elsewhere
+    before a later edit: LibreOffice 7.4's chart on such a sheet follows no
+    edit after the move (its references stay as they were, and a rename of
+    the sheet they read loses them)."""
+    out, moved = set(), set()
+    for edit in edits:
+        if edit[0] == "undo":
+            continue
+        if edit[0] == "rename":
+            for group in (out, moved):
+                if edit[1] in group:
+                    group.discard(edit[1])
+                    group.add(edit[2])
+        out |= moved
+        if edit[0] == "move-sheet":
+            moved.add(edit[1])
+    return out
+
+
+def compared_charts(mine, theirs, edits):
+    """The two books' chart lines as compared: LibreOffice 7.4 keeps a
+    chart's reference to cells that all went (columns deleted) as it was, or
+    points one to a deleted sheet at other cells, where the shell writes
+    #REF!: such a reference is #REF! on both sides; and a chart on a sheet
+    moved before a later edit is left out (moved_then_edited)."""
+    left_out = moved_then_edited(edits)
+    charts = {}
+    for side, lines in (("mine", mine), ("theirs", theirs)):
+        for line in lines:
+            chart = chart_line(line)
+            if chart and chart[0] not in left_out:
+                charts.setdefault(chart[0], {}).setdefault(side, []).append(chart[1])
+    out = {"mine": set(), "theirs": set()}
+    for sheet, sides in charts.items():
+        ours, others = sides.get("mine", []), sides.get("theirs", [])
+        if len(ours) == len(others):
+            for a, b in zip(sorted(ours), sorted(others)):
+                if len(a) == len(b):
+                    b[:] = ["#REF!" if x == "#REF!" else y for x, y in zip(a, b)]
+        for side, refs in (("mine", ours), ("theirs", others)):
+            out[side] |= {"chart %s %s" % (sheet, " ".join(r)) for r in refs}
+    return out["mine"], out["theirs"]
+
+
+def sparkline_lines(lines):
+    """The sparklines LibreOffice's book should hold: LibreOffice 7.4 leaves
+    a sparkline's cell and cells where they were whatever the edit (a sheet
+    inserted before the one it reads takes its place, a sheet deleted leaves
+    ''!), so each is taken from the formula the book's sparkline cell held
+    over the same cells (=COUNT(...)), which it moves as references move."""
+    out = set()
+    for line in lines:
+        m = re.fullmatch(r"cell (.+)!([A-Z]+[0-9]+) =COUNT\((.*)\)", line)
+        if m:
+            data = m.group(3) if "!" in m.group(3) else "%s!%s" % (m.group(1), m.group(3))
+            out.add("sparkline %s %s %s" % (m.group(1), m.group(2), data))
+    return out
+
+
 def compare(folder):
     with open(os.path.join(folder, "cases.json")) as f:
         cases = json.load(f)["cases"]
@@ -614,6 +735,10 @@ def compare(folder):
         copies = copied_sheets(case["edits"])
         mine = {l for l in mine if not is_copied_link_or_note(l, copies)}
         theirs = {l for l in theirs if not is_copied_link_or_note(l, copies)}
+        theirs = {l for l in theirs if not l.startswith("sparkline ")} | sparkline_lines(theirs)
+        charts = compared_charts(mine, theirs, case["edits"])
+        mine = {l for l in mine if not chart_line(l)} | charts[0]
+        theirs = {l for l in theirs if not chart_line(l)} | charts[1]
         lines = ["  shell only: " + l for l in sorted(mine - theirs)] + \
                 ["  LibreOffice only: " + l for l in sorted(theirs - mine) if not in_inserted_band(l, bands)]
         a, b = got.get("shell", {}), got.get("libreoffice", {})

@@ -82,7 +82,9 @@ def write_book(path):
 
 
 NS = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
-      "pr": "http://schemas.openxmlformats.org/package/2006/relationships"}
+      "pr": "http://schemas.openxmlformats.org/package/2006/relationships",
+      "x14": "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main",
+      "xm": "http://schemas.microsoft.com/office/excel/2006/main"}
 RID = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id"
 
 
@@ -141,8 +143,12 @@ def dump(path, dollars=False):
             out.append("link %s %s" % (name, h.get("ref")))
         for a in x.iterfind("m:autoFilter", NS):
             out.append("filter %s %s" % (name, a.get("ref")))
+            for fc in a.iterfind("m:filterColumn", NS):
+                out.append("filter-column %s %s" % (name, fc.get("colId")))
         for m in x.iterfind("m:mergeCells/m:mergeCell", NS):
             out.append("merge %s %s" % (name, m.get("ref")))
+        for sl in x.iterfind(".//x14:sparkline", NS):
+            out.append("sparkline %s %s %s" % (name, sl.findtext("xm:sqref", "", NS), plain(sl.findtext("xm:f", "", NS))))
         sheet_rels = rels(part)
         for target in sheet_rels.values():
             if "comments" in target and target in z.namelist():
