@@ -161,8 +161,15 @@ struct OpenChain {
     Loop outline;
     int chains = 1;     // how many chains it is made of
     double length = 0;  // of the lines drawn, openings not included
+    // Whether the way across its openings runs along a closed outline's side
+    // (lines drawn from a profile's side and back to it: two dimensions'
+    // lines), or, a chain by itself, it leaves a closed outline at an end (a
+    // leader and an extension line from one profile coming near each
+    // other): it is that outline's, and no outline drawn open.
+    bool alongOutline = false;
     // Whether it nearly closes: its openings add up to at most a tenth of its
-    // length (a straight line, a leader or a dimension line does not).
+    // length (a straight line, a leader or a dimension line does not), and
+    // it does not close along an outline.
     bool nearlyClosed() const;
     ClosedGap widestGap() const;
 };
@@ -221,6 +228,14 @@ struct OpenFigure {
     std::vector<int> runsAlong;   // the chains of Outlines::open it is made of, in order
     int lines = 0;                // how many lines left open (chains before gaps were bridged)
     int outlines = 0;             // how many closed outlines they touch
+    // Of those, the ones its lines only leave, none lying within one (a
+    // profile drawn whole with a leader, an extension line or a centre line
+    // drawn from it or across it; every outline of frames closed against
+    // each other's ends): a section lying in one is no part of what the
+    // lines leave open. One with a line lying in it (the rest of a piece
+    // cut, running in from the corner of a frame closed across the cut; a
+    // sheet around a profile drawn open) is no such outline.
+    std::vector<Loop> left;
     std::vector<Vertex> hull;     // convex hull of its lines and those outlines, counter-clockwise
     struct Disc {
         double cx = 0, cy = 0, r = 0;
@@ -245,26 +260,34 @@ struct OpenFigure {
     // lines, width 0.
     ClosedGap openingNear(const Region &section) const;
     Vertex at;                    // a point of its lines
+    bool leaves = false;          // whether its lines leave a closed outline (touch one at an end or across a foot gap, or cross one)
     bool open = false;            // whether it has a free end
     // Whether a point lies within what the figure reaches, within tolerance.
     bool reaches(double x, double y, double tolerance) const;
 };
 
-// Points where an outline kept runs on from one drawn line into another
-// with no other outline's line meeting there (lines left open may), both
-// straight, turning by less than 45°
-// (Outlines::straightJoins; not where either neighbouring corner of the
-// outline turns the same way by less than that: an arc drawn as short
-// lines): a profile's side and an extension line drawn on from its corner,
-// where the profile's own line across that corner is missing, close a face
-// of the profile and the dimension's frame together, the frame upright or
-// slanting beside a profile turned, or drawn a little off square; nothing
-// else in the lines tells it.
+// An outline kept that a dimension's frame closes across an opening: a
+// profile drawn without a piece (the 30 × 50 × 3 channel without its
+// bottom line), with a frame's extension lines drawn from the two ends of
+// the piece left out and the dimension line between theirs, is one face of
+// the profile and the frame, nothing left open. Nothing but the run of the
+// lines tells it: along the outline three straight pieces of lines of
+// their own, the outline running on into the first and out of the last
+// turning by less than 45° (the profile's sides running on into the
+// extension lines, a frame upright or slanting beside a profile turned, or
+// drawn a little off square), turning left by 45° or more between them,
+// and the straight way between their two ends (from, to: where the piece
+// is missing) inside the outline. A side drawn as two lines end to end, an
+// arc drawn as short lines, a frame drawn beside a profile are none.
+struct FramedOpening {
+    Vertex from, to;
+};
+
 struct Outlines {
     std::vector<Loop> loops;
     std::vector<OpenChain> open;
     std::vector<OpenFigure> figures; // what the lines of open may belong to (above)
-    std::vector<Vertex> straightJoins; // points where an outline runs on from one line into another (above)
+    std::vector<FramedOpening> framed; // outlines closed across an opening by a frame (above)
     std::vector<OpenRing> rings; // formed by lines of open, told again
     std::vector<FarEntity> far; // by entity, each once
     std::vector<QRectF> groups; // the bounds of the groups the entities were joined in
@@ -383,20 +406,20 @@ std::vector<int> sectionsInOpenFigures(const std::vector<Region> &sections, cons
 // a dimension, or the rest of a profile drawn open of which it is a part).
 std::vector<int> openChainsNear(const Region &section, const std::vector<OpenChain> &open, double margin);
 
-// For each section, a point of straightJoins (Outlines::straightJoins) lying
-// on its outer outline (an index, -1 for none): the section may be a
-// profile drawn with a line missing, closed by lines drawn on from its
-// corners (a dimension's extension lines and dimension line) instead.
+// For each section, an opening closed by a frame (Outlines::framed) whose
+// two ends lie on its outer outline, with the way between them inside it
+// (an index, -1 for none): the section may be a profile drawn with a piece
+// missing and closed by a dimension's frame drawn from its two ends.
 // tolerance: by default a millionth of the section's size.
-std::vector<int> sectionsOnStraightJoins(const std::vector<Region> &sections, const std::vector<Vertex> &straightJoins, double tolerance = -1);
+std::vector<int> sectionsOnFramedOpenings(const std::vector<Region> &sections, const std::vector<FramedOpening> &framed, double tolerance = -1);
 
-// For each section with no such point of its own, the innermost section
-// with one (onStraightJoin, as sectionsOnStraightJoins gives it) in one of
-// whose holes it lies (an index into sections, -1 for none): a profile
-// drawn with a line missing and closed by lines drawn on from its corners
-// holds its chamber as a hole, and the chamber read as a solid (the outline
-// around taken for a border line) is no section of the profile either.
-std::vector<int> sectionsInStraightJoinedHoles(const std::vector<Region> &sections, const std::vector<int> &onStraightJoin);
+// For each section with no such opening of its own, the innermost section
+// with one (onFramed, as sectionsOnFramedOpenings gives it) in one of whose
+// holes it lies (an index into sections, -1 for none): a profile drawn
+// with a piece missing and closed by a frame holds its chamber as a hole,
+// and the chamber read as a solid (the outline around taken for a border
+// line) is no section of the profile either.
+std::vector<int> sectionsInFramedHoles(const std::vector<Region> &sections, const std::vector<int> &onFramed);
 
 // For each section, a ring of lines left open it lies within (an index
 // into rings, -1 for none): it may be the chamber of a profile whose outline
@@ -432,10 +455,14 @@ std::vector<int> openChainsInside(const Region &section, const std::vector<OpenC
 // from its edge, a title block's divider, a hair running past a corner)
 // touch its outlines or reach out of it, and a lone straight line (a
 // dimension line, a centre line, a hatch's stroke) encloses nothing: none
-// of them counts. Where the comparisons would exceed the budget a section
-// is taken to hold the first chain within its bounds.
+// of them counts, but a lone straight line judged together with others
+// (together: of each chain, whether it is one of the lines of a figure of
+// several, Outlines::figures; a chamber drawn without two opposite sides).
+// Where the comparisons would exceed the budget a section is taken to hold
+// the first chain within its bounds.
 std::vector<std::vector<int>> openChainsLyingIn(const std::vector<Region> &sections, const std::vector<OpenChain> &open,
-                                                double tolerance = -1, const Progress &progress = {});
+                                                double tolerance = -1, const Progress &progress = {},
+                                                const std::vector<bool> &together = {});
 
 // Whether a line left open touches one of the section's outlines (a vertex
 // of it lies on them): drawn against the section, as a leader from its

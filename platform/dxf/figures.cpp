@@ -55,99 +55,6 @@ std::vector<Vertex> convexHull(std::vector<Vertex> p)
     return h;
 }
 
-// Straight pieces filed by grid cell, for how far a point lies from the nearest.
-class PieceGrid {
-public:
-    PieceGrid(const std::vector<std::vector<Vertex>> &polylines, double tolerance)
-    {
-        double length = 0;
-        for (const std::vector<Vertex> &p : polylines)
-            for (size_t i = 0; i + 1 < p.size(); ++i) {
-                m_pieces.push_back({p[i], p[i + 1]});
-                length += std::hypot(p[i + 1].x - p[i].x, p[i + 1].y - p[i].y);
-            }
-        m_cell = std::max(4 * tolerance, m_pieces.empty() ? 1.0 : length / double(m_pieces.size()));
-        for (size_t k = 0; k < m_pieces.size(); ++k)
-            cellsAlong(m_pieces[k].first, m_pieces[k].second, 0, m_cell, [&](const Cell &c) {
-                m_cells[c].push_back(k);
-                return true;
-            });
-    }
-    // Whether a piece passes within d of p (d no wider than a few cells).
-    bool near(const Vertex &p, double d) const
-    {
-        const long long x0 = cellOf(p.x - d, m_cell), x1 = cellOf(p.x + d, m_cell);
-        const long long y0 = cellOf(p.y - d, m_cell), y1 = cellOf(p.y + d, m_cell);
-        if (x1 - x0 > 8 || y1 - y0 > 8) { // wider than the cells: every piece
-            for (const auto &[a, b] : m_pieces)
-                if (segmentDistance(p, a, b) <= d)
-                    return true;
-            return false;
-        }
-        for (long long cx = x0; cx <= x1; ++cx)
-            for (long long cy = y0; cy <= y1; ++cy)
-                if (const auto it = m_cells.find({cx, cy}); it != m_cells.end())
-                    for (size_t k : it->second)
-                        if (segmentDistance(p, m_pieces[k].first, m_pieces[k].second) <= d)
-                            return true;
-        return false;
-    }
-    // Whether the straight way from p to q runs along drawn pieces (at a
-    // quarter, the middle and three quarters of it).
-    bool drawnAlong(const Vertex &p, const Vertex &q, double tolerance) const
-    {
-        const double d = std::max(4 * tolerance, std::hypot(q.x - p.x, q.y - p.y) * 1e-3);
-        for (const double t : {0.25, 0.5, 0.75})
-            if (!near({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, 0}, d))
-                return false;
-        return true;
-    }
-
-    // The shares of the straight way from p to q (0 to 1) along which
-    // pieces run within d of it, merged, in order.
-    std::vector<std::pair<double, double>> covered(const Vertex &p, const Vertex &q, double d) const
-    {
-        const double len = std::hypot(q.x - p.x, q.y - p.y);
-        std::vector<std::pair<double, double>> spans;
-        if (!(len > 0))
-            return spans;
-        const double ux = (q.x - p.x) / len, uy = (q.y - p.y) / len;
-        std::set<size_t> seen;
-        cellsAlong(p, q, d, m_cell, [&](const Cell &c) {
-            if (const auto it = m_cells.find(c); it != m_cells.end())
-                for (size_t k : it->second) {
-                    if (!seen.insert(k).second)
-                        continue;
-                    const auto &[a, b] = m_pieces[k];
-                    const double da = std::abs((a.x - p.x) * uy - (a.y - p.y) * ux), db = std::abs((b.x - p.x) * uy - (b.y - p.y) * ux);
-                    if (da > d || db > d)
-                        continue;
-                    double ta = ((a.x - p.x) * ux + (a.y - p.y) * uy) / len, tb = ((b.x - p.x) * ux + (b.y - p.y) * uy) / len;
-                    if (ta > tb)
-                        std::swap(ta, tb);
-                    ta = std::max(ta, 0.0);
-                    tb = std::min(tb, 1.0);
-                    if (ta < tb)
-                        spans.push_back({ta, tb});
-                }
-            return true;
-        });
-        std::sort(spans.begin(), spans.end());
-        std::vector<std::pair<double, double>> merged;
-        for (const auto &s : spans)
-            if (!merged.empty() && s.first <= merged.back().second)
-                merged.back().second = std::max(merged.back().second, s.second);
-            else
-                merged.push_back(s);
-        return merged;
-    }
-
-private:
-    std::vector<std::pair<Vertex, Vertex>> m_pieces;
-    FiledPoints m_cells;
-    double m_cell = 1;
-};
-
 // The circle through three points; none where they lie on a line.
 std::optional<OpenFigure::Disc> circleThrough(const Vertex &p, const Vertex &q, const Vertex &r)
 {
@@ -233,7 +140,126 @@ bool sameCircle(const ArcGeometry &g, const OpenFigure::Disc &c, double toleranc
 
 } // namespace
 
-LoopSides::LoopSides(const std::vector<Loop> &loops, size_t first, double tolerance) : m_tolerance(tolerance)
+PieceGrid::PieceGrid(const std::vector<std::vector<Vertex>> &polylines, double tolerance)
+{
+    double length = 0;
+    for (const std::vector<Vertex> &p : polylines)
+        for (size_t i = 0; i + 1 < p.size(); ++i) {
+            m_pieces.push_back({p[i], p[i + 1]});
+            length += std::hypot(p[i + 1].x - p[i].x, p[i + 1].y - p[i].y);
+        }
+    m_cell = std::max(4 * tolerance, m_pieces.empty() ? 1.0 : length / double(m_pieces.size()));
+    for (size_t k = 0; k < m_pieces.size(); ++k)
+        cellsAlong(m_pieces[k].first, m_pieces[k].second, 0, m_cell, [&](const Cell &c) {
+            m_cells[c].push_back(k);
+            return true;
+        });
+}
+
+bool PieceGrid::near(const Vertex &p, double d) const
+{
+    const long long x0 = cellOf(p.x - d, m_cell), x1 = cellOf(p.x + d, m_cell);
+    const long long y0 = cellOf(p.y - d, m_cell), y1 = cellOf(p.y + d, m_cell);
+    if (x1 - x0 > 8 || y1 - y0 > 8) { // wider than the cells: every piece
+        for (const auto &[a, b] : m_pieces)
+            if (segmentDistance(p, a, b) <= d)
+                return true;
+        return false;
+    }
+    for (long long cx = x0; cx <= x1; ++cx)
+        for (long long cy = y0; cy <= y1; ++cy)
+            if (const auto it = m_cells.find({cx, cy}); it != m_cells.end())
+                for (size_t k : it->second)
+                    if (segmentDistance(p, m_pieces[k].first, m_pieces[k].second) <= d)
+                        return true;
+    return false;
+}
+
+bool PieceGrid::drawnAlong(const Vertex &p, const Vertex &q, double tolerance) const
+{
+    const double d = std::max(4 * tolerance, std::hypot(q.x - p.x, q.y - p.y) * 1e-3);
+    for (const double t : {0.25, 0.5, 0.75})
+        if (!near({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, 0}, d))
+            return false;
+    return true;
+}
+
+std::vector<std::pair<double, double>> PieceGrid::covered(const Vertex &p, const Vertex &q, double d) const
+{
+    const double len = std::hypot(q.x - p.x, q.y - p.y);
+    std::vector<std::pair<double, double>> spans;
+    if (!(len > 0))
+        return spans;
+    const double ux = (q.x - p.x) / len, uy = (q.y - p.y) / len;
+    std::set<size_t> seen;
+    cellsAlong(p, q, d, m_cell, [&](const Cell &c) {
+        if (const auto it = m_cells.find(c); it != m_cells.end())
+            for (size_t k : it->second) {
+                if (!seen.insert(k).second)
+                    continue;
+                const auto &[a, b] = m_pieces[k];
+                const double da = std::abs((a.x - p.x) * uy - (a.y - p.y) * ux), db = std::abs((b.x - p.x) * uy - (b.y - p.y) * ux);
+                if (da > d || db > d)
+                    continue;
+                double ta = ((a.x - p.x) * ux + (a.y - p.y) * uy) / len, tb = ((b.x - p.x) * ux + (b.y - p.y) * uy) / len;
+                if (ta > tb)
+                    std::swap(ta, tb);
+                ta = std::max(ta, 0.0);
+                tb = std::min(tb, 1.0);
+                if (ta < tb)
+                    spans.push_back({ta, tb});
+            }
+        return true;
+    });
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<double, double>> merged;
+    for (const auto &s : spans)
+        if (!merged.empty() && s.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, s.second);
+        else
+            merged.push_back(s);
+    return merged;
+}
+
+std::optional<size_t> LoopSides::crossedBy(const Vertex &p, const Vertex &q) const
+{
+    // The sides crossing the way or passing within tolerance of it (a way
+    // drawn to one of an outline's corners meets it there, whatever the
+    // last bits of its end), the one met first.
+    std::optional<size_t> first;
+    double nearest = std::numeric_limits<double>::infinity();
+    const double ex = q.x - p.x, ey = q.y - p.y, len2 = ex * ex + ey * ey;
+    cellsAlong(p, q, m_tolerance, m_cell, [&](const Cell &c) {
+        const auto it = m_cells.find(c);
+        if (it == m_cells.end())
+            return true;
+        for (size_t k : it->second) {
+            const Side &s = m_sides[k];
+            const double fx = s.b.x - s.a.x, fy = s.b.y - s.a.y, den = ex * fy - ey * fx;
+            double t = std::numeric_limits<double>::infinity();
+            if (den != 0) {
+                const double tc = ((s.a.x - p.x) * fy - (s.a.y - p.y) * fx) / den, u = ((s.a.x - p.x) * ey - (s.a.y - p.y) * ex) / den;
+                if (tc >= 0 && tc <= 1 && u >= 0 && u <= 1)
+                    t = tc;
+            }
+            if (!std::isfinite(t) && len2 > 0) // passing within tolerance: where the side's ends or the way's end come close
+                for (const Vertex &v : {s.a, s.b})
+                    if (const double tv = std::clamp(((v.x - p.x) * ex + (v.y - p.y) * ey) / len2, 0.0, 1.0);
+                        std::hypot(p.x + ex * tv - v.x, p.y + ey * tv - v.y) <= m_tolerance)
+                        t = std::min(t, tv);
+            if (!std::isfinite(t) && segmentDistance(q, s.a, s.b) <= m_tolerance)
+                t = 1;
+            if (t < nearest) {
+                nearest = t;
+                first = s.loop;
+            }
+        }
+        return true;
+    });
+    return first;
+}
+
+LoopSides::LoopSides(const std::vector<Loop> &loops, size_t first, double tolerance) : m_loops(loops), m_tolerance(tolerance)
 {
     double length = 0;
     std::vector<Vertex> pts;
@@ -242,15 +268,20 @@ LoopSides::LoopSides(const std::vector<Loop> &loops, size_t first, double tolera
         for (size_t i = 0; i < v.size(); ++i) {
             pts.assign(1, {v[i].x, v[i].y, 0});
             appendArcPoints(pts, v[i], v[(i + 1) % v.size()], v[i].bulge, kPi / 36);
+            double margin = 0;
+            if (v[i].bulge != 0) {
+                const ArcGeometry g = arcOf(v[i], v[(i + 1) % v.size()], v[i].bulge);
+                margin = g.r * (1 - std::cos(std::abs(g.sweep) / double(pts.size() - 1) / 2));
+            }
             for (size_t k = 0; k + 1 < pts.size(); ++k) {
-                m_sides.push_back({pts[k], pts[k + 1], l, k == 0, k + 2 == pts.size()});
+                m_sides.push_back({pts[k], pts[k + 1], l, i, k == 0, k + 2 == pts.size(), margin});
                 length += std::hypot(pts[k + 1].x - pts[k].x, pts[k + 1].y - pts[k].y);
             }
         }
     }
     m_cell = std::max(4 * tolerance, m_sides.empty() ? 1.0 : length / double(m_sides.size()));
     for (size_t k = 0; k < m_sides.size(); ++k)
-        cellsAlong(m_sides[k].a, m_sides[k].b, tolerance, m_cell, [&](const Cell &c) {
+        cellsAlong(m_sides[k].a, m_sides[k].b, tolerance + m_sides[k].margin, m_cell, [&](const Cell &c) {
             m_cells[c].push_back(k);
             return true;
         });
@@ -264,8 +295,14 @@ void LoopSides::touching(const Vertex &at, const std::function<void(size_t, bool
     std::map<size_t, bool> found; // outline → at a corner of it
     for (size_t k : it->second) {
         const Side &s = m_sides[k];
-        if (segmentDistance(at, s.a, s.b) > m_tolerance)
+        if (segmentDistance(at, s.a, s.b) > m_tolerance + s.margin)
             continue;
+        if (s.margin > 0) { // on the arc itself
+            const std::vector<Vertex> &v = m_loops[s.loop].vertices;
+            const Vertex &a = v[s.segment], &b = v[(s.segment + 1) % v.size()];
+            if (nearestOnSegment(at, a, b, a.bulge).distance > m_tolerance)
+                continue;
+        }
         const bool corner = (s.aCorner && near(at, s.a, m_tolerance)) || (s.bCorner && near(at, s.b, m_tolerance));
         found[s.loop] = found[s.loop] || corner;
     }
@@ -277,6 +314,103 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
 {
     OpenFigure figure;
     figure.outlines = int(in.touched.size());
+    // The outlines its lines only leave: no set of lines meeting one
+    // another with an end in the air that leaves one leaves another
+    // outline too (a leader, a landing, extension lines, a centre line
+    // drawn from or across a profile whole, and the frames sharing its
+    // corners; not a hatch's stroke from a chamber to the rest of a profile
+    // drawn open), and no line of them with an end in the air lies within
+    // one; and the frames of dimensions closed beside others (their
+    // arrowheads lie within).
+    auto endsInTheAir = [&](const std::vector<Vertex> &v) {
+        return std::any_of(in.freeEnds.begin(), in.freeEnds.end(),
+                           [&](const Vertex &e) { return near(e, v.front(), tolerance) || near(e, v.back(), tolerance); });
+    };
+    std::map<size_t, std::set<size_t>> clustersLeft; // by set of lines with an end in the air
+    std::set<size_t> inTheAir;
+    for (size_t l = 0; l < in.lines.size() && l < in.lineGroup.size(); ++l)
+        if (endsInTheAir(*in.lines[l]))
+            inTheAir.insert(in.lineGroup[l]);
+    for (size_t l = 0; l < in.lines.size() && l < in.leaves.size() && l < in.lineGroup.size(); ++l)
+        if (inTheAir.count(in.lineGroup[l]))
+            for (size_t t : in.leaves[l])
+                if (t < in.cluster.size())
+                    clustersLeft[in.lineGroup[l]].insert(in.cluster[t]);
+    std::set<size_t> shared; // clusters such a set of lines leaves with others
+    for (const auto &[group, clusters] : clustersLeft)
+        if (clusters.size() > 1)
+            shared.insert(clusters.begin(), clusters.end());
+    // Nor an outline lying in the hull of a set of lines with an end in the
+    // air, the lines touching it left out (a chamber the rest of a profile
+    // drawn open surrounds, a hatch's stroke running from one to the other
+    // or a centre line across it; not a closed arrowhead at the foot of
+    // its leader).
+    std::set<size_t> surrounded; // outlines touched (indexes)
+    for (size_t t = 0; t < in.touched.size(); ++t) {
+        if (t >= in.cluster.size() || shared.count(in.cluster[t]))
+            continue;
+        const Loop &loop = *in.touched[t];
+        std::map<size_t, std::vector<Vertex>> pointsOf; // by set of lines leaving it
+        for (size_t l = 0; l < in.lines.size() && l < in.lineGroup.size(); ++l) {
+            const std::vector<Vertex> &v = *in.lines[l];
+            if (!inTheAir.count(in.lineGroup[l]) || distanceToOutline(v.front(), loop.vertices) <= tolerance ||
+                distanceToOutline(v.back(), loop.vertices) <= tolerance)
+                continue;
+            std::vector<Vertex> &pts = pointsOf[in.lineGroup[l]];
+            pts.push_back({v[0].x, v[0].y, 0});
+            for (size_t i = 0; i + 1 < v.size(); ++i)
+                appendArcPoints(pts, v[i], v[i + 1], v[i].bulge, kPi / 36);
+        }
+        const Vertex p = pointWithin(loop);
+        for (const auto &[group, pts] : pointsOf) {
+            const std::vector<Vertex> h = convexHull(pts);
+            bool inside = h.size() >= 3;
+            for (size_t i = 0; i < h.size() && inside; ++i)
+                inside = cross(h[i], h[(i + 1) % h.size()], p) > 0;
+            if (inside)
+                surrounded.insert(t);
+        }
+    }
+    for (size_t t = 0; t < in.touched.size(); ++t) {
+        const Loop *loop = in.touched[t];
+        if (t < in.frames.size() && in.frames[t]) {
+            figure.left.push_back(*loop);
+            continue;
+        }
+        if ((t < in.cluster.size() && shared.count(in.cluster[t])) || surrounded.count(t))
+            continue;
+        // Nor one a hatch's stroke runs to from the lines (the chamber of a
+        // profile drawn open, hatched).
+        if (t < in.struck.size() && in.struck[t])
+            continue;
+        auto within = [&](const std::vector<Vertex> &v) {
+            bool inside = false;
+            auto at = [&](const Vertex &p) {
+                const bool on = distanceToOutline(p, loop->vertices) <= tolerance;
+                inside = inside || (!on && loop->contains(p.x, p.y));
+                return on || loop->contains(p.x, p.y);
+            };
+            for (size_t i = 0; i < v.size(); ++i) {
+                if (!at(v[i]))
+                    return false;
+                if (i + 1 < v.size()) {
+                    Vertex mid{(v[i].x + v[i + 1].x) / 2, (v[i].y + v[i + 1].y) / 2, 0};
+                    if (v[i].bulge != 0) {
+                        const ArcGeometry g = arcOf(v[i], v[i + 1], v[i].bulge);
+                        mid = {g.cx + g.r * std::cos(g.a0 + g.sweep / 2), g.cy + g.r * std::sin(g.a0 + g.sweep / 2), 0};
+                    }
+                    if (!at(mid))
+                        return false;
+                }
+            }
+            return inside;
+        };
+        // A line with an end in the air (the rest of a piece cut): one
+        // ending on outlines at both ends (a hatch's stroke between a
+        // profile's outlines) leaves nothing open.
+        if (!std::any_of(in.lines.begin(), in.lines.end(), [&](const std::vector<Vertex> *line) { return endsInTheAir(*line) && within(*line); }))
+            figure.left.push_back(*loop);
+    }
     // Everything drawn as straight pieces: the lines (arcs in steps of 5°)
     // and the outlines touched, closed.
     std::vector<std::vector<Vertex>> drawn;
@@ -296,10 +430,67 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
     std::vector<Vertex> points;
     for (const std::vector<Vertex> &p : drawn)
         points.insert(points.end(), p.begin(), p.end());
-    QRectF box;
+    QRectF box = points.empty() ? QRectF() : QRectF(points.front().x, points.front().y, 0, 0);
     for (const Vertex &p : points)
         box = around(box, QRectF(p.x, p.y, 0, 0));
     const double size = sideOf(box);
+    // Each free end carried on the way its line arrives there, as far as
+    // the nearest other free end (but the other end of its own straight
+    // line) lies from it: the pieces missing between free ends run on from
+    // them before they turn (a tube without a side and a corner, the
+    // obround without a side and an end arc). Not the end of a leader or a
+    // landing (lines meeting one another, two straight pieces or fewer in
+    // all, leaving an outline); not among more than 64 free ends (a field
+    // of strokes is no profile).
+    std::map<size_t, std::pair<size_t, bool>> groupShape; // by set of lines: straight pieces, whether one is bent or it leaves nothing
+    for (size_t l = 0; l < in.lines.size(); ++l) {
+        const size_t g = l < in.lineGroup.size() ? in.lineGroup[l] : l;
+        auto &[pieces, notLeader] = groupShape[g];
+        const std::vector<Vertex> &v = *in.lines[l];
+        pieces += v.size() - 1;
+        notLeader = notLeader || std::any_of(v.begin(), v.end() - 1, [](const Vertex &p) { return p.bulge != 0; });
+    }
+    for (auto &[g, shape] : groupShape) {
+        bool leaves = false;
+        for (size_t l = 0; l < in.lines.size(); ++l)
+            leaves = leaves || ((l < in.lineGroup.size() ? in.lineGroup[l] : l) == g && l < in.leaves.size() && !in.leaves[l].empty());
+        shape.second = shape.second || shape.first > 2 || !leaves;
+    }
+    if (in.freeEnds.size() <= 64) { // a profile's pieces, not a field of strokes
+        std::vector<Vertex> carried;
+        const size_t shown = in.freeEnds.size();
+        for (size_t i = 0; i < shown; ++i) {
+            const Vertex &p = in.freeEnds[i];
+            const std::vector<Vertex> *own = nullptr;
+            bool last = false;
+            for (const std::vector<Vertex> *line : in.lines) {
+                last = near(line->back(), p, tolerance);
+                if (last || near(line->front(), p, tolerance)) {
+                    own = line;
+                    break;
+                }
+            }
+            if (!own)
+                continue;
+            const size_t line = size_t(std::find(in.lines.begin(), in.lines.end(), own) - in.lines.begin());
+            if (!groupShape[line < in.lineGroup.size() ? in.lineGroup[line] : line].second)
+                continue;
+            const std::vector<Vertex> &v = *own;
+            const bool straight = v.size() == 2 && v[0].bulge == 0;
+            double nearest = std::numeric_limits<double>::infinity();
+            for (size_t j = 0; j < shown; ++j)
+                if (j != i && !(straight && near(in.freeEnds[j], last ? v.front() : v.back(), tolerance)))
+                    nearest = std::min(nearest, std::hypot(in.freeEnds[j].x - p.x, in.freeEnds[j].y - p.y));
+            if (!std::isfinite(nearest) || !(nearest > 4 * tolerance))
+                continue;
+            {
+                const Vertex leaving = leavingAt(v[0], v[1]);
+                const Vertex way = last ? arriving(v[v.size() - 2], v.back()) : Vertex{-leaving.x, -leaving.y, 0};
+                carried.push_back({p.x + way.x * nearest, p.y + way.y * nearest, 0});
+            }
+        }
+        points.insert(points.end(), carried.begin(), carried.end());
+    }
     figure.hull = convexHull(points);
     const PieceGrid grid(drawn, tolerance);
 
@@ -321,14 +512,16 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
     }
     std::vector<OpenFigure::Disc> arcCircles;
     // The circle of each arc drawn and of short straight lines bending
-    // along one, no larger than a few times the figure (an arc drawn nearly
-    // straight is no part of a round profile left open).
+    // along one, turning by 45° or more and no larger than a few times the
+    // figure (an arc drawn nearly straight, an arched face's, is no part of
+    // a round profile left open), and not centred on a closed outline (an
+    // angular dimension's arc round a profile).
     for (const std::vector<Vertex> *line : in.lines) {
         const std::vector<Vertex> &v = *line;
         for (size_t i = 0; i + 1 < v.size(); ++i) {
             if (v[i].bulge != 0) {
                 const ArcGeometry g = arcOf(v[i], v[i + 1], v[i].bulge);
-                if (g.r <= 4 * size) {
+                if (g.r <= 4 * size && std::abs(g.sweep) >= kPi / 4 && !(in.onOutline && in.onOutline({g.cx, g.cy, 0}))) {
                     addDisc({g.cx, g.cy, g.r});
                     arcCircles.push_back({g.cx, g.cy, g.r});
                 }
@@ -337,7 +530,11 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
                 size_t end = i;
                 while (end + 3 < v.size() && bendsAlongACircle(v, end + 1))
                     ++end;
-                if (const std::optional<OpenFigure::Disc> c = circleThrough(v[i - 1], v[(i + end + 2) / 2], v[end + 2]); c && c->r <= 4 * size) {
+                double turned = 0;
+                for (size_t k = i; k <= end + 1; ++k)
+                    turned += std::abs(turnAt(v, k).value_or(0));
+                if (const std::optional<OpenFigure::Disc> c = circleThrough(v[i - 1], v[(i + end + 2) / 2], v[end + 2]);
+                    c && c->r <= 4 * size && turned >= kPi / 4 && !(in.onOutline && in.onOutline({c->cx, c->cy, 0}))) {
                     addDisc(*c);
                     arcCircles.push_back(*c);
                 }
@@ -350,7 +547,19 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
     // that no drawn line runs to from it; of each side of the hull, the
     // longest stretch along which nothing is drawn.
     figure.open = !in.freeEnds.empty();
-    figure.at = in.lines.empty() || in.lines.front()->empty() ? Vertex{} : in.lines.front()->front();
+    // A point of its lines off their ends (the middle of the first piece:
+    // off the outlines a line leaves), else a point within the first
+    // outline it is made of.
+    if (!in.lines.empty() && in.lines.front()->size() >= 2) {
+        const std::vector<Vertex> &v = *in.lines.front();
+        figure.at = {(v[0].x + v[1].x) / 2, (v[0].y + v[1].y) / 2, 0};
+        if (v[0].bulge != 0) {
+            const ArcGeometry g = arcOf(v[0], v[1], v[0].bulge);
+            figure.at = {g.cx + g.r * std::cos(g.a0 + g.sweep / 2), g.cy + g.r * std::sin(g.a0 + g.sweep / 2), 0};
+        }
+    } else if (!in.touched.empty() && !in.touched.front()->vertices.empty()) {
+        figure.at = pointWithin(*in.touched.front());
+    }
     figure.at.bulge = 0;
     // Where both ends lie on one circle the lines run along, the middle of
     // the way round it that is not drawn; else the middle of the straight.
@@ -388,7 +597,10 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
         }
     }
     std::vector<std::pair<double, size_t>> byDistance;
-    for (const Vertex &p : in.freeEnds) {
+    // Too many to pair (a field of strokes): the hull's sides alone.
+    const size_t paired = in.freeEnds.size() * corners.size() > 4'000'000 ? 0 : in.freeEnds.size();
+    for (size_t f = 0; f < paired; ++f) {
+        const Vertex &p = in.freeEnds[f];
         // The line the end is on, oriented from it, and the corners of it
         // the end's own line reaches running on nearly straight or along
         // its circle: no piece is missing between those.
@@ -463,6 +675,8 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
         }
         if (in.freeEnds.size() * ends.size() > 2000)
             ends = in.freeEnds;
+        if (in.freeEnds.size() * ends.size() > 4000) // a field of strokes: the hull alone
+            ends.clear();
         for (const Vertex &p : in.freeEnds)
             for (const Vertex &q : ends)
                 if (const double l = std::hypot(q.x - p.x, q.y - p.y); l > 4 * tolerance && !grid.drawnAlong(p, q, tolerance))
@@ -471,7 +685,7 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
     // The sides of the hull: the longest stretch of each along which
     // nothing is drawn (a missing piece bent out, or a leader's tip beside
     // it), but where a free end's opening names it already.
-    const size_t paired = figure.openings.size();
+    const size_t named = figure.openings.size();
     for (size_t i = 0; h >= 3 && i < h; ++i) {
         const Vertex &p = figure.hull[i], &q = figure.hull[(i + 1) % h];
         const double len = std::hypot(q.x - p.x, q.y - p.y);
@@ -497,10 +711,10 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
             if (onCircle(a, c, tolerance) && onCircle(b, c, tolerance))
                 along = c;
         const ClosedGap g = openingBetween(a, b, along);
-        const bool named = std::any_of(figure.openings.begin(), figure.openings.begin() + std::ptrdiff_t(paired), [&](const ClosedGap &o) {
+        const bool already = std::any_of(figure.openings.begin(), figure.openings.begin() + std::ptrdiff_t(named), [&](const ClosedGap &o) {
             return std::hypot(o.x - g.x, o.y - g.y) <= std::max(o.width, g.width) / 2;
         });
-        if (!named) {
+        if (!already) {
             figure.openings.push_back(g);
             figure.openingEnds.push_back({a, b});
         }
@@ -519,12 +733,196 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
         figure.openings = std::move(openings);
         figure.openingEnds = std::move(ends);
     }
-    figure.bounds = QRectF();
+    figure.bounds = figure.hull.empty() ? QRectF() : QRectF(figure.hull.front().x, figure.hull.front().y, 0, 0);
     for (const Vertex &p : figure.hull)
         figure.bounds = around(figure.bounds, QRectF(p.x, p.y, 0, 0));
     for (const OpenFigure::Disc &d : figure.discs)
         figure.bounds = around(figure.bounds, QRectF(d.cx - d.r, d.cy - d.r, 2 * d.r, 2 * d.r));
     return figure;
+}
+
+void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
+{
+    constexpr size_t kMostFacing = 2000;
+    if (parts.empty())
+        return;
+    JoinedSets sets(parts.size());
+    // Parts leaving no outline join those whose free ends they face,
+    // nothing drawn along the straight way between them (a piece missing
+    // there, not a side drawn between two extension lines): see below. At
+    // most 4 million ends are compared (past that, no more are joined), and
+    // of no more than 2,000 free ends in all.
+    {
+        struct End {
+            Vertex at;
+            size_t part;
+        };
+        std::vector<End> ends;
+        std::vector<double> sizeOf(parts.size(), 0);
+        double finest = std::numeric_limits<double>::infinity();
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const FigurePart &p = parts[k];
+            if (p.attached)
+                continue;
+            QRectF box;
+            for (size_t l = 0; l < p.lines.size(); ++l)
+                box = l == 0 ? chainBounds(p.lines[l], false) : around(box, chainBounds(p.lines[l], false));
+            sizeOf[k] = sideOf(box);
+            finest = std::min(finest, p.tolerance);
+            for (const Vertex &e : p.freeEnds)
+                ends.push_back({e, k});
+        }
+        // More ends than a profile's pieces and what is drawn from them
+        // have (a field of strokes, a sketch, a sheet of loose lines): none
+        // is joined.
+        if (ends.size() >= 2 && ends.size() <= kMostFacing) {
+            std::vector<std::vector<Vertex>> drawn;
+            for (const FigurePart &p : parts)
+                for (const std::vector<Vertex> &v : p.lines) {
+                    std::vector<Vertex> pts{{v[0].x, v[0].y, 0}};
+                    for (size_t i = 0; i + 1 < v.size(); ++i)
+                        appendArcPoints(pts, v[i], v[i + 1], v[i].bulge, kPi / 36);
+                    drawn.push_back(std::move(pts));
+                }
+            for (const Loop &l : out.loops) {
+                std::vector<Vertex> pts = flattened(l);
+                if (!pts.empty())
+                    pts.push_back(pts.front());
+                drawn.push_back(std::move(pts));
+            }
+            const PieceGrid grid(drawn, finest);
+            // Of each end, the nearest end of another part across an empty
+            // way (found sweeping out from it by x): two ends each the
+            // other's nearest face each other however far apart (a profile's
+            // small corner arcs left where its sides are missing), an end
+            // faces its nearest within three times the two parts' sizes
+            // together (the rest of that profile facing them).
+            std::sort(ends.begin(), ends.end(), [](const End &a, const End &b) { return a.at.x < b.at.x; });
+            // In rounds: the parts joined in one are judged as one in the
+            // next (the corner arcs of a tube whose four sides are missing
+            // join in pairs across its short sides, then the pairs across its
+            // long ones), within three times their sizes together.
+            long long budget = 4'000'000; // ends compared
+            std::vector<QRectF> boxOf(parts.size());
+            for (size_t k = 0; k < parts.size(); ++k)
+                for (size_t l = 0; l < parts[k].lines.size(); ++l)
+                    boxOf[k] = l == 0 && boxOf[k].isNull() ? chainBounds(parts[k].lines[l], false) : around(boxOf[k], chainBounds(parts[k].lines[l], false));
+            for (int round = 0; round < 8 && budget > 0; ++round) {
+                // The size of each set so far, by its part.
+                std::unordered_map<size_t, QRectF> setBox;
+                for (const End &e : ends) {
+                    const size_t set = sets.find(e.part);
+                    auto [it, fresh] = setBox.try_emplace(set, boxOf[e.part]);
+                    if (!fresh)
+                        it->second = around(it->second, boxOf[e.part]);
+                }
+                auto sizeOfSet = [&](size_t part) { return sideOf(setBox[sets.find(part)]); };
+                std::vector<size_t> nearest(ends.size(), ends.size());
+                std::vector<double> apart(ends.size(), std::numeric_limits<double>::infinity());
+                for (size_t i = 0; i < ends.size() && budget > 0; ++i) {
+                    const End &p = ends[i];
+                    const size_t own = sets.find(p.part);
+                    auto look = [&](size_t j) {
+                        const End &q = ends[j];
+                        --budget;
+                        if (sets.find(q.part) == own)
+                            return;
+                        const double tol = std::min(parts[p.part].tolerance, parts[q.part].tolerance);
+                        const double d = std::hypot(q.at.x - p.at.x, q.at.y - p.at.y);
+                        if (d < apart[i] && d > 4 * tol && !grid.drawnAlong(p.at, q.at, tol)) {
+                            apart[i] = d;
+                            nearest[i] = j;
+                        }
+                    };
+                    for (size_t j = i + 1; j < ends.size() && ends[j].at.x - p.at.x < apart[i] && budget > 0; ++j)
+                        look(j);
+                    for (size_t j = i; j-- > 0 && p.at.x - ends[j].at.x < apart[i] && budget > 0;)
+                        look(j);
+                }
+                std::vector<std::pair<size_t, size_t>> facing;
+                for (size_t i = 0; i < ends.size(); ++i)
+                    if (const size_t j = nearest[i]; j < ends.size()) {
+                        const bool mutual = nearest[j] == i, within = apart[i] <= 3 * (sizeOfSet(ends[i].part) + sizeOfSet(ends[j].part));
+                        if (round == 0 ? mutual || within : mutual && within)
+                            facing.push_back({i, j});
+                    }
+                if (facing.empty())
+                    break;
+                for (const auto &[i, j] : facing)
+                    sets.join(ends[i].part, ends[j].part);
+            }
+        }
+    }
+    // An arc centred on a closed outline is a dimension's.
+    double coarsest = 0;
+    for (const FigurePart &p : parts)
+        coarsest = std::max(coarsest, p.tolerance);
+    std::optional<LoopSides> sides;
+    // The figures in the order of their first parts.
+    std::unordered_map<size_t, size_t> figureOf;
+    std::vector<std::vector<size_t>> members;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const auto [it, fresh] = figureOf.try_emplace(sets.find(k), members.size());
+        if (fresh)
+            members.emplace_back();
+        members[it->second].push_back(k);
+    }
+    // Outlines with a corner on a line (a dimension's closed arrowheads)
+    // are no part of what any lines leave open.
+    std::vector<const Loop *> arrowheads;
+    for (const FigurePart &p : parts)
+        for (size_t l = 0; l < p.touched.size() && l < p.arrowheads.size(); ++l)
+            if (p.arrowheads[l])
+                arrowheads.push_back(&out.loops[p.touched[l]]);
+    for (const std::vector<size_t> &m : members) {
+        FigureLines in;
+        OpenFigure figure;
+        double tolerance = std::numeric_limits<double>::infinity();
+        for (size_t k : m) {
+            const FigurePart &p = parts[k];
+            in.attached = in.attached || p.attached;
+            // Numbers of the outlines' and lines' sets, apart for each part.
+            const size_t touchedBase = in.touched.size(), numbers = k << 32;
+            for (size_t l = 0; l < p.lines.size(); ++l) {
+                in.lines.push_back(&p.lines[l]);
+                in.lineGroup.push_back(numbers + (l < p.lineGroup.size() ? p.lineGroup[l] : l));
+                in.leaves.emplace_back();
+                if (l < p.leaves.size())
+                    for (size_t t : p.leaves[l])
+                        in.leaves.back().push_back(touchedBase + t);
+            }
+            for (size_t l = 0; l < p.touched.size(); ++l) {
+                in.touched.push_back(&out.loops[p.touched[l]]);
+                in.frames.push_back(l < p.frames.size() && p.frames[l]);
+                in.struck.push_back(l < p.struck.size() && p.struck[l]);
+                in.cluster.push_back(numbers + (l < p.cluster.size() ? p.cluster[l] : l));
+            }
+            in.freeEnds.insert(in.freeEnds.end(), p.freeEnds.begin(), p.freeEnds.end());
+            for (int r : p.runsAlong)
+                if (std::find(figure.runsAlong.begin(), figure.runsAlong.end(), r) == figure.runsAlong.end())
+                    figure.runsAlong.push_back(r);
+            tolerance = std::min(tolerance, p.tolerance);
+        }
+        const bool lone = in.touched.empty() && in.lines.size() == 1 && in.lines[0]->size() == 2 && (*in.lines[0])[0].bulge == 0;
+        if (lone || (in.lines.empty() && in.touched.size() < 2))
+            continue;
+        in.onOutline = [&](const Vertex &at) {
+            if (!sides)
+                sides.emplace(out.loops, 0, coarsest);
+            bool on = false;
+            sides->touching(at, [&](size_t loop, bool) { on = on || distanceToOutline(at, out.loops[loop].vertices) <= 16 * tolerance; });
+            return on;
+        };
+        const std::vector<int> runsAlong = figure.runsAlong;
+        figure = describeFigure(in, tolerance);
+        figure.leaves = in.attached;
+        for (const Loop *a : arrowheads)
+            if (figure.bounds.intersects(a->bounds()) || figure.bounds.contains(a->bounds()))
+                figure.left.push_back(*a);
+        figure.runsAlong = runsAlong;
+        figure.lines = int(in.lines.size());
+        out.figures.push_back(std::move(figure));
+    }
 }
 
 } // namespace fx::dxf::detail

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -184,6 +185,22 @@ private:
 
 // ---- groups, gaps and joining ------------------------------------------------
 
+// Sets of things joined one to another (union by pointing, paths halved).
+class JoinedSets {
+public:
+    explicit JoinedSets(size_t n) : m_up(n) { std::iota(m_up.begin(), m_up.end(), size_t(0)); }
+    size_t find(size_t i)
+    {
+        while (m_up[i] != i)
+            i = m_up[i] = m_up[m_up[i]];
+        return i;
+    }
+    void join(size_t a, size_t b) { m_up[find(a)] = find(b); }
+
+private:
+    std::vector<size_t> m_up;
+};
+
 // Groups of boxes lying apart. A group falls apart where a gap wider than
 // a fiftieth of its size runs across the whole of it, along x or along y;
 // where no gap does, and a few of its boxes span it while the rest lies
@@ -225,12 +242,40 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
                              std::vector<bool> &closedChains, const std::function<void(double)> &progress,
                              std::vector<size_t> *loopOf = nullptr);
 
+// What one group's lines left open make with the outlines they touch, as
+// the joining of the group gathers it: lines met at junctions, told as one
+// across gaps, touching outlines (at an end, across a foot gap, or drawn
+// across one), or outlines sharing corners. The parts of all groups are
+// judged together into figures once every group is joined (tellFigures).
+struct FigurePart {
+    std::vector<std::vector<Vertex>> lines; // chains left open
+    std::vector<size_t> touched;            // outlines (indexes into Outlines::loops)
+    std::vector<bool> frames;               // of each, whether it is a dimension's frame closed beside another
+    std::vector<bool> struck;               // of each, whether a hatch's stroke runs to it from a line
+    std::vector<bool> arrowheads;           // of each, whether it has a corner on a line (a closed arrowhead)
+    std::vector<size_t> cluster;            // of each, the outlines sharing corners it is one with (a number)
+    std::vector<std::vector<size_t>> leaves; // of each line, the outlines (indexes into touched) it leaves
+    std::vector<size_t> lineGroup;          // of each line, the lines meeting it at junctions it is one with (a number)
+    bool attached = false;                  // whether its lines leave an outline (touch it at an end, cross it), or it has no lines
+    std::vector<Vertex> freeEnds;           // ends of the lines in the air
+    std::vector<int> runsAlong;             // chains of Outlines::open
+    double tolerance = 0;                   // the rounding of the group
+};
+
 // Joins the lines of one group of entities (the indexes of non-text entities
 // lying apart from the rest, see groupsApart) with the tolerances of the
-// group's size, adding the closed outlines and the chains left open to out.
+// group's size, adding the closed outlines and the chains left open to out
+// and what those make with the outlines to parts.
 // progress, when given, is told how far the group is (0 to 1).
 void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, double size, JoinTolerances tol, Outlines &out,
-               const Progress &progress);
+               std::vector<FigurePart> &parts, const Progress &progress);
+
+// The figures of the parts (Outlines::figures): parts touching no outline
+// are one figure with the others whose free ends they face across empty
+// paper, however many pieces are missing between them, in whichever
+// groups they were joined; a lone straight line touching and facing
+// nothing is none.
+void tellFigures(Outlines &out, std::vector<FigurePart> &parts);
 
 // ---- figures of lines left open ------------------------------------------------
 
@@ -242,16 +287,41 @@ public:
     // Calls f(index into loops, whether the point is one of its corners)
     // once for each outline passing within tolerance of the point.
     void touching(const Vertex &at, const std::function<void(size_t, bool)> &f) const;
+    // The outline whose side the straight way from p to q crosses first,
+    // if any (an index into loops).
+    std::optional<size_t> crossedBy(const Vertex &p, const Vertex &q) const;
 
 private:
     struct Side {
         Vertex a, b;
-        size_t loop;
+        size_t loop, segment;  // the outline's segment it is a straight piece of (an arc in steps of 5°)
         bool aCorner, bCorner; // whether its ends are the outline's own vertices (not points along an arc)
+        double margin;         // how far the arc runs off it
     };
+    const std::vector<Loop> &m_loops;
     std::vector<Side> m_sides;
     FiledPoints m_cells; // sides by cell, as indexes into m_sides
     double m_cell = 1, m_tolerance = 0;
+};
+
+// Straight pieces filed by grid cell, for how far a point lies from the
+// nearest and whether a way runs along drawn lines.
+class PieceGrid {
+public:
+    PieceGrid(const std::vector<std::vector<Vertex>> &polylines, double tolerance);
+    // Whether a piece passes within d of p (d no wider than a few cells).
+    bool near(const Vertex &p, double d) const;
+    // Whether the straight way from p to q runs along drawn pieces (at a
+    // quarter, the middle and three quarters of it).
+    bool drawnAlong(const Vertex &p, const Vertex &q, double tolerance) const;
+    // The shares of the straight way from p to q (0 to 1) along which
+    // pieces run within d of it, merged, in order.
+    std::vector<std::pair<double, double>> covered(const Vertex &p, const Vertex &q, double d) const;
+
+private:
+    std::vector<std::pair<Vertex, Vertex>> m_pieces;
+    FiledPoints m_cells;
+    double m_cell = 1;
 };
 
 // What a figure of lines left open is made of, as the joining gathers it:
@@ -260,7 +330,18 @@ private:
 struct FigureLines {
     std::vector<const std::vector<Vertex> *> lines;
     std::vector<const Loop *> touched;
+    std::vector<bool> frames; // of each outline touched, whether it is a dimension's frame closed beside another
+    std::vector<bool> struck; // of each outline touched, whether a hatch's stroke runs to it from a line
+    std::vector<size_t> cluster;             // of each outline touched, the outlines sharing corners it is one with
+    std::vector<std::vector<size_t>> leaves; // of each line, the outlines (indexes into touched) it leaves
+    std::vector<size_t> lineGroup;           // of each line, the lines meeting it it is one with
     std::vector<Vertex> freeEnds;
+    // Whether a point lies on a closed outline: an arc centred on one (an
+    // angular dimension's, centred on a profile's corner) is no part of a
+    // round profile, and its circle reaches nothing.
+    std::function<bool(const Vertex &)> onOutline = {};
+    // Whether the lines leave an outline (FigurePart::attached).
+    bool attached = false;
 };
 
 // The hull, discs, bounds and opening of such a figure (see OpenFigure);

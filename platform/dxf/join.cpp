@@ -59,22 +59,6 @@ struct Touch {
     size_t junction;
 };
 
-// Sets of junctions joined by edges (union by pointing, paths halved).
-class JoinedSets {
-public:
-    explicit JoinedSets(size_t n) : m_up(n) { std::iota(m_up.begin(), m_up.end(), size_t(0)); }
-    size_t find(size_t i)
-    {
-        while (m_up[i] != i)
-            i = m_up[i] = m_up[m_up[i]];
-        return i;
-    }
-    void join(size_t a, size_t b) { m_up[find(a)] = find(b); }
-
-private:
-    std::vector<size_t> m_up;
-};
-
 // The refusal of a group whose ends lie near so many lines that finding
 // where they touch would take longer than any section drawing does.
 [[noreturn]] void tooManyTouches()
@@ -384,8 +368,8 @@ private:
 class GroupJoiner {
 public:
     GroupJoiner(const Drawing &drawing, const std::vector<size_t> &entities, double size, JoinTolerances tol, Outlines &out,
-                const Progress &progress)
-        : m_drawing(drawing), m_entities(entities), m_size(size),
+                std::vector<FigurePart> &parts, const Progress &progress)
+        : m_drawing(drawing), m_parts(parts), m_entities(entities), m_size(size),
           m_tolerance(tol.rounding >= 0 ? std::max(tol.rounding, 1e-12) : roundingOf(size)),
           m_gap(std::max(m_tolerance, tol.gap >= 0 ? tol.gap : size * 1e-3)), m_out(out), m_progress(progress),
           m_loopBase(out.loops.size())
@@ -399,7 +383,7 @@ public:
         splitAtJunctions();
         bridgeFreeEnds();
         walkFacesAndKeepOutlines();
-        tellStraightJoins();
+        tellFramedOpenings();
         gatherLinesLeftOpen();
         tellRings();
         tellLinesLeftOpen();
@@ -538,7 +522,8 @@ private:
     {
         std::vector<std::vector<Touch>> touches = touchesOf(m_pieces, m_at, m_tolerance, [&](double d) { tell(0.22 + 0.13 * d); });
         {
-            std::vector<bool> onBody(m_at.size(), false);
+            std::vector<bool> &onBody = m_onBody;
+            onBody.assign(m_at.size(), false);
             std::vector<size_t> bodiesAt(m_at.size(), 0); // how many lines pass through a junction
             for (const std::vector<Touch> &t : touches)
                 for (const Touch &x : t) {
@@ -685,6 +670,7 @@ private:
         }
         const std::vector<bool> outside = graph.outsides(areas);
         m_kept.assign(faceCount, false);
+        m_loopOfFace.assign(faceCount, kNone);
         for (size_t f = 0; f < faceCount; ++f) {
             if (outside[f] || !(areas[f] > m_tolerance * m_tolerance))
                 continue;
@@ -696,7 +682,10 @@ private:
             m_kept[f] = true;
             // Only gaps wider than rounding are worth telling.
             std::erase_if(faceLoops[f].gaps, [&](const ClosedGap &g) { return g.width <= m_tolerance; });
+            const size_t before = m_out.loops.size();
             addLoop(std::move(faceLoops[f]));
+            if (m_out.loops.size() > before)
+                m_loopOfFace[f] = before;
         }
         tell(0.5);
     }
@@ -710,80 +699,103 @@ private:
                           (graph.faceOf(2 * e + 1) >= 0 && m_kept[size_t(graph.faceOf(2 * e + 1))]));
     }
 
-    // Points where an outline kept runs on from one drawn line into another,
-    // no other outline's line meeting there (see Outlines::straightJoins):
-    // two edges of different pieces, straight where they meet, turning there
-    // by less than 45°, but where the outline bends so at a corner next to it
-    // as well (an arc drawn as short lines).
-    void tellStraightJoins()
+    // Frames closed across an opening (see Outlines::framed): along an
+    // outline kept, three straight pieces of lines other than those before
+    // and after them (two extension lines and the dimension line between
+    // their ends), where the outline runs on straight into the first and
+    // out of the last turning by less than 45° (the profile's straight
+    // sides running on into the extension lines), turning left by 45° or more at the two corners
+    // between them, and the straight way between their two ends lies inside
+    // the outline: a piece of the profile left out there, the frame closing
+    // its two ends. A side drawn as two lines end to end is no such run,
+    // nor is an arc drawn as short lines (its corners turn little).
+    void tellFramedOpenings()
     {
-        // The half-edges bounding outlines kept, by the junction they leave:
-        // lines left open meeting there (a spur of a side cut short, a
-        // leader) change nothing.
-        std::vector<std::vector<size_t>> leavingAt(m_at.size());
-        for (size_t e = 0; e < m_edges.size(); ++e)
-            if (boundsOutline(e)) {
-                leavingAt[m_edges[e].from].push_back(2 * e);
-                leavingAt[m_edges[e].to].push_back(2 * e + 1);
-            }
-        // The direction a half-edge leaves in and its first piece's length;
-        // none where that piece is an arc.
-        auto straightAway = [&](size_t h) -> std::optional<Vertex> {
-            const std::vector<Vertex> &v = m_edges[h / 2].v;
-            const Vertex &p = h % 2 ? v[v.size() - 1] : v[0], &q = h % 2 ? v[v.size() - 2] : v[1];
-            if ((h % 2 ? v[v.size() - 2].bulge : v[0].bulge) != 0)
-                return std::nullopt;
-            const double len = std::hypot(q.x - p.x, q.y - p.y);
-            if (!(len > m_tolerance))
-                return std::nullopt;
-            return Vertex{(q.x - p.x) / len, (q.y - p.y) / len, len};
+        const Graph &graph = *m_graph;
+        struct Segment {
+            Vertex from, to; // to's bulge unused
+            size_t piece;
+            size_t half; // the half-edge it runs along
         };
-        // How the way turns going in against direction a and out along b (left positive).
-        auto turn = [](const Vertex &a, const Vertex &b) { return std::atan2(-a.x * b.y + a.y * b.x, -a.x * b.x - a.y * b.y); };
-        auto shallow = [](const std::optional<double> &t) { return t && std::abs(*t) < kPi / 4; };
-        // The turn at the next corner going away from the junction along
-        // half-edge h: within its piece, or at the junction it ends at where
-        // one other edge, straight there, goes on.
-        auto nextTurn = [&](size_t h) -> std::optional<double> {
-            const Edge &E = m_edges[h / 2];
-            const std::vector<Vertex> w = h % 2 ? reversed(E.v) : E.v;
-            if (w.size() > 2) {
-                if (w[0].bulge != 0 || w[1].bulge != 0)
-                    return std::nullopt;
-                const double ax = w[1].x - w[0].x, ay = w[1].y - w[0].y, bx = w[2].x - w[1].x, by = w[2].y - w[1].y;
-                return std::atan2(ax * by - ay * bx, ax * bx + ay * by);
-            }
-            const size_t at = h % 2 ? E.from : E.to;
-            if (leavingAt[at].size() != 2)
-                return std::nullopt;
-            const size_t back = h ^ 1, on = leavingAt[at][0] == back ? leavingAt[at][1] : leavingAt[at][0];
-            const std::optional<Vertex> din = straightAway(back), dout = straightAway(on);
-            if (!din || !dout || on / 2 == h / 2)
-                return std::nullopt;
-            return turn(*din, *dout);
+        auto direction = [](const Vertex &a, const Vertex &b, double bulge, bool arriving) {
+            return std::atan2(b.y - a.y, b.x - a.x) + (arriving ? 2 : -2) * std::atan(bulge);
         };
-        for (size_t j = 0; j < m_at.size(); ++j) {
-            if (leavingAt[j].size() != 2)
+        std::vector<Segment> run;
+        std::vector<size_t> degree(m_at.size(), 0); // live edges at each junction
+        for (const Edge &E : m_edges)
+            if (E.live) {
+                ++degree[E.from];
+                ++degree[E.to];
+            }
+        for (size_t f = 0; f < graph.faces().size(); ++f) {
+            if (!m_kept[f])
                 continue;
-            const size_t ha = leavingAt[j][0], hb = leavingAt[j][1], e1 = ha / 2, e2 = hb / 2;
-            const Edge &E1 = m_edges[e1], &E2 = m_edges[e2];
-            if (e1 == e2 || E1.piece == kNone || E2.piece == kNone || E1.piece == E2.piece)
+            run.clear();
+            for (size_t h : graph.faces()[f]) {
+                const Edge &E = m_edges[h / 2];
+                const std::vector<Vertex> v = h % 2 ? reversed(E.v) : E.v;
+                for (size_t i = 0; i + 1 < v.size(); ++i)
+                    run.push_back({v[i], v[i + 1], E.piece, h});
+            }
+            const size_t m = run.size();
+            if (m < 4)
                 continue;
-            const std::optional<Vertex> d1 = straightAway(ha), d2 = straightAway(hb);
-            if (!d1 || !d2)
-                continue;
-            const double t = turn(*d1, *d2);
-            if (!(std::abs(t) < kPi / 4))
-                continue;
-            // Going in along the first edge and out along the second: the
-            // corner before (its turn seen going this way) and the one after.
-            const std::optional<double> after = nextTurn(hb), away = nextTurn(ha);
-            const std::optional<double> before = away ? std::optional<double>(-*away) : std::nullopt;
-            const bool straight = std::abs(t) <= m_tolerance / d1->bulge + m_tolerance / d2->bulge;
-            const bool alongACircle = straight ? shallow(before) && shallow(after) && *before * *after > 0
-                                               : (shallow(before) && *before * t > 0) || (shallow(after) && *after * t > 0);
-            if (!alongACircle)
-                m_out.straightJoins.push_back(m_at[j]);
+            // The turn from segment i into the next, left positive.
+            auto turnAfter = [&](size_t i) {
+                const Segment &a = run[i % m], &b = run[(i + 1) % m];
+                return std::remainder(direction(b.from, b.to, b.from.bulge, false) - direction(a.from, a.to, a.from.bulge, true), 2 * kPi);
+            };
+            auto straight = [&](size_t i) { return run[i % m].from.bulge == 0; };
+            std::optional<Loop> outline;
+            for (size_t i = 0; i < m; ++i) {
+                const Segment &s0 = run[i], &s1 = run[(i + 1) % m], &s2 = run[(i + 2) % m], &s3 = run[(i + 3) % m], &s4 = run[(i + 4) % m];
+                if (!straight(i + 1) || !straight(i + 2) || !straight(i + 3) || s1.piece == kNone || s2.piece == kNone || s3.piece == kNone ||
+                    s0.piece == s1.piece || s3.piece == s4.piece || s0.piece == kNone || s4.piece == kNone)
+                    continue;
+                if (!(turnAfter(i + 1) >= kPi / 4) || !(turnAfter(i + 2) >= kPi / 4))
+                    continue;
+                const Vertex &j1 = s1.from, &j2 = s3.to;
+                if (!(std::hypot(j2.x - j1.x, j2.y - j1.y) > 4 * m_tolerance))
+                    continue;
+                // A frame beside another outline: the rest of this one runs
+                // along that one's lines (the profile's side it is closed
+                // against). Lines left open lying in it (a dimension's
+                // arrowheads) tell nothing of a profile.
+                bool beside = m_loopOfFace[f] != kNone;
+                for (size_t k = 4; k < m + 1 && beside; ++k) {
+                    const size_t h = run[(i + k) % m].half;
+                    const int other = graph.faceOf(h ^ 1);
+                    beside = other >= 0 && size_t(other) != f && m_kept[size_t(other)];
+                }
+                if (beside)
+                    m_frames.insert(m_loopOfFace[f]);
+                // Where the line a frame is closed against ends with nothing
+                // but the frame's extension line meeting it, the line is open
+                // there (the piece beyond it missing).
+                else if (m_loopOfFace[f] != kNone)
+                    for (const size_t h : {s1.half, s3.half}) {
+                        const size_t j = h == s1.half ? (h % 2 ? m_edges[h / 2].to : m_edges[h / 2].from)
+                                                      : (h % 2 ? m_edges[h / 2].from : m_edges[h / 2].to);
+                        if (degree[j] == 2)
+                            m_frameEnds[m_loopOfFace[f]].push_back(m_at[j]);
+                    }
+                // The outline runs on into the frame at both ends, not where
+                // it bends the same way at the corner before (an arc drawn
+                // as short lines running into a side).
+                auto alongACircle = [&](double turn, size_t next) {
+                    const double t = turnAfter(next);
+                    return straight(next) && straight(next + 1) && std::abs(t) < kPi / 4 && t * turn > 0;
+                };
+                const bool runsInto = straight(i) && std::abs(turnAfter(i)) < kPi / 4 && !alongACircle(turnAfter(i), i + m - 1);
+                const bool runsOutOf = straight(i + 4) && std::abs(turnAfter(i + 3)) < kPi / 4 && !alongACircle(turnAfter(i + 3), i + 4);
+                if (!runsInto || !runsOutOf)
+                    continue;
+                if (!outline)
+                    outline = graph.loopOf(f);
+                const Vertex mid{(j1.x + j2.x) / 2, (j1.y + j2.y) / 2, 0};
+                if (outline->contains(mid.x, mid.y) && distanceToOutline(mid, outline->vertices) > m_tolerance)
+                    m_out.framed.push_back({{j1.x, j1.y, 0}, {j2.x, j2.y, 0}});
+            }
         }
     }
 
@@ -961,20 +973,69 @@ private:
             c.outline.vertices.back().bulge = 0;
             m_out.open.push_back(std::move(c));
         }
+        // Lines closing across a way an outline's side is drawn along (two
+        // dimensions' lines from a profile's side and back to it) close on
+        // that outline.
+        if (m_out.loops.size() > m_loopBase &&
+            std::any_of(m_out.open.begin() + std::ptrdiff_t(m_openBase), m_out.open.end(), [](const OpenChain &c) { return c.nearlyClosed(); })) {
+            std::vector<std::vector<Vertex>> sides;
+            for (size_t l = m_loopBase; l < m_out.loops.size(); ++l) {
+                std::vector<Vertex> pts = flattened(m_out.loops[l]);
+                if (!pts.empty())
+                    pts.push_back(pts.front());
+                sides.push_back(std::move(pts));
+            }
+            const PieceGrid grid(sides, m_tolerance);
+            for (size_t c = m_openBase; c < m_out.open.size(); ++c) {
+                if (!m_out.open[c].nearlyClosed())
+                    continue;
+                // A line leaving an outline at an end (a leader with an
+                // extension line beside it) is that outline's.
+                if (const Loop &l = m_out.open[c].outline; l.gaps.size() == 1 && !l.vertices.empty()) {
+                    bool touching = false;
+                    for (const Vertex &end : {l.vertices.front(), l.vertices.back()})
+                        for (size_t o = m_loopBase; o < m_out.loops.size() && !touching; ++o)
+                            touching = m_out.loops[o].bounds().adjusted(-m_tolerance, -m_tolerance, m_tolerance, m_tolerance).contains(QPointF(end.x, end.y)) &&
+                                distanceToOutline(end, m_out.loops[o].vertices) <= m_tolerance;
+                    if (touching) {
+                        m_out.open[c].alongOutline = true;
+                        continue;
+                    }
+                }
+                const Loop &l = m_out.open[c].outline;
+                const size_t n = l.vertices.size();
+                for (size_t i = 0; i < n && !m_out.open[c].alongOutline; ++i) {
+                    const Vertex &p = l.vertices[i], &q = l.vertices[(i + 1) % n];
+                    const Vertex mid{(p.x + q.x) / 2, (p.y + q.y) / 2, 0};
+                    const double width = std::hypot(q.x - p.x, q.y - p.y);
+                    const bool opening = p.bulge == 0 && std::any_of(l.gaps.begin(), l.gaps.end(), [&](const ClosedGap &g) {
+                                             return std::abs(g.x - mid.x) <= m_tolerance && std::abs(g.y - mid.y) <= m_tolerance &&
+                                                 std::abs(g.width - width) <= m_tolerance;
+                                         });
+                    m_out.open[c].alongOutline = opening && width > 4 * m_tolerance && grid.drawnAlong(p, q, m_tolerance);
+                }
+            }
+        }
     }
 
     // What the lines left open may belong to (see Outlines::figures): the
     // chains meeting at a junction, told as one across gaps, or touching a
-    // closed outline of the group at an end are one figure with the
-    // outlines they touch. A straight line whose ends lie on other lines'
-    // sides or the sides of outlines, meeting no end nor corner (out of the
-    // graph, or a hatch's stroke between closed polylines), joins nothing,
-    // and a lone straight line touching nothing reaches no area: neither is
-    // a figure.
+    // closed outline of the group at an end (or pointing at one across a
+    // foot gap, as a drawing program draws extension lines) are one figure
+    // with the outlines they touch, and with the outlines sharing a corner
+    // with those; lines touching no outline are one figure with others
+    // whose ends they face across empty paper, however many pieces are
+    // missing between them; outlines sharing a corner (frames closed
+    // against each other's ends) are one figure without any line left
+    // open. A straight line whose ends lie on other lines' sides or the
+    // sides of outlines, meeting no end nor corner (out of the graph, or a
+    // hatch's stroke between closed polylines), joins nothing, and a lone
+    // straight line touching nothing and facing nothing reaches no area:
+    // neither is a figure.
     void tellFigures()
     {
         const size_t n = m_left.size(), loops = m_out.loops.size() - m_loopBase;
-        if (n == 0)
+        if (n == 0 && loops < 2)
             return;
         std::vector<size_t> endsAt(m_at.size(), 0);
         for (size_t k = 0; k < n; ++k)
@@ -982,30 +1043,45 @@ private:
                 ++endsAt[m_leftEnds[k].first];
                 ++endsAt[m_leftEnds[k].second];
             }
+        std::vector<size_t> keptAt(m_at.size(), 0);
+        for (size_t e = 0; e < m_edges.size(); ++e)
+            if (m_edges[e].piece != kNone && boundsOutline(e)) {
+                ++keptAt[m_edges[e].from];
+                ++keptAt[m_edges[e].to];
+            }
         // The ends lying on a closed outline of the group, and of those the
         // outlines they join: each a line leaves outward, or meets at one of
         // its corners. An outline a line runs into from the middle of its
         // side lies around it (a sheet's title block, a centring mark on its
         // border) and joins nothing; one a line meets at its corner may be
         // a profile closed by a frame drawn from the ends of its piece left
-        // out, or cut, whose rest runs on from that corner.
-        const LoopSides sides(m_out.loops, m_loopBase, m_tolerance);
+        // out, or cut, whose rest runs on from that corner. A lone straight
+        // line pointing at an outline from an end in the air across a foot
+        // gap (a twentieth of the group's size, at most an eighth of the
+        // line's length) leaves that outline, as an extension line a
+        // drawing program draws a little off the profile does.
+        const LoopSides sides(m_out.loops, n > 0 ? m_loopBase : m_out.loops.size(), m_tolerance); // none needed without lines
+        const double foot = m_size / 20;
         long long budget = 50'000'000; // outline corners looked at to tell inward from outward; past it a line joins
-        std::vector<std::array<std::vector<size_t>, 2>> touches(n), outward(n);
-        std::vector<std::array<bool, 2>> atCorner(n, {false, false});
+        std::vector<std::array<std::vector<size_t>, 2>> touches(n), outward(n), leaving(n);
+        std::vector<std::array<bool, 2>> atCorner(n, {false, false}), gapped(n, {false, false});
         std::vector<bool> joins(n, false);
         for (size_t k = 0; k < n; ++k) {
             if (m_leftEdges[k].empty())
                 continue;
             const std::vector<Vertex> &v = m_left[k];
+            const double length = pathLength(v, false);
             for (int e = 0; e < 2; ++e) {
                 // A point of the line beside that end: the middle of its first piece.
                 const Vertex &a = e == 0 ? v[0] : v[v.size() - 1], &b = e == 0 ? v[1] : v[v.size() - 2];
                 const double bulge = e == 0 ? v[0].bulge : -v[v.size() - 2].bulge;
                 Vertex beside{(a.x + b.x) / 2, (a.y + b.y) / 2, 0};
+                // And one close to the end: a sixteenth of the piece's chord.
+                Vertex close{a.x + (b.x - a.x) / 16, a.y + (b.y - a.y) / 16, 0};
                 if (bulge != 0) {
                     const ArcGeometry g = arcOf(a, b, bulge);
                     beside = {g.cx + g.r * std::cos(g.a0 + g.sweep / 2), g.cy + g.r * std::sin(g.a0 + g.sweep / 2), 0};
+                    close = {g.cx + g.r * std::cos(g.a0 + g.sweep / 16), g.cy + g.r * std::sin(g.a0 + g.sweep / 16), 0};
                 }
                 sides.touching(a, [&](size_t loop, bool corner) {
                     touches[k][size_t(e)].push_back(loop);
@@ -1013,95 +1089,259 @@ private:
                     const Loop &l = m_out.loops[loop];
                     if (!corner)
                         budget -= 2 * (long long)l.vertices.size();
-                    if (corner || budget < 0 || !l.contains(beside.x, beside.y) || distanceToOutline(beside, l.vertices) <= m_tolerance)
+                    const bool out = budget < 0 || !l.contains(beside.x, beside.y) || distanceToOutline(beside, l.vertices) <= m_tolerance;
+                    if (corner || out)
                         outward[k][size_t(e)].push_back(loop);
+                    // Leaving it: not running into it from a corner (the
+                    // rest of a piece cut; a leader through its closed
+                    // arrowhead, just beside the tip).
+                    if (out && (!corner || !l.contains(close.x, close.y) || distanceToOutline(close, l.vertices) <= m_tolerance))
+                        leaving[k][size_t(e)].push_back(loop);
                 });
             }
+            const bool lone = v.size() == 2 && v[0].bulge == 0 && endsAt[m_leftEnds[k].first] == 1 && endsAt[m_leftEnds[k].second] == 1 &&
+                keptAt[m_leftEnds[k].first] == 0 && keptAt[m_leftEnds[k].second] == 0 && touches[k][0].empty() && touches[k][1].empty() &&
+                !m_onBody[m_leftEnds[k].first] && !m_onBody[m_leftEnds[k].second];
+            std::array<std::optional<size_t>, 2> across;
+            for (int e = 0; e < 2 && lone; ++e) {
+                // The way the line runs to that end, on across the foot gap.
+                const Vertex &a = e == 0 ? v[0] : v[1], &b = e == 0 ? v[1] : v[0];
+                const double d = std::atan2(a.y - b.y, a.x - b.x);
+                const double reach = std::min(foot, length / 8);
+                if (const std::optional<size_t> loop = sides.crossedBy(a, {a.x + reach * std::cos(d), a.y + reach * std::sin(d), 0});
+                    loop && !m_out.loops[*loop].contains((a.x + b.x) / 2, (a.y + b.y) / 2)) // drawn outside it, not a line within it
+                    across[size_t(e)] = loop;
+            }
+            // Gapped at one end only: one gapped at both lies between two
+            // outlines (the side of a chamber drawn open, a wall away from
+            // the chambers beside it).
+            for (int e = 0; e < 2; ++e)
+                if (across[size_t(e)] && !across[size_t(1 - e)]) {
+                    gapped[k][size_t(e)] = true;
+                    outward[k][size_t(e)].push_back(*across[size_t(e)]);
+                    leaving[k][size_t(e)].push_back(*across[size_t(e)]);
+                }
+            // A lone straight line drawn across an outline (a centre line
+            // through a profile and past it) belongs to that outline.
+            if (lone && !gapped[k][0] && !gapped[k][1])
+                if (const std::optional<size_t> loop = sides.crossedBy(v[0], v[1])) {
+                    outward[k][0].push_back(*loop);
+                    leaving[k][0].push_back(*loop);
+                }
             const bool stroke = v.size() == 2 && v[0].bulge == 0 && endsAt[m_leftEnds[k].first] == 1 && endsAt[m_leftEnds[k].second] == 1 &&
                 !touches[k][0].empty() && !touches[k][1].empty() && !atCorner[k][0] && !atCorner[k][1];
             joins[k] = !stroke;
         }
-        JoinedSets sets(n + loops);
+        // A dimension's open arrowhead (two short straight lines from one
+        // point, alike in length, at most 60° apart, each ending in the air)
+        // is no line of a profile: it joins nothing, and its ends in the air
+        // are no openings.
+        {
+            std::unordered_map<size_t, std::vector<size_t>> wingsAt; // by the point they leave
+            for (size_t k = 0; k < n; ++k) {
+                const std::vector<Vertex> &v = m_left[k];
+                if (!joins[k] || v.size() != 2 || v[0].bulge != 0)
+                    continue;
+                const auto [a, b] = m_leftEnds[k];
+                const bool freeA = endsAt[a] == 1 && keptAt[a] == 0 && touches[k][0].empty() && !m_onBody[a];
+                const bool freeB = endsAt[b] == 1 && keptAt[b] == 0 && touches[k][1].empty() && !m_onBody[b];
+                if (freeA != freeB)
+                    wingsAt[freeA ? b : a].push_back(k);
+            }
+            for (const auto &[at, wings] : wingsAt) {
+                if (wings.size() != 2)
+                    continue;
+                auto away = [&](size_t k) {
+                    const std::vector<Vertex> &v = m_left[k];
+                    const bool fromFirst = m_leftEnds[k].first == at;
+                    const Vertex &p = fromFirst ? v[0] : v[1], &q = fromFirst ? v[1] : v[0];
+                    return Vertex{q.x - p.x, q.y - p.y, 0};
+                };
+                const Vertex u = away(wings[0]), w = away(wings[1]);
+                const double lu = std::hypot(u.x, u.y), lw = std::hypot(w.x, w.y);
+                const double angle = std::acos(std::clamp((u.x * w.x + u.y * w.y) / (lu * lw), -1.0, 1.0));
+                if (std::abs(lu - lw) <= 0.2 * std::max(lu, lw) && angle <= kPi / 3 && angle > 0)
+                    for (size_t k : wings)
+                        joins[k] = false;
+            }
+        }
+        JoinedSets sets(n + loops), lineSets(n), loopSets(loops);
+        std::vector<bool> onChain(m_at.size(), false); // junctions on a line left open, away from its ends
         std::vector<size_t> chainAt(m_at.size(), kNone);
         std::unordered_map<size_t, size_t> firstOfOpen;
         for (size_t k = 0; k < n; ++k) {
             if (!joins[k])
                 continue;
             for (size_t j : {m_leftEnds[k].first, m_leftEnds[k].second}) {
-                if (chainAt[j] == kNone)
+                if (chainAt[j] == kNone) {
                     chainAt[j] = k;
-                else
+                } else {
                     sets.join(k, chainAt[j]);
+                    lineSets.join(k, chainAt[j]);
+                }
             }
-            if (const auto [it, fresh] = firstOfOpen.try_emplace(m_leftOpen[k], k); !fresh)
+            if (const auto [it, fresh] = firstOfOpen.try_emplace(m_leftOpen[k], k); !fresh) {
                 sets.join(k, it->second);
+                lineSets.join(k, it->second);
+            }
+            // A line runs on through the junctions where others end on its
+            // side (a hatch's stroke from a chamber to a line left open).
+            for (size_t e : m_leftEdges[k])
+                for (size_t j : {m_edges[e].from, m_edges[e].to})
+                    if (j != m_leftEnds[k].first && j != m_leftEnds[k].second) {
+                        onChain[j] = true;
+                        if (chainAt[j] == kNone) {
+                            chainAt[j] = k;
+                        } else {
+                            sets.join(k, chainAt[j]);
+                            lineSets.join(k, chainAt[j]);
+                        }
+                    }
             for (const std::vector<size_t> &at : outward[k])
                 for (size_t loop : at)
                     sets.join(k, n + (loop - m_loopBase));
         }
-        std::vector<size_t> keptAt(m_at.size(), 0);
-        for (size_t e = 0; e < m_edges.size(); ++e)
-            if (m_edges[e].piece != kNone && boundsOutline(e)) {
-                ++keptAt[m_edges[e].from];
-                ++keptAt[m_edges[e].to];
-            }
         // Outlines sharing a corner are of one figure: a profile drawn
-        // open whose lines two frames close into faces at its corners is
-        // left open in two stretches, each touching one frame, the frames
-        // meeting at a corner between them; apart, neither stretch reaches
-        // over the chamber both of them surround.
+        // open whose lines frames close into faces at its corners is left
+        // open in stretches, each touching one frame, or in none at all,
+        // the frames meeting at corners between them; apart, no stretch or
+        // frame reaches over the chamber all of them surround.
         {
             std::unordered_map<Cell, size_t, CellHash> loopAtCorner;
             for (size_t l = 0; l < loops; ++l)
                 for (const Vertex &v : m_out.loops[m_loopBase + l].vertices) {
                     const Cell at{std::bit_cast<long long>(v.x), std::bit_cast<long long>(v.y)};
-                    if (const auto [it, fresh] = loopAtCorner.try_emplace(at, l); !fresh && it->second != l)
+                    if (const auto [it, fresh] = loopAtCorner.try_emplace(at, l); !fresh && it->second != l) {
                         sets.join(n + l, n + it->second);
+                        loopSets.join(l, it->second);
+                    }
                 }
         }
-        // The figures in the order of their first chains.
-        std::unordered_map<size_t, size_t> figureOf; // set → index into parts
-        std::vector<FigureLines> parts;
-        std::vector<std::vector<int>> runsAlong;
-        std::vector<int> lines;
+        // An outline with a corner on a line (a dimension's arrowhead drawn
+        // closed at the end of its dimension line, on an extension line) is
+        // of that line's figure.
+        {
+            std::vector<std::pair<Vertex, Vertex>> pieces;
+            std::vector<size_t> chainOf;
+            double length = 0;
+            for (size_t k = 0; k < n; ++k) {
+                if (!joins[k])
+                    continue;
+                std::vector<Vertex> pts{{m_left[k][0].x, m_left[k][0].y, 0}};
+                for (size_t i = 0; i + 1 < m_left[k].size(); ++i)
+                    appendArcPoints(pts, m_left[k][i], m_left[k][i + 1], m_left[k][i].bulge, kPi / 36);
+                for (size_t i = 0; i + 1 < pts.size(); ++i) {
+                    pieces.push_back({pts[i], pts[i + 1]});
+                    chainOf.push_back(k);
+                    length += std::hypot(pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y);
+                }
+            }
+            if (!pieces.empty() && loops > 0) {
+                const double cell = std::max(4 * m_tolerance, length / double(pieces.size()));
+                FiledPoints filed;
+                for (size_t i = 0; i < pieces.size(); ++i)
+                    cellsAlong(pieces[i].first, pieces[i].second, m_tolerance, cell, [&](const Cell &c) {
+                        filed[c].push_back(i);
+                        return true;
+                    });
+                for (size_t l = 0; l < loops; ++l)
+                    for (const Vertex &v : m_out.loops[m_loopBase + l].vertices)
+                        if (const auto it = filed.find({cellOf(v.x, cell), cellOf(v.y, cell)}); it != filed.end())
+                            for (size_t i : it->second)
+                                if (nearestOnSegment(v, pieces[i].first, pieces[i].second, 0).distance <= m_tolerance) {
+                                    sets.join(n + l, chainOf[i]);
+                                    // A closed arrowhead: a small triangle or so, at
+                                    // most half as large as its line is long.
+                                    const Loop &a = m_out.loops[m_loopBase + l];
+                                    if (a.vertices.size() <= 4 && 2 * sideOf(a.bounds()) <= pathLength(m_left[chainOf[i]], false))
+                                        m_arrowheads.insert(m_loopBase + l);
+                                }
+            }
+        }
+        // Where a line is free at an end: in the air, touching nothing.
+        auto freeAt = [&](size_t k, int e) {
+            const size_t j = e == 0 ? m_leftEnds[k].first : m_leftEnds[k].second;
+            return endsAt[j] == 1 && keptAt[j] == 0 && touches[k][size_t(e)].empty() && !gapped[k][size_t(e)] && !m_onBody[j];
+        };
+        // The sets as parts of figures, in the order of their first chains,
+        // then those of outlines alone (two or more sharing corners); the
+        // parts lying apart are judged together once every group is joined
+        // (tellFigures in figures.cpp).
+        std::unordered_map<size_t, size_t> partOfSet;
+        std::set<size_t> struckLoops; // outlines a hatch's stroke runs to from a line
+        const size_t firstPart = m_parts.size();
+        auto partOf = [&](size_t set) {
+            const auto [it, fresh] = partOfSet.try_emplace(set, m_parts.size());
+            if (fresh) {
+                m_parts.emplace_back();
+                m_parts.back().tolerance = m_tolerance;
+            }
+            return it->second;
+        };
         for (size_t k = 0; k < n; ++k) {
             if (!joins[k])
                 continue;
-            const auto [it, fresh] = figureOf.try_emplace(sets.find(k), parts.size());
-            if (fresh) {
-                parts.emplace_back();
-                runsAlong.emplace_back();
-                lines.push_back(0);
-            }
-            const size_t f = it->second;
-            FigureLines &part = parts[f];
-            part.lines.push_back(&m_left[k]);
-            ++lines[f];
-            if (std::find(runsAlong[f].begin(), runsAlong[f].end(), int(m_leftOpen[k])) == runsAlong[f].end())
-                runsAlong[f].push_back(int(m_leftOpen[k]));
-            const std::pair<size_t, size_t> ends = m_leftEnds[k];
-            for (int e = 0; e < 2; ++e) {
-                const size_t j = e == 0 ? ends.first : ends.second;
-                if (endsAt[j] == 1 && keptAt[j] == 0 && touches[k][size_t(e)].empty())
+            FigurePart &part = m_parts[partOf(sets.find(k))];
+            part.lines.push_back(m_left[k]);
+            part.lineGroup.push_back(lineSets.find(k));
+            part.leaves.emplace_back();
+            // A hatch's stroke from a line to an outline leaves nothing:
+            // one straight line, each end on another line's side or an
+            // outline's, at no end or corner.
+            const auto [ja, jb] = m_leftEnds[k];
+            const bool onLine = onChain[ja] || onChain[jb];
+            const bool stroke = onLine && m_left[k].size() == 2 && m_left[k][0].bulge == 0 && endsAt[ja] == 1 && endsAt[jb] == 1 &&
+                (onChain[ja] || (!touches[k][0].empty() && !atCorner[k][0])) && (onChain[jb] || (!touches[k][1].empty() && !atCorner[k][1]));
+            if (!stroke)
+                for (const std::vector<size_t> &at : leaving[k])
+                    part.leaves.back().insert(part.leaves.back().end(), at.begin(), at.end()); // as loops for now
+            else
+                for (const std::vector<size_t> &at : touches[k])
+                    struckLoops.insert(at.begin(), at.end());
+            if (std::find(part.runsAlong.begin(), part.runsAlong.end(), int(m_leftOpen[k])) == part.runsAlong.end())
+                part.runsAlong.push_back(int(m_leftOpen[k]));
+            for (int e = 0; e < 2; ++e)
+                if (freeAt(k, e))
                     part.freeEnds.push_back(e == 0 ? m_left[k].front() : m_left[k].back());
+        }
+        std::unordered_map<size_t, size_t> loopsIn; // set → how many outlines
+        for (size_t l = 0; l < loops; ++l)
+            ++loopsIn[sets.find(n + l)];
+        for (size_t l = 0; l < loops; ++l) {
+            const size_t set = sets.find(n + l);
+            if (partOfSet.count(set) || loopsIn[set] >= 2) {
+                FigurePart &part = m_parts[partOf(set)];
+                part.touched.push_back(m_loopBase + l);
+                part.frames.push_back(m_frames.count(m_loopBase + l) > 0);
+                part.struck.push_back(struckLoops.count(m_loopBase + l) > 0);
+                part.arrowheads.push_back(m_arrowheads.count(m_loopBase + l) > 0);
+                if (const auto it = m_frameEnds.find(m_loopBase + l); it != m_frameEnds.end() && !part.lines.empty())
+                    part.freeEnds.insert(part.freeEnds.end(), it->second.begin(), it->second.end());
+                part.cluster.push_back(loopSets.find(l));
             }
         }
+        // The outlines each line leaves, as indexes into its part's.
+        for (size_t p = firstPart; p < m_parts.size(); ++p)
+            for (FigurePart &part = m_parts[p]; std::vector<size_t> &left : part.leaves) {
+                for (size_t &l : left)
+                    l = size_t(std::find(part.touched.begin(), part.touched.end(), l) - part.touched.begin());
+                std::erase_if(left, [&](size_t l) { return l >= part.touched.size(); });
+            }
+        // A part whose lines touch an outline (at an end, across a foot
+        // gap, drawn across it), or of outlines alone, leaves that outline;
+        // one touching outlines only where their corners lie on its lines
+        // (the arrowheads of a dimension drawn on a profile's side left open)
+        // is judged with the lines it faces as one touching none.
+        for (size_t k = 0; k < n; ++k)
+            if (joins[k] && (!leaving[k][0].empty() || !leaving[k][1].empty()))
+                m_parts[partOfSet.at(sets.find(k))].attached = true;
         for (size_t l = 0; l < loops; ++l)
-            if (const auto it = figureOf.find(sets.find(n + l)); it != figureOf.end())
-                parts[it->second].touched.push_back(&m_out.loops[m_loopBase + l]);
-        for (size_t f = 0; f < parts.size(); ++f) {
-            const FigureLines &part = parts[f];
-            const bool lone = part.touched.empty() && part.lines.size() == 1 && part.lines[0]->size() == 2 && (*part.lines[0])[0].bulge == 0;
-            if (lone)
-                continue;
-            OpenFigure figure = describeFigure(part, m_tolerance);
-            figure.runsAlong = std::move(runsAlong[f]);
-            figure.lines = lines[f];
-            m_out.figures.push_back(std::move(figure));
-        }
+            if (const auto it = partOfSet.find(sets.find(n + l)); it != partOfSet.end() && m_parts[it->second].lines.empty())
+                m_parts[it->second].attached = true;
     }
 
     const Drawing &m_drawing;
+    std::vector<FigurePart> &m_parts;
     const std::vector<size_t> &m_entities;
     double m_size, m_tolerance, m_gap;
     Outlines &m_out;
@@ -1116,9 +1356,14 @@ private:
     std::set<std::vector<long long>> m_seenCentroids;
     std::vector<Vertex> m_at;     // the junctions
     std::vector<size_t> m_endsAt; // how many piece ends each junction gathers
+    std::vector<bool> m_onBody;   // of each junction, whether it lies on a line's body (an end on another line's side)
     std::vector<Edge> m_edges;
     std::optional<Graph> m_graph;
     std::vector<bool> m_kept; // of each face, whether it was kept as an outline
+    std::vector<size_t> m_loopOfFace; // of each face kept, its outline in Outlines::loops (kNone: a copy dropped)
+    std::set<size_t> m_frames;        // the outlines that are dimensions' frames beside others (tellFramedOpenings)
+    std::set<size_t> m_arrowheads;    // the outlines with a corner on a line left open (a dimension's closed arrowhead)
+    std::map<size_t, std::vector<Vertex>> m_frameEnds; // of outlines closed by a frame, where the line it is closed against ends
     std::vector<std::vector<Vertex>> m_left;         // the chains left open
     std::vector<std::pair<size_t, size_t>> m_leftEnds; // the junctions each runs between
     std::vector<std::vector<size_t>> m_leftEdges;      // the edges each runs along
@@ -1129,9 +1374,9 @@ private:
 } // namespace
 
 void joinGroup(const Drawing &drawing, const std::vector<size_t> &entities, double size, JoinTolerances tol, Outlines &out,
-               const Progress &progress)
+               std::vector<FigurePart> &parts, const Progress &progress)
 {
-    GroupJoiner(drawing, entities, size, tol, out, progress).run();
+    GroupJoiner(drawing, entities, size, tol, out, parts, progress).run();
 }
 
 } // namespace fx::dxf::detail

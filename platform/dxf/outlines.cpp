@@ -332,6 +332,8 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
 
 bool OpenChain::nearlyClosed() const
 {
+    if (alongOutline)
+        return false;
     double open = 0;
     for (const ClosedGap &g : outline.gaps)
         open += g.width;
@@ -378,6 +380,7 @@ Outlines outlines(const Drawing &drawing, JoinTolerances tol, const Progress &pr
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return members[a].front() < members[b].front(); });
     Outlines out;
     out.groups = groups.bounds;
+    std::vector<FigurePart> parts;
     size_t done = 0, told = 0;
     if (progress)
         progress(0);
@@ -388,7 +391,7 @@ Outlines outlines(const Drawing &drawing, JoinTolerances tol, const Progress &pr
         Progress inner;
         if (progress && group.size() >= 16384)
             inner = [&](double d) { progress(from + share * d); };
-        joinGroup(drawing, group, sideOf(groups.bounds[g]), tol, out, inner);
+        joinGroup(drawing, group, sideOf(groups.bounds[g]), tol, out, parts, inner);
         done += group.size();
         if (progress && done - told >= 16384) {
             told = done;
@@ -416,6 +419,7 @@ Outlines outlines(const Drawing &drawing, JoinTolerances tol, const Progress &pr
         }
     }
     std::sort(out.far.begin(), out.far.end(), [](const FarEntity &a, const FarEntity &b) { return a.entity < b.entity; });
+    tellFigures(out, parts);
     if (progress)
         progress(1);
     return out;

@@ -1030,7 +1030,11 @@ std::vector<int> sectionsInOpenFigures(const std::vector<Region> &sections, cons
                 budget -= (long long)(corners.size() * (f.hull.size() + f.discs.size() + 1));
                 const bool within = budget < 0 ||
                     std::all_of(corners.begin(), corners.end(), [&](const Vertex &c) { return f.reaches(c.x, c.y, t); });
-                if (within) {
+                // A section lying in an outline the lines only leave (a
+                // profile drawn whole with a leader or a frame from it, and
+                // its chamber read solid) is no part of what they leave open.
+                const bool own = std::any_of(f.left.begin(), f.left.end(), [&](const Loop &l) { return l.contains(p.x, p.y); });
+                if (within && !own) {
                     out[s] = int(k);
                     best = areas[k];
                 }
@@ -1105,45 +1109,49 @@ std::vector<int> sectionsInOpenRings(const std::vector<Region> &sections, const 
     return out;
 }
 
-std::vector<int> sectionsOnStraightJoins(const std::vector<Region> &sections, const std::vector<Vertex> &straightJoins, double tolerance)
+std::vector<int> sectionsOnFramedOpenings(const std::vector<Region> &sections, const std::vector<FramedOpening> &framed, double tolerance)
 {
     std::vector<int> out(sections.size(), -1);
-    if (straightJoins.empty())
+    if (framed.empty())
         return out;
-    // The points by x, so that each section looks only at those within its bounds.
-    std::vector<size_t> byX(straightJoins.size());
+    // The openings by the left end of their box, so that each section looks
+    // only at those within its bounds.
+    std::vector<size_t> byX(framed.size());
     for (size_t k = 0; k < byX.size(); ++k)
         byX[k] = k;
-    std::sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return straightJoins[a].x < straightJoins[b].x; });
+    auto left = [&](size_t k) { return std::min(framed[k].from.x, framed[k].to.x); };
+    std::sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return left(a) < left(b); });
     for (size_t s = 0; s < sections.size(); ++s) {
         const Loop &outer = sections[s].outer;
         const QRectF b = outer.bounds();
         const double t = tolerance >= 0 ? tolerance : roundingOf(sideOf(b));
-        auto k = std::lower_bound(byX.begin(), byX.end(), b.left() - t, [&](size_t i, double x) { return straightJoins[i].x < x; });
-        for (; k != byX.end() && straightJoins[*k].x <= b.right() + t; ++k) {
-            const Vertex &p = straightJoins[*k];
-            if (p.y >= b.top() - t && p.y <= b.bottom() + t && distanceToOutline(p, outer.vertices) <= t && (out[s] < 0 || int(*k) < out[s]))
+        auto k = std::lower_bound(byX.begin(), byX.end(), b.left() - t, [&](size_t i, double x) { return left(i) < x; });
+        for (; k != byX.end() && left(*k) <= b.right() + t; ++k) {
+            const FramedOpening &o = framed[*k];
+            const double mx = (o.from.x + o.to.x) / 2, my = (o.from.y + o.to.y) / 2;
+            if (distanceToOutline(o.from, outer.vertices) <= t && distanceToOutline(o.to, outer.vertices) <= t && outer.contains(mx, my) &&
+                (out[s] < 0 || int(*k) < out[s]))
                 out[s] = int(*k);
         }
     }
     return out;
 }
 
-std::vector<int> sectionsInStraightJoinedHoles(const std::vector<Region> &sections, const std::vector<int> &onStraightJoin)
+std::vector<int> sectionsInFramedHoles(const std::vector<Region> &sections, const std::vector<int> &onFramed)
 {
     std::vector<int> out(sections.size(), -1);
-    std::vector<size_t> joined;
-    for (size_t j = 0; j < sections.size() && j < onStraightJoin.size(); ++j)
-        if (onStraightJoin[j] >= 0)
-            joined.push_back(j);
-    if (joined.empty())
+    std::vector<size_t> framed;
+    for (size_t j = 0; j < sections.size() && j < onFramed.size(); ++j)
+        if (onFramed[j] >= 0)
+            framed.push_back(j);
+    if (framed.empty())
         return out;
     for (size_t s = 0; s < sections.size(); ++s) {
-        if (s < onStraightJoin.size() && onStraightJoin[s] >= 0)
+        if (s < onFramed.size() && onFramed[s] >= 0)
             continue; // warned of on its own outline
         const Vertex p = pointWithin(sections[s].outer);
         double innermost = std::numeric_limits<double>::infinity();
-        for (size_t j : joined) {
+        for (size_t j : framed) {
             const Region &r = sections[j];
             const double area = std::abs(r.outer.signedArea());
             if (area < innermost && r.outer.contains(p.x, p.y) && !r.contains(p.x, p.y)) {
@@ -1282,6 +1290,23 @@ std::vector<int> openChainsInside(const Region &section, const std::vector<OpenC
         const QRectF cb = open[k].outline.bounds();
         if (cb.left() > sb.right() + t || cb.right() < sb.left() - t || cb.top() > sb.bottom() + t || cb.bottom() < sb.top() - t)
             continue;
+        // A hatch's stroke: one straight line from side to side, at no corner.
+        // (A line from corner to corner, or from inside, counts.)
+        if (const std::vector<Vertex> &cv = open[k].outline.vertices; open[k].chains == 1 && cv.size() == 2 && cv[0].bulge == 0) {
+            auto onSide = [&](const Vertex &v) {
+                const bool corner = std::any_of(section.outer.vertices.begin(), section.outer.vertices.end(), [&](const Vertex &c) { return near(c, v, t); }) ||
+                    std::any_of(section.holes.begin(), section.holes.end(), [&](const Loop &h) {
+                        return std::any_of(h.vertices.begin(), h.vertices.end(), [&](const Vertex &c) { return near(c, v, t); });
+                    });
+                const bool on = distanceToOutline(v, section.outer.vertices) <= t ||
+                    std::any_of(section.holes.begin(), section.holes.end(), [&](const Loop &h) { return distanceToOutline(v, h.vertices) <= t; });
+                return on && !corner;
+            };
+            // A centre line: drawn across it, both ends past its outline.
+            auto past = [&](const Vertex &v) { return !section.outer.contains(v.x, v.y) && distanceToOutline(v, section.outer.vertices) > t; };
+            if ((onSide(cv[0]) && onSide(cv[1])) || (past(cv[0]) && past(cv[1])))
+                continue;
+        }
         const std::vector<std::pair<Vertex, Vertex>> drawn = drawnPieces(open[k].outline, t);
         budget -= (long long)(2 * drawn.size() * outline.size() + 2 * drawn.size());
         // Clearly inside: within the outer outline and off it.
@@ -1314,7 +1339,7 @@ bool touchesSection(const Region &section, const OpenChain &chain, double tolera
 }
 
 std::vector<std::vector<int>> openChainsLyingIn(const std::vector<Region> &sections, const std::vector<OpenChain> &open, double tolerance,
-                                               const Progress &progress)
+                                               const Progress &progress, const std::vector<bool> &together)
 {
     std::vector<std::vector<int>> out(sections.size());
     if (open.empty())
@@ -1362,7 +1387,7 @@ std::vector<std::vector<int>> openChainsLyingIn(const std::vector<Region> &secti
             // A lone straight line encloses nothing (a dimension line, a
             // centre line, a hatch's stroke).
             const std::vector<Vertex> &cv = open[k].outline.vertices;
-            if (open[k].chains == 1 && cv.size() == 2 && cv[0].bulge == 0)
+            if (open[k].chains == 1 && cv.size() == 2 && cv[0].bulge == 0 && !(k < together.size() && together[k]))
                 continue;
             // On one of the section's outlines (arcs exactly).
             auto onOutline = [&](const Vertex &v) {

@@ -142,6 +142,12 @@ QString FigurePlace(const fx::dxf::OpenFigure &figure, const fx::dxf::Region &se
 
 QString InOpenFigureWarning(int number, const fx::dxf::OpenFigure &figure, const fx::dxf::Region &section)
 {
+    if (figure.lines == 0)
+        return QStringLiteral("截面 %1 在 %2 个角上相接的轮廓所及的范围内(%3):它们若是从一个没有画闭合的型材轮廓上引出的尺寸线围成的框,"
+                              "截面 %1 可能是型材的腔或其中一部分,不是型材截面。请看清图中红圈处再选,或在绘图程序中把线闭合后再量取。")
+            .arg(number)
+            .arg(figure.outlines)
+            .arg(FigurePlace(figure, section));
     const QString lines = figure.outlines > 0 ? QStringLiteral(" %1 条未闭合的线及与它们相接的 %2 个轮廓").arg(figure.lines).arg(figure.outlines)
                           : figure.lines > 1  ? QStringLiteral(" %1 条相接的未闭合的线").arg(figure.lines)
                                               : QStringLiteral("一条未闭合的线");
@@ -151,23 +157,26 @@ QString InOpenFigureWarning(int number, const fx::dxf::OpenFigure &figure, const
         .arg(lines, FigurePlace(figure, section));
 }
 
-QString StraightJoinWarning(int number, const fx::dxf::Vertex &at)
+fx::dxf::ClosedGap FramedGap(const fx::dxf::FramedOpening &o)
 {
-    return QStringLiteral("截面 %1 的外轮廓在 (%2, %3) 处由两条直线接成一条直边或转折不到 45° 的边:其中一条若是从型材角上引出的线(如尺寸界线),"
-                          "型材就缺了一条边,截面 %1 是型材与引出的线(如尺寸线)围成的,不是型材截面。请看清图中红圈处再选,"
-                          "或在绘图程序中把型材的线补全后再量取。")
-        .arg(number)
-        .arg(BoxText(at.x), BoxText(at.y));
+    return {(o.from.x + o.to.x) / 2, (o.from.y + o.to.y) / 2, std::hypot(o.to.x - o.from.x, o.to.y - o.from.y)};
 }
 
-QString InStraightJoinedWarning(int number, int around, const fx::dxf::Vertex &at)
+QString FramedOpeningWarning(int number, const fx::dxf::FramedOpening &opening)
 {
-    return QStringLiteral("截面 %1 在截面 %2 的孔内,截面 %2 的外轮廓在 (%3, %4) 处由两条直线接成一条直边或转折不到 45° 的边:其中一条若是从型材角上引出的线"
-                          "(如尺寸界线),型材就缺了一条边,截面 %1 就是它的腔,不是型材截面。请看清图中红圈处再选,"
-                          "或在绘图程序中把型材的线补全后再量取。")
+    return QStringLiteral("截面 %1 的外轮廓有一段由三条直线围成(%2),像是从缺口两端引出的尺寸界线和尺寸线:型材若在这里少画了一段,"
+                          "截面 %1 就是型材与尺寸线围成的,不是型材截面。请看清图中红圈处再选,或在绘图程序中把型材的线补全后再量取。")
+        .arg(number)
+        .arg(GapText(FramedGap(opening)));
+}
+
+QString InFramedWarning(int number, int around, const fx::dxf::FramedOpening &opening)
+{
+    return QStringLiteral("截面 %1 在截面 %2 的孔内,截面 %2 的外轮廓有一段由三条直线围成(%3),像是从缺口两端引出的尺寸界线和尺寸线:型材若在这里少画了一段,"
+                          "截面 %1 就是它的腔,不是型材截面。请看清图中红圈处再选,或在绘图程序中把型材的线补全后再量取。")
         .arg(number)
         .arg(around)
-        .arg(BoxText(at.x), BoxText(at.y));
+        .arg(GapText(FramedGap(opening)));
 }
 
 QString InOpenRingWarning(int number, const fx::dxf::OpenRing &ring)

@@ -103,15 +103,19 @@ QString FigurePlace(const fx::dxf::OpenFigure &figure, const fx::dxf::Region &se
 // its line is missing beside the section.
 QString InOpenFigureWarning(int number, const fx::dxf::OpenFigure &figure, const fx::dxf::Region &section);
 
-// Where a section's outer outline runs on from one line into another,
-// straight or turning by less than 45° (fx::dxf::sectionsOnStraightJoins):
-// the warning naming the section number (1-based) and the point.
-QString StraightJoinWarning(int number, const fx::dxf::Vertex &at);
+// The opening a frame closes an outline across (fx::dxf::FramedOpening):
+// the middle of the way between its two ends, and its width.
+fx::dxf::ClosedGap FramedGap(const fx::dxf::FramedOpening &opening);
 
-// Where a section lies in a hole of another whose outer outline so runs on
-// (fx::dxf::sectionsInStraightJoinedHoles): the warning naming both
-// sections' numbers (1-based) and the point.
-QString InStraightJoinedWarning(int number, int around, const fx::dxf::Vertex &at);
+// Where a section's outer outline is closed across an opening by a
+// dimension's frame (fx::dxf::sectionsOnFramedOpenings): the warning naming
+// the section number (1-based) and the opening.
+QString FramedOpeningWarning(int number, const fx::dxf::FramedOpening &opening);
+
+// Where a section lies in a hole of another whose outer outline is so
+// closed (fx::dxf::sectionsInFramedHoles): the warning naming both
+// sections' numbers (1-based) and the opening.
+QString InFramedWarning(int number, int around, const fx::dxf::FramedOpening &opening);
 
 // Where a section lies within a ring of lines left open (fx::dxf::sectionsInOpenRings):
 // the warning naming the section number (1-based) and where the lines meet.

@@ -26,11 +26,70 @@ SectionFindings SectionReading::findings() const
             .rings = &lines.rings,
             .inRing = inRing,
             .lyingIn = lyingIn,
-            .straightJoins = &lines.straightJoins,
-            .onStraightJoin = onStraightJoin,
-            .inStraightJoined = inStraightJoined,
+            .framed = &lines.framed,
+            .onFramed = onFramed,
+            .inFramed = inFramed,
             .nearOpen = nearOpen,
-            .passedOver = passedOver};
+            .passedOver = passedOver,
+            .refused = refused};
+}
+
+bool FiguresCanBe(const fx::dxf::Region &section)
+{
+    const fx::dxf::MassProperties m = fx::dxf::massProperties(section);
+    for (const double v : {m.area, m.cx, m.cy, m.ixx, m.iyy, m.ixy, m.i1, m.i2})
+        if (!std::isfinite(v))
+            return false;
+    // A moment below zero beyond the rounding of the larger one.
+    return m.area > 0 && m.i2 >= -1e-9 * m.i1 && m.ixx >= -1e-9 * m.i1 && m.iyy >= -1e-9 * m.i1;
+}
+
+void RefuseImpossibleSections(fx::dxf::SectionChoices &choices, std::vector<fx::dxf::Vertex> &refused)
+{
+    std::vector<fx::dxf::SectionChoice> &sections = choices.sections;
+    std::vector<int> index(sections.size(), -1);
+    int kept = 0;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (FiguresCanBe(sections[i].region)) {
+            index[i] = kept++;
+        } else {
+            const fx::dxf::Vertex &at = sections[i].region.outer.vertices.front();
+            refused.push_back({at.x, at.y, 0});
+        }
+    }
+    if (size_t(kept) == sections.size())
+        return;
+    // The rest keep naming each other: a whole its parts, a reading its whole.
+    auto moved = [&](int i) { return i >= 0 && size_t(i) < index.size() ? index[size_t(i)] : -1; };
+    std::vector<fx::dxf::SectionChoice> keep;
+    for (size_t i = 0; i < sections.size(); ++i)
+        if (index[i] >= 0) {
+            fx::dxf::SectionChoice c = std::move(sections[i]);
+            c.partOf = moved(c.partOf);
+            c.hollowOf = moved(c.hollowOf);
+            keep.push_back(std::move(c));
+        }
+    sections = std::move(keep);
+    std::vector<int> wholes;
+    for (const int w : choices.wholes)
+        if (moved(w) >= 0)
+            wholes.push_back(moved(w));
+    choices.wholes = std::move(wholes);
+}
+
+QString RefusedSectionsNote(const std::vector<fx::dxf::Vertex> &refused)
+{
+    if (refused.empty())
+        return {};
+    QStringList at;
+    for (size_t i = 0; i < refused.size() && i < size_t(kShown); ++i)
+        at << QStringLiteral("(%1, %2)").arg(BoxText(refused[i].x), BoxText(refused[i].y));
+    QString text = QStringLiteral("图中有 %1 个轮廓算不出截面特性(面积或惯性矩为负,或不是数;轮廓可能自相交叉),没有列为截面:在 %2 处")
+                       .arg(refused.size())
+                       .arg(at.join(QStringLiteral("、")));
+    if (refused.size() > size_t(kShown))
+        text += QStringLiteral("等");
+    return text + QStringLiteral("。请在绘图程序中检查这些轮廓。");
 }
 
 void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &r, const fx::dxf::Progress &progress)
@@ -56,6 +115,9 @@ void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &r, const fx::
         r.tooMany = r.choices.sections.size();
         return;
     }
+    RefuseImpossibleSections(r.choices, r.refused);
+    if (r.choices.sections.empty())
+        return;
     r.sections.reserve(r.choices.sections.size());
     for (const fx::dxf::SectionChoice &c : r.choices.sections)
         r.sections.push_back(c.region);
@@ -74,8 +136,8 @@ void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &r, const fx::
                     r.inOpen[k] = r.inOpen[i];
         }
     r.inRing = fx::dxf::sectionsInOpenRings(r.sections, r.lines.rings);
-    r.onStraightJoin = fx::dxf::sectionsOnStraightJoins(r.sections, r.lines.straightJoins);
-    r.inStraightJoined = fx::dxf::sectionsInStraightJoinedHoles(r.sections, r.onStraightJoin);
+    r.onFramed = fx::dxf::sectionsOnFramedOpenings(r.sections, r.lines.framed);
+    r.inFramed = fx::dxf::sectionsInFramedHoles(r.sections, r.onFramed);
     r.holdsOpen = fx::dxf::sectionsHoldingOpenChains(r.sections, r.lines.open, -1, stage(0.96, 0.98));
     // The lines left open lying in each section offered (a chamber of a
     // profile drawn with a line missing, lying in the profile read without
@@ -87,7 +149,16 @@ void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &r, const fx::
         const QRectF b = r.sections[0].bounds();
         r.nearOpen = !fx::dxf::openChainsNear(r.sections[0], r.lines.open, std::max(b.width(), b.height()) * kNearOpenShare).empty();
     } else {
-        r.lyingIn = fx::dxf::openChainsLyingIn(r.sections, r.lines.open, -1, stage(0.98, 1));
+        // A lone straight line judged with others it faces counts (a chamber
+        // drawn without two opposite sides), not one leaving an outline (a
+        // centre line, an extension line).
+        std::vector<bool> together(r.lines.open.size(), false);
+        for (const fx::dxf::OpenFigure &f : r.lines.figures)
+            if (f.lines > 1 && !f.leaves)
+                for (const int k : f.runsAlong)
+                    if (k >= 0 && size_t(k) < together.size())
+                        together[size_t(k)] = true;
+        r.lyingIn = fx::dxf::openChainsLyingIn(r.sections, r.lines.open, -1, stage(0.98, 1), together);
     }
 }
 
@@ -133,13 +204,13 @@ SectionOffer::SectionOffer(SectionFindings findings) : m_findings(std::move(find
     m_findings.holdsOpen.resize(n, -1);
     m_findings.lyingIn.resize(n);
     m_findings.inRing.resize(n, -1);
-    m_findings.onStraightJoin.resize(n, -1);
-    m_findings.inStraightJoined.resize(n, -1);
+    m_findings.onFramed.resize(n, -1);
+    m_findings.inFramed.resize(n, -1);
     if (!m_findings.figures)
         m_findings.inOpen.assign(n, -1);
-    if (!m_findings.straightJoins) {
-        m_findings.onStraightJoin.assign(n, -1);
-        m_findings.inStraightJoined.assign(n, -1);
+    if (!m_findings.framed) {
+        m_findings.onFramed.assign(n, -1);
+        m_findings.inFramed.assign(n, -1);
     }
     // A line named as lying in a section's material that nearly closes is
     // not named again among the lines lying in it.
@@ -206,10 +277,10 @@ QStringList SectionOffer::warningMarks(size_t i) const
         if (!m_findings.lyingIn[i].empty())
             m << QStringLiteral("内有未闭合的线");
     }
-    if (m_findings.straightJoins && m_findings.onStraightJoin[i] >= 0)
-        m << QStringLiteral("一条边由两条直线接成");
-    else if (m_findings.straightJoins && m_findings.inStraightJoined[i] >= 0)
-        m << QStringLiteral("在一条边由两条直线接成的轮廓内");
+    if (m_findings.framed && m_findings.onFramed[i] >= 0)
+        m << QStringLiteral("缺口由尺寸线围成");
+    else if (m_findings.framed && m_findings.inFramed[i] >= 0)
+        m << QStringLiteral("在缺口由尺寸线围成的轮廓内");
     return m;
 }
 
@@ -230,11 +301,11 @@ SectionOffer::Warnings SectionOffer::warningsOf(size_t i) const
         if (!m_findings.lyingIn[i].empty())
             w.lying = InsideOpenChainsWarning(number, m_sections[i], open, m_findings.lyingIn[i], [this, i](int k) { return openingToName(i, k); });
     }
-    if (m_findings.straightJoins && m_findings.onStraightJoin[i] >= 0) {
-        w.joined = StraightJoinWarning(number, (*m_findings.straightJoins)[size_t(m_findings.onStraightJoin[i])]);
-    } else if (const int around = m_findings.straightJoins ? m_findings.inStraightJoined[i] : -1; around >= 0) {
-        const int at = m_findings.onStraightJoin[size_t(around)];
-        w.joined = InStraightJoinedWarning(number, around + 1, (*m_findings.straightJoins)[size_t(at)]);
+    if (m_findings.framed && m_findings.onFramed[i] >= 0) {
+        w.joined = FramedOpeningWarning(number, (*m_findings.framed)[size_t(m_findings.onFramed[i])]);
+    } else if (const int around = m_findings.framed ? m_findings.inFramed[i] : -1; around >= 0) {
+        const int at = m_findings.onFramed[size_t(around)];
+        w.joined = InFramedWarning(number, around + 1, (*m_findings.framed)[size_t(at)]);
     }
     return w;
 }
@@ -259,6 +330,8 @@ QString SectionOffer::overlapWarning(size_t i) const
 QStringList SectionOffer::warningNotes() const
 {
     QStringList notes = m_overlapWarning;
+    if (const QString refused = RefusedSectionsNote(m_findings.refused); !refused.isEmpty())
+        notes << refused;
     QStringList lying, inside, holding, joined;
     for (size_t i = 0; i < count(); ++i) {
         const Warnings w = warningsOf(i);
@@ -270,7 +343,7 @@ QStringList SectionOffer::warningNotes() const
     notes << FirstLines(lying, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面内也有未闭合的线。").arg(more); });
     notes << FirstLines(inside, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面也在未闭合的线所及范围内。").arg(more); });
     notes << FirstLines(holding, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面上也有未闭合的线。").arg(more); });
-    notes << FirstLines(joined, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面的边也由两条直线接成,或在这样的截面的孔内。").arg(more); });
+    notes << FirstLines(joined, kShown, [](qsizetype more) { return QStringLiteral("另有 %1 个截面的缺口也由尺寸线围成,或在这样的截面的孔内。").arg(more); });
     return notes;
 }
 
@@ -308,13 +381,11 @@ SectionOffer::Rings SectionOffer::rings(size_t most) const
         if (!again && out.points.size() < most)
             out.points.push_back(g);
     };
-    // Where an outline runs straight on from one line into another.
-    if (m_findings.straightJoins)
+    // Where an outline is closed across an opening by a frame: the opening.
+    if (m_findings.framed)
         for (size_t i = 0; i < count(); ++i)
-            if (const int j = m_findings.onStraightJoin[i]; j >= 0) {
-                const fx::dxf::Vertex &at = (*m_findings.straightJoins)[size_t(j)];
-                point({at.x, at.y, 0});
-            }
+            if (const int j = m_findings.onFramed[i]; j >= 0)
+                point(FramedGap((*m_findings.framed)[size_t(j)]));
     if (!m_findings.open)
         return out;
     const std::vector<fx::dxf::OpenChain> &open = *m_findings.open;

@@ -46,19 +46,21 @@ struct SectionFindings {
     // For each section, the lines left open lying in it (fx::dxf::openChainsLyingIn;
     // for the only section, every line reaching into it: fx::dxf::openChainsInside).
     std::vector<std::vector<int>> lyingIn = {};
-    // The points where an outline runs straight on from one line into
-    // another (fx::dxf::Outlines::straightJoins) and for each section the one
-    // on its outer outline (fx::dxf::sectionsOnStraightJoins), -1 for none.
-    const std::vector<fx::dxf::Vertex> *straightJoins = nullptr;
-    std::vector<int> onStraightJoin = {};
-    // For each section, the section with such a point on its outer outline
-    // in one of whose holes it lies (fx::dxf::sectionsInStraightJoinedHoles), -1 for none.
-    std::vector<int> inStraightJoined = {};
+    // The openings an outline is closed across by a dimension's frame
+    // (fx::dxf::Outlines::framed) and for each section the one on its outer
+    // outline (fx::dxf::sectionsOnFramedOpenings), -1 for none.
+    const std::vector<fx::dxf::FramedOpening> *framed = nullptr;
+    std::vector<int> onFramed = {};
+    // For each section, the section with such an opening on its outer
+    // outline in one of whose holes it lies (fx::dxf::sectionsInFramedHoles), -1 for none.
+    std::vector<int> inFramed = {};
     // The only section: a line left open lies within its bounds or a margin
     // around them (fx::dxf::openChainsNear).
     bool nearOpen = false;
     // Entities passed over that may bound an outline (fx::dxf::Drawing::passedOver).
     bool passedOver = false;
+    // A point of each outline read whose figures cannot be (RefuseImpossibleSections).
+    std::vector<fx::dxf::Vertex> refused = {};
 };
 
 // The first shown of the lines, and for the rest the line more(count).
@@ -82,14 +84,28 @@ struct SectionReading {
     fx::dxf::SectionChoices choices;
     std::vector<fx::dxf::Region> sections;
     fx::dxf::Overlaps overlaps;
-    std::vector<int> inOpen, holdsOpen, inRing, onStraightJoin, inStraightJoined;
+    std::vector<int> inOpen, holdsOpen, inRing, onFramed, inFramed;
     std::vector<std::vector<int>> lyingIn;
     bool nearOpen = false, passedOver = false;
+    std::vector<fx::dxf::Vertex> refused;
     // More sections than the dialog can list (the count; 0 when they fit):
     // no check was made.
     size_t tooMany = 0;
     SectionFindings findings() const;
 };
+
+// Whether a section's figures can be: finite, its area above zero, no
+// moment below zero (an outline crossing itself gives such figures).
+bool FiguresCanBe(const fx::dxf::Region &section);
+
+// Leaves out of the sections offered those whose figures cannot be, a
+// point of each into refused; the rest keep naming each other (partOf,
+// hollowOf, wholes).
+void RefuseImpossibleSections(fx::dxf::SectionChoices &choices, std::vector<fx::dxf::Vertex> &refused);
+
+// The note naming where outlines whose figures cannot be were left out of
+// the sections offered; empty for none.
+QString RefusedSectionsNote(const std::vector<fx::dxf::Vertex> &refused);
 
 // Reads the drawing's outlines, its sections of every reading and the
 // checks on them into reading. Where no closed outline is found the

@@ -12,6 +12,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -48,50 +49,91 @@ constexpr double kReach = 45;
 bool alike(double a, double b, double scale) { return std::abs(a - b) <= 1e-6 * std::max(1.0, scale); }
 
 // What is wrong with the way the case's drawing is read and offered; empty
-// where nothing is.
+// where nothing is. Both sides of the rule: no section sharing an area
+// with the true outline of the profile drawn open goes unmarked or is
+// measured without the pick; a profile drawn whole (and every profile
+// drawn whole beside it) is offered with its own figures, unmarked, and a
+// drawing of whole profiles carries no warning of lines left open.
 std::string faultOf(const ProfileCase &c)
 {
     const ProfileDrawing d = drawProfile(c);
     SectionReading r;
     try {
-        ReadSections(d.drawing, r);
+        ReadSections(fx::dxf::parse(dxfText(d.drawing)), r);
     } catch (const fx::dxf::DxfError &e) {
+        // A bulge whose chord is a millionth of its arc's diameter or less
+        // is no arc the reading can place: the drawing is refused, saying so.
+        if (d.refusedBulge && e.message().contains(QStringLiteral("凸度")))
+            return {};
         return "refused: " + e.message().toStdString();
     }
+    if (d.refusedBulge)
+        return "a bulge too large to read was taken";
     if (r.choices.sections.empty())
         return d.whole ? "no section read from the profile drawn whole" : std::string();
     if (r.tooMany > 0)
         return "too many sections";
     const SectionOffer offer(r.findings());
-    const fx::dxf::MassProperties truth = fx::dxf::massProperties(d.truth);
-    const QRectF tb = d.truth.bounds();
-    const double size = std::max(tb.width(), tb.height());
-    // The profile itself, with its own figures.
-    auto isTruth = [&](size_t i) {
-        const fx::dxf::MassProperties m = fx::dxf::massProperties(r.sections[i]);
-        return alike(m.area, truth.area, truth.area) && alike(m.cx, truth.cx, size) && alike(m.cy, truth.cy, size) &&
-            alike(m.ixx, truth.ixx, truth.ixx) && alike(m.iyy, truth.iyy, truth.iyy) && alike(m.ixy, truth.ixy, truth.ixx);
+    const double scale = std::clamp(c.scale, 10, 1000) / 100.0;
+    // The section offered with a true section's own figures: area,
+    // centroid, Ixx, Iyy, Ixy to a millionth.
+    auto offeredAs = [&](const fx::dxf::Region &t) {
+        const fx::dxf::MassProperties truth = fx::dxf::massProperties(t);
+        const QRectF tb = t.bounds();
+        const double size = std::max(tb.width(), tb.height());
+        for (size_t i = 0; i < offer.count(); ++i) {
+            const fx::dxf::MassProperties m = fx::dxf::massProperties(r.sections[i]);
+            if (alike(m.area, truth.area, truth.area) && alike(m.cx, truth.cx, size) && alike(m.cy, truth.cy, size) &&
+                alike(m.ixx, truth.ixx, truth.ixx) && alike(m.iyy, truth.iyy, truth.iyy) && alike(m.ixy, truth.ixy, truth.ixx))
+                return int(i);
+        }
+        return -1;
+    };
+    auto describe = [&](size_t i) {
+        std::ostringstream s;
+        s << "section " << i + 1 << " of " << offer.count() << " (" << r.sections[i].bounds().width() << "×" << r.sections[i].bounds().height()
+          << ", area " << r.sections[i].area() << ", " << offer.marks(i).join(QStringLiteral(",")).toStdString() << ")";
+        return s.str();
     };
     std::ostringstream out;
+    // A whole profile: offered with its figures, unmarked and unwarned.
+    auto whole = [&](const fx::dxf::Region &t, const char *what) {
+        const int i = offeredAs(t);
+        if (i < 0) {
+            out << what << " drawn whole (area " << t.area() << ") is not among the sections offered:";
+            for (size_t k = 0; k < offer.count(); ++k)
+                out << " " << describe(k);
+            out << "; ";
+            return;
+        }
+        // Marked as lying in lines left open (outlines drawn over each
+        // other are another matter: an arrowhead drawn across a curved side).
+        QStringList marks = offer.warningMarks(size_t(i));
+        marks.removeIf([](const QString &m) { return m.contains(QStringLiteral("交叠")) || m.contains(QStringLiteral("孔超出")); });
+        if (!marks.isEmpty() || !offer.warnings(size_t(i)).isEmpty())
+            out << what << " drawn whole is marked: " << describe(size_t(i)) << " " << offer.warnings(size_t(i)).join(' ').toStdString() << "; ";
+    };
+    for (const fx::dxf::Region &o : d.others)
+        whole(o, "a profile beside it");
     // A piece left out no wider than a gap the reading bridges (an arc's
     // short line of a hundredth of a millimetre), or drawn again by a line
     // from its end: the profile reads whole.
-    bool readWhole = d.whole;
-    for (size_t i = 0; i < offer.count() && !readWhole; ++i)
-        readWhole = isTruth(i);
+    const bool readWhole = d.whole || offeredAs(d.truth) >= 0;
     if (readWhole) {
-        // Offered with its own figures.
-        for (size_t i = 0; i < offer.count(); ++i)
-            if (isTruth(i)) {
-                // Alone and bare, a solid is measured at once.
-                if (!c.sheet && c.junctions.empty() && d.solid && !offer.mustShowFirst(0, Acceptance::Alone, std::nullopt, {}).isEmpty())
-                    out << "the bare solid is not measured at once";
-                return out.str();
-            }
-        out << "the profile drawn whole (area " << truth.area << ") is not among the sections offered:";
-        for (size_t i = 0; i < offer.count(); ++i)
-            out << " [" << r.sections[i].bounds().width() << "×" << r.sections[i].bounds().height() << ", area " << r.sections[i].area() << ", "
-                << offer.marks(i).join(QStringLiteral(",")).toStdString() << "]";
+        whole(d.truth, "the profile");
+        // Alone and bare, a solid is measured at once.
+        if (offer.count() == 1 && !c.sheet && c.others == 0 && c.junctions.empty() && d.solid &&
+            !offer.mustShowFirst(0, Acceptance::Alone, std::nullopt, {}).isEmpty())
+            out << "the bare solid is not measured at once; ";
+        // Nothing in a drawing of whole profiles warns of lines left open,
+        // nor names an opening.
+        if (d.whole) {
+            for (size_t i = 0; i < offer.count(); ++i)
+                if (!offer.warnings(i).isEmpty())
+                    out << describe(i) << " is warned: " << offer.warnings(i).join(' ').toStdString() << "; ";
+            for (const fx::dxf::ClosedGap &g : offer.rings().points)
+                out << "an opening is ringed at (" << g.x << ", " << g.y << "), " << g.width << " wide; ";
+        }
         return out.str();
     }
     // Every section sharing an area with what the outline left open
@@ -100,21 +142,21 @@ std::string faultOf(const ProfileCase &c)
     // chamber of the profile drawn open, the profile read with a chamber
     // drawn open as material, the profile read with a frame its lines
     // close against.
-    const QRectF reach = d.open.bounds().adjusted(-kReach, -kReach, kReach, kReach);
+    const double reachOut = kReach * scale;
+    const QRectF reach = d.open.bounds().adjusted(-reachOut, -reachOut, reachOut, reachOut);
     for (size_t i = 0; i < offer.count(); ++i) {
-        if (isTruth(i) || !reach.contains(r.sections[i].bounds()) || !overlaps(r.sections[i], d.open))
+        if (!reach.contains(r.sections[i].bounds()) || !overlaps(r.sections[i], d.open))
             continue;
         if (offer.warningMarks(i).isEmpty())
-            out << "section " << i + 1 << " of " << offer.count() << " (" << r.sections[i].bounds().width() << "×" << r.sections[i].bounds().height()
-                << ", area " << r.sections[i].area() << ", " << offer.marks(i).join(QStringLiteral(",")).toStdString()
-                << ") lies in the outline drawn open, unmarked; ";
+            out << describe(i) << " lies in the outline drawn open, unmarked; ";
         if (offer.count() == 1 && offer.mustShowFirst(0, Acceptance::Alone, std::nullopt, {}).isEmpty())
             out << "measured without the pick; ";
     }
     return out.str();
 }
 
-// A case of the families, styles, removals and junctions, placed alone or in a sheet.
+// A case of the families, styles, removals and junctions, placed alone or
+// in a sheet among other profiles, at any scale.
 rc::Gen<ProfileCase> genProfileCase()
 {
     return rc::gen::exec([] {
@@ -140,14 +182,21 @@ rc::Gen<ProfileCase> genProfileCase()
             Junction j;
             j.kind = *rc::gen::element(JunctionKind::Leader, JunctionKind::Landing, JunctionKind::Extension, JunctionKind::Frame,
                                        JunctionKind::OvershotFrame, JunctionKind::UprightFrame, JunctionKind::SlantedFrame, JunctionKind::CentreLine,
-                                       JunctionKind::Hatch);
+                                       JunctionKind::Hatch, JunctionKind::GappedFrame);
             j.site = *rc::gen::inRange(0, 64);
             j.length = *rc::gen::inRange(3, 41);
             j.angle = *rc::gen::inRange(-75, 76);
+            j.arrow = *rc::gen::element(0, 0, 1, 2);
             c.junctions.push_back(j);
         }
         c.turn = *rc::gen::inRange(0, 360);
         c.sheet = *rc::gen::arbitrary<bool>();
+        c.more = *rc::gen::weightedElement<int>({{6, 0}, {2, 1}, {1, 2}, {1, 3}});
+        c.every = *rc::gen::inRange(1, 5);
+        c.scale = *rc::gen::weightedOneOf<int>({{2, rc::gen::just(100)}, {1, rc::gen::inRange(10, 1001)}});
+        c.others = *rc::gen::weightedElement<int>({{6, 0}, {1, 1}, {1, 2}});
+        c.residue = *rc::gen::weightedOneOf<int>({{2, rc::gen::just(0)}, {1, rc::gen::inRange(-330, -6)}});
+        c.bow = *rc::gen::weightedOneOf<int>({{3, rc::gen::just(0)}, {1, rc::gen::inRange(-330, 9)}});
         return c;
     });
 }
@@ -222,3 +271,4 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         EXPECT_EQ(faultOf(c), "");
     }
 }
+

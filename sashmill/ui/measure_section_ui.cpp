@@ -512,6 +512,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
     const std::vector<fx::dxf::Region> &sections = reading.sections;
     if (choices.sections.empty()) {
         QString text = QStringLiteral("图形文件中没有封闭的截面轮廓!\n截面须由闭合的多段线、圆或首尾相接的直线和圆弧围成。");
+        if (const QString refused = RefusedSectionsNote(reading.refused); !refused.isEmpty())
+            text += QLatin1Char('\n') + refused;
         if (const QString open = OpenChainsNote(lines.open); !open.isEmpty())
             text += QLatin1Char('\n') + open;
         if (const QString skipped = PassedOverNote(drawing.passedOver); !skipped.isEmpty())
@@ -616,6 +618,8 @@ bool MeasureSection(QWidget *form, const MeasureTargets &t, MeasuredSection *mea
         measured->warnings = offer.warnings(index);
         if (const QString crossing = offer.overlapWarning(index); !crossing.isEmpty())
             measured->warnings << crossing;
+        if (const QString refused = RefusedSectionsNote(reading.refused); !refused.isEmpty())
+            measured->warnings << refused;
         if (const QString skipped = PassedOverNote(drawing.passedOver); !skipped.isEmpty())
             measured->warnings << skipped;
         if (!far.isEmpty())

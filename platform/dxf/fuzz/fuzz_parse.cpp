@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             sections.push_back(c.region);
         sectionsInOpenChains(sections, o.open);
         sectionsInOpenFigures(sections, o.figures);
-        sectionsOnStraightJoins(sections, o.straightJoins);
+        sectionsOnFramedOpenings(sections, o.framed);
         sectionsHoldingOpenChains(sections, o.open);
         openChainsLyingIn(sections, o.open);
         sectionsInOpenRings(sections, o.rings);

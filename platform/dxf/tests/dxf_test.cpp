@@ -2363,13 +2363,14 @@ TEST(DxfSection, WhatLinesLeftOpenReachIsJudgedFromWhatIsDrawn)
             EXPECT_NEAR(last.width, c.opening.width, 1e-6);
         }
         std::vector<std::pair<double, double>> joins;
-        for (const Vertex &v : o.straightJoins)
-            joins.push_back({v.x, v.y});
+        for (const FramedOpening &f : o.framed)
+            for (const Vertex &v : {f.from, f.to})
+                joins.push_back({v.x, v.y});
         std::sort(joins.begin(), joins.end());
         EXPECT_EQ(joins, c.joins);
-        const std::vector<int> on = sectionsOnStraightJoins(rs, o.straightJoins);
+        const std::vector<int> on = sectionsOnFramedOpenings(rs, o.framed);
         EXPECT_EQ(std::count_if(on.begin(), on.end(), [](int k) { return k >= 0; }), c.joins.empty() ? 0 : 1);
-        const std::vector<int> inJoined = sectionsInStraightJoinedHoles(rs, on);
+        const std::vector<int> inJoined = sectionsInFramedHoles(rs, on);
         std::vector<double> inJoinedAreas;
         for (size_t i = 0; i < rs.size(); ++i)
             if (inJoined[i] >= 0) {
