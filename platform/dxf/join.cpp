@@ -1148,9 +1148,10 @@ private:
                 if (freeA != freeB)
                     wingsAt[freeA ? b : a].push_back(k);
             }
-            for (const auto &[at, wings] : wingsAt) {
+            for (const auto &[point, wings] : wingsAt) {
                 if (wings.size() != 2)
                     continue;
+                const size_t at = point;
                 auto away = [&](size_t k) {
                     const std::vector<Vertex> &v = m_left[k];
                     const bool fromFirst = m_leftEnds[k].first == at;
