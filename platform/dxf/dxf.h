@@ -400,6 +400,14 @@ std::vector<int> sectionsInOpenChains(const std::vector<Region> &sections, const
 // compared as straight pieces of 5°).
 std::vector<int> sectionsInOpenFigures(const std::vector<Region> &sections, const std::vector<OpenFigure> &figures, double tolerance = -1);
 
+// For each section, a figure of lines left open with a line lying wholly
+// in its material, off its outlines (an index into figures, -1 for none):
+// a chamber drawn open (its two sides missing, say), read as material of
+// the profile around it, whose corners the figure's reach does not hold.
+// Lines crossing the section's outlines or ending on them do not count.
+std::vector<int> sectionsHoldingFigures(const std::vector<Region> &sections, const std::vector<OpenFigure> &figures,
+                                       const std::vector<OpenChain> &open, double tolerance = -1);
+
 // The chains of open with a line drawn within margin of the section's
 // bounds (indexes into open, in order): the only section is measured
 // without being shown only where none is, whatever the lines are (a leader,

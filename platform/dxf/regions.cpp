@@ -1276,6 +1276,68 @@ std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, 
     return out;
 }
 
+std::vector<int> sectionsHoldingFigures(const std::vector<Region> &sections, const std::vector<OpenFigure> &figures,
+                                       const std::vector<OpenChain> &open, double tolerance)
+{
+    std::vector<int> out(sections.size(), -1);
+    if (figures.empty() || open.empty())
+        return out;
+    const std::vector<double> tols = tolerancesOf(sections, open, tolerance);
+    const double *chainTol = tols.data() + sections.size();
+    std::vector<std::vector<std::pair<Vertex, Vertex>>> drawn(open.size());
+    long long budget = 50'000'000; // points compared with outline pieces; beyond it a section is taken to hold the figure
+    for (size_t s = 0; s < sections.size(); ++s) {
+        const Region &r = sections[s];
+        const QRectF sb = r.bounds();
+        std::vector<std::vector<Vertex>> outlines;
+        size_t pieces = 0;
+        // Clearly inside the material: inside the section and off its outlines.
+        auto inMaterial = [&](const Vertex &v, double t) {
+            if (!r.contains(v.x, v.y))
+                return false;
+            if (outlines.empty()) {
+                outlines.push_back(flattened(r.outer));
+                for (const Loop &h : r.holes)
+                    outlines.push_back(flattened(h));
+                for (const auto &o : outlines)
+                    pieces += o.size();
+            }
+            budget -= (long long)pieces;
+            if (budget < 0)
+                return true;
+            for (const auto &o : outlines)
+                for (size_t j = 0; j < o.size(); ++j)
+                    if (pointSegmentDistance(v.x, v.y, o[j], o[(j + 1) % o.size()]) <= t)
+                        return false;
+            return true;
+        };
+        for (size_t f = 0; f < figures.size() && out[s] < 0; ++f) {
+            if (!figures[f].bounds.intersects(sb))
+                continue;
+            for (const int k : figures[f].runsAlong) {
+                if (k < 0 || size_t(k) >= open.size())
+                    continue;
+                if (const QRectF cb = open[size_t(k)].outline.bounds();
+                    cb.left() < sb.left() || cb.right() > sb.right() || cb.top() < sb.top() || cb.bottom() > sb.bottom())
+                    continue;
+                const double t = std::min(tols[s], chainTol[k]);
+                if (drawn[size_t(k)].empty())
+                    drawn[size_t(k)] = drawnPieces(open[size_t(k)].outline, chainTol[k]);
+                const auto &d = drawn[size_t(k)];
+                const bool within = !d.empty() && std::all_of(d.begin(), d.end(), [&](const std::pair<Vertex, Vertex> &pq) {
+                    const auto &[p, q] = pq;
+                    return inMaterial(p, t) && inMaterial({(p.x + q.x) / 2, (p.y + q.y) / 2, 0}, t) && inMaterial(q, t);
+                });
+                if (within) {
+                    out[s] = int(f);
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
 std::vector<int> openChainsInside(const Region &section, const std::vector<OpenChain> &open, double tolerance)
 {
     std::vector<int> out;

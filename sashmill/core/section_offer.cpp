@@ -135,6 +135,14 @@ void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &r, const fx::
                 if ((int(k) == whole || r.choices.sections[k].hollowOf == whole) && r.inOpen[k] < 0)
                     r.inOpen[k] = r.inOpen[i];
         }
+    // A section around a chamber drawn open, holding its lines in its
+    // material, shares the chamber's area however far the figure reaches.
+    {
+        const std::vector<int> holding = fx::dxf::sectionsHoldingFigures(r.sections, r.lines.figures, r.lines.open);
+        for (size_t i = 0; i < r.sections.size(); ++i)
+            if (r.inOpen[i] < 0)
+                r.inOpen[i] = holding[i];
+    }
     r.inRing = fx::dxf::sectionsInOpenRings(r.sections, r.lines.rings);
     r.onFramed = fx::dxf::sectionsOnFramedOpenings(r.sections, r.lines.framed);
     r.inFramed = fx::dxf::sectionsInFramedHoles(r.sections, r.onFramed);
