@@ -3,12 +3,20 @@
 // or listed without its mark, and every profile drawn whole is offered with
 // its own figures. RapidCheck shrinks a failing drawing to its smallest;
 // the cases it found stand in the table below.
+#include "sashmill/core/measure_section.h"
+#include "sashmill/core/member_check.h"
 #include "sashmill/core/section_offer.h"
 #include "sashmill/tests/profile_drawings.h"
 
+#include "common/gbk.h"
 #include "platform/dxf/section.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
@@ -41,6 +49,56 @@ bool overlaps(const fx::dxf::Region &section, const fx::dxf::Loop &outline)
                 return true;
         }
     return false;
+}
+
+// What the member check certifies of a section measured, with the warnings
+// it was measured with, as its report (gj.txt, which the 计算书 types):
+// the lines from the section's figures to the strength verdict; empty
+// where the check refuses the figures.
+std::string certificate(const fx::dxf::Region &section, const QStringList &warnings)
+{
+    const SectionTexts x = SectionBoxTexts(MeasureRegion(section));
+    MemberInputs in;
+    in.measured = QStringLiteral("实测截面 case.dxf");
+    in.measuredWarnings = warnings;
+    in.box[1] = QStringLiteral("85.4");
+    in.box[2] = in.box[3] = QStringLiteral("1000");
+    in.box[4] = QStringLiteral("1500");
+    in.box[5] = QStringLiteral("49.6");
+    in.box[6] = QStringLiteral("70000");
+    in.box[7] = QStringLiteral("1.4");
+    in.box[8] = x.ix;
+    in.box[9] = x.iy;
+    in.box[10] = x.wx1;
+    in.box[11] = x.wx2;
+    in.box[12] = x.sx1;
+    in.box[13] = x.sx2;
+    in.box[14] = x.area;
+    if (!RefusedMemberCheck(true, in).isEmpty())
+        return {};
+    QDir().mkpath(QStringLiteral(FX_TEST_TMP));
+    const QString path = QStringLiteral(FX_TEST_TMP "/open_profiles_gj_%1.txt").arg(QCoreApplication::applicationPid());
+    QString result;
+    try {
+        CheckVertical(in, 1.0, false, path, result);
+    } catch (const std::exception &) {
+        return {};
+    }
+    QString text;
+    if (!fx::readGbkFile(path, text))
+        return {};
+    const qsizetype from = text.indexOf(QStringLiteral("(3).")), to = text.indexOf(QStringLiteral("(5)."));
+    return text.mid(from, to - from).toStdString();
+}
+
+// The numbers of a certificate, in order (the figures, σ and the verdict's).
+std::vector<double> numbersOf(const std::string &text)
+{
+    std::vector<double> out;
+    static const QRegularExpression number(QStringLiteral("-?\\d+(\\.\\d+)?(e[-+]?\\d+)?"));
+    for (auto it = number.globalMatch(QString::fromStdString(text)); it.hasNext();)
+        out.push_back(it.next().captured().toDouble());
+    return out;
 }
 
 // How far the lines drawn from a profile (leaders, frames) reach beyond it.
@@ -112,6 +170,15 @@ std::string faultOf(const ProfileCase &c)
         marks.removeIf([](const QString &m) { return m.contains(QStringLiteral("交叠")) || m.contains(QStringLiteral("孔超出")); });
         if (!marks.isEmpty() || !offer.warnings(size_t(i)).isEmpty())
             out << what << " drawn whole is marked: " << describe(size_t(i)) << " " << offer.warnings(size_t(i)).join(' ').toStdString() << "; ";
+        // Picked and checked, it is certified with its own figures and no
+        // word of lines left open.
+        const std::string got = certificate(r.sections[size_t(i)], offer.warnings(size_t(i))), want = certificate(t, {});
+        const std::vector<double> a = numbersOf(got), b = numbersOf(want);
+        bool same = a.size() == b.size() && got.find("注意:") == std::string::npos;
+        for (size_t k = 0; k < a.size() && same; ++k)
+            same = std::abs(a[k] - b[k]) <= 0.0011 + 1e-5 * std::abs(b[k]);
+        if (!same)
+            out << what << " drawn whole is certified otherwise: " << got << " for " << want << "; ";
     };
     for (const fx::dxf::Region &o : d.others)
         whole(o, "a profile beside it");
@@ -151,6 +218,9 @@ std::string faultOf(const ProfileCase &c)
             out << describe(i) << " lies in the outline drawn open, unmarked; ";
         if (offer.count() == 1 && offer.mustShowFirst(0, Acceptance::Alone, std::nullopt, {}).isEmpty())
             out << "measured without the pick; ";
+        // Picked all the same, its certificate says so.
+        if (const std::string got = certificate(r.sections[i], offer.warnings(i)); !got.empty() && got.find("注意:") == std::string::npos)
+            out << describe(i) << " is certified without a word of the lines left open; ";
     }
     return out.str();
 }
@@ -206,6 +276,9 @@ rc::Gen<ProfileCase> genProfileCase()
 RC_GTEST_PROP(OpenProfilesProperty, NoSectionInAProfileDrawnOpenGoesUnmarkedAndWholeOnesReadTheirFigures, ())
 {
     const ProfileCase c = *genProfileCase();
+    // The share of whole profiles with lines drawn from them among the
+    // cases run (each warned one fails the property).
+    RC_TAG(c.removal == Removal::Whole ? (c.junctions.empty() ? "whole, bare" : "whole, with junctions") : "drawn open");
     const std::string fault = faultOf(c);
     RC_LOG() << fault;
     RC_ASSERT(fault.empty());
@@ -263,6 +336,13 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // touching one frame; the chamber both surround was unmarked.
         {Family::Rounded, 20, 22, 1, 461, 2, 0, Style::Polyline, Style::Polyline, 2, Removal::Piece, 0, 26, 0, 20,
          {{J::Frame, 30, 3, -75}, {J::UprightFrame, 7, 3, -75}}, 0, false},
+        // A two-chamber profile whose left chamber lacks both its short
+        // sides, alone and in a sheet beside a profile drawn whole: the
+        // figure of the two lines left reaches over the chamber only, and
+        // the profile read with that chamber as material was unmarked and
+        // certified without a word.
+        {Family::TwoChamber, 20, 12, 1, 0, 2, 0, Style::Lines, Style::Polyline, 10, Removal::Piece, 1, 3, 0, 20, {}, 0, false, 3, 2},
+        {Family::TwoChamber, 20, 12, 1, 0, 2, 0, Style::Lines, Style::Polyline, 10, Removal::Piece, 1, 3, 0, 20, {}, 0, false, 3, 2, 100, 1, 0, -330},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
@@ -271,4 +351,3 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         EXPECT_EQ(faultOf(c), "");
     }
 }
-
