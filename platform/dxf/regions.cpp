@@ -1314,6 +1314,7 @@ std::vector<int> sectionsHoldingFigures(const std::vector<Region> &sections, con
         for (size_t f = 0; f < figures.size() && out[s] < 0; ++f) {
             if (!figures[f].bounds.intersects(sb))
                 continue;
+            QRectF held; // of the figure's lines lying in the material
             for (const int k : figures[f].runsAlong) {
                 if (k < 0 || size_t(k) >= open.size())
                     continue;
@@ -1329,10 +1330,16 @@ std::vector<int> sectionsHoldingFigures(const std::vector<Region> &sections, con
                     return inMaterial(p, t) && inMaterial({(p.x + q.x) / 2, (p.y + q.y) / 2, 0}, t) && inMaterial(q, t);
                 });
                 if (within) {
-                    out[s] = int(f);
-                    break;
+                    const QRectF cb = open[size_t(k)].outline.bounds();
+                    held = held.isNull() ? cb : QRectF(QPointF(std::min(held.left(), cb.left()), std::min(held.top(), cb.top())),
+                                                       QPointF(std::max(held.right(), cb.right()), std::max(held.bottom(), cb.bottom())));
                 }
             }
+            // Spanning a chamber's share of the section (a thirtieth of its
+            // box at least): a dimension's lines lying in a sheet read as a
+            // profile's wall are a frame beside a profile in its hole.
+            if (held.width() * held.height() >= sb.width() * sb.height() / 30)
+                out[s] = int(f);
         }
     }
     return out;
