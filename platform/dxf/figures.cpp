@@ -565,10 +565,7 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
     // the way round it that is not drawn; else the middle of the straight.
     auto openingBetween = [&](const Vertex &p, const Vertex &q, const std::optional<OpenFigure::Disc> &c) {
         ClosedGap g{(p.x + q.x) / 2, (p.y + q.y) / 2, std::hypot(q.x - p.x, q.y - p.y)};
-        // A circle far larger than the way across (an arched face's, whose
-        // ends a straight side missing runs between) holds no piece missing
-        // round it: its far side lies out in the paper.
-        if (!c || !onCircle(p, *c, tolerance) || !onCircle(q, *c, tolerance) || c->r > 2 * g.width)
+        if (!c || !onCircle(p, *c, tolerance) || !onCircle(q, *c, tolerance))
             return g;
         const double ap = std::atan2(p.y - c->cy, p.x - c->cx), aq = std::atan2(q.y - c->cy, q.x - c->cx);
         const double mid = ap + std::remainder(aq - ap, 2 * kPi) / 2;
