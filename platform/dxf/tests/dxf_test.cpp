@@ -2120,12 +2120,14 @@ TEST(DxfSection, LinesLeftOpenLyingInEachSectionOffered)
     } cases[] = {
         {"chambers_lines_n_chamber", readFile(dir + QStringLiteral("/chambers_lines_n_chamber.dxf")), {{1428, 3}}, 0},
         {"tube_lines_1_chamber", readFile(dir + QStringLiteral("/tube_lines_1_chamber.dxf")), {{2400, 3}}, 0},
-        {"tube_lines_1_leader", readFile(dir + QStringLiteral("/tube_lines_1_leader.dxf")), {}, 2},
-        {"tube_lines_1_shoulder", readFile(dir + QStringLiteral("/tube_lines_1_shoulder.dxf")), {}, 2},
-        {"tube_lines_1_extension", readFile(dir + QStringLiteral("/tube_lines_1_extension.dxf")), {}, 2},
+        {"tube_lines_1_leader", readFile(dir + QStringLiteral("/tube_lines_1_leader.dxf")), {}, 0},
+        {"tube_lines_1_shoulder", readFile(dir + QStringLiteral("/tube_lines_1_shoulder.dxf")), {}, 0},
+        {"tube_lines_1_extension", readFile(dir + QStringLiteral("/tube_lines_1_extension.dxf")), {}, 0},
         // The sheet less the title block: 124740 − 10080.
         {"angle_lines_1_missing", readFile(dir + QStringLiteral("/angle_lines_1_missing.dxf")), {{114660, 5}}, 0},
-        {"a bent leader and a centre mark across a tube", Drawing{}, {}, 0},
+        // Over-warned still: the lines running across the whole tube mark
+        // it and its chamber (named open in docs/architecture.md, Sashmill).
+        {"a bent leader and a centre mark across a tube", Drawing{}, {}, 2},
         // The last stroke ends in the wall, in the air, but runs into the
         // tube from its outline: it joins nothing.
         {"a hatch's strokes across a tube's wall", Drawing{}, {}, 0},
@@ -2139,8 +2141,8 @@ TEST(DxfSection, LinesLeftOpenLyingInEachSectionOffered)
             d.entities = hatched;
         const Outlines o = outlines(d);
         const std::vector<Region> rs = regionsOf(sectionChoices(o.loops));
-        // Lines touching a section make a figure with it (the tube and its
-        // chamber lie within a leader's, an extension line's); the rest none.
+        // Lines leaving a whole profile and ending in the air (a leader,
+        // an extension line) make it no suspect: nothing lies within them.
         const std::vector<int> in = sectionsInOpenFigures(rs, o.figures);
         EXPECT_EQ(std::count_if(in.begin(), in.end(), [](int k) { return k >= 0; }), c.within);
         const std::vector<std::vector<int>> lying = openChainsLyingIn(rs, o.open);
@@ -2280,9 +2282,8 @@ TEST(DxfSection, ASectionWithinLinesSetAsideIsTold)
 // 72-gon, ½·72·23²·sin 5° = 1659.79). The tube without its right side
 // beside a dimension's frame against its bottom side touches the frame,
 // which joins the figure. The same profiles drawn whole with a leader or
-// a line running on from a corner lie within it too (over-warning costs a
-// click: the leader may be what is left of a larger profile), whole and
-// with no line left open nothing is told. The 30 × 50 × 3 channel without
+// a line running on from a corner lie within nothing: lines leaving a
+// whole profile and ending in the air make it no suspect. The 30 × 50 × 3 channel without
 // its bottom line, with a dimension's extension lines from its bottom
 // corners and the dimension line between their ends, is one face of the
 // profile and the frame, nothing left open: its sides run straight on into
@@ -2320,23 +2321,24 @@ TEST(DxfSection, WhatLinesLeftOpenReachIsJudgedFromWhatIsDrawn)
         {"round_lines_n_open", {kPi * 23 * 23}, lowerHalf, {}},
         {"chambers_lines_n_openleader", {972, 972}, {130, 100, 60}, {}},
         {"tube_lines_1_openleader", {2016}, {130, 100, 60}, {}},
-        // Whole, with a 28 mm leader from its top right corner: the tube and
-        // its chamber read solid; the tip's nearest corner is (160, 100).
-        {"tube_lines_n_leader", {384, 2016}, tipOfTheLeader, {}},
-        {"rounded_lines_n_leader", {rounded, 2016 - (4 - kPi) * 9}, {}, {}},
+        // Whole, with a 28 mm leader from its top right corner: a line
+        // leaving a whole profile and ending in the air makes it no suspect.
+        {"tube_lines_n_leader", {}, {}, {}},
+        {"rounded_lines_n_leader", {}, {}, {}},
         {"round_lines_n", {}, {}, {}},
         {"deepchannel_lines_n_opensnapped", {}, {}, {{100, 100}, {130, 100}}},
         {"deepchannel_lines_n_snapped", {}, {}, {}},
         {"tube_lines_n_openrun", {2016}, {130, 100, 60}, {}},
         {"chambers_lines_n_openrun", {972, 972}, {130, 100, 60}, {}},
         {"tube_lines_1_openrun", {2016}, {130, 100, 60}, {}},
-        {"tube_lines_n_run", {384, 2016}, {}, {}},
+        {"tube_lines_n_run", {}, {}, {}},
         {"round_lines_n_openrun", {kPi * 23 * 23}, lowerHalf, {}},
         {"round_segments_n_open", {polygon}, lowerHalf, {}},
         {"round_segments_n_openrun", {polygon}, lowerHalf, {}},
         {"round_segments_n", {}, {}, {}},
-        // The frame (60 × 12) the open lines touch, and the chamber.
-        {"tube_lines_n_openside", {720, 2016}, {160, 120, 40}, {}},
+        // The chamber; the frame (60 × 12) the open lines touch shares no
+        // area with the tube.
+        {"tube_lines_n_openside", {2016}, {160, 120, 40}, {}},
         {"tube_lines_n_opensnapped", {}, {}, {{100, 100}, {160, 100}}, {2016}},
     };
     for (const auto &c : cases) {
@@ -2418,7 +2420,8 @@ TEST(DxfSection, LinesLeftOpenAreJudgedWithoutAWalk)
         ASSERT_EQ(rs.size(), 1u);
         ASSERT_EQ(o.figures.size(), 1u);
         EXPECT_EQ(o.figures[0].outlines, 1);
-        EXPECT_EQ(sectionsInOpenFigures(rs, o.figures), std::vector<int>{0});
+        // A frame hanging from the whole angle's corner makes it no suspect.
+        EXPECT_EQ(sectionsInOpenFigures(rs, o.figures), std::vector<int>{-1});
         // The free end (140, 130) is open to the angle's corner (140, 104).
         const ClosedGap g = o.figures[0].openingNear(rs[0]);
         EXPECT_EQ(g.x, 140);
