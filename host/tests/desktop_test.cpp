@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace fx::shelltest;
@@ -65,12 +66,54 @@ protected:
         folder = scratchFolder(QStringLiteral(FX_TEST_TMP "/desktop_") + QString::fromLatin1(info->name()));
         settings = folder + QStringLiteral("/settings");
     }
+    // A server or window manager that ended during the test says so.
+    void TearDown() override { EXPECT_EQ(desktop.why(), QString()); }
 
     Desktop desktop;
     QString folder, settings;
 };
 
 } // namespace
+
+// The desktop itself: a window manager that ends is started once more and
+// the desktop goes on; when it ends a second time, or the server ends, the
+// desktop says which ended and its waits end at once, never at the end of
+// the test's time.
+TEST(DesktopOfItsOwn, AWindowManagerThatEndsIsStartedOnceMoreAndAnEndedServerIsNamedAtOnce)
+{
+    app();
+    // Ends the process as a crash would and waits until the desktop noticed.
+    auto endedAndNoticed = [](qint64 pid, const auto &noticed) {
+        ::kill(pid_t(pid), SIGKILL);
+        QElapsedTimer t;
+        t.start();
+        while (!noticed() && t.elapsed() < kTestWaitMs)
+            QThread::msleep(50);
+        return noticed();
+    };
+    {
+        Desktop desktop;
+        ASSERT_TRUE(desktop.ok()) << desktop.why().toStdString();
+        const qint64 first = desktop.managerPid();
+        ASSERT_TRUE(endedAndNoticed(first, [&] { return desktop.running() && desktop.managerPid() != first; }))
+            << desktop.why().toStdString();
+        EXPECT_EQ(desktop.why(), QString());
+        EXPECT_TRUE(desktop.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                        .contains(QStringLiteral("window id")));
+        ASSERT_TRUE(endedAndNoticed(desktop.managerPid(), [&] { return !desktop.running(); }));
+        EXPECT_TRUE(desktop.why().startsWith(QStringLiteral("openbox ended by a signal"))) << desktop.why().toStdString();
+        EXPECT_TRUE(desktop.why().endsWith(QStringLiteral("a second time"))) << desktop.why().toStdString();
+    }
+    Desktop desktop;
+    ASSERT_TRUE(desktop.ok()) << desktop.why().toStdString();
+    ::kill(pid_t(desktop.serverPid()), SIGKILL);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(desktop.windowsOf(0, QStringLiteral("no such window")), QStringList());
+    EXPECT_LT(t.elapsed(), kTestWaitMs);
+    EXPECT_FALSE(desktop.running());
+    EXPECT_TRUE(desktop.why().startsWith(QStringLiteral("Xvfb ended by a signal"))) << desktop.why().toStdString();
+}
 
 // Two shells on one screen, one holding two workbooks: each one's question
 // comes over its own window (the window it was opened over is that shell's
@@ -127,7 +170,8 @@ TEST_F(OnADesktop, TwoShellsAskingAtOnceEachAskOverTheirOwnWindow)
     auto stackedAs = [&](const QString &expected) {
         QElapsedTimer t;
         t.start();
-        while (stacking() != expected && t.elapsed() < kTestWaitMs)
+        while (stacking() != expected && t.elapsed() < kTestWaitMs && desktop.running() && desktop.programRuns(a)
+               && desktop.programRuns(b))
             QThread::msleep(100);
         return stacking();
     };
@@ -251,7 +295,7 @@ TEST_F(OnADesktop, AQuestionAskedWhileTheProgressWindowStandsHasTheKeyboard)
     QString closing;
     QElapsedTimer t;
     t.start();
-    while (closing.isEmpty() && t.elapsed() < kTestWaitMs) {
+    while (closing.isEmpty() && t.elapsed() < kTestWaitMs && desktop.running() && desktop.programRuns(pid)) {
         for (const QString &w : desktop.windowsOf(pid, QStringLiteral("系统提示")))
             if (!sameWindow(w, question.first()))
                 closing = w;
@@ -263,3 +307,4 @@ TEST_F(OnADesktop, AQuestionAskedWhileTheProgressWindowStandsHasTheKeyboard)
     ASSERT_TRUE(desktop.press(QStringLiteral("Return")));
     EXPECT_TRUE(desktop.waitGone(pid, QStringLiteral("系统提示")));
 }
+
