@@ -308,3 +308,79 @@ TEST_F(OnADesktop, AQuestionAskedWhileTheProgressWindowStandsHasTheKeyboard)
     EXPECT_TRUE(desktop.waitGone(pid, QStringLiteral("系统提示")));
 }
 
+// Two shells on one install folder; a control-panel run of one (格式检查 of
+// its active sheet, whose series cell is empty) ends with errors and opens
+// the error report 错误报告. When the report closes, the keyboard goes back
+// to the window of the shell whose run it was, never to the other shell
+// behind it: F12 then opens that job's 另存为 (it opened the other job's).
+TEST_F(OnADesktop, TheKeyboardGoesBackToTheShellWhoseRunsReportClosed)
+{
+    const QString install = copyOfAssembledInstall(folder + QStringLiteral("/install"));
+    const QString ini = install + QStringLiteral("/sysInfo.ini");
+    ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("Option"), QStringLiteral("Text4"), folder + QStringLiteral("/输出")));
+    for (int i = 1; i <= 14; ++i)
+        ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i),
+                                 i == 7 || i == 12 || i == 13 ? QStringLiteral("1") : QStringLiteral("0")));
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("cs2"), QStringLiteral("Option%1").arg(i), i == 2 ? QStringLiteral("True") : QStringLiteral("False")));
+    const QString faulty = folder + QStringLiteral("/甲楼.xlsx");
+    const PythonRun made = changedSampleJob(faulty, QStringLiteral("ws = wb['1#楼']\n"
+                                                                   "ws['F1'] = None\n"
+                                                                   "wb.active = wb.sheetnames.index('1#楼')\n"));
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+
+    const QString shell = kInstall + QStringLiteral("/fenestrix-shell");
+    const qint64 other = desktop.start(shell, {QStringLiteral("--install"), install, job(folder, QStringLiteral("乙楼.xlsx"))}, settings);
+    const QStringList otherWindows = desktop.windowsOf(other, QStringLiteral("乙楼.xlsx"));
+    ASSERT_EQ(otherWindows.size(), 1);
+    const qint64 asking = desktop.start(shell, {QStringLiteral("--install"), install, faulty}, settings);
+    const QStringList windows = desktop.windowsOf(asking, QStringLiteral("甲楼.xlsx"));
+    ASSERT_EQ(windows.size(), 1);
+    const QString window = windows.first();
+
+    ASSERT_TRUE(runMacro(desktop, window, asking, QStringLiteral("FormShow")));
+    const QStringList panel = desktop.windowsOf(asking, QStringLiteral("主控面板"));
+    ASSERT_EQ(panel.size(), 1);
+    desktop.settledFrame(panel.first());
+    ASSERT_TRUE(desktop.click(panel.first(), QPoint(228, 235))); // 确 定 (Command1)
+    const QStringList done = desktop.windowsOf(asking, QStringLiteral("系统提示"));
+    ASSERT_EQ(done.size(), 1);
+    desktop.settledFrame(done.first());
+    ASSERT_TRUE(desktop.press(QStringLiteral("Return"))); // 当前任务完成,但存在错误!
+    const QStringList report = desktop.windowsOf(asking, QStringLiteral("错误报告"));
+    ASSERT_EQ(report.size(), 1);
+    desktop.settledFrame(report.first());
+    EXPECT_TRUE(sameWindow(desktop.focused(), report.first())) << desktop.title(desktop.focused()).toStdString();
+    desktop.screenshot(shots() + QStringLiteral("/error_report_of_one_of_two_shells.png"));
+
+    ASSERT_TRUE(desktop.press(QStringLiteral("Escape")));
+    ASSERT_TRUE(desktop.waitGone(asking, QStringLiteral("错误报告")));
+    // The keyboard once it has settled (the same window for a second).
+    QString focus = desktop.focused();
+    for (int same = 0; same < 5 && desktop.running();) {
+        QThread::msleep(200);
+        const QString now = desktop.focused();
+        same = now == focus ? same + 1 : 0;
+        focus = now;
+    }
+    EXPECT_TRUE(sameWindow(focus, window)) << "the keyboard is in " << desktop.title(focus).toStdString();
+
+    // A key pressed now acts in that job.
+    ASSERT_TRUE(desktop.press(QStringLiteral("F12")));
+    QString saveAs;
+    qint64 shown = 0;
+    QElapsedTimer t;
+    t.start();
+    while (saveAs.isEmpty() && t.elapsed() < kTestWaitMs && desktop.running() && desktop.programRuns(asking)
+           && desktop.programRuns(other)) {
+        for (const qint64 pid : {asking, other})
+            if (const QStringList found = desktop.windowsShown(pid, QStringLiteral("另存为")); !found.isEmpty()) {
+                saveAs = found.first();
+                shown = pid;
+            }
+        QThread::msleep(100);
+    }
+    ASSERT_FALSE(saveAs.isEmpty()) << "F12 opened no 另存为";
+    EXPECT_EQ(shown, asking) << "F12 opened the other job's 另存为";
+    EXPECT_TRUE(sameWindow(desktop.transientFor(saveAs), window)) << desktop.transientFor(saveAs).toStdString();
+}
