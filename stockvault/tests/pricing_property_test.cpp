@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <rapidcheck/gtest.h>
 
@@ -116,13 +117,16 @@ bool nothingDoubted(const Case &c)
 }
 
 // One program folder for the whole property: each case empties the tables.
+// The folder is the process's own (removed when it ends): a long run and
+// ctest's run may go side by side.
 class Workspace {
 public:
     Workspace()
     {
         app();
-        folder = QStringLiteral(FX_TEST_TMP "/stockvault/pricing-property");
-        QDir(folder).removeRecursively();
+        QDir().mkpath(QStringLiteral(FX_TEST_TMP "/stockvault"));
+        static QTemporaryDir own(QStringLiteral(FX_TEST_TMP "/stockvault/pricing-property-XXXXXX"));
+        folder = own.path();
         QDir().mkpath(folder + QStringLiteral("/mdb"));
         QDir().mkpath(folder + QStringLiteral("/pic"));
         QFile::copy(QStringLiteral(FX_INSTALL_DIR "/pic/1.jpg"), folder + QStringLiteral("/pic/1.jpg"));
