@@ -54,6 +54,36 @@ bool runMacro(const Desktop &desktop, const QString &window, qint64 pid, const Q
     return desktop.type(dialog, macro) && desktop.key(dialog, QStringLiteral("Return"));
 }
 
+// A copy of the install folder whose control panel remembers the jobs
+// ticked (Check1 … Check14), the scope (Option1 … Option4) and an output
+// folder of the test's own; "" when the settings could not be written.
+QString panelInstall(const QString &folder, const QList<int> &ticked, int scope)
+{
+    const QString install = copyOfAssembledInstall(folder + QStringLiteral("/install"));
+    const QString ini = install + QStringLiteral("/sysInfo.ini");
+    bool written = fx::WriteIni(ini, QStringLiteral("Option"), QStringLiteral("Text4"), folder + QStringLiteral("/输出"));
+    for (int i = 1; i <= 14; ++i)
+        written = fx::WriteIni(ini, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i), ticked.contains(i) ? QStringLiteral("1") : QStringLiteral("0"))
+                  && written;
+    for (int i = 1; i <= 4; ++i)
+        written = fx::WriteIni(ini, QStringLiteral("cs2"), QStringLiteral("Option%1").arg(i), i == scope ? QStringLiteral("True") : QStringLiteral("False"))
+                  && written;
+    return written ? install : QString();
+}
+
+// Opens the control panel of a shell's window (FormShow) and starts its run
+// with 确 定 as a user clicks it.
+bool runPanel(const Desktop &desktop, const QString &window, qint64 pid)
+{
+    if (!runMacro(desktop, window, pid, QStringLiteral("FormShow")))
+        return false;
+    const QStringList panel = desktop.windowsOf(pid, QStringLiteral("主控面板"));
+    if (panel.size() != 1)
+        return false;
+    desktop.settledFrame(panel.first());
+    return desktop.click(panel.first(), QPoint(228, 235)); // 确 定 (Command1)
+}
+
 // A desktop of 1024 × 768 with its window manager, and a folder of the
 // test's own for its workbooks and the programs' settings.
 class OnADesktop : public testing::Test {
@@ -267,22 +297,12 @@ TEST_F(OnADesktop, EveryWindowFitsASmallScreen)
 TEST_F(OnADesktop, AQuestionAskedWhileTheProgressWindowStandsHasTheKeyboard)
 {
     // The panel remembers 主材统计 over the active sheet, an empty one.
-    const QString install = copyOfAssembledInstall(folder + QStringLiteral("/install"));
-    const QString ini = install + QStringLiteral("/sysInfo.ini");
-    ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("Option"), QStringLiteral("Text4"), folder + QStringLiteral("/输出")));
-    for (int i = 1; i <= 14; ++i)
-        ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i), i == 1 ? QStringLiteral("1") : QStringLiteral("0")));
-    for (int i = 1; i <= 4; ++i)
-        ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("cs2"), QStringLiteral("Option%1").arg(i), i == 3 ? QStringLiteral("True") : QStringLiteral("False")));
-
+    const QString install = panelInstall(folder, {1}, 3);
+    ASSERT_FALSE(install.isEmpty());
     const qint64 pid = desktop.start(kInstall + QStringLiteral("/fenestrix-shell"), {QStringLiteral("--install"), install}, settings);
     const QStringList windows = desktop.windowsOf(pid, QStringLiteral("工作簿1"));
     ASSERT_EQ(windows.size(), 1);
-    ASSERT_TRUE(runMacro(desktop, windows.first(), pid, QStringLiteral("FormShow")));
-    const QStringList panel = desktop.windowsOf(pid, QStringLiteral("主控面板"));
-    ASSERT_EQ(panel.size(), 1);
-    desktop.settledFrame(panel.first());
-    ASSERT_TRUE(desktop.click(panel.first(), QPoint(228, 235))); // 确 定 (Command1)
+    ASSERT_TRUE(runPanel(desktop, windows.first(), pid));
 
     const QStringList question = desktop.windowsOf(pid, QStringLiteral("系统提示"));
     ASSERT_EQ(question.size(), 1);
@@ -315,14 +335,9 @@ TEST_F(OnADesktop, AQuestionAskedWhileTheProgressWindowStandsHasTheKeyboard)
 // behind it: F12 then opens that job's 另存为 (it opened the other job's).
 TEST_F(OnADesktop, TheKeyboardGoesBackToTheShellWhoseRunsReportClosed)
 {
-    const QString install = copyOfAssembledInstall(folder + QStringLiteral("/install"));
-    const QString ini = install + QStringLiteral("/sysInfo.ini");
-    ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("Option"), QStringLiteral("Text4"), folder + QStringLiteral("/输出")));
-    for (int i = 1; i <= 14; ++i)
-        ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i),
-                                 i == 7 || i == 12 || i == 13 ? QStringLiteral("1") : QStringLiteral("0")));
-    for (int i = 1; i <= 4; ++i)
-        ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("cs2"), QStringLiteral("Option%1").arg(i), i == 2 ? QStringLiteral("True") : QStringLiteral("False")));
+    // The panel remembers 格式检查, its log and the error report over the active sheet.
+    const QString install = panelInstall(folder, {7, 12, 13}, 2);
+    ASSERT_FALSE(install.isEmpty());
     const QString faulty = folder + QStringLiteral("/甲楼.xlsx");
     const PythonRun made = changedSampleJob(faulty, QStringLiteral("ws = wb['1#楼']\n"
                                                                    "ws['F1'] = None\n"
@@ -338,11 +353,7 @@ TEST_F(OnADesktop, TheKeyboardGoesBackToTheShellWhoseRunsReportClosed)
     ASSERT_EQ(windows.size(), 1);
     const QString window = windows.first();
 
-    ASSERT_TRUE(runMacro(desktop, window, asking, QStringLiteral("FormShow")));
-    const QStringList panel = desktop.windowsOf(asking, QStringLiteral("主控面板"));
-    ASSERT_EQ(panel.size(), 1);
-    desktop.settledFrame(panel.first());
-    ASSERT_TRUE(desktop.click(panel.first(), QPoint(228, 235))); // 确 定 (Command1)
+    ASSERT_TRUE(runPanel(desktop, window, asking));
     const QStringList done = desktop.windowsOf(asking, QStringLiteral("系统提示"));
     ASSERT_EQ(done.size(), 1);
     desktop.settledFrame(done.first());
