@@ -368,7 +368,9 @@ TEST_F(OnADesktop, TheKeyboardGoesBackToTheShellWhoseRunsReportClosed)
     ASSERT_TRUE(desktop.waitGone(asking, QStringLiteral("错误报告")));
     // The keyboard once it has settled (the same window for a second).
     QString focus = desktop.focused();
-    for (int same = 0; same < 5 && desktop.running();) {
+    QElapsedTimer settling;
+    settling.start();
+    for (int same = 0; same < 5 && desktop.running() && settling.elapsed() < kTestWaitMs;) {
         QThread::msleep(200);
         const QString now = desktop.focused();
         same = now == focus ? same + 1 : 0;

@@ -14,10 +14,8 @@ namespace sashmill {
 const QString kSectionAnchor = QStringLiteral("(3).选用型材的截面特性:");
 
 namespace {
-const QString kDocumentName = QStringLiteral("计算书%1.docx");
-} // namespace
 
-namespace {
+const QString kDocumentName = QStringLiteral("计算书%1.docx");
 
 // A report this program wrote in its own scratch folder.
 QStringList reportLines(const QString &name)
