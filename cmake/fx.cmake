@@ -16,8 +16,11 @@ set(FX_PROPERTY_SEED 20261215 CACHE STRING "RapidCheck seed of the property test
 # seed of its own, "reproduce=..." from a failure's report). Its long run
 # (scripts/long-runs.sh) runs every test of the executable at m cases a seed
 # (ten times n when not given).
+# SLOW: tests that have LibreOffice open and save a book after each of many
+# edits (ten minutes and more on a machine busy with several builds): each
+# may run three times FX_TEST_TIMEOUT, as its waits are no longer.
 function(fx_add_test)
-  cmake_parse_arguments(T "SERIAL" "NAME;PROPERTY_CASES;LONG_RUN_CASES" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;SLOW" "NAME;PROPERTY_CASES;LONG_RUN_CASES" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -45,8 +48,12 @@ function(fx_add_test)
   if(T_SERIAL)
     set(serial TRUE)
   endif()
+  set(timeout ${FX_TEST_TIMEOUT})
+  if(T_SLOW)
+    math(EXPR timeout "${FX_TEST_TIMEOUT} * 3")
+  endif()
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${FX_TEST_TIMEOUT} RUN_SERIAL ${serial}
+    PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${timeout} RUN_SERIAL ${serial}
     DISCOVERY_TIMEOUT ${FX_TEST_TIMEOUT})
 endfunction()
 
