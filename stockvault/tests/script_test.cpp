@@ -1024,8 +1024,15 @@ TEST_F(StockvaultScript, ASaveWhileAnotherStockvaultLoadsTheSameJobIsNeverUndone
         const bool bSaved = bSaw.contains(saved);
         const QStringList bRefused = bSaw.filter(QStringLiteral("“保存”没有进行:报价数据表已被另一个程序换成了文件“%1”的数据").arg(job));
         const bool aAsked = !aSaw.filter(QStringLiteral("在本程序打开或上次保存之后已被另一个程序改动并保存")).isEmpty();
-        EXPECT_TRUE(bSaved != !bRefused.isEmpty()) << qPrintable(bSaw.join('\n'));
-        EXPECT_TRUE(aSaw.contains(saved) != aAsked) << qPrintable(aSaw.join('\n'));
+        // On a busy machine one program may wait out its 10 s for the other's
+        // hold on the tables; it then says that its command did not run, which
+        // undoes nothing either.
+        const auto gaveUp = [](const QStringList &saw) {
+            return !saw.filter(QStringLiteral("等待10秒后仍未放开")).isEmpty();
+        };
+        const bool bGaveUp = gaveUp(bSaw), aGaveUp = gaveUp(aSaw);
+        EXPECT_EQ(int(bSaved) + int(!bRefused.isEmpty()) + int(bGaveUp), 1) << qPrintable(bSaw.join('\n'));
+        EXPECT_EQ(int(aSaw.contains(saved)) + int(aAsked) + int(aGaveUp), 1) << qPrintable(aSaw.join('\n'));
         if (bSaved) {
             // B's deletion stays in the file, whoever saved last.
             EXPECT_FALSE(after.contains(firstWindow)) << qPrintable(aSaw.join('\n'));
@@ -1037,8 +1044,8 @@ TEST_F(StockvaultScript, ASaveWhileAnotherStockvaultLoadsTheSameJobIsNeverUndone
         }
         outcomes << QStringLiteral("%1 ms: B %2, A %3")
                         .arg(offsetMs)
-                        .arg(bSaved ? QStringLiteral("saved") : QStringLiteral("refused"),
-                             aAsked ? QStringLiteral("asked") : QStringLiteral("saved"));
+                        .arg(bSaved ? QStringLiteral("saved") : bGaveUp ? QStringLiteral("waited in vain") : QStringLiteral("refused"),
+                             aAsked ? QStringLiteral("asked") : aGaveUp ? QStringLiteral("waited in vain") : QStringLiteral("saved"));
     }
     std::printf("%s\n", qPrintable(outcomes.join('\n')));
 }
