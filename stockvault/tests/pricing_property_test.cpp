@@ -51,6 +51,11 @@ struct Case {
 };
 
 QString folded(const QVariant &v) { return v.isNull() ? QStringLiteral("<null>") : v.toString().toLower(); }
+
+// The prices of the generated records, by their number (编号): a price of 0
+// now and then, which the program asks about before pricing.
+double glassPrice(int number) { return ((number + 1) % 3) * 19; }
+double hardwarePrice(int number) { return ((number + 1) % 2) * 12; }
 bool blank(const QVariant &v) { return !v.isNull() && v.toString().trimmed().isEmpty(); }
 
 // Whether the case holds nothing the program doubts or refuses, worked out
@@ -96,22 +101,26 @@ bool nothingDoubted(const Case &c)
             return false;
     }
     // Prices: every item has one record (the export goes on with a
-    // hardware or glass price missing on Enter, the default kept).
-    std::multiset<QString> glassRecords, hardwareRecords;
+    // hardware or glass price missing on Enter, the default kept), and the
+    // record's price is not 0 (asked about, a key says 否).
+    std::multimap<QString, double> glassRecords, hardwareRecords; // in the order added
+    int number = int(c.weights.size());
     for (int g : c.glassPrices)
-        glassRecords.insert(QString::fromLatin1(kGlass[g]).toLower());
+        glassRecords.insert({QString::fromLatin1(kGlass[g]).toLower(), glassPrice(number++)});
     for (int h : c.hardwarePrices)
-        hardwareRecords.insert(folded(kSizes[h].isNull() ? QVariant(QStringLiteral("")) : kSizes[h]));
-    for (int g : c.glass) {
-        const auto n = glassRecords.count(QString::fromLatin1(kGlass[g]).toLower());
+        hardwareRecords.insert({folded(kSizes[h].isNull() ? QVariant(QStringLiteral("")) : kSizes[h]), hardwarePrice(number++)});
+    auto priced = [&](const std::multimap<QString, double> &records, const QString &key) {
+        const auto n = records.count(key);
         if (n > 1 || (n == 0 && !(enter && !compute)))
             return false;
-    }
-    for (int h : c.hardware) {
-        const auto n = hardwareRecords.count(folded(kSizes[h].isNull() ? QVariant(QStringLiteral("")) : kSizes[h]));
-        if (n > 1 || (n == 0 && !(enter && !compute)))
+        return n == 0 || records.find(key)->second != 0;
+    };
+    for (int g : c.glass)
+        if (!priced(glassRecords, QString::fromLatin1(kGlass[g]).toLower()))
             return false;
-    }
+    for (int h : c.hardware)
+        if (!priced(hardwareRecords, folded(kSizes[h].isNull() ? QVariant(QStringLiteral("")) : kSizes[h])))
+            return false;
     return true;
 }
 
@@ -176,12 +185,16 @@ public:
         for (int p : c.weights)
             conn.execute(QStringLiteral("INSERT INTO lcName VALUES (?,'S','型材',?,0.5,0,'铝材',NULL)"),
                          {number++, QString::fromLatin1(kCodes[p])});
-        for (int g : c.glassPrices)
+        for (int g : c.glassPrices) {
             conn.execute(QStringLiteral("INSERT INTO blName VALUES (?,?,?,1,NULL)"),
-                         {number++, QString::fromLatin1(kGlass[g]), (number % 3) * 19});
-        for (int h : c.hardwarePrices)
+                         {number, QString::fromLatin1(kGlass[g]), glassPrice(number)});
+            ++number;
+        }
+        for (int h : c.hardwarePrices) {
             conn.execute(QStringLiteral("INSERT INTO pjName VALUES (?,'五金','执手',?,NULL,'个',?,1,NULL)"),
-                         {number++, kSizes[h], (number % 2) * 12});
+                         {number, kSizes[h], hardwarePrice(number)});
+            ++number;
+        }
         conn.execute(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',12,0)"));
     }
 
@@ -242,6 +255,7 @@ RC_GTEST_PROP(PricingProperty, AKeyPrintsOnlyWhatTheProgramDoesNotDoubt, ())
 {
     const Case c = generateCase();
     Workspace &w = workspace();
+    unloadForm(loadedForm(QStringLiteral("bjShowForm"))); // left by a case that failed
     w.fill(c);
     const QStringList before = w.tables();
     fx::ScopedScriptedUi s;
