@@ -681,10 +681,12 @@ QString categoryText(const CategoryPrice &price)
 
 QString categoryPriceRefusal(const CategoryPrice &price, const QString &answer)
 {
-    const QString typed = answer.trimmed();
+    QString typed = answer.trimmed();
     bool tooLarge = false;
     if (typed.isEmpty() || typedFigure(answer, &tooLarge))
         return QString();
+    if (typed.size() > 30) // four hundred digits are not quoted whole
+        typed = typed.left(20) + QStringLiteral("…");
     if (tooLarge)
         return QStringLiteral("%1的单价“%2”超出了可以计算的范围,请重新输入。").arg(categoryText(price), typed);
     return QStringLiteral("%1的单价“%2”不是数字,请重新输入。\n单价只能填写数字,例如 28.5,不要带单位或其他文字。")

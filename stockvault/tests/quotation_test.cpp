@@ -321,7 +321,8 @@ TEST_F(Quotation, CategoryPricesAskEveryCategoryAndStopOnCancel)
             [&](const QString &t) { told << t; });
         ASSERT_TRUE(p);
         ASSERT_EQ(told.size(), 1);
-        EXPECT_TRUE(told[0].endsWith(QStringLiteral("”超出了可以计算的范围,请重新输入。"))) << qPrintable(told[0]);
+        EXPECT_EQ(told[0], QStringLiteral("主材“铝材”(非隔热材)的单价“1") + QString(19, QLatin1Char('0'))
+                               + QStringLiteral("…”超出了可以计算的范围,请重新输入。"));
     }
 
     int asked = 0;
