@@ -285,6 +285,33 @@ TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
         EXPECT_TRUE(cells.contains(QString::fromUtf8(cell))) << cell << "\n" << qPrintable(cells.join('\n'));
 }
 
+// In script mode as on screen the price box reads its answer whole: "36abc"
+// is refused and the box asked again, "２０。５" (a Chinese input method's
+// digits and point) is 20.5, where the leading number priced 36 and 20:
+// 715.886 kg/m² × 20.5 = 14675.663.
+TEST_F(StockvaultScript, APriceTypedWithAChineseInputMethodIsPricedAsItShows)
+{
+    const QString job = quotationJob();
+    QString setup = kQuotationChoices;
+    setup.replace(QStringLiteral("answer 20\n"), QStringLiteral("answer 36abc\nanswer ２０。５\n"));
+    const QString pdf = folder + QStringLiteral("/报价.pdf");
+    const ProgramRun r = run({job}, setup + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
+                                                           "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QString prompt = QStringLiteral("inputbox 系统提示 | 请输入第1种主材:普通铝材;非隔热材的单价: -> ");
+    const qsizetype first = r.lines.indexOf(prompt + QStringLiteral("36abc"));
+    ASSERT_GE(first, 0) << qPrintable(r.lines.join('\n'));
+    EXPECT_EQ(r.lines.value(first + 1), QStringLiteral("msgbox 系统提示 | 主材“普通铝材”(非隔热材)的单价“36abc”不是数字,请重新输入。\\n"
+                                                       "单价只能填写数字,例如 28.5,不要带单位或其他文字。 -> OK"));
+    EXPECT_EQ(r.lines.value(first + 2), prompt + QStringLiteral("２０。５"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
+    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *part : {"715.886", "20.500", "14675.663"})
+        EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << qPrintable(body);
+}
+
 // A quotation per window number saved as PDF gives back the texts that mix
 // letters, digits and Chinese: window numbers in the titles, glass names,
 // hardware codes and units.
