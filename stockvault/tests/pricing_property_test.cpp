@@ -185,6 +185,8 @@ public:
     }
     void fill(const Case &c)
     {
+        // One disk sync for the whole case.
+        fx::db::Transaction tx(conn);
         for (const char *t : {"MjTemp", "LcTemp", "BlTemp", "PjTemp", "lcName", "blName", "pjName", "FyTable"})
             conn.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
         int id = 0;
@@ -212,6 +214,7 @@ public:
             ++number;
         }
         conn.execute(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',12,0)"));
+        tx.commit();
     }
 
     QString folder;
@@ -1049,6 +1052,8 @@ namespace {
 // typed into the dialogs (a hardware record of an empty size from before).
 void fillTyped(Workspace &w, const TypedCase &c)
 {
+    // One disk sync for the whole case.
+    fx::db::Transaction transaction(w.conn);
     for (const char *t : {"MjTemp", "LcTemp", "BlTemp", "PjTemp", "lcName", "blName", "pjName", "FyTable"})
         w.conn.execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
     const QString series[] = {QStringLiteral("S1"), QStringLiteral("S2")};
@@ -1070,6 +1075,7 @@ void fillTyped(Workspace &w, const TypedCase &c)
     w.conn.execute(QStringLiteral("INSERT INTO FyTable VALUES ('安装费',12,0)"));
     if (c.percentFee)
         w.conn.execute(QStringLiteral("INSERT INTO FyTable VALUES ('管理费',0,10)"));
+    transaction.commit();
 }
 
 // Types each record into its dialog, attempt after attempt, until one is
