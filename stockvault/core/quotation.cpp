@@ -525,17 +525,20 @@ QString priceDuplicates(fx::db::Connection &conn)
 QString priceFigureDoubt(fx::db::Connection &conn)
 {
     // The record each item of the job is priced by: the first one added with
-    // its key, as the price queries join them.
+    // its key, as the price queries join them; each key of the job looked up
+    // once.
     static const char *const lcSql =
         "SELECT p.代号, p.编号, p.线重 FROM lcName p WHERE p.rowid IN (SELECT (SELECT q.rowid FROM lcName q "
-        "WHERE q.代号 = t.代号 ORDER BY q.rowid LIMIT 1) FROM LcTemp t) AND p.线重 <= 0 ORDER BY p.rowid";
+        "WHERE q.代号 = t.代号 ORDER BY q.rowid LIMIT 1) FROM (SELECT DISTINCT 代号 FROM LcTemp) t) "
+        "AND p.线重 <= 0 ORDER BY p.rowid";
     static const char *const pjSql =
         "SELECT p.名称, p.规格, p.编号, p.单价, p.折扣量 FROM pjName p WHERE p.rowid IN (SELECT (SELECT q.rowid "
-        "FROM pjName q WHERE q.名称 = t.名称 AND IFNULL(q.规格, '') = IFNULL(t.规格, '') COLLATE NOCASE "
-        "ORDER BY q.rowid LIMIT 1) FROM PjTemp t) AND (p.单价 <= 0 OR p.折扣量 <= 0 OR p.折扣量 > 1) ORDER BY p.rowid";
+        "FROM pjName q WHERE q.名称 = t.名称 AND IFNULL(q.规格, '') = t.规格 COLLATE NOCASE ORDER BY q.rowid LIMIT 1) "
+        "FROM (SELECT DISTINCT 名称, IFNULL(规格, '') AS 规格 FROM PjTemp) t) "
+        "AND (p.单价 <= 0 OR p.折扣量 <= 0 OR p.折扣量 > 1) ORDER BY p.rowid";
     static const char *const blSql =
         "SELECT p.名称, NULL, p.编号, p.单价, p.折扣量 FROM blName p WHERE p.rowid IN (SELECT (SELECT q.rowid "
-        "FROM blName q WHERE q.名称 = t.名称 ORDER BY q.rowid LIMIT 1) FROM BlTemp t) "
+        "FROM blName q WHERE q.名称 = t.名称 ORDER BY q.rowid LIMIT 1) FROM (SELECT DISTINCT 名称 FROM BlTemp) t) "
         "AND (p.单价 <= 0 OR p.折扣量 <= 0 OR p.折扣量 > 1) ORDER BY p.rowid";
     QStringList lines;
     qint64 items = 0;
@@ -554,7 +557,7 @@ QString priceFigureDoubt(fx::db::Connection &conn)
         QSqlQuery q = conn.query(QString::fromUtf8(sql));
         const bool hardware = sql == pjSql;
         while (q.next()) {
-            QString item = hardware ? QStringLiteral("配件“%1”").arg(keyText(q.value(0))) : QStringLiteral("玻璃“%1”").arg(keyText(q.value(0)));
+            QString item = (hardware ? QStringLiteral("配件“%1”") : QStringLiteral("玻璃“%1”")).arg(keyText(q.value(0)));
             if (hardware && !keyText(q.value(1)).isEmpty())
                 item += QStringLiteral("(规格“%1”)").arg(keyText(q.value(1)));
             const double price = numberOf(q.value(3));

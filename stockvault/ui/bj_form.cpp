@@ -352,8 +352,8 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool f
         QStringList lines;
         for (const MissingPrice &m : missing)
             lines << dataCheckMessage(m.result, m.first);
-        if (!askYesNo(lines.join(QLatin1Char('\n')) + (missing.size() > 1 || !missing.first().first.isEmpty() ? QStringLiteral("\n") : QString())
-                          + QStringLiteral("是否继续?"),
+        const bool named = missing.size() > 1 || !missing.first().first.isEmpty();
+        if (!askYesNo(lines.join(QLatin1Char('\n')) + (named ? QStringLiteral("\n") : QString()) + QStringLiteral("是否继续?"),
                       fx::MsgDefault::First))
             return std::nullopt;
     }

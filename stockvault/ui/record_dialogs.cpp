@@ -23,7 +23,6 @@
 #include <QTableWidget>
 #include <QTimer>
 
-
 namespace stockvault {
 
 namespace {
@@ -142,10 +141,8 @@ struct KeyRule {
 
 QString keyWords(const KeyRule &rule, const QStringList &key)
 {
-    QString words = QString::fromUtf8(rule.named);
-    for (const QString &k : key)
-        words = words.arg(k);
-    return words;
+    const QString words = QString::fromUtf8(rule.named);
+    return key.size() == 1 ? words.arg(key[0]) : words.arg(key.value(0), key.value(1));
 }
 
 // True, after telling the user, when another record of the table holds the
