@@ -141,12 +141,13 @@ bool nothingDoubted(const Case &c)
 }
 
 // One program folder for the whole property: each case empties the tables.
+// Each property has a folder of its own: ctest runs them side by side.
 class Workspace {
 public:
-    Workspace()
+    explicit Workspace(const QString &name)
     {
         app();
-        folder = QStringLiteral(FX_TEST_TMP "/stockvault/pricing-property");
+        folder = QStringLiteral(FX_TEST_TMP "/stockvault/") + name;
         QDir(folder).removeRecursively();
         QDir().mkpath(folder + QStringLiteral("/mdb"));
         QDir().mkpath(folder + QStringLiteral("/pic"));
@@ -224,7 +225,7 @@ public:
 
 Workspace &workspace()
 {
-    static Workspace *w = new Workspace;
+    static Workspace *w = new Workspace(QStringLiteral("pricing-property"));
     return *w;
 }
 
@@ -1235,7 +1236,8 @@ RC_GTEST_PROP(PricingProperty, WhatIsPrintedIsWhatWasTypedWholeOrConfirmed, ())
 {
     const TypedCase c = *typedCases();
     const TypedModel m = modelOf(c);
-    Workspace &w = workspace();
+    static Workspace *typedWorkspace = new Workspace(QStringLiteral("pricing-property-typed"));
+    Workspace &w = *typedWorkspace;
     unloadForm(loadedForm(QStringLiteral("bjShowForm"))); // left by a case that failed
     fillTyped(w, c);
     fx::ScopedScriptedUi s;
