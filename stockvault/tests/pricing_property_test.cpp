@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <rapidcheck/gtest.h>
 
@@ -37,7 +38,9 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <list>
 #include <optional>
+#include <stdexcept>
 #include <set>
 
 namespace stockvault::test {
@@ -140,15 +143,27 @@ bool nothingDoubted(const Case &c)
     return true;
 }
 
+// A new temporary folder for a workspace, removed when the program ends
+// (the workspaces themselves are kept to the end of the run).
+QString temporaryFolder(const QString &name)
+{
+    static std::list<QTemporaryDir> folders;
+    const QTemporaryDir &dir =
+        folders.emplace_back(QDir::tempPath() + QStringLiteral("/fenestrix-") + name + QStringLiteral("-XXXXXX"));
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder: " + dir.errorString().toStdString());
+    return dir.path();
+}
+
 // One program folder for the whole property: each case empties the tables.
-// Each property has a folder of its own: ctest runs them side by side.
+// Each property, and each run of it, has a temporary folder of its own:
+// ctest runs the properties side by side, and a long run may go on while
+// the suite runs.
 class Workspace {
 public:
-    explicit Workspace(const QString &name)
+    explicit Workspace(const QString &name) : folder(temporaryFolder(name))
     {
         app();
-        folder = QStringLiteral(FX_TEST_TMP "/stockvault/") + name;
-        QDir(folder).removeRecursively();
         QDir().mkpath(folder + QStringLiteral("/mdb"));
         QDir().mkpath(folder + QStringLiteral("/pic"));
         QFile::copy(QStringLiteral(FX_INSTALL_DIR "/pic/1.jpg"), folder + QStringLiteral("/pic/1.jpg"));
