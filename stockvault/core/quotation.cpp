@@ -321,6 +321,28 @@ QString namedLines(const QStringList &lines, qint64 total)
     return shown.join(QLatin1Char('\n'));
 }
 
+// The items a question about the price records names, a line each: the
+// first kWindowsNamed of them, then how many kinds there are in all.
+class NamedItems {
+public:
+    // Counts an item; true when it is among those named (its line added).
+    bool next() { return ++m_items <= kWindowsNamed; }
+    QStringList lines;
+    // The head, the lines and the tail; "" when no item was counted.
+    QString question(const QString &head, const QString &tail) const
+    {
+        if (m_items == 0)
+            return QString();
+        QStringList shown = lines;
+        if (m_items > kWindowsNamed)
+            shown << QStringLiteral("……等共%1种").arg(m_items);
+        return head + shown.join(QLatin1Char('\n')) + tail;
+    }
+
+private:
+    qint64 m_items = 0;
+};
+
 // The area a quotation divides by, as the computation rounds it; Null stays Null.
 QVariant roundedArea(const QVariant &sum)
 {
@@ -478,8 +500,7 @@ QString priceDuplicates(fx::db::Connection &conn)
          "AND (SELECT COUNT(*) FROM blName q WHERE q.名称 = p.名称) > 1 ORDER BY p.名称, p.rowid",
          1, "玻璃“%1”", "玻璃单价表", "单价"},
     };
-    QStringList lines;
-    qint64 items = 0;
+    NamedItems named;
     for (const Table &t : tables) {
         QSqlQuery q = conn.query(QString::fromUtf8(t.sql));
         QStringList key, records;
@@ -487,11 +508,11 @@ QString priceDuplicates(fx::db::Connection &conn)
         auto flush = [&] {
             if (records.isEmpty())
                 return;
-            if (++items <= kWindowsNamed) {
+            if (named.next()) {
                 QString item = QString::fromUtf8(t.item).arg(key.value(0));
                 if (t.keyFields == 2 && !key.value(1).isEmpty())
                     item += QStringLiteral("(规格“%1”)").arg(key.value(1));
-                lines << QStringLiteral("%1:%2中有%3条记录(%4),报价用编号%5的一条")
+                named.lines << QStringLiteral("%1:%2中有%3条记录(%4),报价用编号%5的一条")
                              .arg(item, QString::fromUtf8(t.table), QString::number(records.size()),
                                   records.join(QStringLiteral("、")), used);
             }
@@ -514,12 +535,8 @@ QString priceDuplicates(fx::db::Connection &conn)
         }
         flush();
     }
-    if (items == 0)
-        return QString();
-    if (items > kWindowsNamed)
-        lines << QStringLiteral("……等共%1种").arg(items);
-    return QStringLiteral("以下材料在价格表中有不止一条记录,报价和输出只用每种最先添加的一条:\n") + lines.join(QLatin1Char('\n'))
-        + QStringLiteral("\n请在价格表中删除不用的记录,或用“修改数据”改正。\n是否仍按这些记录计算?");
+    return named.question(QStringLiteral("以下材料在价格表中有不止一条记录,报价和输出只用每种最先添加的一条:\n"),
+                          QStringLiteral("\n请在价格表中删除不用的记录,或用“修改数据”改正。\n是否仍按这些记录计算?"));
 }
 
 QString priceFigureDoubt(fx::db::Connection &conn)
@@ -540,11 +557,10 @@ QString priceFigureDoubt(fx::db::Connection &conn)
         "SELECT p.名称, NULL, p.编号, p.单价, p.折扣量 FROM blName p WHERE p.rowid IN (SELECT (SELECT q.rowid "
         "FROM blName q WHERE q.名称 = t.名称 ORDER BY q.rowid LIMIT 1) FROM (SELECT DISTINCT 名称 FROM BlTemp) t) "
         "AND (p.单价 <= 0 OR p.折扣量 <= 0 OR p.折扣量 > 1) ORDER BY p.rowid";
-    QStringList lines;
-    qint64 items = 0;
+    NamedItems named;
     auto add = [&](const QString &line) {
-        if (++items <= kWindowsNamed)
-            lines << line;
+        if (named.next())
+            named.lines << line;
     };
     QSqlQuery lc = conn.query(QString::fromUtf8(lcSql));
     while (lc.next()) {
@@ -578,12 +594,8 @@ QString priceFigureDoubt(fx::db::Connection &conn)
                 + what.join(QStringLiteral(";")) + QStringLiteral("。"));
         }
     }
-    if (items == 0)
-        return QString();
-    if (items > kWindowsNamed)
-        lines << QStringLiteral("……等共%1种").arg(items);
-    return QStringLiteral("以下材料在价格表中的数值可能填错了:\n") + lines.join(QLatin1Char('\n'))
-        + QStringLiteral("\n请在价格表中用“修改数据”改正。\n是否仍按这些数值计算?");
+    return named.question(QStringLiteral("以下材料在价格表中的数值可能填错了:\n"),
+                          QStringLiteral("\n请在价格表中用“修改数据”改正。\n是否仍按这些数值计算?"));
 }
 
 QString categoryPricesText(const CategoryPrices &prices)

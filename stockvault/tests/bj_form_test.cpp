@@ -73,6 +73,20 @@ protected:
                 return false;
         return box<QProgressBar>(&d, QStringLiteral("ProBar"))->isHidden();
     }
+    // The texts of the shown quotation's first page, blanks around them
+    // trimmed; none (and a failure) when no quotation is shown.
+    static QStringList printedTexts()
+    {
+        auto *show = qobject_cast<BjShowForm *>(loadedForm(QStringLiteral("bjShowForm")));
+        QStringList all;
+        if (!show || !show->MyPrint()) {
+            ADD_FAILURE() << "no quotation shown";
+            return all;
+        }
+        for (const auto &t : show->MyPrint()->pages().item(1).texts())
+            all << t.text.trimmed();
+        return all;
+    }
     QStringList messages()
     {
         QStringList out;
@@ -396,11 +410,7 @@ TEST_F(BjDialog, TheCategoryPriceIsReadWholeAndBelowZeroIsAsked)
                            QStringLiteral("msgbox 系统提示 | 主材“普通铝材”(非隔热材)的单价为负数(-28):报价单中这种主材的单价和总价都将为负数。\\n"
                                           "是否仍按单价-28计算?(选“否”重新输入单价) -> No"),
                            prompt + QStringLiteral("３６。８")}));
-    auto *show = qobject_cast<BjShowForm *>(loadedForm(QStringLiteral("bjShowForm")));
-    ASSERT_TRUE(show && show->MyPrint());
-    QStringList all;
-    for (const auto &t : show->MyPrint()->pages().item(1).texts())
-        all << t.text.trimmed();
+    const QStringList all = printedTexts();
     EXPECT_TRUE(all.contains(QStringLiteral("36.800"))) << qPrintable(all.join('|'));
     EXPECT_TRUE(all.contains(QStringLiteral("19032.960"))) << qPrintable(all.join('|'));
     EXPECT_FALSE(all.contains(QStringLiteral("36.000")));
@@ -441,11 +451,7 @@ TEST_F(BjDialog, FiguresAShopCanHardlyMeanAreAskedAboutBeforeAnythingIsPriced)
     s.ui.answer(QStringLiteral("Yes"));
     s.ui.answer(QStringLiteral("20"));
     d.computeClick();
-    auto *show = qobject_cast<BjShowForm *>(loadedForm(QStringLiteral("bjShowForm")));
-    ASSERT_TRUE(show && show->MyPrint());
-    QStringList all;
-    for (const auto &t : show->MyPrint()->pages().item(1).texts())
-        all << t.text.trimmed();
+    const QStringList all = printedTexts();
     // 1.5 m² of glass on 1.5 m² at 38 × 9.5; 2 handles a m² at 0.
     EXPECT_TRUE(all.contains(QStringLiteral("361.000"))) << qPrintable(all.join('|'));
     EXPECT_TRUE(all.contains(QStringLiteral("2.000"))) << qPrintable(all.join('|'));

@@ -572,6 +572,39 @@ QString figureRefusal(const Typed &t, bool single, double &value)
     return QString();
 }
 
+// The record a hand-over key is priced by: the first one stored whose key
+// the price queries join to it (table 1 profiles, 2 hardware by size, 3
+// glass), or none.
+const ModelRecord *joinedRecord(const TypedModel &m, int table, int handOverKey)
+{
+    const int *join = table == 1 ? kCodeJoin : table == 2 ? kSizeJoin : kGlassJoin;
+    for (const ModelRecord &s : m.stored)
+        if (s.table == table && join[s.key] == handOverKey)
+            return &s;
+    return nullptr;
+}
+
+// Whether the hand-over's hardware row `item` has a size (Null and empty
+// are none).
+bool sizeGiven(const TypedModel &m, size_t item)
+{
+    const QVariant &size = m.sizes[item];
+    return !size.isNull() && !size.toString().isEmpty();
+}
+
+// The record the hand-over's hardware row `item` is priced by: by its size,
+// or the record of an empty size from before for a row without one.
+std::optional<ModelRecord> hardwareRecord(const TypedCase &c, const TypedModel &m, size_t item)
+{
+    if (!sizeGiven(m, item)) {
+        if (!c.blankSize)
+            return std::nullopt;
+        return ModelRecord{2, -1, 0, false, c.blankSize->first, c.blankSize->second};
+    }
+    const ModelRecord *r = joinedRecord(m, 2, m.sizes[item].toString() == QStringLiteral("A") ? 2 : 3);
+    return r ? std::optional<ModelRecord>(*r) : std::nullopt;
+}
+
 TypedModel modelOf(const TypedCase &c)
 {
     TypedModel m;
@@ -647,27 +680,12 @@ TypedModel modelOf(const TypedCase &c)
     if (doubtful && !ask(QStringLiteral("损耗系数"), c.confirmLoss))
         return m;
     // The record each item is priced by; none when no stored key joins it.
-    auto joined = [&](int table, int handOverKey) -> const ModelRecord * {
-        const int *join = table == 1 ? kCodeJoin : table == 2 ? kSizeJoin : kGlassJoin;
-        for (const ModelRecord &s : m.stored)
-            if (s.table == table && join[s.key] == handOverKey)
-                return &s;
-        return nullptr;
-    };
-    std::optional<ModelRecord> blank;
-    if (c.blankSize)
-        blank = ModelRecord{2, -1, 0, false, c.blankSize->first, c.blankSize->second};
-    auto hardwareRecord = [&](size_t item) -> const ModelRecord * {
-        const QVariant &size = m.sizes[item];
-        if (size.isNull() || size.toString().isEmpty())
-            return blank ? &*blank : nullptr;
-        return joined(2, size.toString() == QStringLiteral("A") ? 2 : 3);
-    };
+    auto joined = [&](int table, int handOverKey) { return joinedRecord(m, table, handOverKey); };
     bool lcMissing = false, pjMissing = false, blMissing = false;
     for (const TypedItem &p : c.profiles)
         lcMissing = lcMissing || !joined(1, p.key);
     for (size_t i = 0; i < c.hardware.size(); ++i)
-        pjMissing = pjMissing || !hardwareRecord(i);
+        pjMissing = pjMissing || !hardwareRecord(c, m, i);
     for (const TypedItem &g : c.glass)
         blMissing = blMissing || !joined(3, g.key);
     if (lcMissing || ((pjMissing || blMissing) && c.command == 1)) {
@@ -684,8 +702,10 @@ TypedModel modelOf(const TypedCase &c)
         return r && (r->figure <= 0 || r->discount <= 0 || r->discount > 1);
     };
     bool figures = false;
-    for (size_t i = 0; i < c.hardware.size(); ++i)
-        figures = figures || doubtfulRecord(hardwareRecord(i));
+    for (size_t i = 0; i < c.hardware.size(); ++i) {
+        const std::optional<ModelRecord> r = hardwareRecord(c, m, i);
+        figures = figures || doubtfulRecord(r ? &*r : nullptr);
+    }
     for (const TypedItem &g : c.glass)
         figures = figures || doubtfulRecord(joined(3, g.key));
     if (figures && !ask(QStringLiteral("数值可能填错了"), c.confirmFigures))
@@ -828,13 +848,7 @@ std::map<QString, ModelQuotation> modelQuotations(const TypedCase &c, const Type
     for (auto &[title, q] : out)
         q.area = std::round(q.area * 100) / 100;
     auto titleOf = [&](int window) { return QStringLiteral("工程") + keyOf(c.windows[size_t(window)]) + QStringLiteral("报价单"); };
-    auto joined = [&](int table, int key) -> const ModelRecord * {
-        const int *join = table == 1 ? kCodeJoin : table == 2 ? kSizeJoin : kGlassJoin;
-        for (const ModelRecord &s : m.stored)
-            if (s.table == table && join[s.key] == key)
-                return &s;
-        return nullptr;
-    };
+    auto joined = [&](int table, int key) { return joinedRecord(m, table, key); };
     // Sums by quotation and row.
     std::map<QString, std::map<QString, std::pair<ModelRow, double>>> sums;
     auto add = [&](int window, const ModelRow &row, double amount) {
@@ -857,15 +871,10 @@ std::map<QString, ModelQuotation> modelQuotations(const TypedCase &c, const Type
             add(g.window, {kHandOverGlass[g.key], QString(), QStringLiteral("m2/m2"), 0, round3(r->figure * r->discount)},
                 kGlassAreas[g.amount]);
     for (size_t i = 0; i < c.hardware.size(); ++i) {
-        const QVariant &size = m.sizes[i];
-        const bool blankSize = size.isNull() || size.toString().isEmpty();
-        const ModelRecord *r = blankSize ? nullptr : joined(2, size.toString() == QStringLiteral("A") ? 2 : 3);
-        double price = 0;
-        if (r)
-            price = round3(r->figure * r->discount);
-        else if (blankSize && c.blankSize)
-            price = round3(c.blankSize->first * c.blankSize->second);
-        add(c.hardware[i].window, {QStringLiteral("执手"), blankSize ? QString() : size.toString(), QStringLiteral("个/m2"), 0, price},
+        const std::optional<ModelRecord> r = hardwareRecord(c, m, i);
+        const double price = r ? round3(r->figure * r->discount) : 0;
+        add(c.hardware[i].window,
+            {QStringLiteral("执手"), sizeGiven(m, i) ? m.sizes[i].toString() : QString(), QStringLiteral("个/m2"), 0, price},
             m.quantities[i]);
     }
     for (auto &[title, rows] : sums)
@@ -968,26 +977,14 @@ QString compareExport(const QString &file, const TypedCase &c, const TypedModel 
     }
     if (categories.size() != m.categoryPrices.size())
         faults << QStringLiteral("categories %1").arg(categories.join(','));
-    auto joined = [&](int table, int key) -> const ModelRecord * {
-        const int *join = table == 1 ? kCodeJoin : table == 2 ? kSizeJoin : kGlassJoin;
-        for (const ModelRecord &s : m.stored)
-            if (s.table == table && join[s.key] == key)
-                return &s;
-        return nullptr;
-    };
+    auto joined = [&](int table, int key) { return joinedRecord(m, table, key); };
     // Hardware by size ("" for Null and empty), glass by name: the price
     // times the discount, empty without a record.
     std::map<QString, std::optional<double>> hardware, glass;
     for (size_t i = 0; i < c.hardware.size(); ++i) {
-        const QVariant &size = m.sizes[i];
-        const bool blankSize = size.isNull() || size.toString().isEmpty();
-        const ModelRecord *r = blankSize ? nullptr : joined(2, size.toString() == QStringLiteral("A") ? 2 : 3);
-        std::optional<double> price;
-        if (r)
-            price = r->figure * r->discount;
-        else if (blankSize && c.blankSize)
-            price = c.blankSize->first * c.blankSize->second;
-        hardware[blankSize ? QString() : size.toString()] = price;
+        const std::optional<ModelRecord> r = hardwareRecord(c, m, i);
+        hardware[sizeGiven(m, i) ? m.sizes[i].toString() : QString()] =
+            r ? std::optional<double>(r->figure * r->discount) : std::nullopt;
     }
     for (const TypedItem &g : c.glass) {
         const ModelRecord *r = joined(3, g.key);

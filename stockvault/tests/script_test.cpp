@@ -22,6 +22,19 @@
 
 namespace {
 
+// The text of a PDF as pdftotext reads it (UTF-8); a failure of pdftotext
+// fails the test and gives no text.
+QString pdfText(const QString &pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(fx::shelltest::kTestWaitMs) || text.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext " << qPrintable(pdf) << " failed";
+        return QString();
+    }
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
 struct ProgramRun {
     int status = -1;
     QStringList lines;
@@ -262,10 +275,7 @@ TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
 
     // Frame area 3.5 m²: profiles 2505.6 kg → 715.886 kg/m² at 20, glass 0.343 at 38,
     // a handle 0.286 at 18.5; fees 120, 2 %, 5 % and 6 % of 14336.045.
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
-    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    const QString body = pdfText(pdf);
     for (const char *part : {"样板工程报价单", "面积:3.5", "715.886", "14317.720", "13.034", "5.291", "286.721",
                              "860.163", "16319.731", "共1页,第1页"})
         EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << qPrintable(body);
@@ -304,10 +314,7 @@ TEST_F(StockvaultScript, APriceTypedWithAChineseInputMethodIsPricedAsItShows)
     EXPECT_EQ(r.lines.value(first + 1), QStringLiteral("msgbox 系统提示 | 主材“普通铝材”(非隔热材)的单价“36abc”不是数字,请重新输入。\\n"
                                                        "单价只能填写数字,例如 28.5,不要带单位或其他文字。 -> OK"));
     EXPECT_EQ(r.lines.value(first + 2), prompt + QStringLiteral("２０。５"));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
-    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    const QString body = pdfText(pdf);
     for (const char *part : {"715.886", "20.500", "14675.663"})
         EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << qPrintable(body);
 }
@@ -331,10 +338,7 @@ TEST_F(StockvaultScript, QuotationPdfGivesBackWindowNumbersAndCodes)
                                                            "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
     ASSERT_TRUE(r.lines.contains(QStringLiteral("preview pdf ") + pdf + QStringLiteral(" (2页)"))) << qPrintable(r.lines.join('\n'));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
-    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    const QString body = pdfText(pdf);
     for (const char *part : {"样板工程C1515报价单", "样板工程M2124报价单", "5mm白玻", "ZS-01", "Kg/m2", "m2/m2", "把/m2",
                              "共2页,第1页", "共2页,第2页"})
         EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << qPrintable(body);
@@ -368,10 +372,7 @@ TEST_F(StockvaultScript, AFeeChangedToAPercentageNoLongerChargesItsOldPrice)
     // Direct costs 14336.045 a square metre (as in the quotation above); the
     // fees are now 5 %, 2 %, 5 % and 6 % of it: 716.802, 286.721, 716.802,
     // 860.163, so the unit price is 16916.533 and no 120 is charged.
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
-    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    const QString body = pdfText(pdf);
     EXPECT_TRUE(body.contains(QStringLiteral("16916.533"))) << qPrintable(body);
     EXPECT_EQ(body.count(QStringLiteral("716.802")), 2) << qPrintable(body);
     EXPECT_FALSE(body.contains(QStringLiteral("120.000"))) << qPrintable(body);
