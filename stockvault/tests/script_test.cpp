@@ -108,6 +108,14 @@ protected:
                                                      "form bjForm Text4 样板工程\nform bjForm Text5 报价单\n"
                                                      "form bjForm Option1 True\nform bjForm Option4 True\nanswer 20\n");
 
+    // The end of a script that prices the quotation and saves its pages as
+    // the PDF `pdf`.
+    static QString quotationToPdf(const QString &pdf)
+    {
+        return QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\npreview pdf ") + pdf
+            + QStringLiteral("\ntoolbar MainForm 21\n");
+    }
+
     // The program on the script; asOrdinaryUser meets folder and file
     // permissions as a user does (fx::shelltest::startAsOrdinaryUser: the
     // folder must be one that user may enter, see ordinaryUserFolder below).
@@ -265,8 +273,7 @@ TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
     const QString job = quotationJob();
     const QString setup = kQuotationChoices;
     const QString pdf = folder + QStringLiteral("/报价.pdf");
-    const ProgramRun r = run({job}, setup + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
-                                                           "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    const ProgramRun r = run({job}, setup + quotationToPdf(pdf));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
     EXPECT_TRUE(r.lines.contains(QStringLiteral("inputbox 系统提示 | 请输入第1种主材:普通铝材;非隔热材的单价: -> 20")))
         << qPrintable(r.lines.join('\n'));
@@ -305,8 +312,7 @@ TEST_F(StockvaultScript, APriceTypedWithAChineseInputMethodIsPricedAsItShows)
     QString setup = kQuotationChoices;
     setup.replace(QStringLiteral("answer 20\n"), QStringLiteral("answer 36abc\nanswer ２０。５\n"));
     const QString pdf = folder + QStringLiteral("/报价.pdf");
-    const ProgramRun r = run({job}, setup + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
-                                                           "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    const ProgramRun r = run({job}, setup + quotationToPdf(pdf));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
     const QString prompt = QStringLiteral("inputbox 系统提示 | 请输入第1种主材:普通铝材;非隔热材的单价: -> ");
     const qsizetype first = r.lines.indexOf(prompt + QStringLiteral("36abc"));
@@ -334,8 +340,7 @@ TEST_F(StockvaultScript, QuotationPdfGivesBackWindowNumbersAndCodes)
     QString setup = kQuotationChoices;
     setup.replace(QStringLiteral("Option1 True"), QStringLiteral("Option3 True"));
     const QString pdf = folder + QStringLiteral("/windows.pdf");
-    const ProgramRun r = run({job}, setup + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
-                                                           "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    const ProgramRun r = run({job}, setup + quotationToPdf(pdf));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
     ASSERT_TRUE(r.lines.contains(QStringLiteral("preview pdf ") + pdf + QStringLiteral(" (2页)"))) << qPrintable(r.lines.join('\n'));
     const QString body = pdfText(pdf);
@@ -365,8 +370,7 @@ TEST_F(StockvaultScript, AFeeChangedToAPercentageNoLongerChargesItsOldPrice)
     EXPECT_TRUE(r.lines.contains(QStringLiteral("制作安装费\t0\t5"))) << qPrintable(r.lines.join('\n'));
 
     // The next start prices the job with the stored fees.
-    const ProgramRun q = run({job}, kQuotationChoices + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
-                                                                       "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    const ProgramRun q = run({job}, kQuotationChoices + quotationToPdf(pdf));
     ASSERT_EQ(q.status, 0) << qPrintable(q.lines.join('\n'));
 
     // Direct costs 14336.045 a square metre (as in the quotation above); the
@@ -391,9 +395,7 @@ TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
         << qPrintable(exported.lines.join('\n'));
 
     const QString pdf = folder + QStringLiteral("/报价.pdf");
-    const ProgramRun r = run({}, QStringLiteral("toolbar MainForm 1\n") + kQuotationChoices
-                                     + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\npreview pdf ") + pdf
-                                     + QStringLiteral("\ntoolbar MainForm 21\n"));
+    const ProgramRun r = run({}, QStringLiteral("toolbar MainForm 1\n") + kQuotationChoices + quotationToPdf(pdf));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
     // Every profile, glass and hardware item has its weight or price: no
     // message, one category price asked (the sample's profiles are all
