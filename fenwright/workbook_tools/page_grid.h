@@ -964,6 +964,25 @@ struct ListRows {
     std::optional<PagingFault> fault;
 };
 
+// The page at the page top `top`, whose column A does not hold the marker,
+// named as a page no walk reads: by its frame standing without the marker
+// (unmarkedPageFault), else by its frame that is off or by the walk's end
+// there, else by the place alone (what A holds instead of the marker).
+inline PagingFault markerMissingFault(fx::excel::Worksheet &sheet, int top)
+{
+    if (std::optional<PagingFault> f = unmarkedPageFault(sheet, top))
+        return *f;
+    if (std::optional<PagingFault> f = frameFault(sheet, top))
+        return *f;
+    if (std::optional<PagingFault> f = walkEndFault(sheet, top); f && !f->offGrid())
+        return *f;
+    PagingFault f = detail::faultOn(sheet, PagingFault::Kind::Unmarked, top);
+    f.markerRow = top;
+    const QVariant a = top <= fx::excel::kMaxRows ? sheet.cellValue(top, 1) : QVariant();
+    f.marker = fx::excel::isError(a) ? a.value<fx::excel::CellError>().text() : fx::vb::Trim(fx::vb::CStr(a));
+    return f;
+}
+
 inline ListRows listRows(fx::excel::Worksheet &sheet, const QList<int> &tops, const QString &number)
 {
     ListRows rows;
@@ -972,9 +991,16 @@ inline ListRows listRows(fx::excel::Worksheet &sheet, const QList<int> &tops, co
     rows.first = tops.first();
     const int lastTop = tops.last();
     rows.last = rowBeforeNextPage(sheet, lastTop);
-    for (int top : tops)
+    // A page of the list whose frame is off, or one without its marker (a
+    // list taken by its window number: no walk reads that page).
+    for (int top : tops) {
         if ((rows.fault = frameFault(sheet, top)))
             return rows;
+        if (!isMarkerValue(sheet.cellValue(top, 1))) {
+            rows.fault = markerMissingFault(sheet, top);
+            return rows;
+        }
+    }
     if ((rows.fault = strayPageAfter(sheet, lastTop))) {
         rows.last = lastTop + kPageRows - 1;
         return rows;
@@ -983,11 +1009,15 @@ inline ListRows listRows(fx::excel::Worksheet &sheet, const QList<int> &tops, co
     if (next != lastTop + kPageRows) {
         if (windowNumberText(sheet, next) == number)
             rows.fault = walkEndFault(sheet, lastTop + kPageRows);
-    } else if (next <= fx::excel::kMaxRows && isMarkerValue(sheet.cellValue(next, 1))
-               && windowNumberText(sheet, next).isEmpty()) {
+    } else if (next <= fx::excel::kMaxRows && isMarkerValue(sheet.cellValue(next, 1))) {
         // The next page's frame is off where its window number should stand:
         // it may be the list's own next page, its header a row out.
-        rows.fault = frameFault(sheet, next);
+        if (windowNumberText(sheet, next).isEmpty())
+            rows.fault = frameFault(sheet, next);
+    } else if (next <= fx::excel::kMaxRows && !number.isEmpty() && windowNumberText(sheet, next) == number) {
+        // The list's next page lost its marker (cleared, typed over, moved):
+        // the walks end there, but the page is the list's own.
+        rows.fault = markerMissingFault(sheet, next);
     }
     return rows;
 }
@@ -997,8 +1027,9 @@ inline ListRows listRows(fx::excel::Worksheet &sheet, const QList<int> &tops, co
 // `row` when it is a page boundary the walk found with the pages on both
 // sides of it whole (a page's first row, that page's frame and the frame of
 // the page above standing; or `end` after a last page whose frame stands,
-// whose rows end at end - 1 and whose list does not go on below it, where no
-// page whose frame is off or moved with its columns follows); 0 when it is not.
+// whose rows end at end - 1 and whose list does not go on below it, neither
+// off the grid nor in a page at end without its marker, where no page whose
+// frame is off or moved with its columns follows); 0 when it is not.
 inline int pageBoundary(fx::excel::Worksheet &sheet, const QList<int> &tops, int end,
                         const std::optional<PagingFault> &stopped, int row)
 {
@@ -1015,9 +1046,12 @@ inline int pageBoundary(fx::excel::Worksheet &sheet, const QList<int> &tops, int
     // hold a page whose marker row was deleted.
     const int last = tops.last();
     const int lastRow = rowBeforeNextPage(sheet, last);
+    const QString number = windowNumberText(sheet, last);
     if (frameFault(sheet, last) || lastRow < end - 1
-        || (lastRow > end - 1
-            && (windowNumberText(sheet, lastRow + 1) == windowNumberText(sheet, last) || strayPageAfter(sheet, last))))
+        || (lastRow > end - 1 && (windowNumberText(sheet, lastRow + 1) == number || strayPageAfter(sheet, last))))
+        return 0;
+    // Nor does it go on in the page at end that lost its marker.
+    if (end <= fx::excel::kMaxRows && !number.isEmpty() && windowNumberText(sheet, end) == number)
         return 0;
     return row;
 }
