@@ -385,13 +385,20 @@ inline bool emptyCell(const QVariant &value)
 // that holds anything (at most kColumnsMoved columns further) holds a number
 // was moved there by a column inserted before it (the opening area in T2,
 // the frame area in U2 after a column inserted at S). The page is named as
-// one whose columns moved, by that area and the column where it stands.
+// one whose columns moved, by that area and the column where it stands. An
+// empty opening area beside a frame area is the page's own (quantity entry
+// with its opening-area switch off): the opening area counts as moved only
+// when the frame area moved along, a number standing right of it too.
 inline std::optional<PagingFault> areaMovedFault(fx::excel::Worksheet &sheet, int top)
 {
     const int row = top + 1;
     if (row > fx::excel::kMaxRows)
         return std::nullopt;
     constexpr int kOpening = 19, kFrame = 20;   // S and T
+    auto number = [](const QVariant &value) {
+        return !emptyCell(value) && !fx::excel::isError(value) && fx::vb::IsNumeric(value)
+            && value.typeId() != QMetaType::Bool;
+    };
     for (int column : {kOpening, kFrame}) {
         if (!emptyCell(sheet.cellValue(row, column)))
             continue;
@@ -399,7 +406,7 @@ inline std::optional<PagingFault> areaMovedFault(fx::excel::Worksheet &sheet, in
             const QVariant value = sheet.cellValue(row, c);
             if (emptyCell(value))
                 continue;
-            if (fx::excel::isError(value) || !fx::vb::IsNumeric(value) || value.typeId() == QMetaType::Bool)
+            if (!number(value) || (column == kOpening && (c + 1 > fx::excel::kMaxColumns || !number(sheet.cellValue(row, c + 1)))))
                 break;
             PagingFault f = faultOn(sheet, PagingFault::Kind::FrameOff, top);
             f.label = column == kOpening ? QStringLiteral("洞口面积") : QStringLiteral("铝框面积");
@@ -807,11 +814,25 @@ inline int nextMarkerRow(fx::excel::Worksheet &sheet, int row, int rows)
 // The last row of the page at top as the sheet stands: the row before the next
 // page's marker where that stands within the next page's rows (sooner than
 // top + 34 when a row of the page was deleted, later when rows were inserted
-// after it); else top + 33.
+// after it), unless the page's last row holds its labels in their place;
+// else top + 33.
 inline int rowBeforeNextPage(fx::excel::Worksheet &sheet, int top)
 {
     const int next = nextMarkerRow(sheet, top, 2 * kPageRows - 1);
-    return next ? next - 1 : std::min(top + kPageRows - 1, fx::excel::kMaxRows);
+    const int last = std::min(top + kPageRows - 1, fx::excel::kMaxRows);
+    // A page whose last row's labels ("审核", "日期") stand in it ends there:
+    // a marker inside its rows is content pasted into it (a page's first row
+    // cut and pasted over an item row), not the next page's.
+    if (next && next <= last) {
+        bool standsToItsEnd = false;
+        for (const FrameLabel &l : kFrameLabels)
+            if (l.pageRow == kPageRows)
+                standsToItsEnd = standsToItsEnd
+                    || frameLabelText(sheet.cellValue(last, l.column)) == QString::fromUtf16(l.text);
+        if (standsToItsEnd && last == top + kPageRows - 1)
+            return last;
+    }
+    return next ? next - 1 : last;
 }
 
 // The rows past the 34 of the page at top, up to the row before the next
@@ -859,6 +880,20 @@ inline std::optional<PagingFault> unmarkedPageFault(fx::excel::Worksheet &sheet,
                 f.markerColumn = cell.col;
                 break;
             }
+    return f;
+}
+
+// A page frame found on the sheet (sheetFrames) that is no page of the
+// layout: in other columns or off the 34-row grid. Named by its first label.
+inline PagingFault outOfPlaceFault(fx::excel::Worksheet &sheet, const FoundFrame &frame)
+{
+    const int i = frame.firstLabel();
+    PagingFault f = detail::faultOn(sheet, PagingFault::Kind::OutOfPlace, std::max(1, frame.top));
+    f.label = detail::frameTexts().at(i);
+    f.column = kFrameLabels[i].column;
+    f.labelRow = frame.top + kFrameLabels[i].pageRow - 1;
+    f.foundRow = f.labelRow;
+    f.foundColumn = frame.left + kFrameLabels[i].column - 1;
     return f;
 }
 
@@ -924,14 +959,7 @@ inline QList<PagingFault> sheetWalkFaults(fx::excel::Worksheet &sheet, int end)
                 faults << *unmarked;
                 continue;
             }
-        const int i = frame.firstLabel();
-        PagingFault f = detail::faultOn(sheet, PagingFault::Kind::OutOfPlace, std::max(1, frame.top));
-        f.label = detail::frameTexts().at(i);
-        f.column = kFrameLabels[i].column;
-        f.labelRow = frame.top + kFrameLabels[i].pageRow - 1;
-        f.foundRow = f.labelRow;
-        f.foundColumn = frame.left + kFrameLabels[i].column - 1;
-        faults << f;
+        faults << outOfPlaceFault(sheet, frame);
     }
     return faults;
 }
@@ -1005,15 +1033,32 @@ inline ListRows listRows(fx::excel::Worksheet &sheet, const QList<int> &tops, co
         rows.last = lastTop + kPageRows - 1;
         return rows;
     }
+    // Another page's frame in the list's rows (beside its pages, or across
+    // them off the grid): the whole rows would take it along.
+    for (const FoundFrame &frame : sheetFrames(sheet))
+        if ((frame.left != 1 || !tops.contains(frame.top)) && frame.firstRow() <= rows.last && frame.lastRow() >= rows.first) {
+            rows.fault = outOfPlaceFault(sheet, frame);
+            return rows;
+        }
     const int next = rows.last + 1;
     if (next != lastTop + kPageRows) {
         if (windowNumberText(sheet, next) == number)
             rows.fault = walkEndFault(sheet, lastTop + kPageRows);
     } else if (next <= fx::excel::kMaxRows && isMarkerValue(sheet.cellValue(next, 1))) {
         // The next page's frame is off where its window number should stand:
-        // it may be the list's own next page, its header a row out.
+        // it may be the list's own next page, its header moved. Its window
+        // number is looked for where its frame went (a page whose label is
+        // gone may be any): there, another number is another window.
         if (windowNumberText(sheet, next).isEmpty())
-            rows.fault = frameFault(sheet, next);
+            if (std::optional<PagingFault> off = frameFault(sheet, next)) {
+                const int dr = off->foundRow ? off->foundRow - off->labelRow : 0;
+                const int dc = off->foundColumn ? off->foundColumn - off->column : 0;
+                const int row = next + 1 + dr, column = 7 + dc;
+                const bool elsewhere = (dr || dc) && row >= 1 && row <= fx::excel::kMaxRows && column >= 1
+                    && column <= fx::excel::kMaxColumns;
+                if (!elsewhere || fx::vb::Trim(fx::vb::CStr(sheet.cellValue(row, column))) == number)
+                    rows.fault = off;
+            }
     } else if (next <= fx::excel::kMaxRows && !number.isEmpty() && windowNumberText(sheet, next) == number) {
         // The list's next page lost its marker (cleared, typed over, moved):
         // the walks end there, but the page is the list's own.

@@ -291,7 +291,7 @@ int wholeAt(const Model &m, const Read &r)
     if (r.from.size() != 1)
         return -1;
     const Model::Page &p = m.pages[r.from.first()];
-    if (p.changed && p.newCount == 0)
+    if (p.changed)
         return -1;
     const Model::Cell &a = p.cells.first();
     const bool whole = m.alive(p) == p.cells.size() && std::all_of(p.cells.begin(), p.cells.end(), [&](const Model::Cell &c) {
@@ -333,6 +333,8 @@ void runPanel(Sample &sample, const Outcome &walk, Check &c)
     // The test's reading of the counted pages the walk read.
     QStringList collected, handedOver, numbers;
     int faulty = 0;
+    bool headerGaps = false;   // a series blank, an area 0: the export names it
+    auto area = [](const QVariant &v) { return isNumber(v) ? fx::vb::CDbl(v) : fx::vb::Val(text(v)); };
     for (const Read &r : walk.reads) {
         Worksheet &s = *sample.book->sheet(r.sheet + 1);
         if (!counts(s, r.top))
@@ -342,6 +344,8 @@ void runPanel(Sample &sample, const Outcome &walk, Check &c)
         handedOver << items.handedOver;
         faulty += items.faulty;
         numbers << text(s.cellValue(r.top + 1, colG));
+        headerGaps = headerGaps || text(s.cellValue(r.top, colF)).isEmpty() || area(s.cellValue(r.top + 1, colS)) == 0
+            || area(s.cellValue(r.top + 1, colT)) == 0;
     }
     {
         const QString run = fenwright::state().collectedMaterials;
@@ -450,8 +454,7 @@ void runPanel(Sample &sample, const Outcome &walk, Check &c)
                      .arg(faulty)
                      .arg(refusedCodes.join(',')));
     else
-        c.expect(walk.anyFault || faulty > 0 || !refusedCodes.isEmpty() || closing.contains(QStringLiteral("为空!"))
-                     || closing.contains(QStringLiteral("线重")),
+        c.expect(walk.anyFault || faulty > 0 || !refusedCodes.isEmpty() || headerGaps || closing.contains(QStringLiteral("线重")),
                  QStringLiteral("the run named a fault the test does not see: ") + closing);
 }
 
@@ -482,12 +485,11 @@ void runLinkage(Sample &sample, Model &m, const Outcome &walk, Check &c)
             const int q = before.first().startsWith(QLatin1String("G:")) ? 2 : 3;
             const double expected = before.value(q).toDouble() / listCount * p.newCount;
             c.expect(std::abs(after.value(q).toDouble() - expected) < 1e-9,
-                     QStringLiteral("数量关联: sheet %1 row %2 (a new window of %3 windows), item %4 reads %5 where %6")
+                     QStringLiteral("数量关联: sheet %1 row %2 (a new window of %3 windows), item %4 counts %5 where %6")
                          .arg(r.sheet + 1)
                          .arg(r.top)
                          .arg(p.newCount)
-                         .arg(now[i])
-                         .arg(shown(expected)));
+                         .arg(now[i], after.value(q), shown(expected)));
         }
         // The areas: the size's opening and frame (10 mm less all round) times the count.
         const QStringList size = text(s.cellValue(r.top + 1, colL)).split('*');
@@ -569,6 +571,36 @@ QStringList cellsOf(Worksheet &s)
     return out;
 }
 
+// The frames of the model's pages on a sheet: where each page's labels
+// stand together (a page's frame), the rows of those labels and the window
+// number beside them.
+struct PageFrame {
+    int top = 0;
+    QList<int> labelRows;
+    QString number;
+};
+
+QList<PageFrame> pageFrames(const Model &m, Worksheet &s, int sheet)
+{
+    QList<PageFrame> out;
+    for (const Model::Page &p : m.pages) {
+        if (p.sheet != sheet)
+            continue;
+        const Standing at = standing(p);
+        if (!holdsFrame(at.labels))
+            continue;
+        PageFrame f;
+        f.top = at.top;
+        for (const Model::Cell &c : p.cells)
+            if (c.row && c.label && c.row - c.pageRow + 1 == at.top && c.col - c.column + 1 == at.left)
+                f.labelRows << c.row;
+        if (at.top + 1 >= 1 && at.left + colG - 1 >= 1)
+            f.number = text(s.cellValue(at.top + 1, at.left + colG - 1));
+        out << f;
+    }
+    return out;
+}
+
 // The browser's 删除 of the list `which` of the entries of sheet `sheet`.
 void runDelete(Sample &sample, Model &m, int sheet, int which, Check &c)
 {
@@ -586,6 +618,7 @@ void runDelete(Sample &sample, Model &m, int sheet, int which, Check &c)
     fenwright::browser::findList(s, number, rows, occurrence);
     const ListReading list = readList(sample, m, sheet, rows.first, number, true);
     const QStringList before = cellsOf(s);
+    const QList<PageFrame> frames = pageFrames(m, s, sheet);
 
     sample.ui.ui.clearTranscript();
     fenwright::browser::xldForm form;
@@ -610,29 +643,29 @@ void runDelete(Sample &sample, Model &m, int sheet, int which, Check &c)
         return;
     }
     const int first = match.captured(1).toInt(), last = match.captured(2).toInt();
-    // The rows taken are the list's: every page of a model with a cell in
-    // them carries its number and lies in them whole; the list's own pages
-    // as the test reads them are all among them.
-    for (const Model::Page &p : m.pages) {
-        if (p.sheet != sheet)
-            continue;
-        int inside = 0, outside = 0, top = 0;
-        for (const Model::Cell &cell : p.cells) {
-            if (!cell.row)
-                continue;
-            (cell.row >= first && cell.row <= last ? inside : outside)++;
-            if (cell.pageRow == 2 && cell.column == colG)
-                top = cell.row - 1;
-        }
+    // The rows taken are the list's: a page's frame (its labels standing
+    // together, wherever they are) with a label in them lies in them whole
+    // and carries the list's number; cells cut from a page and pasted into
+    // another are that page's content, not a frame.
+    for (const PageFrame &f : frames) {
+        int inside = 0, outside = 0;
+        for (int row : f.labelRows)
+            (row >= first && row <= last ? inside : outside)++;
         if (!inside)
             continue;
-        c.expect(!outside || !top, QStringLiteral("删除 of “%1” took %2 cells of the page at row %3 and left %4 (rows %5 to %6)")
-                                       .arg(number)
-                                       .arg(inside)
-                                       .arg(top)
-                                       .arg(outside)
-                                       .arg(first)
-                                       .arg(last));
+        c.expect(!outside, QStringLiteral("删除 of “%1” (rows %2 to %3) took %4 labels of the page at row %5 and left %6")
+                               .arg(number)
+                               .arg(first)
+                               .arg(last)
+                               .arg(inside)
+                               .arg(f.top)
+                               .arg(outside));
+        c.expect(f.number == number, QStringLiteral("删除 of “%1” (rows %2 to %3) took the page of “%4” at row %5")
+                                         .arg(number)
+                                         .arg(first)
+                                         .arg(last)
+                                         .arg(f.number)
+                                         .arg(f.top));
     }
     for (int t : list.tops)
         c.expect(t >= first && t + kPageRows - 1 <= last + 1,
@@ -800,6 +833,29 @@ TEST(PageCommandsProperty, NamedEdits)
         {"the whole M4827, 删除", {}, Command::Delete, 5},
         {"ZC3618's second marker cleared, its export", {edit(Edit::ClearMarker, 0, 1, 1, 1, 1, 1, 7)}, Command::Template, 6},
         {"the two pages of ZC3618 exported and applied", {}, Command::Template, 6},
+        // Found by the property: a copy of C1515 beside 2#楼's pages lay in
+        // C1515's rows, and 删除 took 108 of its cells along.
+        {"a page copied beside the list deleted",
+         {edit(Edit::ClearMarker, 1, 1, 34, 1, 1, 1, 1), edit(Edit::InsertRows, 0, 1, 34),
+          edit(Edit::CopyPage, 1, 1, 1, 2, 23, 1, 0)},
+         Command::Delete, 3},
+        // A page's marker row cut and pasted over an item row of the page
+        // above: 删除 of that page took its first two rows ("第103行至第104
+        // 行"), the marker pasted in it taken for the next page's.
+        {"a marker pasted inside the page deleted",
+         {edit(Edit::CutRows, 0, 137, 1, 105), edit(Edit::InsertRows, 0, 137, 1), edit(Edit::TypeOverLabel, 0, 1, 1, 1, 0, 1, 0)},
+         Command::Delete, 28},
+        // Cells cut from a page and pasted into another are that page's content.
+        {"a profile row cut into C0606, M4827 deleted", {edit(Edit::CutRows, 1, 71, 1, 139)}, Command::Delete, 37},
+        // Two pages of rows inserted under C1815's marker: the next page's
+        // window number is where its frame went, C1815, not C1515's, so
+        // C1515 is deleted (it was refused as a list that may go on there).
+        {"rows inserted under the next page's marker, C1515 deleted",
+         {edit(Edit::InsertRows, 0, 36, 34), edit(Edit::InsertRows, 0, 36, 34)}, Command::Delete, 0},
+        // A new window's page sorted afterwards is no longer the copy the
+        // test reads per window.
+        {"a new window sorted, then 数量关联",
+         {edit(Edit::CopyPage, 1, 1, 68, 0, 4, 1, 7), edit(Edit::SortSection, 1, 0, 1, 2, 2, 1, 5)}, Command::Linkage, 0},
     };
     int number = 100000;
     for (const Case &c : cases) {

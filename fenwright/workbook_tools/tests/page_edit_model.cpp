@@ -404,7 +404,7 @@ void apply(const Edit &e, Workbook &book, fx::shell::Editing &editing, Model &m)
         QList<int> whole;
         for (int i = 0; i < m.pages.size(); ++i) {
             const Model::Page &p = m.pages[i];
-            if (p.sheet != e.sheet || p.changed || m.alive(p) != p.cells.size())
+            if (p.sheet != e.sheet || p.changed || p.newCount || m.alive(p) != p.cells.size())
                 continue;
             const int dr = p.cells.first().row - p.cells.first().pageRow, dc = p.cells.first().col - p.cells.first().column;
             if (std::all_of(p.cells.begin(), p.cells.end(), [&](const Model::Cell &c) { return c.row - c.pageRow == dr && c.col - c.column == dc; }))
@@ -455,7 +455,6 @@ void apply(const Edit &e, Workbook &book, fx::shell::Editing &editing, Model &m)
             select(address(toRow + 1, toColumn + colG - 1));
             editing.type(address(toRow + 1, toColumn + colG - 1), copy.newNumber);
             editing.type(address(toRow + 1, toColumn + colI - 1), QString::number(copy.newCount));
-            copy.changed = true;
         }
         m.pages << copy;
         break;
@@ -489,7 +488,7 @@ bool holdsFrame(quint32 labels)
 
 bool untouched(const Model &m, const Model::Page &p)
 {
-    if (p.changed || p.cells.isEmpty() || m.alive(p) != p.cells.size())
+    if (p.changed || p.newCount || p.cells.isEmpty() || m.alive(p) != p.cells.size())
         return false;
     const Model::Cell &a = p.cells.first();
     if (a.col != a.column

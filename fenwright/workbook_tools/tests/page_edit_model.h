@@ -85,7 +85,7 @@ struct Model {
         int firstTop;          // the sample's first page of its list: its count cell
         int top;               // the sample's page: its first row in the sample
         QList<Cell> cells;
-        bool changed = false;  // a cell of it was written over in place
+        bool changed = false;  // a cell of it was written over in place (after it was copied, for a copy)
         bool padded = false;   // only its marker got blanks around it (still the marker)
         // A copy made a new window: its window number and count typed in
         // (its formulas still read the count of the list it was copied from).
@@ -136,8 +136,9 @@ Standing standing(const Model::Page &p);
 bool holdsFrame(quint32 labels);
 
 // Every cell of the page stands where it stood, all moved together by whole
-// rows, nothing of it written over, and the count cell its quantities and
-// areas read (I2 of its list's first page) is still there.
+// rows, nothing of it written over (no new window's number and count), and
+// the count cell its quantities and areas read (I2 of its list's first page)
+// is still there.
 bool untouched(const Model &m, const Model::Page &p);
 
 // A page the walk read: its sheet (0 or 1), first row and figures, and the

@@ -679,6 +679,17 @@ TEST_F(Walker, AListsRowsAndThePageBoundaryAfterThePagesComeFromThePageReader)
         {"a row inserted after C2", [](Worksheet &s) { s.rows(103).insert(); }, "35-103", "103>103", "1 35 69"},
         // C3's rows, a row up, lie between C2 and C4's marker: not C2's.
         {"C3's marker row deleted", [](Worksheet &s) { s.rows(103).deleteCells(); }, "35-102!", "103>0", "1 35 69"},
+        // C2's second page without its marker: the list goes on there, and
+        // nothing goes in between its pages.
+        {"C2's second marker cleared", [](Worksheet &s) { s.range("A69").clearContents(); }, "35-68!", "69>0", "1 35"},
+        {"C2's second marker written over", [](Worksheet &s) { s.range("A69").setValue("门窗立面图"); }, "35-68!", "69>0",
+         "1 35"},
+        // A marker pasted over an item row of C2's page ends no page of it.
+        {"a marker inside C2's last page", [](Worksheet &s) { s.range("A75").setValue("门窗立面"); }, "35-102", "171>171",
+         "1 35 69 103 137"},
+        // A copy of a page beside C2's rows lies in them: not taken along.
+        {"a page copied beside C2", [](Worksheet &s) { s.range("A1:T34").copy(s.range("X40")); }, "35-102!", "171>171",
+         "1 35 69 103 137"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
