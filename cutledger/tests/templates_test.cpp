@@ -368,6 +368,33 @@ TEST_F(Templates, ATemplateWithAPageWithoutItsMarkerIsNotApplied)
     EXPECT_EQ(excel.activeSheet(), sheet);
 }
 
+// Columns deleted at A move another column's text into G2 ("角度" after
+// eleven): the page is named as a place, not as a list of that name.
+TEST_F(Templates, ExportAfterColumnsDeletedAtANamesNoListByAnotherColumnsText)
+{
+    cutledger::state().Myapp = appArg();
+    cutledger::state().pt = pt;
+    for (int deleted : {1, 11}) {
+        SCOPED_TRACE(deleted);
+        sheet->range(QStringLiteral("1:200")).deleteCells();
+        for (int top : {1, 35}) {
+            page(top, "C1");
+            for (const fenwright::pages::FrameLabel &l : fenwright::pages::kFrameLabels)
+                sheet->cells(top + l.pageRow - 1, l.column).setValue(QString::fromUtf16(l.text));
+        }
+        sheet->range(QStringLiteral("A:%1").arg(fx::excel::columnLetters(deleted))).entireColumn().deleteCells();
+        sheet->cells(5, 2).select();
+        s.ui.clearTranscript();
+        cutledger::InForm form;
+        form.Form_Load();
+        EXPECT_FALSE(form.Command1->isEnabled());
+        ASSERT_EQ(transcript().size(), 1);
+        EXPECT_TRUE(transcript().first().endsWith(",当前单元格所在的第1行至第34行不是一页完整的下料单,不能导出。 -> OK"))
+            << transcript().first().toStdString();
+        EXPECT_FALSE(transcript().first().contains(QStringLiteral("下料单“"))) << transcript().first().toStdString();
+    }
+}
+
 TEST_F(Templates, AnExportThatFailsLeavesNoScratchFiles)
 {
     page(1, "C1");

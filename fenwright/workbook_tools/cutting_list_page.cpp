@@ -25,14 +25,30 @@ bool pageFits(int top) { return top >= 1 && top + kPageRows - 1 <= kMaxRows; }
 
 bool canSelect(const Worksheet &sheet) { return !sheet.isChartSheet() && sheet.visible() == xlSheetVisible; }
 
+// A hidden worksheet that holds cutting-list pages (the marker in A1 or a
+// page's frame anywhere): the walks pass it over, and say so.
+void noteHiddenPages(Worksheet &sheet)
+{
+    if (sheet.isChartSheet() || (!hasMarker(sheet, 1) && sheetFrames(sheet).isEmpty()))
+        return;
+    PagingFault f;
+    f.kind = PagingFault::Kind::Hidden;
+    f.workbook = sheet.workbook() ? sheet.workbook()->name() : QString();
+    f.sheet = sheet.name();
+    f.row = 1;
+    notePagingFault(f);
+}
+
 void walkBook(Workbook &book, const std::function<void(Worksheet &)> &visit)
 {
     book.activate();
     const int count = book.sheetsCount();
     for (int s = 1; s <= count && s <= book.sheetsCount(); ++s) {
         Worksheet *sheet = book.sheet(s);
-        if (!canSelect(*sheet))
+        if (!canSelect(*sheet)) {
+            noteHiddenPages(*sheet);
             continue;
+        }
         sheet->select();
         reportPage(*sheet, 0);
         visit(*sheet);

@@ -120,6 +120,7 @@ struct PagingFault {
         WalkEnded,   // the walk ended at a page top without the marker while cutting lists follow
         Unmarked,    // a page whose frame stands on its page rows without the marker: not read or written
         OutOfPlace,  // a page's frame in other columns or off the 34-row grid, in no page read or named
+        Hidden,      // a hidden worksheet holding cutting-list pages: passed over by the walks of scopes 0 and 1
     };
     Kind kind = Kind::WalkEnded;
     QString workbook;
@@ -144,10 +145,15 @@ struct PagingFault {
     // them; label, column, labelRow and foundRow tell how far its frame
     // stands higher (its own frame, not the next page's marker, is named).
     bool headless = false;
+    // WalkEnded on the grid: the page at row stands whole but without its
+    // marker (marker and markerColumn as for Unmarked), so the walk ended
+    // at it with the pages after it.
+    bool unmarkedTop = false;
 
     // One page not read or written, named by its own place (a frame off, a
-    // page without its marker, a frame out of place); else a walk's end.
-    bool frameOff() const { return kind != Kind::WalkEnded; }
+    // page without its marker, a frame out of place); else a walk's end (or
+    // a hidden sheet, whose pages are passed over from its first row on).
+    bool frameOff() const { return kind != Kind::WalkEnded && kind != Kind::Hidden; }
     // The frame stands in other columns than the layout's (a walk that ended
     // so: the marker moved out of column A with it).
     bool columnsOff() const { return foundColumn != 0; }
@@ -162,6 +168,9 @@ struct PagingFault {
     QString text() const
     {
         const QString place = QStringLiteral("文件:%1中,工作表:%2中,").arg(workbook, sheet);
+        if (kind == Kind::Hidden)
+            return QStringLiteral("文件:%1中,工作表:%2是隐藏的工作表,其中有下料单(隐藏的工作表不在统计范围内,取消隐藏后才会读取)")
+                .arg(workbook, sheet);
         if (kind == Kind::Unmarked)
             return place
                 + QStringLiteral("第%1行起的下料单中,A%1应是“门窗立面”,%2(这页下料单的各栏都在页面格式的位置上,只是首行A列没有“门窗立面”)")
@@ -175,6 +184,14 @@ struct PagingFault {
                       .arg(row)
                       .arg(foundRow)
                       .arg(label, fx::excel::columnLetters(foundColumn));
+        if (unmarkedTop)
+            return place
+                + QStringLiteral("第%1行应是一页下料单的首行,但A%1%2(这页下料单的各栏都在页面格式的位置上,只是首行A列没有“门窗立面”),其后第%3行的A列才又是“门窗立面”")
+                      .arg(row)
+                      .arg(markerColumn ? QStringLiteral("没有“门窗立面”,它却在%1%2").arg(fx::excel::columnLetters(markerColumn)).arg(row)
+                           : marker.isEmpty() ? QStringLiteral("是空的")
+                                              : QStringLiteral("是“%1”").arg(marker))
+                      .arg(markerRow);
         if (headless)
             return place
                 + QStringLiteral("第%1行应是一页下料单的首行,但A列没有“门窗立面”:这页的首行已不在,%2列的“%3”应在第%4行,却在第%5行(表中插入或删除了行,这页和其后各页已不在每34行一页的位置上)")
@@ -694,6 +711,8 @@ inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &shee
 // marker with them (columns inserted or deleted before it, however many),
 // named as the walk's end. Only the cells the sheet holds are looked at for
 // the marker, so a walk that ended at the bottom of its pages costs little.
+inline std::optional<PagingFault> unmarkedPageFault(fx::excel::Worksheet &sheet, int top);
+
 inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top > fx::excel::kMaxRows || isMarkerValue(sheet.cellValue(top, 1)))
@@ -717,6 +736,16 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
                 f.column = cut->column;
                 f.labelRow = cut->labelRow;
                 f.foundRow = cut->foundRow;
+                return f;
+            }
+        // A page on the grid that stands whole but lost its marker (cleared,
+        // written over, moved): named as such, not as pages without the
+        // marker between.
+        if (!f.offGrid() && f.markerRow > top)
+            if (const std::optional<PagingFault> unmarked = unmarkedPageFault(sheet, top)) {
+                f.unmarkedTop = true;
+                f.marker = unmarked->marker;
+                f.markerColumn = unmarked->markerColumn;
             }
         return f;
     }

@@ -530,6 +530,8 @@ ListReading readList(Sample &sample, const Model &m, int sheet, int top, const Q
     for (int t = first; carries(t); t += kPageRows)
         list.tops << t;
     auto standsWhole = [&](int t) {
+        if (cellText(s, t, colA) != pageMarker())
+            return false;
         for (int k = 0; k < m.pages.size(); ++k) {
             const Model::Page &p = m.pages[k];
             if (p.sheet == sheet && !p.padded && m.alive(p) == p.cells.size() && p.cells.first().pageRow == 1
@@ -852,6 +854,10 @@ TEST(PageCommandsProperty, NamedEdits)
         // C1515 is deleted (it was refused as a list that may go on there).
         {"rows inserted under the next page's marker, C1515 deleted",
          {edit(Edit::InsertRows, 0, 36, 34), edit(Edit::InsertRows, 0, 36, 34)}, Command::Delete, 0},
+        // ZC3618's second page with its marker written over is no whole list.
+        {"rows inserted on 2#楼, ZC3618's second marker written over, its export",
+         {edit(Edit::InsertRows, 1, 35, 68), edit(Edit::InsertRows, 1, 35, 1), edit(Edit::TypeOverMarker, 0, 1, 1, 1, 1, 1, 7)},
+         Command::Template, 30},
         // A new window's page sorted afterwards is no longer the copy the
         // test reads per window.
         {"a new window sorted, then 数量关联",
