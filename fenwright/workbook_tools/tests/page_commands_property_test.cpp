@@ -465,7 +465,7 @@ void runLinkage(Sample &sample, Model &m, const Outcome &walk, Check &c)
     fenwright::browser::LinkChoices choices;
     choices.check[1] = choices.check[2] = choices.check[3] = choices.check[4] = 1;
     choices.scope = 0;
-    fenwright::browser::checkScope(choices);
+    const QString log = fenwright::browser::checkScope(choices);
     sample.app.calculate();
     for (const Read &r : walk.reads) {
         const int k = wholeAt(m, r);
@@ -484,6 +484,17 @@ void runLinkage(Sample &sample, Model &m, const Outcome &walk, Check &c)
             const QStringList before = sample0[i].split('|'), after = now[i].split('|');
             const int q = before.first().startsWith(QLatin1String("G:")) ? 2 : 3;
             const double expected = before.value(q).toDouble() / listCount * p.newCount;
+            // A quantity that lost the cell it read (its rows deleted: #REF!)
+            // is no number to link: the log names it.
+            if (!fx::vb::IsNumeric(after.value(q))) {
+                c.expect(log.contains(QStringLiteral("窗号%1存在以下错误:").arg(p.newNumber))
+                             && log.contains(QStringLiteral("行中数量为非法数值")),
+                         QStringLiteral("数量关联: sheet %1 row %2, item %3 is no number and not named: %4")
+                             .arg(r.sheet + 1)
+                             .arg(r.top)
+                             .arg(now[i], log));
+                continue;
+            }
             c.expect(std::abs(after.value(q).toDouble() - expected) < 1e-9,
                      QStringLiteral("数量关联: sheet %1 row %2 (a new window of %3 windows), item %4 counts %5 where %6")
                          .arg(r.sheet + 1)
@@ -496,6 +507,9 @@ void runLinkage(Sample &sample, Model &m, const Outcome &walk, Check &c)
         const double w = size.value(0).toDouble() / 1000, h = size.value(1).toDouble() / 1000;
         const double opening = std::round(w * h * p.newCount * 100) / 100;
         const double frame = std::round((w - 0.02) * (h - 0.02) * p.newCount * 100) / 100;
+        // Areas that lost the cell they read are the format check's to name.
+        if (!isNumber(s.cellValue(r.top + 1, colS)) || !isNumber(s.cellValue(r.top + 1, colT)))
+            continue;
         c.expect(std::abs(fx::vb::CDbl(s.cellValue(r.top + 1, colS)) - opening) < 0.006
                      && std::abs(fx::vb::CDbl(s.cellValue(r.top + 1, colT)) - frame) < 0.006,
                  QStringLiteral("数量关联: sheet %1 row %2, areas %3/%4 where %5/%6")
@@ -858,6 +872,11 @@ TEST(PageCommandsProperty, NamedEdits)
         {"rows inserted on 2#楼, ZC3618's second marker written over, its export",
          {edit(Edit::InsertRows, 1, 35, 68), edit(Edit::InsertRows, 1, 35, 1), edit(Edit::TypeOverMarker, 0, 1, 1, 1, 1, 1, 7)},
          Command::Template, 30},
+        // A new window copied from a page whose list's count row was then
+        // deleted: its quantities read #REF!, named as no numbers.
+        {"a new window whose source count row went, then 数量关联",
+         {edit(Edit::CopyPage, 0, 1, 1, 0, 4, 1, 4), edit(Edit::InsertRows, 0, 138, 34), edit(Edit::DeleteRows, 0, 105, 68)},
+         Command::Linkage, 0},
         // A new window's page sorted afterwards is no longer the copy the
         // test reads per window.
         {"a new window sorted, then 数量关联",
