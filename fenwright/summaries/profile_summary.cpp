@@ -137,14 +137,25 @@ QStringList blockFaults(Worksheet &sheet, const Block &b, const QString &code, d
         else if (stock > 0 && length > stock)
             faults << QStringLiteral("下料长度%1大于原料长度%2%3")
                           .arg(lengthText, shownNumber(stock), collectedAt(code, lengthText));
-        if (!pieceNumber(quantityCell, quantity) || quantity < 0 || quantity != std::floor(quantity))
+        const auto badQuantity = [](double q) { return q < 0 || q != std::floor(q); };
+        if (!pieceNumber(quantityCell, quantity) || badQuantity(quantity)) {
             faults << QStringLiteral("长度%1的数量“%2”不是0或正的整数%3")
                           .arg(lengthText, pages::valueText(quantityCell),
-                               collectedAt(code, lengthText, [](const CollectedProfile &p) {
-                                   return p.quantity < 0 || p.quantity != std::floor(p.quantity);
-                               }));
-        else
-            total += quantity;
+                               collectedAt(code, lengthText,
+                                           [&](const CollectedProfile &p) { return badQuantity(p.quantity); }));
+            continue;
+        }
+        total += quantity;
+        // The block sums the rows of a length: a row's own quantity of −24
+        // would take 24 pieces off another window's count unseen.
+        for (const CollectedProfile &p : state().collectedProfiles)
+            if (p.code == code && p.length == lengthText && badQuantity(p.quantity)) {
+                faults << QStringLiteral("长度%1的数量“%2”不是0或正的整数%3")
+                              .arg(lengthText, shownNumber(p.quantity),
+                                   collectedAt(code, lengthText,
+                                               [&](const CollectedProfile &q) { return badQuantity(q.quantity); }));
+                break;
+            }
     }
     if (faults.isEmpty() && total == 0)
         faults << QStringLiteral("没有数量大于0的下料");

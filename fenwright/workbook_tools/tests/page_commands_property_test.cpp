@@ -48,6 +48,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -376,11 +377,17 @@ void runPanel(Sample &sample, const Outcome &walk, Check &c)
     }
 
     // The groups of 统计表_主材: by code, lengths with their summed quantities.
+    // A code with a row whose own quantity is no whole number of 0 or more
+    // is not planned, whatever its length's sum.
     std::map<QString, std::map<std::pair<double, QString>, double>> groups;
+    QSet<QString> badRows;
     for (const QString &row : collected)
         if (row.startsWith(QLatin1String("P|"))) {
             const QStringList f = row.split('|');
-            groups[f[2]][{fx::vb::Val(f[3]), f[3]}] += f[4].toDouble();
+            const double quantity = f[4].toDouble();
+            groups[f[2]][{fx::vb::Val(f[3]), f[3]}] += quantity;
+            if (quantity < 0 || quantity != std::floor(quantity))
+                badRows.insert(f[2]);
         }
     QStringList expectedBlocks, refusedCodes, expectedPlans;
     for (const auto &[code, lengths] : groups) {
@@ -393,7 +400,7 @@ void runPanel(Sample &sample, const Outcome &walk, Check &c)
                 && quantity == std::floor(quantity);
             total += quantity;
         }
-        plannable = plannable && total > 0;
+        plannable = plannable && total > 0 && !badRows.contains(code);
         expectedBlocks << code + ':' + pieces.join(',');
         if (plannable)
             expectedPlans << code + ':' + pieces.join(',');
