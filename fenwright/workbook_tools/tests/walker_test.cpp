@@ -140,6 +140,16 @@ TEST_F(Walker, EveryScopeVisitsItsSheets)
     EXPECT_EQ(listsOfScope(start, 3), "Sheet1:A1@35-68[35]");
     EXPECT_EQ(listsOfScope(start, 4), "");
     EXPECT_EQ(listsOfScope(start, -1), "");
+
+    // The hidden sheet's pages are passed over and named; a hidden sheet
+    // without pages is not.
+    b->sheet(3)->setVisible(xlSheetHidden);
+    const PagingFaults noted;
+    listsOfScope(start, 0);
+    ASSERT_EQ(noted.places().size(), 1);
+    EXPECT_EQ(noted.places().first().text(),
+              "文件:" + a->name() + "中,工作表:Sheet3是隐藏的工作表,其中有下料单(隐藏的工作表不在统计范围内,取消隐藏后才会读取)");
+    EXPECT_FALSE(noted.places().first().frameOff());
 }
 
 TEST_F(Walker, ScopeThreeFollowsTheWindowNumberOnly)
@@ -679,6 +689,17 @@ TEST_F(Walker, AListsRowsAndThePageBoundaryAfterThePagesComeFromThePageReader)
         {"a row inserted after C2", [](Worksheet &s) { s.rows(103).insert(); }, "35-103", "103>103", "1 35 69"},
         // C3's rows, a row up, lie between C2 and C4's marker: not C2's.
         {"C3's marker row deleted", [](Worksheet &s) { s.rows(103).deleteCells(); }, "35-102!", "103>0", "1 35 69"},
+        // C2's second page without its marker: the list goes on there, and
+        // nothing goes in between its pages.
+        {"C2's second marker cleared", [](Worksheet &s) { s.range("A69").clearContents(); }, "35-68!", "69>0", "1 35"},
+        {"C2's second marker written over", [](Worksheet &s) { s.range("A69").setValue("门窗立面图"); }, "35-68!", "69>0",
+         "1 35"},
+        // A marker pasted over an item row of C2's page ends no page of it.
+        {"a marker inside C2's last page", [](Worksheet &s) { s.range("A75").setValue("门窗立面"); }, "35-102", "171>171",
+         "1 35 69 103 137"},
+        // A copy of a page beside C2's rows lies in them: not taken along.
+        {"a page copied beside C2", [](Worksheet &s) { s.range("A1:T34").copy(s.range("X40")); }, "35-102!", "171>171",
+         "1 35 69 103 137"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -768,6 +789,15 @@ TEST_F(Walker, EveryPageFrameOnTheSheetIsReadOrNamed)
         {"eighteen columns deleted at A", columnsDeletedAtA(18), {}, ""},
         {"the second page's marker row deleted", [](Worksheet &s) { s.rows(35).deleteCells(); }, {1},
          "E35 这页的首行已不在,K列的“玻璃名称”应在第38行,却在第37行"},
+        // A middle page that lost its marker is named as such, not as pages
+        // without the marker between.
+        {"the second page's marker cleared", [](Worksheet &s) { s.cells(35, colA).clearContents(); }, {1}, "E35 A35是空的 >69"},
+        {"the second page's marker moved to B",
+         [](Worksheet &s) {
+             s.cells(35, colA).clearContents();
+             s.cells(35, colB).setValue(QStringLiteral("门窗立面"));
+         },
+         {1}, "E35 A35没有“门窗立面”,它却在B35 >69"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -792,6 +822,8 @@ TEST_F(Walker, EveryPageFrameOnTheSheetIsReadOrNamed)
                 break;
             case PagingFault::Kind::WalkEnded:
                 faults << (f.headless ? QStringLiteral("E%1 ").arg(f.row) + text.section(QStringLiteral("“门窗立面”:"), 1).section(QLatin1Char('('), 0, 0)
+                           : f.unmarkedTop ? QStringLiteral("E%1 ").arg(f.row) + text.section(QStringLiteral("首行,但"), 1).section(QLatin1Char('('), 0, 0)
+                                                 + QStringLiteral(" >%1").arg(f.markerRow)
                            : f.columnsOff()
                                ? QStringLiteral("E%1 %2 %3>%4").arg(f.row).arg(f.label, columnLetters(f.column), columnLetters(f.foundColumn))
                                : QStringLiteral("E%1>%2").arg(f.row).arg(f.markerRow));
