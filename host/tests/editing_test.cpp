@@ -4,6 +4,7 @@
 // copied in another program is typed into cells as a spreadsheet does.
 #include "host/editing.h"
 #include "host/shell.h"
+#include "host/testing/shell_run.h"
 
 #include "platform/excel/application.h"
 #include "platform/excel/edit_state.h"
@@ -347,4 +348,53 @@ TEST(Editing, FillCopiesTheFirstRowOrColumnOrTheOneBeforeASingleOne)
         {"C2", "=A2*2"}, {"C3", "=A3*2"}, {"B4", "光企"}, {"D2", "=B2*2"}, {"B3", "光企"}, {"G1", ""}, {"A1", "1010"}};
     for (const auto &c : expected)
         EXPECT_EQ(at(c.cell), QString::fromUtf8(c.formula)) << c.cell;
+}
+
+// A page copied for a new window reads the first page's count ($I$2) until
+// the user replaces it within the copy: with several cells selected, Find
+// and Replace work within the selection (the first page keeps reading its
+// own count); with one cell, over the sheet. The script's replace alike.
+TEST(Editing, FindAndReplaceWorkWithinASelectionOfSeveralCells)
+{
+    app();
+    Fixture f;
+    f.sheet->range("I2").setValue(4);
+    f.sheet->range("I12").setValue(6);
+    for (int r = 2; r <= 4; ++r) {
+        f.sheet->cells(r, 2).setValue(r * 100);
+        f.sheet->cells(r, 4).setFormula(QStringLiteral("=B%1*$I$2").arg(r));
+    }
+    f.select("A2:D4");
+    f.e().copy();
+    f.select("A12");
+    f.e().paste();
+    f.select("A12:D14");
+    EXPECT_TRUE(f.e().searchesSelection());
+    // Find goes round within the selection and keeps it.
+    f.sheet->setSelection(f.sheet->selectionAreas(), 14, 4);
+    EXPECT_TRUE(f.e().find(QStringLiteral("$I$2"), false, false, false));
+    EXPECT_EQ(f.sheet->activeRow(), 12);
+    EXPECT_EQ(f.sheet->selectionAreas().first().bottom, 14);
+    EXPECT_FALSE(f.e().find(QStringLiteral("上方"), true, false, false)); // only outside it
+    EXPECT_EQ(f.e().replaceAll(QStringLiteral("$I$2"), QStringLiteral("$I$12"), false, false, false), 3);
+    for (int r = 2; r <= 4; ++r) {
+        EXPECT_EQ(f.sheet->cells(r, 4).formula(), QStringLiteral("=B%1*$I$2").arg(r));
+        EXPECT_EQ(f.sheet->cells(r + 10, 4).formula(), QStringLiteral("=B%1*$I$12").arg(r + 10));
+        EXPECT_EQ(f.sheet->cells(r + 10, 4).value().toDouble(), r * 600);
+    }
+    // Even "in the workbook": the selection holds.
+    EXPECT_EQ(f.e().replaceAll(QStringLiteral("$I$12"), QStringLiteral("$I$2"), true, false, false), 3);
+    f.e().undo();
+    // One cell selected: the whole sheet.
+    f.select("A1");
+    EXPECT_FALSE(f.e().searchesSelection());
+    EXPECT_EQ(f.e().replaceAll(QStringLiteral("$I$"), QStringLiteral("$J$"), false, false, false), 6);
+
+    // The script's replace: within the selected cells.
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/editing-replace"));
+    const auto run = fx::shelltest::runShellScript(dir + "/replace.txt",
+                                                   "new\nset D2 =B2*$I$2\nset D12 =B12*$I$2\nselect A12:D14\nreplace $I$2 $I$12\n"
+                                                   "select A1\nreplace $I$ $J$\n");
+    ASSERT_EQ(run.status, 0) << run.lines.join('\n').toStdString();
+    EXPECT_EQ(run.lines.filter(QStringLiteral("replaced")), (QStringList{"replaced 1", "replaced 2"}));
 }

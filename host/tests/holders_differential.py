@@ -21,9 +21,11 @@
 # (1-based in the area), DESCENDING], ["rename", SHEET, NEW], ["insert-sheet",
 # NAME, BEFORE INDEX (0-based)], ["move-sheet", SHEET, TO INDEX],
 # ["copy-sheet", SHEET] (the copy "SHEET (2)" goes last), ["delete-sheet",
-# SHEET], and ["undo", EDIT] (the shell makes the edit and undoes it;
-# LibreOffice leaves the book as it is). A custom
-# validation is compared by the cells it covers (see compared_lines).
+# SHEET], ["fill", SHEET, AREA, "down" | "right"], ["replace", SHEET, AREA,
+# WHAT, WITH] (within the area, of more than one cell), ["undo", EDIT] (the
+# shell makes the edit and undoes it; LibreOffice leaves the book as it is)
+# and ["redo", EDIT] (the shell makes it, undoes it and makes it again). A
+# custom validation is compared by the cells it covers (see compared_lines).
 import json
 import os
 import random
@@ -94,7 +96,7 @@ def write_book(rng, path, more):
             ws[cell].hyperlink = "C%d.dwg" % rng.randint(1000, 9999)
         for _ in range(rng.randint(0, 2)):
             cell = "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(1, ROWS))
-            ws[cell].comment = Comment("注", "fx")
+            ws[cell].comment = Comment("注" + cell, "fx")  # its text names where it was written
     lists = DataValidation(type="list", formula1="L!$A$1:$A$5")
     M.add_data_validation(lists)
     lists.add("H2:H4")
@@ -137,20 +139,35 @@ def write_book(rng, path, more):
         area_text(r1, c1, more.randint(r1 + 1, ROWS), c1)
     sheet, cell = more.choice("LM"), "K%d" % more.randint(1, ROWS)
     L[cell] = "=COUNT(%s%s)" % ("" if sheet == "L" else sheet + "!", data)
+    # A drop-down of the extension list on L, its list on M (openpyxl writes
+    # none: added to the saved sheet), and two merged cells on one sheet.
+    r1, c1 = more.randint(1, ROWS - 1), more.randint(1, COLUMNS)
+    dropdown = area_text(r1, c1, min(ROWS, r1 + more.randint(0, 3)), c1)
+    merged = more.choice((L, M))
+    r1, c1 = more.randint(1, ROWS - 1), more.randint(1, COLUMNS - 1)
+    across = more.random() < 0.5
+    merged.merge_cells(area_text(r1, c1, r1 + (0 if across else 1), c1 + (1 if across else 0)))
     wb.save(path)
-    add_sparkline(path, "xl/worksheets/sheet1.xml", "%s!%s" % (sheet, data), cell)
+    add_extensions(path, "xl/worksheets/sheet1.xml", "%s!%s" % (sheet, data), cell, dropdown)
 
 
-def add_sparkline(path, part, data, cell):
+def add_extensions(path, part, data, cell, dropdown):
+    """A sparkline over `data` in `cell`, and a list validation over the cells
+    `dropdown` taking its list from M: the sheet's extension list."""
     import zipfile
-    ext = ('<extLst><ext uri="{05C60535-1F16-4fd2-B633-F4F36F0B64E0}" '
+    ext = ('<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" '
+           'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:dataValidations count="1" '
+           'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"><x14:dataValidation type="list" allowBlank="1" '
+           'showInputMessage="1" showErrorMessage="1"><x14:formula1><xm:f>M!$A$1:$A$5</xm:f></x14:formula1>'
+           '<xm:sqref>%s</xm:sqref></x14:dataValidation></x14:dataValidations></ext>'
+           '<ext uri="{05C60535-1F16-4fd2-B633-F4F36F0B64E0}" '
            'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:sparklineGroups '
            'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"><x14:sparklineGroup displayEmptyCellsAs="gap">'
            '<x14:colorSeries rgb="FF376092"/><x14:colorNegative rgb="FFD00000"/><x14:colorAxis rgb="FF000000"/>'
            '<x14:colorMarkers rgb="FFD00000"/><x14:colorFirst rgb="FFD00000"/><x14:colorLast rgb="FFD00000"/>'
            '<x14:colorHigh rgb="FFD00000"/><x14:colorLow rgb="FFD00000"/><x14:sparklines><x14:sparkline>'
            '<xm:f>%s</xm:f><xm:sqref>%s</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>'
-           '</x14:sparklineGroups></ext></extLst></worksheet>') % (data, cell)
+           '</x14:sparklineGroups></ext></extLst></worksheet>') % (dropdown, data, cell)
     with zipfile.ZipFile(path) as src:
         items = [(item, src.read(item.filename)) for item in src.infolist()]
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
@@ -163,8 +180,20 @@ def add_sparkline(path, part, data, cell):
 
 def random_edit(rng, sheets):
     sheet = rng.choice(sheets)
-    kind = rng.choice(["insert-rows", "delete-rows", "insert-columns", "delete-columns", "cut", "cut", "copy", "sort",
-                       "rename", "insert-sheet", "move-sheet", "copy-sheet", "delete-sheet", "undo"])
+    kind = rng.choice(["insert-rows", "delete-rows", "insert-columns", "delete-columns", "cut", "cut", "copy", "copy", "sort",
+                       "rename", "insert-sheet", "move-sheet", "copy-sheet", "delete-sheet", "undo", "fill", "replace"])
+    if kind == "fill":
+        # Two rows or columns at least: LibreOffice fills nothing from one.
+        r1, c1 = rng.randint(1, ROWS - 1), rng.randint(1, COLUMNS - 1)
+        if rng.random() < 0.5:
+            return ["fill", sheet, area_text(r1, c1, min(ROWS, r1 + rng.randint(1, 4)), min(COLUMNS, c1 + rng.randint(0, 2))), "down"]
+        return ["fill", sheet, area_text(r1, c1, min(ROWS, r1 + rng.randint(0, 3)), min(COLUMNS, c1 + rng.randint(1, 2))), "right"]
+    if kind == "replace":
+        # Within an area of more than one cell, of figures or formulas (not
+        # a sheet's name: LibreOffice searches its own formula syntax).
+        r1, c1 = rng.randint(1, ROWS - 1), rng.choice([1, 2, 3, 4, 5, COLUMNS + 3])
+        what = str(rng.randint(1, 9))
+        return ["replace", sheet, area_text(r1, c1, min(ROWS, r1 + rng.randint(1, 5)), c1), what, str(rng.choice([d for d in range(1, 10) if str(d) != what]))]
     if kind in ("insert-rows", "delete-rows"):
         return [kind, sheet, rng.randint(1, ROWS), rng.randint(1, 2)]
     if kind in ("insert-columns", "delete-columns"):
@@ -189,11 +218,15 @@ def random_edit(rng, sheets):
         return ["delete-sheet", sheet] if len(sheets) > 1 else ["rename", sheet, sheet + "x"]
     edit = random_edit(rng, sheets)
     # The shell copies a sheet only through the object model: nothing to undo.
-    return ["undo", edit] if edit[0] not in ("undo", "copy-sheet") else edit
+    if edit[0] in ("undo", "redo", "copy-sheet"):
+        return edit
+    return ["undo" if rng.random() < 0.5 else "redo", edit]
 
 
 def sheets_after(sheets, edit):
     sheets = list(sheets)
+    if edit[0] == "redo":
+        return sheets_after(sheets, edit[1])
     if edit[0] == "rename":
         sheets[sheets.index(edit[1])] = edit[2]
     elif edit[0] == "insert-sheet":
@@ -276,6 +309,12 @@ class Office:
         return self.load(between)
 
 
+def effective(edits):
+    """The edits as they leave the book: an edit made again after its undo is
+    the edit."""
+    return [edit[1] if edit[0] == "redo" else edit for edit in edits]
+
+
 def revives_deleted_references(edits, i):
     """LibreOffice keeps a reference to deleted rows or columns in memory with
     its place and brings it back when rows or columns are inserted there
@@ -316,13 +355,16 @@ def area_address(sheet, text):
     return sheet.getCellRangeByName(text).RangeAddress
 
 
-def make_edit(doc, edit):
+def make_edit(doc, edit, ctx):
+    """ctx: the office's component context (for its dispatcher)."""
     import uno
     from com.sun.star.table import TableSortField
     sheets = doc.Sheets
     kind = edit[0]
     if kind == "undo":
         return
+    if kind == "redo":
+        return make_edit(doc, edit[1], ctx)
     if kind in ("insert-rows", "delete-rows", "insert-columns", "delete-columns"):
         s = sheets.getByName(edit[1])
         lines = s.Rows if kind.endswith("rows") else s.Columns
@@ -341,6 +383,18 @@ def make_edit(doc, edit):
             elif p.Name == "ContainsHeader":
                 p.Value = False
         uno.invoke(block, "sort", (descriptor,))
+    elif kind == "fill":
+        s = sheets.getByName(edit[1])
+        view = doc.CurrentController
+        view.setActiveSheet(s)
+        view.select(s.getCellRangeByName(edit[2]))
+        dispatch = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.DispatchHelper", ctx)
+        dispatch.executeDispatch(view.Frame, ".uno:FillDown" if edit[3] == "down" else ".uno:FillRight", "", 0, ())
+    elif kind == "replace":
+        block = sheets.getByName(edit[1]).getCellRangeByName(edit[2])
+        descriptor = block.createReplaceDescriptor()
+        descriptor.SearchString, descriptor.ReplaceString = edit[3], edit[4]
+        block.replaceAll(descriptor)
     elif kind == "rename":
         sheets.getByName(edit[1]).Name = edit[2]
     elif kind == "insert-sheet":
@@ -389,9 +443,9 @@ def run_libreoffice(folder):
             theirs = os.path.join(folder, "case-%d-lo.xlsx" % n)
             try:
                 doc = office.load(case["book"])
-                edits = case["edits"]
+                edits = effective(case["edits"])
                 for i, edit in enumerate(edits):
-                    make_edit(doc, edit)
+                    make_edit(doc, edit, office.ctx)
                     if revives_deleted_references(edits, i) or copied_after_cut(edits, i):
                         doc = office.reopen(doc)
                 doc.storeToURL(uno.systemPathToFileUrl(theirs), (prop("FilterName", "Calc Office Open XML"),))
@@ -567,6 +621,27 @@ def cut_areas(edits):
     return sources, targets
 
 
+def filled_areas(edits):
+    """The cells the fills filled (each area less its first row or column),
+    where the later edits take them: (sheet, area)."""
+    out = []
+    for i, edit in enumerate(edits):
+        if edit[0] != "fill":
+            continue
+        top, left, bottom, right = parse_area(edit[2])
+        area = (top + 1, left, bottom, right) if edit[3] == "down" else (top, left + 1, bottom, right)
+        where = followed(edit[1], area, edits[i + 1:])
+        if where:
+            out.append(where)
+    return out
+
+
+def is_filled_note(line, areas):
+    """A note's line ("note SHEET CELL TEXT") over cells a fill filled."""
+    m = re.fullmatch(r"note (.+?) ([A-Z]+)([0-9]+)(?: .*)?", line)
+    return bool(m) and inside((m.group(1), int(m.group(3)), rh.column_number(m.group(2))), areas)
+
+
 def cell_of(line):
     """The sheet and cell (row, column) of a conditional format's or a
     validation's line of compared_lines; None for other lines."""
@@ -697,6 +772,7 @@ def compare(folder):
     for n, case in enumerate(cases):
         got = figs.get(str(n), {})
         head = "case %d %s" % (n, json.dumps(case["edits"], ensure_ascii=False))
+        case = dict(case, edits=effective(case["edits"]))
         if "error" in got:
             report.append(head + "\n  LibreOffice: " + got["error"])
             continue
@@ -735,6 +811,12 @@ def compare(folder):
         copies = copied_sheets(case["edits"])
         mine = {l for l in mine if not is_copied_link_or_note(l, copies)}
         theirs = {l for l in theirs if not is_copied_link_or_note(l, copies)}
+        # A fill here is a paste of its first row or column, notes included;
+        # LibreOffice 7.4 fills no note and leaves those of the cells filled
+        # (the docs list it).
+        filled = filled_areas(case["edits"])
+        mine = {l for l in mine if not is_filled_note(l, filled)}
+        theirs = {l for l in theirs if not is_filled_note(l, filled)}
         theirs = {l for l in theirs if not l.startswith("sparkline ")} | sparkline_lines(theirs)
         charts = compared_charts(mine, theirs, case["edits"])
         mine = {l for l in mine if not chart_line(l)} | charts[0]
