@@ -67,6 +67,7 @@ def write_book(rng, path, more):
             for c in range(1, COLUMNS + 1):
                 ws.cell(r, c, rng.randint(1, 99))
     fill = PatternFill(bgColor="FFC7CE")
+    validated = []  # (sheet, area) of each validation
 
     def some_area(max_rows=5, max_columns=2):
         r1, c1 = rng.randint(1, ROWS - 1), rng.randint(1, COLUMNS - 1)
@@ -91,6 +92,7 @@ def write_book(rng, path, more):
             dv = DataValidation(type="custom", formula1=relative_formula(r1, c1).replace(">", "<="))
             ws.add_data_validation(dv)
             dv.add(area_text(r1, c1, r2, c2))
+            validated.append((ws.title, r1, c1, r2, c2))
         for _ in range(rng.randint(1, 3)):
             cell = "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(1, ROWS))
             ws[cell].hyperlink = "C%d.dwg" % rng.randint(1000, 9999)
@@ -141,8 +143,14 @@ def write_book(rng, path, more):
     L[cell] = "=COUNT(%s%s)" % ("" if sheet == "L" else sheet + "!", data)
     # A drop-down of the extension list on L, its list on M (openpyxl writes
     # none: added to the saved sheet), and two merged cells on one sheet.
-    r1, c1 = more.randint(1, ROWS - 1), more.randint(1, COLUMNS)
-    dropdown = area_text(r1, c1, min(ROWS, r1 + more.randint(0, 3)), c1)
+    # A cell holds one validation (LibreOffice keeps one of two over a
+    # cell): the drop-down's cells are drawn again while they meet another's.
+    for _ in range(50):
+        r1, c1 = more.randint(1, ROWS - 1), more.randint(1, COLUMNS)
+        r2 = min(ROWS, r1 + more.randint(0, 3))
+        if not any(sheet == "L" and r1 <= b and t <= r2 and l <= c1 <= r for sheet, t, l, b, r in validated):
+            break
+    dropdown = area_text(r1, c1, r2, c1)
     merged = more.choice((L, M))
     r1, c1 = more.randint(1, ROWS - 1), more.randint(1, COLUMNS - 1)
     across = more.random() < 0.5
@@ -437,36 +445,45 @@ def run_libreoffice(folder):
         cases = json.load(f)["cases"]
     office = Office()
     results = {}
+
+    def make_case(n, case):
+        mine = os.path.join(folder, "case-%d-fx.xlsx" % n)
+        theirs = os.path.join(folder, "case-%d-lo.xlsx" % n)
+        doc = office.load(case["book"])
+        edits = effective(case["edits"])
+        for i, edit in enumerate(edits):
+            make_edit(doc, edit, office.ctx)
+            if revives_deleted_references(edits, i) or copied_after_cut(edits, i):
+                doc = office.reopen(doc)
+        doc.storeToURL(uno.systemPathToFileUrl(theirs), (prop("FilterName", "Calc Office Open XML"),))
+        doc.close(True)
+        # The figures of its save, as the shell's are those of its
+        # save: LibreOffice 7.4's open book gives other figures than
+        # the same formulas read back after a sheet was moved and
+        # columns then deleted (`=SUM(qty)+L!rate` #ERR, or the old
+        # cells' sum), where its save gives the shell's.
+        doc = office.load(theirs)
+        got = {"libreoffice": figures(doc)}
+        doc.close(True)
+        if os.path.exists(mine):
+            doc = office.load(mine)
+            got["shell"] = figures(doc)
+            doc.close(True)
+        return got
+
     try:
         for n, case in enumerate(cases):
-            mine = os.path.join(folder, "case-%d-fx.xlsx" % n)
-            theirs = os.path.join(folder, "case-%d-lo.xlsx" % n)
-            try:
-                doc = office.load(case["book"])
-                edits = effective(case["edits"])
-                for i, edit in enumerate(edits):
-                    make_edit(doc, edit, office.ctx)
-                    if revives_deleted_references(edits, i) or copied_after_cut(edits, i):
-                        doc = office.reopen(doc)
-                doc.storeToURL(uno.systemPathToFileUrl(theirs), (prop("FilterName", "Calc Office Open XML"),))
-                doc.close(True)
-                # The figures of its save, as the shell's are those of its
-                # save: LibreOffice 7.4's open book gives other figures than
-                # the same formulas read back after a sheet was moved and
-                # columns then deleted (`=SUM(qty)+L!rate` #ERR, or the old
-                # cells' sum), where its save gives the shell's.
-                doc = office.load(theirs)
-                got = {"libreoffice": figures(doc)}
-                doc.close(True)
-                if os.path.exists(mine):
-                    doc = office.load(mine)
-                    got["shell"] = figures(doc)
-                    doc.close(True)
-                results[n] = got
-            except Exception as e:  # LibreOffice went away: the next case gets a new one
-                results[n] = {"error": repr(e)}
-                office.stop()
-                office.start()
+            # LibreOffice that went away (it does now and then after many
+            # cases) is started again and the case made again once on it; a
+            # second failure is the case's.
+            for attempt in (1, 2):
+                try:
+                    results[n] = make_case(n, case)
+                    break
+                except Exception as e:
+                    results[n] = {"error": repr(e)}
+                    office.stop()
+                    office.start()
     finally:
         office.stop()
     with open(os.path.join(folder, "figures.json"), "w") as f:
@@ -642,6 +659,11 @@ def is_filled_note(line, areas):
     return bool(m) and inside((m.group(1), int(m.group(3)), rh.column_number(m.group(2))), areas)
 
 
+def cut_targets(edits):
+    """The cells the cuts pasted, where the later edits take them."""
+    return cut_areas([edit for edit in edits if edit[0] != "copy"])[1]
+
+
 def cell_of(line):
     """The sheet and cell (row, column) of a conditional format's or a
     validation's line of compared_lines; None for other lines."""
@@ -677,13 +699,31 @@ def element_cells(path):
     return out
 
 
-def touched_by_cuts(paths, areas):
+def reads_areas(line, areas):
+    """Whether a conditional format's or a validation's line of one cell
+    (compared_lines) reads, from that cell, a cell of `areas`."""
+    parts = element_line(line)
+    if not parts:
+        return False
+    for sheet, first, last in re.findall(r"(?:((?:[^\s,(=!:<>*+/-]|\s\(\d+\))+)!)?([A-Z]+[0-9]+)(?::([A-Z]+[0-9]+))?", parts[3]):
+        top, left, bottom, right = parse_area(first + (":" + last if last else ""))
+        on = sheet or parts[1]
+        if any(on == s and top <= b and t <= bottom and left <= r and l <= right for s, (t, l, b, r) in areas):
+            return True
+    return False
+
+
+def touched_by_cuts(paths, areas, pasted):
     """The cells (sheet, row, column) of the elements, in any of the saved
-    books, that lie over cells a cut took away or pasted."""
+    books, that lie over cells a cut took away or pasted (`areas`), or whose
+    formulas read, from one of their cells, cells a cut pasted (`pasted`:
+    there an element is split where the cut moved part of what its cells
+    read, which LibreOffice 7.4 rewrites as a whole from its first cell)."""
     touched = set()
     for path in paths:
+        reading = {cell_of(l) for l in compared_lines(path) if reads_areas(l, pasted)}
         for sheet, cells in element_cells(path):
-            if any(inside((sheet, r, c), areas) for r, c in cells):
+            if any(inside((sheet, r, c), areas) or (sheet, r, c) in reading for r, c in cells):
                 touched.update((sheet, r, c) for r, c in cells)
     return touched
 
@@ -794,7 +834,8 @@ def compare(folder):
         # only LibreOffice covers are left out (the docs list it).
         taken, pasted = cut_areas(case["edits"])
         if taken or pasted:
-            touched = touched_by_cuts([os.path.join(folder, "case-%d-%s.xlsx" % (n, side)) for side in ("fx", "lo")], taken + pasted)
+            touched = touched_by_cuts([os.path.join(folder, "case-%d-%s.xlsx" % (n, side)) for side in ("fx", "lo")], taken + pasted,
+                                      cut_targets(case["edits"]))
 
             def covering(line):
                 where = cell_of(line)

@@ -637,8 +637,10 @@ Snapshot takeSnapshot(Worksheet *s, const Area &a)
                 snap.items.push_back(std::move(it));
             }
     }
+    // A merged cell whose first cell is copied is copied whole, as
+    // LibreOffice copies it (it may reach past the copied cells).
     for (const Area &m : s->merges())
-        if (m.top >= a.top && m.bottom <= a.bottom && m.left >= a.left && m.right <= a.right)
+        if (m.top >= a.top && m.top <= a.bottom && m.left >= a.left && m.left <= a.right)
             snap.merges.append(Area{m.top - a.top, m.left - a.left, m.bottom - a.top, m.right - a.left});
     for (const Area &m : s->arrayExtents())
         if (m.top >= a.top && m.bottom <= a.bottom && m.left >= a.left && m.right <= a.right)
@@ -733,6 +735,14 @@ void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int 
         for (const Area &m : snap.merges) {
             Area nm = transpose ? Area{top + m.left, left + m.top, top + m.right, left + m.bottom}
                                 : Area{top + m.top, left + m.left, top + m.bottom, left + m.right};
+            if (nm.bottom > kMaxRows || nm.right > kMaxColumns)
+                continue;
+            // One reaching past the pasted cells takes the place of those it covers there.
+            merges.erase(std::remove_if(merges.begin(), merges.end(),
+                                        [&](const Area &o) {
+                                            return !(o.bottom < nm.top || o.top > nm.bottom || o.right < nm.left || o.left > nm.right);
+                                        }),
+                         merges.end());
             merges.append(nm);
         }
         // Rows that take the heights of the copied ones keep the sheet's
