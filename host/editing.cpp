@@ -336,9 +336,10 @@ void Editing::paste()
             for (const Area &a : movedArrays)
                 dest->addArray(Area{a.top + target.top - source.top, a.left + target.left - source.left,
                                     a.bottom + target.top - source.top, a.right + target.left - source.left});
-            // The notes of the copied cells are copied with them (a cut within
-            // the sheet moves them below); false when the target sheet has no
-            // notes part to take them: they stay where they were.
+            // What belongs to copied cells comes with them. A cut to another
+            // sheet copies its notes there (one within the sheet moves them
+            // below); false when the target sheet has no notes part to take
+            // them: they stay where they were.
             bool notesCopied = false;
             if (!cutFrom)
                 pasteWhatBelongs(clip.source.data(), source, dest, target);
@@ -348,9 +349,21 @@ void Editing::paste()
             if (cutFrom && cutFrom->workbook() != dest->workbook())
                 excel::copySheetHyperlinks(clip.source.data(), source, dest, target);
             if (cutFrom) {
-                // Cut: the cells move; what stays of the source is emptied.
+                // Cut: the cells move; what stays of the source is emptied. A
+                // merged cell whose first cell was not cut stays, as
+                // LibreOffice keeps it (one whose first cell was cut went with it).
+                const auto meets = [](const Area &a, const Area &b) {
+                    return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
+                };
+                QList<Area> keptMerges;
+                for (const Area &m : cutFrom->merges())
+                    if (!source.contains(m.top, m.left) && meets(m, source))
+                        keptMerges << m;
                 for (const Area &rest : cutFrom == dest ? excel::areasMinus({source}, {target}) : QList<Area>{source})
                     Range(cutFrom, rest).clear();
+                for (const Area &m : keptMerges)
+                    if (std::none_of(cutFrom->merges().begin(), cutFrom->merges().end(), [&](const Area &o) { return meets(m, o); }))
+                        cutFrom->merges().append(m);
                 for (const QPointer<excel::Shape> &shape : cutShapes)
                     if (shape)
                         cutFrom->removeShape(shape);

@@ -132,7 +132,8 @@ FindReplaceDialog::FindReplaceDialog(QWidget *parent) : QDialog(parent)
     grid->addWidget(m_within, 2, 1);
     grid->addWidget(m_case, 3, 1);
     grid->addWidget(m_whole, 4, 1);
-    grid->addWidget(m_result, 5, 0, 1, 3);
+    m_result->setWordWrap(true);
+    grid->addWidget(m_result, 6, 0, 1, 4); // under the buttons too: "已在选定区域中…" is long
     auto *buttons = new QDialogButtonBox(Qt::Vertical, this);
     m_replaceAll = buttons->addButton(QStringLiteral("全部替换(&A)"), QDialogButtonBox::ActionRole);
     m_replaceAll->setObjectName(QStringLiteral("ReplaceAll"));

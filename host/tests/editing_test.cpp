@@ -398,3 +398,41 @@ TEST(Editing, FindAndReplaceWorkWithinASelectionOfSeveralCells)
     ASSERT_EQ(run.status, 0) << run.lines.join('\n').toStdString();
     EXPECT_EQ(run.lines.filter(QStringLiteral("replaced")), (QStringList{"replaced 1", "replaced 2"}));
 }
+
+// A merged cell goes where its first cell goes, as LibreOffice copies and
+// cuts it: copied or cut with its first cell it lands whole, reaching past
+// the pasted cells; one whose first cell stays keeps its place when the
+// rest of it is cut or pasted over.
+TEST(Editing, AMergedCellGoesWhereItsFirstCellGoes)
+{
+    app();
+    Fixture f; // E1:F1 merged, "标题"
+    auto merges = [&] {
+        QStringList out;
+        for (const fx::excel::Area &m : f.sheet->merges())
+            out << fx::excel::Range(f.sheet, m).address(false, false);
+        out.sort();
+        return out;
+    };
+    f.select("E1");
+    f.e().copy();
+    f.select("H5");
+    f.e().paste();
+    EXPECT_EQ(merges(), (QStringList{"E1:F1", "H5:I5"}));
+    f.select("F1:G1"); // the rest of E1:F1
+    f.e().cut();
+    f.select("A10");
+    f.e().paste();
+    EXPECT_EQ(merges(), (QStringList{"E1:F1", "H5:I5"}));
+    f.select("C3:C5"); // pasted over I5, the rest of H5:I5
+    f.e().copy();
+    f.select("I3");
+    f.e().paste();
+    EXPECT_EQ(merges(), (QStringList{"E1:F1", "H5:I5"}));
+    f.select("E1:E2"); // its first cell cut: it goes with it
+    f.e().cut();
+    f.select("A20");
+    f.e().paste();
+    EXPECT_EQ(merges(), (QStringList{"A20:B20", "H5:I5"}));
+    EXPECT_EQ(f.sheet->range("A20").text(), QStringLiteral("标题"));
+}

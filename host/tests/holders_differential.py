@@ -363,8 +363,7 @@ def area_address(sheet, text):
     return sheet.getCellRangeByName(text).RangeAddress
 
 
-def make_edit(doc, edit, ctx):
-    """ctx: the office's component context (for its dispatcher)."""
+def make_edit(doc, edit):
     import uno
     from com.sun.star.table import TableSortField
     sheets = doc.Sheets
@@ -372,7 +371,7 @@ def make_edit(doc, edit, ctx):
     if kind == "undo":
         return
     if kind == "redo":
-        return make_edit(doc, edit[1], ctx)
+        return make_edit(doc, edit[1])
     if kind in ("insert-rows", "delete-rows", "insert-columns", "delete-columns"):
         s = sheets.getByName(edit[1])
         lines = s.Rows if kind.endswith("rows") else s.Columns
@@ -392,12 +391,14 @@ def make_edit(doc, edit, ctx):
                 p.Value = False
         uno.invoke(block, "sort", (descriptor,))
     elif kind == "fill":
-        s = sheets.getByName(edit[1])
-        view = doc.CurrentController
-        view.setActiveSheet(s)
-        view.select(s.getCellRangeByName(edit[2]))
-        dispatch = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.DispatchHelper", ctx)
-        dispatch.executeDispatch(view.Frame, ".uno:FillDown" if edit[3] == "down" else ".uno:FillRight", "", 0, ())
+        # LibreOffice's fill down (right) of the area, as Ctrl+D fills it (its
+        # dispatch on a hidden book now and then takes LibreOffice down at the
+        # next save).
+        from com.sun.star.sheet.FillDirection import TO_BOTTOM, TO_RIGHT
+        from com.sun.star.sheet.FillMode import SIMPLE
+        from com.sun.star.sheet.FillDateMode import FILL_DATE_DAY
+        sheets.getByName(edit[1]).getCellRangeByName(edit[2]).fillSeries(TO_BOTTOM if edit[3] == "down" else TO_RIGHT, SIMPLE,
+                                                                          FILL_DATE_DAY, 1, 0)
     elif kind == "replace":
         block = sheets.getByName(edit[1]).getCellRangeByName(edit[2])
         descriptor = block.createReplaceDescriptor()
@@ -446,17 +447,21 @@ def run_libreoffice(folder):
     office = Office()
     results = {}
 
-    def make_case(n, case):
+    def make_case(n, case, stage):
+        """stage[0]: "own" while LibreOffice makes and saves its own book,
+        "figures" once it reads the saves."""
         mine = os.path.join(folder, "case-%d-fx.xlsx" % n)
         theirs = os.path.join(folder, "case-%d-lo.xlsx" % n)
+        stage[0] = "own"
         doc = office.load(case["book"])
         edits = effective(case["edits"])
         for i, edit in enumerate(edits):
-            make_edit(doc, edit, office.ctx)
+            make_edit(doc, edit)
             if revives_deleted_references(edits, i) or copied_after_cut(edits, i):
                 doc = office.reopen(doc)
         doc.storeToURL(uno.systemPathToFileUrl(theirs), (prop("FilterName", "Calc Office Open XML"),))
         doc.close(True)
+        stage[0] = "figures"
         # The figures of its save, as the shell's are those of its
         # save: LibreOffice 7.4's open book gives other figures than
         # the same formulas read back after a sheet was moved and
@@ -475,13 +480,17 @@ def run_libreoffice(folder):
         for n, case in enumerate(cases):
             # LibreOffice that went away (it does now and then after many
             # cases) is started again and the case made again once on it; a
-            # second failure is the case's.
+            # second failure is the case's, or, when LibreOffice failed
+            # making or saving its own book (LibreOffice 7.4 goes away saving
+            # some books after a fill and a cut), the case is left out: it
+            # has no figures to compare (named by compare, "skipped").
             for attempt in (1, 2):
+                stage = [None]
                 try:
-                    results[n] = make_case(n, case)
+                    results[n] = make_case(n, case, stage)
                     break
                 except Exception as e:
-                    results[n] = {"error": repr(e)}
+                    results[n] = {"skipped" if stage[0] == "own" and attempt == 2 else "error": repr(e)}
                     office.stop()
                     office.start()
     finally:
@@ -583,19 +592,25 @@ def inserted_bands(edits):
 
 
 def copied_bands(edits):
-    """Where the copies and cuts pasted cells of the rows and columns
+    """Where the copies, cuts and fills pasted cells of the rows and columns
     inserted before them (LibreOffice has grown its elements over those),
     where the later edits take them: (sheet, area)."""
     out = []
     for i, edit in enumerate(edits):
-        if edit[0] not in ("copy", "cut"):
+        if edit[0] not in ("copy", "cut", "fill"):
             continue
         top, left, bottom, right = parse_area(edit[2])
-        if not any(sheet == edit[1] and top <= b and t <= bottom and left <= r and l <= right
+        if edit[0] == "fill":  # the first row (column) is pasted into the rest
+            source = (top, left, top, right) if edit[3] == "down" else (top, left, bottom, left)
+            pasted = (edit[1], (top + 1, left, bottom, right) if edit[3] == "down" else (top, left + 1, bottom, right))
+        else:
+            source = (top, left, bottom, right)
+            at_top, at_left = parse_area(edit[4])[:2]
+            pasted = (edit[3], (at_top, at_left, at_top + bottom - top, at_left + right - left))
+        if not any(sheet == edit[1] and source[0] <= b and t <= source[2] and source[1] <= r and l <= source[3]
                    for sheet, (t, l, b, r) in inserted_bands(edits[:i])):
             continue
-        at_top, at_left = parse_area(edit[4])[:2]
-        where = followed(edit[3], (at_top, at_left, at_top + bottom - top, at_left + right - left), edits[i + 1:])
+        where = followed(pasted[0], pasted[1], edits[i + 1:])
         if where:
             out.append(where)
     return out
@@ -808,13 +823,16 @@ def compare(folder):
         cases = json.load(f)["cases"]
     with open(os.path.join(folder, "figures.json")) as f:
         figs = json.load(f)
-    report = []
+    report, skipped = [], []
     for n, case in enumerate(cases):
         got = figs.get(str(n), {})
         head = "case %d %s" % (n, json.dumps(case["edits"], ensure_ascii=False))
         case = dict(case, edits=effective(case["edits"]))
         if "error" in got:
             report.append(head + "\n  LibreOffice: " + got["error"])
+            continue
+        if "skipped" in got:
+            skipped.append("skipped " + head + ": LibreOffice failed making or saving its own book, twice: " + got["skipped"])
             continue
         mine = compared_lines(os.path.join(folder, "case-%d-fx.xlsx" % n))
         theirs = compared_lines(os.path.join(folder, "case-%d-lo.xlsx" % n))
@@ -832,17 +850,25 @@ def compare(folder):
         # cells a cut took away or a cut or copy pasted are compared by the
         # cells they cover (the fixed tables hold their formulas), and the cells taken away that
         # only LibreOffice covers are left out (the docs list it).
+        # Filled cells: LibreOffice 7.4's fill keeps the filled cells' own
+        # conditional formats and validations where the first row or column
+        # has none, and a fill right gives them to the row above
+        # (`$D4>50` on C4:D8 filled right from B2:B5 leaves C3:D8 written
+        # from C4); a fill here is a paste. The elements over filled cells
+        # are compared by the cells they cover, and the filled cells only
+        # LibreOffice covers are left out (the docs list it).
         taken, pasted = cut_areas(case["edits"])
-        if taken or pasted:
-            touched = touched_by_cuts([os.path.join(folder, "case-%d-%s.xlsx" % (n, side)) for side in ("fx", "lo")], taken + pasted,
-                                      cut_targets(case["edits"]))
+        filled = filled_areas(case["edits"])
+        if taken or pasted or filled:
+            touched = touched_by_cuts([os.path.join(folder, "case-%d-%s.xlsx" % (n, side)) for side in ("fx", "lo")],
+                                      taken + pasted + filled, cut_targets(case["edits"]))
 
             def covering(line):
                 where = cell_of(line)
                 return element_head(line) if where in touched else line
             mine = {covering(l) for l in mine}
             theirs = {covering(l) for l in theirs}
-            theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken)}
+            theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken + filled)}
         # LibreOffice 7.4 grows a conditional format or a validation over
         # rows or columns inserted just past its end (the docs list it).
         # So does a copy or a cut of such cells.
@@ -855,7 +881,6 @@ def compare(folder):
         # A fill here is a paste of its first row or column, notes included;
         # LibreOffice 7.4 fills no note and leaves those of the cells filled
         # (the docs list it).
-        filled = filled_areas(case["edits"])
         mine = {l for l in mine if not is_filled_note(l, filled)}
         theirs = {l for l in theirs if not is_filled_note(l, filled)}
         theirs = {l for l in theirs if not l.startswith("sparkline ")} | sparkline_lines(theirs)
@@ -870,7 +895,7 @@ def compare(folder):
                 lines.append("  figure %s: shell %r, LibreOffice %r" % (cell, a.get(cell), b.get(cell)))
         if lines:
             report.append(head + "\n" + "\n".join(lines))
-    return report
+    return skipped + report
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <gtest/gtest.h>
@@ -1309,20 +1310,21 @@ bool makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
         on(shell, sheet.constData(), "A1");
         shell.editing().moveSheet(edit.at(2).toInt() + 1);
     } else if (kind == u"undo") {
+        // The steps the edit made (a sheet inserted and named: two; an edit
+        // that changed nothing, a replace that found nothing: none).
+        const int before = shell.editing().history().undoDepth();
         if (!makeEdit(shell, b, edit.at(1).toArray()))
             return false;
-        shell.editing().undo();
-        if (edit.at(1).toArray().at(0).toString() == u"insert-sheet")
-            shell.editing().undo(); // its name too
+        for (int steps = shell.editing().history().undoDepth() - before; steps > 0; --steps)
+            shell.editing().undo();
     } else if (kind == u"redo") {
+        const int before = shell.editing().history().undoDepth();
         if (!makeEdit(shell, b, edit.at(1).toArray()))
             return false;
-        const bool named = edit.at(1).toArray().at(0).toString() == u"insert-sheet";
-        shell.editing().undo();
-        if (named)
-            shell.editing().undo(); // its name too
-        shell.editing().redo();
-        if (named)
+        const int steps = shell.editing().history().undoDepth() - before;
+        for (int i = 0; i < steps; ++i)
+            shell.editing().undo();
+        for (int i = 0; i < steps; ++i)
             shell.editing().redo();
     } else {
         ADD_FAILURE() << "unknown edit " << kind.toStdString();
@@ -1413,6 +1415,11 @@ std::map<int, std::string> differences(const QString &dir, const QList<Sequence>
     const QStringList report = QString::fromStdString(differential({QStringLiteral("compare"), dir})).split('\n');
     int n = -1;
     for (const QString &line : report) {
+        // A case LibreOffice could not make (docs: the differential test) is named, not compared.
+        if (line.startsWith(u"skipped ")) {
+            std::cout << line.toStdString() << std::endl;
+            continue;
+        }
         if (line.startsWith(u"case "))
             n = line.section(' ', 1, 1).toInt();
         if (n >= 0)

@@ -714,23 +714,30 @@ void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int 
         dst->workbook()->touch();
         return;
     }
-    // Blank positions of the source (no item) clear the target unless blanks are skipped.
+    // Blank positions of the source (no item) clear the target unless blanks
+    // are skipped; a merged cell whose first cell lies outside the target
+    // stays (below).
+    const Area t0 = target.firstArea();
+    QList<Area> outsideMerges;
+    for (const Area &m : dst->merges())
+        if (!t0.contains(m.top, m.left) && m.top <= t0.bottom && t0.top <= m.bottom && m.left <= t0.right && t0.left <= m.right)
+            outsideMerges << m;
     if (!skipBlanks && (all || values || formulas)) {
         if (all) {
             target.clearContents();
             target.clearFormats();
+            for (const Area &m : outsideMerges)
+                if (!dst->merges().contains(m))
+                    dst->merges().append(m);
         } else
             target.clearContents();
     }
     if (all || formats) {
-        // Merges of the target area give way to the source's.
+        // Merged cells of the target area give way to the source's; one whose
+        // first cell lies outside it stays, as LibreOffice keeps it.
         auto &merges = dst->merges();
         Area t = target.firstArea();
-        merges.erase(std::remove_if(merges.begin(), merges.end(),
-                                    [&](const Area &m) {
-                                        return !(m.bottom < t.top || m.top > t.bottom || m.right < t.left
-                                                 || m.left > t.right);
-                                    }),
+        merges.erase(std::remove_if(merges.begin(), merges.end(), [&](const Area &m) { return t.contains(m.top, m.left); }),
                      merges.end());
         for (const Area &m : snap.merges) {
             Area nm = transpose ? Area{top + m.left, left + m.top, top + m.right, left + m.bottom}
