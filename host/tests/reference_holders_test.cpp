@@ -1476,7 +1476,7 @@ std::string shortestFailing(const QString &dir, QList<Sequence> failing, std::ve
 // that out).
 // `replay`: a cases.json of sequences to make again (their books and
 // edits, as a failing run's folder holds them) in place of new ones.
-void runDifferential(int seed, int count, bool shrink, const QString &replay)
+void runDifferential(qint64 seed, int count, bool shrink, const QString &replay)
 {
     if (!QApplication::instance())
         new QApplication(argc, argv); // left to the end of the process
@@ -1504,10 +1504,11 @@ void runDifferential(int seed, int count, bool shrink, const QString &replay)
     EXPECT_EQ(report, "") << "seed " << seed;
 }
 
-int fromEnvironment(const char *name, int otherwise)
+// A number of the environment (a seed drawn from /dev/urandom may pass 2^31).
+qint64 fromEnvironment(const char *name, qint64 otherwise)
 {
     bool ok = false;
-    const int v = qEnvironmentVariableIntValue(name, &ok);
+    const qint64 v = qEnvironmentVariable(name).toLongLong(&ok);
     return ok ? v : otherwise;
 }
 
@@ -1518,6 +1519,6 @@ int fromEnvironment(const char *name, int otherwise)
 // again (docs/architecture.md).
 TEST(ReferenceHolders, RandomEditsOnRandomBooksHoldWhatLibreOfficeHolds)
 {
-    runDifferential(fromEnvironment("FX_HOLDERS_SEED", 94), fromEnvironment("FX_HOLDERS_CASES", 6), fromEnvironment("FX_HOLDERS_SHRINK", 1) != 0,
+    runDifferential(fromEnvironment("FX_HOLDERS_SEED", 94), int(fromEnvironment("FX_HOLDERS_CASES", 6)), fromEnvironment("FX_HOLDERS_SHRINK", 1) != 0,
                     qEnvironmentVariable("FX_HOLDERS_REPLAY"));
 }
