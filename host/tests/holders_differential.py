@@ -18,7 +18,9 @@
 # An edit is a list: ["insert-rows", SHEET, FIRST, COUNT], ["delete-rows", ...],
 # ["insert-columns", ...], ["delete-columns", ...], ["cut", SHEET, AREA, TO,
 # CELL], ["copy", SHEET, AREA, TO, CELL], ["sort", SHEET, AREA, KEY COLUMN
-# (1-based in the area), DESCENDING], ["rename", SHEET, NEW], ["insert-sheet",
+# (1-based in the area), DESCENDING, HEADER ROW, [KEY, DESCENDING] (a second
+# key: the object model's sort, as a macro sorts; left out for one)],
+# ["rename", SHEET, NEW], ["insert-sheet",
 # NAME, BEFORE INDEX (0-based)], ["move-sheet", SHEET, TO INDEX],
 # ["copy-sheet", SHEET] (the copy "SHEET (2)" goes last), ["delete-sheet",
 # SHEET], ["fill", SHEET, AREA, "down" | "right"], ["replace", SHEET, AREA,
@@ -45,6 +47,12 @@ ROWS, COLUMNS = 12, 6
 
 def area_text(r1, c1, r2, c2):
     return "%s%d:%s%d" % (rh.column_letters(c1), r1, rh.column_letters(c2), r2)
+
+
+def link(cell, target):
+    """A link to a drawing on a cell that shows its name."""
+    cell.value = target
+    cell.hyperlink = target
 
 
 def write_book(rng, path, more):
@@ -93,12 +101,20 @@ def write_book(rng, path, more):
             ws.add_data_validation(dv)
             dv.add(area_text(r1, c1, r2, c2))
             validated.append((ws.title, r1, c1, r2, c2))
+        # A link shows the file it opens, and a note names what its cell
+        # holds (own_oracle); one of each where cuts and copies paste too.
         for _ in range(rng.randint(1, 3)):
             cell = "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(1, ROWS))
-            ws[cell].hyperlink = "C%d.dwg" % rng.randint(1000, 9999)
+            link(ws[cell], "C%d.dwg" % rng.randint(1000, 9999))
         for _ in range(rng.randint(0, 2)):
             cell = "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(1, ROWS))
-            ws[cell].comment = Comment("注" + cell, "fx")  # its text names where it was written
+            ws[cell].comment = Comment("注%s" % ws[cell].value, "fx")
+        cell = ws.cell(more.randint(14, 20), more.randint(1, COLUMNS))
+        link(cell, "C%d.dwg" % more.randint(1000, 9999))
+        cell = ws.cell(more.randint(14, 20), more.randint(1, COLUMNS))
+        if cell.value is None:
+            cell.value = more.randint(1, 99)
+        cell.comment = Comment("注%s" % cell.value, "fx")
     lists = DataValidation(type="list", formula1="L!$A$1:$A$5")
     M.add_data_validation(lists)
     lists.add("H2:H4")
@@ -116,6 +132,8 @@ def write_book(rng, path, more):
     chart.set_categories(Reference(L, min_col=more.randint(1, COLUMNS), min_row=r1, max_row=more.randint(r1 + 1, ROWS)))
     L.add_chart(chart, "K2")
     L.print_area = area_text(1, 1, rng.randint(3, ROWS), rng.randint(2, COLUMNS))
+    first = more.randint(1, 3)
+    L.print_title_rows = "%d:%d" % (first, first + more.randint(0, 1))
     L["H1"], M["H1"] = 1.05, 1.10
     wb.defined_names.append(DefinedName("rate", localSheetId=0, attr_text="L!$H$1"))
     wb.defined_names.append(DefinedName("rate", localSheetId=1, attr_text="M!$H$1"))
@@ -156,12 +174,18 @@ def write_book(rng, path, more):
     across = more.random() < 0.5
     merged.merge_cells(area_text(r1, c1, r1 + (0 if across else 1), c1 + (1 if across else 0)))
     wb.save(path)
-    add_extensions(path, "xl/worksheets/sheet1.xml", "%s!%s" % (sheet, data), cell, dropdown)
+    # The filter's sort state, over its cells below its header, by one of its
+    # columns (openpyxl writes none).
+    key = rh.column_letters(more.randint(1, filter_columns))
+    sort_state = '<sortState ref="%s"><sortCondition ref="%s2:%s%d"/></sortState>' % (
+        area_text(2, 1, filter_rows, filter_columns), key, key, filter_rows)
+    add_extensions(path, "xl/worksheets/sheet1.xml", "%s!%s" % (sheet, data), cell, dropdown, sort_state)
 
 
-def add_extensions(path, part, data, cell, dropdown):
+def add_extensions(path, part, data, cell, dropdown, sort_state):
     """A sparkline over `data` in `cell`, and a list validation over the cells
-    `dropdown` taking its list from M: the sheet's extension list."""
+    `dropdown` taking its list from M: the sheet's extension list; and
+    `sort_state` in its auto filter."""
     import zipfile
     ext = ('<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" '
            'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:dataValidations count="1" '
@@ -183,6 +207,9 @@ def add_extensions(path, part, data, cell, dropdown):
             if item.filename == part:
                 assert b"<extLst>" not in content
                 content = content.replace(b"</worksheet>", ext.encode())
+                content = re.sub(rb"(<autoFilter [^>]*?)/>", rb"\1></autoFilter>", content)
+                assert content.count(b"</autoFilter>") == 1
+                content = content.replace(b"</autoFilter>", sort_state.encode() + b"</autoFilter>")
             out.writestr(item, content)
 
 
@@ -197,9 +224,11 @@ def random_edit(rng, sheets):
             return ["fill", sheet, area_text(r1, c1, min(ROWS, r1 + rng.randint(1, 4)), min(COLUMNS, c1 + rng.randint(0, 2))), "down"]
         return ["fill", sheet, area_text(r1, c1, min(ROWS, r1 + rng.randint(0, 3)), min(COLUMNS, c1 + rng.randint(1, 2))), "right"]
     if kind == "replace":
-        # Within an area of more than one cell, of figures or formulas (not
-        # a sheet's name: LibreOffice searches its own formula syntax).
-        r1, c1 = rng.randint(1, ROWS - 1), rng.choice([1, 2, 3, 4, 5, COLUMNS + 3])
+        # Within an area of more than one cell, of formulas (not a sheet's
+        # name: LibreOffice searches its own formula syntax).
+        # The formulas' column only: a link shows its file and a note its
+        # cell's figure (own_oracle), which a replace would change.
+        r1, c1 = rng.randint(1, ROWS - 1), COLUMNS + 3
         what = str(rng.randint(1, 9))
         return ["replace", sheet, area_text(r1, c1, min(ROWS, r1 + rng.randint(1, 5)), c1), what, str(rng.choice([d for d in range(1, 10) if str(d) != what]))]
     if kind in ("insert-rows", "delete-rows"):
@@ -213,7 +242,11 @@ def random_edit(rng, sheets):
         return [kind, sheet, area_text(r1, c1, r2, c2), to, "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(14, 20))]
     if kind == "sort":
         r1 = rng.randint(2, ROWS - 3)
-        return ["sort", sheet, area_text(r1, 1, r1 + rng.randint(2, 4), COLUMNS), rng.randint(1, COLUMNS), rng.random() < 0.5]
+        edit = ["sort", sheet, area_text(r1, 1, r1 + rng.randint(2, 4), COLUMNS), rng.randint(1, COLUMNS), rng.random() < 0.5,
+                rng.random() < 0.3]
+        if rng.random() < 0.3:
+            edit.append([rng.randint(1, COLUMNS), rng.random() < 0.5])
+        return edit
     if kind == "rename":
         return ["rename", sheet, sheet + "x"]
     if kind == "insert-sheet":
@@ -225,8 +258,9 @@ def random_edit(rng, sheets):
     if kind == "delete-sheet":
         return ["delete-sheet", sheet] if len(sheets) > 1 else ["rename", sheet, sheet + "x"]
     edit = random_edit(rng, sheets)
-    # The shell copies a sheet only through the object model: nothing to undo.
-    if edit[0] in ("undo", "redo", "copy-sheet"):
+    # The shell copies a sheet, and sorts by two keys, only through the
+    # object model: nothing to undo.
+    if edit[0] in ("undo", "redo", "copy-sheet") or (edit[0] == "sort" and len(edit) > 6):
         return edit
     return ["undo" if rng.random() < 0.5 else "redo", edit]
 
@@ -381,14 +415,17 @@ def make_edit(doc, edit):
         (s.moveRange if kind == "cut" else s.copyRange)(to.getCellRangeByName(edit[4]).CellAddress, area_address(s, edit[2]))
     elif kind == "sort":
         block = sheets.getByName(edit[1]).getCellRangeByName(edit[2])
-        field = TableSortField()
-        field.Field, field.IsAscending = edit[3] - 1, not edit[4]
+        fields = []
+        for key, descending in [edit[3:5]] + edit[6:7]:
+            field = TableSortField()
+            field.Field, field.IsAscending = key - 1, not descending
+            fields.append(field)
         descriptor = block.createSortDescriptor()
         for p in descriptor:
             if p.Name == "SortFields":
-                p.Value = uno.Any("[]com.sun.star.table.TableSortField", (field,))
+                p.Value = uno.Any("[]com.sun.star.table.TableSortField", tuple(fields))
             elif p.Name == "ContainsHeader":
-                p.Value = False
+                p.Value = len(edit) > 5 and edit[5]
         uno.invoke(block, "sort", (descriptor,))
     elif kind == "fill":
         # LibreOffice's fill down (right) of the area, as Ctrl+D fills it (its
@@ -703,14 +740,17 @@ def in_inserted_band(line, bands):
 
 
 def element_cells(path):
-    """The cells of each conditional format and validation of a saved book:
-    (sheet, cells) an element."""
+    """The cells of each conditional format and validation of a saved book,
+    and its line of compared_lines as read from the corner of its areas
+    (which may be no cell of it): (sheet, cells, line) an element."""
     out = []
     for line in rh.dump(path):
         kind, _, rest = line.partition(" ")
         if kind in ("cf", "dv"):
-            sheet, sqref = re.match(r"(.*?) ((?:[A-Z]+[0-9]+(?::[A-Z]+[0-9]+)? ?)+?)(?: .*)?$", rest).groups()
-            out.append((sheet, rh.area_cells(sqref, limit=4096)))
+            sheet, sqref, formulas = re.match(r"(.*?) ((?:[A-Z]+[0-9]+(?::[A-Z]+[0-9]+)? ?)+?)(?: (.*))?$", rest).groups()
+            cells = rh.area_cells(sqref, limit=4096)
+            corner = "%s%d" % (rh.column_letters(min(c for _, c in cells)), min(r for r, _ in cells)) if cells else "A1"
+            out.append((sheet, cells, "%s %s %s %s" % (kind, sheet, corner, formulas or "")))
     return out
 
 
@@ -731,14 +771,16 @@ def reads_areas(line, areas):
 def touched_by_cuts(paths, areas, pasted):
     """The cells (sheet, row, column) of the elements, in any of the saved
     books, that lie over cells a cut took away or pasted (`areas`), or whose
-    formulas read, from one of their cells, cells a cut pasted (`pasted`:
-    there an element is split where the cut moved part of what its cells
-    read, which LibreOffice 7.4 rewrites as a whole from its first cell)."""
+    formulas read, from one of their cells or the corner of their areas,
+    cells a cut pasted (`pasted`: there an element is split where the cut
+    moved part of what its cells read, which LibreOffice 7.4 rewrites as a
+    whole from its first cell, or from the corner of what is left when that
+    cell was cut)."""
     touched = set()
     for path in paths:
         reading = {cell_of(l) for l in compared_lines(path) if reads_areas(l, pasted)}
-        for sheet, cells in element_cells(path):
-            if any(inside((sheet, r, c), areas) or (sheet, r, c) in reading for r, c in cells):
+        for sheet, cells, written in element_cells(path):
+            if reads_areas(written, pasted) or any(inside((sheet, r, c), areas) or (sheet, r, c) in reading for r, c in cells):
                 touched.update((sheet, r, c) for r, c in cells)
     return touched
 
@@ -818,6 +860,51 @@ def sparkline_lines(lines):
     return out
 
 
+def own_oracle(path, edits):
+    """What the shell's save must hold after any sequence, whatever
+    LibreOffice holds (LibreOffice 7.4 gets some of it wrong): a link opens
+    the file its cell shows; a note names what its cell holds, so it went
+    with its cell and its row's window; and each cell of a conditional
+    format or validation reads its own row where its formula read its own
+    row (every relative row of the random books' formulas does), unless a
+    cut pasted it or the cells it reads (there it keeps reading what it
+    read). One line a fault."""
+    from openpyxl import load_workbook
+    book = load_workbook(path)
+    lines = rh.dump(path, dollars=True)
+    out = []
+
+    def shown(sheet, ref):
+        value = book[sheet][ref.split(":")[0]].value if sheet in book.sheetnames else None
+        return "" if value is None else str(value)
+    for line in lines:
+        m = re.fullmatch(r"link (.+?) ([A-Z]+[0-9]+(?::[A-Z]+[0-9]+)?) (.*)", line)
+        if m and not m.group(3).startswith("#") and shown(m.group(1), m.group(2)) != m.group(3):
+            out.append("%s: the cell shows %r" % (line, shown(m.group(1), m.group(2))))
+        m = re.fullmatch(r"note (.+?) ([A-Z]+[0-9]+) (.*)", line)
+        if m and m.group(3) != "注" + shown(m.group(1), m.group(2)):
+            out.append("%s: the cell holds %r" % (line, shown(m.group(1), m.group(2))))
+    pasted = cut_targets(edits)
+    for line in lines:
+        kind, _, rest = line.partition(" ")
+        if kind not in ("cf", "dv"):
+            continue
+        sheet, sqref, formulas = re.match(r"(.*?) ((?:[A-Z]+[0-9]+(?::[A-Z]+[0-9]+)? ?)+?)(?: (.*))?$", rest).groups()
+        cells = rh.area_cells(sqref, limit=4096)
+        if not cells or "#REF!" in (formulas or ""):
+            continue
+        top, left = min(r for r, _ in cells), min(c for _, c in cells)
+        for r, c in cells:
+            formula = rh.shifted(formulas or "", r - top, c - left)
+            at = "%s %s %s%d %s" % (kind, sheet, rh.column_letters(c), r, formula)
+            if inside((sheet, r, c), pasted) or reads_areas(at.replace("$", ""), pasted):
+                continue
+            rows = [int(row) for row in re.findall(r"(?<![\w$.])\$?[A-Z]{1,3}([0-9]+)(?![\w(!])", formula)]
+            if any(row != r for row in rows):
+                out.append("%s does not read its own row" % at)
+    return out
+
+
 def compare(folder):
     with open(os.path.join(folder, "cases.json")) as f:
         cases = json.load(f)["cases"]
@@ -887,7 +974,8 @@ def compare(folder):
         charts = compared_charts(mine, theirs, case["edits"])
         mine = {l for l in mine if not chart_line(l)} | charts[0]
         theirs = {l for l in theirs if not chart_line(l)} | charts[1]
-        lines = ["  shell only: " + l for l in sorted(mine - theirs)] + \
+        lines = ["  shell: " + l for l in own_oracle(os.path.join(folder, "case-%d-fx.xlsx" % n), case["edits"])]
+        lines += ["  shell only: " + l for l in sorted(mine - theirs)] + \
                 ["  LibreOffice only: " + l for l in sorted(theirs - mine) if not in_inserted_band(l, bands)]
         a, b = got.get("shell", {}), got.get("libreoffice", {})
         for cell in sorted(set(a) | set(b)):

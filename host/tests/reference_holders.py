@@ -154,6 +154,10 @@ def dump(path, dollars=False):
             out.append("filter %s %s" % (name, a.get("ref")))
             for fc in a.iterfind("m:filterColumn", NS):
                 out.append("filter-column %s %s" % (name, fc.get("colId")))
+            # Its sort state by its cells (LibreOffice 7.4 writes every sort
+            # condition as over the first column, even the book only opened).
+            for st in a.iterfind("m:sortState", NS):
+                out.append("sort-state %s %s" % (name, st.get("ref")))
         for m in x.iterfind("m:mergeCells/m:mergeCell", NS):
             out.append("merge %s %s" % (name, m.get("ref")))
         for sl in x.iterfind(".//x14:sparkline", NS):

@@ -815,6 +815,68 @@ wb.save(sys.argv[1])
     }
 }
 
+// A highlight and a check on E7:F10, each cell reading itself ($G$11>E7),
+// with E7:E8 cut: the rest (F7:F8 and E9:F10, whose corner E7 is a cut cell)
+// keeps reading its own cells, and the cut part reads its cells where it
+// lands (the rest read where E7 went: M!E19 from F8, its rows' highlight
+// lost).
+TEST(ReferenceHolders, WhatACutLeavesOfAnElementReadsFromItsOwnCells)
+{
+    const QString book = writtenBook("reference-holders-corner", "corner.xlsx", R"py(
+import sys
+from openpyxl import Workbook
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import PatternFill
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = Workbook()
+L = wb.active
+L.title = "L"
+for r in range(1, 12):
+    for c in range(1, 8):
+        L.cell(r, c, r * 10 + c)
+L.conditional_formatting.add("E7:F10", FormulaRule(formula=["$G$11>E7"], fill=PatternFill(bgColor="FFC7CE")))
+dv = DataValidation(type="custom", formula1="E7<=$G$11")
+L.add_data_validation(dv)
+dv.add("E7:F10")
+wb.create_sheet("M")
+wb.save(sys.argv[1])
+)py");
+    ASSERT_FALSE(HasFailure());
+    auto own = [](const char *sheet, std::initializer_list<const char *> cells) {
+        QStringList lines;
+        for (const char *cell : cells)
+            lines << QStringLiteral("cf %1 %2 G11>%2").arg(QLatin1String(sheet), QLatin1String(cell))
+                  << QStringLiteral("dv %1 %2 %2<=G11").arg(QLatin1String(sheet), QLatin1String(cell));
+        return lines;
+    };
+    auto joined = [](QStringList lines) {
+        lines << QStringLiteral("sheets L M");
+        lines.sort();
+        return lines.join('\n').toStdString();
+    };
+    const QStringList rest = own("L", {"F7", "F8", "E9", "F9", "E10", "F10"});
+    const struct {
+        const char *name;
+        const char *to;
+        std::string cells;
+    } roads[] = {
+        {"cut-below", "L", joined(rest + own("L", {"E18", "E19"}))},
+        // The cut part reads M's cells beside it, and L's G11 as L!G11.
+        {"cut-to-M", "M", joined(rest + QStringList{"cf M E18 L!G11>E18", "cf M E19 L!G11>E19", "dv M E18 E18<=L!G11", "dv M E19 E19<=L!G11"})},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        cut(shell, "L", "E7:E8", road.to, "E18");
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        EXPECT_EQ(cellsOf(saved), road.cells);
+    }
+}
+
 // A fill is a paste of its first row (column) into the others: each filled
 // cell takes the first one's link, note, highlight and check, each reading
 // its own row, and loses its own (a fill down over linked cells kept each
@@ -1131,10 +1193,16 @@ for pattern in [r'<autoFilter ref="[^"]*"', r'colId="\d+"', r'<sortState ref="[^
         {"rows-deleted", [](Shell &s) { on(s, "L", "6:7"), s.editing().deleteRows(); },
          "<autoFilter ref='A1:D5'\ncolId='2'\ncolId='3'\n<sortState ref='A2:D5'\n<sortCondition ref='C2:C5'\n"
          "<protectedRange sqref='D2:D5'\n<x14:dataValidations count='1'\n<xm:sqref>C2:C5"},
+        // A row inserted at the top of the filter's cells is the filter's,
+        // and its sort's (LibreOffice's too; it was left out of the sort).
+        {"row-inserted-below-the-header", [](Shell &s) { on(s, "L", "2:2"), s.editing().insertRows(); },
+         "<autoFilter ref='A1:D7'\ncolId='2'\ncolId='3'\n<sortState ref='A2:D7'\n<sortCondition ref='C2:C7'\n"
+         "<protectedRange sqref='D3:D7'\n<x14:dataValidations count='2'\n<xm:sqref>F8\n<xm:sqref>C3:C7"},
         // The header row deleted, each criterion stays with the rest of its
-        // column, as LibreOffice keeps it (it went with the header's cell).
+        // column, as LibreOffice keeps it (it went with the header's cell);
+        // the sort is of the cells below the filter's new header row.
         {"header-row-deleted", [](Shell &s) { on(s, "L", "1:1"), s.editing().deleteRows(); },
-         "<autoFilter ref='A1:D5'\ncolId='2'\ncolId='3'\n<sortState ref='A1:D5'\n<sortCondition ref='C1:C5'\n"
+         "<autoFilter ref='A1:D5'\ncolId='2'\ncolId='3'\n<sortState ref='A2:D5'\n<sortCondition ref='C2:C5'\n"
          "<protectedRange sqref='D1:D5'\n<x14:dataValidations count='2'\n<xm:sqref>F6\n<xm:sqref>C1:C5"},
         {"column-F-deleted", [](Shell &s) { on(s, "L", "F:F"), s.editing().deleteColumns(); },
          "<autoFilter ref='A1:D6'\ncolId='2'\ncolId='3'\n<sortState ref='A2:D6'\n<sortCondition ref='C2:C6'\n"
@@ -1283,11 +1351,31 @@ bool makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
         on(shell, sheet.constData(), "A1");
         shell.editing().deleteSheet();
     } else if (kind == u"sort") {
+        const QString refused = QStringLiteral("若要执行此操作，所有合并单元格需大小相同。");
+        const bool header = edit.size() > 5 && edit.at(5).toBool();
+        auto order = [](const QJsonValue &descending) { return descending.toBool() ? fx::excel::xlDescending : fx::excel::xlAscending; };
+        if (edit.size() > 6) {
+            // Two keys: the object model's sort, as a macro sorts.
+            fx::excel::Worksheet *s = b->sheet(edit.at(1).toString());
+            const fx::excel::Range block = s->range(edit.at(2).toString());
+            const fx::excel::Area a = block.firstArea();
+            const QJsonArray second = edit.at(6).toArray();
+            try {
+                block.sort(s->cells(a.top, a.left + edit.at(3).toInt() - 1), order(edit.at(4)),
+                           s->cells(a.top, a.left + second.at(0).toInt() - 1), order(second.at(1)), fx::excel::Range(),
+                           fx::excel::xlAscending, header ? fx::excel::xlYes : fx::excel::xlNo);
+            } catch (const fx::VbError &e) {
+                if (e.description() != refused)
+                    throw;
+                return false;
+            }
+            return true;
+        }
         on(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData());
         try {
-            shell.editing().sort(edit.at(3).toInt(), edit.at(4).toBool(), false);
+            shell.editing().sort(edit.at(3).toInt(), edit.at(4).toBool(), header);
         } catch (const CommandError &e) {
-            if (e.message() != QStringLiteral("若要执行此操作，所有合并单元格需大小相同。"))
+            if (e.message() != refused)
                 throw;
             return false;
         }

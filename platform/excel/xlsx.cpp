@@ -3227,27 +3227,41 @@ using Elsewhere = QList<ElsewhereElement>;
 
 // A kept formula of an element of `own` written from the element's first
 // cell `first`, as one of `part` writes it: re-based on the part's first cell
-// (read as from the cell that was there) and moved by the edit.
+// (read as from the cell that was there) and moved by the edit;
+// `fromItsCells` for a conditional format's or validation's, whose formula
+// is read from each of its cells (a sparkline's is read from none).
 QString rebasedFormula(const QString &text, const Worksheet *own, const KeptReferenceEdit &edit, QPair<int, int> first,
-                       const ElementPart &part)
+                       const ElementPart &part, bool fromItsCells)
 {
+    // A cut moves a reference by where it lies as read from a cell of the
+    // part (all of whose cells read it inside the cut cells or all outside,
+    // splitByMovedReferences), not from the corner of its areas, which may
+    // be no cell of it (F7:F8 and E9:F10 left by a cut of E7:E8 read `E7`
+    // from E7, a cut cell).
+    int dr = 0, dc = 0;
+    if (fromItsCells && edit.movedSheet && !part.reference && !part.areas.isEmpty()) {
+        const QPair<int, int> corner = firstCellOf(part.areas);
+        dr = part.areas.first().top - corner.first;
+        dc = part.areas.first().left - corner.second;
+    }
     QString f = QLatin1Char('=') + text;
-    if (part.fromRow != first.first || part.fromColumn != first.second)
-        f = formula::offsetFormula(f, part.fromRow - first.first, part.fromColumn - first.second);
+    if (part.fromRow + dr != first.first || part.fromColumn + dc != first.second)
+        f = formula::offsetFormula(f, part.fromRow + dr - first.first, part.fromColumn + dc - first.second);
     if (part.reference)
         return formula::rewriteReferences(f, part.reference, edit.name).mid(1);
     if (!edit.reference)
         return f.mid(1);
-    return formula::rewriteReferences(f, [&](formula::RefSpec &ref) { return edit.reference(ref, own); }, edit.name).mid(1);
+    f = formula::rewriteReferences(f, [&](formula::RefSpec &ref) { return edit.reference(ref, own); }, edit.name);
+    return (dr || dc ? formula::offsetFormula(f, -dr, -dc) : f).mid(1);
 }
 
 // The formulas of one element (or the element's XML of the extension list)
 // rewritten as `part`'s.
 QString rebasedElementFormulas(const QString &xml, const Worksheet *own, const KeptReferenceEdit &edit, QPair<int, int> first,
-                               const ElementPart &part)
+                               const ElementPart &part, bool fromItsCells)
 {
     static const QRegularExpression re(QStringLiteral("(<((?:[\\w.-]+:)?)(formula|formula1|formula2|f)(?:\\s[^>]*)?(?<!/)>)([^<]*)(</\\2\\3>)"));
-    return rewriteTexts(xml, re, [&](const QString &text) { return rebasedFormula(text, own, edit, first, part); });
+    return rewriteTexts(xml, re, [&](const QString &text) { return rebasedFormula(text, own, edit, first, part, fromItsCells); });
 }
 
 // The offsets from a cell at which a reference's two ends along one axis,
@@ -3364,6 +3378,35 @@ QString movedSortState(const QString &xml, const Worksheet *own, const KeptRefer
     return last == 0 ? xml : out + xml.mid(last);
 }
 
+// A filter's sort state `was` over all of the filter's cells below its
+// header row (the filter `filterWas`) as `moved` (movedSortState) of the
+// filter now `filterNow`: still over all of them, its conditions over their
+// rows, as rows inserted at the top of the filter's cells are the filter's
+// (the sort state kept to its cells left them out of it).
+QString sortOfTheFiltersCells(const QString &was, const Area &filterWas, const Area &filterNow, const QString &moved)
+{
+    static const QRegularExpression stateRe(QStringLiteral("<(?:[\\w.-]+:)?sortState\\b[^>]*?\\sref=\"([^\"]*)\""));
+    static const QRegularExpression refRe(QStringLiteral("(<(?:[\\w.-]+:)?(?:sortState|sortCondition)\\b[^>]*?\\sref=\")([^\"]*)\""));
+    const auto state = stateRe.match(was);
+    QList<Area> areas;
+    if (moved.isEmpty() || filterNow.bottom <= filterNow.top || !state.hasMatch() || !readAreas(state.captured(1), areas) || areas.size() != 1 ||
+        !(areas.first() == Area{filterWas.top + 1, filterWas.left, filterWas.bottom, filterWas.right}))
+        return moved;
+    QString out;
+    qsizetype last = 0;
+    for (auto it = refRe.globalMatch(moved); it.hasNext();) {
+        const auto m = it.next();
+        QList<Area> refs;
+        if (!readAreas(m.captured(2), refs))
+            continue;
+        for (Area &a : refs)
+            a.top = filterNow.top + 1, a.bottom = filterNow.bottom;
+        out += moved.mid(last, m.capturedStart(2) - last) + areasText(refs);
+        last = m.capturedEnd(2);
+    }
+    return out + moved.mid(last);
+}
+
 // The criteria and the sort of an auto filter whose cells were `was` and are
 // `now`: a criterion names its column by its place in the filter, which
 // follows the column's cells in the filter (one over a deleted column goes;
@@ -3393,7 +3436,7 @@ QString movedFilterParts(const QString &xml, const Area &was, const Area &now, c
     last = 0;
     for (auto it = sortRe.globalMatch(moved); it.hasNext();) {
         const auto m = it.next();
-        out += moved.mid(last, m.capturedStart() - last) + movedSortState(m.captured(), own, edit);
+        out += moved.mid(last, m.capturedStart() - last) + sortOfTheFiltersCells(m.captured(), was, now, movedSortState(m.captured(), own, edit));
         last = m.capturedEnd();
     }
     return last == 0 ? moved : out + moved.mid(last);
@@ -3423,7 +3466,8 @@ QStringList rewriteCoveringElement(const QString &element, const char *attribute
                     continue;
                 QString xml = part.areas == areas ? element
                                                   : element.left(m.capturedStart(2)) + areasText(part.areas) + element.mid(m.capturedEnd(2));
-                xml = rebasedElementFormulas(xml, own, edit, first, part);
+                xml = rebasedElementFormulas(xml, own, edit, first, part,
+                                             kind == SheetElement::ConditionalFormat || kind == SheetElement::Validation);
                 if (kind == SheetElement::AutoFilter && part.areas != areas)
                     xml = movedFilterParts(xml, areas.first(), part.areas.first(), own, edit);
                 if (part.sheet && part.sheet != own)
@@ -3546,7 +3590,7 @@ QString rewriteExtensionElements(const QString &xml, const Worksheet *own, const
                 for (const ElementPart &p : parts) {
                     QString one = p.areas == areas ? element
                                                    : element.left(m.capturedStart(2)) + areasText(p.areas) + element.mid(m.capturedEnd(2));
-                    one = rebasedElementFormulas(one, own, edit, first, p);
+                    one = rebasedElementFormulas(one, own, edit, first, p, kind != SheetElement::Sparkline);
                     if (p.sheet && p.sheet != own)
                         elsewhere.append(extensionElsewhere(one, xml, e.capturedStart(), own, p.sheet));
                     else
