@@ -545,11 +545,24 @@ def compared_lines(path):
     out = set()
     for line in rh.expanded(rh.dump(path, dollars=True)):
         line = line.replace("#ref!", "#REF!")  # as LibreOffice writes one it read back
+        if line.startswith("cell "):
+            line = in_order(line)
         parts = element_line(line)
         if parts and parts[0] == "dv" and not re.fullmatch(r"[^ !]+![A-Z]+[0-9]+:[A-Z]+[0-9]+", parts[3]):
             line = element_head(line)
         out.add(line)
     return out
+
+
+def in_order(line):
+    """A formula's ranges written from their top left to their bottom right:
+    the shell keeps one written backwards as written (`=SUM(C7:C3)`, after a
+    replace), LibreOffice writes it in order; the same cells."""
+    def ordered(m):
+        (c1, r1), (c2, r2) = (m.group(1), int(m.group(2))), (m.group(3), int(m.group(4)))
+        n1, n2 = rh.column_number(c1), rh.column_number(c2)
+        return "%s%d:%s%d" % (rh.column_letters(min(n1, n2)), min(r1, r2), rh.column_letters(max(n1, n2)), max(r1, r2))
+    return re.sub(r"(?<![\w$])([A-Z]{1,3})([0-9]+):([A-Z]{1,3})([0-9]+)(?![\w(])", ordered, line)
 
 
 def element_line(line):
@@ -970,6 +983,11 @@ def compare(folder):
         # (the docs list it).
         mine = {l for l in mine if not is_filled_note(l, filled)}
         theirs = {l for l in theirs if not is_filled_note(l, filled)}
+        # LibreOffice 7.4 keeps print titles where they were through rows
+        # inserted and deleted (the docs list it).
+        if any(edit[0] in ("insert-rows", "delete-rows") for edit in case["edits"]):
+            mine = {l for l in mine if not l.startswith("name _xlnm.Print_Titles ")}
+            theirs = {l for l in theirs if not l.startswith("name _xlnm.Print_Titles ")}
         theirs = {l for l in theirs if not l.startswith("sparkline ")} | sparkline_lines(theirs)
         charts = compared_charts(mine, theirs, case["edits"])
         mine = {l for l in mine if not chart_line(l)} | charts[0]
