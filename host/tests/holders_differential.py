@@ -969,6 +969,10 @@ def compare(folder):
             mine = {covering(l) for l in mine}
             theirs = {covering(l) for l in theirs}
             theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken + filled)}
+            # LibreOffice 7.4 keeps a conditional format or validation a copy
+            # pasted over the cells a later cut pastes over (the docs list it).
+            copied = cut_areas([edit for edit in case["edits"] if edit[0] != "cut"])[1]
+            theirs = {l for l in theirs if l in mine or not (inside(cell_of(l), cut_targets(case["edits"])) and inside(cell_of(l), copied))}
         # LibreOffice 7.4 grows a conditional format or a validation over
         # rows or columns inserted just past its end (the docs list it).
         # So does a copy or a cut of such cells.
@@ -992,6 +996,11 @@ def compare(folder):
         charts = compared_charts(mine, theirs, case["edits"])
         mine = {l for l in mine if not chart_line(l)} | charts[0]
         theirs = {l for l in theirs if not chart_line(l)} | charts[1]
+        # LibreOffice 7.4 unmerges a merged cell whose first row or column is
+        # deleted; the rest of it stays merged here (the docs list it).
+        if any(edit[0] in ("delete-rows", "delete-columns") for edit in case["edits"]):
+            mine = {l for l in mine if not l.startswith("merge ") or l in theirs or any(t.startswith("merge ") and t.split(" ")[1] == l.split(" ")[1]
+                                                                                              for t in theirs - mine)}
         lines = ["  shell: " + l for l in own_oracle(os.path.join(folder, "case-%d-fx.xlsx" % n), case["edits"])]
         lines += ["  shell only: " + l for l in sorted(mine - theirs)] + \
                 ["  LibreOffice only: " + l for l in sorted(theirs - mine) if not in_inserted_band(l, bands)]
