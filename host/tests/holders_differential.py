@@ -954,9 +954,10 @@ def compare(folder):
         # conditional formats and validations where the first row or column
         # has none, and a fill right gives them to the row above
         # (`$D4>50` on C4:D8 filled right from B2:B5 leaves C3:D8 written
-        # from C4); a fill here is a paste. The elements over filled cells
+        # from C4), and after a sort gives the first row's to the rows below
+        # it only; a fill here is a paste. The elements over filled cells
         # are compared by the cells they cover, and the filled cells only
-        # LibreOffice covers are left out (the docs list it).
+        # one of the two covers are left out (the docs list it).
         taken, pasted = cut_areas(case["edits"])
         filled = filled_areas(case["edits"])
         if taken or pasted or filled:
@@ -969,6 +970,7 @@ def compare(folder):
             mine = {covering(l) for l in mine}
             theirs = {covering(l) for l in theirs}
             theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken + filled)}
+            mine = {l for l in mine if l in theirs or not inside(cell_of(l), filled)}
             # LibreOffice 7.4 keeps a conditional format or validation a copy
             # pasted over the cells a later cut pastes over (the docs list it).
             copied = cut_areas([edit for edit in case["edits"] if edit[0] != "cut"])[1]
