@@ -703,6 +703,25 @@ def cut_areas(edits):
     return sources, targets
 
 
+def copied_taken(edits):
+    """Where later copies pasted cells a cut took away (LibreOffice 7.4 keeps
+    its conditional formats and validations over those, and the copy
+    pastes them), where the later edits take them: (sheet, area)."""
+    out = []
+    for i, edit in enumerate(edits):
+        if edit[0] != "copy":
+            continue
+        top, left, bottom, right = parse_area(edit[2])
+        at_top, at_left = parse_area(edit[4])[:2]
+        for sheet, (t, l, b, r) in cut_areas(edits[:i])[0]:
+            t, l, b, r = max(t, top), max(l, left), min(b, bottom), min(r, right)
+            if sheet == edit[1] and t <= b and l <= r:
+                where = followed(edit[3], (at_top + t - top, at_left + l - left, at_top + b - top, at_left + r - left), edits[i + 1:])
+                if where:
+                    out.append(where)
+    return out
+
+
 def filled_areas(edits):
     """The cells the fills filled (each area less its first row or column),
     where the later edits take them: (sheet, area)."""
@@ -969,7 +988,7 @@ def compare(folder):
                 return element_head(line) if where in touched else line
             mine = {covering(l) for l in mine}
             theirs = {covering(l) for l in theirs}
-            theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken + filled)}
+            theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken + filled + copied_taken(case["edits"]))}
             mine = {l for l in mine if l in theirs or not inside(cell_of(l), filled)}
             # LibreOffice 7.4 keeps a conditional format or validation a copy
             # pasted over the cells a later cut pastes over (the docs list it).
