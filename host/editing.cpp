@@ -418,16 +418,35 @@ void Editing::clearContents()
 
 namespace {
 
+// A fill through merged cells would split or overlap them: refused before
+// anything is filled ("若要执行此操作，所有合并单元格需大小相同。"), as
+// spreadsheet programs refuse it. A merge that meets the filled cells fits
+// when it lies wholly in the first row (column), pasted into each of the
+// others, or wholly in the cells filled over, which give way to the paste.
+void refuseMergesCutByFill(Worksheet *s, const Area &source, const Area &target)
+{
+    const Area all{source.top, source.left, target.bottom, target.right};
+    for (const Area &m : s->merges()) {
+        if (m.bottom < all.top || m.top > all.bottom || m.right < all.left || m.left > all.right)
+            continue;
+        const auto within = [&](const Area &a) { return m.top >= a.top && m.bottom <= a.bottom && m.left >= a.left && m.right <= a.right; };
+        if (!within(source) && !within(target))
+            throw VbError(1004, QStringLiteral("若要执行此操作，所有合并单元格需大小相同。"));
+    }
+}
+
 // Fills each selected area down (or right) from its first row (column); a
 // single row (column) takes the one above (left of) it. Whole rows or columns
 // are cut to the sheet's used area. The fill is a paste of the first row
 // (column) into each of the others: its cells with their formats, and their
 // notes, links, conditional formats and validations as a paste takes them
-// (the cells filled over lose their own).
+// (the cells filled over lose their own). Every area is checked for merged
+// cells it would cut through before any is filled.
 void fillAreas(Worksheet *s, bool down)
 {
     Area used;
     const bool any = s->usedBounds(used);
+    std::vector<std::pair<Area, Area>> fills; // source, target
     for (Area a : s->selectionAreas()) {
         if (a.bottom == kMaxRows)
             a.bottom = std::max(a.top, any ? used.bottom : a.top);
@@ -441,8 +460,12 @@ void fillAreas(Worksheet *s, bool down)
         if (last <= from)
             continue;
         const Area target = down ? Area{from + 1, a.left, last, a.right} : Area{a.top, from + 1, a.bottom, last};
-        for (int i = from + 1; i <= last; ++i)
-            Range(s, source).copy(Range(s, down ? Area{i, a.left, i, a.left} : Area{a.top, i, a.top, i}));
+        refuseMergesCutByFill(s, source, target);
+        fills.emplace_back(source, target);
+    }
+    for (const auto &[source, target] : fills) {
+        for (int i = down ? target.top : target.left; i <= (down ? target.bottom : target.right); ++i)
+            Range(s, source).copy(Range(s, down ? Area{i, target.left, i, target.left} : Area{target.top, i, target.top, i}));
         pasteWhatBelongs(s, source, s, target);
     }
 }

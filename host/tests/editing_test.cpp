@@ -342,12 +342,70 @@ TEST(Editing, FillCopiesTheFirstRowOrColumnOrTheOneBeforeASingleOne)
     f.e().fillDown();
     f.select("C2:D2");   // several columns: the first is copied right
     f.e().fillRight();
-    f.select("G1");      // one column: the column to its left (F1, empty) is copied
+    f.select("H1");      // one column: the column to its left (G1, empty) is copied
     f.e().fillRight();
     const struct { const char *cell, *formula; } expected[] = {
-        {"C2", "=A2*2"}, {"C3", "=A3*2"}, {"B4", "光企"}, {"D2", "=B2*2"}, {"B3", "光企"}, {"G1", ""}, {"A1", "1010"}};
+        {"C2", "=A2*2"}, {"C3", "=A3*2"}, {"B4", "光企"}, {"D2", "=B2*2"}, {"B3", "光企"}, {"H1", ""}, {"A1", "1010"}};
     for (const auto &c : expected)
         EXPECT_EQ(at(c.cell), QString::fromUtf8(c.formula)) << c.cell;
+}
+
+// A fill through merged cells would split or overlap them: refused with
+// the spreadsheet's message, the sheet and the undo list as they were (the
+// differential test's seed 2936673761, case 19: A11:B12 filled down over
+// B11:B12 merged). A merge that fits whole is filled as a paste: the first
+// row's pasted into each filled row, one wholly filled over giving way, one
+// beside the filled cells staying.
+TEST(Editing, AFillThroughMergedCellsIsRefused)
+{
+    app();
+    const struct {
+        const char *name, *merge, *selected;
+        bool down;
+        QStringList after; // the merges then (E1:F1 is the fixture's); empty: refused
+    } cases[] = {
+        {"a merge from the first row into the filled ones", "B11:B12", "A11:B12", true, {}},
+        {"a merge reaching past the filled cells", "B12:B13", "A11:B12", true, {}},
+        {"the first row's merge reaching past its columns", "B11:C11", "A11:B13", true, {}},
+        {"one row filled from a merged row above", "A10:B10", "A11", true, {}},
+        {"filled right into part of a merge", "B11:C11", "A11:B12", false, {}},
+        {"one column filled from part of a merge", "B11:C11", "D11", false, {}},
+        {"the first row's merge", "B11:C11", "A11:C13", true, {"B11:C11", "B12:C12", "B13:C13", "E1:F1"}},
+        {"a merge filled over whole", "B12:C13", "A11:C13", true, {"E1:F1"}},
+        {"a merge beside the filled cells", "D11:D12", "A11:C13", true, {"D11:D12", "E1:F1"}},
+        {"the first column's merge filled right", "A11:A12", "A11:C12", false, {"A11:A12", "B11:B12", "C11:C12", "E1:F1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.sheet->range("A10").setValue(QStringLiteral("上"));
+        f.sheet->range("A11").setValue(QStringLiteral("框"));
+        f.sheet->range("B11").setValue(QStringLiteral("扇"));
+        f.sheet->range(QString::fromUtf8(c.merge)).merge();
+        f.e().history().clear();
+        const QString before = fingerprint(f.book);
+        f.select(c.selected);
+        if (c.after.isEmpty()) {
+            try {
+                c.down ? f.e().fillDown() : f.e().fillRight();
+                ADD_FAILURE() << "filled";
+            } catch (const CommandError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("若要执行此操作，所有合并单元格需大小相同。"));
+            }
+            EXPECT_EQ(fingerprint(f.book), before);
+            EXPECT_EQ(f.e().history().undoDepth(), 0);
+            continue;
+        }
+        c.down ? f.e().fillDown() : f.e().fillRight();
+        QStringList merges;
+        for (const fx::excel::Area &m : f.sheet->merges())
+            merges << fx::excel::Range(f.sheet, m).address(false, false);
+        merges.sort();
+        EXPECT_EQ(merges, c.after);
+        EXPECT_EQ(f.sheet->range(c.down ? "A13" : "C11").text(), QStringLiteral("框"));
+        f.e().undo();
+        EXPECT_EQ(fingerprint(f.book), before);
+    }
 }
 
 // A page copied for a new window reads the first page's count ($I$2) until

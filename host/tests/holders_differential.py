@@ -28,6 +28,8 @@
 # shell makes the edit and undoes it; LibreOffice leaves the book as it is)
 # and ["redo", EDIT] (the shell makes it, undoes it and makes it again). A
 # custom validation is compared by the cells it covers (see compared_lines).
+# A case's "refused" (written by the shell's test) lists the places of the
+# fills the shell refused through merged cells: LibreOffice leaves them out.
 import json
 import os
 import random
@@ -351,10 +353,13 @@ class Office:
         return self.load(between)
 
 
-def effective(edits):
-    """The edits as they leave the book: an edit made again after its undo is
-    the edit."""
-    return [edit[1] if edit[0] == "redo" else edit for edit in edits]
+def effective(case):
+    """The case's edits as they leave the book: an edit made again after its
+    undo is the edit, and a fill the shell refused (through merged cells,
+    which LibreOffice 7.4 makes: docs, the differential test) is none, on
+    both sides."""
+    refused = set(case.get("refused", []))
+    return [edit[1] if edit[0] == "redo" else edit for i, edit in enumerate(case["edits"]) if i not in refused]
 
 
 def revives_deleted_references(edits, i):
@@ -491,7 +496,7 @@ def run_libreoffice(folder):
         theirs = os.path.join(folder, "case-%d-lo.xlsx" % n)
         stage[0] = "own"
         doc = office.load(case["book"])
-        edits = effective(case["edits"])
+        edits = effective(case)
         for i, edit in enumerate(edits):
             make_edit(doc, edit)
             if revives_deleted_references(edits, i) or copied_after_cut(edits, i):
@@ -946,7 +951,9 @@ def compare(folder):
     for n, case in enumerate(cases):
         got = figs.get(str(n), {})
         head = "case %d %s" % (n, json.dumps(case["edits"], ensure_ascii=False))
-        case = dict(case, edits=effective(case["edits"]))
+        if case.get("refused"):
+            head += " (refused by the shell: edits %s)" % case["refused"]
+        case = dict(case, edits=effective(case))
         if "error" in got:
             report.append(head + "\n  LibreOffice: " + got["error"])
             continue

@@ -1320,8 +1320,9 @@ std::string differential(const QStringList &args)
 }
 
 // One edit of holders_differential.py's cases, made in the shell; false when
-// the shell refused it as LibreOffice does (a sort through merged cells,
-// which leaves the book as it was).
+// the shell refused it, leaving the book as it was: a sort through merged
+// cells (as LibreOffice refuses it) or a fill through them (which LibreOffice
+// makes: `refusedFill`).
 bool makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
 {
     const QString kind = edit.at(0).toString();
@@ -1381,7 +1382,13 @@ bool makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
         }
     } else if (kind == u"fill") {
         on(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData());
-        edit.at(3).toString() == u"down" ? shell.editing().fillDown() : shell.editing().fillRight();
+        try {
+            edit.at(3).toString() == u"down" ? shell.editing().fillDown() : shell.editing().fillRight();
+        } catch (const CommandError &e) {
+            if (e.message() != QStringLiteral("若要执行此操作，所有合并单元格需大小相同。"))
+                throw;
+            return false;
+        }
     } else if (kind == u"replace") {
         on(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData());
         shell.editing().replaceAll(edit.at(3).toString(), edit.at(4).toString(), false, false, false);
@@ -1418,6 +1425,17 @@ bool makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
         ADD_FAILURE() << "unknown edit " << kind.toStdString();
     }
     return true;
+}
+
+// Whether an edit the shell refused is a fill (or its undo or redo): one
+// through merged cells, which LibreOffice 7.4 makes, keeping the merge the
+// fill cuts and adding the first row's over it (docs: the differential test).
+bool refusedFill(const QJsonArray &edit)
+{
+    const QString kind = edit.at(0).toString();
+    if (kind == u"undo" || kind == u"redo")
+        return edit.at(1).toArray().at(0).toString() == u"fill";
+    return kind == u"fill";
 }
 
 // A sequence of edits on a book, as holders_differential.py's cases hold them.
@@ -1487,9 +1505,13 @@ std::map<int, std::string> differences(const QString &dir, const QList<Sequence>
         fx::ScopedScriptedUi scripted;
         Shell shell{QStringLiteral("/tmp")};
         fx::excel::Workbook *b = shell.openWorkbook(sequences[n].book);
+        QJsonArray refused;
         try {
-            for (const QJsonValue &edit : sequences[n].edits)
-                makeEdit(shell, b, edit.toArray());
+            for (qsizetype i = 0; i < sequences[n].edits.size(); ++i) {
+                const QJsonArray edit = sequences[n].edits.at(i).toArray();
+                if (!makeEdit(shell, b, edit) && refusedFill(edit))
+                    refused.append(int(i));
+            }
         } catch (const fx::VbError &e) {
             if (failed)
                 *failed = true;
@@ -1497,7 +1519,18 @@ std::map<int, std::string> differences(const QString &dir, const QList<Sequence>
         }
         b->saveAs(dir + QStringLiteral("/case-%1-fx.xlsx").arg(n));
         b->close(false);
+        QJsonObject c = cases.at(n).toObject();
+        c.insert(QStringLiteral("refused"), refused);
+        cases.replace(n, c);
     }
+    // The fills the shell refused (through merged cells), which LibreOffice
+    // makes: left out of LibreOffice's sequence and of the comparison.
+    if (!file.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << file.fileName().toStdString();
+        return {};
+    }
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("cases"), cases}}).toJson());
+    file.close();
     differential({QStringLiteral("libreoffice"), dir});
     std::map<int, std::string> out;
     const QStringList report = QString::fromStdString(differential({QStringLiteral("compare"), dir})).split('\n');
