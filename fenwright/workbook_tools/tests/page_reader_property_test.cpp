@@ -78,6 +78,8 @@ TEST(PageReaderProperty, NamedEdits)
          {edit(Edit::CutRows, 0, 94, 7, 181), edit(Edit::ClearMarker, 0, 1, 34, 1, 1, 1, 6)}, true},
         {"eleven columns deleted at A", {edit(Edit::DeleteColumns, 1, 1, 11)}, true},
         {"twelve columns deleted at A", {edit(Edit::DeleteColumns, 0, 1, 12)}, true},
+        // Only the two captions over the area cells are left, in A1:B1.
+        {"eighteen columns deleted at A", {edit(Edit::DeleteColumns, 1, 1, 18)}, true},
         {"M4827's marker row deleted", {edit(Edit::DeleteRows, 1, 69)}, true},
         {"a whole page deleted", {edit(Edit::DeleteRows, 1, 35, 34)}, false},
         // An empty page between: the walk ends there and names the pages after it.
