@@ -490,14 +490,21 @@ bool leftOfDeletedColumns(const Model::Page &p, const Standing &at)
 {
     if (at.left >= 1 || !at.labels)
         return false;
-    quint32 alive = 0, templateOnly = 0;
+    // The page's labels right of the columns deleted, whether they still
+    // stand or not; the ones still on the sheet.
+    const int deleted = 1 - at.left;
+    quint32 right = 0, alive = 0, templateOnly = 0;
     for (const Model::Cell &c : p.cells)
-        if (c.label && c.row)
-            alive |= quint32(1) << c.labelIndex;
+        if (c.label) {
+            if (c.column > deleted)
+                right |= quint32(1) << c.labelIndex;
+            if (c.row)
+                alive |= quint32(1) << c.labelIndex;
+        }
     for (int i = 0; i < int(std::size(kFrameLabels)); ++i)
         if (kFrameLabels[i].templateOnly && kFrameLabels[i].pageRow == 1)
             templateOnly |= quint32(1) << i;
-    if (alive != at.labels)
+    if (alive != at.labels || right != at.labels)
         return false;
     return at.labels == templateOnly || (!(at.labels & templateOnly) && std::popcount(at.labels) >= 3);
 }

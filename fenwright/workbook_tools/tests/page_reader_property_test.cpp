@@ -80,6 +80,12 @@ TEST(PageReaderProperty, NamedEdits)
         {"twelve columns deleted at A", {edit(Edit::DeleteColumns, 0, 1, 12)}, true},
         // Only the two captions over the area cells are left, in A1:B1.
         {"eighteen columns deleted at A", {edit(Edit::DeleteColumns, 1, 1, 18)}, true},
+        // Found by the property: 2#楼's first page's profile headings pasted
+        // over by its row 3, then eleven columns deleted at A: its area
+        // captions in H1:I1 alone tell no page (the model took them for what
+        // the columns deleted left); its other pages are named.
+        {"headings pasted over, then eleven columns deleted at A",
+         {edit(Edit::InsertRows, 0, 1, 1), edit(Edit::CutRows, 1, 3, 1, 2), edit(Edit::DeleteColumns, 1, 1, 11)}, true},
         {"M4827's marker row deleted", {edit(Edit::DeleteRows, 1, 69)}, true},
         {"a whole page deleted", {edit(Edit::DeleteRows, 1, 35, 34)}, false},
         // An empty page between: the walk ends there and names the pages after it.
