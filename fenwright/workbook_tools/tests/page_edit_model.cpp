@@ -676,8 +676,10 @@ Gen<pagemodel::Edit> Arbitrary<pagemodel::Edit>::arbitrary()
         case Edit::InsertColumns:
         case Edit::DeleteColumns:
             e.at = *gen::inRange(1, 25);
-            // Deleted: up to every column of a page (what is left of it at A).
-            e.count = *gen::inRange(1, e.kind == Edit::DeleteColumns ? 21 : 13);
+            e.count = *gen::inRange(1, 13);
+            // Deleted at A: up to every column of a page (what is left of it).
+            if (e.kind == Edit::DeleteColumns && e.at == 1)
+                e.count = *gen::inRange(1, 21);
             break;
         case Edit::CutRows:
             e.to = *gen::inRange(1, rows + 36);
