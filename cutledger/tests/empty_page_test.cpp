@@ -167,6 +167,38 @@ TEST_F(EmptyPage, AQuestionThatNamesAFaultAnswersNoOnEnter)
     EXPECT_EQ(text(36, 7), "M1");
 }
 
+// Pages made from the standard format hold no caption over their area cells:
+// eleven to fifteen columns deleted at A leave only their profile headings in
+// row 2, yet the sheet's pages are there, unread. No new page goes in at row
+// 1 over them; the refusal names the headings that moved.
+TEST_F(EmptyPage, NoPageGoesInOverStandardPagesThatLostColumnsAtA)
+{
+    for (int deleted : {11, 12, 15}) {
+        SCOPED_TRACE(deleted);
+        sheet->range(QStringLiteral("1:300")).deleteCells();
+        for (const auto &[active, number] : {std::pair{1, "C1"}, std::pair{40, "C2"}}) {
+            sheet->cells(active, 1).select();
+            s.ui.answer("Yes");
+            fill({{"Text1", QString::fromUtf8(number)}});
+            call("newEmptyXld", {appArg(), pt});
+        }
+        ASSERT_EQ(text(35, 1), "门窗立面");
+        ASSERT_EQ(text(36, 7), "C2");
+        sheet->range(QStringLiteral("A:%1").arg(fx::excel::columnLetters(deleted))).entireColumn().deleteCells();
+        s.ui.clearTranscript();
+        sheet->cells(5, 2).select();
+        s.ui.answer("Enter");
+        call("newEmptyXld", {appArg(), pt});
+        ASSERT_EQ(transcript().size(), 1);
+        EXPECT_TRUE(transcript().first().contains("第1行应是一页下料单的首行,但A列没有“门窗立面”,而第2行的“"))
+            << transcript().first().toStdString();
+        EXPECT_TRUE(transcript().first().contains("找不到插入新下料单的分页位置")) << transcript().first().toStdString();
+        EXPECT_FALSE(transcript().first().contains("即将在")) << transcript().first().toStdString();
+        EXPECT_EQ(text(1, 1), "");
+        EXPECT_EQ(excel.workbooks()->count(), 1);
+    }
+}
+
 TEST_F(EmptyPage, TheDialogKeepsItsEntriesUntilItIsClosedByItsBox)
 {
     {

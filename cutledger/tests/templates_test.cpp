@@ -374,13 +374,19 @@ TEST_F(Templates, ExportAfterColumnsDeletedAtANamesNoListByAnotherColumnsText)
 {
     cutledger::state().Myapp = appArg();
     cutledger::state().pt = pt;
-    for (int deleted : {1, 11}) {
-        SCOPED_TRACE(deleted);
+    // Template pages, and pages of the standard format (no captions over
+    // their area cells): eleven or twelve columns deleted leave these only
+    // their profile headings, eighteen leave template pages their two area
+    // captions; nothing is stored as a template of "角度" or of rows 1 to 68.
+    const std::pair<int, bool> cases[] = {{1, true}, {11, true}, {11, false}, {12, false}, {18, true}};
+    for (const auto &[deleted, templatePages] : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(deleted).arg(templatePages).toStdString());
         sheet->range(QStringLiteral("1:200")).deleteCells();
         for (int top : {1, 35}) {
             page(top, "C1");
             for (const fenwright::pages::FrameLabel &l : fenwright::pages::kFrameLabels)
-                sheet->cells(top + l.pageRow - 1, l.column).setValue(QString::fromUtf16(l.text));
+                if (templatePages || !l.templateOnly)
+                    sheet->cells(top + l.pageRow - 1, l.column).setValue(QString::fromUtf16(l.text));
         }
         sheet->range(QStringLiteral("A:%1").arg(fx::excel::columnLetters(deleted))).entireColumn().deleteCells();
         sheet->cells(5, 2).select();

@@ -661,15 +661,25 @@ inline std::optional<PagingFault> headlessPageFault(fx::excel::Worksheet &sheet,
 }
 
 // The rows from `top` as a page whose first columns were deleted, however
-// many, column A's marker among them: labels of the frame that are a page's
-// frame (isPageFrame: three or more on two page rows or more, one of them a
-// header row's) stand in their own rows the same number of columns left of
-// their places. Eleven columns deleted leave only the profile headings of
-// row 2 and, on template pages, the captions over the area cells of row 1. A
-// sheet without cutting lists (an output's heading row, a page's cells
-// pasted by the cell collection below its headings) may hold some of the
-// frame's texts left of their columns, but not so. The fault names the first
-// label found, as a walk that ended where columns moved.
+// many, column A's marker among them: labels of the frame stand in their own
+// rows the same number of columns left of their places, and they are a
+// page's frame (isPageFrame: three or more on two page rows or more, one of
+// them a header row's) or, while no label stands in its own place, every
+// label of the frame that those columns leave: three or more of the standard
+// format's, or the template page's two area captions. Eleven to seventeen
+// columns deleted leave only the profile headings of row 2 and, on template
+// pages, the captions over the area cells of row 1: on a page of the
+// standard format, which holds no such caption, the profile headings alone
+// ("代号", "长度", "数量", "角度" from D2 after eleven, "长度", "数量", "角度"
+// in A2:C2 after fifteen), and eighteen leave only the two area captions of
+// a template page in A1:B1. A sheet without cutting lists (an output's
+// heading row, a page's cells pasted by the cell collection below its
+// headings, a window schedule's area captions) may hold some of the frame's
+// texts left of their columns, but not so. The fault names the first label
+// found, as a walk that ended where columns moved. Sixteen or seventeen
+// columns deleted from a standard page leave two headings or one, nineteen
+// from a template page one caption: too little to tell a page by; more
+// leave none.
 inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top + kPageRows - 1 > fx::excel::kMaxRows)
@@ -679,6 +689,12 @@ inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &shee
     int lastColumn = 0;
     for (const FrameLabel &l : kFrameLabels)
         lastColumn = std::max(lastColumn, l.column);
+    // Labels standing in their own places: a page that lost its first
+    // columns holds none there.
+    quint32 inPlace = 0;
+    for (int i = 0; i < kLabels; ++i)
+        if (frameLabelText(sheet.cellValue(top + kFrameLabels[i].pageRow - 1, kFrameLabels[i].column)) == texts[i])
+            inPlace |= quint32(1) << i;
     for (int by = 1; by < lastColumn; ++by) {
         quint32 found = 0;
         for (int i = 0; i < kLabels; ++i) {
@@ -686,7 +702,17 @@ inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &shee
             if (l.column > by && frameLabelText(sheet.cellValue(top + l.pageRow - 1, l.column - by)) == texts[i])
                 found |= quint32(1) << i;
         }
-        if (!isPageFrame(found))
+        // What the deleted columns leave of the standard format's page and
+        // of a template page: the labels right of them.
+        quint32 standard = 0, all = 0;
+        for (int i = 0; i < kLabels; ++i)
+            if (kFrameLabels[i].column > by) {
+                all |= quint32(1) << i;
+                if (!kFrameLabels[i].templateOnly)
+                    standard |= quint32(1) << i;
+            }
+        const bool left = !inPlace && ((found == standard && std::popcount(found) >= 3) || (found == all && std::popcount(found) >= 2));
+        if (!isPageFrame(found) && !left)
             continue;
         const FrameLabel &l = kFrameLabels[std::countr_zero(found)];
         PagingFault f = detail::faultOn(sheet, PagingFault::Kind::WalkEnded, top);
@@ -718,14 +744,28 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
     if (top < 1 || top > fx::excel::kMaxRows || isMarkerValue(sheet.cellValue(top, 1)))
         return std::nullopt;
     const auto &rows = sheet.rowMap();
+    // The marker nearest to top: one inside the page above (a row deleted
+    // there) or the first below. Rows inserted in a page above move its
+    // marker down into the rows before top while the page a cell at top
+    // lies in begins a row or more below: that one is named, not the marker
+    // up to 33 rows higher.
+    int markerRow = 0;
     for (auto it = rows.lower_bound(std::max(1, top - (kPageRows - 1))); it != rows.end(); ++it) {
         const auto &cells = it->second.cells;
         if (it->first == top || cells.empty() || cells.front().col != 1)
             continue;
+        if (markerRow && it->first - top >= top - markerRow)
+            break;
         if (!isMarkerValue(sheet.cellValue(it->first, cells.front())))
             continue;
+        const bool below = it->first > top;
+        markerRow = it->first;
+        if (below)
+            break;
+    }
+    if (markerRow) {
         PagingFault f = detail::faultOn(sheet, PagingFault::Kind::WalkEnded, top);
-        f.markerRow = it->first;
+        f.markerRow = markerRow;
         // The marker found is the next page's where the page at top lost its
         // first rows: that page is named by its own frame, a row or more
         // higher, rather than by a marker up to 33 rows further down.
@@ -786,8 +826,12 @@ inline std::optional<PagingFault> rowsOutOfPlace(fx::excel::Worksheet &sheet, in
     // Columns moved with the marker are told by the whole frame first: the
     // near search of a page without the marker may take another label of the
     // same text for the one that moved ("规格" of I23 for C23's).
+    // So is a page off the grid whose marker stands within a page of top:
+    // the near search would take a label of the page above or below for
+    // one of the page at top ("审核" of the page above, a row or two below
+    // top after rows inserted), naming a place up to 33 rows away.
     const std::optional<PagingFault> end = walkEndFault(sheet, top);
-    if (end && end->columnsOff())
+    if (end && (end->columnsOff() || (end->offGrid() && std::abs(end->markerRow - top) < kPageRows)))
         return end;
     if (std::optional<PagingFault> off = frameFault(sheet, top))
         return off;

@@ -888,6 +888,8 @@ TEST(PageCommandsProperty, NamedEdits)
         // test reads per window.
         {"a new window sorted, then 数量关联",
          {edit(Edit::CopyPage, 1, 1, 68, 0, 4, 1, 7), edit(Edit::SortSection, 1, 0, 1, 2, 2, 1, 5)}, Command::Linkage, 0},
+        // Only the captions over the area cells are left of 2#楼's pages.
+        {"eighteen columns deleted at A on 2#楼, the run", {edit(Edit::DeleteColumns, 1, 1, 18)}, Command::Run, 0},
     };
     int number = 100000;
     for (const Case &c : cases) {

@@ -486,6 +486,29 @@ bool holdsFrame(quint32 labels)
     return std::popcount(labels) >= 3 && std::popcount(rows) >= 2 && (rows & 0b110);
 }
 
+bool leftOfDeletedColumns(const Model::Page &p, const Standing &at)
+{
+    if (at.left >= 1 || !at.labels)
+        return false;
+    // The page's labels right of the columns deleted, whether they still
+    // stand or not; the ones still on the sheet.
+    const int deleted = 1 - at.left;
+    quint32 right = 0, alive = 0, templateOnly = 0;
+    for (const Model::Cell &c : p.cells)
+        if (c.label) {
+            if (c.column > deleted)
+                right |= quint32(1) << c.labelIndex;
+            if (c.row)
+                alive |= quint32(1) << c.labelIndex;
+        }
+    for (int i = 0; i < int(std::size(kFrameLabels)); ++i)
+        if (kFrameLabels[i].templateOnly && kFrameLabels[i].pageRow == 1)
+            templateOnly |= quint32(1) << i;
+    if (alive != at.labels || right != at.labels)
+        return false;
+    return at.labels == templateOnly || (!(at.labels & templateOnly) && std::popcount(at.labels) >= 3);
+}
+
 bool untouched(const Model &m, const Model::Page &p)
 {
     if (p.changed || p.newCount || p.cells.isEmpty() || m.alive(p) != p.cells.size())
@@ -589,7 +612,7 @@ Outcome checkWalk(Model &m)
     for (int i = 0; i < m.pages.size(); ++i) {
         const Model::Page &p = m.pages[i];
         const Standing at = standing(p);
-        if (readExactly[i] || !holdsFrame(at.labels))
+        if (readExactly[i] || !(holdsFrame(at.labels) || leftOfDeletedColumns(p, at)))
             continue;
         int first = kMaxRows, last = 0;
         for (const Model::Cell &c : p.cells)
@@ -654,6 +677,9 @@ Gen<pagemodel::Edit> Arbitrary<pagemodel::Edit>::arbitrary()
         case Edit::DeleteColumns:
             e.at = *gen::inRange(1, 25);
             e.count = *gen::inRange(1, 13);
+            // Deleted at A: up to every column of a page (what is left of it).
+            if (e.kind == Edit::DeleteColumns && e.at == 1)
+                e.count = *gen::inRange(1, 21);
             break;
         case Edit::CutRows:
             e.to = *gen::inRange(1, rows + 36);

@@ -135,6 +135,14 @@ Standing standing(const Model::Page &p);
 // more on two page rows or more, one of them on page row 1 or 2.
 bool holdsFrame(quint32 labels);
 
+// What columns deleted at A leave of a page (its column A gone): its labels
+// right of the columns deleted, every one of them and no other, stand
+// together at `at`, and they are the two captions over its area cells or
+// three or more of the other labels (the profile headings of a page without
+// those captions). Such a page is named too; one that also lost a label
+// right of them otherwise (its headings pasted over) is not told by them.
+bool leftOfDeletedColumns(const Model::Page &p, const Standing &at);
+
 // Every cell of the page stands where it stood, all moved together by whole
 // rows, nothing of it written over (no new window's number and count), and
 // the count cell its quantities and areas read (I2 of its list's first page)

@@ -55,6 +55,7 @@ TEST(PageReaderProperty, NamedEdits)
         const char *name;
         std::vector<Edit> edits;
         bool named;   // a place is named
+        bool known = false;   // a fault of the reader named in the architecture notes, not mended
     };
     const QList<Case> cases = {
         {"nothing", {}, false},
@@ -78,6 +79,21 @@ TEST(PageReaderProperty, NamedEdits)
          {edit(Edit::CutRows, 0, 94, 7, 181), edit(Edit::ClearMarker, 0, 1, 34, 1, 1, 1, 6)}, true},
         {"eleven columns deleted at A", {edit(Edit::DeleteColumns, 1, 1, 11)}, true},
         {"twelve columns deleted at A", {edit(Edit::DeleteColumns, 0, 1, 12)}, true},
+        // Only the two captions over the area cells are left, in A1:B1.
+        {"eighteen columns deleted at A", {edit(Edit::DeleteColumns, 1, 1, 18)}, true},
+        // Found by the property: 2#楼's first page's profile headings pasted
+        // over by its row 3, then eleven columns deleted at A: its area
+        // captions in H1:I1 alone tell no page (the model took them for what
+        // the columns deleted left); its other pages are named.
+        {"headings pasted over, then eleven columns deleted at A",
+         {edit(Edit::InsertRows, 0, 1, 1), edit(Edit::CutRows, 1, 3, 1, 2), edit(Edit::DeleteColumns, 1, 1, 11)}, true},
+        // Eighteen columns deleted at B leave a page its marker and "铝框面积"
+        // in B1; with the rows below 2#楼's fourth marker deleted that page
+        // holds no label in its place and is read by its marker alone (as a
+        // page typed by hand), though it holds no page. Not mended: the
+        // generator deletes more than twelve columns only at A.
+        {"eighteen columns deleted at B, the rows below a marker deleted",
+         {edit(Edit::DeleteColumns, 1, 2, 18), edit(Edit::DeleteRows, 1, 104, 68)}, true, true},
         {"M4827's marker row deleted", {edit(Edit::DeleteRows, 1, 69)}, true},
         {"a whole page deleted", {edit(Edit::DeleteRows, 1, 35, 34)}, false},
         // An empty page between: the walk ends there and names the pages after it.
@@ -96,7 +112,7 @@ TEST(PageReaderProperty, NamedEdits)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome o = check(c.edits);
-        EXPECT_TRUE(o.violations.isEmpty()) << report(c.edits, o);
+        EXPECT_EQ(o.violations.isEmpty(), !c.known) << report(c.edits, o);
         EXPECT_EQ(o.anyFault, c.named);
     }
 }
