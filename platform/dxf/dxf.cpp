@@ -95,6 +95,23 @@ double number(const Pair &p)
     return v;
 }
 
+// A polyline's bulge as it is read. One that bows its side by a millionth
+// of the chord or less is a straight side: a drawing program writes the
+// round-off of a straight side so (6.1e-17), and taken for an arc of a
+// radius of 10^17 it wrecked the figures worked out along it. One whose
+// chord is a millionth of its arc's diameter or less places no arc (a
+// circle through two points, its size beyond what the file's numbers
+// carry): the file is refused, naming the line.
+double bulgeOf(const Pair &p)
+{
+    const double b = number(p);
+    if (std::abs(b) <= 2e-6)
+        return 0;
+    if (std::abs(b) >= 2e6)
+        fail(lineMessage("DXF 文件中多段线的凸度太大,圆弧的弦不到它直径的百万分之一,不能确定这段圆弧", p.line + 1));
+    return b;
+}
+
 int integer(const Pair &p)
 {
     int v = 0;
@@ -700,7 +717,7 @@ bool EntityReader::readEntity(const std::vector<RawEntity> &raw, size_t &k, Enti
             case 70: e.closed = integer(p) & 1; break;
             case 10: e.vertices.push_back({number(p), 0, 0}); break;
             case 20: if (!e.vertices.empty()) e.vertices.back().y = number(p); break;
-            case 42: if (!e.vertices.empty()) e.vertices.back().bulge = number(p); break;
+            case 42: if (!e.vertices.empty()) e.vertices.back().bulge = bulgeOf(p); break;
             default: break;
             }
         }
@@ -720,7 +737,7 @@ bool EntityReader::readEntity(const std::vector<RawEntity> &raw, size_t &k, Enti
                 switch (p.code) {
                 case 10: v.x = number(p); break;
                 case 20: v.y = number(p); break;
-                case 42: v.bulge = number(p); break;
+                case 42: v.bulge = bulgeOf(p); break;
                 case 70: vflags = integer(p); break;
                 default: break;
                 }
