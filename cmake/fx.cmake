@@ -6,16 +6,21 @@ set(FX_TEST_TIMEOUT 1500 CACHE STRING "Seconds each test may run")
 # Seed of the property tests' short run under ctest: the same cases every run.
 set(FX_PROPERTY_SEED 20261215 CACHE STRING "RapidCheck seed of the property tests under ctest")
 
-# fx_add_test(NAME name SOURCES ... LIBS ... [PROPERTY_CASES n])
+# fx_add_test(NAME name SOURCES ... LIBS ... [PROPERTY_CASES n [LONG_RUN_CASES m]])
 # A GoogleTest executable registered with ctest; tests run offscreen and get
 # FX_SOURCE_DIR / FX_INSTALL_DIR / FX_TEST_TMP / FX_TEST_WAIT_MS as compile
 # definitions.
 # PROPERTY_CASES: the executable holds RapidCheck properties (RC_GTEST_PROP,
 # rc::check); under ctest each runs n cases from the fixed seed
 # FX_PROPERTY_SEED. Run by hand, RC_PARAMS chooses ("max_success=5000", a
-# seed of its own, "reproduce=..." from a failure's report).
+# seed of its own, "reproduce=..." from a failure's report). Its long run
+# (scripts/long-runs.sh) runs every test of the executable at m cases a seed
+# (ten times n when not given).
+# SLOW: tests that have LibreOffice open and save a book after each of many
+# edits (ten minutes and more on a machine busy with several builds): each
+# may run three times FX_TEST_TIMEOUT, as its waits are no longer.
 function(fx_add_test)
-  cmake_parse_arguments(T "SERIAL" "NAME;PROPERTY_CASES" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;SLOW" "NAME;PROPERTY_CASES;LONG_RUN_CASES" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -28,6 +33,10 @@ function(fx_add_test)
     target_sources(${T_NAME} PRIVATE ${FX_SOURCE_DIR}/host/testing/property_params.cpp)
     target_compile_definitions(${T_NAME} PRIVATE
       FX_PROPERTY_PARAMS="seed=${FX_PROPERTY_SEED} max_success=${T_PROPERTY_CASES} verbose_progress=0")
+    if(NOT T_LONG_RUN_CASES)
+      math(EXPR T_LONG_RUN_CASES "${T_PROPERTY_CASES} * 10")
+    endif()
+    _fx_long_run(${T_NAME} rapidcheck ${T_NAME} "*" ${T_LONG_RUN_CASES} "" "")
   endif()
   target_compile_definitions(${T_NAME} PRIVATE
     FX_SOURCE_DIR="${FX_SOURCE_DIR}" FX_INSTALL_DIR="${FX_INSTALL_DIR}"
@@ -39,9 +48,39 @@ function(fx_add_test)
   if(T_SERIAL)
     set(serial TRUE)
   endif()
+  set(timeout ${FX_TEST_TIMEOUT})
+  if(T_SLOW)
+    math(EXPR timeout "${FX_TEST_TIMEOUT} * 3")
+  endif()
   gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${FX_TEST_TIMEOUT} RUN_SERIAL ${serial}
+    PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${timeout} RUN_SERIAL ${serial}
     DISCOVERY_TIMEOUT ${FX_TEST_TIMEOUT})
+endfunction()
+
+# The list of long runs that scripts/long-runs.sh reads (fx_write_long_runs).
+function(_fx_long_run name kind test filter cases seed_variable cases_variable)
+  set_property(GLOBAL APPEND PROPERTY FX_LONG_RUNS
+    "${name}\t${kind}\t${CMAKE_BINARY_DIR}/tests/${test}\t${filter}\t${cases}\t${seed_variable}\t${cases_variable}")
+endfunction()
+
+# fx_add_long_run(NAME name TEST executable FILTER pattern CASES n
+#                 SEED_VARIABLE var CASES_VARIABLE var)
+# A property of a test executable (registered with fx_add_test) that takes
+# its seed and number of cases from environment variables of its own, not
+# from RapidCheck's RC_PARAMS: its long run (scripts/long-runs.sh) runs the
+# tests the GoogleTest filter names with the seed and n cases.
+function(fx_add_long_run)
+  cmake_parse_arguments(L "" "NAME;TEST;FILTER;CASES;SEED_VARIABLE;CASES_VARIABLE" "" ${ARGN})
+  _fx_long_run(${L_NAME} environment ${L_TEST} "${L_FILTER}" ${L_CASES} ${L_SEED_VARIABLE} ${L_CASES_VARIABLE})
+endfunction()
+
+# fx_write_long_runs(): called once after every test is defined; writes the
+# long runs, one a line, into build/long-runs.tsv: name, kind (rapidcheck or
+# environment), executable, test filter, cases, seed and cases variables.
+function(fx_write_long_runs)
+  get_property(runs GLOBAL PROPERTY FX_LONG_RUNS)
+  list(JOIN runs "\n" text)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/long-runs.tsv CONTENT "${text}\n" @ONLY)
 endfunction()
 
 # fx_add_benchmark(NAME name SOURCES ... LIBS ...): built only when Google

@@ -14,6 +14,7 @@
 #include <QMutex>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -68,7 +69,7 @@ QString programTag()
     return tag.isEmpty() ? QStringLiteral("fx") : tag;
 }
 
-bool changedWithin(const struct stat &st, time_t now) { return now - st.st_mtime < kQuietSeconds; }
+bool changedWithin(const struct stat &st, time_t now, time_t quiet = kQuietSeconds) { return now - st.st_mtime < quiet; }
 
 // The regular file is open with an exclusive lock (no program holds it),
 // else -1.
@@ -84,17 +85,18 @@ int lockUnheld(const QByteArray &path)
     return fd;
 }
 
-// Nothing in the folder changed lately and no program holds one of its files.
-bool quietAndUnheld(const QString &folder, time_t now)
+// Nothing in the folder changed for `quiet` seconds and no program holds one
+// of its files.
+bool quietAndUnheld(const QString &folder, time_t now, time_t quiet)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || changedWithin(st, now))
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || changedWithin(st, now, quiet))
         return false;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QByteArray path = QFile::encodeName(it.next());
-        if (::lstat(path.constData(), &st) != 0 || changedWithin(st, now))
+        if (::lstat(path.constData(), &st) != 0 || changedWithin(st, now, quiet))
             return false;
         if (!S_ISREG(st.st_mode))
             continue;
@@ -134,11 +136,13 @@ void tidyRunFiles(OwnFolder &own)
 
 // Removes the folders of ended programs beside this program's own: those
 // whose lock this program takes (their program is gone) and that are quiet
-// and unheld. The lock is kept while the folder is removed, so a program
-// that has just made the folder and not yet locked it finds it taken and
-// makes another.
-void tidyEnded(const QString &shared, const QString &own)
+// and unheld; those of this program's kind without the quiet minute where
+// `ownKindAtOnce`. The lock is kept while the folder is removed, so a
+// program that has just made the folder and not yet locked it finds it
+// taken and makes another.
+void tidyEnded(const QString &shared, const QString &own, bool ownKindAtOnce = false)
 {
+    const QString ownKind = kPrefix + programTag() + QLatin1Char('.');
     const time_t now = ::time(nullptr);
     const QStringList names =
         QDir(shared).entryList({kPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -150,7 +154,8 @@ void tidyEnded(const QString &shared, const QString &own)
         const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             continue; // another user's, or gone
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && openFileIsNamed(fd, encoded) && quietAndUnheld(path, now))
+        const time_t quiet = ownKindAtOnce && name.startsWith(ownKind) ? 0 : kQuietSeconds;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && openFileIsNamed(fd, encoded) && quietAndUnheld(path, now, quiet))
             QDir(path).removeRecursively();
         ::close(fd);
     }
@@ -223,6 +228,16 @@ QString ownScratchFolder(const QString &sharedFolder)
 QString ownScratchFile(const QString &sharedFolder, const QString &name)
 {
     return ownScratchFolder(sharedFolder) + QLatin1Char('/') + name;
+}
+
+void clearEndedScratch(const QString &sharedFolder, bool ownKindAtOnce)
+{
+    QMutexLocker lock(&foldersMutex());
+    const QString shared = sharedKey(sharedFolder);
+    if (!QFileInfo(shared).isDir())
+        return;
+    const auto it = ownFolders().constFind(shared);
+    tidyEnded(shared, it == ownFolders().constEnd() ? QString() : it->path, ownKindAtOnce);
 }
 
 QString newRunScratchFile(const QString &sharedFolder, const QString &name)
@@ -315,6 +330,16 @@ void ScratchFileHold::release()
     m_fd = -1;
 }
 
+namespace {
+
+// The hidden file of a numbered save: ".计算书0.docx.PID-K.part".
+QString hiddenSaveName(const QString &pattern, qint64 pid, int k)
+{
+    return QStringLiteral(".%1.%2-%3.part").arg(pattern.arg(0)).arg(pid).arg(k);
+}
+
+} // namespace
+
 QString reserveNumberedFile(const QString &folder, const QString &pattern, QString *error)
 {
     for (int n = 1; n < 1000000; ++n) {
@@ -337,12 +362,12 @@ QString reserveNumberedFile(const QString &folder, const QString &pattern, QStri
 }
 
 QString saveNumberedFile(const QString &folder, const QString &pattern, const std::function<bool(const QString &, QString *)> &write,
-                         QString *error)
+                         QString *error, const QString &workFolder)
 {
     // The hidden file, named after the pattern and this process.
     QString hidden;
     for (int k = 0; hidden.isEmpty() && k < 1000; ++k) {
-        const QString candidate = joinPath(folder, QStringLiteral(".%1.%2-%3.part").arg(pattern.arg(0)).arg(::getpid()).arg(k));
+        const QString candidate = joinPath(workFolder.isEmpty() ? folder : workFolder, hiddenSaveName(pattern, ::getpid(), k));
         const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -390,6 +415,22 @@ QString saveNumberedFile(const QString &folder, const QString &pattern, const st
     if (error)
         *error = QStringLiteral("文件夹“%1”中的编号已用完").arg(shownPath(folder));
     return QString();
+}
+
+void clearEndedNumberedSaves(const QString &folder, const QString &pattern)
+{
+    const QString start = QStringLiteral(".%1.").arg(pattern.arg(0));
+    for (const QString &name : QDir(folder).entryList({start + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString tail = name.mid(start.size()).chopped(5); // "PID-K"
+        bool okPid = false, okK = false;
+        const qint64 pid = tail.section(QLatin1Char('-'), 0, 0).toLongLong(&okPid);
+        const int k = tail.section(QLatin1Char('-'), 1).toInt(&okK);
+        if (!okPid || !okK || pid <= 0 || hiddenSaveName(pattern, pid, k) != name)
+            continue;
+        // Its process has ended (one that runs, also under another user, is left alone).
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(joinPath(folder, name));
+    }
 }
 
 } // namespace fx

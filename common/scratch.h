@@ -31,6 +31,14 @@ QString ownScratchFolder(const QString &sharedFolder);
 // A file of this program's own scratch folder: ownScratchFolder(shared)/name.
 QString ownScratchFile(const QString &sharedFolder, const QString &name);
 
+// Clears what ended programs left in the shared scratch folder, as a
+// program starts: their folders, as the first use of a folder clears them
+// (quiet for a minute, no file held). Where `ownKindAtOnce`, the folders of
+// programs of this one's kind go without the minute's wait: for a program
+// that hands none of its scratch files to another program, whose ended
+// run's folder no one will open. Nothing when the folder is not there.
+void clearEndedScratch(const QString &sharedFolder, bool ownKindAtOnce);
+
 // The path of a new file of this program's own scratch folder for the
 // output of one run (a plan report that a window is started with): the name
 // with a number of its own before the extension ("temp.xxt" gives
@@ -83,14 +91,24 @@ private:
 QString reserveNumberedFile(const QString &folder, const QString &pattern, QString *error = nullptr);
 
 // Writes a new numbered file in the folder ("计算书%1.docx"): write(path,
-// error) fills a hidden file of the folder, which then takes the first free
+// error) fills a hidden file (".计算书0.docx.PID-K.part") of `workFolder`,
+// the folder itself when that is empty, which then takes the first free
 // name at once (a hard link that fails on a name taken, then the hidden
 // name removed), so no numbered file ever stands empty or half written,
 // whenever the program stops, and two programs never take one name. Where
-// the folder's file system has no hard links, the name is reserved empty
-// and the file renamed over it. Gives the path; empty, with the reason in
-// *error, where the file cannot be written or named.
+// the file system has no hard links, the name is reserved empty and the
+// file renamed over it. Gives the path; empty, with the reason in *error,
+// where the file cannot be written or named. A work folder that is the
+// program's own scratch folder (on the folder's file system) keeps the
+// hidden file of a run stopped while it wrote out of the folder: it goes
+// with the ended program's scratch folder (clearEndedScratch).
 QString saveNumberedFile(const QString &folder, const QString &pattern, const std::function<bool(const QString &, QString *)> &write,
-                         QString *error = nullptr);
+                         QString *error = nullptr, const QString &workFolder = QString());
+
+// Removes the hidden files of numbered saves of the pattern that a process
+// which has ended left in the folder (written there, beside the numbered
+// files, by earlier versions): those whose process id no running process
+// has.
+void clearEndedNumberedSaves(const QString &folder, const QString &pattern);
 
 } // namespace fx

@@ -265,6 +265,21 @@ void Editing::cut()
     m_cut = {sheet, sheet->selectionAreas().first()};
 }
 
+namespace {
+
+// What belongs to copied cells goes with them where they are pasted (or
+// filled: `target` may hold several copies of `source`): their notes and
+// hyperlinks, and within the workbook their conditional formats and
+// validations; the cells pasted over lose theirs.
+void pasteWhatBelongs(Worksheet *from, const Area &source, Worksheet *to, const Area &target)
+{
+    excel::copySheetNotes(from, source, to, target);
+    excel::copySheetHyperlinks(from, source, to, target);
+    excel::copyKeptElements(from, source, to, target);
+}
+
+} // namespace
+
 void Editing::paste()
 {
     m_guard();
@@ -290,7 +305,7 @@ void Editing::paste()
             for (const excel::Cell &c : it->second.cells)
                 if (c.col >= clip.area.left && c.col <= clip.area.right && c.hasFormula())
                     movedFormulas.insert({it->first, c.col}, c.formula());
-    QStringList stayed; // the kinds of the sheet's elements over cut cells that stayed where they were
+    QStringList stayed; // the sheet's elements over cut cells that stayed where they were, with their cells
     recorded(m_history, cutFrom ? QStringLiteral("剪切") : QStringLiteral("粘贴"), std::move(before), [&] {
         if (ownCells) {
             // Cells land with their top-left corner at the selection's, as many as were copied.
@@ -321,20 +336,34 @@ void Editing::paste()
             for (const Area &a : movedArrays)
                 dest->addArray(Area{a.top + target.top - source.top, a.left + target.left - source.left,
                                     a.bottom + target.top - source.top, a.right + target.left - source.left});
-            // The notes of the copied cells are copied with them (a cut within
-            // the sheet moves them below); false when the target sheet has no
-            // notes part to take them: they stay where they were.
-            const bool notesCopied = cutFrom != dest && excel::copySheetNotes(clip.source.data(), source, dest, target);
-            // So are their hyperlinks (a cut within the workbook moves them with its cells).
-            if (!cutFrom || cutFrom->workbook() != dest->workbook())
-                excel::copySheetHyperlinks(clip.source.data(), source, dest, target);
-            // And their conditional formats and validations.
+            // What belongs to copied cells comes with them. A cut to another
+            // sheet copies its notes there (one within the sheet moves them
+            // below); false when the target sheet has no notes part to take
+            // them: they stay where they were.
+            bool notesCopied = false;
             if (!cutFrom)
-                excel::copyKeptElements(clip.source.data(), source, dest, target);
+                pasteWhatBelongs(clip.source.data(), source, dest, target);
+            else if (cutFrom != dest)
+                notesCopied = excel::copySheetNotes(clip.source.data(), source, dest, target);
+            // A cut into another workbook copies the links (within the workbook the cut moves them with its cells).
+            if (cutFrom && cutFrom->workbook() != dest->workbook())
+                excel::copySheetHyperlinks(clip.source.data(), source, dest, target);
             if (cutFrom) {
-                // Cut: the cells move; what stays of the source is emptied.
+                // Cut: the cells move; what stays of the source is emptied. A
+                // merged cell whose first cell was not cut stays, as
+                // LibreOffice keeps it (one whose first cell was cut went with it).
+                const auto meets = [](const Area &a, const Area &b) {
+                    return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
+                };
+                QList<Area> keptMerges;
+                for (const Area &m : cutFrom->merges())
+                    if (!source.contains(m.top, m.left) && meets(m, source))
+                        keptMerges << m;
                 for (const Area &rest : cutFrom == dest ? excel::areasMinus({source}, {target}) : QList<Area>{source})
                     Range(cutFrom, rest).clear();
+                for (const Area &m : keptMerges)
+                    if (std::none_of(cutFrom->merges().begin(), cutFrom->merges().end(), [&](const Area &o) { return meets(m, o); }))
+                        cutFrom->merges().append(m);
                 for (const QPointer<excel::Shape> &shape : cutShapes)
                     if (shape)
                         cutFrom->removeShape(shape);
@@ -369,8 +398,7 @@ void Editing::paste()
         }
     });
     if (!stayed.isEmpty())
-        ui().messageBox(QStringLiteral("剪切的单元格上的%1没有随单元格移动，仍在原来的位置（它们只有整个在剪切区域里、粘贴在同一张工作表上时才随单元格移动）。")
-                            .arg(stayed.join(QStringLiteral("、"))),
+        ui().messageBox(QStringLiteral("剪切的单元格上的%1没有随单元格移动，仍在原来的位置。").arg(stayed.join(QStringLiteral("、"))),
                         QStringLiteral("Fenestrix"), MsgButtons::OK, MsgIcon::Information);
 }
 
@@ -390,13 +418,35 @@ void Editing::clearContents()
 
 namespace {
 
+// A fill through merged cells would split or overlap them: refused before
+// anything is filled ("若要执行此操作，所有合并单元格需大小相同。"), as
+// spreadsheet programs refuse it. A merge that meets the filled cells fits
+// when it lies wholly in the first row (column), pasted into each of the
+// others, or wholly in the cells filled over, which give way to the paste.
+void refuseMergesCutByFill(Worksheet *s, const Area &source, const Area &target)
+{
+    const Area all{source.top, source.left, target.bottom, target.right};
+    for (const Area &m : s->merges()) {
+        if (m.bottom < all.top || m.top > all.bottom || m.right < all.left || m.left > all.right)
+            continue;
+        const auto within = [&](const Area &a) { return m.top >= a.top && m.bottom <= a.bottom && m.left >= a.left && m.right <= a.right; };
+        if (!within(source) && !within(target))
+            throw VbError(1004, QStringLiteral("若要执行此操作，所有合并单元格需大小相同。"));
+    }
+}
+
 // Fills each selected area down (or right) from its first row (column); a
 // single row (column) takes the one above (left of) it. Whole rows or columns
-// are cut to the sheet's used area.
+// are cut to the sheet's used area. The fill is a paste of the first row
+// (column) into each of the others: its cells with their formats, and their
+// notes, links, conditional formats and validations as a paste takes them
+// (the cells filled over lose their own). Every area is checked for merged
+// cells it would cut through before any is filled.
 void fillAreas(Worksheet *s, bool down)
 {
     Area used;
     const bool any = s->usedBounds(used);
+    std::vector<std::pair<Area, Area>> fills; // source, target
     for (Area a : s->selectionAreas()) {
         if (a.bottom == kMaxRows)
             a.bottom = std::max(a.top, any ? used.bottom : a.top);
@@ -405,10 +455,18 @@ void fillAreas(Worksheet *s, bool down)
         const int from = down ? (a.rows() == 1 ? a.top - 1 : a.top) : (a.columns() == 1 ? a.left - 1 : a.left);
         if (from < 1)
             continue;
-        const Range source(s, down ? Area{from, a.left, from, a.right} : Area{a.top, from, a.bottom, from});
+        const Area source = down ? Area{from, a.left, from, a.right} : Area{a.top, from, a.bottom, from};
         const int last = down ? a.bottom : a.right;
-        for (int i = from + 1; i <= last; ++i)
-            source.copy(Range(s, down ? Area{i, a.left, i, a.left} : Area{a.top, i, a.top, i}));
+        if (last <= from)
+            continue;
+        const Area target = down ? Area{from + 1, a.left, last, a.right} : Area{a.top, from + 1, a.bottom, last};
+        refuseMergesCutByFill(s, source, target);
+        fills.emplace_back(source, target);
+    }
+    for (const auto &[source, target] : fills) {
+        for (int i = down ? target.top : target.left; i <= (down ? target.bottom : target.right); ++i)
+            Range(s, source).copy(Range(s, down ? Area{i, target.left, i, target.left} : Area{target.top, i, target.top, i}));
+        pasteWhatBelongs(s, source, s, target);
     }
 }
 
@@ -627,18 +685,27 @@ void Editing::sort(int column, bool descending, bool header)
         // A single cell sorts the block of cells around it, as a spreadsheet does.
         if (a.rows() == 1 && a.columns() == 1)
             range = range.currentRegion();
-        Area used;
-        Area area = range.firstArea();
-        if ((area.bottom == kMaxRows || area.right == kMaxColumns) && s->usedBounds(used)) {
-            area.bottom = std::min(area.bottom, used.bottom);
-            area.right = std::min(area.right, used.right);
-            range = Range(s, area);
-        }
+        // Whole rows or columns are sorted over the used part; what belongs
+        // to the cells past it (a validation of an empty cell) goes with its
+        // line all the same (the engine's sort).
+        const Area area = range.firstArea();
         if (column < 1 || column > area.columns())
             throw CommandError(QStringLiteral("排序的列 %1 不在选定区域里（1 到 %2）。").arg(column).arg(area.columns()));
         range.sort(s->cells(area.top, area.left + column - 1), descending ? excel::xlDescending : excel::xlAscending,
                    Range(), excel::xlAscending, Range(), excel::xlAscending, header ? excel::xlYes : excel::xlNo);
     });
+}
+
+bool Editing::searchesSelection() const
+{
+    const excel::Workbook *book = m_app->activeWorkbook();
+    const Worksheet *sheet = book ? book->activeSheet() : nullptr;
+    if (!sheet || sheet->isChartSheet())
+        return false;
+    qint64 cells = 0;
+    for (const Area &a : sheet->selectionAreas())
+        cells += qint64(a.rows()) * a.columns();
+    return cells > 1;
 }
 
 bool Editing::find(const QString &what, bool wholeWorkbook, bool matchCase, bool wholeCell)
@@ -649,6 +716,16 @@ bool Editing::find(const QString &what, bool wholeWorkbook, bool matchCase, bool
     const int lookAt = wholeCell ? excel::xlWhole : excel::xlPart;
     try {
         const Range after = sheet->cells(sheet->activeRow(), sheet->activeColumn());
+        if (searchesSelection()) {
+            // Within the selection, from the active cell on and round to its
+            // start; the selection stays and the cell found becomes active.
+            const QList<Area> areas = sheet->selectionAreas();
+            const Range found = Range(sheet, areas).find(what, after, excel::xlFormulas, lookAt, excel::xlByRows, excel::xlNext, matchCase);
+            if (found.isNull())
+                return false;
+            sheet->setSelection(areas, found.row(), found.column());
+            return true;
+        }
         auto findOn = [&](Worksheet *s, const Range &from) {
             return s->cells().find(what, from, excel::xlFormulas, lookAt, excel::xlByRows, excel::xlNext, matchCase);
         };
@@ -685,6 +762,10 @@ int Editing::replaceAll(const QString &what, const QString &with, bool wholeWork
     if (what.isEmpty())
         throw CommandError(QStringLiteral("请输入要查找的内容。"));
     int changed = 0;
+    // More than one cell selected: within the selection, as spreadsheet
+    // programs replace; one cell: over the sheet or the workbook.
+    const bool selection = searchesSelection();
+    wholeWorkbook = wholeWorkbook && !selection;
     edit(QStringLiteral("替换"), wholeWorkbook ? EditScope::Workbook : EditScope::Sheet, [&](Worksheet *sheet) {
         QList<Worksheet *> sheets{sheet};
         if (wholeWorkbook)
@@ -698,7 +779,8 @@ int Editing::replaceAll(const QString &what, const QString &with, bool wholeWork
                 return t;
             };
             const auto before = texts();
-            s->cells().replace(what, with, wholeCell ? excel::xlWhole : excel::xlPart, excel::xlByRows, matchCase);
+            (selection ? Range(s, s->selectionAreas()) : s->cells())
+                .replace(what, with, wholeCell ? excel::xlWhole : excel::xlPart, excel::xlByRows, matchCase);
             const auto after = texts();
             for (auto it = after.begin(); it != after.end(); ++it)
                 if (before.value(it.key()) != it.value())

@@ -97,11 +97,16 @@ public:
     void freezePanes(bool on);
     // Sorts the selection (one area) by a column of it (1-based within it).
     void sort(int column, bool descending, bool header);
+    // Whether find and replace work within the selection: more than one cell
+    // of the active sheet is selected.
+    bool searchesSelection() const;
     // Finds the next cell after the active one whose value (or formula) holds
-    // `what`, on the sheet or through the workbook's sheets; selects it.
-    // False when there is none.
+    // `what`: within the selection (searchesSelection; the found cell becomes
+    // the active one of the selection), else on the sheet or through the
+    // workbook's sheets (it is selected). False when there is none.
     bool find(const QString &what, bool wholeWorkbook, bool matchCase, bool wholeCell);
-    // Replaces in every cell of the sheet or workbook; the count of cells changed.
+    // Replaces in every cell of the selection (searchesSelection), else of the
+    // sheet or workbook; the count of cells changed.
     int replaceAll(const QString &what, const QString &with, bool wholeWorkbook, bool matchCase, bool wholeCell);
 
     // A sheet's zoom in percent (10..400), a view setting kept in the file.

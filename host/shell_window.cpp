@@ -132,7 +132,8 @@ FindReplaceDialog::FindReplaceDialog(QWidget *parent) : QDialog(parent)
     grid->addWidget(m_within, 2, 1);
     grid->addWidget(m_case, 3, 1);
     grid->addWidget(m_whole, 4, 1);
-    grid->addWidget(m_result, 5, 0, 1, 3);
+    m_result->setWordWrap(true);
+    grid->addWidget(m_result, 6, 0, 1, 4); // under the buttons too: "已在选定区域中…" is long
     auto *buttons = new QDialogButtonBox(Qt::Vertical, this);
     m_replaceAll = buttons->addButton(QStringLiteral("全部替换(&A)"), QDialogButtonBox::ActionRole);
     m_replaceAll->setObjectName(QStringLiteral("ReplaceAll"));
@@ -854,16 +855,21 @@ void ShellWindow::showFind(bool replace)
         m_find = new FindReplaceDialog(this);
         connect(m_find, &FindReplaceDialog::findNext, this, [this] {
             doEdit([this] {
+                const bool within = m_shell.editing().searchesSelection();
                 const bool found = m_shell.editing().find(m_find->findText(), m_find->wholeWorkbook(), m_find->matchCase(),
                                                           m_find->wholeCell());
-                m_find->setResult(found ? QString() : QStringLiteral("找不到“%1”。").arg(m_find->findText()));
+                m_find->setResult(found    ? QString()
+                                  : within ? QStringLiteral("在选定区域中找不到“%1”。").arg(m_find->findText())
+                                           : QStringLiteral("找不到“%1”。").arg(m_find->findText()));
             });
         });
         connect(m_find, &FindReplaceDialog::replaceAll, this, [this] {
             doEdit([this] {
+                const bool within = m_shell.editing().searchesSelection();
                 const int n = m_shell.editing().replaceAll(m_find->findText(), m_find->replaceText(), m_find->wholeWorkbook(),
                                                            m_find->matchCase(), m_find->wholeCell());
-                m_find->setResult(QStringLiteral("已完成搜索并进行了 %1 处替换。").arg(n));
+                m_find->setResult(within ? QStringLiteral("已在选定区域中完成搜索并进行了 %1 处替换。").arg(n)
+                                         : QStringLiteral("已完成搜索并进行了 %1 处替换。").arg(n));
             });
         });
     }

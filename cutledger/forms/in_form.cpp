@@ -122,8 +122,10 @@ void InForm::Form_Load()
     // A page off the 34-row grid has its header rows out of place: G2 may
     // hold another row's text (the marker row's "窗号" after a row inserted
     // above), which is no window number.
+    // Columns moved with column A's marker leave another column's text in G2
+    // (eleven deleted at A put "角度" there): no window number either.
     const auto offGrid = fenwright::pages::walkEndFault(*sheet, top);
-    if (number.isEmpty() || (offGrid && offGrid->offGrid())) {
+    if (number.isEmpty() || (offGrid && (offGrid->offGrid() || offGrid->columnsOff()))) {
         Command1->setEnabled(false);
         // A page moved off the 34-row grid, or a row inserted above its
         // header, has its window number a row lower or higher; columns moved

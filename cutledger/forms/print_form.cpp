@@ -164,8 +164,22 @@ void PrintForm::printPagesOf(Worksheet &sheet)
         // The page row is a 16-bit number: a page whose last row passes 32767 overflows.
         if (r + pages::kPageRows - 1 > SHRT_MAX)
             throw fx::VbError::standard(6);
-        if (Option5->isChecked() && !(pageWindowCount(sheet, r) > 0))
-            return;
+        if (Option5->isChecked()) {
+            // A count cell holding an error value (its page's count deleted
+            // under it) tells nothing of the page: it is named and not
+            // printed, and the other pages are.
+            const QVariant count = sheet.cells(r + 1, pages::colI).value();
+            if (fx::excel::isError(count)) {
+                m_stopped << QStringLiteral("文件:%1中,工作表:%2中,第%3行起的下料单中,数量I%4是错误值%5,这页下料单没有打印。")
+                                 .arg(sheet.workbook() ? sheet.workbook()->name() : QString(), sheet.name())
+                                 .arg(r)
+                                 .arg(r + 1)
+                                 .arg(count.value<fx::excel::CellError>().text());
+                return;
+            }
+            if (!(pageWindowCount(sheet, r) > 0))
+                return;
+        }
         if (!fitted) {
             // A page prints on one sheet of paper, whole, in the sheet's
             // orientation: fitted to one page across and one down (at most

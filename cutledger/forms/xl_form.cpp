@@ -51,6 +51,10 @@ bool isWindowCount(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return true;
+    // The count goes into the page's count cell as typed, and the sheet
+    // reads no full-width digit as a number: a count is typed in ASCII.
+    if (fx::foldTypedWidth(text) != text)
+        return false;
     const std::optional<fx::TypedNumber> n = fx::readTypedNumber(text);
     return n && !n->negative && !n->whole.isEmpty() && n->fraction.count(QLatin1Char('0')) == n->fraction.size()
         && n->value <= kMostWindows;

@@ -28,8 +28,10 @@ void InsertEmptyList()
                             fx::MsgButtons::OK, fx::MsgIcon::Exclamation);
         return;
     }
+    // A question that names a fault of the pages answers No on Enter.
     const QString question = stoppedPagesNotice(stopped) + QStringLiteral("即将在第%1行插空下料表,是否继续?").arg(row);
-    if (fx::ui().messageBox(question, QStringLiteral("运行提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question)
+    if (fx::ui().messageBox(question, QStringLiteral("运行提示"), fx::MsgButtons::YesNo, fx::MsgIcon::Question,
+                            insertionQuestionDefault(stopped))
         != fx::MsgAnswer::Yes)
         return;
 

@@ -60,6 +60,11 @@ QString stoppedPagesNotice(const QList<pages::PagingFault> &faults)
     return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+fx::MsgDefault insertionQuestionDefault(const QList<pages::PagingFault> &faults)
+{
+    return faults.isEmpty() ? fx::MsgDefault::First : fx::MsgDefault::Second;
+}
+
 QString insertionRefusedText(const QList<pages::PagingFault> &faults, int row)
 {
     return stoppedPagesNotice(faults)

@@ -8,6 +8,7 @@
 //   insertCopiedRows(*templateSheet, 1, 68, *sheet, at);
 #include "fenwright/workbook_tools/page_grid.h"
 #include "platform/excel/excel.h"
+#include "platform/ui/ui_services.h"
 
 #include <QString>
 #include <optional>
@@ -32,6 +33,11 @@ int pageInsertionRow(fx::excel::Worksheet &sheet, int row, QList<fenwright::page
 // run of pages holds a page whose frame is off or ends early: "" when not
 // (the first places and how many more, when there are many).
 QString stoppedPagesNotice(const QList<fenwright::pages::PagingFault> &faults);
+
+// The default button of the question before a page insert: No when the
+// question names faults of the pages (stoppedPagesNotice is not empty), so
+// that Enter changes nothing; else Yes.
+fx::MsgDefault insertionQuestionDefault(const QList<fenwright::pages::PagingFault> &faults);
 
 // The message of a page insert refused at the active row `row`
 // (pageInsertionRow gave 0): the places and that nothing was inserted.

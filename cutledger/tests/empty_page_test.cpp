@@ -5,6 +5,7 @@
 #include "cutledger/modules/shared_state.h"
 #include "common/ini.h"
 #include "common/vb.h"
+#include "fenwright/workbook_tools/page_grid.h"
 #include "platform/db/db.h"
 #include "test_support.h"
 
@@ -122,6 +123,80 @@ TEST_F(EmptyPage, NoLeavesTheSheetAndOpensNothing)
     EXPECT_EQ(transcript(), QStringList{"msgbox 运行提示 | 即将在第1行插空下料表,是否继续? -> No"});
     EXPECT_EQ(text(1, 1), "");
     EXPECT_EQ(excel.workbooks()->count(), 1);
+}
+
+// The question names a page whose frame is off below the new page: Enter
+// answers No and nothing changes. Without a fault named Enter goes on, as
+// before. A list whose next page lost its marker is not parted: no page goes
+// in between its pages.
+TEST_F(EmptyPage, AQuestionThatNamesAFaultAnswersNoOnEnter)
+{
+    auto pages = [&](const QStringList &numbers) {
+        sheet->range(QStringLiteral("1:300")).deleteCells();
+        for (int i = 0; i < numbers.size(); ++i) {
+            const int top = 1 + 34 * i;
+            sheet->cells(top, 1).setValue(QStringLiteral("门窗立面"));
+            for (const fenwright::pages::FrameLabel &l : fenwright::pages::kFrameLabels)
+                sheet->cells(top + l.pageRow - 1, l.column).setValue(QString::fromUtf16(l.text));
+            sheet->cells(top + 1, 7).setValue(numbers[i]);
+        }
+    };
+    pages({"C1", "C2"});
+    sheet->rows(40).insert();
+    sheet->cells(1, 3).select();
+    s.ui.answer("Enter");
+    call("newEmptyXld", {appArg(), pt});
+    ASSERT_EQ(transcript().size(), 1);
+    EXPECT_TRUE(transcript().first().endsWith("即将在第1行插空下料表,是否继续? -> No")) << transcript().first().toStdString();
+    EXPECT_TRUE(transcript().first().contains("第35行起的下料单中,")) << transcript().first().toStdString();
+    EXPECT_EQ(text(1, 1), "门窗立面");
+    EXPECT_EQ(text(2, 7), "C1");
+    EXPECT_EQ(excel.workbooks()->count(), 1);
+
+    // M1's second page without its marker: below M1's first page nothing goes in.
+    pages({"M1", "M1", "C2"});
+    sheet->cells(35, 1).clearContents();
+    for (int active : {20, 35, 40})
+        EXPECT_EQ(cutledger::pageInsertionRow(*sheet, active), 0) << active;
+    s.ui.clearTranscript();
+    sheet->cells(20, 3).select();
+    call("newEmptyXld", {appArg(), pt});
+    ASSERT_EQ(transcript().size(), 1);
+    EXPECT_TRUE(transcript().first().contains("当前单元格在第20行,它所在的下料单或其上的分页已不完整")) << transcript().first().toStdString();
+    EXPECT_EQ(text(35, 1), "");
+    EXPECT_EQ(text(36, 7), "M1");
+}
+
+// Pages made from the standard format hold no caption over their area cells:
+// eleven to fifteen columns deleted at A leave only their profile headings in
+// row 2, yet the sheet's pages are there, unread. No new page goes in at row
+// 1 over them; the refusal names the headings that moved.
+TEST_F(EmptyPage, NoPageGoesInOverStandardPagesThatLostColumnsAtA)
+{
+    for (int deleted : {11, 12, 15}) {
+        SCOPED_TRACE(deleted);
+        sheet->range(QStringLiteral("1:300")).deleteCells();
+        for (const auto &[active, number] : {std::pair{1, "C1"}, std::pair{40, "C2"}}) {
+            sheet->cells(active, 1).select();
+            s.ui.answer("Yes");
+            fill({{"Text1", QString::fromUtf8(number)}});
+            call("newEmptyXld", {appArg(), pt});
+        }
+        ASSERT_EQ(text(35, 1), "门窗立面");
+        ASSERT_EQ(text(36, 7), "C2");
+        sheet->range(QStringLiteral("A:%1").arg(fx::excel::columnLetters(deleted))).entireColumn().deleteCells();
+        s.ui.clearTranscript();
+        sheet->cells(5, 2).select();
+        s.ui.answer("Enter");
+        call("newEmptyXld", {appArg(), pt});
+        ASSERT_EQ(transcript().size(), 1);
+        EXPECT_TRUE(transcript().first().contains("第1行应是一页下料单的首行,但A列没有“门窗立面”,而第2行的“"))
+            << transcript().first().toStdString();
+        EXPECT_TRUE(transcript().first().contains("找不到插入新下料单的分页位置")) << transcript().first().toStdString();
+        EXPECT_FALSE(transcript().first().contains("即将在")) << transcript().first().toStdString();
+        EXPECT_EQ(text(1, 1), "");
+        EXPECT_EQ(excel.workbooks()->count(), 1);
+    }
 }
 
 TEST_F(EmptyPage, TheDialogKeepsItsEntriesUntilItIsClosedByItsBox)

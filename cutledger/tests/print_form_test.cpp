@@ -133,13 +133,17 @@ TEST_F(PrintFormTest, FailuresStopTheRunAndSaySo)
     EXPECT_TRUE(lastMessage().startsWith("msgbox 系统提示 | 出现错误:")) << lastMessage().toStdString();
     EXPECT_TRUE(excel.screenUpdating());
 
-    // A window count holding an error value, with the filter on.
+    // A window count holding an error value, with the filter on: the page
+    // is named and the others are printed.
     printer->jobs.clear();
+    sheetWithPages(book, 1, {1, 35});
     book->sheet(1)->cells(2, 9).setFormula("=1/0");
+    book->sheet(1)->cells(36, 9).setValue(4);
     book->sheet(1)->activate();
     run(3, 5);
-    EXPECT_TRUE(printer->jobs.isEmpty());
-    EXPECT_TRUE(lastMessage().startsWith("msgbox 系统提示 | 出现错误:"));
+    EXPECT_EQ(printer->jobs, (QStringList{"Sheet1!$A$35:$R$68"}));
+    EXPECT_EQ(lastMessage(), "msgbox 系统提示 | 任务完成,但有下料单没有打印:\\n文件:" + book->name()
+                                 + "中,工作表:Sheet1中,第1行起的下料单中,数量I2是错误值#DIV/0!,这页下料单没有打印。 -> OK");
 
     // A page whose last row would pass the 16-bit row number.
     printer->jobs.clear();

@@ -582,6 +582,34 @@ TEST_F(BrowserTest, DeleteAsksAndRemovesTheListWithItsPictures)
     EXPECT_TRUE(other->sheet(1)->usedRange().isNull() || other->sheet(1)->cells(1, 1).value().isNull());
 }
 
+// The list's second page lost its marker: the panel's walk lists the list
+// by its first page, and "删 除" refuses naming the second page (it took the
+// first page alone under "下料单删除成功!").
+TEST_F(BrowserTest, DeleteRefusesAListWhoseSecondPageLostItsMarker)
+{
+    Workbook *book = excel.workbooks()->add();
+    Worksheet *sheet = pagesOf(book->sheet(1), {"C1", "C2", "C2", "C3"});
+    for (int top : {1, 35, 69, 103})
+        for (const fenwright::pages::FrameLabel &l : fenwright::pages::kFrameLabels)
+            sheet->cells(top + l.pageRow - 1, l.column).setValue(QString::fromUtf16(l.text));
+    sheet->cells(69, 1).clearContents();
+    s.ui.answer("OK");   // choosing the sheet names where its walk ended
+    screenForm *panel = open();
+    showTab(panel, 1);
+    auto *c3 = control<QComboBox>(panel, "Combo3");
+    ASSERT_EQ(c3->count(), 2);
+    c3->setCurrentIndex(1);   // C2
+    s.ui.clearTranscript();
+    button(panel, "Command3")->click();
+    ASSERT_EQ(transcript().size(), 1);
+    EXPECT_EQ(transcript().last(),
+              "msgbox 系统提示 | 文件:" + book->name() + "中,工作表:Sheet1中,第69行起的下料单中,A69应是“门窗立面”,却是空的"
+              "(这页下料单的各栏都在页面格式的位置上,只是首行A列没有“门窗立面”),下料单“C2”请先改正后再操作。 -> OK");
+    EXPECT_EQ(sheet->cells(35, 1).text(), "门窗立面");
+    EXPECT_EQ(sheet->cells(70, 7).text(), "C2");
+    EXPECT_EQ(sheet->cells(104, 7).text(), "C3");
+}
+
 TEST_F(BrowserTest, AWorkbookClosedUnderThePanelEmptiesItsLists)
 {
     Workbook *book = excel.workbooks()->add();

@@ -292,6 +292,115 @@ TEST_F(Templates, ExportRefusesAListWithAPageWhoseFrameIsOff)
                             "(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),下料单“C1”不能导出,请先改正这页下料单。 -> OK"});
 }
 
+// A page of the list without its marker (cleared or written over; the
+// list's first, a middle or its only page) is one no walk reads: the export
+// names it and stores nothing, where it stored the list ("模板导出成功!")
+// and the template then lost that page, or failed when applied.
+TEST_F(Templates, ExportRefusesAListWithAPageWithoutItsMarker)
+{
+    const QString place = "文件:" + book->name() + "中,工作表:" + sheet->name() + "中,";
+    const struct {
+        int markerRow;
+        const char *marker;
+        int activeRow;
+        QString told;
+    } cases[] = {
+        {35, "", 5, "第35行起的下料单中,A35应是“门窗立面”,却是空的(这页下料单的各栏都在页面格式的位置上,只是首行A列没有“门窗立面”),"
+                    "下料单“C1”不能导出,请先改正这页下料单。"},
+        {35, "门窗立面图", 40, "第35行起的下料单中,A35应是“门窗立面”,却是“门窗立面图”(这页下料单的各栏都在页面格式的位置上,"
+                              "只是首行A列没有“门窗立面”),下料单“C1”不能导出,请先改正这页下料单。"},
+        {1, "", 40, "第1行起的下料单中,A1应是“门窗立面”,却是空的(这页下料单的各栏都在页面格式的位置上,只是首行A列没有“门窗立面”),"
+                    "下料单“C1”不能导出,请先改正这页下料单。"},
+        {69, "", 80, "第69行起的下料单中,A69应是“门窗立面”,却是空的(这页下料单的各栏都在页面格式的位置上,只是首行A列没有“门窗立面”),"
+                     "下料单“C2”不能导出,请先改正这页下料单。"},
+    };
+    cutledger::state().Myapp = appArg();
+    cutledger::state().pt = pt;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.markerRow);
+        sheet->range(QStringLiteral("1:200")).deleteCells();
+        page(1, "C1");
+        page(35, "C1");
+        page(69, "C2");
+        for (int top : {1, 35, 69})
+            for (const fenwright::pages::FrameLabel &l : fenwright::pages::kFrameLabels)
+                sheet->cells(top + l.pageRow - 1, l.column).setValue(QString::fromUtf16(l.text));
+        sheet->cells(c.markerRow, 1).setValue(QString::fromUtf8(c.marker));
+        sheet->cells(c.activeRow, 2).select();
+        s.ui.clearTranscript();
+        cutledger::InForm form;
+        form.Form_Load();
+        EXPECT_FALSE(form.Command1->isEnabled());
+        EXPECT_EQ(transcript(), QStringList{"msgbox 系统提示 | " + place + c.told + " -> OK"});
+    }
+}
+
+// A template one of whose pages lost its marker (stored before the export
+// refused such a list) is refused whole when applied, naming the page: the
+// rows up to that page went in alone under "引用成功!", the others were lost.
+TEST_F(Templates, ATemplateWithAPageWithoutItsMarkerIsNotApplied)
+{
+    cutledger::state().Myapp = appArg();
+    cutledger::state().pt = pt;
+    {
+        Workbook *t = excel.workbooks()->add();
+        Worksheet *w = t->activeSheet();
+        w->cells(1, 1).setValue(QStringLiteral("门窗立面"));
+        w->cells(35, 1).setValue(QStringLiteral("门窗立面图"));
+        w->cells(37, 14).setValue(QStringLiteral("中梃"));
+        w->cells(69, 1).setValue(QStringLiteral("门窗立面"));
+        w->cells(71, 14).setValue(QStringLiteral("压线"));
+        t->saveAs(pt + "/three.xlsx");
+        t->close(false);
+    }
+    sheet->cells(1, 1).select();
+    s.ui.clearTranscript();
+    s.ui.answer("No");
+    s.ui.answer("Yes");
+    cutledger::ApplyTemplate(pt + "/three.xlsx");
+    EXPECT_EQ(transcript(), (QStringList{"msgbox 运行提示 | 新建下料图之前,建议选将原文件保存,需要保存吗? -> No",
+                                         "msgbox 运行提示 | 即将在第1行插入新的下料图,是否继续? -> Yes",
+                                         "msgbox 系统提示 | 当前错误:模板的第2页(第35行起)A列没有“门窗立面”,这个模板不完整,"
+                                         "没有引用任何内容,请从完整的下料单重新导出它 -> OK"}));
+    EXPECT_EQ(sheet->cells(1, 1).text(), "");
+    EXPECT_EQ(sheet->cells(37, 14).text(), "");
+    EXPECT_EQ(excel.workbooks()->count(), 1);
+    EXPECT_EQ(excel.activeSheet(), sheet);
+}
+
+// Columns deleted at A move another column's text into G2 ("角度" after
+// eleven): the page is named as a place, not as a list of that name.
+TEST_F(Templates, ExportAfterColumnsDeletedAtANamesNoListByAnotherColumnsText)
+{
+    cutledger::state().Myapp = appArg();
+    cutledger::state().pt = pt;
+    // Template pages, and pages of the standard format (no captions over
+    // their area cells): eleven or twelve columns deleted leave these only
+    // their profile headings, eighteen leave template pages their two area
+    // captions; nothing is stored as a template of "角度" or of rows 1 to 68.
+    const std::pair<int, bool> cases[] = {{1, true}, {11, true}, {11, false}, {12, false}, {18, true}};
+    for (const auto &[deleted, templatePages] : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(deleted).arg(templatePages).toStdString());
+        sheet->range(QStringLiteral("1:200")).deleteCells();
+        for (int top : {1, 35}) {
+            page(top, "C1");
+            for (const fenwright::pages::FrameLabel &l : fenwright::pages::kFrameLabels)
+                if (templatePages || !l.templateOnly)
+                    sheet->cells(top + l.pageRow - 1, l.column).setValue(QString::fromUtf16(l.text));
+        }
+        sheet->range(QStringLiteral("A:%1").arg(fx::excel::columnLetters(deleted))).entireColumn().deleteCells();
+        sheet->cells(5, 2).select();
+        s.ui.clearTranscript();
+        cutledger::InForm form;
+        form.Form_Load();
+        EXPECT_FALSE(form.Command1->isEnabled());
+        ASSERT_EQ(transcript().size(), 1);
+        EXPECT_TRUE(transcript().first().endsWith(",当前单元格所在的第1行至第34行不是一页完整的下料单,不能导出。 -> OK"))
+            << transcript().first().toStdString();
+        EXPECT_FALSE(transcript().first().contains(QStringLiteral("下料单“"))) << transcript().first().toStdString();
+    }
+}
+
 TEST_F(Templates, AnExportThatFailsLeavesNoScratchFiles)
 {
     page(1, "C1");

@@ -40,6 +40,7 @@ public:
         auto cell = [&](int row, int column) { return sheet.cells(row, column); };
         for (int top : m_list.pages) {
             m_pageCountRow = top + 1;
+            areas(top);
             if (doProfiles) {
                 for (int j = kProfileFirstRow; j <= kProfileLastRow; ++j) {
                     const int row = sheetRow(top, j);
@@ -79,12 +80,53 @@ private:
         m_messages += word + QString::number(item) + text;
     }
 
+    // A quantity that reads another list's count cell (a page copied from
+    // that list for a new window) reads this list's instead; any other is
+    // multiplied by the list's count.
     void rewrite(const Range &c)
     {
-        QString e = c.formula();
+        const QString formula = c.formula();
+        if (!foreignCounts(formula).isEmpty()) {
+            c.setFormula(repointCountReferences(formula, m_list.sheet->name(), m_list.firstRow, m_list.lastRow,
+                                                m_listCountRow));
+            return;
+        }
+        QString e = formula;
         if (e.startsWith(QLatin1Char('=')))
             e.remove(0, 1);
         c.setFormula(QStringLiteral("=(") + e + QStringLiteral(")*I") + QString::number(m_listCountRow));
+    }
+
+    QList<int> foreignCounts(const QString &formula) const
+    {
+        return formula.startsWith(QLatin1Char('='))
+            ? foreignCountRows(formula, m_list.sheet->name(), m_list.firstRow, m_list.lastRow)
+            : QList<int>();
+    }
+
+    // The areas of a page (S and T of its second row), as far as they are
+    // formulas over a window count: one reading another list's count cell
+    // and not this list's gives that list's windows' area. Named, and with
+    // automatic linking re-pointed to this list's count.
+    void areas(int top)
+    {
+        for (const auto &[column, word] : {std::pair{int(colS), QStringLiteral("洞口面积")},
+                                            std::pair{int(colT), QStringLiteral("铝框面积")}}) {
+            const Range c = m_list.sheet->cells(top + 1, column);
+            if (!c.hasFormula() || linked(c))
+                continue;
+            const QList<int> rows = foreignCounts(c.formula());
+            if (rows.isEmpty())
+                continue;
+            if (!m_messages.isEmpty())
+                m_messages += QLatin1Char(',');
+            m_messages += QStringLiteral("第%1行的%2未与本下料单的数量相关联(读的是I%3)").arg(top + 1).arg(word).arg(rows.first());
+            if (m_autoLink) {
+                rewrite(c);
+                m_messages += QStringLiteral(",已关联");
+            }
+            c.font().setColorIndex(kFaultFont);
+        }
     }
 
     // Whether the cells the formula depends on include the list's or this

@@ -137,6 +137,7 @@ RunOutcome runControlPanel(const PanelChoices &c)
     SharedState &s = state();
     s.errors.clear();
     s.collectedMaterials.clear();
+    s.collectedProfiles.clear();
 
     for (int i = 1; i <= 14; ++i)
         writeSetting(s.pt, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i), QString::number(c.check[i]));

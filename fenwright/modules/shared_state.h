@@ -5,6 +5,7 @@
 #include "error_texts.h"
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -12,6 +13,17 @@
 #include <optional>
 
 namespace fenwright {
+
+// A profile row the run's collection took: where it stands and what it
+// went into the scratch table as (name, code, length and angle as stored,
+// the quantity), so that the main-profile summary can name the page of a
+// piece it could not optimise.
+struct CollectedProfile {
+    QString workbook, sheet;
+    int row = 0;
+    QString name, code, length, angle;
+    double quantity = 0;
+};
 
 struct SharedState {
     QVariant MyApp;    // the workbook application of the last command that stored it
@@ -26,6 +38,8 @@ struct SharedState {
     // a collection of the run has ended well (the summary then reads
     // temp.mdb itself).
     QString collectedMaterials;
+    // The profile rows of that collection, in the order collected.
+    QList<CollectedProfile> collectedProfiles;
     // The error log this program last wrote to log.txt (a control-panel run
     // or a quantity-linkage check); the error-report viewer shows it, never
     // what another program wrote there since. None before the first.

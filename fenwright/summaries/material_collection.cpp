@@ -34,14 +34,19 @@ class Collector {
 public:
     Collector(fx::db::Connection &db, Application &app, qint16 scope) : m_db(db), m_app(app), m_scope(scope) {}
 
+    const QList<CollectedProfile> &profilesTaken() const { return m_profiles; }
+
     void profiles(Worksheet &sheet, int top)
     {
         forEachProfileRow(sheet, top, [&](int r, bool faulty) {
             if (faulty)
                 return appendErrorLine(state().errors.lcErr, faultLine(r), kCr);
+            CollectedProfile p{m_app.activeWorkbook()->name(), sheet.name(), r, itemText(sheet, r, colN),
+                               itemText(sheet, r, colO), numberText(sheet, r, colP), itemText(sheet, r, colR),
+                               cellNumber(sheet, r, colQ)};
             m_db.execute(QStringLiteral("INSERT INTO lcTemp (lcmc,lcdh,lcgg,lcsl,lcjd) VALUES(?,?,?,?,?)"),
-                         {itemText(sheet, r, colN), itemText(sheet, r, colO), numberText(sheet, r, colP),
-                          cellNumber(sheet, r, colQ), itemText(sheet, r, colR)});
+                         {p.name, p.code, p.length, p.quantity, p.angle});
+            m_profiles << p;
             markRed(sheet, r, colN, colR);
         });
     }
@@ -87,6 +92,7 @@ private:
     fx::db::Connection &m_db;
     Application &m_app;
     qint16 m_scope;
+    QList<CollectedProfile> m_profiles;
 };
 
 // The tables of the scratch database and the columns the job writes.
@@ -162,6 +168,7 @@ void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardwa
     std::optional<fx::db::Connection> db;
     QString runDatabase;
     state().collectedMaterials.clear();
+    state().collectedProfiles.clear();
     try {
         Application &app = storedApplication();
         const WalkStart start = WalkStart::remember(app);
@@ -182,6 +189,7 @@ void CollectMaterials(qint16 scope, bool doProfiles, bool doGlass, bool doHardwa
         db->commit();
         db->close();
         state().collectedMaterials = runDatabase;
+        state().collectedProfiles = collector.profilesTaken();
     } catch (const std::exception &e) {
         recordJobError(e);
         if (db && db->isOpen()) {

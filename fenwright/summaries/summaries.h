@@ -12,6 +12,7 @@
 // BuildProfileSummary traps nothing.
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace fx::excel {
@@ -44,15 +45,39 @@ struct UnweighedLine {
     QString code;
 };
 
+// A line of "汇总表_主材" whose block the optimisation pass did not optimise:
+// a piece the bar plan refuses (longer than the stock, a length that is no
+// number above 0, a quantity that is no whole number of 0 or more, no piece
+// at all) or an optimiser that gave no result. Its bar count, utilisation and
+// total weight are left empty ("未优化" in 备注): they were not computed.
+struct UnoptimisedLine {
+    int row = 0;
+    QString code;
+    QStringList faults;   // what was refused, each naming the piece and where it was collected
+};
+
+// What the main-profile summary could not give: lines without a usable
+// weight, and lines whose block was not optimised.
+struct ProfileSummaryGaps {
+    QList<UnweighedLine> unweighed;
+    QList<UnoptimisedLine> unoptimised;
+};
+
 // Turns a profile statistics sheet into the sheet "汇总表_主材" of the active
-// workbook; with optimise every block is optimised first. app and sheet hold
-// the application and the worksheet as QObject pointers. Returns the lines
-// without a usable weight.
-QList<UnweighedLine> BuildProfileSummary(const QVariant &app, const QVariant &sheet, bool optimise);
+// workbook; with optimise every block is optimised first, each block's
+// pieces checked as the bar plan checks them before it is handed over and
+// its closing row looked at afterwards. app and sheet hold the application
+// and the worksheet as QObject pointers. Pieces are named with the rows the
+// run's collection took them from (SharedState::collectedProfiles).
+ProfileSummaryGaps BuildProfileSummary(const QVariant &app, const QVariant &sheet, bool optimise);
 // The log line of such a line, and the note naming their codes once each
 // (whatever their letter case; empty when no line has a code).
 QString unweighedLogLine(const UnweighedLine &line);
 QString unweighedNote(const QList<UnweighedLine> &lines);
+// The log lines of a line not optimised (one a fault), and the note naming
+// its codes once each with their first fault.
+QStringList unoptimisedLogLines(const UnoptimisedLine &line);
+QString unoptimisedNote(const QList<UnoptimisedLine> &lines);
 
 // Empties MjTemp, LcTemp, BlTemp and PjTemp of the install folder's newdb.mdb
 // and refills them from the cutting lists of the scope, one ID a list.

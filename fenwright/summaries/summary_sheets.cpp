@@ -187,12 +187,17 @@ Go SummaryRun::profiles()
         readNumberSetting(state().pt, QStringLiteral("Option1"), QStringLiteral("lccd"));
         // Lines without a usable weight go into the profile statistics' log
         // and their codes into the run's closing message.
-        const QList<UnweighedLine> unweighed =
-            BuildProfileSummary(state().MyApp, QVariant::fromValue<QObject *>(&sheet), true);
-        for (const UnweighedLine &line : unweighed)
+        // So do the lines whose block was not optimised: their bar count,
+        // utilisation and total weight are not printed.
+        const ProfileSummaryGaps gaps = BuildProfileSummary(state().MyApp, QVariant::fromValue<QObject *>(&sheet), true);
+        for (const UnoptimisedLine &line : gaps.unoptimised)
+            for (const QString &text : unoptimisedLogLines(line))
+                appendErrorLine(state().errors.lcErr, text, kCr);
+        for (const UnweighedLine &line : gaps.unweighed)
             appendErrorLine(state().errors.lcErr, unweighedLogLine(line), kCr);
-        if (const QString note = unweighedNote(unweighed); !note.isEmpty())
-            state().errors.notes << note;
+        for (const QString &note : {unoptimisedNote(gaps.unoptimised), unweighedNote(gaps.unweighed)})
+            if (!note.isEmpty())
+                state().errors.notes << note;
     }
     return Go::On;
 }

@@ -2,6 +2,7 @@
 #include "fenwright/modules/run_progress.h"
 
 #include "common/vb.h"
+#include "platform/excel/formula.h"
 #include "fenwright/modules/shared_state.h"
 
 namespace fenwright::pages {
@@ -24,14 +25,30 @@ bool pageFits(int top) { return top >= 1 && top + kPageRows - 1 <= kMaxRows; }
 
 bool canSelect(const Worksheet &sheet) { return !sheet.isChartSheet() && sheet.visible() == xlSheetVisible; }
 
+// A hidden worksheet that holds cutting-list pages (the marker in A1 or a
+// page's frame anywhere): the walks pass it over, and say so.
+void noteHiddenPages(Worksheet &sheet)
+{
+    if (sheet.isChartSheet() || (!hasMarker(sheet, 1) && sheetFrames(sheet).isEmpty()))
+        return;
+    PagingFault f;
+    f.kind = PagingFault::Kind::Hidden;
+    f.workbook = sheet.workbook() ? sheet.workbook()->name() : QString();
+    f.sheet = sheet.name();
+    f.row = 1;
+    notePagingFault(f);
+}
+
 void walkBook(Workbook &book, const std::function<void(Worksheet &)> &visit)
 {
     book.activate();
     const int count = book.sheetsCount();
     for (int s = 1; s <= count && s <= book.sheetsCount(); ++s) {
         Worksheet *sheet = book.sheet(s);
-        if (!canSelect(*sheet))
+        if (!canSelect(*sheet)) {
+            noteHiddenPages(*sheet);
             continue;
+        }
         sheet->select();
         reportPage(*sheet, 0);
         visit(*sheet);
@@ -103,6 +120,38 @@ QString windowNumber(Worksheet &sheet, int top) { return cellText(sheet, sheetRo
 double windowCount(Worksheet &sheet, int top) { return fx::vb::Val(cellText(sheet, sheetRow(top, kHeaderRow), colI)); }
 
 bool pageCounts(Worksheet &sheet, int top) { return windowCount(sheet, top) > 0; }
+
+namespace {
+
+// Rewrites the references of a formula that are another list's count cell.
+QString throughForeignCounts(const QString &formula, const QString &sheet, int firstRow, int lastRow,
+                             const std::function<void(fx::excel::formula::RefSpec &)> &each)
+{
+    return fx::excel::formula::rewriteReferences(formula, [&](fx::excel::formula::RefSpec &ref) {
+        const bool ownSheet = !ref.hasSheet || ref.sheet == sheet;
+        const bool countCell = ref.single && !ref.wholeColumns && !ref.wholeRows && ref.c1 == colI && ref.r1 >= kHeaderRow
+            && (ref.r1 - kHeaderRow) % kPageRows == 0;
+        if (ownSheet && countCell && (ref.r1 < firstRow || ref.r1 > lastRow))
+            each(ref);
+        return true;
+    });
+}
+
+} // namespace
+
+QList<int> foreignCountRows(const QString &formula, const QString &sheet, int firstRow, int lastRow)
+{
+    QList<int> rows;
+    throughForeignCounts(formula, sheet, firstRow, lastRow, [&](fx::excel::formula::RefSpec &ref) { rows << ref.r1; });
+    return rows;
+}
+
+QString repointCountReferences(const QString &formula, const QString &sheet, int firstRow, int lastRow, int countRow)
+{
+    return throughForeignCounts(formula, sheet, firstRow, lastRow, [&](fx::excel::formula::RefSpec &ref) {
+        ref.r1 = ref.r2 = countRow;
+    });
+}
 
 WalkStart WalkStart::remember(Application &app)
 {

@@ -99,6 +99,17 @@ QString windowNumber(Worksheet &sheet, int top);    // trimmed G(top + 1)
 double windowCount(Worksheet &sheet, int top);
 bool pageCounts(Worksheet &sheet, int top);         // windowCount above 0
 
+// The count cells of other cutting lists that a formula of `sheet` reads:
+// its references to one cell of column I on a page's second row of the
+// 34-row grid (I2, I36, I70 ...) outside the list's rows firstRow..lastRow
+// (written without a sheet or with this sheet's name). A page copied from
+// another list keeps its formulas' absolute references to that list's count
+// ("=$I$36*2" on a page copied for a new window). Their rows, in order.
+QList<int> foreignCountRows(const QString &formula, const QString &sheet, int firstRow, int lastRow);
+// The formula with those references pointed at row `countRow` instead (the
+// list's count cell), each keeping its dollar signs.
+QString repointCountReferences(const QString &formula, const QString &sheet, int firstRow, int lastRow, int countRow);
+
 // What a walk remembers when its job starts: the application, the active
 // workbook and sheet, and the active cell's row. Taken before the job adds
 // a workbook or changes the selection.

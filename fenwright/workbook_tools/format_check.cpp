@@ -35,8 +35,8 @@ public:
     // The list's pages whose frame stands; the first of them holds the
     // header the others are compared with.
     ListChecker(const CuttingList &list, const FormatChecks &checks)
-        : m_sheet(*list.sheet), m_top(list.pages.first()), m_firstCountRow(list.firstRow + 1), m_pages(list.pages),
-          m_checks(checks)
+        : m_sheet(*list.sheet), m_top(list.pages.first()), m_firstCountRow(list.firstRow + 1), m_lastRow(list.lastRow),
+          m_pages(list.pages), m_checks(checks)
     {
     }
 
@@ -139,6 +139,21 @@ private:
             items << QStringLiteral("铝框面积为空或存在错误");
             mark(m_top + 1, colT);
         }
+        // An area that is a formula over another list's count cell and not
+        // over this list's (a page copied from that list for a new window)
+        // counts that list's windows, as its quantities do.
+        for (int top : pageTops())
+            for (const auto &[column, word] : {std::pair{int(colS), QStringLiteral("洞口面积")},
+                                                std::pair{int(colT), QStringLiteral("铝框面积")}}) {
+                const Range area = cell(top + 1, column);
+                if (!area.hasFormula() || dependsOnCount(area, top))
+                    continue;
+                const QList<int> rows = foreignCountRows(area.formula(), m_sheet.name(), m_firstCountRow - 1, m_lastRow);
+                if (rows.isEmpty())
+                    continue;
+                items << QStringLiteral("第%1行的%2未与本下料单的数量相关联(读的是I%3)").arg(top + 1).arg(word).arg(rows.first());
+                area.font().setColorIndex(kMarkQuantityFont);
+            }
         addGroup(items);
     }
 
@@ -274,6 +289,7 @@ private:
     Worksheet &m_sheet;
     int m_top;
     int m_firstCountRow;   // I of the list's first page
+    int m_lastRow;         // the list's last row
     QList<int> m_pages;
     FormatChecks m_checks;
     QStringList m_groups;

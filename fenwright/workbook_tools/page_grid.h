@@ -120,6 +120,7 @@ struct PagingFault {
         WalkEnded,   // the walk ended at a page top without the marker while cutting lists follow
         Unmarked,    // a page whose frame stands on its page rows without the marker: not read or written
         OutOfPlace,  // a page's frame in other columns or off the 34-row grid, in no page read or named
+        Hidden,      // a hidden worksheet holding cutting-list pages: passed over by the walks of scopes 0 and 1
     };
     Kind kind = Kind::WalkEnded;
     QString workbook;
@@ -144,10 +145,15 @@ struct PagingFault {
     // them; label, column, labelRow and foundRow tell how far its frame
     // stands higher (its own frame, not the next page's marker, is named).
     bool headless = false;
+    // WalkEnded on the grid: the page at row stands whole but without its
+    // marker (marker and markerColumn as for Unmarked), so the walk ended
+    // at it with the pages after it.
+    bool unmarkedTop = false;
 
     // One page not read or written, named by its own place (a frame off, a
-    // page without its marker, a frame out of place); else a walk's end.
-    bool frameOff() const { return kind != Kind::WalkEnded; }
+    // page without its marker, a frame out of place); else a walk's end (or
+    // a hidden sheet, whose pages are passed over from its first row on).
+    bool frameOff() const { return kind != Kind::WalkEnded && kind != Kind::Hidden; }
     // The frame stands in other columns than the layout's (a walk that ended
     // so: the marker moved out of column A with it).
     bool columnsOff() const { return foundColumn != 0; }
@@ -162,6 +168,9 @@ struct PagingFault {
     QString text() const
     {
         const QString place = QStringLiteral("文件:%1中,工作表:%2中,").arg(workbook, sheet);
+        if (kind == Kind::Hidden)
+            return QStringLiteral("文件:%1中,工作表:%2是隐藏的工作表,其中有下料单(隐藏的工作表不在统计范围内,取消隐藏后才会读取)")
+                .arg(workbook, sheet);
         if (kind == Kind::Unmarked)
             return place
                 + QStringLiteral("第%1行起的下料单中,A%1应是“门窗立面”,%2(这页下料单的各栏都在页面格式的位置上,只是首行A列没有“门窗立面”)")
@@ -175,6 +184,14 @@ struct PagingFault {
                       .arg(row)
                       .arg(foundRow)
                       .arg(label, fx::excel::columnLetters(foundColumn));
+        if (unmarkedTop)
+            return place
+                + QStringLiteral("第%1行应是一页下料单的首行,但A%1%2(这页下料单的各栏都在页面格式的位置上,只是首行A列没有“门窗立面”),其后第%3行的A列才又是“门窗立面”")
+                      .arg(row)
+                      .arg(markerColumn ? QStringLiteral("没有“门窗立面”,它却在%1%2").arg(fx::excel::columnLetters(markerColumn)).arg(row)
+                           : marker.isEmpty() ? QStringLiteral("是空的")
+                                              : QStringLiteral("是“%1”").arg(marker))
+                      .arg(markerRow);
         if (headless)
             return place
                 + QStringLiteral("第%1行应是一页下料单的首行,但A列没有“门窗立面”:这页的首行已不在,%2列的“%3”应在第%4行,却在第%5行(表中插入或删除了行,这页和其后各页已不在每34行一页的位置上)")
@@ -385,13 +402,20 @@ inline bool emptyCell(const QVariant &value)
 // that holds anything (at most kColumnsMoved columns further) holds a number
 // was moved there by a column inserted before it (the opening area in T2,
 // the frame area in U2 after a column inserted at S). The page is named as
-// one whose columns moved, by that area and the column where it stands.
+// one whose columns moved, by that area and the column where it stands. An
+// empty opening area beside a frame area is the page's own (quantity entry
+// with its opening-area switch off): the opening area counts as moved only
+// when the frame area moved along, a number standing right of it too.
 inline std::optional<PagingFault> areaMovedFault(fx::excel::Worksheet &sheet, int top)
 {
     const int row = top + 1;
     if (row > fx::excel::kMaxRows)
         return std::nullopt;
     constexpr int kOpening = 19, kFrame = 20;   // S and T
+    auto number = [](const QVariant &value) {
+        return !emptyCell(value) && !fx::excel::isError(value) && fx::vb::IsNumeric(value)
+            && value.typeId() != QMetaType::Bool;
+    };
     for (int column : {kOpening, kFrame}) {
         if (!emptyCell(sheet.cellValue(row, column)))
             continue;
@@ -399,7 +423,7 @@ inline std::optional<PagingFault> areaMovedFault(fx::excel::Worksheet &sheet, in
             const QVariant value = sheet.cellValue(row, c);
             if (emptyCell(value))
                 continue;
-            if (fx::excel::isError(value) || !fx::vb::IsNumeric(value) || value.typeId() == QMetaType::Bool)
+            if (!number(value) || (column == kOpening && (c + 1 > fx::excel::kMaxColumns || !number(sheet.cellValue(row, c + 1)))))
                 break;
             PagingFault f = faultOn(sheet, PagingFault::Kind::FrameOff, top);
             f.label = column == kOpening ? QStringLiteral("洞口面积") : QStringLiteral("铝框面积");
@@ -637,15 +661,25 @@ inline std::optional<PagingFault> headlessPageFault(fx::excel::Worksheet &sheet,
 }
 
 // The rows from `top` as a page whose first columns were deleted, however
-// many, column A's marker among them: labels of the frame that are a page's
-// frame (isPageFrame: three or more on two page rows or more, one of them a
-// header row's) stand in their own rows the same number of columns left of
-// their places. Eleven columns deleted leave only the profile headings of
-// row 2 and, on template pages, the captions over the area cells of row 1. A
-// sheet without cutting lists (an output's heading row, a page's cells
-// pasted by the cell collection below its headings) may hold some of the
-// frame's texts left of their columns, but not so. The fault names the first
-// label found, as a walk that ended where columns moved.
+// many, column A's marker among them: labels of the frame stand in their own
+// rows the same number of columns left of their places, and they are a
+// page's frame (isPageFrame: three or more on two page rows or more, one of
+// them a header row's) or, while no label stands in its own place, every
+// label of the frame that those columns leave: three or more of the standard
+// format's, or the template page's two area captions. Eleven to seventeen
+// columns deleted leave only the profile headings of row 2 and, on template
+// pages, the captions over the area cells of row 1: on a page of the
+// standard format, which holds no such caption, the profile headings alone
+// ("代号", "长度", "数量", "角度" from D2 after eleven, "长度", "数量", "角度"
+// in A2:C2 after fifteen), and eighteen leave only the two area captions of
+// a template page in A1:B1. A sheet without cutting lists (an output's
+// heading row, a page's cells pasted by the cell collection below its
+// headings, a window schedule's area captions) may hold some of the frame's
+// texts left of their columns, but not so. The fault names the first label
+// found, as a walk that ended where columns moved. Sixteen or seventeen
+// columns deleted from a standard page leave two headings or one, nineteen
+// from a template page one caption: too little to tell a page by; more
+// leave none.
 inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top + kPageRows - 1 > fx::excel::kMaxRows)
@@ -655,6 +689,12 @@ inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &shee
     int lastColumn = 0;
     for (const FrameLabel &l : kFrameLabels)
         lastColumn = std::max(lastColumn, l.column);
+    // Labels standing in their own places: a page that lost its first
+    // columns holds none there.
+    quint32 inPlace = 0;
+    for (int i = 0; i < kLabels; ++i)
+        if (frameLabelText(sheet.cellValue(top + kFrameLabels[i].pageRow - 1, kFrameLabels[i].column)) == texts[i])
+            inPlace |= quint32(1) << i;
     for (int by = 1; by < lastColumn; ++by) {
         quint32 found = 0;
         for (int i = 0; i < kLabels; ++i) {
@@ -662,7 +702,17 @@ inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &shee
             if (l.column > by && frameLabelText(sheet.cellValue(top + l.pageRow - 1, l.column - by)) == texts[i])
                 found |= quint32(1) << i;
         }
-        if (!isPageFrame(found))
+        // What the deleted columns leave of the standard format's page and
+        // of a template page: the labels right of them.
+        quint32 standard = 0, all = 0;
+        for (int i = 0; i < kLabels; ++i)
+            if (kFrameLabels[i].column > by) {
+                all |= quint32(1) << i;
+                if (!kFrameLabels[i].templateOnly)
+                    standard |= quint32(1) << i;
+            }
+        const bool left = !inPlace && ((found == standard && std::popcount(found) >= 3) || (found == all && std::popcount(found) >= 2));
+        if (!isPageFrame(found) && !left)
             continue;
         const FrameLabel &l = kFrameLabels[std::countr_zero(found)];
         PagingFault f = detail::faultOn(sheet, PagingFault::Kind::WalkEnded, top);
@@ -687,19 +737,35 @@ inline std::optional<PagingFault> columnsDeletedFault(fx::excel::Worksheet &shee
 // marker with them (columns inserted or deleted before it, however many),
 // named as the walk's end. Only the cells the sheet holds are looked at for
 // the marker, so a walk that ended at the bottom of its pages costs little.
+inline std::optional<PagingFault> unmarkedPageFault(fx::excel::Worksheet &sheet, int top);
+
 inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int top)
 {
     if (top < 1 || top > fx::excel::kMaxRows || isMarkerValue(sheet.cellValue(top, 1)))
         return std::nullopt;
     const auto &rows = sheet.rowMap();
+    // The marker nearest to top: one inside the page above (a row deleted
+    // there) or the first below. Rows inserted in a page above move its
+    // marker down into the rows before top while the page a cell at top
+    // lies in begins a row or more below: that one is named, not the marker
+    // up to 33 rows higher.
+    int markerRow = 0;
     for (auto it = rows.lower_bound(std::max(1, top - (kPageRows - 1))); it != rows.end(); ++it) {
         const auto &cells = it->second.cells;
         if (it->first == top || cells.empty() || cells.front().col != 1)
             continue;
+        if (markerRow && it->first - top >= top - markerRow)
+            break;
         if (!isMarkerValue(sheet.cellValue(it->first, cells.front())))
             continue;
+        const bool below = it->first > top;
+        markerRow = it->first;
+        if (below)
+            break;
+    }
+    if (markerRow) {
         PagingFault f = detail::faultOn(sheet, PagingFault::Kind::WalkEnded, top);
-        f.markerRow = it->first;
+        f.markerRow = markerRow;
         // The marker found is the next page's where the page at top lost its
         // first rows: that page is named by its own frame, a row or more
         // higher, rather than by a marker up to 33 rows further down.
@@ -710,6 +776,16 @@ inline std::optional<PagingFault> walkEndFault(fx::excel::Worksheet &sheet, int 
                 f.column = cut->column;
                 f.labelRow = cut->labelRow;
                 f.foundRow = cut->foundRow;
+                return f;
+            }
+        // A page on the grid that stands whole but lost its marker (cleared,
+        // written over, moved): named as such, not as pages without the
+        // marker between.
+        if (!f.offGrid() && f.markerRow > top)
+            if (const std::optional<PagingFault> unmarked = unmarkedPageFault(sheet, top)) {
+                f.unmarkedTop = true;
+                f.marker = unmarked->marker;
+                f.markerColumn = unmarked->markerColumn;
             }
         return f;
     }
@@ -750,8 +826,12 @@ inline std::optional<PagingFault> rowsOutOfPlace(fx::excel::Worksheet &sheet, in
     // Columns moved with the marker are told by the whole frame first: the
     // near search of a page without the marker may take another label of the
     // same text for the one that moved ("规格" of I23 for C23's).
+    // So is a page off the grid whose marker stands within a page of top:
+    // the near search would take a label of the page above or below for
+    // one of the page at top ("审核" of the page above, a row or two below
+    // top after rows inserted), naming a place up to 33 rows away.
     const std::optional<PagingFault> end = walkEndFault(sheet, top);
-    if (end && end->columnsOff())
+    if (end && (end->columnsOff() || (end->offGrid() && std::abs(end->markerRow - top) < kPageRows)))
         return end;
     if (std::optional<PagingFault> off = frameFault(sheet, top))
         return off;
@@ -807,11 +887,25 @@ inline int nextMarkerRow(fx::excel::Worksheet &sheet, int row, int rows)
 // The last row of the page at top as the sheet stands: the row before the next
 // page's marker where that stands within the next page's rows (sooner than
 // top + 34 when a row of the page was deleted, later when rows were inserted
-// after it); else top + 33.
+// after it), unless the page's last row holds its labels in their place;
+// else top + 33.
 inline int rowBeforeNextPage(fx::excel::Worksheet &sheet, int top)
 {
     const int next = nextMarkerRow(sheet, top, 2 * kPageRows - 1);
-    return next ? next - 1 : std::min(top + kPageRows - 1, fx::excel::kMaxRows);
+    const int last = std::min(top + kPageRows - 1, fx::excel::kMaxRows);
+    // A page whose last row's labels ("审核", "日期") stand in it ends there:
+    // a marker inside its rows is content pasted into it (a page's first row
+    // cut and pasted over an item row), not the next page's.
+    if (next && next <= last) {
+        bool standsToItsEnd = false;
+        for (const FrameLabel &l : kFrameLabels)
+            if (l.pageRow == kPageRows)
+                standsToItsEnd = standsToItsEnd
+                    || frameLabelText(sheet.cellValue(last, l.column)) == QString::fromUtf16(l.text);
+        if (standsToItsEnd && last == top + kPageRows - 1)
+            return last;
+    }
+    return next ? next - 1 : last;
 }
 
 // The rows past the 34 of the page at top, up to the row before the next
@@ -859,6 +953,20 @@ inline std::optional<PagingFault> unmarkedPageFault(fx::excel::Worksheet &sheet,
                 f.markerColumn = cell.col;
                 break;
             }
+    return f;
+}
+
+// A page frame found on the sheet (sheetFrames) that is no page of the
+// layout: in other columns or off the 34-row grid. Named by its first label.
+inline PagingFault outOfPlaceFault(fx::excel::Worksheet &sheet, const FoundFrame &frame)
+{
+    const int i = frame.firstLabel();
+    PagingFault f = detail::faultOn(sheet, PagingFault::Kind::OutOfPlace, std::max(1, frame.top));
+    f.label = detail::frameTexts().at(i);
+    f.column = kFrameLabels[i].column;
+    f.labelRow = frame.top + kFrameLabels[i].pageRow - 1;
+    f.foundRow = f.labelRow;
+    f.foundColumn = frame.left + kFrameLabels[i].column - 1;
     return f;
 }
 
@@ -924,14 +1032,7 @@ inline QList<PagingFault> sheetWalkFaults(fx::excel::Worksheet &sheet, int end)
                 faults << *unmarked;
                 continue;
             }
-        const int i = frame.firstLabel();
-        PagingFault f = detail::faultOn(sheet, PagingFault::Kind::OutOfPlace, std::max(1, frame.top));
-        f.label = detail::frameTexts().at(i);
-        f.column = kFrameLabels[i].column;
-        f.labelRow = frame.top + kFrameLabels[i].pageRow - 1;
-        f.foundRow = f.labelRow;
-        f.foundColumn = frame.left + kFrameLabels[i].column - 1;
-        faults << f;
+        faults << outOfPlaceFault(sheet, frame);
     }
     return faults;
 }
@@ -964,6 +1065,25 @@ struct ListRows {
     std::optional<PagingFault> fault;
 };
 
+// The page at the page top `top`, whose column A does not hold the marker,
+// named as a page no walk reads: by its frame standing without the marker
+// (unmarkedPageFault), else by its frame that is off or by the walk's end
+// there, else by the place alone (what A holds instead of the marker).
+inline PagingFault markerMissingFault(fx::excel::Worksheet &sheet, int top)
+{
+    if (std::optional<PagingFault> f = unmarkedPageFault(sheet, top))
+        return *f;
+    if (std::optional<PagingFault> f = frameFault(sheet, top))
+        return *f;
+    if (std::optional<PagingFault> f = walkEndFault(sheet, top); f && !f->offGrid())
+        return *f;
+    PagingFault f = detail::faultOn(sheet, PagingFault::Kind::Unmarked, top);
+    f.markerRow = top;
+    const QVariant a = top <= fx::excel::kMaxRows ? sheet.cellValue(top, 1) : QVariant();
+    f.marker = fx::excel::isError(a) ? a.value<fx::excel::CellError>().text() : fx::vb::Trim(fx::vb::CStr(a));
+    return f;
+}
+
 inline ListRows listRows(fx::excel::Worksheet &sheet, const QList<int> &tops, const QString &number)
 {
     ListRows rows;
@@ -972,22 +1092,50 @@ inline ListRows listRows(fx::excel::Worksheet &sheet, const QList<int> &tops, co
     rows.first = tops.first();
     const int lastTop = tops.last();
     rows.last = rowBeforeNextPage(sheet, lastTop);
-    for (int top : tops)
+    // A page of the list whose frame is off, or one without its marker (a
+    // list taken by its window number: no walk reads that page).
+    for (int top : tops) {
         if ((rows.fault = frameFault(sheet, top)))
             return rows;
+        if (!isMarkerValue(sheet.cellValue(top, 1))) {
+            rows.fault = markerMissingFault(sheet, top);
+            return rows;
+        }
+    }
     if ((rows.fault = strayPageAfter(sheet, lastTop))) {
         rows.last = lastTop + kPageRows - 1;
         return rows;
     }
+    // Another page's frame in the list's rows (beside its pages, or across
+    // them off the grid): the whole rows would take it along.
+    for (const FoundFrame &frame : sheetFrames(sheet))
+        if ((frame.left != 1 || !tops.contains(frame.top)) && frame.firstRow() <= rows.last && frame.lastRow() >= rows.first) {
+            rows.fault = outOfPlaceFault(sheet, frame);
+            return rows;
+        }
     const int next = rows.last + 1;
     if (next != lastTop + kPageRows) {
         if (windowNumberText(sheet, next) == number)
             rows.fault = walkEndFault(sheet, lastTop + kPageRows);
-    } else if (next <= fx::excel::kMaxRows && isMarkerValue(sheet.cellValue(next, 1))
-               && windowNumberText(sheet, next).isEmpty()) {
+    } else if (next <= fx::excel::kMaxRows && isMarkerValue(sheet.cellValue(next, 1))) {
         // The next page's frame is off where its window number should stand:
-        // it may be the list's own next page, its header a row out.
-        rows.fault = frameFault(sheet, next);
+        // it may be the list's own next page, its header moved. Its window
+        // number is looked for where its frame went (a page whose label is
+        // gone may be any): there, another number is another window.
+        if (windowNumberText(sheet, next).isEmpty())
+            if (std::optional<PagingFault> off = frameFault(sheet, next)) {
+                const int dr = off->foundRow ? off->foundRow - off->labelRow : 0;
+                const int dc = off->foundColumn ? off->foundColumn - off->column : 0;
+                const int row = next + 1 + dr, column = 7 + dc;
+                const bool elsewhere = (dr || dc) && row >= 1 && row <= fx::excel::kMaxRows && column >= 1
+                    && column <= fx::excel::kMaxColumns;
+                if (!elsewhere || fx::vb::Trim(fx::vb::CStr(sheet.cellValue(row, column))) == number)
+                    rows.fault = off;
+            }
+    } else if (next <= fx::excel::kMaxRows && !number.isEmpty() && windowNumberText(sheet, next) == number) {
+        // The list's next page lost its marker (cleared, typed over, moved):
+        // the walks end there, but the page is the list's own.
+        rows.fault = markerMissingFault(sheet, next);
     }
     return rows;
 }
@@ -997,8 +1145,9 @@ inline ListRows listRows(fx::excel::Worksheet &sheet, const QList<int> &tops, co
 // `row` when it is a page boundary the walk found with the pages on both
 // sides of it whole (a page's first row, that page's frame and the frame of
 // the page above standing; or `end` after a last page whose frame stands,
-// whose rows end at end - 1 and whose list does not go on below it, where no
-// page whose frame is off or moved with its columns follows); 0 when it is not.
+// whose rows end at end - 1 and whose list does not go on below it, neither
+// off the grid nor in a page at end without its marker, where no page whose
+// frame is off or moved with its columns follows); 0 when it is not.
 inline int pageBoundary(fx::excel::Worksheet &sheet, const QList<int> &tops, int end,
                         const std::optional<PagingFault> &stopped, int row)
 {
@@ -1015,9 +1164,12 @@ inline int pageBoundary(fx::excel::Worksheet &sheet, const QList<int> &tops, int
     // hold a page whose marker row was deleted.
     const int last = tops.last();
     const int lastRow = rowBeforeNextPage(sheet, last);
+    const QString number = windowNumberText(sheet, last);
     if (frameFault(sheet, last) || lastRow < end - 1
-        || (lastRow > end - 1
-            && (windowNumberText(sheet, lastRow + 1) == windowNumberText(sheet, last) || strayPageAfter(sheet, last))))
+        || (lastRow > end - 1 && (windowNumberText(sheet, lastRow + 1) == number || strayPageAfter(sheet, last))))
+        return 0;
+    // Nor does it go on in the page at end that lost its marker.
+    if (end <= fx::excel::kMaxRows && !number.isEmpty() && windowNumberText(sheet, end) == number)
         return 0;
     return row;
 }

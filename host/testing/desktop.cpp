@@ -3,28 +3,18 @@
 #include "test_files.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 
 namespace fx::shelltest {
 
 namespace {
-
-// Waits for `ready` to hold, at most kTestWaitMs; whether it did.
-template <class F> bool waitFor(F ready)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ready()) {
-        if (t.elapsed() > kTestWaitMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 void end(QProcess *p)
 {
@@ -35,6 +25,23 @@ void end(QProcess *p)
         p->kill();
         p->waitForFinished();
     }
+}
+
+// Whether the process has ended, noticed without an event loop.
+bool hasEnded(QProcess &p) { return p.state() == QProcess::NotRunning || p.waitForFinished(0); }
+
+// "openbox ended (exit status 1): its last words".
+QString endedText(const QString &name, const QProcess &p, const QString &errorFile)
+{
+    QString text = name + (p.exitStatus() == QProcess::CrashExit ? QStringLiteral(" ended by a signal")
+                                                                   : QStringLiteral(" ended (exit status %1)").arg(p.exitCode()));
+    QFile errors(errorFile);
+    if (errors.open(QIODevice::ReadOnly)) {
+        const QString last = QString::fromLocal8Bit(errors.readAll().right(400)).trimmed();
+        if (!last.isEmpty())
+            text += QStringLiteral(", its last output: ") + last;
+    }
+    return text;
 }
 
 // The numbers after the "=" or ":" of an xprop line.
@@ -61,56 +68,181 @@ bool sameWindow(const QString &a, const QString &b)
 
 Desktop::Desktop(const QSize &screen) : m_screen(screen)
 {
+    QDir().mkpath(QStringLiteral(FX_TEST_TMP));
+    m_folder = std::make_unique<QTemporaryDir>(QStringLiteral(FX_TEST_TMP "/desktop-XXXXXX"));
+    if (!m_folder->isValid()) {
+        m_why = QStringLiteral("no folder for the desktop in %1: %2").arg(QStringLiteral(FX_TEST_TMP), m_folder->errorString());
+        return;
+    }
+    // A server that ended before it told its display is started once more.
+    if (startServer() == ServerStart::Ended) {
+        std::fprintf(stderr, "desktop: %s; started again\n", qPrintable(m_why));
+        if (startServer() != ServerStart::Listening)
+            return;
+    }
+    if (!m_server || m_display.isEmpty())
+        return;
+    m_why.clear();
+    while (startManager()) {
+        if (managerTakesScreen()) {
+            m_why.clear();
+            m_ok = true;
+            return;
+        }
+        // Once more only when it ended by itself while the server runs.
+        if (m_managerStarts >= 2 || hasEnded(*m_server) || !hasEnded(*m_manager))
+            return;
+        std::fprintf(stderr, "desktop: %s; started again\n", qPrintable(m_why));
+    }
+}
+
+Desktop::ServerStart Desktop::startServer()
+{
+    end(m_server.get());
     // The server tells its display number once it listens.
+    m_display.clear();
     m_server = std::make_unique<QProcess>();
-    m_server->setProcessChannelMode(QProcess::SeparateChannels);
+    m_server->setStandardErrorFile(m_folder->filePath(QStringLiteral("Xvfb.err")), QIODevice::Append);
     m_server->start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                     QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
+                     QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height()), QStringLiteral("-nolisten"),
                      QStringLiteral("tcp")});
     if (!m_server->waitForStarted()) {
         m_why = QStringLiteral("Xvfb did not start (xvfb, scripts/setup.sh)");
-        return;
+        return ServerStart::Failed;
     }
     QByteArray number;
-    if (!waitFor([&] {
-            m_server->waitForReadyRead(100);
-            number += m_server->readAllStandardOutput();
-            return number.contains('\n') || m_server->state() == QProcess::NotRunning;
-        })
-        || !number.contains('\n')) {
-        m_why = QStringLiteral("Xvfb told no display");
-        return;
+    QElapsedTimer t;
+    t.start();
+    while (!number.contains('\n')) {
+        m_server->waitForReadyRead(100);
+        number += m_server->readAllStandardOutput();
+        if (number.contains('\n'))
+            break;
+        if (hasEnded(*m_server)) {
+            m_why = endedText(QStringLiteral("Xvfb"), *m_server, m_folder->filePath(QStringLiteral("Xvfb.err")))
+                    + QStringLiteral(" before it told its display");
+            return ServerStart::Ended;
+        }
+        if (t.elapsed() > kTestWaitMs) {
+            m_why = QStringLiteral("Xvfb told no display within %1 s").arg(kTestWaitMs / 1000);
+            return ServerStart::Failed;
+        }
     }
     m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    return ServerStart::Listening;
+}
+
+bool Desktop::startManager() const
+{
+    end(m_manager.get());
+    ++m_managerStarts;
     m_manager = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display);
+    // Its settings as shipped, its cache its own.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_folder->filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_folder->filePath(QStringLiteral("data")));
     m_manager->setProcessEnvironment(env);
-    m_manager->start(QStringLiteral("openbox"), {});
+    m_manager->setStandardOutputFile(QProcess::nullDevice());
+    m_manager->setStandardErrorFile(m_folder->filePath(QStringLiteral("openbox.err")), QIODevice::Append);
+    m_manager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!m_manager->waitForStarted()) {
         m_why = QStringLiteral("openbox did not start (openbox, scripts/setup.sh)");
-        return;
+        return false;
     }
-    // The window manager is there once it announces itself on the root window.
-    if (!waitFor([&] { return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                                  .contains(QStringLiteral("window id")); })) {
-        m_why = QStringLiteral("openbox did not take the screen");
-        return;
+    return true;
+}
+
+bool Desktop::managerAnnounced() const
+{
+    // The root window names the window manager's check window, which names
+    // itself: a window manager that ended leaves the root's name behind.
+    const QList<qulonglong> ids =
+        numbersOf(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}));
+    if (ids.size() != 1)
+        return false;
+    const QString id = QString::number(ids.first());
+    int status = -1;
+    const QString own = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &status);
+    return status == 0 && numbersOf(own) == ids;
+}
+
+bool Desktop::managerTakesScreen() const
+{
+    QElapsedTimer t;
+    t.start();
+    while (!managerAnnounced()) {
+        if (hasEnded(*m_server)) {
+            m_why = endedText(QStringLiteral("Xvfb"), *m_server, m_folder->filePath(QStringLiteral("Xvfb.err")));
+            return false;
+        }
+        if (hasEnded(*m_manager)) {
+            m_why = endedText(QStringLiteral("openbox"), *m_manager, m_folder->filePath(QStringLiteral("openbox.err")))
+                    + QStringLiteral(" before it took the screen");
+            return false;
+        }
+        if (t.elapsed() > kTestWaitMs) {
+            m_why = QStringLiteral("openbox did not take the screen within %1 s").arg(kTestWaitMs / 1000);
+            return false;
+        }
+        QThread::msleep(50);
     }
-    m_ok = true;
+    return true;
+}
+
+bool Desktop::running() const
+{
+    if (!m_ok)
+        return false;
+    if (hasEnded(*m_server)) {
+        m_why = endedText(QStringLiteral("Xvfb"), *m_server, m_folder->filePath(QStringLiteral("Xvfb.err")));
+    } else if (!hasEnded(*m_manager)) {
+        return true;
+    } else {
+        m_why = endedText(QStringLiteral("openbox"), *m_manager, m_folder->filePath(QStringLiteral("openbox.err")));
+        if (m_managerStarts < 2) {
+            std::fprintf(stderr, "desktop: %s; started again\n", qPrintable(m_why));
+            if (startManager() && managerTakesScreen()) {
+                m_why.clear();
+                return true;
+            }
+        } else {
+            m_why += QStringLiteral(", a second time");
+        }
+    }
+    m_ok = false;
+    std::fprintf(stderr, "desktop: %s\n", qPrintable(m_why));
+    return false;
+}
+
+template <class F> bool Desktop::waitFor(F ready) const
+{
+    QElapsedTimer t;
+    t.start();
+    while (!ready()) {
+        if (!running() || t.elapsed() > kTestWaitMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 Desktop::~Desktop()
 {
     for (auto it = m_programs.rbegin(); it != m_programs.rend(); ++it)
-        if ((*it)->state() != QProcess::NotRunning) {
-            (*it)->kill();
-            (*it)->waitForFinished();
+        if (it->process->state() != QProcess::NotRunning) {
+            it->process->kill();
+            it->process->waitForFinished();
         }
     end(m_manager.get());
     end(m_server.get());
 }
+
+qint64 Desktop::serverPid() const { return m_server ? m_server->processId() : 0; }
+
+qint64 Desktop::managerPid() const { return m_manager ? m_manager->processId() : 0; }
 
 QProcessEnvironment Desktop::environment(const QString &settingsFolder) const
 {
@@ -132,7 +264,7 @@ qint64 Desktop::start(const QString &program, const QStringList &arguments, cons
     if (!p->waitForStarted())
         return 0;
     const qint64 pid = p->processId();
-    m_programs.push_back(std::move(p));
+    m_programs.push_back({pid, std::move(p)});
     return pid;
 }
 
@@ -149,35 +281,51 @@ QString Desktop::run(const QString &tool, const QStringList &arguments, int *sta
     return ended ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
 }
 
+QStringList Desktop::windowsShown(qint64 pid, const QString &title) const
+{
+    QStringList found;
+    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                                           QStringLiteral(".")})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &id : ids)
+        if (title.isEmpty() || this->title(id).contains(title))
+            found << id.trimmed();
+    return found;
+}
+
+bool Desktop::programRuns(qint64 pid) const
+{
+    for (const Program &p : m_programs) {
+        if (p.pid != pid)
+            continue;
+        if (!hasEnded(*p.process))
+            return true;
+        if (!p.named) {
+            p.named = true;
+            std::fprintf(stderr, "desktop: %s (pid %lld) %s\n", qPrintable(QFileInfo(p.process->program()).fileName()), pid,
+                         p.process->exitStatus() == QProcess::CrashExit
+                             ? "ended by a signal"
+                             : qPrintable(QStringLiteral("ended (exit status %1)").arg(p.process->exitCode())));
+        }
+        return false;
+    }
+    return true;
+}
+
 QStringList Desktop::windowsOf(qint64 pid, const QString &title) const
 {
     QStringList found;
     waitFor([&] {
-        found.clear();
-        const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                                               QStringLiteral("--pid"), QString::number(pid),
-                                                               QStringLiteral("--name"), QStringLiteral(".")})
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &id : ids)
-            if (title.isEmpty() || this->title(id).contains(title))
-                found << id.trimmed();
-        return !found.isEmpty();
+        found = windowsShown(pid, title);
+        return !found.isEmpty() || !programRuns(pid);
     });
     return found;
 }
 
 bool Desktop::waitGone(qint64 pid, const QString &title) const
 {
-    return waitFor([&] {
-        const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"),
-                                                               QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                               QString::number(pid), QStringLiteral("--name"), QStringLiteral(".")})
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &id : ids)
-            if (this->title(id).contains(title))
-                return false;
-        return true;
-    });
+    return waitFor([&] { return windowsShown(pid, title).isEmpty(); });
 }
 
 QString Desktop::title(const QString &window) const

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace fx::shelltest;
@@ -53,6 +54,36 @@ bool runMacro(const Desktop &desktop, const QString &window, qint64 pid, const Q
     return desktop.type(dialog, macro) && desktop.key(dialog, QStringLiteral("Return"));
 }
 
+// A copy of the install folder whose control panel remembers the jobs
+// ticked (Check1 … Check14), the scope (Option1 … Option4) and an output
+// folder of the test's own; "" when the settings could not be written.
+QString panelInstall(const QString &folder, const QList<int> &ticked, int scope)
+{
+    const QString install = copyOfAssembledInstall(folder + QStringLiteral("/install"));
+    const QString ini = install + QStringLiteral("/sysInfo.ini");
+    bool written = fx::WriteIni(ini, QStringLiteral("Option"), QStringLiteral("Text4"), folder + QStringLiteral("/输出"));
+    for (int i = 1; i <= 14; ++i)
+        written = fx::WriteIni(ini, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i), ticked.contains(i) ? QStringLiteral("1") : QStringLiteral("0"))
+                  && written;
+    for (int i = 1; i <= 4; ++i)
+        written = fx::WriteIni(ini, QStringLiteral("cs2"), QStringLiteral("Option%1").arg(i), i == scope ? QStringLiteral("True") : QStringLiteral("False"))
+                  && written;
+    return written ? install : QString();
+}
+
+// Opens the control panel of a shell's window (FormShow) and starts its run
+// with 确 定 as a user clicks it.
+bool runPanel(const Desktop &desktop, const QString &window, qint64 pid)
+{
+    if (!runMacro(desktop, window, pid, QStringLiteral("FormShow")))
+        return false;
+    const QStringList panel = desktop.windowsOf(pid, QStringLiteral("主控面板"));
+    if (panel.size() != 1)
+        return false;
+    desktop.settledFrame(panel.first());
+    return desktop.click(panel.first(), QPoint(228, 235)); // 确 定 (Command1)
+}
+
 // A desktop of 1024 × 768 with its window manager, and a folder of the
 // test's own for its workbooks and the programs' settings.
 class OnADesktop : public testing::Test {
@@ -65,12 +96,54 @@ protected:
         folder = scratchFolder(QStringLiteral(FX_TEST_TMP "/desktop_") + QString::fromLatin1(info->name()));
         settings = folder + QStringLiteral("/settings");
     }
+    // A server or window manager that ended during the test says so.
+    void TearDown() override { EXPECT_EQ(desktop.why(), QString()); }
 
     Desktop desktop;
     QString folder, settings;
 };
 
 } // namespace
+
+// The desktop itself: a window manager that ends is started once more and
+// the desktop goes on; when it ends a second time, or the server ends, the
+// desktop says which ended and its waits end at once, never at the end of
+// the test's time.
+TEST(DesktopOfItsOwn, AWindowManagerThatEndsIsStartedOnceMoreAndAnEndedServerIsNamedAtOnce)
+{
+    app();
+    // Ends the process as a crash would and waits until the desktop noticed.
+    auto endedAndNoticed = [](qint64 pid, const auto &noticed) {
+        ::kill(pid_t(pid), SIGKILL);
+        QElapsedTimer t;
+        t.start();
+        while (!noticed() && t.elapsed() < kTestWaitMs)
+            QThread::msleep(50);
+        return noticed();
+    };
+    {
+        Desktop desktop;
+        ASSERT_TRUE(desktop.ok()) << desktop.why().toStdString();
+        const qint64 first = desktop.managerPid();
+        ASSERT_TRUE(endedAndNoticed(first, [&] { return desktop.running() && desktop.managerPid() != first; }))
+            << desktop.why().toStdString();
+        EXPECT_EQ(desktop.why(), QString());
+        EXPECT_TRUE(desktop.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                        .contains(QStringLiteral("window id")));
+        ASSERT_TRUE(endedAndNoticed(desktop.managerPid(), [&] { return !desktop.running(); }));
+        EXPECT_TRUE(desktop.why().startsWith(QStringLiteral("openbox ended by a signal"))) << desktop.why().toStdString();
+        EXPECT_TRUE(desktop.why().endsWith(QStringLiteral("a second time"))) << desktop.why().toStdString();
+    }
+    Desktop desktop;
+    ASSERT_TRUE(desktop.ok()) << desktop.why().toStdString();
+    ::kill(pid_t(desktop.serverPid()), SIGKILL);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(desktop.windowsOf(0, QStringLiteral("no such window")), QStringList());
+    EXPECT_LT(t.elapsed(), kTestWaitMs);
+    EXPECT_FALSE(desktop.running());
+    EXPECT_TRUE(desktop.why().startsWith(QStringLiteral("Xvfb ended by a signal"))) << desktop.why().toStdString();
+}
 
 // Two shells on one screen, one holding two workbooks: each one's question
 // comes over its own window (the window it was opened over is that shell's
@@ -127,7 +200,8 @@ TEST_F(OnADesktop, TwoShellsAskingAtOnceEachAskOverTheirOwnWindow)
     auto stackedAs = [&](const QString &expected) {
         QElapsedTimer t;
         t.start();
-        while (stacking() != expected && t.elapsed() < kTestWaitMs)
+        while (stacking() != expected && t.elapsed() < kTestWaitMs && desktop.running() && desktop.programRuns(a)
+               && desktop.programRuns(b))
             QThread::msleep(100);
         return stacking();
     };
@@ -223,22 +297,12 @@ TEST_F(OnADesktop, EveryWindowFitsASmallScreen)
 TEST_F(OnADesktop, AQuestionAskedWhileTheProgressWindowStandsHasTheKeyboard)
 {
     // The panel remembers 主材统计 over the active sheet, an empty one.
-    const QString install = copyOfAssembledInstall(folder + QStringLiteral("/install"));
-    const QString ini = install + QStringLiteral("/sysInfo.ini");
-    ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("Option"), QStringLiteral("Text4"), folder + QStringLiteral("/输出")));
-    for (int i = 1; i <= 14; ++i)
-        ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("cs1"), QStringLiteral("Check%1").arg(i), i == 1 ? QStringLiteral("1") : QStringLiteral("0")));
-    for (int i = 1; i <= 4; ++i)
-        ASSERT_TRUE(fx::WriteIni(ini, QStringLiteral("cs2"), QStringLiteral("Option%1").arg(i), i == 3 ? QStringLiteral("True") : QStringLiteral("False")));
-
+    const QString install = panelInstall(folder, {1}, 3);
+    ASSERT_FALSE(install.isEmpty());
     const qint64 pid = desktop.start(kInstall + QStringLiteral("/fenestrix-shell"), {QStringLiteral("--install"), install}, settings);
     const QStringList windows = desktop.windowsOf(pid, QStringLiteral("工作簿1"));
     ASSERT_EQ(windows.size(), 1);
-    ASSERT_TRUE(runMacro(desktop, windows.first(), pid, QStringLiteral("FormShow")));
-    const QStringList panel = desktop.windowsOf(pid, QStringLiteral("主控面板"));
-    ASSERT_EQ(panel.size(), 1);
-    desktop.settledFrame(panel.first());
-    ASSERT_TRUE(desktop.click(panel.first(), QPoint(228, 235))); // 确 定 (Command1)
+    ASSERT_TRUE(runPanel(desktop, windows.first(), pid));
 
     const QStringList question = desktop.windowsOf(pid, QStringLiteral("系统提示"));
     ASSERT_EQ(question.size(), 1);
@@ -251,7 +315,7 @@ TEST_F(OnADesktop, AQuestionAskedWhileTheProgressWindowStandsHasTheKeyboard)
     QString closing;
     QElapsedTimer t;
     t.start();
-    while (closing.isEmpty() && t.elapsed() < kTestWaitMs) {
+    while (closing.isEmpty() && t.elapsed() < kTestWaitMs && desktop.running() && desktop.programRuns(pid)) {
         for (const QString &w : desktop.windowsOf(pid, QStringLiteral("系统提示")))
             if (!sameWindow(w, question.first()))
                 closing = w;
@@ -262,4 +326,74 @@ TEST_F(OnADesktop, AQuestionAskedWhileTheProgressWindowStandsHasTheKeyboard)
     EXPECT_TRUE(sameWindow(desktop.focused(), closing)) << desktop.title(desktop.focused()).toStdString();
     ASSERT_TRUE(desktop.press(QStringLiteral("Return")));
     EXPECT_TRUE(desktop.waitGone(pid, QStringLiteral("系统提示")));
+}
+
+// Two shells on one install folder; a control-panel run of one (格式检查 of
+// its active sheet, whose series cell is empty) ends with errors and opens
+// the error report 错误报告. When the report closes, the keyboard goes back
+// to the window of the shell whose run it was, never to the other shell
+// behind it: F12 then opens that job's 另存为 (it opened the other job's).
+TEST_F(OnADesktop, TheKeyboardGoesBackToTheShellWhoseRunsReportClosed)
+{
+    // The panel remembers 格式检查, its log and the error report over the active sheet.
+    const QString install = panelInstall(folder, {7, 12, 13}, 2);
+    ASSERT_FALSE(install.isEmpty());
+    const QString faulty = folder + QStringLiteral("/甲楼.xlsx");
+    const PythonRun made = changedSampleJob(faulty, QStringLiteral("ws = wb['1#楼']\n"
+                                                                   "ws['F1'] = None\n"
+                                                                   "wb.active = wb.sheetnames.index('1#楼')\n"));
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+
+    const QString shell = kInstall + QStringLiteral("/fenestrix-shell");
+    const qint64 other = desktop.start(shell, {QStringLiteral("--install"), install, job(folder, QStringLiteral("乙楼.xlsx"))}, settings);
+    const QStringList otherWindows = desktop.windowsOf(other, QStringLiteral("乙楼.xlsx"));
+    ASSERT_EQ(otherWindows.size(), 1);
+    const qint64 asking = desktop.start(shell, {QStringLiteral("--install"), install, faulty}, settings);
+    const QStringList windows = desktop.windowsOf(asking, QStringLiteral("甲楼.xlsx"));
+    ASSERT_EQ(windows.size(), 1);
+    const QString window = windows.first();
+
+    ASSERT_TRUE(runPanel(desktop, window, asking));
+    const QStringList done = desktop.windowsOf(asking, QStringLiteral("系统提示"));
+    ASSERT_EQ(done.size(), 1);
+    desktop.settledFrame(done.first());
+    ASSERT_TRUE(desktop.press(QStringLiteral("Return"))); // 当前任务完成,但存在错误!
+    const QStringList report = desktop.windowsOf(asking, QStringLiteral("错误报告"));
+    ASSERT_EQ(report.size(), 1);
+    desktop.settledFrame(report.first());
+    EXPECT_TRUE(sameWindow(desktop.focused(), report.first())) << desktop.title(desktop.focused()).toStdString();
+    desktop.screenshot(shots() + QStringLiteral("/error_report_of_one_of_two_shells.png"));
+
+    ASSERT_TRUE(desktop.press(QStringLiteral("Escape")));
+    ASSERT_TRUE(desktop.waitGone(asking, QStringLiteral("错误报告")));
+    // The keyboard once it has settled (the same window for a second).
+    QString focus = desktop.focused();
+    QElapsedTimer settling;
+    settling.start();
+    for (int same = 0; same < 5 && desktop.running() && settling.elapsed() < kTestWaitMs;) {
+        QThread::msleep(200);
+        const QString now = desktop.focused();
+        same = now == focus ? same + 1 : 0;
+        focus = now;
+    }
+    EXPECT_TRUE(sameWindow(focus, window)) << "the keyboard is in " << desktop.title(focus).toStdString();
+
+    // A key pressed now acts in that job.
+    ASSERT_TRUE(desktop.press(QStringLiteral("F12")));
+    QString saveAs;
+    qint64 shown = 0;
+    QElapsedTimer t;
+    t.start();
+    while (saveAs.isEmpty() && t.elapsed() < kTestWaitMs && desktop.running() && desktop.programRuns(asking)
+           && desktop.programRuns(other)) {
+        for (const qint64 pid : {asking, other})
+            if (const QStringList found = desktop.windowsShown(pid, QStringLiteral("另存为")); !found.isEmpty()) {
+                saveAs = found.first();
+                shown = pid;
+            }
+        QThread::msleep(100);
+    }
+    ASSERT_FALSE(saveAs.isEmpty()) << "F12 opened no 另存为";
+    EXPECT_EQ(shown, asking) << "F12 opened the other job's 另存为";
+    EXPECT_TRUE(sameWindow(desktop.transientFor(saveAs), window)) << desktop.transientFor(saveAs).toStdString();
 }

@@ -25,7 +25,9 @@ namespace {
 
 QString tmpDir()
 {
-    const QString d = QStringLiteral(FX_TEST_TMP "/shell");
+    // The test's own: its scripts, install folders and the shell's settings.
+    const QString d = QStringLiteral(FX_TEST_TMP "/shell/")
+                      + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
     QDir().mkpath(d);
     return d;
 }

@@ -4,6 +4,7 @@
 // copied in another program is typed into cells as a spreadsheet does.
 #include "host/editing.h"
 #include "host/shell.h"
+#include "host/testing/shell_run.h"
 
 #include "platform/excel/application.h"
 #include "platform/excel/edit_state.h"
@@ -341,10 +342,155 @@ TEST(Editing, FillCopiesTheFirstRowOrColumnOrTheOneBeforeASingleOne)
     f.e().fillDown();
     f.select("C2:D2");   // several columns: the first is copied right
     f.e().fillRight();
-    f.select("G1");      // one column: the column to its left (F1, empty) is copied
+    f.select("H1");      // one column: the column to its left (G1, empty) is copied
     f.e().fillRight();
     const struct { const char *cell, *formula; } expected[] = {
-        {"C2", "=A2*2"}, {"C3", "=A3*2"}, {"B4", "光企"}, {"D2", "=B2*2"}, {"B3", "光企"}, {"G1", ""}, {"A1", "1010"}};
+        {"C2", "=A2*2"}, {"C3", "=A3*2"}, {"B4", "光企"}, {"D2", "=B2*2"}, {"B3", "光企"}, {"H1", ""}, {"A1", "1010"}};
     for (const auto &c : expected)
         EXPECT_EQ(at(c.cell), QString::fromUtf8(c.formula)) << c.cell;
+}
+
+// A fill through merged cells would split or overlap them: refused with
+// the spreadsheet's message, the sheet and the undo list as they were (the
+// differential test's seed 2936673761, case 19: A11:B12 filled down over
+// B11:B12 merged). A merge that fits whole is filled as a paste: the first
+// row's pasted into each filled row, one wholly filled over giving way, one
+// beside the filled cells staying.
+TEST(Editing, AFillThroughMergedCellsIsRefused)
+{
+    app();
+    const struct {
+        const char *name, *merge, *selected;
+        bool down;
+        QStringList after; // the merges then (E1:F1 is the fixture's); empty: refused
+    } cases[] = {
+        {"a merge from the first row into the filled ones", "B11:B12", "A11:B12", true, {}},
+        {"a merge reaching past the filled cells", "B12:B13", "A11:B12", true, {}},
+        {"the first row's merge reaching past its columns", "B11:C11", "A11:B13", true, {}},
+        {"one row filled from a merged row above", "A10:B10", "A11", true, {}},
+        {"filled right into part of a merge", "B11:C11", "A11:B12", false, {}},
+        {"one column filled from part of a merge", "B11:C11", "D11", false, {}},
+        {"the first row's merge", "B11:C11", "A11:C13", true, {"B11:C11", "B12:C12", "B13:C13", "E1:F1"}},
+        {"a merge filled over whole", "B12:C13", "A11:C13", true, {"E1:F1"}},
+        {"a merge beside the filled cells", "D11:D12", "A11:C13", true, {"D11:D12", "E1:F1"}},
+        {"the first column's merge filled right", "A11:A12", "A11:C12", false, {"A11:A12", "B11:B12", "C11:C12", "E1:F1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.sheet->range("A10").setValue(QStringLiteral("上"));
+        f.sheet->range("A11").setValue(QStringLiteral("框"));
+        f.sheet->range("B11").setValue(QStringLiteral("扇"));
+        f.sheet->range(QString::fromUtf8(c.merge)).merge();
+        f.e().history().clear();
+        const QString before = fingerprint(f.book);
+        f.select(c.selected);
+        if (c.after.isEmpty()) {
+            try {
+                c.down ? f.e().fillDown() : f.e().fillRight();
+                ADD_FAILURE() << "filled";
+            } catch (const CommandError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("若要执行此操作，所有合并单元格需大小相同。"));
+            }
+            EXPECT_EQ(fingerprint(f.book), before);
+            EXPECT_EQ(f.e().history().undoDepth(), 0);
+            continue;
+        }
+        c.down ? f.e().fillDown() : f.e().fillRight();
+        QStringList merges;
+        for (const fx::excel::Area &m : f.sheet->merges())
+            merges << fx::excel::Range(f.sheet, m).address(false, false);
+        merges.sort();
+        EXPECT_EQ(merges, c.after);
+        EXPECT_EQ(f.sheet->range(c.down ? "A13" : "C11").text(), QStringLiteral("框"));
+        f.e().undo();
+        EXPECT_EQ(fingerprint(f.book), before);
+    }
+}
+
+// A page copied for a new window reads the first page's count ($I$2) until
+// the user replaces it within the copy: with several cells selected, Find
+// and Replace work within the selection (the first page keeps reading its
+// own count); with one cell, over the sheet. The script's replace alike.
+TEST(Editing, FindAndReplaceWorkWithinASelectionOfSeveralCells)
+{
+    app();
+    Fixture f;
+    f.sheet->range("I2").setValue(4);
+    f.sheet->range("I12").setValue(6);
+    for (int r = 2; r <= 4; ++r) {
+        f.sheet->cells(r, 2).setValue(r * 100);
+        f.sheet->cells(r, 4).setFormula(QStringLiteral("=B%1*$I$2").arg(r));
+    }
+    f.select("A2:D4");
+    f.e().copy();
+    f.select("A12");
+    f.e().paste();
+    f.select("A12:D14");
+    EXPECT_TRUE(f.e().searchesSelection());
+    // Find goes round within the selection and keeps it.
+    f.sheet->setSelection(f.sheet->selectionAreas(), 14, 4);
+    EXPECT_TRUE(f.e().find(QStringLiteral("$I$2"), false, false, false));
+    EXPECT_EQ(f.sheet->activeRow(), 12);
+    EXPECT_EQ(f.sheet->selectionAreas().first().bottom, 14);
+    EXPECT_FALSE(f.e().find(QStringLiteral("上方"), true, false, false)); // only outside it
+    EXPECT_EQ(f.e().replaceAll(QStringLiteral("$I$2"), QStringLiteral("$I$12"), false, false, false), 3);
+    for (int r = 2; r <= 4; ++r) {
+        EXPECT_EQ(f.sheet->cells(r, 4).formula(), QStringLiteral("=B%1*$I$2").arg(r));
+        EXPECT_EQ(f.sheet->cells(r + 10, 4).formula(), QStringLiteral("=B%1*$I$12").arg(r + 10));
+        EXPECT_EQ(f.sheet->cells(r + 10, 4).value().toDouble(), r * 600);
+    }
+    // Even "in the workbook": the selection holds.
+    EXPECT_EQ(f.e().replaceAll(QStringLiteral("$I$12"), QStringLiteral("$I$2"), true, false, false), 3);
+    f.e().undo();
+    // One cell selected: the whole sheet.
+    f.select("A1");
+    EXPECT_FALSE(f.e().searchesSelection());
+    EXPECT_EQ(f.e().replaceAll(QStringLiteral("$I$"), QStringLiteral("$J$"), false, false, false), 6);
+
+    // The script's replace: within the selected cells.
+    const QString dir = fx::shelltest::scratchFolder(QStringLiteral(FX_TEST_TMP "/editing-replace"));
+    const auto run = fx::shelltest::runShellScript(dir + "/replace.txt",
+                                                   "new\nset D2 =B2*$I$2\nset D12 =B12*$I$2\nselect A12:D14\nreplace $I$2 $I$12\n"
+                                                   "select A1\nreplace $I$ $J$\n");
+    ASSERT_EQ(run.status, 0) << run.lines.join('\n').toStdString();
+    EXPECT_EQ(run.lines.filter(QStringLiteral("replaced")), (QStringList{"replaced 1", "replaced 2"}));
+}
+
+// A merged cell goes where its first cell goes, as LibreOffice copies and
+// cuts it: copied or cut with its first cell it lands whole, reaching past
+// the pasted cells; one whose first cell stays keeps its place when the
+// rest of it is cut or pasted over.
+TEST(Editing, AMergedCellGoesWhereItsFirstCellGoes)
+{
+    app();
+    Fixture f; // E1:F1 merged, "标题"
+    auto merges = [&] {
+        QStringList out;
+        for (const fx::excel::Area &m : f.sheet->merges())
+            out << fx::excel::Range(f.sheet, m).address(false, false);
+        out.sort();
+        return out;
+    };
+    f.select("E1");
+    f.e().copy();
+    f.select("H5");
+    f.e().paste();
+    EXPECT_EQ(merges(), (QStringList{"E1:F1", "H5:I5"}));
+    f.select("F1:G1"); // the rest of E1:F1
+    f.e().cut();
+    f.select("A10");
+    f.e().paste();
+    EXPECT_EQ(merges(), (QStringList{"E1:F1", "H5:I5"}));
+    f.select("C3:C5"); // pasted over I5, the rest of H5:I5
+    f.e().copy();
+    f.select("I3");
+    f.e().paste();
+    EXPECT_EQ(merges(), (QStringList{"E1:F1", "H5:I5"}));
+    f.select("E1:E2"); // its first cell cut: it goes with it
+    f.e().cut();
+    f.select("A20");
+    f.e().paste();
+    EXPECT_EQ(merges(), (QStringList{"A20:B20", "H5:I5"}));
+    EXPECT_EQ(f.sheet->range("A20").text(), QStringLiteral("标题"));
 }

@@ -18,12 +18,18 @@
 # An edit is a list: ["insert-rows", SHEET, FIRST, COUNT], ["delete-rows", ...],
 # ["insert-columns", ...], ["delete-columns", ...], ["cut", SHEET, AREA, TO,
 # CELL], ["copy", SHEET, AREA, TO, CELL], ["sort", SHEET, AREA, KEY COLUMN
-# (1-based in the area), DESCENDING], ["rename", SHEET, NEW], ["insert-sheet",
+# (1-based in the area), DESCENDING, HEADER ROW, [KEY, DESCENDING] (a second
+# key: the object model's sort, as a macro sorts; left out for one)],
+# ["rename", SHEET, NEW], ["insert-sheet",
 # NAME, BEFORE INDEX (0-based)], ["move-sheet", SHEET, TO INDEX],
 # ["copy-sheet", SHEET] (the copy "SHEET (2)" goes last), ["delete-sheet",
-# SHEET], and ["undo", EDIT] (the shell makes the edit and undoes it;
-# LibreOffice leaves the book as it is). A custom
-# validation is compared by the cells it covers (see compared_lines).
+# SHEET], ["fill", SHEET, AREA, "down" | "right"], ["replace", SHEET, AREA,
+# WHAT, WITH] (within the area, of more than one cell), ["undo", EDIT] (the
+# shell makes the edit and undoes it; LibreOffice leaves the book as it is)
+# and ["redo", EDIT] (the shell makes it, undoes it and makes it again). A
+# custom validation is compared by the cells it covers (see compared_lines).
+# A case's "refused" (written by the shell's test) lists the places of the
+# fills the shell refused through merged cells: LibreOffice leaves them out.
 import json
 import os
 import random
@@ -43,6 +49,12 @@ ROWS, COLUMNS = 12, 6
 
 def area_text(r1, c1, r2, c2):
     return "%s%d:%s%d" % (rh.column_letters(c1), r1, rh.column_letters(c2), r2)
+
+
+def link(cell, target):
+    """A link to a drawing on a cell that shows its name."""
+    cell.value = target
+    cell.hyperlink = target
 
 
 def write_book(rng, path, more):
@@ -65,6 +77,7 @@ def write_book(rng, path, more):
             for c in range(1, COLUMNS + 1):
                 ws.cell(r, c, rng.randint(1, 99))
     fill = PatternFill(bgColor="FFC7CE")
+    validated = []  # (sheet, area) of each validation
 
     def some_area(max_rows=5, max_columns=2):
         r1, c1 = rng.randint(1, ROWS - 1), rng.randint(1, COLUMNS - 1)
@@ -89,12 +102,21 @@ def write_book(rng, path, more):
             dv = DataValidation(type="custom", formula1=relative_formula(r1, c1).replace(">", "<="))
             ws.add_data_validation(dv)
             dv.add(area_text(r1, c1, r2, c2))
+            validated.append((ws.title, r1, c1, r2, c2))
+        # A link shows the file it opens, and a note names what its cell
+        # holds (own_oracle); one of each where cuts and copies paste too.
         for _ in range(rng.randint(1, 3)):
             cell = "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(1, ROWS))
-            ws[cell].hyperlink = "C%d.dwg" % rng.randint(1000, 9999)
+            link(ws[cell], "C%d.dwg" % rng.randint(1000, 9999))
         for _ in range(rng.randint(0, 2)):
             cell = "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(1, ROWS))
-            ws[cell].comment = Comment("注", "fx")
+            ws[cell].comment = Comment("注%s" % ws[cell].value, "fx")
+        cell = ws.cell(more.randint(14, 20), more.randint(1, COLUMNS))
+        link(cell, "C%d.dwg" % more.randint(1000, 9999))
+        cell = ws.cell(more.randint(14, 20), more.randint(1, COLUMNS))
+        if cell.value is None:
+            cell.value = more.randint(1, 99)
+        cell.comment = Comment("注%s" % cell.value, "fx")
     lists = DataValidation(type="list", formula1="L!$A$1:$A$5")
     M.add_data_validation(lists)
     lists.add("H2:H4")
@@ -112,6 +134,8 @@ def write_book(rng, path, more):
     chart.set_categories(Reference(L, min_col=more.randint(1, COLUMNS), min_row=r1, max_row=more.randint(r1 + 1, ROWS)))
     L.add_chart(chart, "K2")
     L.print_area = area_text(1, 1, rng.randint(3, ROWS), rng.randint(2, COLUMNS))
+    first = more.randint(1, 3)
+    L.print_title_rows = "%d:%d" % (first, first + more.randint(0, 1))
     L["H1"], M["H1"] = 1.05, 1.10
     wb.defined_names.append(DefinedName("rate", localSheetId=0, attr_text="L!$H$1"))
     wb.defined_names.append(DefinedName("rate", localSheetId=1, attr_text="M!$H$1"))
@@ -137,20 +161,47 @@ def write_book(rng, path, more):
         area_text(r1, c1, more.randint(r1 + 1, ROWS), c1)
     sheet, cell = more.choice("LM"), "K%d" % more.randint(1, ROWS)
     L[cell] = "=COUNT(%s%s)" % ("" if sheet == "L" else sheet + "!", data)
+    # A drop-down of the extension list on L, its list on M (openpyxl writes
+    # none: added to the saved sheet), and two merged cells on one sheet.
+    # A cell holds one validation (LibreOffice keeps one of two over a
+    # cell): the drop-down's cells are drawn again while they meet another's.
+    for _ in range(50):
+        r1, c1 = more.randint(1, ROWS - 1), more.randint(1, COLUMNS)
+        r2 = min(ROWS, r1 + more.randint(0, 3))
+        if not any(sheet == "L" and r1 <= b and t <= r2 and l <= c1 <= r for sheet, t, l, b, r in validated):
+            break
+    dropdown = area_text(r1, c1, r2, c1)
+    merged = more.choice((L, M))
+    r1, c1 = more.randint(1, ROWS - 1), more.randint(1, COLUMNS - 1)
+    across = more.random() < 0.5
+    merged.merge_cells(area_text(r1, c1, r1 + (0 if across else 1), c1 + (1 if across else 0)))
     wb.save(path)
-    add_sparkline(path, "xl/worksheets/sheet1.xml", "%s!%s" % (sheet, data), cell)
+    # The filter's sort state, over its cells below its header, by one of its
+    # columns (openpyxl writes none).
+    key = rh.column_letters(more.randint(1, filter_columns))
+    sort_state = '<sortState ref="%s"><sortCondition ref="%s2:%s%d"/></sortState>' % (
+        area_text(2, 1, filter_rows, filter_columns), key, key, filter_rows)
+    add_extensions(path, "xl/worksheets/sheet1.xml", "%s!%s" % (sheet, data), cell, dropdown, sort_state)
 
 
-def add_sparkline(path, part, data, cell):
+def add_extensions(path, part, data, cell, dropdown, sort_state):
+    """A sparkline over `data` in `cell`, and a list validation over the cells
+    `dropdown` taking its list from M: the sheet's extension list; and
+    `sort_state` in its auto filter."""
     import zipfile
-    ext = ('<extLst><ext uri="{05C60535-1F16-4fd2-B633-F4F36F0B64E0}" '
+    ext = ('<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" '
+           'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:dataValidations count="1" '
+           'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"><x14:dataValidation type="list" allowBlank="1" '
+           'showInputMessage="1" showErrorMessage="1"><x14:formula1><xm:f>M!$A$1:$A$5</xm:f></x14:formula1>'
+           '<xm:sqref>%s</xm:sqref></x14:dataValidation></x14:dataValidations></ext>'
+           '<ext uri="{05C60535-1F16-4fd2-B633-F4F36F0B64E0}" '
            'xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"><x14:sparklineGroups '
            'xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"><x14:sparklineGroup displayEmptyCellsAs="gap">'
            '<x14:colorSeries rgb="FF376092"/><x14:colorNegative rgb="FFD00000"/><x14:colorAxis rgb="FF000000"/>'
            '<x14:colorMarkers rgb="FFD00000"/><x14:colorFirst rgb="FFD00000"/><x14:colorLast rgb="FFD00000"/>'
            '<x14:colorHigh rgb="FFD00000"/><x14:colorLow rgb="FFD00000"/><x14:sparklines><x14:sparkline>'
            '<xm:f>%s</xm:f><xm:sqref>%s</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>'
-           '</x14:sparklineGroups></ext></extLst></worksheet>') % (data, cell)
+           '</x14:sparklineGroups></ext></extLst></worksheet>') % (dropdown, data, cell)
     with zipfile.ZipFile(path) as src:
         items = [(item, src.read(item.filename)) for item in src.infolist()]
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
@@ -158,13 +209,30 @@ def add_sparkline(path, part, data, cell):
             if item.filename == part:
                 assert b"<extLst>" not in content
                 content = content.replace(b"</worksheet>", ext.encode())
+                content = re.sub(rb"(<autoFilter [^>]*?)/>", rb"\1></autoFilter>", content)
+                assert content.count(b"</autoFilter>") == 1
+                content = content.replace(b"</autoFilter>", sort_state.encode() + b"</autoFilter>")
             out.writestr(item, content)
 
 
 def random_edit(rng, sheets):
     sheet = rng.choice(sheets)
-    kind = rng.choice(["insert-rows", "delete-rows", "insert-columns", "delete-columns", "cut", "cut", "copy", "sort",
-                       "rename", "insert-sheet", "move-sheet", "copy-sheet", "delete-sheet", "undo"])
+    kind = rng.choice(["insert-rows", "delete-rows", "insert-columns", "delete-columns", "cut", "cut", "copy", "copy", "sort",
+                       "rename", "insert-sheet", "move-sheet", "copy-sheet", "delete-sheet", "undo", "fill", "replace"])
+    if kind == "fill":
+        # Two rows or columns at least: LibreOffice fills nothing from one.
+        r1, c1 = rng.randint(1, ROWS - 1), rng.randint(1, COLUMNS - 1)
+        if rng.random() < 0.5:
+            return ["fill", sheet, area_text(r1, c1, min(ROWS, r1 + rng.randint(1, 4)), min(COLUMNS, c1 + rng.randint(0, 2))), "down"]
+        return ["fill", sheet, area_text(r1, c1, min(ROWS, r1 + rng.randint(0, 3)), min(COLUMNS, c1 + rng.randint(1, 2))), "right"]
+    if kind == "replace":
+        # Within an area of more than one cell, of formulas (not a sheet's
+        # name: LibreOffice searches its own formula syntax).
+        # The formulas' column only: a link shows its file and a note its
+        # cell's figure (own_oracle), which a replace would change.
+        r1, c1 = rng.randint(1, ROWS - 1), COLUMNS + 3
+        what = str(rng.randint(1, 9))
+        return ["replace", sheet, area_text(r1, c1, min(ROWS, r1 + rng.randint(1, 5)), c1), what, str(rng.choice([d for d in range(1, 10) if str(d) != what]))]
     if kind in ("insert-rows", "delete-rows"):
         return [kind, sheet, rng.randint(1, ROWS), rng.randint(1, 2)]
     if kind in ("insert-columns", "delete-columns"):
@@ -176,7 +244,11 @@ def random_edit(rng, sheets):
         return [kind, sheet, area_text(r1, c1, r2, c2), to, "%s%d" % (rh.column_letters(rng.randint(1, COLUMNS)), rng.randint(14, 20))]
     if kind == "sort":
         r1 = rng.randint(2, ROWS - 3)
-        return ["sort", sheet, area_text(r1, 1, r1 + rng.randint(2, 4), COLUMNS), rng.randint(1, COLUMNS), rng.random() < 0.5]
+        edit = ["sort", sheet, area_text(r1, 1, r1 + rng.randint(2, 4), COLUMNS), rng.randint(1, COLUMNS), rng.random() < 0.5,
+                rng.random() < 0.3]
+        if rng.random() < 0.3:
+            edit.append([rng.randint(1, COLUMNS), rng.random() < 0.5])
+        return edit
     if kind == "rename":
         return ["rename", sheet, sheet + "x"]
     if kind == "insert-sheet":
@@ -188,12 +260,17 @@ def random_edit(rng, sheets):
     if kind == "delete-sheet":
         return ["delete-sheet", sheet] if len(sheets) > 1 else ["rename", sheet, sheet + "x"]
     edit = random_edit(rng, sheets)
-    # The shell copies a sheet only through the object model: nothing to undo.
-    return ["undo", edit] if edit[0] not in ("undo", "copy-sheet") else edit
+    # The shell copies a sheet, and sorts by two keys, only through the
+    # object model: nothing to undo.
+    if edit[0] in ("undo", "redo", "copy-sheet") or (edit[0] == "sort" and len(edit) > 6):
+        return edit
+    return ["undo" if rng.random() < 0.5 else "redo", edit]
 
 
 def sheets_after(sheets, edit):
     sheets = list(sheets)
+    if edit[0] == "redo":
+        return sheets_after(sheets, edit[1])
     if edit[0] == "rename":
         sheets[sheets.index(edit[1])] = edit[2]
     elif edit[0] == "insert-sheet":
@@ -276,6 +353,15 @@ class Office:
         return self.load(between)
 
 
+def effective(case):
+    """The case's edits as they leave the book: an edit made again after its
+    undo is the edit, and a fill the shell refused (through merged cells,
+    which LibreOffice 7.4 makes: docs, the differential test) is none, on
+    both sides."""
+    refused = set(case.get("refused", []))
+    return [edit[1] if edit[0] == "redo" else edit for i, edit in enumerate(case["edits"]) if i not in refused]
+
+
 def revives_deleted_references(edits, i):
     """LibreOffice keeps a reference to deleted rows or columns in memory with
     its place and brings it back when rows or columns are inserted there
@@ -323,6 +409,8 @@ def make_edit(doc, edit):
     kind = edit[0]
     if kind == "undo":
         return
+    if kind == "redo":
+        return make_edit(doc, edit[1])
     if kind in ("insert-rows", "delete-rows", "insert-columns", "delete-columns"):
         s = sheets.getByName(edit[1])
         lines = s.Rows if kind.endswith("rows") else s.Columns
@@ -332,15 +420,32 @@ def make_edit(doc, edit):
         (s.moveRange if kind == "cut" else s.copyRange)(to.getCellRangeByName(edit[4]).CellAddress, area_address(s, edit[2]))
     elif kind == "sort":
         block = sheets.getByName(edit[1]).getCellRangeByName(edit[2])
-        field = TableSortField()
-        field.Field, field.IsAscending = edit[3] - 1, not edit[4]
+        fields = []
+        for key, descending in [edit[3:5]] + edit[6:7]:
+            field = TableSortField()
+            field.Field, field.IsAscending = key - 1, not descending
+            fields.append(field)
         descriptor = block.createSortDescriptor()
         for p in descriptor:
             if p.Name == "SortFields":
-                p.Value = uno.Any("[]com.sun.star.table.TableSortField", (field,))
+                p.Value = uno.Any("[]com.sun.star.table.TableSortField", tuple(fields))
             elif p.Name == "ContainsHeader":
-                p.Value = False
+                p.Value = len(edit) > 5 and edit[5]
         uno.invoke(block, "sort", (descriptor,))
+    elif kind == "fill":
+        # LibreOffice's fill down (right) of the area, as Ctrl+D fills it (its
+        # dispatch on a hidden book now and then takes LibreOffice down at the
+        # next save).
+        from com.sun.star.sheet.FillDirection import TO_BOTTOM, TO_RIGHT
+        from com.sun.star.sheet.FillMode import SIMPLE
+        from com.sun.star.sheet.FillDateMode import FILL_DATE_DAY
+        sheets.getByName(edit[1]).getCellRangeByName(edit[2]).fillSeries(TO_BOTTOM if edit[3] == "down" else TO_RIGHT, SIMPLE,
+                                                                          FILL_DATE_DAY, 1, 0)
+    elif kind == "replace":
+        block = sheets.getByName(edit[1]).getCellRangeByName(edit[2])
+        descriptor = block.createReplaceDescriptor()
+        descriptor.SearchString, descriptor.ReplaceString = edit[3], edit[4]
+        block.replaceAll(descriptor)
     elif kind == "rename":
         sheets.getByName(edit[1]).Name = edit[2]
     elif kind == "insert-sheet":
@@ -383,36 +488,53 @@ def run_libreoffice(folder):
         cases = json.load(f)["cases"]
     office = Office()
     results = {}
+
+    def make_case(n, case, stage):
+        """stage[0]: "own" while LibreOffice makes and saves its own book,
+        "figures" once it reads the saves."""
+        mine = os.path.join(folder, "case-%d-fx.xlsx" % n)
+        theirs = os.path.join(folder, "case-%d-lo.xlsx" % n)
+        stage[0] = "own"
+        doc = office.load(case["book"])
+        edits = effective(case)
+        for i, edit in enumerate(edits):
+            make_edit(doc, edit)
+            if revives_deleted_references(edits, i) or copied_after_cut(edits, i):
+                doc = office.reopen(doc)
+        doc.storeToURL(uno.systemPathToFileUrl(theirs), (prop("FilterName", "Calc Office Open XML"),))
+        doc.close(True)
+        stage[0] = "figures"
+        # The figures of its save, as the shell's are those of its
+        # save: LibreOffice 7.4's open book gives other figures than
+        # the same formulas read back after a sheet was moved and
+        # columns then deleted (`=SUM(qty)+L!rate` #ERR, or the old
+        # cells' sum), where its save gives the shell's.
+        doc = office.load(theirs)
+        got = {"libreoffice": figures(doc)}
+        doc.close(True)
+        if os.path.exists(mine):
+            doc = office.load(mine)
+            got["shell"] = figures(doc)
+            doc.close(True)
+        return got
+
     try:
         for n, case in enumerate(cases):
-            mine = os.path.join(folder, "case-%d-fx.xlsx" % n)
-            theirs = os.path.join(folder, "case-%d-lo.xlsx" % n)
-            try:
-                doc = office.load(case["book"])
-                edits = case["edits"]
-                for i, edit in enumerate(edits):
-                    make_edit(doc, edit)
-                    if revives_deleted_references(edits, i) or copied_after_cut(edits, i):
-                        doc = office.reopen(doc)
-                doc.storeToURL(uno.systemPathToFileUrl(theirs), (prop("FilterName", "Calc Office Open XML"),))
-                doc.close(True)
-                # The figures of its save, as the shell's are those of its
-                # save: LibreOffice 7.4's open book gives other figures than
-                # the same formulas read back after a sheet was moved and
-                # columns then deleted (`=SUM(qty)+L!rate` #ERR, or the old
-                # cells' sum), where its save gives the shell's.
-                doc = office.load(theirs)
-                got = {"libreoffice": figures(doc)}
-                doc.close(True)
-                if os.path.exists(mine):
-                    doc = office.load(mine)
-                    got["shell"] = figures(doc)
-                    doc.close(True)
-                results[n] = got
-            except Exception as e:  # LibreOffice went away: the next case gets a new one
-                results[n] = {"error": repr(e)}
-                office.stop()
-                office.start()
+            # LibreOffice that went away (it does now and then after many
+            # cases) is started again and the case made again once on it; a
+            # second failure is the case's, or, when LibreOffice failed
+            # making or saving its own book (LibreOffice 7.4 goes away saving
+            # some books after a fill and a cut), the case is left out: it
+            # has no figures to compare (named by compare, "skipped").
+            for attempt in (1, 2):
+                stage = [None]
+                try:
+                    results[n] = make_case(n, case, stage)
+                    break
+                except Exception as e:
+                    results[n] = {"skipped" if stage[0] == "own" and attempt == 2 else "error": repr(e)}
+                    office.stop()
+                    office.start()
     finally:
         office.stop()
     with open(os.path.join(folder, "figures.json"), "w") as f:
@@ -428,11 +550,24 @@ def compared_lines(path):
     out = set()
     for line in rh.expanded(rh.dump(path, dollars=True)):
         line = line.replace("#ref!", "#REF!")  # as LibreOffice writes one it read back
+        if line.startswith("cell "):
+            line = in_order(line)
         parts = element_line(line)
         if parts and parts[0] == "dv" and not re.fullmatch(r"[^ !]+![A-Z]+[0-9]+:[A-Z]+[0-9]+", parts[3]):
             line = element_head(line)
         out.add(line)
     return out
+
+
+def in_order(line):
+    """A formula's ranges written from their top left to their bottom right:
+    the shell keeps one written backwards as written (`=SUM(C7:C3)`, after a
+    replace), LibreOffice writes it in order; the same cells."""
+    def ordered(m):
+        (c1, r1), (c2, r2) = (m.group(1), int(m.group(2))), (m.group(3), int(m.group(4)))
+        n1, n2 = rh.column_number(c1), rh.column_number(c2)
+        return "%s%d:%s%d" % (rh.column_letters(min(n1, n2)), min(r1, r2), rh.column_letters(max(n1, n2)), max(r1, r2))
+    return re.sub(r"(?<![\w$])([A-Z]{1,3})([0-9]+):([A-Z]{1,3})([0-9]+)(?![\w(])", ordered, line)
 
 
 def element_line(line):
@@ -512,19 +647,25 @@ def inserted_bands(edits):
 
 
 def copied_bands(edits):
-    """Where the copies and cuts pasted cells of the rows and columns
+    """Where the copies, cuts and fills pasted cells of the rows and columns
     inserted before them (LibreOffice has grown its elements over those),
     where the later edits take them: (sheet, area)."""
     out = []
     for i, edit in enumerate(edits):
-        if edit[0] not in ("copy", "cut"):
+        if edit[0] not in ("copy", "cut", "fill"):
             continue
         top, left, bottom, right = parse_area(edit[2])
-        if not any(sheet == edit[1] and top <= b and t <= bottom and left <= r and l <= right
+        if edit[0] == "fill":  # the first row (column) is pasted into the rest
+            source = (top, left, top, right) if edit[3] == "down" else (top, left, bottom, left)
+            pasted = (edit[1], (top + 1, left, bottom, right) if edit[3] == "down" else (top, left + 1, bottom, right))
+        else:
+            source = (top, left, bottom, right)
+            at_top, at_left = parse_area(edit[4])[:2]
+            pasted = (edit[3], (at_top, at_left, at_top + bottom - top, at_left + right - left))
+        if not any(sheet == edit[1] and source[0] <= b and t <= source[2] and source[1] <= r and l <= source[3]
                    for sheet, (t, l, b, r) in inserted_bands(edits[:i])):
             continue
-        at_top, at_left = parse_area(edit[4])[:2]
-        where = followed(edit[3], (at_top, at_left, at_top + bottom - top, at_left + right - left), edits[i + 1:])
+        where = followed(pasted[0], pasted[1], edits[i + 1:])
         if where:
             out.append(where)
     return out
@@ -567,6 +708,51 @@ def cut_areas(edits):
     return sources, targets
 
 
+def copied_taken(edits):
+    """Where later copies pasted cells a cut took away (LibreOffice 7.4 keeps
+    its conditional formats and validations over those, and the copy
+    pastes them), where the later edits take them: (sheet, area)."""
+    out = []
+    for i, edit in enumerate(edits):
+        if edit[0] != "copy":
+            continue
+        top, left, bottom, right = parse_area(edit[2])
+        at_top, at_left = parse_area(edit[4])[:2]
+        for sheet, (t, l, b, r) in cut_areas(edits[:i])[0]:
+            t, l, b, r = max(t, top), max(l, left), min(b, bottom), min(r, right)
+            if sheet == edit[1] and t <= b and l <= r:
+                where = followed(edit[3], (at_top + t - top, at_left + l - left, at_top + b - top, at_left + r - left), edits[i + 1:])
+                if where:
+                    out.append(where)
+    return out
+
+
+def filled_areas(edits):
+    """The cells the fills filled (each area less its first row or column),
+    where the later edits take them: (sheet, area)."""
+    out = []
+    for i, edit in enumerate(edits):
+        if edit[0] != "fill":
+            continue
+        top, left, bottom, right = parse_area(edit[2])
+        area = (top + 1, left, bottom, right) if edit[3] == "down" else (top, left + 1, bottom, right)
+        where = followed(edit[1], area, edits[i + 1:])
+        if where:
+            out.append(where)
+    return out
+
+
+def is_filled_note(line, areas):
+    """A note's line ("note SHEET CELL TEXT") over cells a fill filled."""
+    m = re.fullmatch(r"note (.+?) ([A-Z]+)([0-9]+)(?: .*)?", line)
+    return bool(m) and inside((m.group(1), int(m.group(3)), rh.column_number(m.group(2))), areas)
+
+
+def cut_targets(edits):
+    """The cells the cuts pasted, where the later edits take them."""
+    return cut_areas([edit for edit in edits if edit[0] != "copy"])[1]
+
+
 def cell_of(line):
     """The sheet and cell (row, column) of a conditional format's or a
     validation's line of compared_lines; None for other lines."""
@@ -591,24 +777,47 @@ def in_inserted_band(line, bands):
 
 
 def element_cells(path):
-    """The cells of each conditional format and validation of a saved book:
-    (sheet, cells) an element."""
+    """The cells of each conditional format and validation of a saved book,
+    and its line of compared_lines as read from the corner of its areas
+    (which may be no cell of it): (sheet, cells, line) an element."""
     out = []
     for line in rh.dump(path):
         kind, _, rest = line.partition(" ")
         if kind in ("cf", "dv"):
-            sheet, sqref = re.match(r"(.*?) ((?:[A-Z]+[0-9]+(?::[A-Z]+[0-9]+)? ?)+?)(?: .*)?$", rest).groups()
-            out.append((sheet, rh.area_cells(sqref, limit=4096)))
+            sheet, sqref, formulas = re.match(r"(.*?) ((?:[A-Z]+[0-9]+(?::[A-Z]+[0-9]+)? ?)+?)(?: (.*))?$", rest).groups()
+            cells = rh.area_cells(sqref, limit=4096)
+            corner = "%s%d" % (rh.column_letters(min(c for _, c in cells)), min(r for r, _ in cells)) if cells else "A1"
+            out.append((sheet, cells, "%s %s %s %s" % (kind, sheet, corner, formulas or "")))
     return out
 
 
-def touched_by_cuts(paths, areas):
+def reads_areas(line, areas):
+    """Whether a conditional format's or a validation's line of one cell
+    (compared_lines) reads, from that cell, a cell of `areas`."""
+    parts = element_line(line)
+    if not parts:
+        return False
+    for sheet, first, last in re.findall(r"(?:((?:[^\s,(=!:<>*+/-]|\s\(\d+\))+)!)?([A-Z]+[0-9]+)(?::([A-Z]+[0-9]+))?", parts[3]):
+        top, left, bottom, right = parse_area(first + (":" + last if last else ""))
+        on = sheet or parts[1]
+        if any(on == s and top <= b and t <= bottom and left <= r and l <= right for s, (t, l, b, r) in areas):
+            return True
+    return False
+
+
+def touched_by_cuts(paths, areas, pasted):
     """The cells (sheet, row, column) of the elements, in any of the saved
-    books, that lie over cells a cut took away or pasted."""
+    books, that lie over cells a cut took away or pasted (`areas`), or whose
+    formulas read, from one of their cells or the corner of their areas,
+    cells a cut pasted (`pasted`: there an element is split where the cut
+    moved part of what its cells read, which LibreOffice 7.4 rewrites as a
+    whole from its first cell, or from the corner of what is left when that
+    cell was cut)."""
     touched = set()
     for path in paths:
-        for sheet, cells in element_cells(path):
-            if any(inside((sheet, r, c), areas) for r, c in cells):
+        reading = {cell_of(l) for l in compared_lines(path) if reads_areas(l, pasted)}
+        for sheet, cells, written in element_cells(path):
+            if reads_areas(written, pasted) or any(inside((sheet, r, c), areas) or (sheet, r, c) in reading for r, c in cells):
                 touched.update((sheet, r, c) for r, c in cells)
     return touched
 
@@ -688,17 +897,68 @@ def sparkline_lines(lines):
     return out
 
 
+def own_oracle(path, edits):
+    """What the shell's save must hold after any sequence, whatever
+    LibreOffice holds (LibreOffice 7.4 gets some of it wrong): a link opens
+    the file its cell shows; a note names what its cell holds, so it went
+    with its cell and its row's window; and each cell of a conditional
+    format or validation reads its own row where its formula read its own
+    row (every relative row of the random books' formulas does), unless a
+    cut pasted it or the cells it reads (there it keeps reading what it
+    read). One line a fault."""
+    from openpyxl import load_workbook
+    book = load_workbook(path)
+    lines = rh.dump(path, dollars=True)
+    out = []
+
+    def shown(sheet, ref):
+        value = book[sheet][ref.split(":")[0]].value if sheet in book.sheetnames else None
+        return "" if value is None else str(value)
+    for line in lines:
+        m = re.fullmatch(r"link (.+?) ([A-Z]+[0-9]+(?::[A-Z]+[0-9]+)?) (.*)", line)
+        if m and not m.group(3).startswith("#") and shown(m.group(1), m.group(2)) != m.group(3):
+            out.append("%s: the cell shows %r" % (line, shown(m.group(1), m.group(2))))
+        m = re.fullmatch(r"note (.+?) ([A-Z]+[0-9]+) (.*)", line)
+        if m and m.group(3) != "注" + shown(m.group(1), m.group(2)):
+            out.append("%s: the cell holds %r" % (line, shown(m.group(1), m.group(2))))
+    pasted = cut_targets(edits)
+    for line in lines:
+        kind, _, rest = line.partition(" ")
+        if kind not in ("cf", "dv"):
+            continue
+        sheet, sqref, formulas = re.match(r"(.*?) ((?:[A-Z]+[0-9]+(?::[A-Z]+[0-9]+)? ?)+?)(?: (.*))?$", rest).groups()
+        cells = rh.area_cells(sqref, limit=4096)
+        if not cells or "#REF!" in (formulas or ""):
+            continue
+        top, left = min(r for r, _ in cells), min(c for _, c in cells)
+        for r, c in cells:
+            formula = rh.shifted(formulas or "", r - top, c - left)
+            at = "%s %s %s%d %s" % (kind, sheet, rh.column_letters(c), r, formula)
+            if inside((sheet, r, c), pasted) or reads_areas(at.replace("$", ""), pasted):
+                continue
+            rows = [int(row) for row in re.findall(r"(?<![\w$.])\$?[A-Z]{1,3}([0-9]+)(?![\w(!])", formula)]
+            if any(row != r for row in rows):
+                out.append("%s does not read its own row" % at)
+    return out
+
+
 def compare(folder):
     with open(os.path.join(folder, "cases.json")) as f:
         cases = json.load(f)["cases"]
     with open(os.path.join(folder, "figures.json")) as f:
         figs = json.load(f)
-    report = []
+    report, skipped = [], []
     for n, case in enumerate(cases):
         got = figs.get(str(n), {})
         head = "case %d %s" % (n, json.dumps(case["edits"], ensure_ascii=False))
+        if case.get("refused"):
+            head += " (refused by the shell: edits %s)" % case["refused"]
+        case = dict(case, edits=effective(case))
         if "error" in got:
             report.append(head + "\n  LibreOffice: " + got["error"])
+            continue
+        if "skipped" in got:
+            skipped.append("skipped " + head + ": LibreOffice failed making or saving its own book, twice: " + got["skipped"])
             continue
         mine = compared_lines(os.path.join(folder, "case-%d-fx.xlsx" % n))
         theirs = compared_lines(os.path.join(folder, "case-%d-lo.xlsx" % n))
@@ -716,16 +976,31 @@ def compare(folder):
         # cells a cut took away or a cut or copy pasted are compared by the
         # cells they cover (the fixed tables hold their formulas), and the cells taken away that
         # only LibreOffice covers are left out (the docs list it).
+        # Filled cells: LibreOffice 7.4's fill keeps the filled cells' own
+        # conditional formats and validations where the first row or column
+        # has none, and a fill right gives them to the row above
+        # (`$D4>50` on C4:D8 filled right from B2:B5 leaves C3:D8 written
+        # from C4), and after a sort gives the first row's to the rows below
+        # it only; a fill here is a paste. The elements over filled cells
+        # are compared by the cells they cover, and the filled cells only
+        # one of the two covers are left out (the docs list it).
         taken, pasted = cut_areas(case["edits"])
-        if taken or pasted:
-            touched = touched_by_cuts([os.path.join(folder, "case-%d-%s.xlsx" % (n, side)) for side in ("fx", "lo")], taken + pasted)
+        filled = filled_areas(case["edits"])
+        if taken or pasted or filled:
+            touched = touched_by_cuts([os.path.join(folder, "case-%d-%s.xlsx" % (n, side)) for side in ("fx", "lo")],
+                                      taken + pasted + filled, cut_targets(case["edits"]))
 
             def covering(line):
                 where = cell_of(line)
                 return element_head(line) if where in touched else line
             mine = {covering(l) for l in mine}
             theirs = {covering(l) for l in theirs}
-            theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken)}
+            theirs = {l for l in theirs if l in mine or not inside(cell_of(l), taken + filled + copied_taken(case["edits"]))}
+            mine = {l for l in mine if l in theirs or not inside(cell_of(l), filled)}
+            # LibreOffice 7.4 keeps a conditional format or validation a copy
+            # pasted over the cells a later cut pastes over (the docs list it).
+            copied = cut_areas([edit for edit in case["edits"] if edit[0] != "cut"])[1]
+            theirs = {l for l in theirs if l in mine or not (inside(cell_of(l), cut_targets(case["edits"])) and inside(cell_of(l), copied))}
         # LibreOffice 7.4 grows a conditional format or a validation over
         # rows or columns inserted just past its end (the docs list it).
         # So does a copy or a cut of such cells.
@@ -735,11 +1010,27 @@ def compare(folder):
         copies = copied_sheets(case["edits"])
         mine = {l for l in mine if not is_copied_link_or_note(l, copies)}
         theirs = {l for l in theirs if not is_copied_link_or_note(l, copies)}
+        # A fill here is a paste of its first row or column, notes included;
+        # LibreOffice 7.4 fills no note and leaves those of the cells filled
+        # (the docs list it).
+        mine = {l for l in mine if not is_filled_note(l, filled)}
+        theirs = {l for l in theirs if not is_filled_note(l, filled)}
+        # LibreOffice 7.4 keeps print titles where they were through rows
+        # inserted and deleted (the docs list it).
+        if any(edit[0] in ("insert-rows", "delete-rows") for edit in case["edits"]):
+            mine = {l for l in mine if not l.startswith("name _xlnm.Print_Titles ")}
+            theirs = {l for l in theirs if not l.startswith("name _xlnm.Print_Titles ")}
         theirs = {l for l in theirs if not l.startswith("sparkline ")} | sparkline_lines(theirs)
         charts = compared_charts(mine, theirs, case["edits"])
         mine = {l for l in mine if not chart_line(l)} | charts[0]
         theirs = {l for l in theirs if not chart_line(l)} | charts[1]
-        lines = ["  shell only: " + l for l in sorted(mine - theirs)] + \
+        # LibreOffice 7.4 unmerges a merged cell whose first row or column is
+        # deleted; the rest of it stays merged here (the docs list it).
+        if any(edit[0] in ("delete-rows", "delete-columns") for edit in case["edits"]):
+            mine = {l for l in mine if not l.startswith("merge ") or l in theirs or any(t.startswith("merge ") and t.split(" ")[1] == l.split(" ")[1]
+                                                                                              for t in theirs - mine)}
+        lines = ["  shell: " + l for l in own_oracle(os.path.join(folder, "case-%d-fx.xlsx" % n), case["edits"])]
+        lines += ["  shell only: " + l for l in sorted(mine - theirs)] + \
                 ["  LibreOffice only: " + l for l in sorted(theirs - mine) if not in_inserted_band(l, bands)]
         a, b = got.get("shell", {}), got.get("libreoffice", {})
         for cell in sorted(set(a) | set(b)):
@@ -747,7 +1038,7 @@ def compare(folder):
                 lines.append("  figure %s: shell %r, LibreOffice %r" % (cell, a.get(cell), b.get(cell)))
         if lines:
             report.append(head + "\n" + "\n".join(lines))
-    return report
+    return skipped + report
 
 
 if __name__ == "__main__":

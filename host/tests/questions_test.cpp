@@ -65,8 +65,11 @@ QApplication &app()
     static char arg0[] = "question_tests";
     static char *argv[] = {arg0, nullptr};
     static QApplication *a = [] {
-        // The shell's own settings (kept toolbars) stay in the build folder.
-        const QString settings = QStringLiteral(FX_TEST_TMP "/questions/shell-settings");
+        // The shell's own settings (kept toolbars) stay in the build folder,
+        // in a folder of the test's own.
+        const auto *test = testing::UnitTest::GetInstance()->current_test_info();
+        const QString settings = QStringLiteral(FX_TEST_TMP "/questions/shell-settings/")
+                                 + (test ? QString::fromLatin1(test->name()) : QStringLiteral("outside-a-test"));
         QDir().mkpath(settings);
         qputenv("XDG_CONFIG_HOME", settings.toUtf8());
         qputenv("XDG_DATA_HOME", settings.toUtf8());

@@ -139,21 +139,33 @@ def dump(path, dollars=False):
             out.append("cf %s %s %s" % (name, cf.get("sqref"), " ".join(plain(f.text, dollars=dollars) for f in cf.iterfind(".//m:formula", NS))))
         for dv in x.iterfind("m:dataValidations/m:dataValidation", NS):
             out.append("dv %s %s %s" % (name, dv.get("sqref"), " ".join(plain(f.text, dollars=dollars) for f in dv.iterfind("m:formula1", NS))))
+        # A validation of the extension list (a list on another sheet), as a plain one reads.
+        for dv in x.iterfind(".//x14:dataValidation", NS):
+            out.append("dv %s %s %s" % (name, dv.findtext("xm:sqref", "", NS),
+                                        " ".join(plain(f.text, dollars=dollars) for f in dv.iterfind("x14:formula1/xm:f", NS))))
+        sheet_rels = rels(part)
+        # A link with its target: a file by its name (LibreOffice writes it
+        # relative to where the book is saved), a web page as written, a
+        # place in the book after "#".
         for h in x.iterfind("m:hyperlinks/m:hyperlink", NS):
-            out.append("link %s %s" % (name, h.get("ref")))
+            target = sheet_rels.get(h.get(RID), "") if h.get(RID) else "#" + (h.get("location") or "")
+            out.append("link %s %s %s" % (name, h.get("ref"), target if "://" in target or target.startswith("#") else posixpath.basename(target)))
         for a in x.iterfind("m:autoFilter", NS):
             out.append("filter %s %s" % (name, a.get("ref")))
             for fc in a.iterfind("m:filterColumn", NS):
                 out.append("filter-column %s %s" % (name, fc.get("colId")))
+            # Its sort state by its cells (LibreOffice 7.4 writes every sort
+            # condition as over the first column, even the book only opened).
+            for st in a.iterfind("m:sortState", NS):
+                out.append("sort-state %s %s" % (name, st.get("ref")))
         for m in x.iterfind("m:mergeCells/m:mergeCell", NS):
             out.append("merge %s %s" % (name, m.get("ref")))
         for sl in x.iterfind(".//x14:sparkline", NS):
             out.append("sparkline %s %s %s" % (name, sl.findtext("xm:sqref", "", NS), plain(sl.findtext("xm:f", "", NS))))
-        sheet_rels = rels(part)
         for target in sheet_rels.values():
             if "comments" in target and target in z.namelist():
                 for c in ET.fromstring(z.read(target)).iterfind(".//m:comment", NS):
-                    out.append("note %s %s" % (name, c.get("ref")))
+                    out.append("note %s %s %s" % (name, c.get("ref"), "".join(t.text or "" for t in c.iterfind(".//m:t", NS))))
         for d in x.iterfind("m:drawing", NS):
             for target in sorted(rels(sheet_rels[d.get(RID)]).values()):
                 if "chart" in target and target in z.namelist():

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <gtest/gtest.h>
@@ -296,11 +297,11 @@ const Holder kHolders[] = {
       {"delete-column-inserted-again", "filter L B1:B5"},
       {"rename-sheet", "filter 甲 A1:B5"},
       {"delete-sheet", ""}}},
-    {"the hyperlink", "link L A1",
+    {"the hyperlink", "link L A1 http://example.com/",
      {{"delete-column", ""},
       {"delete-column-inserted-again", ""},
-      {"cut-list", "link L A11"},
-      {"rename-sheet", "link 甲 A1"},
+      {"cut-list", "link L A11 http://example.com/"},
+      {"rename-sheet", "link 甲 A1 http://example.com/"},
       {"delete-sheet", ""}}},
     {"the merged cells", "merge L D8:E8",
      {{"insert-row", "merge L D9:E9"},
@@ -309,18 +310,18 @@ const Holder kHolders[] = {
       {"delete-column", "merge L C8:D8"},
       {"rename-sheet", "merge 甲 D8:E8"},
       {"delete-sheet", ""}}},
-    {"the note", "note L B3",
-     {{"insert-row", "note L B4"},
+    {"the note", "note L B3 注",
+     {{"insert-row", "note L B4 注"},
       {"delete-row", ""},
-      {"insert-column", "note L C3"},
-      {"delete-column", "note L A3"},
-      {"cut-block", "note L H3"},
-      {"cut-to-sheet", "note M B3"},
-      {"cut-column", "note L H3"},
-      {"cut-row", "note L B10"},
-      {"cut-list", "note L B13"},
-      {"sort", "note L B4"},
-      {"rename-sheet", "note 甲 B3"},
+      {"insert-column", "note L C3 注"},
+      {"delete-column", "note L A3 注"},
+      {"cut-block", "note L H3 注"},
+      {"cut-to-sheet", "note M B3 注"},
+      {"cut-column", "note L H3 注"},
+      {"cut-row", "note L B10 注"},
+      {"cut-list", "note L B13 注"},
+      {"sort", "note L B4 注"},
+      {"rename-sheet", "note 甲 B3 注"},
       {"delete-sheet", ""}}},
     {"the chart", "chart L L!B1 L!A2:A5 L!B2:B5",
      {{"insert-row", "chart L L!B1 L!A3:A6 L!B3:B6"},
@@ -747,15 +748,29 @@ wb.save(sys.argv[1])
         {"opened", [](Shell &) {}, joined(own("L", {2, 3, 4, 5}, {2, 3, 4, 5}))},
         // LibreOffice 7.4 splits them the same way (A3:A5 A10, one element).
         {"first-row-cut-below", [](Shell &s) { cut(s, "L", "A2:C2", "L", "A10"); }, joined(own("L", {3, 4, 5, 10}, {3, 4, 5, 10}))},
+        // A cut of a cell the first row reads moves only what that row
+        // reads: the highlight is split there, A2 reading B10 and the rows
+        // below their own rows (LibreOffice 7.4 writes the whole rule as
+        // $B10>$C2, so rows 3 to 5 read rows 11 to 13).
+        {"part-of-first-row-cut", [](Shell &s) { cut(s, "L", "B2", "L", "B10"); },
+         joined(own("L", {3, 4, 5}, {3, 4, 5}) + QStringList{"cf L A2 B10>C2", "cf L B10 B10>C10", "dv L B10 B10<=C10+10"})},
+        {"part-of-first-row-cut-to-M", [](Shell &s) { cut(s, "L", "B2", "M", "B10"); },
+         joined(own("L", {3, 4, 5}, {3, 4, 5}) + QStringList{"cf L A2 M!B10>C2", "cf M B10 B10>C10", "dv M B10 B10<=C10+10"})},
+        // And a cell another row reads: that row's cells read where it went
+        // (LibreOffice 7.4 leaves them reading the emptied C4).
+        {"cell-of-a-later-row-cut", [](Shell &s) { cut(s, "L", "C4", "L", "C10"); },
+         joined(own("L", {2, 3, 5}, {2, 3, 5}) + QStringList{"cf L A4 B4>C10", "cf L B4 B4>C10", "dv L B4 B4<=C10+10"})},
         {"middle-row-cut-below", [](Shell &s) { cut(s, "L", "A3:C3", "L", "A10"); }, joined(own("L", {2, 4, 5, 10}, {2, 4, 5, 10}))},
         // LibreOffice 7.4 moves the cut part to M, and writes the
         // validation left on L as reading M's B10 (the part on M is right).
         {"first-row-cut-to-M", [](Shell &s) { cut(s, "L", "A2:C2", "M", "A10"); },
          joined(own("L", {3, 4, 5}, {3, 4, 5}) + own("M", {10}, {10}))},
         // The part cut to M reads the cells beside it there, C10 and C11
-        // (it read L's C10 and C11, cells no one chose).
+        // (it read L's C10 and C11, cells no one chose), and the row
+        // highlights of rows 4 and 5 read the cut cells where they went
+        // (LibreOffice 7.4 leaves them reading the emptied B4 and B5).
         {"cells-cut-to-M", [](Shell &s) { cut(s, "L", "B4:B5", "M", "B10"); },
-         joined(own("L", {2, 3, 4, 5}, {2, 3}) + own("M", {}, {10, 11}))},
+         joined(own("L", {2, 3}, {2, 3}) + own("M", {}, {10, 11}) + QStringList{"cf L A4 M!B10>C4", "cf L A5 M!B11>C5"})},
         // Cells pasted over lose their highlights and checks, as LibreOffice
         // pastes them (rows 4 and 5 kept them, over rows 8 and 9's figures).
         {"cells-pasted-over", [](Shell &s) { cut(s, "L", "A8:C9", "L", "A4"); }, joined(own("L", {2, 3}, {2, 3}))},
@@ -800,6 +815,247 @@ wb.save(sys.argv[1])
     }
 }
 
+// A highlight and a check on E7:F10, each cell reading itself ($G$11>E7),
+// with E7:E8 cut: the rest (F7:F8 and E9:F10, whose corner E7 is a cut cell)
+// keeps reading its own cells, and the cut part reads its cells where it
+// lands (the rest read where E7 went: M!E19 from F8, its rows' highlight
+// lost).
+TEST(ReferenceHolders, WhatACutLeavesOfAnElementReadsFromItsOwnCells)
+{
+    const QString book = writtenBook("reference-holders-corner", "corner.xlsx", R"py(
+import sys
+from openpyxl import Workbook
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import PatternFill
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = Workbook()
+L = wb.active
+L.title = "L"
+for r in range(1, 12):
+    for c in range(1, 8):
+        L.cell(r, c, r * 10 + c)
+L.conditional_formatting.add("E7:F10", FormulaRule(formula=["$G$11>E7"], fill=PatternFill(bgColor="FFC7CE")))
+dv = DataValidation(type="custom", formula1="E7<=$G$11")
+L.add_data_validation(dv)
+dv.add("E7:F10")
+wb.create_sheet("M")
+wb.save(sys.argv[1])
+)py");
+    ASSERT_FALSE(HasFailure());
+    auto own = [](const char *sheet, std::initializer_list<const char *> cells) {
+        QStringList lines;
+        for (const char *cell : cells)
+            lines << QStringLiteral("cf %1 %2 G11>%2").arg(QLatin1String(sheet), QLatin1String(cell))
+                  << QStringLiteral("dv %1 %2 %2<=G11").arg(QLatin1String(sheet), QLatin1String(cell));
+        return lines;
+    };
+    auto joined = [](QStringList lines) {
+        lines << QStringLiteral("sheets L M");
+        lines.sort();
+        return lines.join('\n').toStdString();
+    };
+    const QStringList rest = own("L", {"F7", "F8", "E9", "F9", "E10", "F10"});
+    const struct {
+        const char *name;
+        const char *to;
+        std::string cells;
+    } roads[] = {
+        {"cut-below", "L", joined(rest + own("L", {"E18", "E19"}))},
+        // The cut part reads M's cells beside it, and L's G11 as L!G11.
+        {"cut-to-M", "M", joined(rest + QStringList{"cf M E18 L!G11>E18", "cf M E19 L!G11>E19", "dv M E18 E18<=L!G11", "dv M E19 E19<=L!G11"})},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        cut(shell, "L", "E7:E8", road.to, "E18");
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        EXPECT_EQ(cellsOf(saved), road.cells);
+    }
+}
+
+// A fill is a paste of its first row (column) into the others: each filled
+// cell takes the first one's link, note, highlight and check, each reading
+// its own row, and loses its own (a fill down over linked cells kept each
+// cell's old link: C3 showed "C1" and opened C3.dwg). LibreOffice 7.4 fills
+// the links, highlights and checks so, but no note (the differential test
+// leaves the notes of filled cells out).
+TEST(ReferenceHolders, AFillIsAPasteOfItsFirstRow)
+{
+    const QString book = writtenBook("reference-holders-fill", "fill.xlsx", R"py(
+import sys
+from openpyxl import Workbook
+from openpyxl.comments import Comment
+from openpyxl.formatting.rule import FormulaRule
+from openpyxl.styles import PatternFill
+from openpyxl.worksheet.datavalidation import DataValidation
+wb = Workbook()
+L = wb.active
+L.title = "L"
+for r in range(1, 6):
+    L.cell(r, 1, "C%d" % r).hyperlink = "C%d.dwg" % r
+    L.cell(r, 2, r * 10)
+    L.cell(r, 3, 25)
+L["A1"].comment = Comment("一", "fx")
+L["A3"].comment = Comment("三", "fx")
+L.conditional_formatting.add("A1", FormulaRule(formula=["$B1>$C1"], fill=PatternFill(bgColor="FFC7CE")))
+dv = DataValidation(type="custom", formula1="B1<=C1+10")
+L.add_data_validation(dv)
+dv.add("B1")
+wb.save(sys.argv[1])
+)py");
+    ASSERT_FALSE(HasFailure());
+    // Rows `filled` hold row 1's holders, the others (up to 5) their own.
+    auto held = [](int filled, bool rowOneHolders = true) {
+        QStringList lines{QStringLiteral("sheets L")};
+        for (int r = 1; r <= 5; ++r) {
+            const bool copy = r <= filled;
+            lines << QStringLiteral("link L A%1 C%2.dwg").arg(r).arg(copy ? 1 : r);
+            if (copy && rowOneHolders)
+                lines << QStringLiteral("cf L A%1 B%1>C%1").arg(r) << QStringLiteral("dv L B%1 B%1<=C%1+10").arg(r)
+                      << QStringLiteral("note L A%1 一").arg(r);
+            else if (r == 3)
+                lines << QStringLiteral("note L A3 三");
+        }
+        lines.sort();
+        return lines.join('\n').toStdString();
+    };
+    const struct {
+        const char *name;
+        std::function<void(Shell &)> edit;
+        std::string cells;
+    } roads[] = {
+        {"opened", [](Shell &) {}, held(1)},
+        {"filled-down", [](Shell &s) { on(s, "L", "A1:C5"), s.editing().fillDown(); }, held(5)},
+        // One row selected takes the row above it.
+        {"one-row-filled", [](Shell &s) { on(s, "L", "A2:C2"), s.editing().fillDown(); }, held(2)},
+        {"filled-down-undone", [](Shell &s) { on(s, "L", "A1:C5"), s.editing().fillDown(), s.editing().undo(); }, held(1)},
+        {"filled-down-redone", [](Shell &s) { on(s, "L", "A1:C5"), s.editing().fillDown(), s.editing().undo(), s.editing().redo(); },
+         held(5)},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        road.edit(shell);
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        EXPECT_EQ(cellsOf(saved), road.cells);
+    }
+    // Filled right, each column takes column A's link and note (and loses its own).
+    {
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        on(shell, "L", "A3:C3");
+        shell.editing().fillRight();
+        EXPECT_EQ(b->sheet(QStringLiteral("L"))->range(QStringLiteral("C3")).value().toString(), QStringLiteral("C3"));
+        const QString saved = QFileInfo(book).path() + "/filled-right.xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        const std::string all = cellsOf(saved);
+        for (const char *line : {"link L B3 C3.dwg", "link L C3 C3.dwg", "note L B3 三", "note L C3 三"})
+            EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
+    }
+}
+
+// A drop-down of the extension list (a list on another sheet) and the
+// sparklines go with their cells: a row copied to another sheet takes its
+// drop-down there (it was lost without a word), cells cut there take theirs,
+// a sparkline whose cell is deleted goes, a sheet copied by a macro has its
+// sparklines read the copy's cells, and a sparkline cut to another sheet
+// stays, which the user is told naming it and its cell.
+TEST(ReferenceHolders, ExtensionListElementsGoWithTheirCells)
+{
+    const QString book = writtenBook("reference-holders-extension", "ext.xlsx", R"py(
+import sys, zipfile
+from openpyxl import Workbook
+wb = Workbook()
+L = wb.active
+L.title = "L"
+for r in range(1, 9):
+    for c in range(1, 5):
+        L.cell(r, c, r * 10 + c)
+M = wb.create_sheet("M")
+for r in range(1, 6):
+    M.cell(r, 1, "S%d" % r)
+wb.save(sys.argv[1] + ".plain")
+ext = ('<extLst><ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
+       '<x14:dataValidations count="1" xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"><x14:dataValidation type="list" allowBlank="1">'
+       '<x14:formula1><xm:f>M!$A$1:$A$5</xm:f></x14:formula1><xm:sqref>C2:C6</xm:sqref></x14:dataValidation></x14:dataValidations></ext>'
+       '<ext uri="{05C60535-1F16-4fd2-B633-F4F36F0B64E0}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
+       '<x14:sparklineGroups xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main"><x14:sparklineGroup displayEmptyCellsAs="gap">'
+       '<x14:colorSeries rgb="FF376092"/><x14:sparklines>'
+       '<x14:sparkline><xm:f>L!A5:C5</xm:f><xm:sqref>K5</xm:sqref></x14:sparkline>'
+       '<x14:sparkline><xm:f>M!A1:A4</xm:f><xm:sqref>K6</xm:sqref></x14:sparkline>'
+       '</x14:sparklines></x14:sparklineGroup></x14:sparklineGroups></ext></extLst></worksheet>')
+src, out = zipfile.ZipFile(sys.argv[1] + ".plain"), zipfile.ZipFile(sys.argv[1], "w")
+for item in src.infolist():
+    data = src.read(item.filename)
+    if item.filename == "xl/worksheets/sheet1.xml":
+        data = data.replace(b"</worksheet>", ext.encode())
+    out.writestr(item, data)
+out.close()
+)py");
+    ASSERT_FALSE(HasFailure());
+    auto lines = [](QStringList l) {
+        l.sort();
+        return l.join('\n').toStdString();
+    };
+    const struct {
+        const char *name;
+        std::function<void(Shell &, fx::excel::Workbook *)> edit;
+        std::string held;
+        const char *told;
+    } roads[] = {
+        {"opened", [](Shell &, fx::excel::Workbook *) {},
+         lines({"dv L C2:C6 M!A1:A5", "sparkline L K5 L!A5:C5", "sparkline L K6 M!A1:A4"}), nullptr},
+        {"row-copied-to-M", [](Shell &s, fx::excel::Workbook *) { copy(s, "L", "3:3", "M", "A10"); },
+         lines({"dv L C2:C6 M!A1:A5", "dv M C10 M!A1:A5", "sparkline L K5 L!A5:C5", "sparkline L K6 M!A1:A4"}), nullptr},
+        {"cells-cut-to-M", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "C4:C5", "M", "E1"); },
+         lines({"dv L C2:C3 C6 M!A1:A5", "dv M E1:E2 M!A1:A5", "sparkline L K5 L!A5:C5", "sparkline L K6 M!A1:A4"}), nullptr},
+        {"sparkline-cell-deleted", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "5:5"), s.editing().deleteRows(); },
+         lines({"dv L C2:C5 M!A1:A5", "sparkline L K5 M!A1:A4"}), nullptr},
+        {"both-sparkline-cells-deleted", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "5:6"), s.editing().deleteRows(); },
+         lines({"dv L C2:C4 M!A1:A5"}), nullptr},
+        {"sheet-copied", [](Shell &, fx::excel::Workbook *b) { b->sheet(QStringLiteral("L"))->copy(nullptr, b->sheets().last()); },
+         lines({"dv L C2:C6 M!A1:A5", "sparkline L K5 L!A5:C5", "sparkline L K6 M!A1:A4", "dv L (2) C2:C6 M!A1:A5",
+                "sparkline L (2) K5 L (2)!A5:C5", "sparkline L (2) K6 M!A1:A4"}),
+         nullptr},
+        {"sparkline-cut-to-M", [](Shell &s, fx::excel::Workbook *) { cut(s, "L", "K5", "M", "K1"); },
+         lines({"dv L C2:C6 M!A1:A5", "sparkline L K5 L!A5:C5", "sparkline L K6 M!A1:A4"}),
+         "剪切的单元格上的迷你图（L!K5）没有随单元格移动，仍在原来的位置。"},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        fx::ScopedScriptedUi scripted;
+        Shell shell{QStringLiteral("/tmp")};
+        fx::excel::Workbook *b = shell.openWorkbook(book);
+        road.edit(shell, b);
+        const QString saved = QFileInfo(book).path() + "/" + road.name + ".xlsx";
+        b->saveAs(saved);
+        b->close(false);
+        QStringList held;
+        for (const QString &line : QString::fromStdString(holdersScript({QStringLiteral("dump"), saved})).split('\n'))
+            if (line.startsWith(u"dv ") || line.startsWith(u"sparkline "))
+                held << line;
+        EXPECT_EQ(held.join('\n').toStdString(), road.held);
+        const QString transcript = scripted.ui.transcript().join(QLatin1Char('\n'));
+        if (road.told)
+            EXPECT_TRUE(transcript.contains(QString::fromUtf8(road.told))) << transcript.toStdString();
+        else
+            EXPECT_FALSE(transcript.contains(QStringLiteral("没有随单元格移动"))) << transcript.toStdString();
+        // The save opens elsewhere: openpyxl reads it.
+        const auto read = fx::shelltest::runPython(QStringLiteral("import sys\nfrom openpyxl import load_workbook\nload_workbook(sys.argv[1])\n"), {saved});
+        EXPECT_EQ(read.status, 0) << read.err.toStdString();
+    }
+}
+
 // A sort takes each cell's validation with it, as its value and note: a
 // check of the window in row 3 still checks that window in row 2, its
 // formula read from where it landed; a conditional format stays over its
@@ -820,7 +1076,7 @@ for r, v in enumerate([5, 1, 9, 3, 7], 2):
     L.cell(r, 2, v * 10)
     L.cell(r, 3, 100)
 L.conditional_formatting.add("B3", FormulaRule(formula=["B3>C3"], fill=PatternFill(bgColor="FFC7CE")))
-for formula, cells in [("B3<=C3+10", "B3"), ("B4<=$C$1", "B4:B5"), ("SUM($A$2:$A$6)>0", "C2"), ("D2>0", "D2:D6")]:
+for formula, cells in [("B3<=C3+10", "B3"), ("B4<=$C$1", "B4:B5"), ("SUM($A$2:$A$6)>0", "C2"), ("D2>0", "D2:D6"), ("E4>0", "E4")]:
     dv = DataValidation(type="custom", formula1=formula)
     L.add_data_validation(dv)
     dv.add(cells)
@@ -834,9 +1090,11 @@ wb.save(sys.argv[1])
         lines.sort();
         return lines.join('\n').toStdString();
     };
-    const std::string unsorted = joined({"cf L B3 B3>C3", "dv L B3 B3<=C3+10", "dv L B4 B4<=C1", "dv L B5 B5<=C1", "dv L C2 SUM(A2:A6)>0"});
+    const std::string unsorted =
+        joined({"cf L B3 B3>C3", "dv L B3 B3<=C3+10", "dv L B4 B4<=C1", "dv L B5 B5<=C1", "dv L C2 SUM(A2:A6)>0", "dv L E4 E4>0"});
     // By the first column, 1 3 5 7 9: rows 3 5 2 6 4 go to rows 2 to 6.
-    const std::string ascending = joined({"cf L B3 B3>C3", "dv L B2 B2<=C2+10", "dv L B6 B6<=C1", "dv L B3 B3<=C1", "dv L C4 SUM(A2:A6)>0"});
+    const std::string ascending =
+        joined({"cf L B3 B3>C3", "dv L B2 B2<=C2+10", "dv L B6 B6<=C1", "dv L B3 B3<=C1", "dv L C4 SUM(A2:A6)>0", "dv L E4 E4>0"});
     const struct {
         const char *name;
         std::function<void(Shell &, fx::excel::Workbook *)> edit;
@@ -851,6 +1109,14 @@ wb.save(sys.argv[1])
          ascending},
         {"sorted-undone", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A2:C6"), s.editing().sort(1, false, false), s.editing().undo(); },
          unsorted},
+        // The block's empty last column is sorted too: E4's check goes with
+        // row 4 to row 6 (the block was cut to the used columns, A to C, and
+        // the check stayed while the rows moved).
+        {"sorted-with-an-empty-column", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "A2:E6"), s.editing().sort(1, false, false); },
+         joined({"cf L B3 B3>C3", "dv L B2 B2<=C2+10", "dv L B6 B6<=C1", "dv L B3 B3<=C1", "dv L C4 SUM(A2:A6)>0", "dv L E6 E6>0"})},
+        // So is each whole row: rows 2:6 selected.
+        {"whole-rows-sorted", [](Shell &s, fx::excel::Workbook *) { on(s, "L", "2:6"), s.editing().sort(1, false, false); },
+         joined({"cf L B3 B3>C3", "dv L B2 B2<=C2+10", "dv L B6 B6<=C1", "dv L B3 B3<=C1", "dv L C4 SUM(A2:A6)>0", "dv L E6 E6>0"})},
     };
     for (const auto &road : roads) {
         SCOPED_TRACE(road.name);
@@ -927,6 +1193,17 @@ for pattern in [r'<autoFilter ref="[^"]*"', r'colId="\d+"', r'<sortState ref="[^
         {"rows-deleted", [](Shell &s) { on(s, "L", "6:7"), s.editing().deleteRows(); },
          "<autoFilter ref='A1:D5'\ncolId='2'\ncolId='3'\n<sortState ref='A2:D5'\n<sortCondition ref='C2:C5'\n"
          "<protectedRange sqref='D2:D5'\n<x14:dataValidations count='1'\n<xm:sqref>C2:C5"},
+        // A row inserted at the top of the filter's cells is the filter's,
+        // and its sort's (LibreOffice's too; it was left out of the sort).
+        {"row-inserted-below-the-header", [](Shell &s) { on(s, "L", "2:2"), s.editing().insertRows(); },
+         "<autoFilter ref='A1:D7'\ncolId='2'\ncolId='3'\n<sortState ref='A2:D7'\n<sortCondition ref='C2:C7'\n"
+         "<protectedRange sqref='D3:D7'\n<x14:dataValidations count='2'\n<xm:sqref>F8\n<xm:sqref>C3:C7"},
+        // The header row deleted, each criterion stays with the rest of its
+        // column, as LibreOffice keeps it (it went with the header's cell);
+        // the sort is of the cells below the filter's new header row.
+        {"header-row-deleted", [](Shell &s) { on(s, "L", "1:1"), s.editing().deleteRows(); },
+         "<autoFilter ref='A1:D5'\ncolId='2'\ncolId='3'\n<sortState ref='A2:D5'\n<sortCondition ref='C2:C5'\n"
+         "<protectedRange sqref='D1:D5'\n<x14:dataValidations count='2'\n<xm:sqref>F6\n<xm:sqref>C1:C5"},
         {"column-F-deleted", [](Shell &s) { on(s, "L", "F:F"), s.editing().deleteColumns(); },
          "<autoFilter ref='A1:D6'\ncolId='2'\ncolId='3'\n<sortState ref='A2:D6'\n<sortCondition ref='C2:C6'\n"
          "<protectedRange sqref='D2:D6'\n<x14:dataValidations count='1'\n<xm:sqref>C2:C6"},
@@ -1042,8 +1319,11 @@ std::string differential(const QStringList &args)
     return run.out.trimmed().toStdString();
 }
 
-// One edit of holders_differential.py's cases, made in the shell.
-void makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
+// One edit of holders_differential.py's cases, made in the shell; false when
+// the shell refused it, leaving the book as it was: a sort through merged
+// cells (as LibreOffice refuses it) or a fill through them (which LibreOffice
+// makes: `refusedFill`).
+bool makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
 {
     const QString kind = edit.at(0).toString();
     const QByteArray sheet = edit.at(1).toString().toUtf8();
@@ -1072,14 +1352,52 @@ void makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
         on(shell, sheet.constData(), "A1");
         shell.editing().deleteSheet();
     } else if (kind == u"sort") {
+        const QString refused = QStringLiteral("若要执行此操作，所有合并单元格需大小相同。");
+        const bool header = edit.size() > 5 && edit.at(5).toBool();
+        auto order = [](const QJsonValue &descending) { return descending.toBool() ? fx::excel::xlDescending : fx::excel::xlAscending; };
+        if (edit.size() > 6) {
+            // Two keys: the object model's sort, as a macro sorts.
+            fx::excel::Worksheet *s = b->sheet(edit.at(1).toString());
+            const fx::excel::Range block = s->range(edit.at(2).toString());
+            const fx::excel::Area a = block.firstArea();
+            const QJsonArray second = edit.at(6).toArray();
+            try {
+                block.sort(s->cells(a.top, a.left + edit.at(3).toInt() - 1), order(edit.at(4)),
+                           s->cells(a.top, a.left + second.at(0).toInt() - 1), order(second.at(1)), fx::excel::Range(),
+                           fx::excel::xlAscending, header ? fx::excel::xlYes : fx::excel::xlNo);
+            } catch (const fx::VbError &e) {
+                if (e.description() != refused)
+                    throw;
+                return false;
+            }
+            return true;
+        }
         on(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData());
-        shell.editing().sort(edit.at(3).toInt(), edit.at(4).toBool(), false);
+        try {
+            shell.editing().sort(edit.at(3).toInt(), edit.at(4).toBool(), header);
+        } catch (const CommandError &e) {
+            if (e.message() != refused)
+                throw;
+            return false;
+        }
+    } else if (kind == u"fill") {
+        on(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData());
+        try {
+            edit.at(3).toString() == u"down" ? shell.editing().fillDown() : shell.editing().fillRight();
+        } catch (const CommandError &e) {
+            if (e.message() != QStringLiteral("若要执行此操作，所有合并单元格需大小相同。"))
+                throw;
+            return false;
+        }
+    } else if (kind == u"replace") {
+        on(shell, sheet.constData(), edit.at(2).toString().toUtf8().constData());
+        shell.editing().replaceAll(edit.at(3).toString(), edit.at(4).toString(), false, false, false);
     } else if (kind == u"rename") {
         on(shell, sheet.constData(), "A1");
         shell.editing().renameSheet(edit.at(2).toString());
     } else if (kind == u"insert-sheet") {
         if (b->findSheet(edit.at(1).toString()))
-            return;
+            return false;
         shell.activateSheet(b->sheets().at(edit.at(2).toInt())->name());
         shell.editing().insertSheet();
         shell.editing().renameSheet(edit.at(1).toString());
@@ -1087,13 +1405,37 @@ void makeEdit(Shell &shell, fx::excel::Workbook *b, const QJsonArray &edit)
         on(shell, sheet.constData(), "A1");
         shell.editing().moveSheet(edit.at(2).toInt() + 1);
     } else if (kind == u"undo") {
-        makeEdit(shell, b, edit.at(1).toArray());
-        shell.editing().undo();
-        if (edit.at(1).toArray().at(0).toString() == u"insert-sheet")
-            shell.editing().undo(); // its name too
+        // The steps the edit made (a sheet inserted and named: two; an edit
+        // that changed nothing, a replace that found nothing: none).
+        const int before = shell.editing().history().undoDepth();
+        if (!makeEdit(shell, b, edit.at(1).toArray()))
+            return false;
+        for (int steps = shell.editing().history().undoDepth() - before; steps > 0; --steps)
+            shell.editing().undo();
+    } else if (kind == u"redo") {
+        const int before = shell.editing().history().undoDepth();
+        if (!makeEdit(shell, b, edit.at(1).toArray()))
+            return false;
+        const int steps = shell.editing().history().undoDepth() - before;
+        for (int i = 0; i < steps; ++i)
+            shell.editing().undo();
+        for (int i = 0; i < steps; ++i)
+            shell.editing().redo();
     } else {
         ADD_FAILURE() << "unknown edit " << kind.toStdString();
     }
+    return true;
+}
+
+// Whether an edit the shell refused is a fill (or its undo or redo): one
+// through merged cells, which LibreOffice 7.4 makes, keeping the merge the
+// fill cuts and adding the first row's over it (docs: the differential test).
+bool refusedFill(const QJsonArray &edit)
+{
+    const QString kind = edit.at(0).toString();
+    if (kind == u"undo" || kind == u"redo")
+        return edit.at(1).toArray().at(0).toString() == u"fill";
+    return kind == u"fill";
 }
 
 // A sequence of edits on a book, as holders_differential.py's cases hold them.
@@ -1109,7 +1451,7 @@ bool namesItsSheets(const QJsonArray &edits)
     QStringList sheets = {QStringLiteral("L"), QStringLiteral("M")};
     for (const QJsonValue &value : edits) {
         QJsonArray edit = value.toArray();
-        if (edit.at(0).toString() == u"undo")
+        if (edit.at(0).toString() == u"undo" || edit.at(0).toString() == u"redo")
             edit = edit.at(1).toArray();
         const QString kind = edit.at(0).toString();
         const bool undone = value.toArray().at(0).toString() == u"undo";
@@ -1163,9 +1505,13 @@ std::map<int, std::string> differences(const QString &dir, const QList<Sequence>
         fx::ScopedScriptedUi scripted;
         Shell shell{QStringLiteral("/tmp")};
         fx::excel::Workbook *b = shell.openWorkbook(sequences[n].book);
+        QJsonArray refused;
         try {
-            for (const QJsonValue &edit : sequences[n].edits)
-                makeEdit(shell, b, edit.toArray());
+            for (qsizetype i = 0; i < sequences[n].edits.size(); ++i) {
+                const QJsonArray edit = sequences[n].edits.at(i).toArray();
+                if (!makeEdit(shell, b, edit) && refusedFill(edit))
+                    refused.append(int(i));
+            }
         } catch (const fx::VbError &e) {
             if (failed)
                 *failed = true;
@@ -1173,12 +1519,28 @@ std::map<int, std::string> differences(const QString &dir, const QList<Sequence>
         }
         b->saveAs(dir + QStringLiteral("/case-%1-fx.xlsx").arg(n));
         b->close(false);
+        QJsonObject c = cases.at(n).toObject();
+        c.insert(QStringLiteral("refused"), refused);
+        cases.replace(n, c);
     }
+    // The fills the shell refused (through merged cells), which LibreOffice
+    // makes: left out of LibreOffice's sequence and of the comparison.
+    if (!file.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << file.fileName().toStdString();
+        return {};
+    }
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("cases"), cases}}).toJson());
+    file.close();
     differential({QStringLiteral("libreoffice"), dir});
     std::map<int, std::string> out;
     const QStringList report = QString::fromStdString(differential({QStringLiteral("compare"), dir})).split('\n');
     int n = -1;
     for (const QString &line : report) {
+        // A case LibreOffice could not make (docs: the differential test) is named, not compared.
+        if (line.startsWith(u"skipped ")) {
+            std::cout << line.toStdString() << std::endl;
+            continue;
+        }
         if (line.startsWith(u"case "))
             n = line.section(' ', 1, 1).toInt();
         if (n >= 0)
@@ -1235,7 +1597,7 @@ std::string shortestFailing(const QString &dir, QList<Sequence> failing, std::ve
 // that out).
 // `replay`: a cases.json of sequences to make again (their books and
 // edits, as a failing run's folder holds them) in place of new ones.
-void runDifferential(int seed, int count, bool shrink, const QString &replay)
+void runDifferential(qint64 seed, int count, bool shrink, const QString &replay)
 {
     if (!QApplication::instance())
         new QApplication(argc, argv); // left to the end of the process
@@ -1263,10 +1625,11 @@ void runDifferential(int seed, int count, bool shrink, const QString &replay)
     EXPECT_EQ(report, "") << "seed " << seed;
 }
 
-int fromEnvironment(const char *name, int otherwise)
+// A number of the environment (a seed drawn from /dev/urandom may pass 2^31).
+qint64 fromEnvironment(const char *name, qint64 otherwise)
 {
     bool ok = false;
-    const int v = qEnvironmentVariableIntValue(name, &ok);
+    const qint64 v = qEnvironmentVariable(name).toLongLong(&ok);
     return ok ? v : otherwise;
 }
 
@@ -1277,6 +1640,6 @@ int fromEnvironment(const char *name, int otherwise)
 // again (docs/architecture.md).
 TEST(ReferenceHolders, RandomEditsOnRandomBooksHoldWhatLibreOfficeHolds)
 {
-    runDifferential(fromEnvironment("FX_HOLDERS_SEED", 94), fromEnvironment("FX_HOLDERS_CASES", 6), fromEnvironment("FX_HOLDERS_SHRINK", 1) != 0,
+    runDifferential(fromEnvironment("FX_HOLDERS_SEED", 94), int(fromEnvironment("FX_HOLDERS_CASES", 6)), fromEnvironment("FX_HOLDERS_SHRINK", 1) != 0,
                     qEnvironmentVariable("FX_HOLDERS_REPLAY"));
 }

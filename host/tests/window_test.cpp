@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
@@ -764,6 +765,38 @@ TEST(ShellWindow, TheMacrosDialogOffersANameThatTypingReplaces)
     });
     QTest::keyClick(&window, Qt::Key_F8, Qt::AltModifier);
     EXPECT_EQ(seen, (QStringList{"About", "About", "1", "bj", macroNames().value(2), "FormShow"}));
+}
+
+// 替换 with a page's cells selected replaces within them, and the dialog says
+// it worked within the selection; with one cell selected, over the sheet.
+TEST(ShellWindow, TheReplaceDialogWorksWithinTheSelectedCells)
+{
+    app();
+    fx::ScopedScriptedUi s;
+    Shell shell(QStringLiteral("/tmp/nowhere"));
+    ShellWindow window(shell);
+    window.show();
+    trigger(window, "FileNew");
+    fx::excel::Worksheet *sheet = shell.application()->activeSheet();
+    for (int r : {2, 3, 12, 13})
+        sheet->cells(r, 4).setFormula(QStringLiteral("=B%1*$I$2").arg(r));
+    shell.select(QStringLiteral("A12:D13"));
+    trigger(window, "EditReplace");
+    auto *dialog = window.findChild<QDialog *>(QStringLiteral("FindReplaceDialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit *>(QStringLiteral("FindWhat"))->setText(QStringLiteral("$I$2"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("ReplaceWith"))->setText(QStringLiteral("$I$12"));
+    dialog->findChild<QPushButton *>(QStringLiteral("ReplaceAll"))->click();
+    auto *result = dialog->findChild<QLabel *>(QStringLiteral("Result"));
+    EXPECT_EQ(result->text(), QStringLiteral("已在选定区域中完成搜索并进行了 2 处替换。"));
+    EXPECT_EQ(sheet->range("D2").formula(), QStringLiteral("=B2*$I$2"));
+    EXPECT_EQ(sheet->range("D13").formula(), QStringLiteral("=B13*$I$12"));
+    dialog->grab().save(QStringLiteral(FX_TEST_TMP "/shell_replace_within_selection.png"));
+    shell.select(QStringLiteral("A1"));
+    dialog->findChild<QPushButton *>(QStringLiteral("ReplaceAll"))->click();
+    EXPECT_EQ(result->text(), QStringLiteral("已完成搜索并进行了 2 处替换。"));
+    EXPECT_EQ(sheet->range("D2").formula(), QStringLiteral("=B2*$I$12"));
+    dialog->close();
 }
 
 // The shell's first window, at its design size of 1280 × 820, fits the free

@@ -16,6 +16,15 @@
 
 namespace fx::excel {
 
+QList<QPair<int, int>> tileOffsets(const Area &source, const Area &target)
+{
+    QList<QPair<int, int>> out;
+    for (int r = target.top; r <= target.bottom; r += source.rows())
+        for (int c = target.left; c <= target.right; c += source.columns())
+            out.append({r - source.top, c - source.left});
+    return out;
+}
+
 QList<Area> areasMinus(const QList<Area> &areas, const QList<Area> &away)
 {
     QList<Area> out = areas;

@@ -43,6 +43,11 @@ struct Area {
 // another is up to four).
 QList<Area> areasMinus(const QList<Area> &areas, const QList<Area> &away);
 
+// Where copies of `source` land to fill `target` (a paste over a larger
+// area, a fill): the offset of each copy from `source`, row by row, the
+// first at `target`'s top-left cell; a copy past `target`'s end is cut there.
+QList<QPair<int, int>> tileOffsets(const Area &source, const Area &target);
+
 class Range {
 public:
     Range() = default;

@@ -637,8 +637,10 @@ Snapshot takeSnapshot(Worksheet *s, const Area &a)
                 snap.items.push_back(std::move(it));
             }
     }
+    // A merged cell whose first cell is copied is copied whole, as
+    // LibreOffice copies it (it may reach past the copied cells).
     for (const Area &m : s->merges())
-        if (m.top >= a.top && m.bottom <= a.bottom && m.left >= a.left && m.right <= a.right)
+        if (m.top >= a.top && m.top <= a.bottom && m.left >= a.left && m.left <= a.right)
             snap.merges.append(Area{m.top - a.top, m.left - a.left, m.bottom - a.top, m.right - a.left});
     for (const Area &m : s->arrayExtents())
         if (m.top >= a.top && m.bottom <= a.bottom && m.left >= a.left && m.right <= a.right)
@@ -712,27 +714,42 @@ void pasteSnapshot(const Snapshot &snap, Worksheet *dst, int top, int left, int 
         dst->workbook()->touch();
         return;
     }
-    // Blank positions of the source (no item) clear the target unless blanks are skipped.
+    // Blank positions of the source (no item) clear the target unless blanks
+    // are skipped; a merged cell whose first cell lies outside the target
+    // stays (below).
+    const Area t0 = target.firstArea();
+    QList<Area> outsideMerges;
+    for (const Area &m : dst->merges())
+        if (!t0.contains(m.top, m.left) && m.top <= t0.bottom && t0.top <= m.bottom && m.left <= t0.right && t0.left <= m.right)
+            outsideMerges << m;
     if (!skipBlanks && (all || values || formulas)) {
         if (all) {
             target.clearContents();
             target.clearFormats();
+            for (const Area &m : outsideMerges)
+                if (!dst->merges().contains(m))
+                    dst->merges().append(m);
         } else
             target.clearContents();
     }
     if (all || formats) {
-        // Merges of the target area give way to the source's.
+        // Merged cells of the target area give way to the source's; one whose
+        // first cell lies outside it stays, as LibreOffice keeps it.
         auto &merges = dst->merges();
         Area t = target.firstArea();
-        merges.erase(std::remove_if(merges.begin(), merges.end(),
-                                    [&](const Area &m) {
-                                        return !(m.bottom < t.top || m.top > t.bottom || m.right < t.left
-                                                 || m.left > t.right);
-                                    }),
+        merges.erase(std::remove_if(merges.begin(), merges.end(), [&](const Area &m) { return t.contains(m.top, m.left); }),
                      merges.end());
         for (const Area &m : snap.merges) {
             Area nm = transpose ? Area{top + m.left, left + m.top, top + m.right, left + m.bottom}
                                 : Area{top + m.top, left + m.left, top + m.bottom, left + m.right};
+            if (nm.bottom > kMaxRows || nm.right > kMaxColumns)
+                continue;
+            // One reaching past the pasted cells takes the place of those it covers there.
+            merges.erase(std::remove_if(merges.begin(), merges.end(),
+                                        [&](const Area &o) {
+                                            return !(o.bottom < nm.top || o.top > nm.bottom || o.right < nm.left || o.left > nm.right);
+                                        }),
+                         merges.end());
             merges.append(nm);
         }
         // Rows that take the heights of the copied ones keep the sheet's
@@ -1069,6 +1086,39 @@ bool isBlankValue(const QVariant &v)
 
 } // namespace
 
+namespace {
+
+// A sort through merged cells would take their contents out of them, while
+// the merges stay: refused, as spreadsheet programs refuse it, unless each
+// merge lies within one sorted line and every line holds the same ones
+// (then the merges hold the same cells of whatever line comes there).
+void refuseMergesAcrossLines(Worksheet *s, bool byRows, int first, int last, int crossLo, int crossHi)
+{
+    std::map<int, std::vector<std::pair<int, int>>> spans; // line -> the merges' cross spans
+    bool refused = false;
+    for (const Area &m : s->merges()) {
+        const int lo = byRows ? m.top : m.left, hi = byRows ? m.bottom : m.right;
+        const int x1 = byRows ? m.left : m.top, x2 = byRows ? m.right : m.bottom;
+        if (hi < first || lo > last || x2 < crossLo || x1 > crossHi)
+            continue;
+        if (lo != hi || x1 < crossLo || x2 > crossHi) {
+            refused = true;
+            break;
+        }
+        spans[lo].emplace_back(x1, x2);
+    }
+    if (!refused && !spans.empty()) {
+        for (auto &[line, list] : spans)
+            std::sort(list.begin(), list.end());
+        refused = int(spans.size()) != last - first + 1
+               || std::any_of(spans.begin(), spans.end(), [&](const auto &l) { return l.second != spans.begin()->second; });
+    }
+    if (refused)
+        throw VbError(1004, QStringLiteral("若要执行此操作，所有合并单元格需大小相同。"));
+}
+
+} // namespace
+
 void sort(const Range &range, const QList<SortKey> &keys, int header, bool matchCase, int orientation, int sortMethod)
 {
     (void)sortMethod; // texts sort in pinyin (collation.h); the stroke order is not offered
@@ -1076,7 +1126,11 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
     Area a = range.firstArea();
     if (range.count() == 1)
         a = range.currentRegion().firstArea();
-    // Whole rows/columns: the used part only.
+    // The cells sorted are those of the used part (blank lines sort last, so
+    // the lines past it stay where they are); what belongs to a cell that
+    // holds no value (a validation, a link, a note) goes with its line over
+    // the whole block.
+    const Area block = a;
     Area used;
     if (s->usedBounds(used)) {
         a.bottom = std::min(a.bottom, std::max(used.bottom, a.top));
@@ -1091,7 +1145,7 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
         if (k.key.isNull() || k.key.worksheet() != s)
             throw VbError(1004, QStringLiteral("排序引用无效。请确定该引用在要排序的数据内，并且第一个“排序依据”框不是同一个或空白的。"));
         int pos = byRows ? k.key.column() : k.key.row();
-        int lo = byRows ? a.left : a.top, hi = byRows ? a.right : a.bottom;
+        int lo = byRows ? block.left : block.top, hi = byRows ? block.right : block.bottom;
         if (pos < lo || pos > hi)
             throw VbError(1004, QStringLiteral("排序引用无效。请确定该引用在要排序的数据内，并且第一个“排序依据”框不是同一个或空白的。"));
         keyIndex.append(pos);
@@ -1118,6 +1172,9 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
         ++first;
     if (first >= last)
         return;
+    const int crossLo = byRows ? a.left : a.top, crossHi = byRows ? a.right : a.bottom;
+    const int wholeLo = byRows ? block.left : block.top, wholeHi = byRows ? block.right : block.bottom;
+    refuseMergesAcrossLines(s, byRows, first, last, wholeLo, wholeHi);
     const int n = last - first + 1;
     // A sort key: the value, and a text's collation key, made once.
     struct Key { QVariant value; QByteArray text; };
@@ -1159,7 +1216,6 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
         return false;
     });
     // Take the cells of the sorted block out and put them back in the new order.
-    const int crossLo = byRows ? a.left : a.top, crossHi = byRows ? a.right : a.bottom;
     // The cells of an array over several cells stay where its result puts them.
     s->refuseArrayCells(byRows ? Area{first, crossLo, last, crossHi} : Area{crossLo, first, crossHi, last});
     std::map<int, std::vector<Cell>> taken; // by line
@@ -1206,7 +1262,7 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
             int &line = byRows ? ref.r1 : ref.c1;
             const int x = byRows ? ref.c1 : ref.r1;
             const auto it = lineMoved.find(line);
-            if (it != lineMoved.end() && x >= crossLo && x <= crossHi) {
+            if (it != lineMoved.end() && x >= wholeLo && x <= wholeHi) {
                 line = it->second;
                 (byRows ? ref.r2 : ref.c2) = it->second;
             }
@@ -1218,19 +1274,19 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
     // each cell where it lands as the cells' own formulas are; conditional
     // formats stay over their cells, as in spreadsheet programs.
     if (!lineMoved.empty()) {
-        const Area block = byRows ? Area{first, crossLo, last, crossHi} : Area{crossLo, first, crossHi, last};
+        const Area sorted = byRows ? Area{first, wholeLo, last, wholeHi} : Area{wholeLo, first, wholeHi, last};
         KeptReferenceEdit edit;
         edit.areas = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
             const auto [top, left] = firstCellOf(areas);
             if (own == s && element == SheetElement::Validation) {
-                QList<Area> moved = areasMinus(areas, {block});
+                QList<Area> moved = areasMinus(areas, {sorted});
                 if (moved.size() == areas.size() && moved == areas)
                     return {ElementPart{areas, top, left}};
                 // Each line of the element inside the block, where its line goes.
                 std::map<int, std::vector<std::pair<int, int>>> strips; // new line -> cross ranges
                 for (const Area &a : areas) {
                     const int lo = std::max(byRows ? a.top : a.left, first), hi = std::min(byRows ? a.bottom : a.right, last);
-                    const int x1 = std::max(byRows ? a.left : a.top, crossLo), x2 = std::min(byRows ? a.right : a.bottom, crossHi);
+                    const int x1 = std::max(byRows ? a.left : a.top, wholeLo), x2 = std::min(byRows ? a.right : a.bottom, wholeHi);
                     for (int line = lo; line <= hi && x1 <= x2; ++line) {
                         const auto it = lineMoved.find(line);
                         strips[it == lineMoved.end() ? line : it->second].emplace_back(x1, x2);
@@ -1259,7 +1315,7 @@ void sort(const Range &range, const QList<SortKey> &keys, int header, bool match
                 int &lo = byRows ? a.top : a.left, &hi = byRows ? a.bottom : a.right;
                 const int x1 = byRows ? a.left : a.top, x2 = byRows ? a.right : a.bottom;
                 const auto it = lineMoved.find(lo);
-                if (lo == hi && x1 >= crossLo && x2 <= crossHi && it != lineMoved.end())
+                if (lo == hi && x1 >= wholeLo && x2 <= wholeHi && it != lineMoved.end())
                     lo = hi = it->second;
             }
             return {ElementPart{moved, top, left}};

@@ -5,6 +5,7 @@
 #include "platform/excel/xlsx.h"
 #include "platform/excel/xml_scanner.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -236,7 +237,7 @@ bool copySheetHyperlinks(const Worksheet *from, const Area &source, Worksheet *t
     static const QRegularExpression refAttrRe(QStringLiteral("\\sref=\"([^\"]*)\""));
     static const QRegularExpression idAttrRe(QStringLiteral("\\s([\\w.-]+):id=\"([^\"]*)\""));
     const QString kRelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-    const int dr = target.top - source.top, dc = target.left - source.left;
+    const QList<QPair<int, int>> offsets = tileOffsets(source, target);
     const Workbook *fromBook = from->workbook();
     Workbook *toBook = to->workbook();
     if (!fromBook || !toBook)
@@ -269,26 +270,28 @@ bool copySheetHyperlinks(const Worksheet *from, const Area &source, Worksheet *t
             if (name != u"hyperlinks")
                 continue;
             for (auto it = linkRe.globalMatch(raw); it.hasNext();) {
-                QString link = it.next().captured();
+                const QString link = it.next().captured();
                 const auto ref = refAttrRe.match(link);
                 Area a;
                 if (!ref.hasMatch() || !areaOf(ref.captured(1), a) || a.top < source.top || a.bottom > source.bottom
                     || a.left < source.left || a.right > source.right)
                     continue;
-                const Area moved{a.top + dr, a.left + dc, a.bottom + dr, a.right + dc};
-                if (moved.bottom > target.bottom || moved.right > target.right)
-                    continue;
-                link.replace(ref.capturedStart(1), ref.capturedLength(1), formula::refText(formula::areaRef(moved)));
-                Copied c{link, {}};
-                if (const auto id = idAttrRe.match(link); id.hasMatch()) {
-                    const auto r = std::find_if(fromRels.begin(), fromRels.end(), [&](const PackageRelationship &x) { return x.id == id.captured(2); });
-                    if (r == fromRels.end()) {
-                        all = false;
+                for (const auto &[dr, dc] : offsets) {
+                    const Area moved{a.top + dr, a.left + dc, a.bottom + dr, a.right + dc};
+                    if (moved.bottom > target.bottom || moved.right > target.right)
                         continue;
+                    Copied c{link, {}};
+                    c.xml.replace(ref.capturedStart(1), ref.capturedLength(1), formula::refText(formula::areaRef(moved)));
+                    if (const auto id = idAttrRe.match(link); id.hasMatch()) {
+                        const auto r = std::find_if(fromRels.begin(), fromRels.end(), [&](const PackageRelationship &x) { return x.id == id.captured(2); });
+                        if (r == fromRels.end()) {
+                            all = false;
+                            continue;
+                        }
+                        c.relation = *r;
                     }
-                    c.relation = *r;
+                    copied.append(c);
                 }
-                copied.append(c);
             }
         }
     QString toRelsPart;
@@ -406,7 +409,7 @@ QMap<QString, QString> sheetNotes(const Worksheet *sheet)
 bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, const Area &target)
 {
     const auto inside = [](const Area &a, int r, int c) { return r >= a.top && r <= a.bottom && c >= a.left && c <= a.right; };
-    const int dr = target.top - source.top, dc = target.left - source.left;
+    const QList<QPair<int, int>> offsets = tileOffsets(source, target);
     QString fromComments, fromVml;
     notePartNames(from, fromComments, fromVml);
     // The notes to copy: their comment elements moved, author by name, and their boxes.
@@ -425,20 +428,23 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
         QStringList authors;
         for (auto a = authorRe.globalMatch(xml); a.hasNext();)
             authors << a.next().captured(2);
-        QSet<QPair<int, int>> cells;
+        QMultiHash<QPair<int, int>, QPair<int, int>> cells; // a copied note's cell, each offset it is copied by
         for (auto it = commentRe().globalMatch(xml); it.hasNext();) {
             const auto m = it.next();
             const auto ref = refRe().match(m.captured(2));
             Area a;
-            if (!ref.hasMatch() || !cellOf(ref.captured(1), a) || !inside(source, a.top, a.left)
-                || !inside(target, a.top + dr, a.left + dc))
+            if (!ref.hasMatch() || !cellOf(ref.captured(1), a) || !inside(source, a.top, a.left))
                 continue;
-            QString attrs = m.captured(2);
-            attrs.replace(ref.capturedStart(1), ref.capturedLength(1), columnLetters(a.left + dc) + QString::number(a.top + dr));
-            const int authorId = authorIdRe.match(attrs).captured(1).toInt();
-            copied.append({QLatin1Char('<') + m.captured(1) + QLatin1String("comment") + attrs + m.captured(3),
-                           authorId < authors.size() ? authors.at(authorId) : QString()});
-            cells.insert({a.top, a.left});
+            for (const auto &[dr, dc] : offsets) {
+                if (!inside(target, a.top + dr, a.left + dc))
+                    continue;
+                QString attrs = m.captured(2);
+                attrs.replace(ref.capturedStart(1), ref.capturedLength(1), columnLetters(a.left + dc) + QString::number(a.top + dr));
+                const int authorId = authorIdRe.match(attrs).captured(1).toInt();
+                copied.append({QLatin1Char('<') + m.captured(1) + QLatin1String("comment") + attrs + m.captured(3),
+                               authorId < authors.size() ? authors.at(authorId) : QString()});
+                cells.insert({a.top, a.left}, {dr, dc});
+            }
         }
         if (!fromVml.isEmpty() && !cells.isEmpty()) {
             static const QRegularExpression rowRe = childRe("Row");
@@ -448,9 +454,10 @@ bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, co
             for (auto sit = shapeRe().globalMatch(drawing); sit.hasNext();) {
                 QString shape = sit.next().captured();
                 const auto row = rowRe.match(shape), column = columnRe.match(shape);
-                if (!row.hasMatch() || !column.hasMatch() || !cells.contains({row.captured(3).toInt() + 1, column.captured(3).toInt() + 1}))
+                if (!row.hasMatch() || !column.hasMatch())
                     continue;
-                boxes << shiftedBox(shape, dr, dc);
+                for (const auto &[dr, dc] : cells.values({row.captured(3).toInt() + 1, column.captured(3).toInt() + 1}))
+                    boxes << shiftedBox(shape, dr, dc);
             }
         }
     }

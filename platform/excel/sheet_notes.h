@@ -25,14 +25,15 @@ QMap<QString, QString> sheetNotes(const Worksheet *sheet);
 void moveSheetNotes(Worksheet *sheet, const std::function<bool(formula::RefSpec &)> &fn);
 
 // Copies the notes of the cells of `source` on `from` to the cells as far
-// moved on `to`, `source`'s top-left cell landing on `target`'s (notes that
-// land outside `target` are left out); the notes of `target`'s cells go
-// first. The sheets may be one. `to` takes them into the notes it holds:
+// moved on `to`, `source`'s top-left cell landing on `target`'s, and again
+// for each further copy of `source` that fits in a larger `target` (a fill:
+// tileOffsets; notes that land outside `target` are left out); the notes of
+// `target`'s cells go first. The sheets may be one. `to` takes them into the notes it holds:
 // false (nothing changed) when it has none yet while there are notes to copy.
 bool copySheetNotes(const Worksheet *from, const Area &source, Worksheet *to, const Area &target);
 
 // Copies the hyperlinks lying wholly inside `source` on `from` to the cells as
-// far moved on `to` (as copySheetNotes places notes), a link to another file
+// far moved on `to` (as copySheetNotes places notes, in each copy of a fill), a link to another file
 // or a web page with a relationship of its own; the links of `target`'s
 // cells go first. False when a link could not be copied: one to a file or a
 // page onto a sheet added since the file was read (no part to relate it).

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
 #include <sys/stat.h>
 
 namespace fx::excel {
@@ -628,8 +629,10 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
     // lies wholly inside them on their sheet, and stays where it was, told to
     // the user, when it covers cells cut to another sheet or only some of it
     // was cut.
-    int stayed = 0; // the kinds of element that stayed, as bits
+    QList<QPair<SheetElement, QList<Area>>> stayed; // the elements that stayed, with their cells
     KeptReferenceEdit edit;
+    edit.movedSheet = from;
+    edit.movedCells = source;
     edit.reference = [&](formula::RefSpec &ref, const Worksheet *own) {
         if (!own) {
             if (nameFollows(ref)) {
@@ -671,7 +674,7 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
             return {};
         if (element == SheetElement::Hyperlink || element == SheetElement::AutoFilter) {
             if (outside.isEmpty() && from != to)
-                stayed |= 1 << int(element);
+                stayed.append({element, areas});
             if (!outside.isEmpty() || from != to)
                 return {unchanged};
         }
@@ -742,19 +745,26 @@ QStringList Workbook::followMovedCells(Worksheet *from, const Area &source, Work
             }
         return parts;
     };
-    edit.keptAsRead = [&](SheetElement element) { stayed |= 1 << int(element); };
+    edit.keptAsRead = [&](SheetElement element, const QList<Area> &cells) { stayed.append({element, cells}); };
     rewriteKeptReferences(this, edit);
     touch();
     reportUnfollowedReferences(true);
-    QStringList kinds;
-    const std::pair<SheetElement, const char *> words[] = {
+    // Each element that stayed, named with its cells: "迷你图（L!K5）".
+    const std::map<SheetElement, const char *> words = {
         {SheetElement::ConditionalFormat, "条件格式"}, {SheetElement::Validation, "数据有效性"}, {SheetElement::Hyperlink, "超链接"},
         {SheetElement::AutoFilter, "自动筛选"},        {SheetElement::Sparkline, "迷你图"},
-        {SheetElement::PrintArea, "打印区域"}};
-    for (const auto &[element, word] : words)
-        if (stayed & (1 << int(element)))
-            kinds << QString::fromUtf8(word);
-    return kinds;
+        {SheetElement::PrintArea, "打印区域"},         {SheetElement::ProtectedRange, "保护区域"}};
+    QStringList named;
+    for (const auto &[element, cells] : stayed) {
+        QStringList areas;
+        for (const Area &a : cells)
+            areas << formula::refText(formula::areaRef(a));
+        const QString text = QStringLiteral("%1（%2%3）").arg(QString::fromUtf8(words.at(element)), formula::sheetPrefix(from->name()),
+                                                             areas.join(QLatin1Char(' ')));
+        if (!named.contains(text))
+            named << text;
+    }
+    return named;
 }
 
 // ---------------------------------------------------------------- Workbooks

@@ -113,9 +113,9 @@ public:
     // where they pointed (their other references gain the source sheet's
     // name when they moved to another sheet). The conditional formats,
     // validations, hyperlinks and the auto filter of `from` lying wholly in
-    // the cut area move with it on its sheet; the kinds of those that stayed
-    // (cut to another sheet, or cut in part) are given back as the user's
-    // words ("条件格式", "数据有效性", "超链接", "自动筛选", "迷你图").
+    // the cut area move with it on its sheet; those that stayed (cut to
+    // another sheet, or cut in part) are given back in the user's words, each
+    // with its cells ("迷你图（L!K5）", "自动筛选（L!A1:F12）").
     QStringList followMovedCells(Worksheet *from, const Area &source, Worksheet *to, const Area &target,
                                  const QHash<QPair<int, int>, QString> &movedFormulas);
     // Whether a cell of any sheet lost its contents since the file was read (Worksheet::clearedSinceRead).

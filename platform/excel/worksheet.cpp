@@ -249,6 +249,7 @@ Worksheet *Worksheet::copy(Worksheet *before, Worksheet *after)
     }
     if (fileData) {
         copy->fileData = copySheetFileData(*fileData);
+        pointSparklinesAtCopy(*copy->fileData, m_name, name);
         // Charts and the like come along within the workbook, whose package holds their parts.
         if (target == m_workbook && m_workbook->fileData)
             copyKeptDrawing(*m_workbook->fileData, *fileData, *copy->fileData);

@@ -3219,32 +3219,130 @@ QString areasText(const QList<Area> &areas)
 struct ElsewhereElement {
     Worksheet *sheet;
     QString fragment, xml;
+    // An element of the extension list: the uri of its extension, and its
+    // list's qualified name ("x14:dataValidations") with that prefix's namespace.
+    QString extUri, list, listNamespace;
 };
 using Elsewhere = QList<ElsewhereElement>;
 
 // A kept formula of an element of `own` written from the element's first
 // cell `first`, as one of `part` writes it: re-based on the part's first cell
-// (read as from the cell that was there) and moved by the edit.
+// (read as from the cell that was there) and moved by the edit;
+// `fromItsCells` for a conditional format's or validation's, whose formula
+// is read from each of its cells (a sparkline's is read from none).
 QString rebasedFormula(const QString &text, const Worksheet *own, const KeptReferenceEdit &edit, QPair<int, int> first,
-                       const ElementPart &part)
+                       const ElementPart &part, bool fromItsCells)
 {
+    // A cut moves a reference by where it lies as read from a cell of the
+    // part (all of whose cells read it inside the cut cells or all outside,
+    // splitByMovedReferences), not from the corner of its areas, which may
+    // be no cell of it (F7:F8 and E9:F10 left by a cut of E7:E8 read `E7`
+    // from E7, a cut cell).
+    int dr = 0, dc = 0;
+    if (fromItsCells && edit.movedSheet && !part.reference && !part.areas.isEmpty()) {
+        const QPair<int, int> corner = firstCellOf(part.areas);
+        dr = part.areas.first().top - corner.first;
+        dc = part.areas.first().left - corner.second;
+    }
     QString f = QLatin1Char('=') + text;
-    if (part.fromRow != first.first || part.fromColumn != first.second)
-        f = formula::offsetFormula(f, part.fromRow - first.first, part.fromColumn - first.second);
+    if (part.fromRow + dr != first.first || part.fromColumn + dc != first.second)
+        f = formula::offsetFormula(f, part.fromRow + dr - first.first, part.fromColumn + dc - first.second);
     if (part.reference)
         return formula::rewriteReferences(f, part.reference, edit.name).mid(1);
     if (!edit.reference)
         return f.mid(1);
-    return formula::rewriteReferences(f, [&](formula::RefSpec &ref) { return edit.reference(ref, own); }, edit.name).mid(1);
+    f = formula::rewriteReferences(f, [&](formula::RefSpec &ref) { return edit.reference(ref, own); }, edit.name);
+    return (dr || dc ? formula::offsetFormula(f, -dr, -dc) : f).mid(1);
 }
 
 // The formulas of one element (or the element's XML of the extension list)
 // rewritten as `part`'s.
 QString rebasedElementFormulas(const QString &xml, const Worksheet *own, const KeptReferenceEdit &edit, QPair<int, int> first,
-                               const ElementPart &part)
+                               const ElementPart &part, bool fromItsCells)
 {
     static const QRegularExpression re(QStringLiteral("(<((?:[\\w.-]+:)?)(formula|formula1|formula2|f)(?:\\s[^>]*)?(?<!/)>)([^<]*)(</\\2\\3>)"));
-    return rewriteTexts(xml, re, [&](const QString &text) { return rebasedFormula(text, own, edit, first, part); });
+    return rewriteTexts(xml, re, [&](const QString &text) { return rebasedFormula(text, own, edit, first, part, fromItsCells); });
+}
+
+// The offsets from a cell at which a reference's two ends along one axis,
+// read from that cell, lie within lo..hi (an absolute end does or does not
+// wherever it is read from): an interval, empty when its low end passes its
+// high one.
+std::pair<qint64, qint64> offsetsWithin(int v1, bool abs1, int v2, bool abs2, int lo, int hi)
+{
+    std::pair<qint64, qint64> out{-qint64(kMaxRows) - kMaxColumns, qint64(kMaxRows) + kMaxColumns};
+    for (const auto &[v, abs] : {std::pair{v1, abs1}, std::pair{v2, abs2}}) {
+        if (abs) {
+            if (v < lo || v > hi)
+                return {1, 0};
+        } else {
+            out.first = std::max<qint64>(out.first, lo - v);
+            out.second = std::min<qint64>(out.second, hi - v);
+        }
+    }
+    return out;
+}
+
+// A part of an element (a conditional format's, a validation's) split where
+// its cells read references the edit moves from some of them and not from
+// others (KeptReferenceEdit::movedCells): each piece reads, from its own
+// first cell, references that all move or all stay for every cell of it.
+// `element` holds the formulas, written from the element's first cell `first`.
+QList<ElementPart> splitByMovedReferences(const ElementPart &part, const QString &element, QPair<int, int> first, const Worksheet *own,
+                                          const KeptReferenceEdit &edit)
+{
+    static const QRegularExpression re(QStringLiteral("(<((?:[\\w.-]+:)?)(formula|formula1|formula2|f)(?:\\s[^>]*)?(?<!/)>)([^<]*)(</\\2\\3>)"));
+    if (!edit.movedSheet || part.reference || part.areas.isEmpty() || (part.sheet && part.sheet != own))
+        return {part};
+    const Area &cut = edit.movedCells;
+    const bool columnsCut = cut.top == 1 && cut.bottom == kMaxRows, rowsCut = cut.left == 1 && cut.right == kMaxColumns;
+    const QPair<int, int> start = firstCellOf(part.areas);
+    const int top = start.first, left = start.second;
+    // The cells of the part from which each reference lies inside the cut cells.
+    QList<Area> moving;
+    for (auto it = re.globalMatch(element); it.hasNext();) {
+        QString f = QLatin1Char('=') + xmlUnescape(it.next().captured(4));
+        if (part.fromRow != first.first || part.fromColumn != first.second)
+            f = formula::offsetFormula(f, part.fromRow - first.first, part.fromColumn - first.second);
+        formula::rewriteReferences(f, [&](formula::RefSpec &ref) {
+            const bool onCutSheet = ref.hasSheet ? ref.sheet.compare(edit.movedSheet->name(), Qt::CaseInsensitive) == 0 : own == edit.movedSheet;
+            if (!onCutSheet || (ref.wholeColumns && !columnsCut) || (ref.wholeRows && !rowsCut))
+                return true;
+            const auto rows = ref.wholeColumns ? std::pair<qint64, qint64>{-kMaxRows, kMaxRows}
+                                               : offsetsWithin(ref.r1, ref.absR1, ref.r2, ref.absR2, cut.top, cut.bottom);
+            const auto columns = ref.wholeRows ? std::pair<qint64, qint64>{-kMaxColumns, kMaxColumns}
+                                               : offsetsWithin(ref.c1, ref.absC1, ref.c2, ref.absC2, cut.left, cut.right);
+            const Area cells{int(std::max<qint64>(1, top + rows.first)), int(std::max<qint64>(1, left + columns.first)),
+                             int(std::min<qint64>(kMaxRows, top + rows.second)), int(std::min<qint64>(kMaxColumns, left + columns.second))};
+            if (cells.top <= cells.bottom && cells.left <= cells.right)
+                moving.append(cells);
+            return true;
+        });
+    }
+    QList<QList<Area>> pieces{part.areas};
+    for (const Area &m : moving) {
+        QList<QList<Area>> next;
+        for (const QList<Area> &piece : pieces) {
+            const QList<Area> outside = areasMinus(piece, {m});
+            const QList<Area> inside = areasMinus(piece, outside);
+            for (const QList<Area> &p : {inside, outside})
+                if (!p.isEmpty())
+                    next.append(p);
+        }
+        pieces = next;
+    }
+    if (pieces.size() == 1)
+        return {part};
+    QList<ElementPart> out;
+    for (const QList<Area> &piece : pieces) {
+        const auto [r, c] = firstCellOf(piece);
+        ElementPart p = part;
+        p.areas = piece;
+        p.fromRow = part.fromRow + r - top;
+        p.fromColumn = part.fromColumn + c - left;
+        out.append(p);
+    }
+    return out;
 }
 
 // A sort state (of the auto filter, or of the sheet) with its cells and its
@@ -3280,10 +3378,40 @@ QString movedSortState(const QString &xml, const Worksheet *own, const KeptRefer
     return last == 0 ? xml : out + xml.mid(last);
 }
 
+// A filter's sort state `was` over all of the filter's cells below its
+// header row (the filter `filterWas`) as `moved` (movedSortState) of the
+// filter now `filterNow`: still over all of them, its conditions over their
+// rows, as rows inserted at the top of the filter's cells are the filter's
+// (the sort state kept to its cells left them out of it).
+QString sortOfTheFiltersCells(const QString &was, const Area &filterWas, const Area &filterNow, const QString &moved)
+{
+    static const QRegularExpression stateRe(QStringLiteral("<(?:[\\w.-]+:)?sortState\\b[^>]*?\\sref=\"([^\"]*)\""));
+    static const QRegularExpression refRe(QStringLiteral("(<(?:[\\w.-]+:)?(?:sortState|sortCondition)\\b[^>]*?\\sref=\")([^\"]*)\""));
+    const auto state = stateRe.match(was);
+    QList<Area> areas;
+    if (moved.isEmpty() || filterNow.bottom <= filterNow.top || !state.hasMatch() || !readAreas(state.captured(1), areas) || areas.size() != 1 ||
+        !(areas.first() == Area{filterWas.top + 1, filterWas.left, filterWas.bottom, filterWas.right}))
+        return moved;
+    QString out;
+    qsizetype last = 0;
+    for (auto it = refRe.globalMatch(moved); it.hasNext();) {
+        const auto m = it.next();
+        QList<Area> refs;
+        if (!readAreas(m.captured(2), refs))
+            continue;
+        for (Area &a : refs)
+            a.top = filterNow.top + 1, a.bottom = filterNow.bottom;
+        out += moved.mid(last, m.capturedStart(2) - last) + areasText(refs);
+        last = m.capturedEnd(2);
+    }
+    return out + moved.mid(last);
+}
+
 // The criteria and the sort of an auto filter whose cells were `was` and are
 // `now`: a criterion names its column by its place in the filter, which
-// follows the column (one over a deleted column goes); the sort's cells
-// follow as the filter's do (a condition over deleted cells goes).
+// follows the column's cells in the filter (one over a deleted column goes;
+// its header row deleted, it stays with the rest of its column); the sort's
+// cells follow as the filter's do (a condition over deleted cells goes).
 QString movedFilterParts(const QString &xml, const Area &was, const Area &now, const Worksheet *own, const KeptReferenceEdit &edit)
 {
     static const QRegularExpression columnRe(QStringLiteral("<((?:[\\w.-]+:)?)filterColumn\\b[^>]*?\\bcolId=\"(\\d+)\"[^>]*?(?:/>|>.*?</\\1filterColumn>)"),
@@ -3295,7 +3423,7 @@ QString movedFilterParts(const QString &xml, const Area &was, const Area &now, c
     for (auto it = columnRe.globalMatch(xml); it.hasNext();) {
         const auto m = it.next();
         const int column = was.left + m.captured(2).toInt();
-        const QList<ElementPart> parts = edit.areas({Area{was.top, column, was.top, column}}, own, SheetElement::AutoFilter);
+        const QList<ElementPart> parts = edit.areas({Area{was.top, column, was.bottom, column}}, own, SheetElement::AutoFilter);
         const Area at = parts.isEmpty() || parts[0].areas.isEmpty() ? Area{0, 0, 0, 0} : parts[0].areas.first();
         out += xml.mid(last, m.capturedStart() - last);
         if (at.left >= now.left && at.left <= now.right)
@@ -3308,7 +3436,7 @@ QString movedFilterParts(const QString &xml, const Area &was, const Area &now, c
     last = 0;
     for (auto it = sortRe.globalMatch(moved); it.hasNext();) {
         const auto m = it.next();
-        out += moved.mid(last, m.capturedStart() - last) + movedSortState(m.captured(), own, edit);
+        out += moved.mid(last, m.capturedStart() - last) + sortOfTheFiltersCells(m.captured(), was, now, movedSortState(m.captured(), own, edit));
         last = m.capturedEnd();
     }
     return last == 0 ? moved : out + moved.mid(last);
@@ -3327,17 +3455,23 @@ QStringList rewriteCoveringElement(const QString &element, const char *attribute
         QList<Area> areas;
         if (m.hasMatch() && readAreas(m.captured(2), areas)) {
             const QPair<int, int> first = firstCellOf(areas);
+            QList<ElementPart> parts;
+            for (const ElementPart &part : edit.areas(areas, own, kind))
+                parts += kind == SheetElement::ConditionalFormat || kind == SheetElement::Validation
+                             ? splitByMovedReferences(part, element, first, own, edit)
+                             : QList<ElementPart>{part};
             QStringList out;
-            for (const ElementPart &part : edit.areas(areas, own, kind)) {
+            for (const ElementPart &part : parts) {
                 if (part.areas.isEmpty())
                     continue;
                 QString xml = part.areas == areas ? element
                                                   : element.left(m.capturedStart(2)) + areasText(part.areas) + element.mid(m.capturedEnd(2));
-                xml = rebasedElementFormulas(xml, own, edit, first, part);
+                xml = rebasedElementFormulas(xml, own, edit, first, part,
+                                             kind == SheetElement::ConditionalFormat || kind == SheetElement::Validation);
                 if (kind == SheetElement::AutoFilter && part.areas != areas)
                     xml = movedFilterParts(xml, areas.first(), part.areas.first(), own, edit);
                 if (part.sheet && part.sheet != own)
-                    elsewhere.append({part.sheet, fragment, xml});
+                    elsewhere.append({part.sheet, fragment, xml, {}, {}, {}});
                 else
                     out << xml;
             }
@@ -3371,11 +3505,48 @@ QString rewriteCoveringChildren(const QString &list, const QRegularExpression &c
     return out;
 }
 
+// An element of the extension list `xml` of `own` (at `at`), as it goes to
+// another sheet: the namespaces it uses declared on itself, with its
+// extension's uri and its list's name.
+ElsewhereElement extensionElsewhere(const QString &element, const QString &xml, qsizetype at, const Worksheet *own, Worksheet *to)
+{
+    static const QRegularExpression declRe(QStringLiteral("\\sxmlns:([\\w.-]+)=\"[^\"]*\""));
+    static const QRegularExpression extRe(QStringLiteral("<(?:[\\w.-]+:)?ext\\b[^>]*?\\suri=\"([^\"]*)\""));
+    static const QRegularExpression listRe(QStringLiteral("<((([\\w.-]+):)?(?:dataValidations|conditionalFormattings))\\b"));
+    // The declarations in scope: the sheet's root's and those of the list before the element.
+    QHash<QString, QString> declared; // prefix -> declaration
+    for (const QString &text : {own->fileData ? own->fileData->rootStartTag : QString(), xml.left(at)})
+        for (auto it = declRe.globalMatch(text); it.hasNext();) {
+            const auto d = it.next();
+            declared.insert(d.captured(1), d.captured().trimmed());
+        }
+    QStringList used;
+    for (auto it = declared.begin(); it != declared.end(); ++it)
+        if (element.contains(it.key() + QLatin1Char(':')))
+            used << it.value();
+    ElsewhereElement out{to, QStringLiteral("extLst"), xmlCarryingNamespaces(element, used, {}), {}, {}, {}};
+    const QString before = xml.left(at);
+    for (auto it = extRe.globalMatch(before); it.hasNext();)
+        out.extUri = it.next().captured(1);
+    QString prefix;
+    for (auto it = listRe.globalMatch(before); it.hasNext();) {
+        const auto l = it.next();
+        out.list = l.captured(1);
+        prefix = l.captured(3);
+    }
+    if (!prefix.isEmpty()) {
+        const QString decl = declared.value(prefix);
+        out.listNamespace = decl.mid(decl.indexOf(QLatin1Char('"')) + 1).chopped(1);
+    }
+    return out;
+}
+
 // The cells of the extension list's conditional formats, validations and
-// sparklines ("xm:sqref") with their formulas ("xm:f"), element by element: a
-// validation or a conditional format none of whose cells stay goes; a
-// sparkline, or an element taken in part to another sheet, is kept as read.
-QString rewriteExtensionElements(const QString &xml, const Worksheet *own, const KeptReferenceEdit &edit)
+// sparklines ("xm:sqref") with their formulas ("xm:f"), element by element: an
+// element none of whose cells stay goes (a sparkline group left without a
+// sparkline too); a sparkline taken in part or to another sheet is kept as
+// read.
+QString rewriteExtensionElements(const QString &xml, const Worksheet *own, const KeptReferenceEdit &edit, Elsewhere &elsewhere)
 {
     static const QRegularExpression elementRe(
         QStringLiteral("<((?:[\\w.-]+:)?)(conditionalFormatting|dataValidation|sparkline)\\b[^>]*?(?:/>|>.*?</\\1\\2>)"),
@@ -3396,9 +3567,11 @@ QString rewriteExtensionElements(const QString &xml, const Worksheet *own, const
         QString rewritten = element;
         if (edit.areas && m.hasMatch() && readAreas(m.captured(2), areas)) {
             const QPair<int, int> first = firstCellOf(areas);
-            QList<ElementPart> parts = edit.areas(areas, own, kind);
+            QList<ElementPart> parts;
+            for (const ElementPart &part : edit.areas(areas, own, kind))
+                parts += kind == SheetElement::Sparkline ? QList<ElementPart>{part} : splitByMovedReferences(part, element, first, own, edit);
             parts.removeIf([](const ElementPart &p) { return p.areas.isEmpty(); });
-            if (parts.isEmpty() && kind != SheetElement::Sparkline) {
+            if (parts.isEmpty()) {
                 out += xml.mid(last, e.capturedStart() - last);
                 last = e.capturedEnd();
                 ++gone[e.captured(1) + name.toString()];
@@ -3409,17 +3582,29 @@ QString rewriteExtensionElements(const QString &xml, const Worksheet *own, const
                 for (ElementPart &p : parts)
                     std::tie(p.fromRow, p.fromColumn) = first;
             const bool here = std::all_of(parts.begin(), parts.end(), [&](const ElementPart &p) { return !p.sheet || p.sheet == own; });
-            if (!parts.isEmpty() && here && (parts.size() == 1 || kind != SheetElement::Sparkline)) {
-                // A part an element of its own, each where it was.
+            if (!parts.isEmpty() && (here || kind == SheetElement::Validation) && (parts.size() == 1 || kind != SheetElement::Sparkline)) {
+                // A part an element of its own, each where it was; a
+                // validation's part taken to another sheet goes into that
+                // sheet's extension list.
                 rewritten.clear();
                 for (const ElementPart &p : parts) {
                     QString one = p.areas == areas ? element
                                                    : element.left(m.capturedStart(2)) + areasText(p.areas) + element.mid(m.capturedEnd(2));
-                    rewritten += rebasedElementFormulas(one, own, edit, first, p);
+                    one = rebasedElementFormulas(one, own, edit, first, p, kind != SheetElement::Sparkline);
+                    if (p.sheet && p.sheet != own)
+                        elsewhere.append(extensionElsewhere(one, xml, e.capturedStart(), own, p.sheet));
+                    else
+                        rewritten += one;
+                }
+                if (rewritten.isEmpty()) {
+                    out += xml.mid(last, e.capturedStart() - last);
+                    last = e.capturedEnd();
+                    ++gone[e.captured(1) + name.toString()];
+                    continue;
                 }
             } else {
                 if (!parts.isEmpty() && edit.keptAsRead)
-                    edit.keptAsRead(kind);
+                    edit.keptAsRead(kind, areas);
                 if (edit.reference)
                     rewritten = rewriteElementFormulas(element, own, edit);
             }
@@ -3451,10 +3636,68 @@ QString rewriteExtensionElements(const QString &xml, const Worksheet *own, const
         }
         out = rebuilt + out.mid(at);
     }
+    // A sparkline group left without sparklines goes, and so does a list of
+    // groups left empty.
+    static const QRegularExpression groupRe(QStringLiteral("<((?:[\\w.-]+:)?)sparklineGroup\\b[^>]*?(?:/>|>.*?</\\1sparklineGroup>)"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression sparklineRe(QStringLiteral("<(?:[\\w.-]+:)?sparkline\\b"));
+    static const QRegularExpression emptyGroups(QStringLiteral("<((?:[\\w.-]+:)?)sparklineGroups\\b[^>]*>\\s*</\\1sparklineGroups>"));
+    if (std::any_of(gone.keyBegin(), gone.keyEnd(), [](const QString &k) { return k.endsWith(QLatin1String("sparkline")); })) {
+        QString kept;
+        qsizetype at = 0;
+        for (auto it = groupRe.globalMatch(out); it.hasNext();) {
+            const auto g = it.next();
+            if (g.captured().contains(sparklineRe))
+                continue;
+            kept += out.mid(at, g.capturedStart() - at);
+            at = g.capturedEnd();
+        }
+        out = kept + out.mid(at);
+        out.remove(emptyGroups);
+    }
     // An extension of the sheet left with nothing in it goes.
     static const QRegularExpression emptyExt(QStringLiteral("<((?:[\\w.-]+:)?)ext\\b[^>]*>\\s*(?:<((?:[\\w.-]+:)?)conditionalFormattings\\b[^>]*>\\s*</\\2conditionalFormattings>\\s*)?</\\1ext>"));
     out.remove(emptyExt);
-    return out;
+    // So does the list left without an extension.
+    static const QRegularExpression anyExt(QStringLiteral("<(?:[\\w.-]+:)?ext\\b"));
+    return out.contains(anyExt) ? out : QString();
+}
+
+// An element of the extension list into the sheet's: into its list of that
+// kind in the extension of that uri, made when the sheet has none.
+void addExtensionElement(QList<QPair<QString, QString>> &fragments, const ElsewhereElement &e)
+{
+    const QString local = e.list.mid(e.list.indexOf(QLatin1Char(':')) + 1);
+    const QString prefix = e.list.contains(QLatin1Char(':')) ? e.list.left(e.list.indexOf(QLatin1Char(':'))) : QString();
+    const QString newList = QStringLiteral("<%1%2%3>%4</%1>")
+                                .arg(e.list, local == u"dataValidations" ? QStringLiteral(" count=\"1\"") : QString(),
+                                     prefix.isEmpty() ? QString() : QStringLiteral(" xmlns:%1=\"%2\"").arg(prefix, e.listNamespace), e.xml);
+    const QString newExt = QStringLiteral("<ext uri=\"%1\">%2</ext>").arg(e.extUri, newList);
+    auto list = std::find_if(fragments.begin(), fragments.end(), [](const auto &f) { return f.first == u"extLst"; });
+    if (list == fragments.end()) {
+        fragments.append({QStringLiteral("extLst"), QStringLiteral("<extLst>%1</extLst>").arg(newExt)});
+        return;
+    }
+    QString &raw = list->second;
+    const QRegularExpression extRe(QStringLiteral("<((?:[\\w.-]+:)?)ext\\b[^>]*?\\suri=\"%1\"[^>]*>(.*?)</\\1ext>").arg(QRegularExpression::escape(e.extUri)),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const auto ext = extRe.match(raw);
+    if (!ext.hasMatch()) {
+        const qsizetype end = raw.lastIndexOf(QLatin1String("</"));
+        if (end >= 0)
+            raw.insert(end, newExt);
+        return;
+    }
+    const QRegularExpression listRe(QStringLiteral("<((?:[\\w.-]+:)?)%1\\b[^>]*>.*?</\\1%1>").arg(local), QRegularExpression::DotMatchesEverythingOption);
+    const auto held = listRe.match(raw, ext.capturedStart(2));
+    if (!held.hasMatch() || held.capturedEnd() > ext.capturedEnd(2)) {
+        raw.insert(ext.capturedEnd(2), newList);
+        return;
+    }
+    QString listXml = held.captured();
+    listXml.insert(listXml.lastIndexOf(QLatin1String("</")), e.xml);
+    const QRegularExpression childRe(QStringLiteral("<(?:[\\w.-]+:)?%1\\b").arg(local.chopped(1)));
+    raw.replace(held.capturedStart(), held.capturedLength(), withCount(listXml, int(listXml.count(childRe))));
 }
 
 // Adds to each sheet the elements an edit took there from another sheet.
@@ -3466,6 +3709,10 @@ void addElsewhere(const Elsewhere &elsewhere)
             e.sheet->fileData->fromCopy = true; // a sheet made here: its part is named when saved
         }
         auto &fragments = e.sheet->fileData->fragments;
+        if (e.fragment == u"extLst") {
+            addExtensionElement(fragments, e);
+            continue;
+        }
         if (e.fragment == u"conditionalFormatting") {
             fragments.append({e.fragment, e.xml});
             continue;
@@ -3528,7 +3775,7 @@ void rewriteSheetElements(Worksheet *sheet, const KeptReferenceEdit &edit, Elsew
         } else if (name == u"extLst") {
             // The newer spreadsheet's conditional formats, validations and
             // sparklines: their cells and formulas.
-            out = rewriteExtensionElements(raw, sheet, edit);
+            out = rewriteExtensionElements(raw, sheet, edit, elsewhere);
         } else
             continue;
         if (out.isEmpty())
@@ -3563,8 +3810,9 @@ void rewritePrintAreas(Workbook *book, const KeptReferenceEdit &edit)
                     const bool elsewhere = now.size() == was.size() && formula::tokenize(QLatin1Char('=') + piece, toks)
                                            && toks.size() == 1 && toks[0].kind == formula::TokKind::Ref && toks[0].ref.hasSheet
                                            && toks[0].ref.sheet.compare(s->name(), Qt::CaseInsensitive) != 0;
-                    if (elsewhere && edit.keptAsRead)
-                        edit.keptAsRead(SheetElement::PrintArea);
+                    Area kept;
+                    if (elsewhere && edit.keptAsRead && parseArea(QString(was[i]).remove(QLatin1Char('$')), kept))
+                        edit.keptAsRead(SheetElement::PrintArea, {kept});
                     areas.append(elsewhere ? was[i] : piece.mid(piece.lastIndexOf('!') + 1));
                 }
                 area = areas.join(',');
@@ -3638,6 +3886,9 @@ void copyKeptElements(Worksheet *from, const Area &source, Worksheet *to, const 
 {
     if (!from->workbook() || from->workbook() != to->workbook())
         return;
+    // Each copy of a fill is pasted as the first, its formulas read from its
+    // first cell as the first copy's are: one part over all of them.
+    const QList<QPair<int, int>> offsets = tileOffsets(source, target);
     const int dr = target.top - source.top, dc = target.left - source.left;
     KeptReferenceEdit edit;
     edit.areas = [&](const QList<Area> &areas, const Worksheet *own, SheetElement element) -> QList<ElementPart> {
@@ -3656,8 +3907,12 @@ void copyKeptElements(Worksheet *from, const Area &source, Worksheet *to, const 
             const QList<Area> over = areasMinus(areas, areasMinus(areas, {source}));
             if (!over.isEmpty()) {
                 QList<Area> pasted;
-                for (const Area &a : over)
-                    pasted.append(Area{a.top + dr, a.left + dc, a.bottom + dr, a.right + dc});
+                for (const auto &[r, c] : offsets)
+                    for (const Area &a : over) {
+                        const Area moved{a.top + r, a.left + c, std::min(a.bottom + r, target.bottom), std::min(a.right + c, target.right)};
+                        if (moved.top <= moved.bottom && moved.left <= moved.right)
+                            pasted.append(moved);
+                    }
                 const auto [r, c] = firstCellOf(over);
                 ElementPart copy{pasted, r, c, to != from ? to : nullptr};
                 copy.reference = [dr, dc](formula::RefSpec &ref) { return formula::moveReference(ref, dr, dc); };
@@ -3807,6 +4062,34 @@ std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from)
     d->drawingRawAnchors.clear();
     d->drawingKeptRels.clear();
     return d;
+}
+
+void pointSparklinesAtCopy(SheetFileData &copy, const QString &original, const QString &name)
+{
+    static const QRegularExpression sparklineRe(QStringLiteral("<((?:[\\w.-]+:)?)sparkline\\b[^>]*?(?:/>|>.*?</\\1sparkline>)"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression formulaRe(QStringLiteral("(<((?:[\\w.-]+:)?)(f)(?:\\s[^>]*)?(?<!/)>)([^<]*)(</\\2\\3>)"));
+    if (original.compare(name, Qt::CaseInsensitive) == 0)
+        return;
+    auto renamed = [&](const QString &text) {
+        return formula::rewriteReferences(QLatin1Char('=') + text, [&](formula::RefSpec &ref) {
+                   if (ref.hasSheet && ref.sheet.compare(original, Qt::CaseInsensitive) == 0)
+                       ref.sheet = name;
+                   return true;
+               }).mid(1);
+    };
+    for (auto &[element, raw] : copy.fragments) {
+        if (element != u"extLst")
+            continue;
+        QString out;
+        qsizetype last = 0;
+        for (auto it = sparklineRe.globalMatch(raw); it.hasNext();) {
+            const auto m = it.next();
+            out += raw.mid(last, m.capturedStart() - last) + rewriteTexts(m.captured(), formulaRe, renamed);
+            last = m.capturedEnd();
+        }
+        raw = out + raw.mid(last);
+    }
 }
 
 } // namespace fx::excel

@@ -85,6 +85,9 @@ void readXlsx(Workbook *book, const QString &fileName);
 void writeXlsx(Workbook *book, const QString &fileName);
 // Sheet file data for a copy of a sheet (relationship-bound parts left out).
 std::shared_ptr<SheetFileData> copySheetFileData(const SheetFileData &from);
+// A sheet copied as `name`: its sparklines that read cells of the original
+// (named `original`) read the copy's, as its formulas do.
+void pointSparklinesAtCopy(SheetFileData &copy, const QString &original, const QString &name);
 
 // The elements of a sheet that cover cells, as KeptReferenceEdit::areas names them.
 enum class SheetElement { ConditionalFormat, Validation, Hyperlink, AutoFilter, Sparkline, ProtectedRange, PrintArea };
@@ -120,8 +123,18 @@ struct KeptReferenceEdit {
     // moves no element's cells.
     std::function<QList<ElementPart>(const QList<Area> &areas, const Worksheet *own, SheetElement element)> areas;
     // Told of an element kept whole where it was though the edit moved it (an
-    // element of the extension list, or a print area, taken to another sheet).
-    std::function<void(SheetElement element)> keptAsRead;
+    // element of the extension list, or a print area, taken to another sheet),
+    // with the cells it covers there.
+    std::function<void(SheetElement element, const QList<Area> &cells)> keptAsRead;
+    // Cells cut and pasted (`movedCells` of `movedSheet`): a reference lying
+    // wholly inside them follows them (whole columns or rows only when whole
+    // columns or rows were cut). A part of a conditional format or validation
+    // whose relative references lie inside them as read from some of its
+    // cells and not from others is split there, so that each cell keeps
+    // reading what it read: `reference` moves each part's as read from its
+    // first cell.
+    const Worksheet *movedSheet = nullptr;
+    Area movedCells;
 };
 
 // Rewrites, for one edit, every reference the workbook keeps outside its
@@ -135,9 +148,10 @@ struct KeptReferenceEdit {
 void rewriteKeptReferences(Workbook *book, const KeptReferenceEdit &edit);
 
 // Cells copied and pasted within a workbook (`source` of `from` to `target`
-// of `to`, as large): the conditional formats and validations over copied
-// cells are pasted with them, their formulas moved as a copied formula's
-// are; the cells pasted over lose their own.
+// of `to`, as large, or as many copies as fill it: tileOffsets): the
+// conditional formats and validations over copied cells are pasted with
+// them, their formulas moved as a copied formula's are; the cells pasted
+// over lose their own.
 void copyKeptElements(Worksheet *from, const Area &source, Worksheet *to, const Area &target);
 
 // The defined names of a sheet's scope (localSheetId, the sheet's place)

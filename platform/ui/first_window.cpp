@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -23,6 +24,38 @@ constexpr int kWatchMilliseconds = 5000;
 constexpr int kFrameWaitMilliseconds = 60000;
 constexpr int kPollMilliseconds = 100;
 
+// The window's platform window once it is shown; before, the widget's own
+// geometry is the one it will be shown with.
+const QWindow *shownHandle(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle && window->isWindow() && handle->isVisible() ? handle : nullptr;
+}
+
+// The window's frame as the window system tells it now: its platform
+// window's, which Qt updates with every change the window manager makes.
+// The widget keeps a copy of its own that may stay as it was before the
+// window manager framed the window (on a busy machine the frame then never
+// showed there, or with its title bar's height below the inner area), and
+// a window placed by that copy kept its title bar above the screen.
+QRect frameGeometryOf(const QWidget *window)
+{
+    const QWindow *handle = shownHandle(window);
+    return handle ? handle->frameGeometry() : window->frameGeometry();
+}
+
+// Moves the window's frame to the point, as the window system counts it:
+// QWidget::move places the inner area at the point plus the frame's
+// offset as the widget's copy has it.
+void moveFrameTo(QWidget *window, const QPoint &at)
+{
+    QPoint to = at;
+    if (const QWindow *handle = shownHandle(window))
+        to += (handle->geometry().topLeft() - handle->frameGeometry().topLeft())
+              - (window->geometry().topLeft() - window->frameGeometry().topLeft());
+    window->move(to);
+}
+
 bool hasFrame(const QWidget *window)
 {
     const Qt::WindowFlags flags = window->windowFlags();
@@ -36,7 +69,7 @@ bool hasFrame(const QWidget *window)
 // with thin borders. The offscreen and minimal platforms tell theirs at once.
 QSize frameExtra(const QWidget *window, bool *estimated)
 {
-    const QSize told = window->frameGeometry().size() - window->size();
+    const QSize told = frameGeometryOf(window).size() - window->size();
     const QString platform = QGuiApplication::platformName();
     *estimated = told.isNull() && hasFrame(window) && platform != QLatin1String("offscreen")
         && platform != QLatin1String("minimal");
@@ -99,7 +132,7 @@ private:
     // lasts (a second shell's window, cascaded below the first).
     void fitOnceFramed()
     {
-        if ((m_window->frameGeometry().size() - m_window->size()).isNull())
+        if ((frameGeometryOf(m_window).size() - m_window->size()).isNull())
             return;
         if (!m_framed) {
             m_framed = true;
@@ -107,7 +140,7 @@ private:
         }
         m_estimated = false;
         QScreen *screen = m_window->screen();
-        if (screen && !screen->availableGeometry().contains(m_window->frameGeometry()))
+        if (screen && !screen->availableGeometry().contains(frameGeometryOf(m_window)))
             fit();
     }
 
@@ -153,11 +186,12 @@ bool fitWindowInto(QWidget *window, const QRect &free, const ShrinkWindow &shrin
             return estimated;
         }
     }
-    QRect outer(window->frameGeometry().topLeft(), window->size() + frame);
+    const QPoint at = frameGeometryOf(window).topLeft();
+    QRect outer(at, window->size() + frame);
     outer.moveLeft(std::clamp(outer.left(), free.left(), std::max(free.left(), free.right() - outer.width() + 1)));
     outer.moveTop(std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() - outer.height() + 1)));
-    if (outer.topLeft() != window->frameGeometry().topLeft())
-        window->move(outer.topLeft());
+    if (outer.topLeft() != at)
+        moveFrameTo(window, outer.topLeft());
     return estimated;
 }
 

@@ -359,6 +359,58 @@ QDialog *questionInFront()
     return g_asking && g_asking->isVisible() && QApplication::activeModalWidget() == g_asking ? g_asking.data() : nullptr;
 }
 
+// Gives the keyboard back to the window a modeless window was opened over
+// when the modeless window closes with the keyboard. The window manager
+// gives it to the window it finds first in its own order, which may be
+// another program's: with two shells open, the control panel and its last
+// message closing at once, it gave the keyboard to the other shell behind,
+// and back to that shell again when the error report opened next closed.
+class KeyboardBackOnClose : public QObject {
+public:
+    KeyboardBackOnClose(QWidget *window, QWidget *opener) : QObject(window), m_opener(opener)
+    {
+        window->installEventFilter(this);
+    }
+    void setOpener(QWidget *opener) { m_opener = opener; }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Hide || watched != parent())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        // A window closed while another window of the program has the
+        // keyboard, or a modal dialog holds the program, leaves it where it
+        // is. (Hidden, the widget no longer counts as active; its platform
+        // window keeps the keyboard until the window manager moves it.)
+        const bool hadKeyboard = window->isActiveWindow()
+                                 || (window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle());
+        if (!hadKeyboard || QApplication::activeModalWidget() || !m_opener)
+            return false;
+        QTimer::singleShot(0, m_opener, [opener = m_opener] {
+            if (opener && opener->isVisible() && !QApplication::activeModalWidget()) {
+                opener->raise();
+                opener->activateWindow();
+            }
+        });
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_opener;
+};
+
+void giveKeyboardBackOnClose(QWidget *window, QWidget *opener)
+{
+    if (!opener || opener == window)
+        return;
+    // (findChild would take any child: the class has no meta-object of its own.)
+    for (QObject *child : window->children())
+        if (auto *watch = dynamic_cast<KeyboardBackOnClose *>(child)) {
+            watch->setOpener(opener);
+            return;
+        }
+    new KeyboardBackOnClose(window, opener);
+}
+
 // Qt's own file dialog (the same on every desktop, in Chinese with the
 // program's translations), the chosen file or "" on cancel.
 QString runFileDialog(QFileDialog &dialog)
@@ -488,14 +540,19 @@ public:
         QDialog *question = questionInFront();
         if (question == window)
             question = nullptr;
-        // A modeless window stays above the window it was opened from.
-        if (!window->parentWidget())
-            if (QWidget *parent = question ? ownWindowOf(question->parentWidget()) : dialogParent();
-                parent && parent != window) {
+        // A modeless window stays above the window it was opened from, and
+        // gives it the keyboard back when it closes.
+        QWidget *opener = window->parentWidget() ? ownWindowOf(window->parentWidget())
+                          : question             ? ownWindowOf(question->parentWidget())
+                                                 : dialogParent();
+        if (opener && opener != window) {
+            if (!window->parentWidget()) {
                 window->winId();
                 if (QWindow *handle = window->windowHandle())
-                    handle->setTransientParent(parent->window()->windowHandle());
+                    handle->setTransientParent(opener->window()->windowHandle());
             }
+            giveKeyboardBackOnClose(window, opener->window());
+        }
         fitWindowOnScreen(window);
         if (question) {
             const bool was = window->testAttribute(Qt::WA_ShowWithoutActivating);

@@ -15,6 +15,8 @@ const QString kSectionAnchor = QStringLiteral("(3).选用型材的截面特性:"
 
 namespace {
 
+const QString kDocumentName = QStringLiteral("计算书%1.docx");
+
 // A report this program wrote in its own scratch folder.
 QStringList reportLines(const QString &name)
 {
@@ -64,10 +66,14 @@ QString BuildCalculationDocument(const std::optional<QByteArray> &picture)
     // Written whole before it takes its name, the first free one: another
     // Sashmill started from the same folder gets the next one instead of
     // saving over this document, and a run stopped while it writes leaves
-    // no empty or half-written 计算书N.docx.
+    // no empty or half-written 计算书N.docx. The document is written in the
+    // program's own scratch folder, so what a stopped run was writing goes
+    // with that folder once the run has ended.
+    const QString folder = programPath(QStringLiteral("\\temp"));
+    const QString work = QFileInfo(folder).isDir() ? fx::ownScratchFolder(folder) : QString();
     QString error;
     const QString target = fx::saveNumberedFile(
-        programPath(QStringLiteral("\\temp")), QStringLiteral("计算书%1.docx"),
+        folder, kDocumentName,
         [&doc](const QString &path, QString *why) {
             if (doc.save(path, why))
                 return true;
@@ -75,10 +81,19 @@ QString BuildCalculationDocument(const std::optional<QByteArray> &picture)
                 *why = fx::VbError::standardDescription(75);
             return false;
         },
-        &error);
+        &error, work);
     if (target.isEmpty())
         throw fx::VbError(75, error.isEmpty() ? fx::VbError::standardDescription(75) : error);
     return target;
+}
+
+void ClearEndedRuns()
+{
+    const QString folder = programPath(QStringLiteral("\\temp"));
+    // Sashmill hands none of its scratch files to another program: an ended
+    // run's folder goes at once.
+    fx::clearEndedScratch(folder, true);
+    fx::clearEndedNumberedSaves(folder, kDocumentName);
 }
 
 } // namespace sashmill

@@ -26,4 +26,11 @@ fx::word::Document ComposeCalculationDocument(const std::optional<QByteArray> &p
 // document cannot be written.
 QString BuildCalculationDocument(const std::optional<QByteArray> &picture = std::nullopt);
 
+// Clears what ended runs of the program left in its temp folder, as it
+// starts: their own scratch folders (reports, section picture, and the
+// hidden file of a document a run was writing when it was stopped) and the
+// hidden files of documents that earlier versions wrote beside the
+// documents. Nothing of a program that still runs is touched.
+void ClearEndedRuns();
+
 } // namespace sashmill

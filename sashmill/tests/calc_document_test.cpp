@@ -1,4 +1,5 @@
 #include "common/gbk.h"
+#include "common/scratch.h"
 #include "common/vb.h"
 #include "sashmill/core/calc_document.h"
 #include "sashmill/tests/fixture.h"
@@ -9,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,11 @@ protected:
     void SetUp() override
     {
         test::ProgramFolder::SetUp();
+        writeReports();
+    }
+    // The three reports and the section picture, as the forms write them.
+    void writeReports()
+    {
         write(QStringLiteral("wind.txt"), {QStringLiteral("基本参数:南京,基本风压:400Pa"), QString()});
         write(QStringLiteral("glass.txt"), {QString(), QStringLiteral("二、玻璃的选用与校核")});
         write(QStringLiteral("gj.txt"),
@@ -86,7 +93,8 @@ TEST_F(CalcDocumentTest, MissingFilesAreReported)
 }
 
 // A run stopped while the document is written (the process killed the
-// moment anything new shows in the folder) leaves no 计算书N.docx that is
+// moment anything new shows in the folder or the program's own scratch
+// folder) leaves no 计算书N.docx that is
 // not the whole document: the name was taken first, an empty file, and
 // stayed empty. The picture is a large one of noise, so that the writing
 // takes a while.
@@ -105,7 +113,10 @@ TEST_F(CalcDocumentTest, ARunStoppedWhileWritingLeavesNoEmptyDocument)
     ASSERT_TRUE(noise.save(&buffer, "PNG"));
     const QString folder = programPath(QStringLiteral("\\temp"));
     const QDir::Filters all = QDir::Files | QDir::Hidden;
-    const qsizetype before = QDir(folder).entryList(all).size();
+    // The document is written in the program's own scratch folder first.
+    const QString own = fx::ownScratchFolder(folder);
+    auto files = [&] { return QDir(folder).entryList(all).size() + QDir(own).entryList(all).size(); };
+    const qsizetype before = files();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -115,7 +126,7 @@ TEST_F(CalcDocumentTest, ARunStoppedWhileWritingLeavesNoEmptyDocument)
         }
         _exit(0);
     }
-    for (int i = 0; i < 200000 && QDir(folder).entryList(all).size() == before; ++i)
+    for (int i = 0; i < 200000 && files() == before; ++i)
         usleep(50);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
@@ -128,6 +139,103 @@ TEST_F(CalcDocumentTest, ARunStoppedWhileWritingLeavesNoEmptyDocument)
     }
     // The next run takes the first name whole.
     EXPECT_TRUE(BuildCalculationDocument().endsWith(QStringLiteral("计算书1.docx")));
+}
+
+// A run killed while it writes 计算书 (its files limited, so that the
+// writing ends it) leaves its own scratch folder in temp, with the
+// document's hidden file in it, and nothing beside the documents. The next
+// start clears what ended runs left (that folder, and the hidden file an
+// earlier version's killed run left beside the documents), never what a
+// program that still runs has there: its folder, the document it is
+// writing, which then takes its name whole.
+TEST_F(CalcDocumentTest, TheNextStartClearsWhatAKilledRunLeft)
+{
+    // A program folder whose temp no program has used yet.
+    const QString program = folder + QStringLiteral("/other");
+    const QString temp = program + QStringLiteral("/temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString hidden = QStringLiteral(".计算书0.docx.%1-0.part");
+    auto scratchFolders = [&] {
+        return QDir(temp).entryList({QStringLiteral(".~scratch.*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    auto besideTheDocuments = [&] { return QDir(temp).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("计算书")); };
+    auto inFolder = [&](const QString &scratch, const QString &name) {
+        return QFileInfo::exists(temp + QLatin1Char('/') + scratch + QLatin1Char('/') + name);
+    };
+
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        setProgramFolder(program);
+        writeReports();
+        ::signal(SIGXFSZ, SIG_DFL);
+        const struct rlimit none = {0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        try {
+            BuildCalculationDocument();
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_EQ(scratchFolders().size(), 1);
+    EXPECT_EQ(besideTheDocuments(), QStringList());
+    EXPECT_TRUE(inFolder(scratchFolders().first(), hidden.arg(killed)));
+    const QString killedFolder = scratchFolders().first();
+    // As an earlier version's killed run left it.
+    QFile(temp + QLatin1Char('/') + hidden.arg(killed)).open(QIODevice::WriteOnly);
+
+    // Another Sashmill, writing its document.
+    int writing[2], go[2];
+    ASSERT_EQ(pipe(writing), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t running = fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        // Its ends of the pipes only: it ends when the test does.
+        ::close(writing[0]);
+        ::close(go[1]);
+        setProgramFolder(program);
+        writeReports();
+        QString error;
+        const QString saved = fx::saveNumberedFile(
+            temp, QStringLiteral("计算书%1.docx"),
+            [&](const QString &path, QString *) {
+                char c = 'w';
+                if (::write(writing[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1)
+                    return false;
+                return fx::writeFileAtomic(path, "whole");
+            },
+            &error, fx::ownScratchFolder(temp));
+        _exit(saved.endsWith(QStringLiteral("/计算书1.docx")) ? 0 : 1);
+    }
+    ::close(writing[1]);
+    ::close(go[0]);
+    char c = 0;
+    ASSERT_EQ(::read(writing[0], &c, 1), 1);
+    QFile(temp + QLatin1Char('/') + hidden.arg(running)).open(QIODevice::WriteOnly);
+    ASSERT_EQ(scratchFolders().size(), 2);
+    QStringList runningFolder = scratchFolders();
+    runningFolder.removeAll(killedFolder);
+    ASSERT_EQ(runningFolder.size(), 1);
+
+    // The next start.
+    setProgramFolder(program);
+    ClearEndedRuns();
+    EXPECT_EQ(scratchFolders(), runningFolder);
+    EXPECT_EQ(besideTheDocuments(), QStringList{hidden.arg(running)});
+    EXPECT_TRUE(inFolder(runningFolder.first(), hidden.arg(running)));
+
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    ASSERT_EQ(waitpid(running, &status, 0), running);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    QFile document(temp + QStringLiteral("/计算书1.docx"));
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+    EXPECT_EQ(document.readAll(), QByteArray("whole"));
+    ::close(writing[0]);
+    ::close(go[1]);
 }
 
 } // namespace

@@ -469,7 +469,8 @@ TEST_F(FormsTest, RefusedInputsDisableTheNextStepOfAnEarlierRun)
         {"TextBox3", "15m", "计算处标高“15m”不是数字,请重新输入!"},
         {"TextBox3", "0", "计算处标高必须大于0,请重新输入!"},
         {"ComboBox6", "-4", "外片厚度必须大于0,请重新输入!"},
-        {"ComboBox6", "６", "外片厚度“６”不是数字,请重新输入!"},
+        // Full-width digits read as the figure they show; a unit behind them is no figure.
+        {"ComboBox6", "６mm", "外片厚度“６mm”不是数字,请重新输入!"},
     };
     for (const auto &c : cases) {
         s.ui.clearTranscript();

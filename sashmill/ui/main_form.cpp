@@ -2,6 +2,7 @@
 
 #include "platform/help/help.h"
 #include "platform/ui/ui_services.h"
+#include "sashmill/core/calc_document.h"
 #include "sashmill/core/pub_function.h"
 #include "sashmill/ui/about_form.h"
 #include "sashmill/ui/gj_form.h"
@@ -62,6 +63,8 @@ MainForm *mainForm() { return current(); }
 MainForm::MainForm(QWidget *parent) : QMainWindow(parent)
 {
     current() = this;
+    // The program starts: what ended runs left in temp goes.
+    ClearEndedRuns();
     setObjectName(QStringLiteral("mainForm"));
     fx::help::addHelpKey(this, programFolder(), QString::fromLatin1(fx::help::kSashmill));
     resize(8325 / 15, 6075 / 15);

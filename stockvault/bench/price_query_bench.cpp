@@ -2,6 +2,7 @@
 // 2,000 windows with 20 profile pieces, 8 hardware items and 3 panes each,
 // against price tables of 600 profiles, 400 hardware items and 60 glasses.
 #include "platform/db/db.h"
+#include "stockvault/core/quotation.h"
 #include "stockvault/ui/data_form.h"
 
 #include <QCoreApplication>
@@ -105,5 +106,23 @@ void BM_EditorProfileGrid(benchmark::State &state)
         benchmark::DoNotOptimize(readAll(c, stockvault::keyedSource(0) + QStringLiteral(" ORDER BY fx_key")));
 }
 BENCHMARK(BM_EditorProfileGrid)->Unit(benchmark::kMillisecond);
+
+// The checks of the price records before a quotation (indexed): the items
+// without a price, items with several records, and figures a shop can
+// hardly mean (weights, prices and discounts of the records used).
+void BM_PriceChecks(benchmark::State &state)
+{
+    fx::db::Connection &c = job(true).conn;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0: benchmark::DoNotOptimize(stockvault::missingPrices(c).size()); break;
+        case 1: benchmark::DoNotOptimize(stockvault::priceDuplicates(c).size()); break;
+        default: benchmark::DoNotOptimize(stockvault::priceFigureDoubt(c).size()); break;
+        }
+    }
+    static const char *const labels[] = {"missingPrices", "priceDuplicates", "priceFigureDoubt"};
+    state.SetLabel(labels[state.range(0)]);
+}
+BENCHMARK(BM_PriceChecks)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace

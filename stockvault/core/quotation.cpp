@@ -1,13 +1,13 @@
 #include "quotation.h"
 
 #include "common/gbk.h"
+#include "common/typed_number.h"
 #include "common/vb.h"
 #include "platform/excel/range.h"
 #include "platform/preview/measure.h"
 #include "platform/excel/workbook.h"
 #include "platform/excel/worksheet.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -207,9 +207,27 @@ private:
     int m_row = 4;
 };
 
+// A figure as the boxes read it (fx::readTypedNumber), or none.
+std::optional<double> typedFigure(const QString &text, bool *tooLarge = nullptr)
+{
+    const std::optional<fx::TypedNumber> n = fx::readTypedNumber(text, tooLarge);
+    if (!n)
+        return std::nullopt;
+    return n->value == 0 ? 0.0 : n->value; // "-0" is 0
+}
+
+// The loss factor of a box as typed; a box that holds no figure (refused
+// before anything is priced, lossRefusal) reads as 0.
 double lossOf(const QuoteOptions &options, int box)
 {
-    return fx::vb::Val(options.text[box]);
+    return typedFigure(options.text[box]).value_or(0);
+}
+
+// A loss factor as the export writes it: the figure read ("1.05" for
+// "１．０５"), so the sheet holds the number priced, not the typed text.
+QString lossText(const QuoteOptions &options, int box)
+{
+    return fx::vb::CStrDouble(lossOf(options, box));
 }
 
 // The area a quotation divides by: the sum of its windows' areas above 0.
@@ -236,13 +254,9 @@ QString lossRefusal(const QuoteOptions &options)
     static const char16_t *const notNumber[] = {u"主材损耗请输入数字!", u"附件损耗请输入数字!", u"玻璃损耗请输入数字!"};
     static const char16_t *const notAbove0[] = {u"主材损耗请输入大于0的数字!", u"附件损耗请输入大于0的数字!",
                                                 u"玻璃损耗请输入大于0的数字!"};
-    for (int box = 1; box <= 3; ++box) {
-        const QString t = options.text[box].trimmed();
-        bool ok = false;
-        t.toDouble(&ok);
-        if (t.isEmpty() || !ok)
+    for (int box = 1; box <= 3; ++box)
+        if (!typedFigure(options.text[box]))
             return QString::fromUtf16(notNumber[box - 1]);
-    }
     // The factor the pages multiply by, read as they read it.
     for (int box = 1; box <= 3; ++box)
         if (!(lossOf(options, box) > 0))
@@ -252,10 +266,8 @@ QString lossRefusal(const QuoteOptions &options)
 
 bool lossDoubtful(const QString &text)
 {
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    const double factor = fx::vb::Val(text);
-    return ok && factor > 0 && (factor < 1 || factor > 2);
+    const std::optional<double> factor = typedFigure(text);
+    return factor && *factor > 0 && (*factor < 1 || *factor > 2);
 }
 
 QString lossDoubt(const QuoteOptions &options)
@@ -264,7 +276,8 @@ QString lossDoubt(const QuoteOptions &options)
     QStringList lines;
     for (int box = 1; box <= 3; ++box) {
         const double factor = lossOf(options, box);
-        const QString typed = options.text[box].trimmed();
+        // The factor as read, so that "0。05" is shown as the figure priced.
+        const QString typed = fx::vb::CStrDouble(factor);
         const QString material = QString::fromUtf16(materials[box - 1]);
         if (!lossDoubtful(options.text[box]))
             continue;
@@ -307,6 +320,28 @@ QString namedLines(const QStringList &lines, qint64 total)
         shown << QStringLiteral("……等共%1樘").arg(total);
     return shown.join(QLatin1Char('\n'));
 }
+
+// The items a question about the price records names, a line each: the
+// first kWindowsNamed of them, then how many kinds there are in all.
+class NamedItems {
+public:
+    // Counts an item; true when it is among those named (its line added).
+    bool next() { return ++m_items <= kWindowsNamed; }
+    QStringList lines;
+    // The head, the lines and the tail; "" when no item was counted.
+    QString question(const QString &head, const QString &tail) const
+    {
+        if (m_items == 0)
+            return QString();
+        QStringList shown = lines;
+        if (m_items > kWindowsNamed)
+            shown << QStringLiteral("……等共%1种").arg(m_items);
+        return head + shown.join(QLatin1Char('\n')) + tail;
+    }
+
+private:
+    qint64 m_items = 0;
+};
 
 // The area a quotation divides by, as the computation rounds it; Null stays Null.
 QVariant roundedArea(const QVariant &sum)
@@ -465,8 +500,7 @@ QString priceDuplicates(fx::db::Connection &conn)
          "AND (SELECT COUNT(*) FROM blName q WHERE q.名称 = p.名称) > 1 ORDER BY p.名称, p.rowid",
          1, "玻璃“%1”", "玻璃单价表", "单价"},
     };
-    QStringList lines;
-    qint64 items = 0;
+    NamedItems named;
     for (const Table &t : tables) {
         QSqlQuery q = conn.query(QString::fromUtf8(t.sql));
         QStringList key, records;
@@ -474,11 +508,11 @@ QString priceDuplicates(fx::db::Connection &conn)
         auto flush = [&] {
             if (records.isEmpty())
                 return;
-            if (++items <= kWindowsNamed) {
+            if (named.next()) {
                 QString item = QString::fromUtf8(t.item).arg(key.value(0));
                 if (t.keyFields == 2 && !key.value(1).isEmpty())
                     item += QStringLiteral("(规格“%1”)").arg(key.value(1));
-                lines << QStringLiteral("%1:%2中有%3条记录(%4),报价用编号%5的一条")
+                named.lines << QStringLiteral("%1:%2中有%3条记录(%4),报价用编号%5的一条")
                              .arg(item, QString::fromUtf8(t.table), QString::number(records.size()),
                                   records.join(QStringLiteral("、")), used);
             }
@@ -501,12 +535,67 @@ QString priceDuplicates(fx::db::Connection &conn)
         }
         flush();
     }
-    if (items == 0)
-        return QString();
-    if (items > kWindowsNamed)
-        lines << QStringLiteral("……等共%1种").arg(items);
-    return QStringLiteral("以下材料在价格表中有不止一条记录,报价和输出只用每种最先添加的一条:\n") + lines.join(QLatin1Char('\n'))
-        + QStringLiteral("\n请在价格表中删除不用的记录,或用“修改数据”改正。\n是否仍按这些记录计算?");
+    return named.question(QStringLiteral("以下材料在价格表中有不止一条记录,报价和输出只用每种最先添加的一条:\n"),
+                          QStringLiteral("\n请在价格表中删除不用的记录,或用“修改数据”改正。\n是否仍按这些记录计算?"));
+}
+
+QString priceFigureDoubt(fx::db::Connection &conn)
+{
+    // The record each item of the job is priced by: the first one added with
+    // its key, as the price queries join them; each key of the job looked up
+    // once.
+    static const char *const lcSql =
+        "SELECT p.代号, p.编号, p.线重 FROM lcName p WHERE p.rowid IN (SELECT (SELECT q.rowid FROM lcName q "
+        "WHERE q.代号 = t.代号 ORDER BY q.rowid LIMIT 1) FROM (SELECT DISTINCT 代号 FROM LcTemp) t) "
+        "AND p.线重 <= 0 ORDER BY p.rowid";
+    static const char *const pjSql =
+        "SELECT p.名称, p.规格, p.编号, p.单价, p.折扣量 FROM pjName p WHERE p.rowid IN (SELECT (SELECT q.rowid "
+        "FROM pjName q WHERE q.名称 = t.名称 AND IFNULL(q.规格, '') = t.规格 COLLATE NOCASE ORDER BY q.rowid LIMIT 1) "
+        "FROM (SELECT DISTINCT 名称, IFNULL(规格, '') AS 规格 FROM PjTemp) t) "
+        "AND (p.单价 <= 0 OR p.折扣量 <= 0 OR p.折扣量 > 1) ORDER BY p.rowid";
+    static const char *const blSql =
+        "SELECT p.名称, NULL, p.编号, p.单价, p.折扣量 FROM blName p WHERE p.rowid IN (SELECT (SELECT q.rowid "
+        "FROM blName q WHERE q.名称 = t.名称 ORDER BY q.rowid LIMIT 1) FROM (SELECT DISTINCT 名称 FROM BlTemp) t) "
+        "AND (p.单价 <= 0 OR p.折扣量 <= 0 OR p.折扣量 > 1) ORDER BY p.rowid";
+    NamedItems named;
+    auto add = [&](const QString &line) {
+        if (named.next())
+            named.lines << line;
+    };
+    QSqlQuery lc = conn.query(QString::fromUtf8(lcSql));
+    while (lc.next()) {
+        const double weight = numberOf(lc.value(2));
+        add(QStringLiteral("主材代号“%1”(主材线重表编号%2):").arg(keyText(lc.value(0)), keyText(lc.value(1)))
+            + (weight == 0 ? QStringLiteral("线重为0,这种主材的重量不计入报价。")
+                           : QStringLiteral("线重为负数(%1),这种主材的重量将从报价中减去。").arg(keyText(lc.value(2)))));
+    }
+    for (const auto &[sql, table] : {std::pair{pjSql, "附件单价表"}, std::pair{blSql, "玻璃单价表"}}) {
+        QSqlQuery q = conn.query(QString::fromUtf8(sql));
+        const bool hardware = sql == pjSql;
+        while (q.next()) {
+            QString item = (hardware ? QStringLiteral("配件“%1”") : QStringLiteral("玻璃“%1”")).arg(keyText(q.value(0)));
+            if (hardware && !keyText(q.value(1)).isEmpty())
+                item += QStringLiteral("(规格“%1”)").arg(keyText(q.value(1)));
+            const double price = numberOf(q.value(3));
+            const double discount = q.value(4).isNull() ? 1 : numberOf(q.value(4));
+            const QString priceText = keyText(q.value(3)), discountText = keyText(q.value(4));
+            QStringList what;
+            if (price == 0)
+                what << QStringLiteral("单价为0,报价单中它的单价和总价都将为0");
+            else if (price < 0)
+                what << QStringLiteral("单价为负数(%1),报价单中它的总价将为负数").arg(priceText);
+            if (discount == 0)
+                what << QStringLiteral("折扣量为0,报价单中它的单价和总价都将为0(不打折应填1)");
+            else if (discount < 0)
+                what << QStringLiteral("折扣量为负数(%1),报价单中它的总价将为负数").arg(discountText);
+            else if (discount > 1)
+                what << QStringLiteral("折扣量%1大于1,将按单价的%1倍计价(九五折应填0.95)").arg(discountText);
+            add(QStringLiteral("%1(%2编号%3):").arg(item, QString::fromUtf8(table), keyText(q.value(2)))
+                + what.join(QStringLiteral(";")) + QStringLiteral("。"));
+        }
+    }
+    return named.question(QStringLiteral("以下材料在价格表中的数值可能填错了:\n"),
+                          QStringLiteral("\n请在价格表中用“修改数据”改正。\n是否仍按这些数值计算?"));
 }
 
 QString categoryPricesText(const CategoryPrices &prices)
@@ -519,11 +608,12 @@ QString categoryPricesText(const CategoryPrices &prices)
     return records.join(QLatin1Char('\\'));
 }
 
-int DataCheck(fx::db::Connection &conn, QString *first)
+QList<MissingPrice> missingPrices(fx::db::Connection &conn)
 {
-    // The first hand-over row, in hand-over order, whose price query found no
-    // weight or price: the same outcome as a group whose first weight or
-    // price is Null, and the row names what the price tables lack.
+    // The first hand-over row of each kind, in hand-over order, whose price
+    // query found no weight or price: the same outcome as a group whose
+    // first weight or price is Null, and the row names what the price
+    // tables lack.
     struct Check {
         const char *sql;
         QStringList labels; // of the fields before the window number
@@ -535,23 +625,31 @@ int DataCheck(fx::db::Connection &conn, QString *first)
          {QStringLiteral("名称"), QStringLiteral("规格")}, 2},
         {"SELECT 名称,窗号 FROM PriceBl WHERE 单价 IS NULL LIMIT 1", {QStringLiteral("名称")}, 3},
     };
+    QList<MissingPrice> missing;
     for (const Check &c : checks) {
         QSqlQuery q = conn.query(QString::fromUtf8(c.sql));
         if (!q.next())
             continue;
-        if (first) {
-            QStringList parts;
-            for (int i = 0; i <= c.labels.size(); ++i) {
-                const QString value = q.value(i).isNull() ? QString() : fx::vb::CStr(q.value(i));
-                if (!value.isEmpty())
-                    parts << (i < c.labels.size() ? c.labels[i] : QStringLiteral("窗号")) + QStringLiteral("“")
-                                 + value + QStringLiteral("”");
-            }
-            *first = parts.join(QLatin1Char(','));
+        QStringList parts;
+        for (int i = 0; i <= c.labels.size(); ++i) {
+            const QString value = q.value(i).isNull() ? QString() : fx::vb::CStr(q.value(i));
+            if (!value.isEmpty())
+                parts << (i < c.labels.size() ? c.labels[i] : QStringLiteral("窗号")) + QStringLiteral("“") + value
+                        + QStringLiteral("”");
         }
-        return c.result;
+        missing << MissingPrice{c.result, parts.join(QLatin1Char(','))};
     }
-    return 0;
+    return missing;
+}
+
+int DataCheck(fx::db::Connection &conn, QString *first)
+{
+    const QList<MissingPrice> missing = missingPrices(conn);
+    if (missing.isEmpty())
+        return 0;
+    if (first)
+        *first = missing.first().first;
+    return missing.first().result;
 }
 
 QString dataCheckMessage(int result, const QString &first)
@@ -587,37 +685,66 @@ CategoryPrices priceCategories(fx::db::Connection &conn)
     return prices;
 }
 
-QString categoryPriceDoubt(const CategoryPrice &price, const QString &answer)
+namespace {
+
+QString categoryText(const CategoryPrice &price)
 {
-    if (fx::vb::Val(answer) != 0)
-        return QString();
-    const QString typed = answer.trimmed();
-    // An answer that starts with its number ("0", "0.00", "0元") says 0; one
-    // without a number is read as 0.
-    static const QRegularExpression leadingNumber(QStringLiteral("^[+-]?(\\d|\\.\\d)"));
-    const bool number = leadingNumber.match(typed).hasMatch();
-    const QString category = price.category.isNull() ? QString() : price.category.toString();
-    const QString kind = price.insulated ? QStringLiteral("隔热材") : QStringLiteral("非隔热材");
-    const QString text =
-        typed.isEmpty() ? QStringLiteral("主材“%1”(%2)的单价没有填写,将按0计:报价单中这种主材的单价和总价都将为0。\n"
-                                         "是否仍按单价0计算?(选“否”重新输入单价)")
-        : number        ? QStringLiteral("主材“%1”(%2)的单价为0:报价单中这种主材的单价和总价都将为0。\n"
-                                         "是否仍按单价0计算?(选“否”重新输入单价)")
-                        : QStringLiteral("主材“%1”(%2)的单价“%3”不是数字,将按0计:报价单中这种主材的单价和总价都将为0。\n"
-                                         "是否仍按单价0计算?(选“否”重新输入单价)");
-    return number || typed.isEmpty() ? text.arg(category, kind) : text.arg(category, kind, typed);
+    return QStringLiteral("主材") + categoryLabel(price.category, price.insulated);
 }
 
-std::optional<CategoryPrices> askCategoryPrices(CategoryPrices categories, const AskPrice &ask, const ConfirmPrice &confirm)
+} // namespace
+
+QString categoryPriceRefusal(const CategoryPrice &price, const QString &answer)
+{
+    QString typed = answer.trimmed();
+    bool tooLarge = false;
+    if (typed.isEmpty() || typedFigure(answer, &tooLarge))
+        return QString();
+    if (typed.size() > 30) // four hundred digits are not quoted whole
+        typed = typed.left(20) + QStringLiteral("…");
+    if (tooLarge)
+        return QStringLiteral("%1的单价“%2”超出了可以计算的范围,请重新输入。").arg(categoryText(price), typed);
+    return QStringLiteral("%1的单价“%2”不是数字,请重新输入。\n单价只能填写数字,例如 28.5,不要带单位或其他文字。")
+        .arg(categoryText(price), typed);
+}
+
+QString categoryPriceDoubt(const CategoryPrice &price, const QString &answer)
+{
+    const QString typed = answer.trimmed();
+    const std::optional<double> figure = typedFigure(answer);
+    if (!typed.isEmpty() && (!figure || *figure > 0))
+        return QString();
+    const QString again = QStringLiteral("(选“否”重新输入单价)");
+    if (typed.isEmpty())
+        return categoryText(price)
+            + QStringLiteral("的单价没有填写,将按0计:报价单中这种主材的单价和总价都将为0。\n是否仍按单价0计算?") + again;
+    if (*figure == 0)
+        return categoryText(price) + QStringLiteral("的单价为0:报价单中这种主材的单价和总价都将为0。\n是否仍按单价0计算?")
+            + again;
+    const QString shown = fx::vb::CStrDouble(*figure);
+    return categoryText(price)
+        + QStringLiteral("的单价为负数(%1):报价单中这种主材的单价和总价都将为负数。\n是否仍按单价%1计算?").arg(shown) + again;
+}
+
+std::optional<CategoryPrices> askCategoryPrices(CategoryPrices categories, const AskPrice &ask, const ConfirmPrice &confirm,
+                                                const TellPrice &tell)
 {
     for (CategoryPrice &p : categories) {
-        // A price of 0 prints the category at nothing: taken only when the
-        // user says so, else the price is asked again (Cancel still stops).
+        // An answer is read whole: one that is no figure ("36abc", "1e3") is
+        // refused and the box asked again, never priced by its leading
+        // number. A price of 0 or below prints the category at nothing (or
+        // less): taken only when the user says so, else the price is asked
+        // again (Cancel still stops).
         for (;;) {
             const std::optional<QString> answer = ask(lcPricePrompt(p.category, p.insulated));
             if (!answer)
                 return std::nullopt;
-            p.price = fx::vb::CStrDouble(fx::vb::Val(*answer));
+            if (const QString refusal = categoryPriceRefusal(p, *answer); !refusal.isEmpty()) {
+                if (tell)
+                    tell(refusal);
+                continue;
+            }
+            p.price = fx::vb::CStrDouble(typedFigure(*answer).value_or(0));
             const QString doubt = categoryPriceDoubt(p, *answer);
             if (doubt.isEmpty() || (confirm && confirm(doubt)))
                 break;
@@ -626,11 +753,12 @@ std::optional<CategoryPrices> askCategoryPrices(CategoryPrices categories, const
     return categories;
 }
 
-std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn, const AskPrice &ask, const ConfirmPrice &confirm)
+std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn, const AskPrice &ask, const ConfirmPrice &confirm,
+                                      const TellPrice &tell)
 {
     // The groups are read whole before the first question: an open result
     // would keep the database locked for other programs while the user answers.
-    return askCategoryPrices(priceCategories(conn), ask, confirm);
+    return askCategoryPrices(priceCategories(conn), ask, confirm, tell);
 }
 
 QString changeTxt(const QString &txt)
@@ -646,7 +774,7 @@ qint32 rowEstimate(fx::db::Connection &conn, const QuoteOptions &options)
     qint32 total = 0;
     if (options.option[1]) {
         total += countOf(conn, a);
-        total += countOf(conn, QStringLiteral("SELECT COUNT(名称) AS ID FROM(SELECT 名称,规格 FROM PricePj GROUP BY 名称,规格)"));
+        total += countOf(conn, QStringLiteral("SELECT COUNT(名称) AS ID FROM(SELECT 名称 FROM PricePj GROUP BY 名称,IFNULL(规格,'') COLLATE NOCASE)"));
         total += countOf(conn, QStringLiteral("SELECT COUNT(名称) AS ID FROM(SELECT 名称 FROM PriceBl GROUP BY 名称)"));
     }
     for (int mode = 2; mode <= 3; ++mode) {
@@ -654,7 +782,7 @@ qint32 rowEstimate(fx::db::Connection &conn, const QuoteOptions &options)
             continue;
         const QString key = mode == 2 ? QStringLiteral("门窗系列") : QStringLiteral("窗号");
         const qint32 k = countOf(conn, a);
-        total += countOf(conn, QStringLiteral("SELECT COUNT(名称) AS ID FROM(SELECT %1,名称,规格 FROM PricePj GROUP BY %1,名称,规格)").arg(key));
+        total += countOf(conn, QStringLiteral("SELECT COUNT(名称) AS ID FROM(SELECT %1,名称 FROM PricePj GROUP BY %1,名称,IFNULL(规格,'') COLLATE NOCASE)").arg(key));
         total += countOf(conn, QStringLiteral("SELECT COUNT(名称) AS ID FROM(SELECT %1,名称 FROM PriceBl GROUP BY %1,名称)").arg(key));
         total += k * countOf(conn, QStringLiteral("SELECT COUNT(%1) AS ID FROM(SELECT %1 FROM mjTemp GROUP BY %1)").arg(key));
     }
@@ -815,17 +943,19 @@ GroupQueries groupQueries(int mode, bool frameArea, bool forExport)
     const QString column = frameArea ? QStringLiteral("框面积") : QStringLiteral("洞口面积");
     const QString area = forExport ? QStringLiteral("SUM(%1)").arg(column) : pricedArea(column);
     const QString lc = QStringLiteral("SELECT SUM(长度*线重) AS 重量,隔热,材料类别 FROM PriceLc");
-    const QString pj = QStringLiteral("SELECT 名称,规格,SUM(数量) AS 数量,FIRST(单位) AS 单位,FIRST(单价*折扣量) AS 单价,"
-                                      "FIRST(技术要求) AS 要求 FROM PricePj");
+    // A size stored as Null (a file or database from before) is read as
+    // empty, one item with the rows whose size is an empty text.
+    const QString pj = QStringLiteral("SELECT 名称,IFNULL(规格,'') AS 规格,SUM(数量) AS 数量,FIRST(单位) AS 单位,"
+                                      "FIRST(单价*折扣量) AS 单价,FIRST(技术要求) AS 要求 FROM PricePj");
     const QString bl = QStringLiteral("SELECT 名称,SUM(面积)AS 面积,FIRST(单价*折扣量) AS 单价 FROM PriceBl");
     if (mode == 1)
         return {QStringLiteral("SELECT %1 AS mj FROM mjTemp").arg(area), lc + QStringLiteral(" GROUP BY 隔热,材料类别"),
-                pj + QStringLiteral(" GROUP BY 名称,规格"), bl + QStringLiteral(" GROUP BY 名称")};
+                pj + QStringLiteral(" GROUP BY 名称,IFNULL(规格,'') COLLATE NOCASE"), bl + QStringLiteral(" GROUP BY 名称")};
     const QString key = mode == 2 ? QStringLiteral("门窗系列") : QStringLiteral("窗号");
     // The group's key is bound, never written into the statement.
     const QString where = QStringLiteral(" WHERE %1=?").arg(key);
     return {QStringLiteral("SELECT %1 AS mj,%2 FROM mjTemp GROUP BY %2").arg(area, key),
-            lc + where + QStringLiteral(" GROUP BY 隔热,材料类别"), pj + where + QStringLiteral(" GROUP BY 名称,规格"),
+            lc + where + QStringLiteral(" GROUP BY 隔热,材料类别"), pj + where + QStringLiteral(" GROUP BY 名称,IFNULL(规格,'') COLLATE NOCASE"),
             bl + where + QStringLiteral(" GROUP BY 名称")};
 }
 
@@ -909,7 +1039,7 @@ void exportQuotation(fx::db::Connection &conn, const QuoteOptions &options, cons
         put(row, 1, p.category.isNull() ? QString() : p.category.toString());
         put(row, 2, p.insulated ? QStringLiteral("True") : QStringLiteral("False"));
         put(row, 3, p.price);
-        put(row, 4, options.text[1]);
+        put(row, 4, lossText(options, 1));
         ++row;
     }
     auto block = [&](const QString &sql, const std::function<void(int, const QSqlQuery &)> &write) {
@@ -921,21 +1051,21 @@ void exportQuotation(fx::db::Connection &conn, const QuoteOptions &options, cons
         if (!v.isNull())
             put(r, col, v);
     };
-    block(QStringLiteral("SELECT 名称,规格,FIRST(技术要求)AS 技术要求,FIRST(单位)AS 单位,FIRST(单价*折扣量) AS 单价 "
-                         "FROM PricePj GROUP BY 名称,规格"),
+    block(QStringLiteral("SELECT 名称,IFNULL(规格,'') AS 规格,FIRST(技术要求)AS 技术要求,FIRST(单位)AS 单位,"
+                         "FIRST(单价*折扣量) AS 单价 FROM PricePj GROUP BY 名称,IFNULL(规格,'') COLLATE NOCASE"),
           [&](int r, const QSqlQuery &q) {
               put(r, 6, q.value(0));
               put(r, 7, q.value(1));
               unlessNull(r, 8, q.value(2));
               put(r, 9, q.value(3));
               unlessNull(r, 10, q.value(4));
-              put(r, 11, options.text[2]);
+              put(r, 11, lossText(options, 2));
           });
     block(QStringLiteral("SELECT 名称,FIRST(单价*折扣量) AS 单价 FROM PriceBl GROUP BY 名称"),
           [&](int r, const QSqlQuery &q) {
               put(r, 13, q.value(0));
               put(r, 14, q.value(1));
-              put(r, 15, options.text[3]);
+              put(r, 15, lossText(options, 3));
           });
     block(QStringLiteral("SELECT * FROM FyTable"), [&](int r, const QSqlQuery &q) {
         put(r, 17, q.value(0));

@@ -90,6 +90,18 @@ QString groupKeyRefusal(fx::db::Connection &conn, const QuoteOptions &options, b
 // to go on; "" when every item has one record.
 QString priceDuplicates(fx::db::Connection &conn);
 
+// Figures of the price records the job's items are priced by (the first
+// record of each key, as the price queries join them) that a shop can hardly
+// mean: a profile weight of 0 or below (the profile would drop out of the
+// kg/m² figure), a hardware or glass price of 0 or below, a discount factor
+// of 0 or below (0 typed to mean "no discount" prices the item at nothing)
+// or above 1 (9.5 typed for 九五折 prices it at 9.5 times). The question
+// names each record and what it would print, and asks whether to go on
+// ("以下材料在价格表中的数值可能填错了:\n玻璃“5mm白玻”(玻璃单价表编号3):折扣量
+// 9.5大于1,将按单价的9.5倍计价(九五折应填0.95)。…是否仍按这些数值计算?");
+// "" when every figure is plausible.
+QString priceFigureDoubt(fx::db::Connection &conn);
+
 // One main-material category price: the category as stored (Null possible),
 // insulated or not, and the price text the user's answer gave.
 struct CategoryPrice {
@@ -108,15 +120,29 @@ QString categoryPricesText(const CategoryPrices &prices);
 // hand-over order: "代号“FK-30”,窗号“ZC3618”" (hardware: 名称, 规格 when
 // not empty and 窗号; glass: 名称 and 窗号).
 int DataCheck(fx::db::Connection &conn, QString *first = nullptr);
+// Every check that fails, in that order, each with its first record: the
+// export asks about a hardware item and a glass without price in one question.
+struct MissingPrice {
+    int result = 0;
+    QString first;
+};
+QList<MissingPrice> missingPrices(fx::db::Connection &conn);
 // The text the caller shows for DataCheck's results 1 to 3, with the first
 // record concerned on a line of its own when one is given.
 QString dataCheckMessage(int result, const QString &first = {});
 
 // The prompt for one category: "请输入第1种主材:A;隔热材的单价:".
 QString lcPricePrompt(const QVariant &category, bool insulated);
+// Why an answer to a category's price box cannot be its price, or "": an
+// answer that is not wholly a figure as the boxes read it
+// (fx::readTypedNumber: "36abc", "0元", "1e3", "&H10", "1,2"), which the Part's
+// reading took by its leading number, or one beyond what can be computed.
+// "主材“普通铝材”(非隔热材)的单价“36abc”不是数字,请重新输入。\n…". An
+// empty answer is no refusal: it is asked about as 0.
+QString categoryPriceRefusal(const CategoryPrice &price, const QString &answer);
 // The question asked when the answer for a category prices it at 0 (an
-// answer that is 0, empty or without a leading number): that main material
-// would print at nothing. "" for any other price.
+// answer that is 0 or empty) or below 0: that main material would print at
+// nothing, or less. "" for any other answer.
 // "主材“普通铝材”(非隔热材)的单价为0:报价单中这种主材的单价和总价都将为0。\n
 // 是否仍按单价0计算?(选“否”重新输入单价)"
 QString categoryPriceDoubt(const CategoryPrice &price, const QString &answer);
@@ -124,17 +150,21 @@ QString categoryPriceDoubt(const CategoryPrice &price, const QString &answer);
 // Asks the unit price of every (category, insulation) pair of PriceLc in the
 // order the database groups them. ask returns the answer, or nothing when the
 // user cancelled: then the whole question ends with nothing. An answer is
-// read as its leading number (12元 → 12, abc → 0). A price of 0 is taken
-// only once confirm says yes to categoryPriceDoubt's question; otherwise (no
-// confirm given included) the price is asked again.
+// read whole (full-width digits and points as the figure they show); one
+// categoryPriceRefusal refuses is told through tell and the price asked
+// again. A price of 0 or below is taken only once confirm says yes to
+// categoryPriceDoubt's question; otherwise (no confirm given included) the
+// price is asked again.
 using AskPrice = std::function<std::optional<QString>(const QString &)>;
 using ConfirmPrice = std::function<bool(const QString &)>;
-std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn, const AskPrice &ask, const ConfirmPrice &confirm = {});
+using TellPrice = std::function<void(const QString &)>;
+std::optional<CategoryPrices> lcPrice(fx::db::Connection &conn, const AskPrice &ask, const ConfirmPrice &confirm = {},
+                                      const TellPrice &tell = {});
 // The two halves of lcPrice: the pairs of PriceLc, without prices, read whole
 // (no result stays open while the user answers), and the questions.
 CategoryPrices priceCategories(fx::db::Connection &conn);
 std::optional<CategoryPrices> askCategoryPrices(CategoryPrices categories, const AskPrice &ask,
-                                                const ConfirmPrice &confirm = {});
+                                                const ConfirmPrice &confirm = {}, const TellPrice &tell = {});
 
 // " " appended for every character that takes two bytes in code page 936.
 QString changeTxt(const QString &txt);

@@ -73,6 +73,20 @@ protected:
                 return false;
         return box<QProgressBar>(&d, QStringLiteral("ProBar"))->isHidden();
     }
+    // The texts of the shown quotation's first page, blanks around them
+    // trimmed; none (and a failure) when no quotation is shown.
+    static QStringList printedTexts()
+    {
+        auto *show = qobject_cast<BjShowForm *>(loadedForm(QStringLiteral("bjShowForm")));
+        QStringList all;
+        if (!show || !show->MyPrint()) {
+            ADD_FAILURE() << "no quotation shown";
+            return all;
+        }
+        for (const auto &t : show->MyPrint()->pages().item(1).texts())
+            all << t.text.trimmed();
+        return all;
+    }
     QStringList messages()
     {
         QStringList out;
@@ -161,8 +175,9 @@ TEST_F(BjDialog, StopsAndRecoversWithoutLosingTheDialog)
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("bjShowForm")));
     EXPECT_TRUE(buttonsShown(d));
 
-    // The overflow is named by its row, never printed as "i.nf0".
-    s.ui.answer(QStringLiteral("1e308"));
+    // The overflow is named by its row, never printed as "i.nf0" (1E+308
+    // written out: the box takes no exponent).
+    s.ui.answer(QStringLiteral("1") + QString(308, QLatin1Char('0')));
     d.computeClick();
     EXPECT_EQ(messages(), QStringList{QStringLiteral("当前错误:溢出:“普通铝材 非隔热材”一行的数值超出了可以计算的范围,"
                                                      "请检查损耗系数和单价 -> OK")});
@@ -369,6 +384,99 @@ TEST_F(BjDialog, ALossTypedAsARateIsAskedAboutBeforeAnythingIsPriced)
         // The factor priced, confirmed or not doubted, is kept.
         EXPECT_EQ(key("tx1"), QString::fromLatin1(c.loss));
     }
+}
+
+// The category price box reads its answer whole: "36。8" (the point of a
+// Chinese input method) is 36.8 without a question, where it was priced as
+// 36; "36abc" is refused and the box asked again; "-28" is asked about as 0
+// is, Enter saying 否. 900 × 0.862 on 1.5 m² is 517.2 kg/m²: 19032.96 at 36.8.
+TEST_F(BjDialog, TheCategoryPriceIsReadWholeAndBelowZeroIsAsked)
+{
+    addWindow();
+    addPiece();
+    BjForm d(ini());
+    fill(d);
+    for (const char *a : {"36abc", "-28", "Enter", "３６。８"})
+        s.ui.answer(QString::fromUtf8(a));
+    d.computeClick();
+    const QString prompt = QStringLiteral("inputbox 系统提示 | 请输入第1种主材:普通铝材;非隔热材的单价: -> ");
+    QStringList boxes = s.ui.transcript();
+    boxes.removeIf([](const QString &l) { return !l.startsWith(QStringLiteral("inputbox")) && !l.startsWith(QStringLiteral("msgbox")); });
+    EXPECT_EQ(boxes,
+              (QStringList{prompt + QStringLiteral("36abc"),
+                           QStringLiteral("msgbox 系统提示 | 主材“普通铝材”(非隔热材)的单价“36abc”不是数字,请重新输入。\\n"
+                                          "单价只能填写数字,例如 28.5,不要带单位或其他文字。 -> OK"),
+                           prompt + QStringLiteral("-28"),
+                           QStringLiteral("msgbox 系统提示 | 主材“普通铝材”(非隔热材)的单价为负数(-28):报价单中这种主材的单价和总价都将为负数。\\n"
+                                          "是否仍按单价-28计算?(选“否”重新输入单价) -> No"),
+                           prompt + QStringLiteral("３６。８")}));
+    const QStringList all = printedTexts();
+    EXPECT_TRUE(all.contains(QStringLiteral("36.800"))) << qPrintable(all.join('|'));
+    EXPECT_TRUE(all.contains(QStringLiteral("19032.960"))) << qPrintable(all.join('|'));
+    EXPECT_FALSE(all.contains(QStringLiteral("36.000")));
+}
+
+// A price or discount factor a shop can hardly mean (a glass discount of
+// 9.5 typed for 九五折, a hardware price of 0) is asked about before any
+// price is asked, for 计算报价 and 输出Excel alike, Enter saying 否; 是
+// prices the figures as they stand.
+TEST_F(BjDialog, FiguresAShopCanHardlyMeanAreAskedAboutBeforeAnythingIsPriced)
+{
+    addWindow();
+    addPiece();
+    conn.execute(QStringLiteral("INSERT INTO BlTemp VALUES (1,'5mm白玻',1.5)"));
+    conn.execute(QStringLiteral("INSERT INTO blName VALUES (3,'5mm白玻',38,9.5,NULL)"));
+    conn.execute(QStringLiteral("INSERT INTO PjTemp VALUES (1,'执手','A',NULL,3)"));
+    conn.execute(QStringLiteral("INSERT INTO pjName VALUES (1,'五金','执手','A',NULL,'个',0,1,NULL)"));
+    const QString question =
+        QStringLiteral("以下材料在价格表中的数值可能填错了:\\n"
+                       "配件“执手”(规格“A”)(附件单价表编号1):单价为0,报价单中它的单价和总价都将为0。\\n"
+                       "玻璃“5mm白玻”(玻璃单价表编号3):折扣量9.5大于1,将按单价的9.5倍计价(九五折应填0.95)。\\n"
+                       "请在价格表中用“修改数据”改正。\\n是否仍按这些数值计算?");
+    for (int command : {1, 2}) {
+        BjForm d(ini());
+        fill(d);
+        s.ui.answer(QStringLiteral("Enter"));
+        s.ui.answer(QStringLiteral("20"));
+        command == 1 ? d.computeClick() : d.exportClick();
+        EXPECT_EQ(s.ui.transcript(), QStringList{QStringLiteral("msgbox 系统提示 | ") + question + QStringLiteral(" -> No")});
+        EXPECT_EQ(s.ui.pendingAnswers(), 1); // no price asked
+        EXPECT_FALSE(IsFormLoaded(QStringLiteral("bjShowForm")));
+        EXPECT_TRUE(buttonsShown(d));
+        s.ui.inputBox(QString(), QString(), QString());
+        s.ui.clearTranscript();
+    }
+    BjForm d(ini());
+    fill(d);
+    s.ui.answer(QStringLiteral("Yes"));
+    s.ui.answer(QStringLiteral("20"));
+    d.computeClick();
+    const QStringList all = printedTexts();
+    // 1.5 m² of glass on 1.5 m² at 38 × 9.5; 2 handles a m² at 0.
+    EXPECT_TRUE(all.contains(QStringLiteral("361.000"))) << qPrintable(all.join('|'));
+    EXPECT_TRUE(all.contains(QStringLiteral("2.000"))) << qPrintable(all.join('|'));
+}
+
+// 输出Excel asks about every kind without a price: the glass is named beside
+// the hardware (only the hardware was).
+TEST_F(BjDialog, TheExportNamesTheUnpricedGlassToo)
+{
+    addWindow();
+    addPiece();
+    conn.execute(QStringLiteral("INSERT INTO BlTemp VALUES (1,'5mm白玻',1.5)"));
+    conn.execute(QStringLiteral("INSERT INTO PjTemp VALUES (1,'执手','A',NULL,3)"));
+    BjForm d(ini());
+    fill(d);
+    s.ui.answer(QStringLiteral("Escape"));
+    d.exportClick();
+    EXPECT_EQ(s.ui.transcript(),
+              QStringList{QStringLiteral("msgbox 系统提示 | 附件数据中有记录末找到单价!\\n首条记录:名称“执手”,规格“A”,窗号“C1”\\n"
+                                         "玻璃数据中有记录末找到单价!\\n首条记录:名称“5mm白玻”,窗号“C1”\\n是否继续? -> No")});
+    // 计算报价 refuses the first kind, as before.
+    s.ui.clearTranscript();
+    d.computeClick();
+    EXPECT_EQ(s.ui.transcript(), QStringList{QStringLiteral("msgbox 系统提示 | 附件数据中有记录末找到单价!\\n"
+                                                            "首条记录:名称“执手”,规格“A”,窗号“C1” -> OK")});
 }
 
 TEST_F(BjDialog, ShowsThePagesAndASecondRunRefreshesTheOpenWindow)

@@ -319,17 +319,67 @@ TEST_F(RawEditor, DeletingAWindowTakesItsItemsAndTheFirstWindowOfAnEmptyTableIsO
     EXPECT_EQ(rows(QStringLiteral("MjTemp")), QStringList{QStringLiteral("1|平开窗|C9|1|1.2")});
 }
 
-TEST_F(RawEditor, HardwareModifyClearsSizeToNullAndKeepsOtherRows)
+// A size cleared in 修改数据 is stored as an empty text (the Part stores
+// Null, which ended every later quotation in "无效使用 Null" after the
+// prices were asked); the other rows keep theirs, Nulls from the file too.
+TEST_F(RawEditor, HardwareModifyClearsSizeToAnEmptyTextAndKeepsOtherRows)
 {
     showTab(1);
     selectRow(1, 2);
     s.ui.formSet(QStringLiteral("LcForm"), QStringLiteral("Text4"), QStringLiteral("  "));
-    s.ui.formSet(QStringLiteral("LcForm"), QStringLiteral("Text6"), QStringLiteral("6"));
+    s.ui.formSet(QStringLiteral("LcForm"), QStringLiteral("Text6"), QStringLiteral("６"));
     s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
     data->toolbarClick(4);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("数据修改成功! -> OK")});
     EXPECT_EQ(rows(QStringLiteral("PjTemp")),
-              (QStringList{QStringLiteral("1|执手|<null>|<null>|2"), QStringLiteral("1|合页|<null>|不锈钢|6"),
+              (QStringList{QStringLiteral("1|执手|<null>|<null>|2"), QStringLiteral("1|合页||不锈钢|6"),
                            QStringLiteral("2|滑轮|<null>|<null>|4")}));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM PjTemp WHERE 规格 = ''")).toInt(), 1);
+}
+
+// Every figure box of the row editor reads its text whole: full-width digits
+// and points as the figure they show, anything else refused with the box
+// named; a length beyond a single-precision number (modify stores one) is
+// the overflow error, where 1e39 was stored as 0 under "数据修改成功!".
+TEST_F(RawEditor, FiguresAreReadWholeAndALengthBeyondRangeIsAnOverflow)
+{
+    const QString huge = QStringLiteral("1") + QString(39, QLatin1Char('0'));
+    struct Case {
+        int tab, row, mode;
+        const char *box;
+        QString text;
+        QString message;
+        const char *table;
+        QString row0; // the table's first row afterwards ("" when unchanged)
+    };
+    const QString lengthOverflow = QStringLiteral("当前错误:溢出:“主材长度”的数值超出了可以保存的范围(单精度数,最大约为3.4E+38) -> OK");
+    const Case cases[] = {
+        {0, 1, 2, "Text4", QStringLiteral("９５０。５"), QStringLiteral("数据修改成功! -> OK"), "LcTemp", QStringLiteral("1|PK5001|950.5")},
+        {0, 1, 2, "Text4", QStringLiteral("1e39"), QStringLiteral("当前错误:“主材长度”必须填写数字 -> OK"), "LcTemp", {}},
+        {0, 1, 2, "Text4", huge, lengthOverflow, "LcTemp", {}},
+        {0, 1, 2, "Text4", QStringLiteral("1,2"), QStringLiteral("当前错误:“主材长度”必须填写数字 -> OK"), "LcTemp", {}},
+        {0, 1, 2, "Text4", QStringLiteral("1,200"), QStringLiteral("数据修改成功! -> OK"), "LcTemp", QStringLiteral("1|PK5001|1200")},
+        {2, 1, 2, "Text4", QStringLiteral("&H10"), QStringLiteral("当前错误:“面积”必须填写数字 -> OK"), "BlTemp", {}},
+        {2, 1, 2, "Text4", QStringLiteral("1．25"), QStringLiteral("数据修改成功! -> OK"), "BlTemp", QStringLiteral("1|5mm白玻|1.25")},
+        {3, 1, 2, "Text4", QStringLiteral("1.5m"), QStringLiteral("当前错误:“框面积”必须填写数字 -> OK"), "MjTemp", {}},
+        {3, 1, 2, "Text5", QStringLiteral("１"), QStringLiteral("数据修改成功! -> OK"), "MjTemp", QStringLiteral("1|平开窗|C1|1.5|1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        showTab(c.tab);
+        selectRow(c.tab, c.row);
+        const QStringList before = rows(QString::fromUtf8(c.table));
+        s.ui.formSet(QStringLiteral("LcForm"), QString::fromUtf8(c.box), c.text);
+        s.ui.formClick(QStringLiteral("LcForm"), QStringLiteral("Command1"));
+        s.ui.clearTranscript();
+        data->toolbarClick(c.mode == 1 ? 3 : 4);
+        EXPECT_EQ(messages(), QStringList{c.message});
+        const QStringList after = rows(QString::fromUtf8(c.table));
+        if (c.row0.isEmpty())
+            EXPECT_EQ(after, before);
+        else
+            EXPECT_EQ(after.value(0), c.row0);
+    }
 }
 
 TEST_F(RawEditor, PriceEntryFromAProfileRowWithoutAWeight)

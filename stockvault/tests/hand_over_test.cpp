@@ -844,7 +844,7 @@ TEST_F(TwoPrograms, ALargeAndASmallJobOpenedAndSavedCloseTogetherKeepTheirOwnRec
                                .arg(u.job),
                            u.script);
     };
-    const QString notSaved = QStringLiteral("error script line 5: 按钮 3(保存)不可用");
+    const QString notSaved = QStringLiteral("error script line 5: 按钮 3(保  存)不可用");
     // True once the user is done: the program ended after its open went through.
     auto done = [&](User &u) {
         if (u.program->state() != QProcess::NotRunning && !u.program->waitForFinished(50))

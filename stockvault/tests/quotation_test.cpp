@@ -3,6 +3,10 @@
 #include "stockvault/core/quotation.h"
 #include "host/testing/test_files.h"
 #include "platform/preview/render.h"
+#include "platform/excel/application.h"
+#include "platform/excel/workbook.h"
+#include "platform/excel/worksheet.h"
+#include "platform/excel/range.h"
 
 #include "common/vb.h"
 #include "fixture.h"
@@ -187,7 +191,13 @@ TEST(QuotationText, LossBoxesMustHoldNumbersAboveZero)
         {"1", "1", "-1.05", "玻璃损耗请输入大于0的数字!"},
         {"1", "-0", "0", "附件损耗请输入大于0的数字!"},
         // Read as the pages read it: "nan" is no factor above 0.
-        {"nan", "1", "1", "主材损耗请输入大于0的数字!"},
+        {"nan", "1", "1", "主材损耗请输入数字!"},
+        // Read as every figure box reads it: whole, full-width forms as the
+        // figure they show; an exponent or a unit is no figure.
+        {"１．０５", "1。02", " １ ", ""},
+        {"1e0", "1", "1", "主材损耗请输入数字!"},
+        {"1", "1.05倍", "1", "附件损耗请输入数字!"},
+        {"1", "1", "０", "玻璃损耗请输入大于0的数字!"},
     };
     for (const Case &c : cases) {
         QuoteOptions o;
@@ -216,6 +226,11 @@ TEST(QuotationText, ALossFactorBelowOneOrAboveTwoIsQuestioned)
              + hint + QStringLiteral("是否仍按这些系数计算?")},
         {"5", "1", "1",
          QStringLiteral("损耗系数 5 大于 2(主材损耗):主材将按用量的 5 倍计价。") + hint + QStringLiteral("是否仍按这个系数计算?")},
+        // The factor as read: "1,050" is a thousand and fifty, "０。０５" 0.05.
+        {"1", "1,050", "０。０５",
+         QStringLiteral("损耗系数 1050 大于 2(附件损耗):附件将按用量的 1050 倍计价。\n"
+                        "损耗系数 0.05 小于 1(玻璃损耗):玻璃将只按用量的 5% 计价。")
+             + hint + QStringLiteral("是否仍按这些系数计算?")},
     };
     for (const Case &c : cases) {
         QuoteOptions o;
@@ -254,7 +269,7 @@ TEST_F(Quotation, CategoryPricesAskEveryCategoryAndStopOnCancel)
 {
     smallPriceList();
     QStringList prompts;
-    QStringList answers = {QStringLiteral("18.50"), QStringLiteral("26元")};
+    QStringList answers = {QStringLiteral("18.50"), QStringLiteral("２６")};
     auto prices = lcPrice(conn, [&](const QString &p) -> std::optional<QString> {
         prompts << p;
         return answers.takeFirst();
@@ -264,16 +279,50 @@ TEST_F(Quotation, CategoryPricesAskEveryCategoryAndStopOnCancel)
                                     QStringLiteral("请输入第1种主材:铝材;隔热材的单价:")}));
     EXPECT_EQ(categoryPricesText(*prices), QStringLiteral("铝材/False/18.5\\铝材/True/26"));
 
-    // Answers read as their leading number.
+    // Answers read whole, as every figure box reads them: a Chinese input
+    // method's digits and points as the figure they show.
     struct Case {
         const char *answer, *price;
-    } cases[] = {{"12元", "12"}, {"abc", "0"}, {"1 2", "12"}, {"1e3", "1000"}, {"-5", "-5"}, {"0.5", "0.5"}, {"", "0"}};
+    } cases[] = {{"12", "12"},     {"３６。８", "36.8"}, {"36．8", "36.8"}, {"1,200", "1200"}, {" 0.5 ", "0.5"},
+                 {"-5", "-5"},     {"", "0"},            {"\u300018\u3000", "18"}, {"－２", "-2"}};
     for (const Case &c : cases) {
         auto p = lcPrice(
             conn, [&](const QString &) -> std::optional<QString> { return QString::fromUtf8(c.answer); },
             [](const QString &) { return true; });
         ASSERT_TRUE(p);
         EXPECT_EQ(p->first().price, QString::fromUtf8(c.price)) << c.answer;
+    }
+    // Anything not wholly a figure is refused, never read as its prefix
+    // (VB's Val read "36。8" as 36, "1,200" as 1, "&H10" as 16): the box is
+    // asked again, and the refusal names the answer.
+    for (const char *refused : {"36。8。", "12元", "abc", "1 2", "1e3", "&H10", "1,2", "0元", "36abc", "１ｅ３"}) {
+        QStringList given{QString::fromUtf8(refused), QStringLiteral("7"), QString::fromUtf8(refused), QStringLiteral("7")},
+            told;
+        auto p = lcPrice(
+            conn,
+            [&](const QString &) -> std::optional<QString> {
+                if (given.isEmpty())
+                    return std::nullopt;
+                return given.takeFirst();
+            },
+            {}, [&](const QString &t) { told << t; });
+        ASSERT_TRUE(p) << refused;
+        EXPECT_EQ(p->first().price, QStringLiteral("7")) << refused;
+        ASSERT_EQ(told.size(), 2) << refused; // once for each category
+        EXPECT_EQ(told[0], QStringLiteral("主材“铝材”(非隔热材)的单价“%1”不是数字,请重新输入。\n"
+                                          "单价只能填写数字,例如 28.5,不要带单位或其他文字。")
+                               .arg(QString::fromUtf8(refused).trimmed()));
+    }
+    // A figure beyond what can be computed is refused the same way.
+    {
+        QStringList given{QStringLiteral("1") + QString(400, QLatin1Char('0')), QStringLiteral("7"), QStringLiteral("7")}, told;
+        auto p = lcPrice(
+            conn, [&](const QString &) -> std::optional<QString> { return given.takeFirst(); }, {},
+            [&](const QString &t) { told << t; });
+        ASSERT_TRUE(p);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0], QStringLiteral("主材“铝材”(非隔热材)的单价“1") + QString(19, QLatin1Char('0'))
+                               + QStringLiteral("…”超出了可以计算的范围,请重新输入。"));
     }
 
     int asked = 0;
@@ -284,9 +333,9 @@ TEST_F(Quotation, CategoryPricesAskEveryCategoryAndStopOnCancel)
     EXPECT_EQ(asked, 1);
 }
 
-// A price of 0 (the box's "0" taken as it stands, an empty answer, a text
-// without a number) would print the category at nothing: it is asked about,
-// and only 是 takes it; 否 (or no one to ask) asks the price again.
+// A price of 0 (the box's "0" taken as it stands, an empty answer) or below
+// would print the category at nothing or less: it is asked about, and only
+// 是 takes it; 否 (or no one to ask) asks the price again.
 TEST_F(Quotation, APriceOfZeroIsTakenOnlyWhenConfirmed)
 {
     exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
@@ -294,6 +343,8 @@ TEST_F(Quotation, APriceOfZeroIsTakenOnlyWhenConfirmed)
     exec(QStringLiteral("INSERT INTO lcName VALUES (1,'S','型材A','A1',1,0,'普通铝材',NULL)"));
     const QString asked = QStringLiteral("主材“普通铝材”(非隔热材)%1:报价单中这种主材的单价和总价都将为0。\n"
                                          "是否仍按单价0计算?(选“否”重新输入单价)");
+    const QString negative = QStringLiteral("主材“普通铝材”(非隔热材)的单价为负数(%1):报价单中这种主材的单价和总价都将为负数。\n"
+                                            "是否仍按单价%1计算?(选“否”重新输入单价)");
     struct Case {
         QStringList answers;  // to the price box, in turn
         QList<bool> confirms; // to the question, in turn
@@ -302,12 +353,15 @@ TEST_F(Quotation, APriceOfZeroIsTakenOnlyWhenConfirmed)
     } cases[] = {
         {{"0", "18.5"}, {false}, "18.5", {asked.arg(QStringLiteral("的单价为0"))}},
         {{"0"}, {true}, "0", {asked.arg(QStringLiteral("的单价为0"))}},
-        {{"", "abc", "20"}, {false, false},  "20",
-         {asked.arg(QStringLiteral("的单价没有填写,将按0计")), asked.arg(QStringLiteral("的单价“abc”不是数字,将按0计"))}},
+        // A text that is no figure is refused (not asked about) and the box asked again.
+        {{"", "abc", "20"}, {false},  "20", {asked.arg(QStringLiteral("的单价没有填写,将按0计"))}},
         {{"0.00"}, {true}, "0", {asked.arg(QStringLiteral("的单价为0"))}},
-        {{"0元", "26元"}, {false}, "26", {asked.arg(QStringLiteral("的单价为0"))}},
-        {{"12元", "-5"}, {}, "12", {}},
+        {{"０", "26"}, {false}, "26", {asked.arg(QStringLiteral("的单价为0"))}},
+        {{"0元", "0", "26"}, {false}, "26", {asked.arg(QStringLiteral("的单价为0"))}},
         {{"0"}, {false}, nullptr, {asked.arg(QStringLiteral("的单价为0"))}}, // the box cancelled at the second asking
+        // Below 0 is asked as 0 is: 否 asks again, 是 takes it.
+        {{"-28", "28"}, {false}, "28", {negative.arg(QStringLiteral("-28"))}},
+        {{"－２８"}, {true}, "-28", {negative.arg(QStringLiteral("-28"))}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answers.join('|').toStdString());
@@ -803,6 +857,94 @@ TEST_F(Quotation, ItemsWithSeveralPriceRecordsAreNamedWithTheRecordUsed)
     fx::preview::Document doc;
     computeQuotation(conn, options(1, true), aluminiumPrices(), doc);
     EXPECT_EQ(textsAt(doc.pages().item(1), 2.4).value(4), QStringLiteral("38.000"));
+}
+
+// A weight, price or discount factor of the record an item is priced by that
+// a shop can hardly mean is named before anything is priced: a weight of 0
+// or below, a price of 0 or below, a discount of 0 or below or above 1. A
+// record no item uses, or a later record of the same key, is not named.
+TEST_F(Quotation, FiguresAShopCanHardlyMeanAreNamedBeforePricing)
+{
+    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1)"));
+    exec(QStringLiteral("INSERT INTO LcTemp VALUES (1,'A1',1),(1,'B1',1),(1,'C1',1)"));
+    exec(QStringLiteral("INSERT INTO BlTemp VALUES (1,'5mm白玻',1),(1,'6mm白玻',1),(1,'8mm白玻',1)"));
+    exec(QStringLiteral("INSERT INTO PjTemp VALUES (1,'执手','A',NULL,2),(1,'合页',NULL,NULL,2),(1,'锁','',NULL,1)"));
+    exec(QStringLiteral("INSERT INTO lcName VALUES (1,'S','型材A','A1',1,1,'铝材',NULL),(2,'S','型材B','B1',0,0,'铝材',NULL),"
+                        "(3,'S','型材C','C1',-0.5,0,'铝材',NULL),(4,'S','型材D','D1',0,0,'铝材',NULL),"
+                        "(5,'S','型材A','A1',0,1,'铝材',NULL)"));
+    exec(QStringLiteral("INSERT INTO blName VALUES (3,'5mm白玻',38,9.5,NULL),(4,'6mm白玻',45,1,NULL),(5,'8mm白玻',0,0,NULL),"
+                        "(6,'6mm白玻',0,1,NULL)"));
+    exec(QStringLiteral("INSERT INTO pjName VALUES (1,'五金','执手','a',NULL,'个',-3,1,NULL),(2,'五金','合页','',NULL,'个',10,-1,NULL),"
+                        "(3,'五金','锁',NULL,NULL,'个',10,1,NULL),(4,'五金','拉手','',NULL,'个',0,0,NULL)"));
+    EXPECT_EQ(priceFigureDoubt(conn),
+              QStringLiteral("以下材料在价格表中的数值可能填错了:\n"
+                             "主材代号“B1”(主材线重表编号2):线重为0,这种主材的重量不计入报价。\n"
+                             "主材代号“C1”(主材线重表编号3):线重为负数(-0.5),这种主材的重量将从报价中减去。\n"
+                             "配件“执手”(规格“a”)(附件单价表编号1):单价为负数(-3),报价单中它的总价将为负数。\n"
+                             "配件“合页”(附件单价表编号2):折扣量为负数(-1),报价单中它的总价将为负数。\n"
+                             "玻璃“5mm白玻”(玻璃单价表编号3):折扣量9.5大于1,将按单价的9.5倍计价(九五折应填0.95)。\n"
+                             "玻璃“8mm白玻”(玻璃单价表编号5):单价为0,报价单中它的单价和总价都将为0;"
+                             "折扣量为0,报价单中它的单价和总价都将为0(不打折应填1)。\n"
+                             "请在价格表中用“修改数据”改正。\n是否仍按这些数值计算?"));
+    exec(QStringLiteral("UPDATE lcName SET 线重 = 0.5 WHERE 线重 <= 0"));
+    exec(QStringLiteral("UPDATE pjName SET 单价 = 10, 折扣量 = 1"));
+    exec(QStringLiteral("UPDATE blName SET 单价 = 10, 折扣量 = 0.95"));
+    EXPECT_EQ(priceFigureDoubt(conn), QString());
+    // The discount factor 1 (no discount) is no doubt either.
+    exec(QStringLiteral("UPDATE blName SET 折扣量 = 1"));
+    EXPECT_EQ(priceFigureDoubt(conn), QString());
+}
+
+// Every kind without a price is found with its first record, so the export's
+// question names the glass as well as the hardware.
+TEST_F(Quotation, EveryKindWithoutPriceIsFound)
+{
+    smallPriceList();
+    EXPECT_TRUE(missingPrices(conn).isEmpty());
+    exec(QStringLiteral("INSERT INTO BlTemp VALUES (2,'玻璃9',1)"));
+    exec(QStringLiteral("INSERT INTO PjTemp VALUES (1,'合页','小',NULL,1)"));
+    const QList<MissingPrice> missing = missingPrices(conn);
+    ASSERT_EQ(missing.size(), 2);
+    EXPECT_EQ(missing[0].result, 2);
+    EXPECT_EQ(missing[0].first, QStringLiteral("名称“合页”,规格“小”,窗号“C1”"));
+    EXPECT_EQ(missing[1].result, 3);
+    EXPECT_EQ(missing[1].first, QStringLiteral("名称“玻璃9”,窗号“C2”"));
+}
+
+// A size stored as Null (by an earlier 修改数据, or a file) is read as an
+// empty one: the item prints once with the rows of an empty size, where the
+// quotation ended in "无效使用 Null" after the prices were asked.
+TEST_F(Quotation, ANullSizeIsReadAsEmpty)
+{
+    exec(QStringLiteral("INSERT INTO MjTemp VALUES (1,'S1','C1',1,1),(2,'S1','C2',1,1)"));
+    exec(QStringLiteral("INSERT INTO PjTemp VALUES (1,'执手',NULL,NULL,2),(2,'执手','',NULL,1)"));
+    exec(QStringLiteral("INSERT INTO pjName VALUES (1,'五金','执手','',NULL,'个',10,0.9,NULL)"));
+    EXPECT_EQ(DataCheck(conn), 0);
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        fx::preview::Document doc;
+        computeQuotation(conn, options(mode, true), {}, doc);
+        // 3 of 执手 over 2 m² at 10 × 0.9.
+        const QStringList row = textsAt(doc.pages().item(1), 1.8);
+        if (mode == 1)
+            EXPECT_EQ(row, QStringList({"1", QStringLiteral("执手"), "1.500", QStringLiteral("个/m2"), "9.000", "13.500"}));
+        else
+            EXPECT_EQ(row.value(1), QStringLiteral("执手"));
+        EXPECT_NE(textsAt(doc.pages().item(1), 2.1).value(0), QStringLiteral("2")); // no second 执手 row
+    }
+    fx::excel::Application app;
+    fx::excel::Workbook *book = app.workbooks()->add();
+    exportQuotation(conn, options(1, true), {}, *book);
+    EXPECT_EQ(book->sheets().value(0)->cells(2, 6).value().toString(), QStringLiteral("执手"));
+    EXPECT_EQ(book->sheets().value(0)->cells(3, 6).value().toString(), QString());
+    // Sizes still group without regard to letter case, as the database keeps them.
+    exec(QStringLiteral("INSERT INTO PjTemp VALUES (1,'执手','B',NULL,1),(2,'执手','b',NULL,1)"));
+    exec(QStringLiteral("INSERT INTO pjName VALUES (2,'五金','执手','B',NULL,'个',10,1,NULL)"));
+    fx::preview::Document doc;
+    computeQuotation(conn, options(1, true), {}, doc);
+    EXPECT_EQ(textsAt(doc.pages().item(1), 2.1).mid(1, 2), QStringList({QStringLiteral("执手"), QStringLiteral("B")}));
+    EXPECT_EQ(textsAt(doc.pages().item(1), 2.1).value(3), QStringLiteral("1.000"));
+    EXPECT_NE(textsAt(doc.pages().item(1), 2.4).value(1), QStringLiteral("执手"));
 }
 
 TEST_F(Quotation, EmptyGroupingsAndNullAreas)

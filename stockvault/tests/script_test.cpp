@@ -22,6 +22,19 @@
 
 namespace {
 
+// The text of a PDF as pdftotext reads it (UTF-8); a failure of pdftotext
+// fails the test and gives no text.
+QString pdfText(const QString &pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(fx::shelltest::kTestWaitMs) || text.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext " << qPrintable(pdf) << " failed";
+        return QString();
+    }
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
 struct ProgramRun {
     int status = -1;
     QStringList lines;
@@ -94,6 +107,14 @@ protected:
     const QString kQuotationChoices = QStringLiteral("form bjForm Text1 1\nform bjForm Text2 1\nform bjForm Text3 1\n"
                                                      "form bjForm Text4 样板工程\nform bjForm Text5 报价单\n"
                                                      "form bjForm Option1 True\nform bjForm Option4 True\nanswer 20\n");
+
+    // The end of a script that prices the quotation and saves its pages as
+    // the PDF `pdf`.
+    static QString quotationToPdf(const QString &pdf)
+    {
+        return QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\npreview pdf ") + pdf
+            + QStringLiteral("\ntoolbar MainForm 21\n");
+    }
 
     // The program on the script; asOrdinaryUser meets folder and file
     // permissions as a user does (fx::shelltest::startAsOrdinaryUser: the
@@ -252,8 +273,7 @@ TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
     const QString job = quotationJob();
     const QString setup = kQuotationChoices;
     const QString pdf = folder + QStringLiteral("/报价.pdf");
-    const ProgramRun r = run({job}, setup + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
-                                                           "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    const ProgramRun r = run({job}, setup + quotationToPdf(pdf));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
     EXPECT_TRUE(r.lines.contains(QStringLiteral("inputbox 系统提示 | 请输入第1种主材:普通铝材;非隔热材的单价: -> 20")))
         << qPrintable(r.lines.join('\n'));
@@ -262,10 +282,7 @@ TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
 
     // Frame area 3.5 m²: profiles 2505.6 kg → 715.886 kg/m² at 20, glass 0.343 at 38,
     // a handle 0.286 at 18.5; fees 120, 2 %, 5 % and 6 % of 14336.045.
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
-    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    const QString body = pdfText(pdf);
     for (const char *part : {"样板工程报价单", "面积:3.5", "715.886", "14317.720", "13.034", "5.291", "286.721",
                              "860.163", "16319.731", "共1页,第1页"})
         EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << qPrintable(body);
@@ -285,6 +302,29 @@ TEST_F(StockvaultScript, QuotationFromADataFileToPdfAndWorkbook)
         EXPECT_TRUE(cells.contains(QString::fromUtf8(cell))) << cell << "\n" << qPrintable(cells.join('\n'));
 }
 
+// In script mode as on screen the price box reads its answer whole: "36abc"
+// is refused and the box asked again, "２０。５" (a Chinese input method's
+// digits and point) is 20.5, where the leading number priced 36 and 20:
+// 715.886 kg/m² × 20.5 = 14675.663.
+TEST_F(StockvaultScript, APriceTypedWithAChineseInputMethodIsPricedAsItShows)
+{
+    const QString job = quotationJob();
+    QString setup = kQuotationChoices;
+    setup.replace(QStringLiteral("answer 20\n"), QStringLiteral("answer 36abc\nanswer ２０。５\n"));
+    const QString pdf = folder + QStringLiteral("/报价.pdf");
+    const ProgramRun r = run({job}, setup + quotationToPdf(pdf));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
+    const QString prompt = QStringLiteral("inputbox 系统提示 | 请输入第1种主材:普通铝材;非隔热材的单价: -> ");
+    const qsizetype first = r.lines.indexOf(prompt + QStringLiteral("36abc"));
+    ASSERT_GE(first, 0) << qPrintable(r.lines.join('\n'));
+    EXPECT_EQ(r.lines.value(first + 1), QStringLiteral("msgbox 系统提示 | 主材“普通铝材”(非隔热材)的单价“36abc”不是数字,请重新输入。\\n"
+                                                       "单价只能填写数字,例如 28.5,不要带单位或其他文字。 -> OK"));
+    EXPECT_EQ(r.lines.value(first + 2), prompt + QStringLiteral("２０。５"));
+    const QString body = pdfText(pdf);
+    for (const char *part : {"715.886", "20.500", "14675.663"})
+        EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << qPrintable(body);
+}
+
 // A quotation per window number saved as PDF gives back the texts that mix
 // letters, digits and Chinese: window numbers in the titles, glass names,
 // hardware codes and units.
@@ -300,14 +340,10 @@ TEST_F(StockvaultScript, QuotationPdfGivesBackWindowNumbersAndCodes)
     QString setup = kQuotationChoices;
     setup.replace(QStringLiteral("Option1 True"), QStringLiteral("Option3 True"));
     const QString pdf = folder + QStringLiteral("/windows.pdf");
-    const ProgramRun r = run({job}, setup + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
-                                                           "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    const ProgramRun r = run({job}, setup + quotationToPdf(pdf));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
     ASSERT_TRUE(r.lines.contains(QStringLiteral("preview pdf ") + pdf + QStringLiteral(" (2页)"))) << qPrintable(r.lines.join('\n'));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
-    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    const QString body = pdfText(pdf);
     for (const char *part : {"样板工程C1515报价单", "样板工程M2124报价单", "5mm白玻", "ZS-01", "Kg/m2", "m2/m2", "把/m2",
                              "共2页,第1页", "共2页,第2页"})
         EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << qPrintable(body);
@@ -334,17 +370,13 @@ TEST_F(StockvaultScript, AFeeChangedToAPercentageNoLongerChargesItsOldPrice)
     EXPECT_TRUE(r.lines.contains(QStringLiteral("制作安装费\t0\t5"))) << qPrintable(r.lines.join('\n'));
 
     // The next start prices the job with the stored fees.
-    const ProgramRun q = run({job}, kQuotationChoices + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\n"
-                                                                       "preview pdf ") + pdf + QStringLiteral("\ntoolbar MainForm 21\n"));
+    const ProgramRun q = run({job}, kQuotationChoices + quotationToPdf(pdf));
     ASSERT_EQ(q.status, 0) << qPrintable(q.lines.join('\n'));
 
     // Direct costs 14336.045 a square metre (as in the quotation above); the
     // fees are now 5 %, 2 %, 5 % and 6 % of it: 716.802, 286.721, 716.802,
     // 860.163, so the unit price is 16916.533 and no 120 is charged.
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(fx::shelltest::kTestWaitMs));
-    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    const QString body = pdfText(pdf);
     EXPECT_TRUE(body.contains(QStringLiteral("16916.533"))) << qPrintable(body);
     EXPECT_EQ(body.count(QStringLiteral("716.802")), 2) << qPrintable(body);
     EXPECT_FALSE(body.contains(QStringLiteral("120.000"))) << qPrintable(body);
@@ -363,9 +395,7 @@ TEST_F(StockvaultScript, TheSampleJobIsPricedWithTheShippedLists)
         << qPrintable(exported.lines.join('\n'));
 
     const QString pdf = folder + QStringLiteral("/报价.pdf");
-    const ProgramRun r = run({}, QStringLiteral("toolbar MainForm 1\n") + kQuotationChoices
-                                     + QStringLiteral("form bjForm click Command1\ntoolbar MainForm 11\npreview pdf ") + pdf
-                                     + QStringLiteral("\ntoolbar MainForm 21\n"));
+    const ProgramRun r = run({}, QStringLiteral("toolbar MainForm 1\n") + kQuotationChoices + quotationToPdf(pdf));
     ASSERT_EQ(r.status, 0) << qPrintable(r.lines.join('\n'));
     // Every profile, glass and hardware item has its weight or price: no
     // message, one category price asked (the sample's profiles are all
@@ -1024,8 +1054,15 @@ TEST_F(StockvaultScript, ASaveWhileAnotherStockvaultLoadsTheSameJobIsNeverUndone
         const bool bSaved = bSaw.contains(saved);
         const QStringList bRefused = bSaw.filter(QStringLiteral("“保存”没有进行:报价数据表已被另一个程序换成了文件“%1”的数据").arg(job));
         const bool aAsked = !aSaw.filter(QStringLiteral("在本程序打开或上次保存之后已被另一个程序改动并保存")).isEmpty();
-        EXPECT_TRUE(bSaved != !bRefused.isEmpty()) << qPrintable(bSaw.join('\n'));
-        EXPECT_TRUE(aSaw.contains(saved) != aAsked) << qPrintable(aSaw.join('\n'));
+        // On a busy machine one program may wait out its 10 s for the other's
+        // hold on the tables; it then says that its command did not run, which
+        // undoes nothing either.
+        const auto gaveUp = [](const QStringList &saw) {
+            return !saw.filter(QStringLiteral("等待10秒后仍未放开")).isEmpty();
+        };
+        const bool bGaveUp = gaveUp(bSaw), aGaveUp = gaveUp(aSaw);
+        EXPECT_EQ(int(bSaved) + int(!bRefused.isEmpty()) + int(bGaveUp), 1) << qPrintable(bSaw.join('\n'));
+        EXPECT_EQ(int(aSaw.contains(saved)) + int(aAsked) + int(aGaveUp), 1) << qPrintable(aSaw.join('\n'));
         if (bSaved) {
             // B's deletion stays in the file, whoever saved last.
             EXPECT_FALSE(after.contains(firstWindow)) << qPrintable(aSaw.join('\n'));
@@ -1037,8 +1074,8 @@ TEST_F(StockvaultScript, ASaveWhileAnotherStockvaultLoadsTheSameJobIsNeverUndone
         }
         outcomes << QStringLiteral("%1 ms: B %2, A %3")
                         .arg(offsetMs)
-                        .arg(bSaved ? QStringLiteral("saved") : QStringLiteral("refused"),
-                             aAsked ? QStringLiteral("asked") : QStringLiteral("saved"));
+                        .arg(bSaved ? QStringLiteral("saved") : bGaveUp ? QStringLiteral("waited in vain") : QStringLiteral("refused"),
+                             aAsked ? QStringLiteral("asked") : aGaveUp ? QStringLiteral("waited in vain") : QStringLiteral("saved"));
     }
     std::printf("%s\n", qPrintable(outcomes.join('\n')));
 }

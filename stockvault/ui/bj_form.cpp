@@ -333,31 +333,46 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool f
         return std::nullopt;
     // Each read of the tables checks that they hold this program's job, after
     // the question before it: nobody is asked about another job's records.
-    QString first, duplicates;
-    int found = 0;
+    QList<MissingPrice> missing;
+    QString duplicates, figures;
     if (!ownHandOver(command, [&](fx::db::Connection &c) {
-            found = DataCheck(c, &first);
+            missing = missingPrices(c);
             duplicates = priceDuplicates(c);
+            figures = priceFigureDoubt(c);
         }))
         return std::nullopt;
-    if (found == 1 || (found > 1 && !forExport)) {
-        warnMessage(dataCheckMessage(found, first));
+    if (!missing.isEmpty() && (missing.first().result == 1 || !forExport)) {
+        warnMessage(dataCheckMessage(missing.first().result, missing.first().first));
         return std::nullopt;
     }
-    // 是 is this question's default, as the export has always asked it.
-    if (found > 1 && !askYesNo(dataCheckMessage(found, first) + (first.isEmpty() ? QString() : QStringLiteral("\n"))
-                                   + QStringLiteral("是否继续?"),
-                               fx::MsgDefault::First))
-        return std::nullopt;
+    // The export asks about every kind without price (hardware and glass),
+    // each with its first record. 是 is this question's default, as the
+    // export has always asked it.
+    if (!missing.isEmpty()) {
+        QStringList lines;
+        for (const MissingPrice &m : missing)
+            lines << dataCheckMessage(m.result, m.first);
+        const bool named = missing.size() > 1 || !missing.first().first.isEmpty();
+        if (!askYesNo(lines.join(QLatin1Char('\n')) + (named ? QStringLiteral("\n") : QString()) + QStringLiteral("是否继续?"),
+                      fx::MsgDefault::First))
+            return std::nullopt;
+    }
     // An item with several price records is priced by the first one added:
     // only when the user says so. Enter says 否.
     if (!duplicates.isEmpty() && !askYesNo(duplicates, fx::MsgDefault::Second))
         return std::nullopt;
+    // A weight, price or discount factor a shop can hardly mean (0, below 0,
+    // a discount above 1) is shown before anything is priced with it. Enter
+    // says 否.
+    if (!figures.isEmpty() && !askYesNo(figures, fx::MsgDefault::Second))
+        return std::nullopt;
     CategoryPrices categories;
     if (!ownHandOver(command, [&](fx::db::Connection &c) { categories = priceCategories(c); }))
         return std::nullopt;
-    // A price of 0 (the box's "0" taken by Enter, an empty box) prints the
-    // category at nothing: asked, Enter saying 否, which asks the price again.
+    // An answer that is no figure ("36abc") is refused and the box asked
+    // again. A price of 0 (the box's "0" taken by Enter, an empty box) or
+    // below prints the category at nothing (or less): asked, Enter saying
+    // 否, which asks the price again.
     return askCategoryPrices(
         categories,
         [](const QString &prompt) -> std::optional<QString> {
@@ -366,7 +381,8 @@ std::optional<CategoryPrices> BjForm::checkAndAsk(const QString &command, bool f
                 return std::nullopt;
             return r.text;
         },
-        [](const QString &doubt) { return askYesNo(doubt, fx::MsgDefault::Second); });
+        [](const QString &doubt) { return askYesNo(doubt, fx::MsgDefault::Second); },
+        [](const QString &refusal) { warnMessage(refusal); });
 }
 
 bool BjForm::ownHandOver(const QString &command, const std::function<void(fx::db::Connection &)> &work)

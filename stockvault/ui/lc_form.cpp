@@ -63,7 +63,8 @@ QString trimmed(QLineEdit *e)
         ++from;
     while (to > from && around(t[to - 1]))
         --to;
-    return t.mid(from, to - from);
+    // Never a null text: the database takes that for Null.
+    return from == to ? QStringLiteral("") : t.mid(from, to - from);
 }
 
 // The smallest whole number above the largest window ID, as an integer
@@ -78,9 +79,6 @@ QVariant nextWindowId(const QVariant &largest)
         return qint64(next);
     return next;
 }
-
-// A single-precision number as the table keeps it (7 significant digits).
-double single(double v) { return fx::vb::CStrSingle(float(v)).toDouble(); }
 
 } // namespace
 
@@ -262,6 +260,9 @@ void LcForm::write(fx::db::Connection &c, int t, bool &incomplete)
         }
     auto text = [this](int box) { return trimmed(m_texts[box]); };
     auto number = [this, &fields](int box) { return numberOf(m_texts[box]->text(), QString::fromUtf8(fields[box].caption)); };
+    auto singleNumber = [this, &fields](int box) {
+        return singleOf(m_texts[box]->text(), QString::fromUtf8(fields[box].caption));
+    };
     auto optional = [this](int box, bool nullWhenBlank) -> QVariant {
         const QString v = trimmed(m_texts[box]);
         if (nullWhenBlank)
@@ -310,12 +311,14 @@ void LcForm::write(fx::db::Connection &c, int t, bool &incomplete)
     switch (t) {
     case 0:
         changed = c.execute(QStringLiteral("UPDATE LcTemp SET 代号 = ?, 长度 = ? WHERE rowid = ?"),
-                            {text(2), single(number(3)), m_key});
+                            {text(2), singleNumber(3), m_key});
         break;
     case 1: {
+        // An empty size is stored as an empty text: a Null 规格 ended every
+        // later quotation in "无效使用 Null" once the prices had been asked.
         const double qty = number(5);
         changed = c.execute(QStringLiteral("UPDATE PjTemp SET 名称 = ?, 规格 = ?, 技术要求 = ?, 数量 = ? WHERE rowid = ?"),
-                            {text(2), optional(3, true), optional(4, true), qty, m_key});
+                            {text(2), text(3), optional(4, true), qty, m_key});
         break;
     }
     case 2:

@@ -2,6 +2,7 @@
 #include "common/paths.h"
 
 #include "common/helpers.h"
+#include "common/typed_number.h"
 #include "common/vb.h"
 #include "platform/excel/application.h"
 #include "platform/excel/show_workbook.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QTableView>
+
+#include <cmath>
 
 namespace stockvault {
 
@@ -99,10 +102,24 @@ QString fieldText(const QSqlRecord &record, int column, const QVariant &value)
 
 double numberOf(const QString &text, const QString &caption)
 {
-    const QString t = fx::vb::Trim(text);
-    if (t.isEmpty() || !fx::vb::IsNumeric(QVariant(t)))
-        throw fx::VbError(13, QStringLiteral("“%1”必须填写数字").arg(QString(caption).remove(QLatin1Char(' '))));
-    return fx::vb::CDbl(QVariant(t));
+    const QString box = QString(caption).remove(QLatin1Char(' '));
+    bool tooLarge = false;
+    const std::optional<fx::TypedNumber> n = fx::readTypedNumber(text, &tooLarge);
+    if (tooLarge)
+        throw fx::VbError(6, QStringLiteral("溢出:“%1”的数值超出了可以计算的范围").arg(box));
+    if (!n)
+        throw fx::VbError(13, QStringLiteral("“%1”必须填写数字").arg(box));
+    return n->value == 0 ? 0.0 : n->value; // "-0" is 0
+}
+
+double singleOf(const QString &text, const QString &caption)
+{
+    const double v = numberOf(text, caption);
+    const float f = float(v);
+    if (!std::isfinite(f))
+        throw fx::VbError(6, QStringLiteral("溢出:“%1”的数值超出了可以保存的范围(单精度数,最大约为3.4E+38)")
+                                 .arg(QString(caption).remove(QLatin1Char(' '))));
+    return fx::vb::CStrSingle(f).toDouble();
 }
 
 QVariantList gridTable(QTableView *grid)

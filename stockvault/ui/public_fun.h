@@ -48,9 +48,16 @@ QVariant flexKey(QTableView *grid, int row);
 // text, a yes/no field (隔热) as "True" or "False", anything else as its text.
 QString fieldText(const QSqlRecord &record, int column, const QVariant &value);
 
-// The number a box holds; a box that holds no number raises error 13 naming
-// the box, so nothing is stored in its place.
+// The number a box holds, read as typed (fx::readTypedNumber: full-width
+// digits and points as the figure they show, nothing read as its prefix); a
+// box that holds no number raises error 13 naming the box ("“单价”必须填写
+// 数字"), a figure beyond what a double holds error 6 (overflow), so nothing
+// is stored in its place.
 double numberOf(const QString &text, const QString &caption);
+// The same as the single-precision number a table keeps (the double of its
+// 7-digit text, so a grid shows 1.5, not 1.50000002); a figure beyond its
+// range (about 3.4E+38) is error 6, where the conversion stored 0.
+double singleOf(const QString &text, const QString &caption);
 
 // Copies every cell of the grid, the heading row first, into a new workbook,
 // saves it as the first free temp/工作簿N.xlsx of the program folder and opens

@@ -1,6 +1,7 @@
 #include "stockvault/ui/record_dialogs.h"
 
 #include "common/gbk.h"
+#include "common/typed_number.h"
 #include "common/vb.h"
 #include "platform/ui/ui_services.h"
 #include "stockvault/ui/data_form.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +21,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
-
-#include <functional>
+#include <QTimer>
 
 namespace stockvault {
 
@@ -30,9 +31,6 @@ const QString kIncomplete = QStringLiteral("项目填写不完整!请填定完�
 
 QString trimmed(const QLineEdit *e) { return fx::vb::Trim(e->text()); }
 QString trimmed(const QComboBox *c) { return fx::vb::Trim(c->currentText()); }
-
-// A single-precision number as the table keeps it (7 significant digits).
-double single(double v) { return fx::vb::CStrSingle(float(v)).toDouble(); }
 
 // A number cell of a grid shown as a single-precision number; a cell that
 // holds no number (the blank row of an empty table) is shown as it stands.
@@ -116,24 +114,77 @@ void saveNumberedRecord(const QString &table, QStringList cols, QVariantList val
     }
 }
 
-// True, after telling the user, when another record of the table holds the
-// key the price queries find a record by (`sql` selects 编号 and the
-// figure the quotation takes of the records with that key): the quotation
-// uses the first record added, so a second one would be listed under
-// "记录添加成功!" and never priced. In modify mode the record shown may
-// keep its own key. `detail` names the record found ("" for none).
-bool keyTaken(const QString &sql, const QVariantList &key, const QLineEdit *numberBox,
-              const std::function<QString(const QSqlQuery &)> &detail = {})
+// A key as the price records are kept apart by: full-width letters and
+// digits read as their ASCII forms, blanks of both kinds (ASCII and the
+// full-width U+3000) trimmed at both ends, letters A-Z without regard to case
+// (the database's NOCASE rule, as the price queries join them). "５mm白玻　"
+// and "5MM白玻" are the key "5mm白玻".
+QString foldedKey(const QString &text)
 {
-    QSqlQuery same = conn().query(sql, key);
-    while (same.next()) {
-        if (shared().MyMode == 1 || fx::vb::CStr(same.value(0)) != trimmed(numberBox)) {
-            warnMessage(QStringLiteral("数据库中已存在相同记录,请核对后重试!") + (detail ? detail(same) : QString()));
-            return true;
+    QString key = fx::foldWidth(text).trimmed();
+    for (QChar &c : key)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return key;
+}
+
+// The key the price queries find a table's records by, and how the refusal
+// of a second record names it.
+struct KeyRule {
+    const char *table;    // lcName
+    const char *caption;  // 主材线重表
+    QStringList fields;   // the key's fields
+    const char *figure;   // the figure the quotation takes of the record
+    const char *named;    // the key in words: %1, %2 its fields
+    const char *by;       // 按代号
+};
+
+QString keyWords(const KeyRule &rule, const QStringList &key)
+{
+    const QString words = QString::fromUtf8(rule.named);
+    return key.size() == 1 ? words.arg(key[0]) : words.arg(key.value(0), key.value(1));
+}
+
+// True, after telling the user, when another record of the table holds the
+// key: the quotation uses the first record added, so a second one would be
+// listed under "记录添加成功!" and never priced. Keys compare folded
+// (foldedKey), so one that differs from a stored key only in width, case or
+// blanks around it is refused too, and the refusal names the stored record
+// in its own spelling. In modify mode the record shown may keep its own key.
+bool keyTaken(const KeyRule &rule, const QStringList &typed, const QLineEdit *numberBox)
+{
+    QSqlQuery q = conn().query(QStringLiteral("SELECT 编号, %1, %2 FROM %3 ORDER BY rowid")
+                                   .arg(rule.fields.join(QLatin1Char(',')), QString::fromUtf8(rule.figure),
+                                        QString::fromUtf8(rule.table)));
+    QStringList folded;
+    for (const QString &t : typed)
+        folded << foldedKey(t);
+    while (q.next()) {
+        QStringList stored;
+        bool same = true;
+        for (int i = 0; i < rule.fields.size(); ++i) {
+            stored << fieldValue(q.value(i + 1));
+            same = same && foldedKey(stored.last()) == folded[i];
         }
+        if (!same || (shared().MyMode != 1 && fx::vb::CStr(q.value(0)) == trimmed(numberBox)))
+            continue;
+        QString text = QStringLiteral("数据库中已存在相同记录,请核对后重试!\n%1中已有%2的记录(编号%3,%4%5),报价%6只用一条记录。")
+                           .arg(QString::fromUtf8(rule.caption), keyWords(rule, stored), fx::vb::CStr(q.value(0)),
+                                QString::fromUtf8(rule.figure), fieldValue(q.value(rule.fields.size() + 1)),
+                                QString::fromUtf8(rule.by));
+        if (stored != typed)
+            text += QStringLiteral("填写的“%1”与它只差全角半角、大小写或首尾的空格。").arg(typed.join(QStringLiteral("”“")));
+        text += QStringLiteral("要改它的%1,请选中它用“修改数据”。").arg(QString::fromUtf8(rule.figure));
+        warnMessage(text);
+        return true;
     }
     return false;
 }
+
+const KeyRule kProfileKey{"lcName", "主材线重表", {QStringLiteral("代号")}, "线重", "代号为“%1”", "按代号"};
+const KeyRule kHardwareKey{"pjName", "附件单价表", {QStringLiteral("名称"), QStringLiteral("规格")}, "单价",
+                           "名称为“%1”、规格为“%2”", "按名称和规格"};
+const KeyRule kGlassKey{"blName", "玻璃单价表", {QStringLiteral("名称")}, "单价", "名称为“%1”", "按名称"};
 
 } // namespace
 
@@ -274,8 +325,14 @@ InData::InData(QWidget *parent) : RecordDialog(parent, QStringLiteral("inData"))
     Text4 = addText(7, QStringLiteral("Text4"), QStringLiteral("备  注"));
     addButtons(8);
     // A series picked from the list (the current item changes) refills the
-    // names; typing only changes the text.
-    connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { fx::guardHandler([&] { fillNames(); }); });
+    // names; typing only changes the text. Leaving the box (a click into
+    // 线重) makes the series typed or loaded current when the list holds it:
+    // that is no pick, and the name stays.
+    connect(Combo1, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_leavingSeries)
+            fx::guardHandler([&] { fillNames(); });
+    });
+    Combo1->installEventFilter(this);
 
     const QSignalBlocker quiet(Combo1);
     Combo1->clear();
@@ -304,6 +361,22 @@ InData::InData(QWidget *parent) : RecordDialog(parent, QStringLiteral("inData"))
     loadFromPriceGrid();
     if (shared().MyMode == 2)
         stepButtonsFromRow();
+}
+
+bool InData::eventFilter(QObject *watched, QEvent *event)
+{
+    // The series box ends its editing (it loses the focus, or Return) when
+    // it handles these events (it hands them to its editor): what the list
+    // makes current then, until the event is handled, is no pick.
+    if (watched == Combo1
+        && (event->type() == QEvent::FocusOut
+            || (event->type() == QEvent::KeyPress
+                && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return
+                    || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter)))) {
+        m_leavingSeries = true;
+        QTimer::singleShot(0, this, [this] { m_leavingSeries = false; });
+    }
+    return RecordDialog::eventFilter(watched, event);
 }
 
 void InData::fillNames()
@@ -349,14 +422,15 @@ void InData::ok()
             return;
         }
         // One weight per code: the quotation finds a profile's record by its code.
-        if (keyTaken(QStringLiteral("SELECT 编号, 线重 FROM lcName WHERE 代号 = ? ORDER BY rowid"), {trimmed(Text2)}, Text1,
-                     [&](const QSqlQuery &q) {
-                         return QStringLiteral("\n主材线重表中已有代号为“%1”的记录(编号%2,线重%3),报价按代号只用一条记录。"
-                                               "要改它的线重,请选中它用“修改数据”。")
-                             .arg(trimmed(Text2), fx::vb::CStr(q.value(0)), fieldValue(q.value(1)));
-                     }))
+        if (keyTaken(kProfileKey, {trimmed(Text2)}, Text1))
             return;
-        const double weight = single(numberOf(Text3->text(), QStringLiteral("线重")));
+        const double weight = singleOf(Text3->text(), QStringLiteral("线重"));
+        // A weight of 0 or below takes the profile out of the kg/m² figure
+        // (or from it) without a line that shows it.
+        if (weight <= 0) {
+            warnMessage(QStringLiteral("线重请输入大于0的数字!\n线重为0或负数时,这种主材的重量不计入报价(或从中减去)。"));
+            return;
+        }
         QStringList cols{QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("代号"), QStringLiteral("线重"),
                          QStringLiteral("隔热"), QStringLiteral("材料类别")};
         QVariantList values{trimmed(Combo1), trimmed(Combo2), trimmed(Text2), weight, Option1->isChecked(), trimmed(Combo3)};
@@ -445,11 +519,10 @@ void InData1::ok()
             return;
         }
         // One hardware record per name and size (规格).
-        if (keyTaken(QStringLiteral("SELECT 编号 FROM pjName WHERE 名称 = ? AND 规格 = ?"), {trimmed(Combo2), trimmed(Text2)},
-                     Text1))
+        if (keyTaken(kHardwareKey, {trimmed(Combo2), trimmed(Text2)}, Text1))
             return;
-        const double price = single(numberOf(Text5->text(), QStringLiteral("单价")));
-        const double discount = single(numberOf(Text6->text(), QStringLiteral("折扣量")));
+        const double price = singleOf(Text5->text(), QStringLiteral("单价"));
+        const double discount = singleOf(Text6->text(), QStringLiteral("折扣量"));
         QStringList cols{QStringLiteral("类别"), QStringLiteral("名称"), QStringLiteral("规格")};
         QVariantList values{trimmed(Combo1), trimmed(Combo2), trimmed(Text2)};
         if (!trimmed(Text3).isEmpty()) {
@@ -541,7 +614,7 @@ void InData2::ok()
             // part of the fee), so an amount cleared when modifying is
             // cleared in the table too and never outlives the success message.
             auto amount = [](const QLineEdit *box, const QString &caption) {
-                return trimmed(box).isEmpty() ? 0.0 : single(numberOf(box->text(), caption));
+                return trimmed(box).isEmpty() ? 0.0 : singleOf(box->text(), caption);
             };
             const QStringList cols{QStringLiteral("费用名称"), QStringLiteral("平米单价"), QStringLiteral("百分比")};
             const QVariantList values{Text1->text(), amount(Text2, QStringLiteral("平米单价")),
@@ -562,16 +635,11 @@ void InData2::ok()
             return;
         }
         // One price per glass name: the quotation finds a glass's record by its name.
-        if (keyTaken(QStringLiteral("SELECT 编号, 单价 FROM blName WHERE 名称 = ? ORDER BY rowid"), {trimmed(Text2)}, Text1,
-                     [&](const QSqlQuery &q) {
-                         return QStringLiteral("\n玻璃单价表中已有名称为“%1”的记录(编号%2,单价%3),报价按名称只用一条记录。"
-                                               "要改它的单价,请选中它用“修改数据”。")
-                             .arg(trimmed(Text2), fx::vb::CStr(q.value(0)), fieldValue(q.value(1)));
-                     }))
+        if (keyTaken(kGlassKey, {trimmed(Text2)}, Text1))
             return;
         QStringList cols{QStringLiteral("名称"), QStringLiteral("单价"), QStringLiteral("折扣量")};
-        QVariantList values{trimmed(Text2), single(numberOf(Text3->text(), QStringLiteral("单价"))),
-                            single(numberOf(Text4->text(), QStringLiteral("折扣量")))};
+        QVariantList values{trimmed(Text2), singleOf(Text3->text(), QStringLiteral("单价")),
+                            singleOf(Text4->text(), QStringLiteral("折扣量"))};
         if (!trimmed(Text5).isEmpty()) {
             cols << QStringLiteral("备注");
             values << trimmed(Text5);

@@ -56,12 +56,16 @@ public:
     explicit InData(QWidget *parent = nullptr);
     void ok() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void loadFromPriceGrid() override;
     void fillNames();
     QLineEdit *Text1, *Text2, *Text3, *Text4;
     QComboBox *Combo1, *Combo2, *Combo3;
     QRadioButton *Option1, *Option2;
+    bool m_leavingSeries = false; // the series box's editing is ending: no pick
 };
 
 class InData1 : public RecordDialog {

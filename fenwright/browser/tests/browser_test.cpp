@@ -312,6 +312,16 @@ TEST_F(BrowserTest, DeleteTakesTheListsRowsFromThePageReader)
          place + "第69行起的下料单中,O列的“代号”应在第70行,却在第71行(表中插入或删除了行,这页下料单的各栏已不在页面格式的位置上),"
                  "下料单“C2”没有删除,请先改正后再删除。 -> OK",
          "1 C1, 35 C2, 69 , 104 C3"},
+        // The list's second page lost its marker: the walks end there, but
+        // the page is the list's own; the first page alone was deleted.
+        {"its second page's marker cleared", [this] { sheet->range("A69").clearContents(); },
+         place + "第69行起的下料单中,A69应是“门窗立面”,却是空的(这页下料单的各栏都在页面格式的位置上,只是首行A列没有“门窗立面”),"
+                 "下料单“C2”没有删除,请先改正后再删除。 -> OK",
+         "1 C1, 35 C2, 103 C3"},
+        {"its second page's marker written over", [this] { sheet->range("A69").setValue("门窗立面图"); },
+         place + "第69行起的下料单中,A69应是“门窗立面”,却是“门窗立面图”(这页下料单的各栏都在页面格式的位置上,只是首行A列没有“门窗立面”),"
+                 "下料单“C2”没有删除,请先改正后再删除。 -> OK",
+         "1 C1, 35 C2, 103 C3"},
         {"a row inserted before its second page", [this] { sheet->rows(69).insert(); },
          place + "第69行应是一页下料单的首行,但A列没有“门窗立面”,而第70行的A列是“门窗立面”(表中插入或删除了行,其后各页已不在每34行一页的位置上),"
                  "下料单“C2”没有删除,请先改正后再删除。 -> OK",

@@ -163,6 +163,45 @@ TEST_F(LinkTest, LaterPagesLinkToTheirOwnOrTheListCountAndRewritesUseTheListCoun
     EXPECT_EQ(font("Q73"), font("A1"));
 }
 
+// A page copied from another list for a new window keeps its formulas'
+// absolute references to that list's count cell: automatic linking points
+// them at this list's count instead of multiplying them by it (=($I$36*2)*I70
+// counted the other list's windows times this one's), and the areas of the
+// page are looked at as its quantities are. A formula over no count cell is
+// multiplied as before.
+TEST_F(LinkTest, AQuantityReadingAnotherListsCountIsPointedAtThisListsCount)
+{
+    writePages(*sheet, {page("A0"), page("C7", 8), page("C8", 5)});
+    sheet->range("Q71").setFormula("=$I$36*2");                 // C7's count, copied along
+    sheet->range("Q72").setFormula("=ROUND($I$36*1.5,0)");
+    sheet->range("J73").setFormula("=$I$36*4");                 // a glass quantity
+    sheet->range("S70").setFormula("=ROUND(1.5*1.8*$I$36,2)");  // the areas
+    sheet->range("T70").setFormula("=ROUND(1.48*1.78*I36,2)");
+    sheet->range("Q73").setFormula("=$I$50*2");                 // no count cell: multiplied as before
+    sheet->range("N73").setValue("中梃");
+    sheet->range("O73").setValue("KC-02");
+    sheet->range("P73").setValue(900);
+    CuttingList list{sheet, QStringLiteral("C8"), 69, 102, {69}, {69}};
+    EXPECT_EQ(Numgl(list, true, true, true, true),
+              "窗号C8存在以下错误:第70行的洞口面积未与本下料单的数量相关联(读的是I36),已关联,"
+              "第70行的铝框面积未与本下料单的数量相关联(读的是I36),已关联,"
+              "铝材栏中第1行中数量末与总数相关联,已关联,铝材栏中第2行中数量末与总数相关联,已关联,"
+              "铝材栏中第3行中数量末与总数相关联,已关联,玻璃栏中第1行中数量末与总数相关联,已关联");
+    EXPECT_EQ(formula("Q71"), "=$I$70*2");
+    EXPECT_EQ(formula("Q72"), "=ROUND($I$70*1.5,0)");
+    EXPECT_EQ(formula("J73"), "=$I$70*4");
+    EXPECT_EQ(formula("S70"), "=ROUND(1.5*1.8*$I$70,2)");
+    EXPECT_EQ(formula("T70"), "=ROUND(1.48*1.78*I70,2)");
+    EXPECT_EQ(formula("Q73"), "=($I$50*2)*I70");
+    app.calculate();
+    EXPECT_EQ(sheet->range("Q71").value(), QVariant(10.0));
+    EXPECT_EQ(sheet->range("S70").value(), QVariant(13.5));
+    // Checked again, the list is linked; the other lists' own areas were never named.
+    EXPECT_EQ(Numgl(list, true, true, true, true), "");
+    sheet->range("S36").setFormula("=ROUND(1.5*1.8*$I$36,2)");
+    EXPECT_EQ(numgl(35, 68), "");
+}
+
 // ---------------------------------------------------------------- the dialog
 
 TEST_F(LinkTest, DialogLoadsCs3AndARunWritesItBack)

@@ -165,6 +165,47 @@ TEST_F(ExportTest, AColumnInsertedBesideTheAreasOfStandardPagesHandsOverNothingO
         << noted.places().first().text().toStdString();
 }
 
+// A shop that enters only frame areas (quantity entry with its opening-area
+// switch off) leaves S2 empty beside T2: such a standard page is its own and
+// is read, its empty opening area noted; a column inserted at S (both areas
+// a column right) or at T (the frame area in U) stays named.
+TEST_F(ExportTest, AnEmptyOpeningAreaBesideAFrameAreaIsThePagesOwn)
+{
+    const struct {
+        const char *name;
+        QVariant s2, t2, u2;
+        bool read;
+    } cases[] = {
+        {"frame area alone", QVariant(), 2.5, QVariant(), true},
+        {"a column inserted at S", QVariant(), 2.7, 2.5, false},
+        {"a column inserted at T", 2.7, QVariant(), 2.5, false},
+        {"opening area alone", 2.7, QVariant(), QVariant(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook *book = newBook();
+        Page p = single("C1");
+        p.frame = true;
+        writePages(*book->sheet(1), {p});
+        Worksheet &s = *book->sheet(1);
+        for (const fenwright::pages::FrameLabel &l : fenwright::pages::kFrameLabels)
+            if (l.templateOnly)
+                s.cells(l.pageRow, l.column).clearContents();
+        const QVariant cells[] = {c.s2, c.t2, c.u2};
+        for (int i = 0; i < 3; ++i)
+            if (cells[i].isValid())
+                s.cells(2, colS + i).setValue(cells[i]);
+            else
+                s.cells(2, colS + i).clearContents();
+        state().errors.ysErr.clear();
+        const fenwright::pages::PagingFaults noted;
+        ExportQuotationData(2);
+        EXPECT_EQ(noted.isEmpty(), c.read);
+        EXPECT_EQ(table("MjTemp").size(), c.read ? 1 : 0);
+        book->close(false);
+    }
+}
+
 // The active sheet's walk passes over a page whose frame is off (a row
 // inserted inside it and one deleted further down) but places the lists by its
 // header: C2's page between two lists of C1 parts them, so each C1 is a window

@@ -294,3 +294,63 @@ TEST(SummariesShell, CodesWithoutAUsableWeightAreNamedInTheClosingMessageAndTheL
 }
 
 } // namespace
+
+namespace {
+
+// Pieces the bar plan cannot cut, typed into the sample job by another
+// program: a length above the 6000 mm stock, a length of 0 and a quantity of
+// −24. Their codes are not optimised: the run names each with its piece and
+// row, ends with its errors, writes them to the log, and the summary prints
+// no bar count, utilisation or weight for them.
+TEST(SummariesShell, PiecesTheBarPlanCannotCutAreNamedAndGetNoFigures)
+{
+    const QString install = fx::shelltest::copyOfAssembledInstall(QStringLiteral(FX_TEST_TMP "/summaries-shell/uncut"));
+    const QString ini = install + "/sysInfo.ini";
+    fx::WriteIni(ini, "Option", "Text4", install + "/output");
+    fx::WriteIni(ini, "Option1", "lcYh1", "1");
+    fx::WriteIni(ini, "Option1", "lcYh3", "0");
+    const QString job = changedSample(install + "/job.xlsx", "ws['P40'] = 7000\nws['P41'] = 0\nws['Q42'] = -24");
+    const ShellRun r = fx::shelltest::runShellScript(install + "/script.txt",
+                                                     "open \"" + job + "\"\nsheet 1#楼\n" + panelChecks({1})
+                                                         + "form MainForm Option1 True\nform MainForm click Command1\n"
+                                                           "answer OK\nform MainForm click Command2\nmacro MainShow\n"
+                                                           "sheet 汇总表_主材\nprint A3:J20\n",
+                                                     install);
+    const std::string transcript = r.lines.join('\n').toStdString();
+    ASSERT_EQ(r.status, 0) << transcript;
+    const QStringList finals = r.lines.filter("msgbox 系统提示 | 当前任务完成");
+    ASSERT_EQ(finals.size(), 1) << transcript;
+    const QString closing = finals[0];
+    EXPECT_TRUE(closing.startsWith("msgbox 系统提示 | 当前任务完成,但存在错误!\\n汇总表_主材:以下主材没有优化,"
+                                   "其原料数量、优化率和总重没有计算:"))
+        << transcript;
+    const QString place = "(文件:job.xlsx中,工作表:1#楼中,第%1行)";
+    for (const QString &named : QStringList{"TL90-04(下料长度7000大于原料长度6000" + place.arg(40) + ")",
+                                 "TL90-05(下料长度“0”不是大于0的数" + place.arg(41) + ")",
+                                 "TL90-06(长度860的数量“-24”不是0或正的整数" + place.arg(42) + ")"})
+        EXPECT_TRUE(closing.contains(named)) << named.toStdString() << "\n" << transcript;
+
+    // Each of their summary lines: code, stock and angle, no bars, ratio or weight, "未优化".
+    QStringList lines;
+    for (const QString code : {"TL90-04", "TL90-05", "TL90-06"}) {
+        const QStringList line = r.lines.filter("\t" + code + "\t");
+        ASSERT_EQ(line.size(), 1) << transcript;
+        const QStringList f = line[0].split('\t');
+        EXPECT_EQ(f.mid(2, 8), (QStringList{code, "6020", "", f.value(5), "", f.value(7), "", "未优化"})) << line[0].toStdString();
+        lines << f.value(0);
+    }
+    // An untouched code keeps its figures.
+    const QStringList kept = r.lines.filter("\tTM70-06\t");
+    ASSERT_EQ(kept.size(), 1) << transcript;
+    EXPECT_FALSE(kept[0].split('\t').value(4).isEmpty()) << kept[0].toStdString();
+
+    QString log;
+    ASSERT_TRUE(fx::readGbkFile(install + "/log.txt", log));
+    EXPECT_TRUE(log.contains("汇总表_主材,第" + QString::number(lines[0].toInt() + 2) + "行:主材代号TL90-04没有优化,下料长度7000大于原料长度6000"
+                             + place.arg(40) + ",原料数量、优化率和总重没有计算!"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("主材代号TL90-05没有优化,下料长度“0”不是大于0的数" + place.arg(41))) << log.toStdString();
+    EXPECT_TRUE(log.contains("主材代号TL90-06没有优化,长度860的数量“-24”不是0或正的整数" + place.arg(42))) << log.toStdString();
+}
+
+} // namespace

@@ -10,6 +10,9 @@
 #include "platform/excel/sheet_print.h"
 
 #include <QFile>
+#include <cmath>
+
+#include "platform/com/com.h"
 
 namespace sumtest {
 namespace {
@@ -325,7 +328,7 @@ TEST_F(ProfileSummaryTest, LinesWithoutAUsableWeightAreNamedOnce)
         stats->rows(r).clearContents();
     fill(stats);
     const QList<fenwright::UnweighedLine> lines =
-        BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(stats), false);
+        BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(stats), false).unweighed;
     Worksheet *s = book->findSheet("汇总表_主材");
     ASSERT_NE(s, nullptr);
     // H as the quotation database gives it, I the formula wherever the code
@@ -355,8 +358,9 @@ TEST_F(ProfileSummaryTest, LinesWithoutAUsableWeightAreNamedOnce)
 }
 
 // Optimised through the outside optimiser with a wrong folder: the folder
-// message comes once for the run, not once a block; the block refused for
-// its own reason still says so, and the summary is built.
+// message comes once for the run, not once a block; the block without a
+// stock length is not handed over, and the summary is built with no block's
+// bar count, utilisation or total weight, since none was optimised.
 TEST_F(ProfileSummaryTest, TheOutsideOptimisersFolderMessageComesOnceARun)
 {
     setSetting("Option1", "lcYh6", "True");
@@ -364,11 +368,116 @@ TEST_F(ProfileSummaryTest, TheOutsideOptimisersFolderMessageComesOnceARun)
     for (const char *k : {"lcYh2", "lcYh3", "lcYh4", "lcYh5"})
         setSetting("Option1", k, "0");
     setSetting("Option", "Text3", tmp->path() + "/no-such-folder");
-    BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(stats), true);
+    const fenwright::ProfileSummaryGaps gaps =
+        BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(stats), true);
     EXPECT_EQ(messages(), (QStringList{"msgbox 系统提示 | Bladeon安装路径设置不正确(应为已存在的完整路径,其下有cad_file文件夹),"
-                                       "请在系统设置中重新设置! -> OK",
-                                       "msgbox 运行提示 | 您选择的区域里有比整料还长的 -> OK"}));
-    EXPECT_NE(book->findSheet("汇总表_主材"), nullptr);
+                                       "请在系统设置中重新设置! -> OK"}));
+    Worksheet *s = book->findSheet("汇总表_主材");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(cells(*s, "E3:J5"), "\t90\t\t1.235\t\t未优化/\t45\t\t0.5\t\t未优化/\t45\t\t\t\t未优化");
+    ASSERT_EQ(gaps.unoptimised.size(), 3);
+    EXPECT_EQ(gaps.unoptimised[0].faults, QStringList{"优化程序没有给出原料数量和优化率"});
+    EXPECT_EQ(gaps.unoptimised[1].faults, QStringList{"原料长度0不是大于0的数"});
+    EXPECT_EQ(gaps.unoptimised[2].faults, QStringList{"优化程序没有给出原料数量和优化率"});
+}
+
+// The stand-in of the bar optimiser for the summary: plans what it is given
+// (a bar a 6000 mm of pieces, rounded up) and records it; it refuses, as the
+// optimiser does, a piece longer than its stock.
+class PlanningKerfwise : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void xcyh1(QVariant myObj, QVariant lc, QVariant jf, QVariant xcName, QVariant myStr)
+    {
+        Q_UNUSED(jf);
+        Q_UNUSED(myStr);
+        auto *app = qobject_cast<Application *>(myObj.value<QObject *>());
+        const Range list = app->selectionRange();
+        const double stock = lc.toDouble();
+        double total = 0;
+        QStringList pieces;
+        for (int r = 1; r <= list.rowsCount(); ++r) {
+            const double length = list.cells(r, 1).value().toDouble(), count = list.cells(r, 2).value().toDouble();
+            if (length > stock)
+                return;
+            total += length * count;
+            pieces << QStringLiteral("%1x%2").arg(length).arg(count);
+        }
+        given << xcName.toString() + ':' + pieces.join(',');
+        const int bars = int(std::ceil(total / stock));
+        list.cells(list.rowsCount() + 1, 4).setValue(stock);
+        list.cells(list.rowsCount() + 1, 5).setValue(bars);
+        list.cells(list.rowsCount() + 1, 6).setValue(total / (bars * stock));
+    }
+    static QStringList given;
+};
+QStringList PlanningKerfwise::given;
+
+// A block with a piece the bar plan refuses (longer than the stock, a length
+// of 0, a quantity of -24) is not handed to the optimiser: its line prints no
+// bar count, utilisation or total weight ("未优化"), and the faults name the
+// piece and the rows the run collected it from. The other blocks are
+// optimised, and a block that the optimiser left without a result is named too.
+TEST_F(ProfileSummaryTest, ABlockTheBarPlanRefusesPrintsNoFigureItsPassDidNotCompute)
+{
+    setSetting("Option1", "lcYh6", "False");
+    setSetting("Option1", "lcjf", "5");
+    fx::com::registerClass(QStringLiteral("Kerfwise1.Kerfwise"), [] { return new PlanningKerfwise; });
+    PlanningKerfwise::given.clear();
+    for (int r = 2; r <= 10; ++r)
+        stats->rows(r).clearContents();
+    const QList<QVariantList> rows{
+        {QVariant(), QVariant(), "1500", 6},
+        {QVariant(), QVariant(), "7000", 2},
+        {"边框", "KC-01", QVariant(), QVariant(), 90, 6000},
+        {},
+        {QVariant(), QVariant(), "1200", 3},
+        {"中梃", "KC-02", QVariant(), QVariant(), 45, 6000},
+        {},
+        {QVariant(), QVariant(), "0", 4},
+        {"压线", "KC-03", QVariant(), QVariant(), 45, 6000},
+        {},
+        {QVariant(), QVariant(), "800", -24},
+        {"压线", "KC-04", QVariant(), QVariant(), 45, 6000},
+    };
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            if (rows[r][c].isValid())
+                stats->cells(r + 2, c + 1).setValue(rows[r][c]);
+    state().collectedProfiles = {
+        {"job.xlsx", "1#楼", 40, "边框", "KC-01", "7000", "90", 2},
+        {"job.xlsx", "2#楼", 8, "压线", "KC-03", "0", "45", 4},
+        {"job.xlsx", "2#楼", 9, "压线", "KC-04", "800", "45", 24},
+        {"job.xlsx", "2#楼", 43, "压线", "KC-04", "800", "45", -48},
+    };
+    const fenwright::ProfileSummaryGaps gaps =
+        BuildProfileSummary(QVariant::fromValue<QObject *>(&app), QVariant::fromValue<QObject *>(stats), true);
+    EXPECT_EQ(PlanningKerfwise::given, QStringList{"KC-02:1200x3"});
+    EXPECT_TRUE(messages().isEmpty());
+    Worksheet *s = book->findSheet("汇总表_主材");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(cells(*s, "C3:J6"), "KC-01\t6000\t\t90\t\t1.235\t\t未优化/"
+                                  "KC-02\t6000\t1\t45\t60.0%\t0.5\t3\t/"
+                                  "KC-03\t6000\t\t45\t\t\t\t未优化/"
+                                  "KC-04\t6000\t\t45\t\t\t\t未优化");
+    EXPECT_FALSE(s->range("I3").hasFormula());
+    EXPECT_EQ(s->range("I4").formula(), "=H4*D4*E4/1000");
+    QStringList log;
+    for (const fenwright::UnoptimisedLine &line : gaps.unoptimised)
+        log << fenwright::unoptimisedLogLines(line);
+    EXPECT_EQ(log, (QStringList{
+                       "汇总表_主材,第3行:主材代号KC-01没有优化,下料长度7000大于原料长度6000(文件:job.xlsx中,工作表:1#楼中,第40行),"
+                       "原料数量、优化率和总重没有计算!",
+                       "汇总表_主材,第5行:主材代号KC-03没有优化,下料长度“0”不是大于0的数(文件:job.xlsx中,工作表:2#楼中,第8行),"
+                       "原料数量、优化率和总重没有计算!",
+                       "汇总表_主材,第6行:主材代号KC-04没有优化,长度800的数量“-24”不是0或正的整数(文件:job.xlsx中,工作表:2#楼中,第43行),"
+                       "原料数量、优化率和总重没有计算!"}));
+    EXPECT_EQ(fenwright::unoptimisedNote(gaps.unoptimised),
+              "汇总表_主材:以下主材没有优化,其原料数量、优化率和总重没有计算:"
+              "KC-01(下料长度7000大于原料长度6000(文件:job.xlsx中,工作表:1#楼中,第40行))、"
+              "KC-03(下料长度“0”不是大于0的数(文件:job.xlsx中,工作表:2#楼中,第8行))、"
+              "KC-04(长度800的数量“-24”不是0或正的整数(文件:job.xlsx中,工作表:2#楼中,第43行))");
+    state().collectedProfiles.clear();
 }
 
 TEST_F(ProfileSummaryTest, AnEmptySheetGivesTheHeaderAlone)
@@ -401,3 +510,5 @@ TEST_F(ProfileSummaryTest, ErrorsReachTheCallerAndTheCommandBuildsWithoutOptimis
 
 } // namespace
 } // namespace sumtest
+
+#include "summary_test.moc"

@@ -311,6 +311,17 @@ TEST_F(ProfileStats, AMovedPageIsNamedAndTheOtherPagesGiveTheirRows)
          "第104行起有一页下料单的各栏"},
         {"eleven columns deleted at A", [](Worksheet &s) { s.range(QStringLiteral("A:K")).entireColumn().deleteCells(); },
          {}, "第1行应是一页下料单的首行,但A列没有“门窗立面”,而第2行的“代号”应在O列,却在D列"},
+        // Pages of the standard format (no captions over the area cells):
+        // only the profile headings are left of their frame.
+        {"twelve columns deleted at A from standard pages",
+         [](Worksheet &s) {
+             for (int top : {1, 35, 69})
+                 for (const FrameLabel &l : kFrameLabels)
+                     if (l.templateOnly)
+                         s.cells(top + l.pageRow - 1, l.column).clearContents();
+             s.range(QStringLiteral("A:L")).entireColumn().deleteCells();
+         },
+         {}, "第1行应是一页下料单的首行,但A列没有“门窗立面”,而第2行的“代号”应在O列,却在C列"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

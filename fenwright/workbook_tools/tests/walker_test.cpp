@@ -140,6 +140,16 @@ TEST_F(Walker, EveryScopeVisitsItsSheets)
     EXPECT_EQ(listsOfScope(start, 3), "Sheet1:A1@35-68[35]");
     EXPECT_EQ(listsOfScope(start, 4), "");
     EXPECT_EQ(listsOfScope(start, -1), "");
+
+    // The hidden sheet's pages are passed over and named; a hidden sheet
+    // without pages is not.
+    b->sheet(3)->setVisible(xlSheetHidden);
+    const PagingFaults noted;
+    listsOfScope(start, 0);
+    ASSERT_EQ(noted.places().size(), 1);
+    EXPECT_EQ(noted.places().first().text(),
+              "文件:" + a->name() + "中,工作表:Sheet3是隐藏的工作表,其中有下料单(隐藏的工作表不在统计范围内,取消隐藏后才会读取)");
+    EXPECT_FALSE(noted.places().first().frameOff());
 }
 
 TEST_F(Walker, ScopeThreeFollowsTheWindowNumberOnly)
@@ -679,6 +689,17 @@ TEST_F(Walker, AListsRowsAndThePageBoundaryAfterThePagesComeFromThePageReader)
         {"a row inserted after C2", [](Worksheet &s) { s.rows(103).insert(); }, "35-103", "103>103", "1 35 69"},
         // C3's rows, a row up, lie between C2 and C4's marker: not C2's.
         {"C3's marker row deleted", [](Worksheet &s) { s.rows(103).deleteCells(); }, "35-102!", "103>0", "1 35 69"},
+        // C2's second page without its marker: the list goes on there, and
+        // nothing goes in between its pages.
+        {"C2's second marker cleared", [](Worksheet &s) { s.range("A69").clearContents(); }, "35-68!", "69>0", "1 35"},
+        {"C2's second marker written over", [](Worksheet &s) { s.range("A69").setValue("门窗立面图"); }, "35-68!", "69>0",
+         "1 35"},
+        // A marker pasted over an item row of C2's page ends no page of it.
+        {"a marker inside C2's last page", [](Worksheet &s) { s.range("A75").setValue("门窗立面"); }, "35-102", "171>171",
+         "1 35 69 103 137"},
+        // A copy of a page beside C2's rows lies in them: not taken along.
+        {"a page copied beside C2", [](Worksheet &s) { s.range("A1:T34").copy(s.range("X40")); }, "35-102!", "171>171",
+         "1 35 69 103 137"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -764,10 +785,21 @@ TEST_F(Walker, EveryPageFrameOnTheSheetIsReadOrNamed)
         {"eleven columns deleted at A", columnsDeletedAtA(11), {}, "E1 代号 O>D"},
         {"fifteen columns deleted at A", columnsDeletedAtA(15), {}, "E1 长度 P>A"},
         {"seventeen columns deleted at A", columnsDeletedAtA(17), {}, "E1 角度 R>A"},
-        // Only the area captions are left, as a window schedule's heading row holds them.
-        {"eighteen columns deleted at A", columnsDeletedAtA(18), {}, ""},
+        // Only the area captions are left, in A1:B1 (a window schedule's
+        // heading row holds them after its other captions); one is no frame.
+        {"eighteen columns deleted at A", columnsDeletedAtA(18), {}, "E1 洞口面积 S>A"},
+        {"nineteen columns deleted at A", columnsDeletedAtA(19), {}, ""},
         {"the second page's marker row deleted", [](Worksheet &s) { s.rows(35).deleteCells(); }, {1},
          "E35 这页的首行已不在,K列的“玻璃名称”应在第38行,却在第37行"},
+        // A middle page that lost its marker is named as such, not as pages
+        // without the marker between.
+        {"the second page's marker cleared", [](Worksheet &s) { s.cells(35, colA).clearContents(); }, {1}, "E35 A35是空的 >69"},
+        {"the second page's marker moved to B",
+         [](Worksheet &s) {
+             s.cells(35, colA).clearContents();
+             s.cells(35, colB).setValue(QStringLiteral("门窗立面"));
+         },
+         {1}, "E35 A35没有“门窗立面”,它却在B35 >69"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -792,6 +824,8 @@ TEST_F(Walker, EveryPageFrameOnTheSheetIsReadOrNamed)
                 break;
             case PagingFault::Kind::WalkEnded:
                 faults << (f.headless ? QStringLiteral("E%1 ").arg(f.row) + text.section(QStringLiteral("“门窗立面”:"), 1).section(QLatin1Char('('), 0, 0)
+                           : f.unmarkedTop ? QStringLiteral("E%1 ").arg(f.row) + text.section(QStringLiteral("首行,但"), 1).section(QLatin1Char('('), 0, 0)
+                                                 + QStringLiteral(" >%1").arg(f.markerRow)
                            : f.columnsOff()
                                ? QStringLiteral("E%1 %2 %3>%4").arg(f.row).arg(f.label, columnLetters(f.column), columnLetters(f.foundColumn))
                                : QStringLiteral("E%1>%2").arg(f.row).arg(f.markerRow));
@@ -891,6 +925,114 @@ TEST_F(Walker, AnAreaCellLeftEmptyBesideANumberIsAColumnMovedOnAStandardPage)
             EXPECT_TRUE(noted.places().first().text().contains(
                 QStringLiteral("第2行的“%1”应在%2列").arg(noted.places().first().label, columnLetters(noted.places().first().column))));
         }
+        book->close(false);
+    }
+}
+
+// Pages of the standard format hold no caption over their area cells: eleven
+// columns deleted at A or more leave only the profile headings in row 2
+// ("代号", "长度", "数量", "角度", or the last three of them), and the
+// sheet's pages are named by them as the walk's end at row 1, not passed over
+// as a sheet without cutting lists. Two headings left (sixteen deleted), one
+// or none tell no page: a table's heading "数量", "角度" in A:B below the
+// pages is none.
+TEST_F(Walker, ColumnsDeletedAtAFromStandardPagesNameTheSheet)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Worksheet &)> edit;
+        QString fault;   // the walk's end: row, label, its column and where it stands
+        bool deleted = true;   // columns deleted at A: no page is read
+    };
+    auto deletedAtA = [](int count) {
+        return [=](Worksheet &s) { s.range(QStringLiteral("A:%1").arg(columnLetters(count))).entireColumn().deleteCells(); };
+    };
+    const QList<Case> cases = {
+        {"whole pages", [](Worksheet &) {}, "", false},
+        {"ten columns deleted at A", deletedAtA(10), "1 代号 O>E"},
+        {"eleven columns deleted at A", deletedAtA(11), "1 代号 O>D"},
+        {"twelve columns deleted at A", deletedAtA(12), "1 代号 O>C"},
+        {"fourteen columns deleted at A", deletedAtA(14), "1 代号 O>A"},
+        {"fifteen columns deleted at A", deletedAtA(15), "1 长度 P>A"},
+        {"sixteen columns deleted at A", deletedAtA(16), ""},
+        {"seventeen columns deleted at A", deletedAtA(17), ""},
+        {"eighteen columns deleted at A", deletedAtA(18), ""},
+        {"a heading of 数量 and 角度 in A:B below the pages",
+         [](Worksheet &s) {
+             s.cells(104, colA).setValue(QStringLiteral("数量"));
+             s.cells(104, colB).setValue(QStringLiteral("角度"));
+         },
+         "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        Page p = page("C1");
+        p.frame = true;
+        writePages(s, {p, p, p});
+        for (int top : {1, 35, 69})
+            for (const FrameLabel &l : kFrameLabels)
+                if (l.templateOnly)
+                    s.cells(top + l.pageRow - 1, l.column).clearContents();
+        c.edit(s);
+        const PagingFaults noted;
+        const QList<int> taken = pageTops(s);
+        QStringList faults;
+        for (const PagingFault &f : noted.places())
+            faults << QStringLiteral("%1 %2 %3>%4").arg(f.row).arg(f.label, columnLetters(f.column), columnLetters(f.foundColumn));
+        EXPECT_EQ(faults.join(' '), c.fault);
+        if (!c.deleted)
+            EXPECT_EQ(taken, (QList<int>{1, 35, 69}));
+        if (!c.fault.isEmpty()) {
+            EXPECT_TRUE(taken.isEmpty());
+            const PagingFault &f = noted.places().first();
+            EXPECT_EQ(f.kind, PagingFault::Kind::WalkEnded);
+            EXPECT_TRUE(f.columnsOff());
+            // The page at row 1 is no page a new one may go below, nor a list to take.
+            EXPECT_EQ(pageBoundary(s, {}, 1, f, 1), 0);
+            EXPECT_TRUE(rowsOutOfPlace(s, 1).has_value());
+            EXPECT_TRUE(f.text().contains(QStringLiteral("第1行应是一页下料单的首行,但A列没有“门窗立面”,而第2行的“%1”应在%2列,却在%3列")
+                                              .arg(f.label, columnLetters(f.column), columnLetters(f.foundColumn))))
+                << f.text().toStdString();
+        }
+        book->close(false);
+    }
+}
+
+// A page the active cell lies in below rows inserted or deleted in a page
+// above is named by its own marker, the nearest to its grid row, not by the
+// page above's marker up to 33 rows away.
+TEST_F(Walker, APageOffTheGridIsNamedByItsOwnMarker)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Worksheet &)> edit;
+        int top;          // the grid's page top of the active cell
+        int markerRow;    // the marker named
+    };
+    const QList<Case> cases = {
+        {"a row inserted in the second page, a cell of the fourth", [](Worksheet &s) { s.rows(40).insert(); }, 103, 104},
+        {"a row inserted in the second page, a cell of the third", [](Worksheet &s) { s.rows(40).insert(); }, 69, 70},
+        {"a row deleted in the second page, a cell of the third", [](Worksheet &s) { s.rows(40).deleteCells(); }, 69, 68},
+        {"a row deleted in the second page, a cell of the fourth", [](Worksheet &s) { s.rows(40).deleteCells(); }, 103, 102},
+        {"two rows inserted in the second page, a cell of the fourth",
+         [](Worksheet &s) { s.range(QStringLiteral("40:41")).entireRow().insert(); }, 103, 105},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook *book = newBook();
+        Worksheet &s = *book->sheet(1);
+        QList<Page> pages = {page("C1"), page("C2"), page("C3"), page("C4")};
+        for (Page &p : pages)
+            p.frame = true;
+        writePages(s, pages);
+        c.edit(s);
+        const std::optional<PagingFault> f = rowsOutOfPlace(s, c.top);
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->markerRow, c.markerRow);
+        EXPECT_TRUE(f->text().contains(QStringLiteral("第%1行应是一页下料单的首行,但A列没有“门窗立面”,而第%2行的A列是“门窗立面”").arg(c.top).arg(c.markerRow)))
+            << f->text().toStdString();
         book->close(false);
     }
 }

@@ -938,6 +938,44 @@ TEST(DxfReader, MirroredEntitiesAndBrokenFiles)
     EXPECT_THROW(readFile(scratch(QStringLiteral("missing.dxf"))), DxfError);
 }
 
+// A polyline side whose bulge is a round-off residue (as a drawing program
+// writes a straight side) is straight: a 60 × 40 bar and a 60 × 40 × 2 tube
+// keep their own figures (taken for arcs of a radius of 10^17 they gave Ix of
+// 43 cm⁴ for 32, or a negative one). A bulge too large to place an arc refuses
+// the file, naming its line, instead of dropping the outline without a word.
+TEST(DxfSection, BulgeResiduesAreStraightSidesAndBulgesBeyondAnArcAreRefused)
+{
+    auto rectangle = [](double x0, double y0, double x1, double y1, const char *bulge) {
+        QByteArray t = "0\nLWPOLYLINE\n90\n4\n70\n1\n";
+        const double pts[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        for (const auto &p : pts)
+            t += "10\n" + QByteArray::number(p[0]) + "\n20\n" + QByteArray::number(p[1]) + "\n42\n" + bulge + "\n";
+        return t;
+    };
+    auto file = [](const QByteArray &entities) { return "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n"; };
+    for (const char *residue : {"6.1e-17", "1.2e-16", "-1.2e-16", "1e-200", "2e-6"}) {
+        SCOPED_TRACE(residue);
+        const std::vector<Region> bar = regions(parse(file(rectangle(0, 0, 60, 40, residue))));
+        ASSERT_EQ(bar.size(), 1u);
+        expectProperties(massProperties(bar[0]), composite({{0, 0, 60, 40}}), "bar");
+        const std::vector<Region> tube =
+            regions(parse(file(rectangle(0, 0, 60, 40, residue) + rectangle(2, 2, 58, 38, residue))));
+        ASSERT_EQ(tube.size(), 1u);
+        EXPECT_EQ(tube[0].holes.size(), 1u);
+        expectProperties(massProperties(tube[0]), hollow({{1, 0, 0, 60, 40}, {-1, 2, 2, 58, 38}}), "tube");
+    }
+    for (const char *huge : {"1e7", "-1e160", "2e6"}) {
+        SCOPED_TRACE(huge);
+        try {
+            parse(file(rectangle(0, 0, 60, 40, huge)));
+            ADD_FAILURE() << "read";
+        } catch (const DxfError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("凸度太大"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("第 16 行"))) << e.what();
+        }
+    }
+}
+
 // The picture: lines where the outline is, white inside and outside, and the
 // window selection leaving out what does not lie wholly inside.
 TEST(DxfRender, DrawsTheOutlineInItsWindow)

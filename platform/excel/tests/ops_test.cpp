@@ -200,6 +200,54 @@ TEST_F(Ops, SortWithThreeKeysKeepsEqualRowsInOrder)
     EXPECT_EQ(ws->range("D1").formula(), "=C1*2"); // outside the sorted block
 }
 
+// A sort through merged cells would take their text out of the merge, which
+// stays: refused before anything moves ("若要执行此操作，所有合并单元格需大小
+// 相同。"), as spreadsheet programs refuse it; a merge outside the sorted
+// lines (a heading, the header row) is no matter, and merges alike in every
+// line stay over the same cells of whatever line comes there.
+TEST_F(Ops, ASortThroughMergedCellsIsRefused)
+{
+    const struct {
+        const char *name;
+        QStringList merges;
+        int header;
+        bool refused;
+    } cases[] = {
+        {"one line's merge", {"B3:C3"}, xlNo, true},
+        {"a merge over two lines", {"B3:B4"}, xlNo, true},
+        {"a merge across the block's edge", {"D3:E3"}, xlNo, true},
+        {"the first line merged, no header", {"B2:C2"}, xlNo, true},
+        {"the header merged", {"B2:C2"}, xlYes, false},
+        {"a heading above", {"A1:D1"}, xlNo, false},
+        {"every line alike", {"B2:C2", "B3:C3", "B4:C4", "B5:C5", "B6:C6"}, xlNo, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook *b = app.workbooks()->add();
+        Worksheet *s = b->sheet(1);
+        for (int r = 2; r <= 6; ++r)
+            for (int col = 1; col <= 4; ++col)
+                s->cells(r, col).setValue((r * 7 + col * 3) % 10);
+        for (const QString &m : c.merges)
+            s->merges().append(Range(s->range(m)).firstArea());
+        const QVariant before = s->range("A2:D6").value();
+        if (c.refused) {
+            try {
+                s->range("A2:D6").sort(s->range("A2"), xlAscending, Range(), xlAscending, Range(), xlAscending, c.header);
+                ADD_FAILURE() << "sorted";
+            } catch (const fx::VbError &e) {
+                EXPECT_EQ(e.description(), QStringLiteral("若要执行此操作，所有合并单元格需大小相同。"));
+            }
+            EXPECT_EQ(s->range("A2:D6").value(), before);
+        } else {
+            s->range("A2:D6").sort(s->range("A2"), xlAscending, Range(), xlAscending, Range(), xlAscending, c.header);
+            EXPECT_NE(s->range("A2:D6").value(), before);
+            EXPECT_EQ(s->merges().size(), c.merges.size());
+        }
+        b->close(false);
+    }
+}
+
 TEST_F(Ops, PrecedentsListTheCellsAFormulaDependsOn)
 {
     ws->range("I2").setValue(3);

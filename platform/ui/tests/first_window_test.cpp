@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
+#include <QSaveFile>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
@@ -27,11 +27,13 @@ QApplication &app()
     static QApplication *a = [] {
         const QString folder = QStringLiteral(FX_TEST_TMP "/first-window");
         QDir().mkpath(folder);
-        QFile config(folder + QStringLiteral("/small-screen.json"));
+        // Written whole or not at all: the tests run as processes side by
+        // side, and another one may be reading it.
+        QSaveFile config(folder + QStringLiteral("/small-screen.json"));
         config.open(QIODevice::WriteOnly);
         config.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024, "height": 768,)"
                      R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        config.close();
+        config.commit();
         static QByteArray platform = "offscreen:configfile=" + config.fileName().toUtf8();
         static int argc = 3;
         static char arg0[] = "first_window_tests", arg1[] = "-platform";
