@@ -289,6 +289,9 @@ struct Outlines {
     std::vector<OpenFigure> figures; // what the lines of open may belong to (above)
     std::vector<FramedOpening> framed; // outlines closed across an opening by a frame (above)
     std::vector<OpenRing> rings; // formed by lines of open, told again
+    // Outlines kept that are dimensions' closed arrowheads (a small
+    // triangle or so with a corner on a line left open): their bounds.
+    std::vector<QRectF> arrowheads;
     std::vector<FarEntity> far; // by entity, each once
     std::vector<QRectF> groups; // the bounds of the groups the entities were joined in
 };
@@ -432,7 +435,10 @@ std::vector<int> sectionsInFramedHoles(const std::vector<Region> &sections, cons
 // For each section, a ring of lines left open it lies within (an index
 // into rings, -1 for none): it may be the chamber of a profile whose outline
 // was set aside.
-std::vector<int> sectionsInOpenRings(const std::vector<Region> &sections, const std::vector<OpenRing> &rings, double tolerance = -1);
+// A closed arrowhead (bounds among arrowheads) lies in no ring: a
+// dimension's lines around it are no profile.
+std::vector<int> sectionsInOpenRings(const std::vector<Region> &sections, const std::vector<OpenRing> &rings, double tolerance = -1,
+                                     const std::vector<QRectF> &arrowheads = {});
 
 // For each section, an open chain whose lines cross its material or lie in
 // it (an index into open, -1 for none): a line left open drawn over a sheet

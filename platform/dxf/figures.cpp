@@ -229,7 +229,27 @@ std::optional<size_t> LoopSides::crossedBy(const Vertex &p, const Vertex &q) con
     std::optional<size_t> first;
     double nearest = std::numeric_limits<double>::infinity();
     const double ex = q.x - p.x, ey = q.y - p.y, len2 = ex * ex + ey * ey;
-    cellsAlong(p, q, m_tolerance, m_cell, [&](const Cell &c) {
+    // Only the part of the way over the sides' box is looked along: a way
+    // running far beyond the drawing (a line out to 10³⁰⁸) would pass
+    // over more cells than can be counted.
+    double t0 = 0, t1 = 1;
+    const double lo = m_tolerance;
+    for (const auto &[d, from, a, b] : {std::tuple{ex, p.x, m_x0 - lo, m_x1 + lo}, std::tuple{ey, p.y, m_y0 - lo, m_y1 + lo}}) {
+        if (d == 0) {
+            if (from < a || from > b)
+                return std::nullopt;
+            continue;
+        }
+        double ta = (a - from) / d, tb = (b - from) / d;
+        if (ta > tb)
+            std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    if (m_sides.empty() || !(t0 <= t1))
+        return std::nullopt;
+    const Vertex cp{p.x + ex * t0, p.y + ey * t0, 0}, cq{p.x + ex * t1, p.y + ey * t1, 0};
+    cellsAlong(t0 == 0 ? p : cp, t1 == 1 ? q : cq, m_tolerance, m_cell, [&](const Cell &c) {
         const auto it = m_cells.find(c);
         if (it == m_cells.end())
             return true;
@@ -280,6 +300,14 @@ LoopSides::LoopSides(const std::vector<Loop> &loops, size_t first, double tolera
         }
     }
     m_cell = std::max(4 * tolerance, m_sides.empty() ? 1.0 : length / double(m_sides.size()));
+    for (size_t k = 0; k < m_sides.size(); ++k) {
+        const Side &s = m_sides[k];
+        const double m = tolerance + s.margin;
+        m_x0 = std::min(k ? m_x0 : s.a.x, std::min(s.a.x, s.b.x) - m);
+        m_y0 = std::min(k ? m_y0 : s.a.y, std::min(s.a.y, s.b.y) - m);
+        m_x1 = std::max(k ? m_x1 : s.a.x, std::max(s.a.x, s.b.x) + m);
+        m_y1 = std::max(k ? m_y1 : s.a.y, std::max(s.a.y, s.b.y) + m);
+    }
     for (size_t k = 0; k < m_sides.size(); ++k)
         cellsAlong(m_sides[k].a, m_sides[k].b, tolerance + m_sides[k].margin, m_cell, [&](const Cell &c) {
             m_cells[c].push_back(k);
@@ -378,6 +406,10 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
             continue;
         }
         if ((t < in.cluster.size() && shared.count(in.cluster[t])) || surrounded.count(t))
+            continue;
+        // Nor any where a hatch's stroke hangs in the air from the lines:
+        // the line it ran to is missing.
+        if (in.hanging)
             continue;
         // Nor one a hatch's stroke runs to from the lines (the chamber of a
         // profile drawn open, hatched).
@@ -746,6 +778,44 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
     constexpr size_t kMostFacing = 2000;
     if (parts.empty())
         return;
+    // A straight line alone alongside an outline's straight side, a little
+    // off it (no more than a quarter of its length), running past both its
+    // ends: the outer side of a wall whose other lines are missing (the
+    // right side of a two-chamber profile left alone beside its chamber,
+    // top and bottom missing). It is of that outline's figure, and tells a
+    // piece is missing there: the outline is not one its lines only leave.
+    for (FigurePart &p : parts) {
+        if (p.attached || !p.touched.empty() || p.lines.size() != 1 || p.lines[0].size() != 2 || p.lines[0][0].bulge != 0 || p.freeEnds.size() != 2)
+            continue;
+        const Vertex &a = p.lines[0][0], &b = p.lines[0][1];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        if (!(len > 0))
+            continue;
+        const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len, t = p.tolerance;
+        const QRectF reach = chainBounds(p.lines[0], false).adjusted(-len / 4, -len / 4, len / 4, len / 4);
+        for (size_t l = 0; l < out.loops.size() && p.touched.empty(); ++l) {
+            if (!reach.intersects(out.loops[l].bounds()))
+                continue;
+            const std::vector<Vertex> &w = out.loops[l].vertices;
+            for (size_t i = 0; i < w.size(); ++i) {
+                const Vertex &c = w[i], &d = w[(i + 1) % w.size()];
+                if (c.bulge != 0)
+                    continue;
+                const double dc = (c.x - a.x) * uy - (c.y - a.y) * ux, dd = (d.x - a.x) * uy - (d.y - a.y) * ux;
+                const double tc = (c.x - a.x) * ux + (c.y - a.y) * uy, td = (d.x - a.x) * ux + (d.y - a.y) * uy;
+                if (std::abs(dc - dd) <= t && std::abs(dc) > 4 * t && std::abs(dc) <= len / 4 && std::hypot(d.x - c.x, d.y - c.y) >= len / 2 &&
+                    std::min(tc, td) > t && std::max(tc, td) < len - t) {
+                    p.touched.push_back(l);
+                    p.frames.push_back(false);
+                    p.struck.push_back(false);
+                    p.arrowheads.push_back(false);
+                    p.cluster.push_back(0);
+                    p.hanging = true; // it still faces other lines' ends
+                    break;
+                }
+            }
+        }
+    }
     JoinedSets sets(parts.size());
     // Parts leaving no outline join those whose free ends they face,
     // nothing drawn along the straight way between them (a piece missing
@@ -763,6 +833,12 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
         for (size_t k = 0; k < parts.size(); ++k) {
             const FigurePart &p = parts[k];
             if (p.attached)
+                continue;
+            // Lines nearly closing on themselves (an outline left open by a
+            // hair) face their own ends, not others'.
+            if (!p.runsAlong.empty() && std::all_of(p.runsAlong.begin(), p.runsAlong.end(), [&](int r) {
+                    return r >= 0 && size_t(r) < out.open.size() && out.open[size_t(r)].nearlyClosed();
+                }))
                 continue;
             QRectF box;
             for (size_t l = 0; l < p.lines.size(); ++l)
@@ -881,6 +957,7 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
         for (size_t k : m) {
             const FigurePart &p = parts[k];
             in.attached = in.attached || p.attached;
+            in.hanging = in.hanging || p.hanging;
             // Numbers of the outlines' and lines' sets, apart for each part.
             const size_t touchedBase = in.touched.size(), numbers = k << 32;
             for (size_t l = 0; l < p.lines.size(); ++l) {

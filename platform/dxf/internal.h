@@ -257,6 +257,7 @@ struct FigurePart {
     std::vector<std::vector<size_t>> leaves; // of each line, the outlines (indexes into touched) it leaves
     std::vector<size_t> lineGroup;          // of each line, the lines meeting it at junctions it is one with (a number)
     bool attached = false;                  // whether its lines leave an outline (touch it at an end, cross it), or it has no lines
+    bool hanging = false;                   // whether a straight line of it runs from another's side to the air (a hatch's stroke cut short)
     std::vector<Vertex> freeEnds;           // ends of the lines in the air
     std::vector<int> runsAlong;             // chains of Outlines::open
     double tolerance = 0;                   // the rounding of the group
@@ -302,6 +303,9 @@ private:
     std::vector<Side> m_sides;
     FiledPoints m_cells; // sides by cell, as indexes into m_sides
     double m_cell = 1, m_tolerance = 0;
+    // Where the sides lie, with the margins they are filed with: a way is
+    // looked along only where it passes over this box.
+    double m_x0 = 0, m_y0 = 0, m_x1 = -1, m_y1 = -1;
 };
 
 // Straight pieces filed by grid cell, for how far a point lies from the
@@ -342,6 +346,7 @@ struct FigureLines {
     std::function<bool(const Vertex &)> onOutline = {};
     // Whether the lines leave an outline (FigurePart::attached).
     bool attached = false;
+    bool hanging = false; // FigurePart::hanging, of any of its parts
 };
 
 // The hull, discs, bounds and opening of such a figure (see OpenFigure);

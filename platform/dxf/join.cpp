@@ -544,10 +544,16 @@ private:
             // chamber's; a tube with a leader from the middle of one side and
             // a dimension's extension line from the middle of the other, its
             // centre line through both feet, read as two halves).
+            m_passedOver.assign(m_pieces.size(), {});
             for (size_t k = 0; k < m_pieces.size(); ++k) {
                 const Piece &p = m_pieces[k];
                 if (p.v.size() == 2 && p.v[0].bulge == 0 && m_endsAt[p.from] == 1 && m_endsAt[p.to] == 1)
-                    std::erase_if(touches[k], [&](const Touch &x) { return m_endsAt[x.junction] + bodiesAt[x.junction] - 1 >= 2; });
+                    std::erase_if(touches[k], [&](const Touch &x) {
+                        const bool over = m_endsAt[x.junction] + bodiesAt[x.junction] - 1 >= 2;
+                        if (over)
+                            m_passedOver[k].push_back(x.junction);
+                        return over;
+                    });
             }
         }
         // Lines out of the graph touch nothing: their ends are dropped from the touches.
@@ -793,7 +799,14 @@ private:
                 if (!outline)
                     outline = graph.loopOf(f);
                 const Vertex mid{(j1.x + j2.x) / 2, (j1.y + j2.y) / 2, 0};
-                if (outline->contains(mid.x, mid.y) && distanceToOutline(mid, outline->vertices) > m_tolerance)
+                // The same opening is found once from each face its frame
+                // bounds, and from each run along them: it is told once.
+                auto same = [&](const FramedOpening &o) {
+                    auto at = [&](const Vertex &a, const Vertex &b) { return std::hypot(a.x - b.x, a.y - b.y) <= m_tolerance; };
+                    return (at(o.from, j1) && at(o.to, j2)) || (at(o.from, j2) && at(o.to, j1));
+                };
+                if (outline->contains(mid.x, mid.y) && distanceToOutline(mid, outline->vertices) > m_tolerance &&
+                    std::none_of(m_out.framed.begin(), m_out.framed.end(), same))
                     m_out.framed.push_back({{j1.x, j1.y, 0}, {j2.x, j2.y, 0}});
             }
         }
@@ -884,6 +897,17 @@ private:
                 if (next == kNone || taken[next])
                     break;
                 cur = next;
+            }
+            // A straight line drawn as two end to end (an extension line
+            // drawn over the end of a centre line running on from it) is
+            // one straight line.
+            for (size_t i = 1; i + 1 < chain.size();) {
+                const Vertex &a = chain[i - 1], &b = chain[i], &c = chain[i + 1];
+                const double along = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+                if (a.bulge == 0 && b.bulge == 0 && along > 0 && nearestOnSegment(b, a, c, 0).distance <= m_tolerance)
+                    chain.erase(chain.begin() + std::ptrdiff_t(i));
+                else
+                    ++i;
             }
             m_left.push_back(std::move(chain));
             m_leftEnds.push_back({runStart, end});
@@ -1128,6 +1152,38 @@ private:
                     outward[k][0].push_back(*loop);
                     leaving[k][0].push_back(*loop);
                 }
+            // So does any line touching nothing at either end drawn across
+            // one (a leader bent at its shoulder, an L-shaped centre mark):
+            // the first outline it crosses, walking it from its start.
+            const bool freeBoth = v.size() > 2 || v[0].bulge != 0;
+            if (freeBoth && endsAt[m_leftEnds[k].first] == 1 && endsAt[m_leftEnds[k].second] == 1 && keptAt[m_leftEnds[k].first] == 0 &&
+                keptAt[m_leftEnds[k].second] == 0 && touches[k][0].empty() && touches[k][1].empty() && !m_onBody[m_leftEnds[k].first] &&
+                !m_onBody[m_leftEnds[k].second] && !gapped[k][0] && !gapped[k][1]) {
+                std::vector<Vertex> pts{{v[0].x, v[0].y, 0}};
+                for (size_t i = 0; i + 1 < v.size(); ++i)
+                    appendArcPoints(pts, v[i], v[i + 1], v[i].bulge, kPi / 36);
+                // Crossed: the line has points well inside the outline and
+                // well outside it (not one drawn along its side).
+                auto crosses = [&](size_t loop) {
+                    const Loop &l = m_out.loops[loop];
+                    bool in = false, out = false;
+                    constexpr int kSteps = 64;
+                    for (size_t i = 0; i + 1 < pts.size() && !(in && out); ++i)
+                        for (int step = 0; step <= kSteps && !(in && out); ++step) {
+                            const double t = double(step) / kSteps;
+                            const Vertex p{pts[i].x + (pts[i + 1].x - pts[i].x) * t, pts[i].y + (pts[i + 1].y - pts[i].y) * t, 0};
+                            if (distanceToOutline(p, l.vertices) > m_tolerance)
+                                (l.contains(p.x, p.y) ? in : out) = true;
+                        }
+                    return in && out;
+                };
+                for (size_t i = 0; i + 1 < pts.size(); ++i)
+                    if (const std::optional<size_t> loop = sides.crossedBy(pts[i], pts[i + 1]); loop && crosses(*loop)) {
+                        outward[k][0].push_back(*loop);
+                        leaving[k][0].push_back(*loop);
+                        break;
+                    }
+            }
             const bool stroke = v.size() == 2 && v[0].bulge == 0 && endsAt[m_leftEnds[k].first] == 1 && endsAt[m_leftEnds[k].second] == 1 &&
                 !touches[k][0].empty() && !touches[k][1].empty() && !atCorner[k][0] && !atCorner[k][1];
             joins[k] = !stroke;
@@ -1148,8 +1204,10 @@ private:
                 if (freeA != freeB)
                     wingsAt[freeA ? b : a].push_back(k);
             }
-            for (const auto &[point, wings] : wingsAt) {
-                if (wings.size() != 2)
+            for (const auto &[point, from] : wingsAt) {
+                // Two wings, or two beside the leader they end (three lines
+                // from the tip of a leader drawn to a profile's corner).
+                if (from.size() < 2 || from.size() > 3)
                     continue;
                 const size_t at = point;
                 auto away = [&](size_t k) {
@@ -1158,12 +1216,30 @@ private:
                     const Vertex &p = fromFirst ? v[0] : v[1], &q = fromFirst ? v[1] : v[0];
                     return Vertex{q.x - p.x, q.y - p.y, 0};
                 };
-                const Vertex u = away(wings[0]), w = away(wings[1]);
-                const double lu = std::hypot(u.x, u.y), lw = std::hypot(w.x, w.y);
-                const double angle = std::acos(std::clamp((u.x * w.x + u.y * w.y) / (lu * lw), -1.0, 1.0));
-                if (std::abs(lu - lw) <= 0.2 * std::max(lu, lw) && angle <= kPi / 3 && angle > 0)
-                    for (size_t k : wings)
-                        joins[k] = false;
+                auto alike = [&](size_t a, size_t b) {
+                    const Vertex u = away(a), w = away(b);
+                    const double lu = std::hypot(u.x, u.y), lw = std::hypot(w.x, w.y);
+                    const double angle = std::acos(std::clamp((u.x * w.x + u.y * w.y) / (lu * lw), -1.0, 1.0));
+                    return std::abs(lu - lw) <= 0.2 * std::max(lu, lw) && angle <= kPi / 3 && angle > 0;
+                };
+                // Beside a leader, the wings are the pair the leader runs
+                // between.
+                auto between = [&](size_t a, size_t b, size_t c) {
+                    const Vertex u = away(a), w = away(b), x = away(c);
+                    auto angle = [](const Vertex &p, const Vertex &q) {
+                        return std::acos(std::clamp((p.x * q.x + p.y * q.y) / (std::hypot(p.x, p.y) * std::hypot(q.x, q.y)), -1.0, 1.0));
+                    };
+                    return std::abs(angle(u, x) + angle(x, w) - angle(u, w)) <= 1e-6;
+                };
+                std::vector<std::pair<size_t, size_t>> pairs;
+                for (size_t a = 0; a < from.size(); ++a)
+                    for (size_t b = a + 1; b < from.size(); ++b)
+                        if (alike(from[a], from[b]) && (from.size() == 2 || between(from[a], from[b], from[3 - a - b])))
+                            pairs.push_back({from[a], from[b]});
+                if (pairs.size() == 1) {
+                    joins[pairs[0].first] = false;
+                    joins[pairs[0].second] = false;
+                }
             }
         }
         JoinedSets sets(n + loops), lineSets(n), loopSets(loops);
@@ -1201,6 +1277,21 @@ private:
             for (const std::vector<size_t> &at : outward[k])
                 for (size_t loop : at)
                     sets.join(k, n + (loop - m_loopBase));
+        }
+        // A straight line passing over a point where other lines meet (a
+        // dimension's tick across the end of its dimension line) is drawn
+        // across them: of their figure, never one of its own whose ends
+        // face others far off.
+        {
+            std::unordered_map<size_t, size_t> overAt; // junction → a line passing over it
+            for (size_t k = 0; k < n; ++k)
+                if (joins[k] && m_leftEdges[k].size() == 1 && m_edges[m_leftEdges[k][0]].piece != kNone)
+                    for (size_t j : m_passedOver[m_edges[m_leftEdges[k][0]].piece]) {
+                        if (chainAt[j] != kNone && chainAt[j] != k)
+                            sets.join(k, chainAt[j]);
+                        if (const auto [it, fresh] = overAt.try_emplace(j, k); !fresh)
+                            sets.join(k, it->second);
+                    }
         }
         // Outlines sharing a corner are of one figure: a profile drawn
         // open whose lines frames close into faces at its corners is left
@@ -1254,8 +1345,9 @@ private:
                                     // A closed arrowhead: a small triangle or so, at
                                     // most half as large as its line is long.
                                     const Loop &a = m_out.loops[m_loopBase + l];
-                                    if (a.vertices.size() <= 4 && 2 * sideOf(a.bounds()) <= pathLength(m_left[chainOf[i]], false))
-                                        m_arrowheads.insert(m_loopBase + l);
+                                    if (a.vertices.size() <= 4 && 2 * sideOf(a.bounds()) <= pathLength(m_left[chainOf[i]], false) &&
+                                        m_arrowheads.insert(m_loopBase + l).second)
+                                        m_out.arrowheads.push_back(a.bounds());
                                 }
             }
         }
@@ -1293,6 +1385,16 @@ private:
             const bool onLine = onChain[ja] || onChain[jb];
             const bool stroke = onLine && m_left[k].size() == 2 && m_left[k][0].bulge == 0 && endsAt[ja] == 1 && endsAt[jb] == 1 &&
                 (onChain[ja] || (!touches[k][0].empty() && !atCorner[k][0])) && (onChain[jb] || (!touches[k][1].empty() && !atCorner[k][1]));
+            // A straight line from another's side (away from its ends and
+            // corners) ending in the air: a hatch's stroke whose far end
+            // lost the line it ran to. Lines drawn from a profile whole end
+            // on it or on each other's ends.
+            for (int e = 0; e < 2; ++e) {
+                const size_t at = e == 0 ? ja : jb, far = e == 0 ? jb : ja;
+                if (m_left[k].size() == 2 && m_left[k][0].bulge == 0 && onChain[at] && endsAt[at] == 1 && touches[k][size_t(e)].empty() &&
+                    freeAt(k, 1 - e) && far != at)
+                    part.hanging = true;
+            }
             if (!stroke)
                 for (const std::vector<size_t> &at : leaving[k])
                     part.leaves.back().insert(part.leaves.back().end(), at.begin(), at.end()); // as loops for now
@@ -1358,6 +1460,7 @@ private:
     std::vector<Vertex> m_at;     // the junctions
     std::vector<size_t> m_endsAt; // how many piece ends each junction gathers
     std::vector<bool> m_onBody;   // of each junction, whether it lies on a line's body (an end on another line's side)
+    std::vector<std::vector<size_t>> m_passedOver; // of each piece, the junctions of other lines it passes over unsplit
     std::vector<Edge> m_edges;
     std::optional<Graph> m_graph;
     std::vector<bool> m_kept; // of each face, whether it was kept as an outline

@@ -1087,7 +1087,8 @@ std::vector<int> openChainsNear(const Region &section, const std::vector<OpenCha
     return out;
 }
 
-std::vector<int> sectionsInOpenRings(const std::vector<Region> &sections, const std::vector<OpenRing> &rings, double tolerance)
+std::vector<int> sectionsInOpenRings(const std::vector<Region> &sections, const std::vector<OpenRing> &rings, double tolerance,
+                                     const std::vector<QRectF> &arrowheads)
 {
     std::vector<int> out(sections.size(), -1);
     if (rings.empty())
@@ -1098,7 +1099,9 @@ std::vector<int> sectionsInOpenRings(const std::vector<Region> &sections, const 
     for (const OpenRing &r : rings)
         boxes.push_back(r.bounds);
     const std::vector<double> tols = tolerance >= 0 ? std::vector<double>(boxes.size(), tolerance) : localTolerances(boxes);
-    for (size_t s = 0; s < sections.size(); ++s)
+    for (size_t s = 0; s < sections.size(); ++s) {
+        if (sections[s].holes.empty() && std::find(arrowheads.begin(), arrowheads.end(), boxes[s]) != arrowheads.end())
+            continue;
         for (size_t k = 0; k < rings.size() && out[s] < 0; ++k) {
             const QRectF &sb = boxes[s], &rb = rings[k].bounds;
             const double t = std::min(tols[s], tols[sections.size() + k]);
@@ -1106,6 +1109,7 @@ std::vector<int> sectionsInOpenRings(const std::vector<Region> &sections, const 
                 !(sb.width() >= rb.width() - t && sb.height() >= rb.height() - t))
                 out[s] = int(k);
         }
+    }
     return out;
 }
 
@@ -1223,7 +1227,10 @@ std::vector<int> sectionsHoldingOpenChains(const std::vector<Region> &sections, 
         const Loop &l = open[k].outline;
         boxes[k] = l.bounds();
         const double t = chainTol[k];
-        if (!open[k].nearlyClosed() || !(std::abs(l.signedArea()) > t * t))
+        // Lines closing on themselves with no opening (two frames from the
+        // same two corners of a profile, crossing each other) are open
+        // nowhere: no outline drawn open.
+        if (!open[k].nearlyClosed() || !(std::abs(l.signedArea()) > t * t) || !(open[k].widestGap().width > 0))
             continue;
         enclosing.push_back(k);
         drawn[k] = drawnPieces(l, t);
@@ -1337,8 +1344,13 @@ std::vector<int> sectionsHoldingFigures(const std::vector<Region> &sections, con
             }
             // Spanning a chamber's share of the section (a thirtieth of its
             // box at least): a dimension's lines lying in a sheet read as a
-            // profile's wall are a frame beside a profile in its hole.
-            if (held.width() * held.height() >= sb.width() * sb.height() / 30)
+            // profile's wall are a frame beside a profile in its hole. Lines
+            // leaving only whole outlines (a frame drawn from the tube in
+            // the sheet's hole, the long sides of a chamber drawn open
+            // pointing at the chamber beside it) span an eighth at least:
+            // a chamber is no smaller a share of its profile.
+            const double share = figures[f].left.empty() ? 30 : 8;
+            if (held.width() * held.height() >= sb.width() * sb.height() / share)
                 out[s] = int(f);
         }
     }

@@ -143,7 +143,7 @@ void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &r, const fx::
             if (r.inOpen[i] < 0)
                 r.inOpen[i] = holding[i];
     }
-    r.inRing = fx::dxf::sectionsInOpenRings(r.sections, r.lines.rings);
+    r.inRing = fx::dxf::sectionsInOpenRings(r.sections, r.lines.rings, -1, r.lines.arrowheads);
     r.onFramed = fx::dxf::sectionsOnFramedOpenings(r.sections, r.lines.framed);
     r.inFramed = fx::dxf::sectionsInFramedHoles(r.sections, r.onFramed);
     r.holdsOpen = fx::dxf::sectionsHoldingOpenChains(r.sections, r.lines.open, -1, stage(0.96, 0.98));
@@ -444,8 +444,11 @@ SectionOffer::Rings SectionOffer::rings(size_t most) const
                 chain(open[size_t(k)], &*named);
                 marked[size_t(k)] = false;
             }
+    // Lines nearly closed are ringed where they are open; lines closing on
+    // themselves exactly with no section in them (two frames from the same
+    // two corners crossing each other) are open nowhere.
     for (size_t k = 0; k < open.size(); ++k)
-        if (marked[k] || open[k].nearlyClosed())
+        if (marked[k] || (open[k].nearlyClosed() && open[k].widestGap().width > 0))
             chain(open[k], nullptr);
     for (size_t k = 0; k < ring.size(); ++k)
         if (ring[k]) {

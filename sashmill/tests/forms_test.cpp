@@ -2633,10 +2633,10 @@ doc.saveas(sys.argv[3])
 // each with a 28 mm leader from a corner alone and in a 420 × 297 sheet
 // with a title block, with a leader with a shoulder in the sheet, and with
 // a hand-drawn dimension (extension lines from the ends of its bottom edge)
-// alone. Each shows the pick, the profile named in red as lying within
-// what the lines left open from its corner reach with it (a leader, or a
-// line of a larger profile drawn open that the section is a part of; the
-// user sees which). Each is measured as the
+// alone. Each shows the pick (a line touches it), with no word of lines
+// left open: a line leaving a whole profile and ending in the air makes it
+// no suspect (it was named in red as lying within what the leader reaches
+// with it, on every drawing with a leader). Each is measured as the
 // profile and fails, by hand (the member of the tests above: Mw = 0.362
 // kN·m, σ = 1.4 × 0.362 × 10³ / Wx, Wx the smaller of Wx1 and Wx2): angle
 // Wx 0.494, σ 1025.911; flat bar 0.833, 608.403; T 1.615, 313.808; tube
@@ -2691,7 +2691,8 @@ TEST_F(FormsTest, ProfilesWithLinesOnTheirCornersAreCheckedAsDrawn)
             }
             EXPECT_TRUE(shown);
             EXPECT_GE(picked, 0);
-            EXPECT_TRUE(red.contains(QStringLiteral("截面 %1 在").arg(picked + 1)) && red.contains(QStringLiteral("所及的范围内"))) << red.toStdString();
+            EXPECT_FALSE(red.contains(QStringLiteral("截面 %1 ").arg(picked + 1))) << red.toStdString();
+            EXPECT_FALSE(red.contains(QStringLiteral("未闭合"))) << red.toStdString();
             expectMeasuredAndFailed(p.areaBox, p.ix, p.wx1, p.wx2, p.sigma);
         }
 }
@@ -3059,12 +3060,13 @@ TEST_F(FormsTest, ALineLeftOpenInAnyOfferedSectionIsMarkedAndStands)
         QPointF ring;
     } cases[] = {
         {"chambers_lines_n_chamber",
-         {QStringLiteral("截面 1  60×40  面积 1428  (按 60×40 为型材外壁,内有未闭合的线)"), QStringLiteral("截面 2  27×36  面积 972  (按 60×40 为单线图框)")},
+         {QStringLiteral("截面 1  60×40  面积 1428  (按 60×40 为型材外壁,在未闭合的线所及范围内,内有未闭合的线)"),
+          QStringLiteral("截面 2  27×36  面积 972  (按 60×40 为单线图框)")},
          0, "缺口 27 毫米,在 (144.5, 138) 处", {144.5, 138}},
         // The sheet less the title block and the tube's outline: 124740 − 10080 − 2400.
         {"tube_lines_1_chamber",
          {QStringLiteral("截面 1  420×297  面积 112260  (按 420×297 为型材外壁)"),
-          QStringLiteral("截面 2  60×40  面积 2400  (按 420×297 为单线图框,内有未闭合的线)"),
+          QStringLiteral("截面 2  60×40  面积 2400  (按 420×297 为单线图框,在未闭合的线所及范围内,内有未闭合的线)"),
           QStringLiteral("截面 3  180×56  面积 10080  (按 420×297 为单线图框)")},
          1, "缺口 56 毫米,在 (130, 138) 处", {130, 138}},
     };
@@ -3094,13 +3096,18 @@ TEST_F(FormsTest, ALineLeftOpenInAnyOfferedSectionIsMarkedAndStands)
             s.ui.formClick(QStringLiteral("xcForm"), QStringLiteral("Button1"));
             main->toolbarClick(2);
         }
+        // The lines lie in the section's material and it lies within what
+        // they reach: both are said, each once.
+        const QString within = QStringLiteral("截面 %1 在一条未闭合的线所及的范围内(%2)").arg(c.flagged + 1).arg(QString::fromUtf8(c.opening));
         EXPECT_EQ(items, c.items) << items.join('\n').toStdString();
-        EXPECT_EQ(red, warning(c.flagged + 1, c.opening));
+        EXPECT_TRUE(red.startsWith(warning(c.flagged + 1, c.opening) + QStringLiteral("\n") + within)) << red.toStdString();
         EXPECT_EQ(rings, std::vector<QPointF>{c.ring});
-        EXPECT_TRUE(picked.endsWith(QStringLiteral("\n注意:截面 %1 内有未闭合的线,见上方红字。").arg(c.flagged + 1))) << picked.toStdString();
+        EXPECT_TRUE(picked.endsWith(QStringLiteral("\n注意:截面 %1 在未闭合的线所及范围内,内有未闭合的线,见上方红字。").arg(c.flagged + 1)))
+            << picked.toStdString();
         const QStringList notices = s.ui.transcript().filter(QStringLiteral("msgbox"));
         ASSERT_EQ(notices.size(), 1) << s.ui.transcript().join('\n').toStdString();
-        EXPECT_TRUE(notices[0].startsWith(QStringLiteral("msgbox 系统提示 | ") + warning(c.flagged + 1, c.opening))) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].startsWith(QStringLiteral("msgbox 系统提示 | ") + within)) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(warning(c.flagged + 1, c.opening))) << notices[0].toStdString();
     }
 }
 
@@ -3230,9 +3237,11 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
     const QString samples = QStringLiteral(FX_INSTALL_DIR "/dxf/");
     auto drawn = [&](const char *name) { return dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".dxf"); };
     const QString attention = QStringLiteral("注意:截面 1 内有未闭合的线,见上方红字。");
+    // Lines lying in the section's material, reaching over what it holds.
+    const QString holding = QStringLiteral("注意:截面 1 在未闭合的线所及范围内,内有未闭合的线,见上方红字。");
     auto inOpen = [](int section) { return QStringLiteral("注意:截面 %1 在未闭合的线所及范围内,见上方红字。").arg(section); };
-    auto straight = [](int section) { return QStringLiteral("注意:截面 %1 一条边由两条直线接成,见上方红字。").arg(section); };
-    auto inStraight = [](int section) { return QStringLiteral("注意:截面 %1 在一条边由两条直线接成的轮廓内,见上方红字。").arg(section); };
+    auto framed = [](int section) { return QStringLiteral("注意:截面 %1 缺口由尺寸线围成,见上方红字。").arg(section); };
+    auto inFramed = [](int section) { return QStringLiteral("注意:截面 %1 在缺口由尺寸线围成的轮廓内,见上方红字。").arg(section); };
     // A click on a section lying in the sheet's hole.
     auto inSheet = [](const char *size) {
         return QStringLiteral("单击处是截面 2(%1),在截面 1(420×297)的孔内。要计算截面 2,请按“确 定”;要计算截面 1,请单击它的壁或在列表中选择。")
@@ -3256,20 +3265,20 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
          QStringLiteral("单击处也在拼成的截面 1(40×42)内,选中的是其中的截面 3;要计算拼成的整体,请在列表中选择截面 1。"), {}, "2.64"},
         {"a chamber enclosed by the walls", drawn("tube_lines_n_mitres"), 3, 4, true,
          QStringLiteral("单击处是截面 4(56×36),在截面 5(60×40)的孔内。要计算截面 4,请按“确 定”;要计算截面 5,请在列表中选择。")},
-        {"a line left open in the section", drawn("chambers_lines_n_chamber"), 0, -1, true, {}, attention},
+        {"a line left open in the section", drawn("chambers_lines_n_chamber"), 0, -1, true, {}, holding},
         {"the only section with a line left open in it", drawn("flat_lines_0_missing"), 0, -1, true, {}, attention},
         {"a tube drawn open, a leader at a corner", drawn("tube_lines_n_openleader"), 0, -1, true, {}, inOpen(1)},
         {"a rounded tube drawn open, a leader at a corner", drawn("rounded_lines_n_openleader"), 0, -1, true, {}, inOpen(1)},
         {"a round tube drawn open", drawn("round_lines_n_open"), 0, -1, true, {}, inOpen(1)},
-        {"a channel drawn open, a dimension's frame against it", drawn("deepchannel_lines_n_opensnapped"), 0, -1, true, {}, straight(1)},
+        {"a channel drawn open, a dimension's frame against it", drawn("deepchannel_lines_n_opensnapped"), 0, -1, true, {}, framed(1)},
         {"a tube drawn open in a sheet", drawn("tube_lines_1_openleader"), 1, 0, true, inSheet("56×36"), inOpen(2)},
         {"a rounded tube drawn open in a sheet", drawn("rounded_lines_1_openleader"), 1, 0, true, inSheet("56×36"), inOpen(2)},
         {"a round tube drawn open in a sheet", drawn("round_lines_1_open"), 1, 0, true, inSheet("46×46"), inOpen(2)},
-        {"a channel drawn open in a sheet", drawn("deepchannel_lines_1_opensnapped"), 1, 0, true, inSheet("30×62"), straight(2)},
-        // Whole, the leader from its corner may be what is left of a larger
-        // profile: the tube lies within what it reaches with the tube.
-        {"the tube whole with a leader", drawn("tube_lines_n_leader"), 0, -1, true, {}, inOpen(1), "3.84"},
-        {"the rounded tube whole with a leader", drawn("rounded_lines_n_leader"), 0, -1, true, {}, inOpen(1), "3.703"},
+        {"a channel drawn open in a sheet", drawn("deepchannel_lines_1_opensnapped"), 1, 0, true, inSheet("30×62"), framed(2)},
+        // Whole, a leader from its corner ending in the air makes it no
+        // suspect (the pick shows: the leader touches it).
+        {"the tube whole with a leader", drawn("tube_lines_n_leader"), 0, -1, true, {}, {}, "3.84"},
+        {"the rounded tube whole with a leader", drawn("rounded_lines_n_leader"), 0, -1, true, {}, {}, "3.703"},
         {"the round tube whole", drawn("round_lines_n"), 0, -1, true, {}, {}, "3.016"},
         {"the channel whole with a dimension's frame", drawn("deepchannel_lines_n_snapped"), 2, -1, true,
          QStringLiteral("单击处也在拼成的截面 1(30×62)内,选中的是其中的截面 3;要计算拼成的整体,请在列表中选择截面 1。"), {}, "3.12"},
@@ -3279,8 +3288,8 @@ TEST_F(FormsTest, EveryWayOfAcceptingASectionShowsWhatMustBeShownFirst)
         {"a round tube drawn as lines of 5°, drawn open", drawn("round_segments_n_open"), 0, -1, true, {}, inOpen(1)},
         {"a tube drawn open beside a dimension's frame", drawn("tube_lines_n_openside"), 1, -1, true, {}, inOpen(2)},
         {"a tube drawn open, closed by a dimension's frame", drawn("tube_lines_n_opensnapped"), 1, 0, true,
-         QStringLiteral("单击处是截面 2(56×36),在截面 1(60×52)的孔内。要计算截面 2,请按“确 定”;要计算截面 1,请单击它的壁或在列表中选择。"), inStraight(2)},
-        {"the tube whole with a leader running on from a corner", drawn("tube_lines_n_run"), 0, -1, true, {}, inOpen(1), "3.84"},
+         QStringLiteral("单击处是截面 2(56×36),在截面 1(60×52)的孔内。要计算截面 2,请按“确 定”;要计算截面 1,请单击它的壁或在列表中选择。"), inFramed(2)},
+        {"the tube whole with a leader running on from a corner", drawn("tube_lines_n_run"), 0, -1, true, {}, {}, "3.84"},
         {"the round tube drawn as lines of 5° whole", drawn("round_segments_n"), 0, -1, true, {}, {}, "3.012"},
     };
     enum Way { ListAndOk, ClickAndOk, DoubleClick, Enter };
@@ -3401,7 +3410,8 @@ doc.saveas(sys.argv[1] + "/crossing.dxf")
         QStringList warnings;
         qsizetype notices; // after measuring
     } cases[] = {
-        {dir + QStringLiteral("/chambers_lines_1_chamber.dxf"), 2, QStringLiteral("chambers_lines_1_chamber.dxf 截面 3"), {warning}, 1},
+        {dir + QStringLiteral("/chambers_lines_1_chamber.dxf"), 2, QStringLiteral("chambers_lines_1_chamber.dxf 截面 3"),
+         {inFigure(3, QStringLiteral("缺口 27 毫米,在 (144.5, 138) 处")), warning}, 1},
         {dir + QStringLiteral("/tube_lines_n_openrun.dxf"), 0, QStringLiteral("tube_lines_n_openrun.dxf"), {within}, 1},
         {dir + QStringLiteral("/hatched.dxf"), 0, QStringLiteral("hatched.dxf 截面 1"), {hatched}, 1},
         {dir + QStringLiteral("/crossing.dxf"), 0, QStringLiteral("crossing.dxf 截面 1"), {QStringLiteral("截面 1 与截面 2 交叠,请检查图形。")}, 0},
@@ -3511,7 +3521,7 @@ doc, msp = new(); channel(msp, 0, 2.4); doc.saveas(folder + "/channel_slanted.dx
 )PY"), {dir});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     main->toolbarClick(2);
-    const QString inOpen = QStringLiteral("在未闭合的线所及范围内"), joined = QStringLiteral("一条边由两条直线接成");
+    const QString inOpen = QStringLiteral("在未闭合的线所及范围内"), joined = QStringLiteral("缺口由尺寸线围成");
     const struct {
         const char *file;
         QString item;    // the section at risk, as listed (its size and area)

@@ -343,6 +343,31 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // certified without a word.
         {Family::TwoChamber, 20, 12, 1, 0, 2, 0, Style::Lines, Style::Polyline, 10, Removal::Piece, 1, 3, 0, 20, {}, 0, false, 3, 2},
         {Family::TwoChamber, 20, 12, 1, 0, 2, 0, Style::Lines, Style::Polyline, 10, Removal::Piece, 1, 3, 0, 20, {}, 0, false, 3, 2, 100, 1, 0, -330},
+        // A two-chamber profile drawn whole, an extension line from the
+        // middle of its right side lying along its centre line drawn past
+        // it: the two lines over each other were taken for lines left open
+        // around the profile, which was warned.
+        {Family::TwoChamber, 20, 12, 1, 0, 2, 0, Style::Polyline, Style::Segments, 5, Removal::Whole, 0, 0, 0, 20,
+         {{J::Extension, 21, 5, -75, 0}, {J::CentreLine, 0, 3, -75, 1}}, 0, false, 3, 1, 100, 0, 0, 0},
+        // A channel without the inner side of one arm, in a sheet, hatched:
+        // a stroke cut short where the side is missing closes the channel
+        // across a gap the sheet's size lets the reading bridge; the
+        // strokes hanging in the air from the arm left tell that a line is
+        // missing, so the channel so closed was unmarked.
+        {Family::Channel, 20, 12, 2, 0, 2, 0, Style::Segments, Style::Segments, 2, Removal::Piece, 0, 11, 0, 20, {{J::Hatch, 18, 3, -67, 0}}, 0, true, 0, 1, 100, 0, 0, 0},
+        // An oval drawn whole with an upright and a slanted frame from the
+        // same two points of its arc, crossing each other: the frames'
+        // lines close on themselves with no opening, and were ringed (0
+        // wide) and warned on the faces where they cross; turned, their
+        // closed arrowheads lay in the ring they make and were warned.
+        {Family::Oval, 20, 12, 1, 0, 2, 0, Style::Segments, Style::Lines, 5, Removal::Whole, 1, 0, 0, 20, {{J::UprightFrame, 5, 3, -75, 1}, {J::SlantedFrame, 29, 3, -75, 2}}, 0, false, 0, 1, 100, 0, 0, 0},
+        {Family::Oval, 20, 12, 1, 39, 2, 0, Style::Segments, Style::Lines, 5, Removal::Whole, 1, 0, 0, 20, {{J::UprightFrame, 5, 3, -75, 1}, {J::SlantedFrame, 29, 3, -75, 2}}, 0, false, 0, 1, 100, 0, 0, 0},
+        {Family::Oval, 20, 12, 1, 39, 2, 0, Style::Segments, Style::Lines, 5, Removal::Whole, 1, 0, 0, 20, {{J::UprightFrame, 5, 3, -75, 1}, {J::SlantedFrame, 29, 3, -75, 2}}, 260, false, 0, 1, 100, 0, 0, 0},
+        // A two-chamber profile without its top and bottom lines, its left
+        // wall hatched: the right side, left alone beside the right
+        // chamber, touched nothing and faced only lines leaving an outline;
+        // the right chamber was unmarked and certified.
+        {Family::TwoChamber, 28, 12, 1, 0, 2, 0, Style::Polyline, Style::Polyline, 2, Removal::Piece, 0, 0, 0, 20, {{J::Hatch, 0, 3, -75, 0}}, 0, false, 1, 2, 100, 0, 0, -330},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;

@@ -2163,9 +2163,10 @@ TEST(DxfSection, LinesLeftOpenLyingInEachSectionOffered)
         {"tube_lines_1_extension", readFile(dir + QStringLiteral("/tube_lines_1_extension.dxf")), {}, 0},
         // The sheet less the title block: 124740 − 10080.
         {"angle_lines_1_missing", readFile(dir + QStringLiteral("/angle_lines_1_missing.dxf")), {{114660, 5}}, 0},
-        // Over-warned still: the lines running across the whole tube mark
-        // it and its chamber (named open in docs/architecture.md, Sashmill).
-        {"a bent leader and a centre mark across a tube", Drawing{}, {}, 2},
+        // Lines touching nothing at their ends drawn across the whole tube
+        // leave the outline they cross: neither the tube nor its chamber
+        // lies within them (both were marked).
+        {"a bent leader and a centre mark across a tube", Drawing{}, {}, 0},
         // The last stroke ends in the wall, in the air, but runs into the
         // tube from its outline: it joins nothing.
         {"a hatch's strokes across a tube's wall", Drawing{}, {}, 0},
