@@ -784,36 +784,69 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
     // right side of a two-chamber profile left alone beside its chamber,
     // top and bottom missing). It is of that outline's figure, and tells a
     // piece is missing there: the outline is not one its lines only leave.
-    for (FigurePart &p : parts) {
-        if (p.attached || !p.touched.empty() || p.lines.size() != 1 || p.lines[0].size() != 2 || p.lines[0][0].bulge != 0 || p.freeEnds.size() != 2)
-            continue;
-        const Vertex &a = p.lines[0][0], &b = p.lines[0][1];
-        const double len = std::hypot(b.x - a.x, b.y - a.y);
-        if (!(len > 0))
-            continue;
-        const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len, t = p.tolerance;
-        const QRectF reach = chainBounds(p.lines[0], false).adjusted(-len / 4, -len / 4, len / 4, len / 4);
-        for (size_t l = 0; l < out.loops.size() && p.touched.empty(); ++l) {
-            if (!reach.intersects(out.loops[l].bounds()))
-                continue;
+    {
+        // The straight sides of every outline, filed by cell along them.
+        struct Straight {
+            size_t loop;
+            Vertex c, d;
+        };
+        std::vector<Straight> straight;
+        double total = 0;
+        for (size_t l = 0; l < out.loops.size(); ++l) {
             const std::vector<Vertex> &w = out.loops[l].vertices;
-            for (size_t i = 0; i < w.size(); ++i) {
-                const Vertex &c = w[i], &d = w[(i + 1) % w.size()];
-                if (c.bulge != 0)
-                    continue;
-                const double dc = (c.x - a.x) * uy - (c.y - a.y) * ux, dd = (d.x - a.x) * uy - (d.y - a.y) * ux;
-                const double tc = (c.x - a.x) * ux + (c.y - a.y) * uy, td = (d.x - a.x) * ux + (d.y - a.y) * uy;
-                if (std::abs(dc - dd) <= t && std::abs(dc) > 4 * t && std::abs(dc) <= len / 4 && std::hypot(d.x - c.x, d.y - c.y) >= len / 2 &&
-                    std::min(tc, td) > t && std::max(tc, td) < len - t) {
-                    p.touched.push_back(l);
-                    p.frames.push_back(false);
-                    p.struck.push_back(false);
-                    p.arrowheads.push_back(false);
-                    p.cluster.push_back(0);
-                    p.hanging = true; // it still faces other lines' ends
-                    break;
+            for (size_t i = 0; i < w.size(); ++i)
+                if (w[i].bulge == 0) {
+                    const Vertex &c = w[i], &d = w[(i + 1) % w.size()];
+                    straight.push_back({l, {c.x, c.y, 0}, {d.x, d.y, 0}});
+                    total += std::hypot(d.x - c.x, d.y - c.y);
                 }
-            }
+        }
+        // Cells no smaller than a 32nd of the longest line looked along
+        // with: a way crosses few of them.
+        double longest = 0;
+        for (const FigurePart &p : parts)
+            if (p.lines.size() == 1 && p.lines[0].size() == 2)
+                longest = std::max(longest, std::hypot(p.lines[0][1].x - p.lines[0][0].x, p.lines[0][1].y - p.lines[0][0].y));
+        const double cell = straight.empty() ? 1 : std::max({total / double(straight.size()), longest / 32, 1e-9});
+        FiledPoints filed;
+        for (size_t k = 0; k < straight.size(); ++k)
+            cellsAlong(straight[k].c, straight[k].d, 0, cell, [&](const Cell &at) {
+                filed[at].push_back(k);
+                return true;
+            });
+        for (FigurePart &p : parts) {
+            if (straight.empty() || p.attached || !p.touched.empty() || p.lines.size() != 1 || p.lines[0].size() != 2 || p.lines[0][0].bulge != 0 ||
+                p.freeEnds.size() != 2)
+                continue;
+            const Vertex &a = p.lines[0][0], &b = p.lines[0][1];
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            if (!(len > 0))
+                continue;
+            const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len, t = p.tolerance;
+            std::set<size_t> seen;
+            cellsAlong(a, b, len / 4, cell, [&](const Cell &at) {
+                const auto it = filed.find(at);
+                if (it == filed.end())
+                    return true;
+                for (size_t k : it->second) {
+                    if (!seen.insert(k).second)
+                        continue;
+                    const Vertex &c = straight[k].c, &d = straight[k].d;
+                    const double dc = (c.x - a.x) * uy - (c.y - a.y) * ux, dd = (d.x - a.x) * uy - (d.y - a.y) * ux;
+                    const double tc = (c.x - a.x) * ux + (c.y - a.y) * uy, td = (d.x - a.x) * ux + (d.y - a.y) * uy;
+                    if (std::abs(dc - dd) <= t && std::abs(dc) > 4 * t && std::abs(dc) <= len / 4 && std::hypot(d.x - c.x, d.y - c.y) >= len / 2 &&
+                        std::min(tc, td) > t && std::max(tc, td) < len - t) {
+                        p.touched.push_back(straight[k].loop);
+                        p.frames.push_back(false);
+                        p.struck.push_back(false);
+                        p.arrowheads.push_back(false);
+                        p.cluster.push_back(0);
+                        p.hanging = true; // it still faces other lines' ends
+                        return false;
+                    }
+                }
+                return true;
+            });
         }
     }
     JoinedSets sets(parts.size());

@@ -1145,10 +1145,26 @@ private:
                     outward[k][size_t(e)].push_back(*across[size_t(e)]);
                     leaving[k][size_t(e)].push_back(*across[size_t(e)]);
                 }
+            // Crossed: the line has points well inside the outline and well
+            // outside it (not one drawn along its side, nor through the
+            // corner of a dimension's arrowhead lying on it).
+            auto crosses = [&](const std::vector<Vertex> &pts, size_t loop) {
+                const Loop &l = m_out.loops[loop];
+                bool in = false, out = false;
+                constexpr int kSteps = 64;
+                for (size_t i = 0; i + 1 < pts.size() && !(in && out); ++i)
+                    for (int step = 0; step <= kSteps && !(in && out); ++step) {
+                        const double t = double(step) / kSteps;
+                        const Vertex p{pts[i].x + (pts[i + 1].x - pts[i].x) * t, pts[i].y + (pts[i + 1].y - pts[i].y) * t, 0};
+                        if (distanceToOutline(p, l.vertices) > m_tolerance)
+                            (l.contains(p.x, p.y) ? in : out) = true;
+                    }
+                return in && out;
+            };
             // A lone straight line drawn across an outline (a centre line
             // through a profile and past it) belongs to that outline.
             if (lone && !gapped[k][0] && !gapped[k][1])
-                if (const std::optional<size_t> loop = sides.crossedBy(v[0], v[1])) {
+                if (const std::optional<size_t> loop = sides.crossedBy(v[0], v[1]); loop && crosses(v, *loop)) {
                     outward[k][0].push_back(*loop);
                     leaving[k][0].push_back(*loop);
                 }
@@ -1162,23 +1178,8 @@ private:
                 std::vector<Vertex> pts{{v[0].x, v[0].y, 0}};
                 for (size_t i = 0; i + 1 < v.size(); ++i)
                     appendArcPoints(pts, v[i], v[i + 1], v[i].bulge, kPi / 36);
-                // Crossed: the line has points well inside the outline and
-                // well outside it (not one drawn along its side).
-                auto crosses = [&](size_t loop) {
-                    const Loop &l = m_out.loops[loop];
-                    bool in = false, out = false;
-                    constexpr int kSteps = 64;
-                    for (size_t i = 0; i + 1 < pts.size() && !(in && out); ++i)
-                        for (int step = 0; step <= kSteps && !(in && out); ++step) {
-                            const double t = double(step) / kSteps;
-                            const Vertex p{pts[i].x + (pts[i + 1].x - pts[i].x) * t, pts[i].y + (pts[i + 1].y - pts[i].y) * t, 0};
-                            if (distanceToOutline(p, l.vertices) > m_tolerance)
-                                (l.contains(p.x, p.y) ? in : out) = true;
-                        }
-                    return in && out;
-                };
                 for (size_t i = 0; i + 1 < pts.size(); ++i)
-                    if (const std::optional<size_t> loop = sides.crossedBy(pts[i], pts[i + 1]); loop && crosses(*loop)) {
+                    if (const std::optional<size_t> loop = sides.crossedBy(pts[i], pts[i + 1]); loop && crosses(pts, *loop)) {
                         outward[k][0].push_back(*loop);
                         leaving[k][0].push_back(*loop);
                         break;

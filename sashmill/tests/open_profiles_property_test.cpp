@@ -368,6 +368,12 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // chamber, touched nothing and faced only lines leaving an outline;
         // the right chamber was unmarked and certified.
         {Family::TwoChamber, 28, 12, 1, 0, 2, 0, Style::Polyline, Style::Polyline, 2, Removal::Piece, 0, 0, 0, 20, {{J::Hatch, 0, 3, -75, 0}}, 0, false, 1, 2, 100, 0, 0, -330},
+        // A tube at a tenth of its size without its two short sides, an
+        // overshot frame with closed arrowheads across them, in a sheet:
+        // each long side passed through an arrowhead's corner and was taken
+        // for a line drawn across it, leaving it; apart, neither reached
+        // over the chamber, which was unmarked.
+        {Family::Rect, 20, 12, 1, 0, 2, 0, Style::Segments, Style::Segments, 10, Removal::Piece, 0, 3, 0, 20, {{J::OvershotFrame, 3, 3, -75, 2}, {J::CentreLine, 0, 3, -75, 2}}, 0, false, 3, 2, 10, 2, 0, 0},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
