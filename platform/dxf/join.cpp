@@ -1123,9 +1123,11 @@ private:
                         leaving[k][size_t(e)].push_back(loop);
                 });
             }
-            const bool lone = v.size() == 2 && v[0].bulge == 0 && endsAt[m_leftEnds[k].first] == 1 && endsAt[m_leftEnds[k].second] == 1 &&
-                keptAt[m_leftEnds[k].first] == 0 && keptAt[m_leftEnds[k].second] == 0 && touches[k][0].empty() && touches[k][1].empty() &&
-                !m_onBody[m_leftEnds[k].first] && !m_onBody[m_leftEnds[k].second];
+            // Both ends in the air: meeting no other line or outline.
+            const bool endsFree = endsAt[m_leftEnds[k].first] == 1 && endsAt[m_leftEnds[k].second] == 1 && keptAt[m_leftEnds[k].first] == 0 &&
+                keptAt[m_leftEnds[k].second] == 0 && touches[k][0].empty() && touches[k][1].empty() && !m_onBody[m_leftEnds[k].first] &&
+                !m_onBody[m_leftEnds[k].second];
+            const bool lone = v.size() == 2 && v[0].bulge == 0 && endsFree;
             std::array<std::optional<size_t>, 2> across;
             for (int e = 0; e < 2 && lone; ++e) {
                 // The way the line runs to that end, on across the foot gap.
@@ -1171,10 +1173,7 @@ private:
             // So does any line touching nothing at either end drawn across
             // one (a leader bent at its shoulder, an L-shaped centre mark):
             // the first outline it crosses, walking it from its start.
-            const bool freeBoth = v.size() > 2 || v[0].bulge != 0;
-            if (freeBoth && endsAt[m_leftEnds[k].first] == 1 && endsAt[m_leftEnds[k].second] == 1 && keptAt[m_leftEnds[k].first] == 0 &&
-                keptAt[m_leftEnds[k].second] == 0 && touches[k][0].empty() && touches[k][1].empty() && !m_onBody[m_leftEnds[k].first] &&
-                !m_onBody[m_leftEnds[k].second] && !gapped[k][0] && !gapped[k][1]) {
+            if (!lone && endsFree && !gapped[k][0] && !gapped[k][1]) {
                 std::vector<Vertex> pts{{v[0].x, v[0].y, 0}};
                 for (size_t i = 0; i + 1 < v.size(); ++i)
                     appendArcPoints(pts, v[i], v[i + 1], v[i].bulge, kPi / 36);
@@ -1217,19 +1216,18 @@ private:
                     const Vertex &p = fromFirst ? v[0] : v[1], &q = fromFirst ? v[1] : v[0];
                     return Vertex{q.x - p.x, q.y - p.y, 0};
                 };
+                auto angle = [](const Vertex &p, const Vertex &q) {
+                    return std::acos(std::clamp((p.x * q.x + p.y * q.y) / (std::hypot(p.x, p.y) * std::hypot(q.x, q.y)), -1.0, 1.0));
+                };
                 auto alike = [&](size_t a, size_t b) {
                     const Vertex u = away(a), w = away(b);
-                    const double lu = std::hypot(u.x, u.y), lw = std::hypot(w.x, w.y);
-                    const double angle = std::acos(std::clamp((u.x * w.x + u.y * w.y) / (lu * lw), -1.0, 1.0));
-                    return std::abs(lu - lw) <= 0.2 * std::max(lu, lw) && angle <= kPi / 3 && angle > 0;
+                    const double lu = std::hypot(u.x, u.y), lw = std::hypot(w.x, w.y), apart = angle(u, w);
+                    return std::abs(lu - lw) <= 0.2 * std::max(lu, lw) && apart <= kPi / 3 && apart > 0;
                 };
                 // Beside a leader, the wings are the pair the leader runs
                 // between.
                 auto between = [&](size_t a, size_t b, size_t c) {
                     const Vertex u = away(a), w = away(b), x = away(c);
-                    auto angle = [](const Vertex &p, const Vertex &q) {
-                        return std::acos(std::clamp((p.x * q.x + p.y * q.y) / (std::hypot(p.x, p.y) * std::hypot(q.x, q.y)), -1.0, 1.0));
-                    };
                     return std::abs(angle(u, x) + angle(x, w) - angle(u, w)) <= 1e-6;
                 };
                 std::vector<std::pair<size_t, size_t>> pairs;
