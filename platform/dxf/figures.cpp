@@ -384,10 +384,8 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
             if (!inTheAir.count(in.lineGroup[l]) || distanceToOutline(v.front(), loop.vertices) <= tolerance ||
                 distanceToOutline(v.back(), loop.vertices) <= tolerance)
                 continue;
-            std::vector<Vertex> &pts = pointsOf[in.lineGroup[l]];
-            pts.push_back({v[0].x, v[0].y, 0});
-            for (size_t i = 0; i + 1 < v.size(); ++i)
-                appendArcPoints(pts, v[i], v[i + 1], v[i].bulge, kPi / 36);
+            const std::vector<Vertex> pts = flattenedChain(v);
+            pointsOf[in.lineGroup[l]].insert(pointsOf[in.lineGroup[l]].end(), pts.begin(), pts.end());
         }
         const Vertex p = pointWithin(loop);
         for (const auto &[group, pts] : pointsOf) {
@@ -399,8 +397,57 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
                 surrounded.insert(t);
         }
     }
+    // Two straight lines ending in the air face to face along one straight
+    // way, nothing drawn along it between them: a line with a gap cut in it
+    // (a profile's side whose rest runs into a frame).
+    bool broken = false;
+    if (in.freeEnds.size() <= 64) {
+        struct Way {
+            Vertex at, way;
+        };
+        std::vector<Way> ways;
+        for (const Vertex &e : in.freeEnds)
+            for (const std::vector<Vertex> *line : in.lines) {
+                const std::vector<Vertex> &v = *line;
+                if (v.size() < 2)
+                    continue;
+                const bool last = near(v.back(), e, tolerance);
+                if (!last && !near(v.front(), e, tolerance))
+                    continue;
+                const Vertex &p = last ? v[v.size() - 2] : v[1], &q = last ? v.back() : v[0];
+                const double len = std::hypot(q.x - p.x, q.y - p.y);
+                if ((last ? v[v.size() - 2].bulge : v[0].bulge) == 0 && len > 0)
+                    ways.push_back({q, {(q.x - p.x) / len, (q.y - p.y) / len, 0}});
+                break;
+            }
+        const double cosine = std::cos(kPi / 180);
+        std::optional<PieceGrid> grid;
+        for (size_t i = 0; i < ways.size() && !broken; ++i)
+            for (size_t j = i + 1; j < ways.size() && !broken; ++j) {
+                const Way &a = ways[i], &b = ways[j];
+                const double dx = b.at.x - a.at.x, dy = b.at.y - a.at.y, d = std::hypot(dx, dy);
+                if (!(d > 4 * tolerance) || (a.way.x * dx + a.way.y * dy) < cosine * d || -(b.way.x * dx + b.way.y * dy) < cosine * d)
+                    continue;
+                if (!grid) {
+                    std::vector<std::vector<Vertex>> pieces;
+                    for (const std::vector<Vertex> *line : in.lines)
+                        pieces.push_back(flattenedChain(*line));
+                    for (const Loop *loop : in.touched) {
+                        std::vector<Vertex> pts = flattened(*loop);
+                        if (!pts.empty())
+                            pts.push_back(pts.front());
+                        pieces.push_back(std::move(pts));
+                    }
+                    grid.emplace(pieces, tolerance);
+                }
+                broken = !grid->drawnAlong(a.at, b.at, tolerance);
+            }
+    }
     for (size_t t = 0; t < in.touched.size(); ++t) {
         const Loop *loop = in.touched[t];
+        // A line cut: no outline here is one its lines only leave.
+        if (broken)
+            continue;
         if (t < in.frames.size() && in.frames[t]) {
             figure.left.push_back(*loop);
             continue;
@@ -446,13 +493,8 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
     // Everything drawn as straight pieces: the lines (arcs in steps of 5°)
     // and the outlines touched, closed.
     std::vector<std::vector<Vertex>> drawn;
-    for (const std::vector<Vertex> *line : in.lines) {
-        const std::vector<Vertex> &v = *line;
-        std::vector<Vertex> pts{{v[0].x, v[0].y, 0}};
-        for (size_t i = 0; i + 1 < v.size(); ++i)
-            appendArcPoints(pts, v[i], v[i + 1], v[i].bulge, kPi / 36);
-        drawn.push_back(std::move(pts));
-    }
+    for (const std::vector<Vertex> *line : in.lines)
+        drawn.push_back(flattenedChain(*line));
     for (const Loop *loop : in.touched) {
         std::vector<Vertex> pts = flattened(*loop);
         if (!pts.empty())
@@ -859,13 +901,30 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
         struct End {
             Vertex at;
             size_t part;
+            Vertex way; // the way its line arrives there
         };
         std::vector<End> ends;
         std::vector<double> sizeOf(parts.size(), 0);
         double finest = std::numeric_limits<double>::infinity();
+        size_t loose = 0; // ends of parts leaving no outline
+        // Parts leaving an outline that are more than a leader or an
+        // extension line (two straight pieces or fewer): the rest of a
+        // profile a frame or a leader is drawn from.
+        std::vector<bool> moreThanALeader(parts.size(), false);
+        for (size_t k = 0; k < parts.size(); ++k) {
+            size_t pieces = 0;
+            for (const std::vector<Vertex> &v : parts[k].lines) {
+                if (v.size() < 2)
+                    continue;
+                pieces += v.size() - 1;
+                if (std::any_of(v.begin(), v.end() - 1, [](const Vertex &x) { return x.bulge != 0; }))
+                    pieces += 3;
+            }
+            moreThanALeader[k] = pieces > 2;
+        }
         for (size_t k = 0; k < parts.size(); ++k) {
             const FigurePart &p = parts[k];
-            if (p.attached)
+            if (p.attached && !moreThanALeader[k])
                 continue;
             // Lines nearly closing on themselves (an outline left open by a
             // hair) face their own ends, not others'.
@@ -878,21 +937,37 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
                 box = l == 0 ? chainBounds(p.lines[l], false) : around(box, chainBounds(p.lines[l], false));
             sizeOf[k] = sideOf(box);
             finest = std::min(finest, p.tolerance);
-            for (const Vertex &e : p.freeEnds)
-                ends.push_back({e, k});
+            for (const Vertex &e : p.freeEnds) {
+                Vertex way{0, 0, 0};
+                for (const std::vector<Vertex> &v : p.lines)
+                    if (v.size() >= 2 && near(v.back(), e, p.tolerance)) {
+                        way = arriving(v[v.size() - 2], v.back());
+                        break;
+                    } else if (v.size() >= 2 && near(v.front(), e, p.tolerance)) {
+                        const Vertex l = leavingAt(v[0], v[1]);
+                        way = {-l.x, -l.y, 0};
+                        break;
+                    }
+                ends.push_back({e, k, way});
+                loose += p.attached ? 0 : 1;
+            }
         }
+        // Two ends face each other along one straight way, each line
+        // arriving along it (within 6°, an arc drawn as short lines): a
+        // straight piece is missing between them.
+        auto inLine = [](const End &p, const End &q) {
+            const double dx = q.at.x - p.at.x, dy = q.at.y - p.at.y, d = std::hypot(dx, dy);
+            const double cosine = std::cos(6 * kPi / 180);
+            return d > 0 && (p.way.x * dx + p.way.y * dy) >= cosine * d && -(q.way.x * dx + q.way.y * dy) >= cosine * d;
+        };
         // More ends than a profile's pieces and what is drawn from them
         // have (a field of strokes, a sketch, a sheet of loose lines): none
         // is joined.
-        if (ends.size() >= 2 && ends.size() <= kMostFacing) {
+        if (loose >= 1 && ends.size() >= 2 && loose <= kMostFacing) {
             std::vector<std::vector<Vertex>> drawn;
             for (const FigurePart &p : parts)
-                for (const std::vector<Vertex> &v : p.lines) {
-                    std::vector<Vertex> pts{{v[0].x, v[0].y, 0}};
-                    for (size_t i = 0; i + 1 < v.size(); ++i)
-                        appendArcPoints(pts, v[i], v[i + 1], v[i].bulge, kPi / 36);
-                    drawn.push_back(std::move(pts));
-                }
+                for (const std::vector<Vertex> &v : p.lines)
+                    drawn.push_back(flattenedChain(v));
             for (const Loop &l : out.loops) {
                 std::vector<Vertex> pts = flattened(l);
                 if (!pts.empty())
@@ -935,6 +1010,13 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
                         const End &q = ends[j];
                         --budget;
                         if (sets.find(q.part) == own)
+                            return;
+                        // Lines leaving an outline face those leaving none
+                        // only where a straight piece is missing between
+                        // them (the rest of a tube without its long sides, a
+                        // frame drawn from one end).
+                        const bool pa = parts[p.part].attached, qa = parts[q.part].attached;
+                        if ((pa && qa) || ((pa || qa) && !inLine(p, q)))
                             return;
                         const double tol = std::min(parts[p.part].tolerance, parts[q.part].tolerance);
                         const double d = std::hypot(q.at.x - p.at.x, q.at.y - p.at.y);

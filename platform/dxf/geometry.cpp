@@ -99,6 +99,17 @@ Vertex pointWithin(const Loop &loop)
     return {m.cx, m.cy, 0};
 }
 
+std::vector<Vertex> flattenedChain(const std::vector<Vertex> &chain)
+{
+    std::vector<Vertex> out;
+    if (chain.empty())
+        return out;
+    out.push_back({chain[0].x, chain[0].y, 0});
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        appendArcPoints(out, chain[i], chain[i + 1], chain[i].bulge, kPi / 36);
+    return out;
+}
+
 // An outline as straight pieces: arcs in steps of at most 5°.
 std::vector<Vertex> flattened(const Loop &loop)
 {

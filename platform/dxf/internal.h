@@ -57,6 +57,9 @@ Vertex pointWithin(const Loop &loop);
 
 // An outline as straight pieces: arcs in steps of at most 5°.
 std::vector<Vertex> flattened(const Loop &loop);
+// A chain of lines as straight pieces, from its first vertex to its last:
+// arcs in steps of at most 5°.
+std::vector<Vertex> flattenedChain(const std::vector<Vertex> &chain);
 
 // The same chain the other way round.
 std::vector<Vertex> reversed(const std::vector<Vertex> &v);

@@ -708,7 +708,8 @@ private:
     // Frames closed across an opening (see Outlines::framed): along an
     // outline kept, three straight pieces of lines other than those before
     // and after them (two extension lines and the dimension line between
-    // their ends), where the outline runs on straight into the first and
+    // their ends; or several such, each frame drawn from the last one's
+    // foot), where the outline runs on straight into the first and
     // out of the last turning by less than 45° (the profile's straight
     // sides running on into the extension lines), turning left by 45° or more at the two corners
     // between them, and the straight way between their two ends lies inside
@@ -753,12 +754,30 @@ private:
             };
             auto straight = [&](size_t i) { return run[i % m].from.bulge == 0; };
             std::optional<Loop> outline;
+            // Whether the three pieces from k on are a frame: straight, of
+            // lines other than the one before, turning left by 45° or more
+            // at the two corners between them.
+            auto frameAt = [&](size_t k) {
+                const Segment &a = run[k % m], &b = run[(k + 1) % m], &c = run[(k + 2) % m], &before = run[(k + m - 1) % m];
+                return straight(k) && straight(k + 1) && straight(k + 2) && a.piece != kNone && b.piece != kNone && c.piece != kNone &&
+                    before.piece != kNone && before.piece != a.piece && turnAfter(k) >= kPi / 4 && turnAfter(k + 1) >= kPi / 4;
+            };
             for (size_t i = 0; i < m; ++i) {
-                const Segment &s0 = run[i], &s1 = run[(i + 1) % m], &s2 = run[(i + 2) % m], &s3 = run[(i + 3) % m], &s4 = run[(i + 4) % m];
-                if (!straight(i + 1) || !straight(i + 2) || !straight(i + 3) || s1.piece == kNone || s2.piece == kNone || s3.piece == kNone ||
-                    s0.piece == s1.piece || s3.piece == s4.piece || s0.piece == kNone || s4.piece == kNone)
+                if (!frameAt(i + 1))
                     continue;
-                if (!(turnAfter(i + 1) >= kPi / 4) || !(turnAfter(i + 2) >= kPi / 4))
+                // Frames drawn one from the other's foot, turning there by
+                // 45° or more with nothing else meeting them (a height and a
+                // width closing the two sides of a corner missing), are one
+                // run.
+                auto footOf = [&](size_t k) {
+                    const size_t h = run[k % m].half;
+                    return h % 2 ? m_edges[h / 2].from : m_edges[h / 2].to;
+                };
+                size_t last = i + 3;
+                while (last + 3 < i + m && std::abs(turnAfter(last)) >= kPi / 4 && degree[footOf(last)] == 2 && frameAt(last + 1))
+                    last += 3;
+                const Segment &s1 = run[(i + 1) % m], &s3 = run[last % m], &s4 = run[(last + 1) % m];
+                if (s3.piece == s4.piece || s4.piece == kNone)
                     continue;
                 const Vertex &j1 = s1.from, &j2 = s3.to;
                 if (!(std::hypot(j2.x - j1.x, j2.y - j1.y) > 4 * m_tolerance))
@@ -767,7 +786,7 @@ private:
                 // along that one's lines (the profile's side it is closed
                 // against). Lines left open lying in it (a dimension's
                 // arrowheads) tell nothing of a profile.
-                bool beside = m_loopOfFace[f] != kNone;
+                bool beside = m_loopOfFace[f] != kNone && last == i + 3;
                 for (size_t k = 4; k < m + 1 && beside; ++k) {
                     const size_t h = run[(i + k) % m].half;
                     const int other = graph.faceOf(h ^ 1);
@@ -778,7 +797,7 @@ private:
                 // Where the line a frame is closed against ends with nothing
                 // but the frame's extension line meeting it, the line is open
                 // there (the piece beyond it missing).
-                else if (m_loopOfFace[f] != kNone)
+                else if (m_loopOfFace[f] != kNone && last == i + 3)
                     for (const size_t h : {s1.half, s3.half}) {
                         const size_t j = h == s1.half ? (h % 2 ? m_edges[h / 2].to : m_edges[h / 2].from)
                                                       : (h % 2 ? m_edges[h / 2].from : m_edges[h / 2].to);
@@ -793,7 +812,7 @@ private:
                     return straight(next) && straight(next + 1) && std::abs(t) < kPi / 4 && t * turn > 0;
                 };
                 const bool runsInto = straight(i) && std::abs(turnAfter(i)) < kPi / 4 && !alongACircle(turnAfter(i), i + m - 1);
-                const bool runsOutOf = straight(i + 4) && std::abs(turnAfter(i + 3)) < kPi / 4 && !alongACircle(turnAfter(i + 3), i + 4);
+                const bool runsOutOf = straight(last + 1) && std::abs(turnAfter(last)) < kPi / 4 && !alongACircle(turnAfter(last), last + 1);
                 if (!runsInto || !runsOutOf)
                     continue;
                 if (!outline)
@@ -999,9 +1018,10 @@ private:
         }
         // Lines closing across a way an outline's side is drawn along (two
         // dimensions' lines from a profile's side and back to it) close on
-        // that outline.
-        if (m_out.loops.size() > m_loopBase &&
-            std::any_of(m_out.open.begin() + std::ptrdiff_t(m_openBase), m_out.open.end(), [](const OpenChain &c) { return c.nearlyClosed(); })) {
+        // that outline; lines closing across a way drawn along their own
+        // line (a frame's extension line running on past the dimension
+        // line ending on it) close on themselves, at no opening.
+        if (std::any_of(m_out.open.begin() + std::ptrdiff_t(m_openBase), m_out.open.end(), [](const OpenChain &c) { return c.nearlyClosed(); })) {
             std::vector<std::vector<Vertex>> sides;
             for (size_t l = m_loopBase; l < m_out.loops.size(); ++l) {
                 std::vector<Vertex> pts = flattened(m_out.loops[l]);
@@ -1009,7 +1029,7 @@ private:
                     pts.push_back(pts.front());
                 sides.push_back(std::move(pts));
             }
-            const PieceGrid grid(sides, m_tolerance);
+            const PieceGrid grid(sides, m_tolerance); // empty where the group has no outline
             for (size_t c = m_openBase; c < m_out.open.size(); ++c) {
                 if (!m_out.open[c].nearlyClosed())
                     continue;
@@ -1036,7 +1056,13 @@ private:
                                              return std::abs(g.x - mid.x) <= m_tolerance && std::abs(g.y - mid.y) <= m_tolerance &&
                                                  std::abs(g.width - width) <= m_tolerance;
                                          });
-                    m_out.open[c].alongOutline = opening && width > 4 * m_tolerance && grid.drawnAlong(p, q, m_tolerance);
+                    if (!opening || !(width > 4 * m_tolerance))
+                        continue;
+                    // The chain's own lines, but the way across.
+                    std::vector<Vertex> own{{q.x, q.y, 0}};
+                    for (size_t k = 1; k < n; ++k)
+                        appendArcPoints(own, l.vertices[(i + k) % n], l.vertices[(i + k + 1) % n], l.vertices[(i + k) % n].bulge, kPi / 36);
+                    m_out.open[c].alongOutline = grid.drawnAlong(p, q, m_tolerance) || PieceGrid({own}, m_tolerance).drawnAlong(p, q, m_tolerance);
                 }
             }
         }
@@ -1174,9 +1200,7 @@ private:
             // one (a leader bent at its shoulder, an L-shaped centre mark):
             // the first outline it crosses, walking it from its start.
             if (!lone && endsFree && !gapped[k][0] && !gapped[k][1]) {
-                std::vector<Vertex> pts{{v[0].x, v[0].y, 0}};
-                for (size_t i = 0; i + 1 < v.size(); ++i)
-                    appendArcPoints(pts, v[i], v[i + 1], v[i].bulge, kPi / 36);
+                const std::vector<Vertex> pts = flattenedChain(v);
                 for (size_t i = 0; i + 1 < pts.size(); ++i)
                     if (const std::optional<size_t> loop = sides.crossedBy(pts[i], pts[i + 1]); loop && crosses(pts, *loop)) {
                         outward[k][0].push_back(*loop);
@@ -1194,6 +1218,7 @@ private:
         // are no openings.
         {
             std::unordered_map<size_t, std::vector<size_t>> wingsAt; // by the point they leave
+            std::vector<std::vector<size_t>> linesAt; // by junction: the lines left open ending there, when asked
             for (size_t k = 0; k < n; ++k) {
                 const std::vector<Vertex> &v = m_left[k];
                 if (!joins[k] || v.size() != 2 || v[0].bulge != 0)
@@ -1224,16 +1249,48 @@ private:
                     const double lu = std::hypot(u.x, u.y), lw = std::hypot(w.x, w.y), apart = angle(u, w);
                     return std::abs(lu - lw) <= 0.2 * std::max(lu, lw) && apart <= kPi / 3 && apart > 0;
                 };
+                // The other lines left open at the tip (a leader bent at its
+                // shoulder, a dimension line): one of them runs between two
+                // wings, else the two are lines of a profile (a side and a
+                // leader drawn along it from its corner).
+                std::vector<Vertex> others;
+                if (endsAt[at] > from.size() && linesAt.empty()) {
+                    linesAt.resize(m_at.size());
+                    for (size_t k = 0; k < n; ++k) {
+                        linesAt[m_leftEnds[k].first].push_back(k);
+                        if (m_leftEnds[k].second != m_leftEnds[k].first)
+                            linesAt[m_leftEnds[k].second].push_back(k);
+                    }
+                }
+                if (endsAt[at] > from.size())
+                    for (size_t k : linesAt[at]) {
+                        if (std::find(from.begin(), from.end(), k) != from.end())
+                            continue;
+                        const std::vector<Vertex> &v = m_left[k];
+                        for (const bool first : {true, false}) {
+                            if ((first ? m_leftEnds[k].first : m_leftEnds[k].second) != at || v.size() < 2)
+                                continue;
+                            // The way the line leaves the tip: its first piece,
+                            // turned by half the arc's angle where it is one.
+                            const Vertex &p = first ? v[0] : v.back(), &q = first ? v[1] : v[v.size() - 2];
+                            const double bulge = first ? v[0].bulge : -v[v.size() - 2].bulge, turn = -2 * std::atan(bulge);
+                            const double dx = q.x - p.x, dy = q.y - p.y;
+                            others.push_back({dx * std::cos(turn) - dy * std::sin(turn), dx * std::sin(turn) + dy * std::cos(turn), 0});
+                        }
+                    }
                 // Beside a leader, the wings are the pair the leader runs
                 // between.
-                auto between = [&](size_t a, size_t b, size_t c) {
-                    const Vertex u = away(a), w = away(b), x = away(c);
+                auto runsBetween = [&](size_t a, size_t b, const Vertex &x) {
+                    const Vertex u = away(a), w = away(b);
                     return std::abs(angle(u, x) + angle(x, w) - angle(u, w)) <= 1e-6;
                 };
                 std::vector<std::pair<size_t, size_t>> pairs;
                 for (size_t a = 0; a < from.size(); ++a)
                     for (size_t b = a + 1; b < from.size(); ++b)
-                        if (alike(from[a], from[b]) && (from.size() == 2 || between(from[a], from[b], from[3 - a - b])))
+                        if (alike(from[a], from[b]) && (from.size() == 2 || runsBetween(from[a], from[b], away(from[3 - a - b]))) &&
+                            (others.empty() || std::any_of(others.begin(), others.end(), [&, wa = from[a], wb = from[b]](const Vertex &x) {
+                                 return runsBetween(wa, wb, x);
+                             })))
                             pairs.push_back({from[a], from[b]});
                 if (pairs.size() == 1) {
                     joins[pairs[0].first] = false;
@@ -1318,9 +1375,7 @@ private:
             for (size_t k = 0; k < n; ++k) {
                 if (!joins[k])
                     continue;
-                std::vector<Vertex> pts{{m_left[k][0].x, m_left[k][0].y, 0}};
-                for (size_t i = 0; i + 1 < m_left[k].size(); ++i)
-                    appendArcPoints(pts, m_left[k][i], m_left[k][i + 1], m_left[k][i].bulge, kPi / 36);
+                const std::vector<Vertex> pts = flattenedChain(m_left[k]);
                 for (size_t i = 0; i + 1 < pts.size(); ++i) {
                     pieces.push_back({pts[i], pts[i + 1]});
                     chainOf.push_back(k);
@@ -1370,6 +1425,7 @@ private:
             }
             return it->second;
         };
+        std::vector<std::vector<std::pair<size_t, size_t>>> leftEdgesAt; // by junction: the lines left open and their edges there, when asked
         for (size_t k = 0; k < n; ++k) {
             if (!joins[k])
                 continue;
@@ -1388,10 +1444,31 @@ private:
             // corners) ending in the air: a hatch's stroke whose far end
             // lost the line it ran to. Lines drawn from a profile whole end
             // on it or on each other's ends.
+            // One drawn over the line it starts on (an extension line on
+            // another's, from the same points) hangs from nothing.
+            auto overLineAt = [&](size_t at, const Vertex &way) {
+                if (leftEdgesAt.empty()) {
+                    leftEdgesAt.resize(m_at.size());
+                    for (size_t o = 0; o < n; ++o)
+                        for (size_t e : m_leftEdges[o]) {
+                            leftEdgesAt[m_edges[e].from].push_back({o, e});
+                            leftEdgesAt[m_edges[e].to].push_back({o, e});
+                        }
+                }
+                for (const auto &[o, e] : leftEdgesAt[at])
+                    if (o != k) {
+                        const Vertex &p = m_at[m_edges[e].from], &q = m_at[m_edges[e].to];
+                        const double along = std::hypot(q.x - p.x, q.y - p.y) * std::hypot(way.x, way.y);
+                        if (along > 0 && std::abs((q.x - p.x) * way.y - (q.y - p.y) * way.x) <= 1e-6 * along)
+                            return true;
+                    }
+                return false;
+            };
             for (int e = 0; e < 2; ++e) {
                 const size_t at = e == 0 ? ja : jb, far = e == 0 ? jb : ja;
                 if (m_left[k].size() == 2 && m_left[k][0].bulge == 0 && onChain[at] && endsAt[at] == 1 && touches[k][size_t(e)].empty() &&
-                    freeAt(k, 1 - e) && far != at)
+                    freeAt(k, 1 - e) && far != at &&
+                    !overLineAt(at, {m_left[k][1].x - m_left[k][0].x, m_left[k][1].y - m_left[k][0].y, 0}))
                     part.hanging = true;
             }
             if (!stroke)

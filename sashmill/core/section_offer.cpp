@@ -13,6 +13,40 @@ constexpr qsizetype kShown = 3; // of each kind of warning
 
 QString sizeText(const QRectF &b) { return QStringLiteral("%1×%2").arg(BoxText(b.width()), BoxText(b.height())); }
 
+// Whether two solid sections lie a wall apart, as the chambers of one
+// profile do: a straight side of each facing one of the other, parallel, no
+// further apart than a quarter of the shorter and running beside it for at
+// least half its length.
+bool WallApart(const fx::dxf::Region &a, const fx::dxf::Region &b)
+{
+    const std::vector<fx::dxf::Vertex> &p = a.outer.vertices, &q = b.outer.vertices;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i].bulge != 0)
+            continue;
+        const fx::dxf::Vertex &a0 = p[i], &a1 = p[(i + 1) % p.size()];
+        const double la = std::hypot(a1.x - a0.x, a1.y - a0.y);
+        if (!(la > 0))
+            continue;
+        const double ux = (a1.x - a0.x) / la, uy = (a1.y - a0.y) / la;
+        for (size_t j = 0; j < q.size(); ++j) {
+            if (q[j].bulge != 0)
+                continue;
+            const fx::dxf::Vertex &b0 = q[j], &b1 = q[(j + 1) % q.size()];
+            const double lb = std::hypot(b1.x - b0.x, b1.y - b0.y), shorter = std::min(la, lb);
+            if (!(lb > 0) || std::abs((b1.x - b0.x) * uy - (b1.y - b0.y) * ux) > 1e-6 * lb)
+                continue;
+            // Across: how far b's side lies from a's line; along: where it
+            // runs beside it.
+            const double across = (b0.x - a0.x) * uy - (b0.y - a0.y) * ux;
+            const double t0 = (b0.x - a0.x) * ux + (b0.y - a0.y) * uy, t1 = (b1.x - a0.x) * ux + (b1.y - a0.y) * uy;
+            const double beside = std::min(la, std::max(t0, t1)) - std::max(0.0, std::min(t0, t1));
+            if (std::abs(across) > 1e-9 * la && std::abs(across) <= shorter / 4 && beside >= shorter / 2)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 SectionFindings SectionReading::findings() const
@@ -142,6 +176,26 @@ void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &r, const fx::
         for (size_t i = 0; i < r.sections.size(); ++i)
             if (r.inOpen[i] < 0)
                 r.inOpen[i] = holding[i];
+    }
+    // A chamber a wall apart from one within what the lines left open
+    // reach is of the same profile (the middle chamber of three whose outer
+    // outline lacks its long sides lies between the two lines left): it is
+    // marked with it.
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t i = 0; i < r.sections.size(); ++i) {
+            if (r.inOpen[i] < 0 || !r.sections[i].holes.empty())
+                continue;
+            const QRectF bi = r.sections[i].bounds();
+            const double reach = std::max(bi.width(), bi.height()) / 4;
+            const QRectF near = bi.adjusted(-reach, -reach, reach, reach);
+            for (size_t k = 0; k < r.sections.size(); ++k)
+                if (r.inOpen[k] < 0 && r.sections[k].holes.empty() && near.intersects(r.sections[k].bounds()) &&
+                    WallApart(r.sections[i], r.sections[k])) {
+                    r.inOpen[k] = r.inOpen[i];
+                    more = true;
+                }
+        }
     }
     r.inRing = fx::dxf::sectionsInOpenRings(r.sections, r.lines.rings, -1, r.lines.arrowheads);
     r.onFramed = fx::dxf::sectionsOnFramedOpenings(r.sections, r.lines.framed);

@@ -374,6 +374,49 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // for a line drawn across it, leaving it; apart, neither reached
         // over the chamber, which was unmarked.
         {Family::Rect, 20, 12, 1, 0, 2, 0, Style::Segments, Style::Segments, 10, Removal::Piece, 0, 3, 0, 20, {{J::OvershotFrame, 3, 3, -75, 2}, {J::CentreLine, 0, 3, -75, 2}}, 0, false, 3, 2, 10, 2, 0, 0},
+        // An obround tube without its right end arc, a leader drawn from the
+        // corner of its top side nearly along it: the side and the leader,
+        // alike in length and 15° apart, were taken for an open arrowhead
+        // beside the arc running on from that corner, and joined nothing;
+        // the chamber was unmarked.
+        {Family::Obround, 61, 35, 1, 0, 2, 0, Style::Lines, Style::Segments, 2, Removal::Piece, 2, 5, 0, 20, {{J::Leader, 3, 21, -75, 0}}, 0, false, 0, 1, 100, 0, -330, 0},
+        // A three-chamber profile drawn whole with a frame, a frame whose
+        // extension lines are gapped off the profile and an extension line,
+        // all from its bottom corners: the gapped extension lines, drawn
+        // over the other frame's, were taken for a hatch's strokes hanging
+        // in the air, and the profile was warned.
+        {Family::ThreeChamber, 20, 12, 1, 0, 2, 0, Style::Polyline, Style::Lines, 5, Removal::Whole, 0, 0, 0, 20,
+         {{J::GappedFrame, 0, 3, -75, 1}, {J::Extension, 0, 3, -75, 0}, {J::Frame, 0, 3, -75, 0}}, 0, false, 1, 1, 100, 0, 0, -330},
+        {Family::ThreeChamber, 20, 12, 1, 0, 2, 0, Style::Segments, Style::Segments, 2, Removal::Whole, 0, 0, 0, 20, {{J::OvershotFrame, 15, 3, -75, 2}, {J::CentreLine, 0, 3, -75, 1}}, 0, false, 1, 1, 100, 0, 0, 0},
+        // A three-chamber profile without its long outer sides, one short
+        // side hatched: each short side reaches over the chamber beside
+        // it, none over the middle chamber, which was unmarked; it lies a
+        // wall apart from them and is marked with them.
+        {Family::ThreeChamber, 26, 22, 1, 20, 2, 54, Style::Lines, Style::Polyline, 10, Removal::Piece, 0, 0, 110, 184, {{J::Hatch, 5, 7, -50, 2}}, 34, false, 1, 2, 100, 0, 0, -265},
+        // A rounded tube without its long sides, in a sheet, a frame drawn
+        // from one end: that end leaves the frame, the other touches
+        // nothing, and neither reached over the chamber; their free ends
+        // face each other along the sides missing.
+        {Family::Rounded, 53, 21, 3, 515, 2, 39, Style::Segments, Style::Segments, 5, Removal::Piece, 0, 6, 314, 172, {{J::Frame, 43, 25, -43, 1}}, 55, true, 1, 2, 100, 0, 0, -167},
+        // An angle drawn whole in a sheet, an overshot frame and a slanted
+        // frame from the same two points: the lines of both frames close on
+        // the overshot extension lines past its dimension line, and were
+        // taken for an outline left open by 2 mm lying in the sheet, which
+        // was warned.
+        {Family::Angle, 54, 47, 1, 370, 3, 29, Style::Polyline, Style::Lines, 2, Removal::Whole, 0, 30, 206, 206, {{J::OvershotFrame, 21, 7, -15, 0}, {J::SlantedFrame, 33, 20, -15, 2}}, 130, true, 2, 2, 100, 0, -239, 0},
+        // A tube turned 91° with a gap cut in its top side, in a sheet
+        // beside a profile drawn whole, an upright frame and a frame from
+        // that side: the frames close the tube around the gap, the two
+        // stubs of the side face each other across it, and the tube so
+        // closed, taken for a frame's, held its chamber unmarked.
+        {Family::Rect, 20, 12, 1, 0, 2, 0, Style::Segments, Style::Segments, 5, Removal::Gap, 2, 5, 613, 141,
+         {{J::UprightFrame, 21, 3, -75, 0}, {J::Frame, 25, 3, -75, 0}}, 91, false, 0, 1, 100, 1, 0, 0},
+        // A three-chamber profile without its left and bottom sides, at two
+        // thirds of its size, a slanted frame closing the one and an upright
+        // frame the other, from the corner they share: the frames, one from
+        // the other's foot, close the profile, which read whole.
+        {Family::ThreeChamber, 35, 21, 1, 398, 3, 166, Style::Polyline, Style::Polyline, 2, Removal::Piece, 0, 27, 182, 500,
+         {{J::UprightFrame, 32, 15, -55, 0}, {J::SlantedFrame, 19, 15, -19, 1}}, 8, false, 2, 1, 67, 0, -297, 0},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
