@@ -1219,6 +1219,16 @@ private:
         {
             std::unordered_map<size_t, std::vector<size_t>> wingsAt; // by the point they leave
             std::vector<std::vector<size_t>> linesAt; // by junction: the lines left open ending there, when asked
+            std::vector<std::vector<size_t>> keptEdgesAt; // by junction: the edges of outlines kept there, when asked
+            // The way a chain leaves its first vertex, or its last going
+            // back: its end piece, turned by half the arc's angle where it
+            // is one.
+            auto wayFrom = [](const std::vector<Vertex> &v, bool first) {
+                const Vertex &p = first ? v[0] : v.back(), &q = first ? v[1] : v[v.size() - 2];
+                const double bulge = first ? v[0].bulge : -v[v.size() - 2].bulge, turn = -2 * std::atan(bulge);
+                const double dx = q.x - p.x, dy = q.y - p.y;
+                return Vertex{dx * std::cos(turn) - dy * std::sin(turn), dx * std::sin(turn) + dy * std::cos(turn), 0};
+            };
             for (size_t k = 0; k < n; ++k) {
                 const std::vector<Vertex> &v = m_left[k];
                 if (!joins[k] || v.size() != 2 || v[0].bulge != 0)
@@ -1266,18 +1276,31 @@ private:
                     for (size_t k : linesAt[at]) {
                         if (std::find(from.begin(), from.end(), k) != from.end())
                             continue;
-                        const std::vector<Vertex> &v = m_left[k];
-                        for (const bool first : {true, false}) {
-                            if ((first ? m_leftEnds[k].first : m_leftEnds[k].second) != at || v.size() < 2)
-                                continue;
-                            // The way the line leaves the tip: its first piece,
-                            // turned by half the arc's angle where it is one.
-                            const Vertex &p = first ? v[0] : v.back(), &q = first ? v[1] : v[v.size() - 2];
-                            const double bulge = first ? v[0].bulge : -v[v.size() - 2].bulge, turn = -2 * std::atan(bulge);
-                            const double dx = q.x - p.x, dy = q.y - p.y;
-                            others.push_back({dx * std::cos(turn) - dy * std::sin(turn), dx * std::sin(turn) + dy * std::cos(turn), 0});
-                        }
+                        for (const bool first : {true, false})
+                            if ((first ? m_leftEnds[k].first : m_leftEnds[k].second) == at && m_left[k].size() >= 2)
+                                others.push_back(wayFrom(m_left[k], first));
                     }
+                // The lines of outlines kept at the tip (a frame's dimension
+                // line, whose extension line runs on past it).
+                std::vector<Vertex> kept;
+                if (from.size() == 3) {
+                    if (keptEdgesAt.empty()) {
+                        std::vector<bool> left(m_edges.size(), false);
+                        for (const std::vector<size_t> &edges : m_leftEdges)
+                            for (size_t e : edges)
+                                left[e] = true;
+                        keptEdgesAt.resize(m_at.size());
+                        for (size_t e = 0; e < m_edges.size(); ++e)
+                            if (m_edges[e].live && !left[e] && m_edges[e].v.size() >= 2) {
+                                keptEdgesAt[m_edges[e].from].push_back(e);
+                                keptEdgesAt[m_edges[e].to].push_back(e);
+                            }
+                    }
+                    for (size_t e : keptEdgesAt[at])
+                        for (const bool first : {true, false})
+                            if ((first ? m_edges[e].from : m_edges[e].to) == at)
+                                kept.push_back(wayFrom(m_edges[e].v, first));
+                }
                 // Beside a leader, the wings are the pair the leader runs
                 // between.
                 auto runsBetween = [&](size_t a, size_t b, const Vertex &x) {
@@ -1287,7 +1310,9 @@ private:
                 std::vector<std::pair<size_t, size_t>> pairs;
                 for (size_t a = 0; a < from.size(); ++a)
                     for (size_t b = a + 1; b < from.size(); ++b)
-                        if (alike(from[a], from[b]) && (from.size() == 2 || runsBetween(from[a], from[b], away(from[3 - a - b]))) &&
+                        if (alike(from[a], from[b]) &&
+                            (from.size() == 2 || runsBetween(from[a], from[b], away(from[3 - a - b])) ||
+                             std::any_of(kept.begin(), kept.end(), [&, wa = from[a], wb = from[b]](const Vertex &x) { return runsBetween(wa, wb, x); })) &&
                             (others.empty() || std::any_of(others.begin(), others.end(), [&, wa = from[a], wb = from[b]](const Vertex &x) {
                                  return runsBetween(wa, wb, x);
                              })))

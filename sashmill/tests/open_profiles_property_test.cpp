@@ -417,6 +417,13 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // the other's foot, close the profile, which read whole.
         {Family::ThreeChamber, 35, 21, 1, 398, 3, 166, Style::Polyline, Style::Polyline, 2, Removal::Piece, 0, 27, 182, 500,
          {{J::UprightFrame, 32, 15, -55, 0}, {J::SlantedFrame, 19, 15, -19, 1}}, 8, false, 2, 1, 67, 0, -297, 0},
+        // A round tube drawn whole in a sheet, an upright frame and an
+        // overshot frame with open arrowheads from the same two points: the
+        // wings at the overshot dimension line's ends, beside its extension
+        // lines running on, joined them, and lying in the upright frame's
+        // outline they had it warned.
+        {Family::Round, 53, 19, 2, 666, 5, 153, Style::Polyline, Style::Polyline, 2, Removal::Whole, 0, 37, 631, 121,
+         {{J::UprightFrame, 45, 4, -41, 0}, {J::OvershotFrame, 45, 23, 32, 1}}, 260, true, 0, 2, 100, 0, 0, -313},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
