@@ -18,6 +18,18 @@
 
 namespace fx::dxf::detail {
 
+Vertex leavingAt(const Vertex &a, const Vertex &b)
+{
+    const double t = std::atan2(b.y - a.y, b.x - a.x) - 2 * std::atan(a.bulge);
+    return {std::cos(t), std::sin(t), 0};
+}
+
+Vertex arriving(const Vertex &a, const Vertex &b)
+{
+    const double t = std::atan2(b.y - a.y, b.x - a.x) + 2 * std::atan(a.bulge);
+    return {std::cos(t), std::sin(t), 0};
+}
+
 namespace {
 
 double cross(const Vertex &o, const Vertex &a, const Vertex &b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
@@ -114,16 +126,31 @@ std::optional<OpenFigure::Disc> circleAtEnd(const std::vector<Vertex> &v, bool l
     return circleThrough(v[i - 1], v[i], v[i + 1]);
 }
 
-// The direction a piece from a to b leaves a in, and arrives at b in.
-Vertex leavingAt(const Vertex &a, const Vertex &b)
+
+// The way a line arrives at its end e (leaving it outward), and whether
+// its end piece there is straight; none where no line ends at e.
+std::optional<std::pair<Vertex, bool>> wayAtEnd(const std::vector<const std::vector<Vertex> *> &lines, const Vertex &e, double tolerance)
 {
-    const double t = std::atan2(b.y - a.y, b.x - a.x) - 2 * std::atan(a.bulge);
-    return {std::cos(t), std::sin(t), 0};
+    for (const std::vector<Vertex> *line : lines) {
+        const std::vector<Vertex> &v = *line;
+        if (v.size() < 2)
+            continue;
+        if (near(v.back(), e, tolerance))
+            return std::pair{arriving(v[v.size() - 2], v.back()), v[v.size() - 2].bulge == 0};
+        if (near(v.front(), e, tolerance)) {
+            const Vertex l = leavingAt(v[0], v[1]);
+            return std::pair{Vertex{-l.x, -l.y, 0}, v[0].bulge == 0};
+        }
+    }
+    return std::nullopt;
 }
-Vertex arriving(const Vertex &a, const Vertex &b)
+
+// Whether two ends face each other along the straight way between them,
+// each line arriving along it within the angle whose cosine is given.
+bool faceAlongOneWay(const Vertex &p, const Vertex &pWay, const Vertex &q, const Vertex &qWay, double cosine)
 {
-    const double t = std::atan2(b.y - a.y, b.x - a.x) + 2 * std::atan(a.bulge);
-    return {std::cos(t), std::sin(t), 0};
+    const double dx = q.x - p.x, dy = q.y - p.y, d = std::hypot(dx, dy);
+    return d > 0 && (pWay.x * dx + pWay.y * dy) >= cosine * d && -(qWay.x * dx + qWay.y * dy) >= cosine * d;
 }
 
 // Whether a point lies on a circle, within the rounding of its radius.
@@ -397,6 +424,18 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
                 surrounded.insert(t);
         }
     }
+    // Everything drawn as straight pieces: the lines (arcs in steps of 5°)
+    // and the outlines touched, closed.
+    std::vector<std::vector<Vertex>> drawn;
+    for (const std::vector<Vertex> *line : in.lines)
+        drawn.push_back(flattenedChain(*line));
+    for (const Loop *loop : in.touched) {
+        std::vector<Vertex> pts = flattened(*loop);
+        if (!pts.empty())
+            pts.push_back(pts.front());
+        drawn.push_back(std::move(pts));
+    }
+    const PieceGrid grid(drawn, tolerance);
     // Two straight lines ending in the air face to face along one straight
     // way, nothing drawn along it between them: a line with a gap cut in it
     // (a profile's side whose rest runs into a frame).
@@ -407,47 +446,19 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
         };
         std::vector<Way> ways;
         for (const Vertex &e : in.freeEnds)
-            for (const std::vector<Vertex> *line : in.lines) {
-                const std::vector<Vertex> &v = *line;
-                if (v.size() < 2)
-                    continue;
-                const bool last = near(v.back(), e, tolerance);
-                if (!last && !near(v.front(), e, tolerance))
-                    continue;
-                const Vertex &p = last ? v[v.size() - 2] : v[1], &q = last ? v.back() : v[0];
-                const double len = std::hypot(q.x - p.x, q.y - p.y);
-                if ((last ? v[v.size() - 2].bulge : v[0].bulge) == 0 && len > 0)
-                    ways.push_back({q, {(q.x - p.x) / len, (q.y - p.y) / len, 0}});
-                break;
-            }
+            if (const auto way = wayAtEnd(in.lines, e, tolerance); way && way->second)
+                ways.push_back({e, way->first});
         const double cosine = std::cos(kPi / 180);
-        std::optional<PieceGrid> grid;
         for (size_t i = 0; i < ways.size() && !broken; ++i)
             for (size_t j = i + 1; j < ways.size() && !broken; ++j) {
                 const Way &a = ways[i], &b = ways[j];
-                const double dx = b.at.x - a.at.x, dy = b.at.y - a.at.y, d = std::hypot(dx, dy);
-                if (!(d > 4 * tolerance) || (a.way.x * dx + a.way.y * dy) < cosine * d || -(b.way.x * dx + b.way.y * dy) < cosine * d)
-                    continue;
-                if (!grid) {
-                    std::vector<std::vector<Vertex>> pieces;
-                    for (const std::vector<Vertex> *line : in.lines)
-                        pieces.push_back(flattenedChain(*line));
-                    for (const Loop *loop : in.touched) {
-                        std::vector<Vertex> pts = flattened(*loop);
-                        if (!pts.empty())
-                            pts.push_back(pts.front());
-                        pieces.push_back(std::move(pts));
-                    }
-                    grid.emplace(pieces, tolerance);
-                }
-                broken = !grid->drawnAlong(a.at, b.at, tolerance);
+                broken = std::hypot(b.at.x - a.at.x, b.at.y - a.at.y) > 4 * tolerance && faceAlongOneWay(a.at, a.way, b.at, b.way, cosine) &&
+                    !grid.drawnAlong(a.at, b.at, tolerance);
             }
     }
-    for (size_t t = 0; t < in.touched.size(); ++t) {
+    // A line cut: no outline here is one its lines only leave.
+    for (size_t t = 0; t < in.touched.size() && !broken; ++t) {
         const Loop *loop = in.touched[t];
-        // A line cut: no outline here is one its lines only leave.
-        if (broken)
-            continue;
         if (t < in.frames.size() && in.frames[t]) {
             figure.left.push_back(*loop);
             continue;
@@ -489,17 +500,6 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
         // profile's outlines) leaves nothing open.
         if (!std::any_of(in.lines.begin(), in.lines.end(), [&](const std::vector<Vertex> *line) { return endsInTheAir(*line) && within(*line); }))
             figure.left.push_back(*loop);
-    }
-    // Everything drawn as straight pieces: the lines (arcs in steps of 5°)
-    // and the outlines touched, closed.
-    std::vector<std::vector<Vertex>> drawn;
-    for (const std::vector<Vertex> *line : in.lines)
-        drawn.push_back(flattenedChain(*line));
-    for (const Loop *loop : in.touched) {
-        std::vector<Vertex> pts = flattened(*loop);
-        if (!pts.empty())
-            pts.push_back(pts.front());
-        drawn.push_back(std::move(pts));
     }
     std::vector<Vertex> points;
     for (const std::vector<Vertex> &p : drawn)
@@ -566,7 +566,6 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
         points.insert(points.end(), carried.begin(), carried.end());
     }
     figure.hull = convexHull(points);
-    const PieceGrid grid(drawn, tolerance);
 
     // A disc across each side of the hull along which nothing is drawn: a
     // missing piece bent out beyond the hull runs within it.
@@ -937,29 +936,19 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
                 box = l == 0 ? chainBounds(p.lines[l], false) : around(box, chainBounds(p.lines[l], false));
             sizeOf[k] = sideOf(box);
             finest = std::min(finest, p.tolerance);
+            std::vector<const std::vector<Vertex> *> lines;
+            for (const std::vector<Vertex> &v : p.lines)
+                lines.push_back(&v);
             for (const Vertex &e : p.freeEnds) {
-                Vertex way{0, 0, 0};
-                for (const std::vector<Vertex> &v : p.lines)
-                    if (v.size() >= 2 && near(v.back(), e, p.tolerance)) {
-                        way = arriving(v[v.size() - 2], v.back());
-                        break;
-                    } else if (v.size() >= 2 && near(v.front(), e, p.tolerance)) {
-                        const Vertex l = leavingAt(v[0], v[1]);
-                        way = {-l.x, -l.y, 0};
-                        break;
-                    }
-                ends.push_back({e, k, way});
+                const auto way = wayAtEnd(lines, e, p.tolerance);
+                ends.push_back({e, k, way ? way->first : Vertex{0, 0, 0}});
                 loose += p.attached ? 0 : 1;
             }
         }
         // Two ends face each other along one straight way, each line
         // arriving along it (within 6°, an arc drawn as short lines): a
         // straight piece is missing between them.
-        auto inLine = [](const End &p, const End &q) {
-            const double dx = q.at.x - p.at.x, dy = q.at.y - p.at.y, d = std::hypot(dx, dy);
-            const double cosine = std::cos(6 * kPi / 180);
-            return d > 0 && (p.way.x * dx + p.way.y * dy) >= cosine * d && -(q.way.x * dx + q.way.y * dy) >= cosine * d;
-        };
+        auto inLine = [](const End &p, const End &q) { return faceAlongOneWay(p.at, p.way, q.at, q.way, std::cos(6 * kPi / 180)); };
         // More ends than a profile's pieces and what is drawn from them
         // have (a field of strokes, a sketch, a sheet of loose lines): none
         // is joined.

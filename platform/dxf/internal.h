@@ -57,6 +57,11 @@ Vertex pointWithin(const Loop &loop);
 
 // An outline as straight pieces: arcs in steps of at most 5°.
 std::vector<Vertex> flattened(const Loop &loop);
+// The direction (a unit vector) a piece from a to b, with a's bulge,
+// leaves a in, and arrives at b in.
+Vertex leavingAt(const Vertex &a, const Vertex &b);
+Vertex arriving(const Vertex &a, const Vertex &b);
+
 // A chain of lines as straight pieces, from its first vertex to its last:
 // arcs in steps of at most 5°.
 std::vector<Vertex> flattenedChain(const std::vector<Vertex> &chain);

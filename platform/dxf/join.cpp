@@ -1212,6 +1212,24 @@ private:
                 !touches[k][0].empty() && !touches[k][1].empty() && !atCorner[k][0] && !atCorner[k][1];
             joins[k] = !stroke;
         }
+        // The edges at each junction, each with the line left open it is of
+        // (kNone for an outline's), built when first asked.
+        std::vector<std::vector<std::pair<size_t, size_t>>> edgesAt;
+        auto edgesAtJunction = [&](size_t j) -> const std::vector<std::pair<size_t, size_t>> & {
+            if (edgesAt.empty()) {
+                std::vector<size_t> lineOf(m_edges.size(), kNone);
+                for (size_t o = 0; o < n; ++o)
+                    for (size_t e : m_leftEdges[o])
+                        lineOf[e] = o;
+                edgesAt.resize(m_at.size());
+                for (size_t e = 0; e < m_edges.size(); ++e)
+                    if (lineOf[e] != kNone || (m_edges[e].live && m_edges[e].v.size() >= 2)) {
+                        edgesAt[m_edges[e].from].push_back({lineOf[e], e});
+                        edgesAt[m_edges[e].to].push_back({lineOf[e], e});
+                    }
+            }
+            return edgesAt[j];
+        };
         // A dimension's open arrowhead (two short straight lines from one
         // point, alike in length, at most 60° apart, each ending in the air)
         // is no line of a profile: it joins nothing, and its ends in the air
@@ -1219,15 +1237,12 @@ private:
         {
             std::unordered_map<size_t, std::vector<size_t>> wingsAt; // by the point they leave
             std::vector<std::vector<size_t>> linesAt; // by junction: the lines left open ending there, when asked
-            std::vector<std::vector<size_t>> keptEdgesAt; // by junction: the edges of outlines kept there, when asked
-            // The way a chain leaves its first vertex, or its last going
-            // back: its end piece, turned by half the arc's angle where it
-            // is one.
+            // The way a chain leaves its first vertex, or its last going back.
             auto wayFrom = [](const std::vector<Vertex> &v, bool first) {
-                const Vertex &p = first ? v[0] : v.back(), &q = first ? v[1] : v[v.size() - 2];
-                const double bulge = first ? v[0].bulge : -v[v.size() - 2].bulge, turn = -2 * std::atan(bulge);
-                const double dx = q.x - p.x, dy = q.y - p.y;
-                return Vertex{dx * std::cos(turn) - dy * std::sin(turn), dx * std::sin(turn) + dy * std::cos(turn), 0};
+                if (first)
+                    return leavingAt(v[0], v[1]);
+                const Vertex a = arriving(v[v.size() - 2], v.back());
+                return Vertex{-a.x, -a.y, 0};
             };
             for (size_t k = 0; k < n; ++k) {
                 const std::vector<Vertex> &v = m_left[k];
@@ -1283,24 +1298,11 @@ private:
                 // The lines of outlines kept at the tip (a frame's dimension
                 // line, whose extension line runs on past it).
                 std::vector<Vertex> kept;
-                if (from.size() == 3) {
-                    if (keptEdgesAt.empty()) {
-                        std::vector<bool> left(m_edges.size(), false);
-                        for (const std::vector<size_t> &edges : m_leftEdges)
-                            for (size_t e : edges)
-                                left[e] = true;
-                        keptEdgesAt.resize(m_at.size());
-                        for (size_t e = 0; e < m_edges.size(); ++e)
-                            if (m_edges[e].live && !left[e] && m_edges[e].v.size() >= 2) {
-                                keptEdgesAt[m_edges[e].from].push_back(e);
-                                keptEdgesAt[m_edges[e].to].push_back(e);
-                            }
-                    }
-                    for (size_t e : keptEdgesAt[at])
+                if (from.size() == 3)
+                    for (const auto &[line, e] : edgesAtJunction(at))
                         for (const bool first : {true, false})
-                            if ((first ? m_edges[e].from : m_edges[e].to) == at)
+                            if (line == kNone && (first ? m_edges[e].from : m_edges[e].to) == at)
                                 kept.push_back(wayFrom(m_edges[e].v, first));
-                }
                 // Beside a leader, the wings are the pair the leader runs
                 // between.
                 auto runsBetween = [&](size_t a, size_t b, const Vertex &x) {
@@ -1450,7 +1452,6 @@ private:
             }
             return it->second;
         };
-        std::vector<std::vector<std::pair<size_t, size_t>>> leftEdgesAt; // by junction: the lines left open and their edges there, when asked
         for (size_t k = 0; k < n; ++k) {
             if (!joins[k])
                 continue;
@@ -1472,16 +1473,8 @@ private:
             // One drawn over the line it starts on (an extension line on
             // another's, from the same points) hangs from nothing.
             auto overLineAt = [&](size_t at, const Vertex &way) {
-                if (leftEdgesAt.empty()) {
-                    leftEdgesAt.resize(m_at.size());
-                    for (size_t o = 0; o < n; ++o)
-                        for (size_t e : m_leftEdges[o]) {
-                            leftEdgesAt[m_edges[e].from].push_back({o, e});
-                            leftEdgesAt[m_edges[e].to].push_back({o, e});
-                        }
-                }
-                for (const auto &[o, e] : leftEdgesAt[at])
-                    if (o != k) {
+                for (const auto &[o, e] : edgesAtJunction(at))
+                    if (o != kNone && o != k) {
                         const Vertex &p = m_at[m_edges[e].from], &q = m_at[m_edges[e].to];
                         const double along = std::hypot(q.x - p.x, q.y - p.y) * std::hypot(way.x, way.y);
                         if (along > 0 && std::abs((q.x - p.x) * way.y - (q.y - p.y) * way.x) <= 1e-6 * along)

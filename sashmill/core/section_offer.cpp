@@ -181,10 +181,16 @@ void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &r, const fx::
     // reach is of the same profile (the middle chamber of three whose outer
     // outline lacks its long sides lies between the two lines left): it is
     // marked with it.
-    for (bool more = true; more;) {
-        more = false;
-        for (size_t i = 0; i < r.sections.size(); ++i) {
-            if (r.inOpen[i] < 0 || !r.sections[i].holes.empty())
+    {
+        // Each section marked is looked beside once, those it marks after it.
+        std::vector<size_t> marked;
+        for (size_t i = 0; i < r.sections.size(); ++i)
+            if (r.inOpen[i] >= 0)
+                marked.push_back(i);
+        while (!marked.empty()) {
+            const size_t i = marked.back();
+            marked.pop_back();
+            if (!r.sections[i].holes.empty())
                 continue;
             const QRectF bi = r.sections[i].bounds();
             const double reach = std::max(bi.width(), bi.height()) / 4;
@@ -193,7 +199,7 @@ void ReadSections(const fx::dxf::Drawing &drawing, SectionReading &r, const fx::
                 if (r.inOpen[k] < 0 && r.sections[k].holes.empty() && near.intersects(r.sections[k].bounds()) &&
                     WallApart(r.sections[i], r.sections[k])) {
                     r.inOpen[k] = r.inOpen[i];
-                    more = true;
+                    marked.push_back(k);
                 }
         }
     }
