@@ -425,11 +425,13 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
         }
     }
     // Everything drawn as straight pieces: the lines (arcs in steps of 5°)
-    // and the outlines touched, closed.
+    // and the outlines touched or run beside, closed.
     std::vector<std::vector<Vertex>> drawn;
     for (const std::vector<Vertex> *line : in.lines)
         drawn.push_back(flattenedChain(*line));
-    for (const Loop *loop : in.touched) {
+    std::vector<const Loop *> outlines = in.touched;
+    outlines.insert(outlines.end(), in.beside.begin(), in.beside.end());
+    for (const Loop *loop : outlines) {
         std::vector<Vertex> pts = flattened(*loop);
         if (!pts.empty())
             pts.push_back(pts.front());
@@ -464,6 +466,9 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
             continue;
         }
         if ((t < in.cluster.size() && shared.count(in.cluster[t])) || surrounded.count(t))
+            continue;
+        // Nor one other lines run beside a wall apart (its outer wall drawn open).
+        if (std::find(in.beside.begin(), in.beside.end(), loop) != in.beside.end())
             continue;
         // Nor any where a hatch's stroke hangs in the air from the lines:
         // the line it ran to is missing.
@@ -819,9 +824,10 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
     constexpr size_t kMostFacing = 2000;
     if (parts.empty())
         return;
-    // A straight line alone alongside an outline's straight side, a little
-    // off it (no more than a quarter of its length), running past both its
-    // ends: the outer side of a wall whose other lines are missing (the
+    // A straight line alone (or running on from an outline into the air)
+    // alongside an outline's straight side, a little off it (no more than
+    // a quarter of its length), running past both its ends (or as far as
+    // them between arcs): the outer side of a wall whose other lines are missing (the
     // right side of a two-chamber profile left alone beside its chamber,
     // top and bottom missing). It is of that outline's figure, and tells a
     // piece is missing there: the outline is not one its lines only leave.
@@ -830,6 +836,7 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
         struct Straight {
             size_t loop;
             Vertex c, d;
+            bool betweenArcs; // the outline runs on into an arc at both ends
         };
         std::vector<Straight> straight;
         double total = 0;
@@ -838,7 +845,7 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
             for (size_t i = 0; i < w.size(); ++i)
                 if (w[i].bulge == 0) {
                     const Vertex &c = w[i], &d = w[(i + 1) % w.size()];
-                    straight.push_back({l, {c.x, c.y, 0}, {d.x, d.y, 0}});
+                    straight.push_back({l, {c.x, c.y, 0}, {d.x, d.y, 0}, w[(i + w.size() - 1) % w.size()].bulge != 0 && d.bulge != 0});
                     total += std::hypot(d.x - c.x, d.y - c.y);
                 }
         }
@@ -855,39 +862,209 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
                 filed[at].push_back(k);
                 return true;
             });
-        for (FigurePart &p : parts) {
-            if (straight.empty() || p.attached || !p.touched.empty() || p.lines.size() != 1 || p.lines[0].size() != 2 || p.lines[0][0].bulge != 0 ||
-                p.freeEnds.size() != 2)
-                continue;
-            const Vertex &a = p.lines[0][0], &b = p.lines[0][1];
+        // Whether a point lies on a straight side of an outline.
+        auto onASide = [&](const Vertex &at, double t) {
+            bool on = false;
+            cellsAlong(at, at, t, cell, [&](const Cell &c) {
+                if (const auto it = filed.find(c); it != filed.end())
+                    for (size_t k : it->second)
+                        on = on || nearestOnSegment(at, straight[k].c, straight[k].d, 0).distance <= t;
+                return !on;
+            });
+            return on;
+        };
+        // Whether the straight piece ab crosses a straight side of an
+        // outline between its ends.
+        auto crossesASide = [&](const Vertex &a, const Vertex &b, double t) {
+            bool crosses = false;
             const double len = std::hypot(b.x - a.x, b.y - a.y);
-            if (!(len > 0))
-                continue;
-            const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len, t = p.tolerance;
-            std::set<size_t> seen;
-            cellsAlong(a, b, len / 4, cell, [&](const Cell &at) {
-                const auto it = filed.find(at);
-                if (it == filed.end())
-                    return true;
-                for (size_t k : it->second) {
-                    if (!seen.insert(k).second)
-                        continue;
-                    const Vertex &c = straight[k].c, &d = straight[k].d;
-                    const double dc = (c.x - a.x) * uy - (c.y - a.y) * ux, dd = (d.x - a.x) * uy - (d.y - a.y) * ux;
-                    const double tc = (c.x - a.x) * ux + (c.y - a.y) * uy, td = (d.x - a.x) * ux + (d.y - a.y) * uy;
-                    if (std::abs(dc - dd) <= t && std::abs(dc) > 4 * t && std::abs(dc) <= len / 4 && std::hypot(d.x - c.x, d.y - c.y) >= len / 2 &&
-                        std::min(tc, td) > t && std::max(tc, td) < len - t) {
-                        p.touched.push_back(straight[k].loop);
+            cellsAlong(a, b, t, cell, [&](const Cell &c) {
+                if (const auto it = filed.find(c); it != filed.end())
+                    for (size_t k : it->second) {
+                        const Vertex &p = straight[k].c, &q = straight[k].d;
+                        const double sp = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len;
+                        const double sq = ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / len;
+                        if (!((sp > t && sq < -t) || (sp < -t && sq > t)))
+                            continue;
+                        const double at = ((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / len +
+                            (sp / (sp - sq)) * (((q.x - p.x) * (b.x - a.x) + (q.y - p.y) * (b.y - a.y)) / len);
+                        crosses = crosses || (at > t && at < len - t);
+                    }
+                return !crosses;
+            });
+            return crosses;
+        };
+        for (FigurePart &p : parts) {
+            for (size_t line = 0; line < p.lines.size(); ++line) {
+                if (straight.empty() || p.lines[line].size() != 2 || p.lines[line][0].bulge != 0)
+                    continue;
+                const Vertex &a = p.lines[line][0], &b = p.lines[line][1];
+                const double len = std::hypot(b.x - a.x, b.y - a.y);
+                if (!(len > 0))
+                    continue;
+                const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len, t = p.tolerance;
+                // Touching nothing; or running from an outline into the air
+                // (the rest of the side a frame's extension line was drawn
+                // from), not along one of its sides nor across any.
+                const bool alone = !p.attached && p.touched.empty() && p.lines.size() == 1 && p.freeEnds.size() == 2;
+                if (!alone &&
+                    !(p.attached && onASide(a, t) != onASide(b, t) && !onASide({(a.x + b.x) / 2, (a.y + b.y) / 2, 0}, t) && !crossesASide(a, b, t)))
+                    continue;
+                auto touch = [&](size_t loop) {
+                    if (std::find(p.touched.begin(), p.touched.end(), loop) == p.touched.end()) {
+                        p.touched.push_back(loop);
                         p.frames.push_back(false);
                         p.struck.push_back(false);
                         p.arrowheads.push_back(false);
-                        p.cluster.push_back(0);
-                        p.hanging = true; // it still faces other lines' ends
-                        return false;
+                        p.cluster.push_back(p.cluster.empty() ? 0 : *std::max_element(p.cluster.begin(), p.cluster.end()) + 1);
                     }
+                    p.hanging = true; // it still faces other lines' ends
+                };
+                std::set<size_t> seen;
+                std::vector<std::pair<double, size_t>> shorter; // sides beside it shorter than half of it, by how far off
+                bool found = false;
+                cellsAlong(a, b, len / 4, cell, [&](const Cell &at) {
+                    const auto it = filed.find(at);
+                    if (it == filed.end())
+                        return true;
+                    for (size_t k : it->second) {
+                        if (!seen.insert(k).second)
+                            continue;
+                        const Vertex &c = straight[k].c, &d = straight[k].d;
+                        const double dc = (c.x - a.x) * uy - (c.y - a.y) * ux, dd = (d.x - a.x) * uy - (d.y - a.y) * ux;
+                        const double tc = (c.x - a.x) * ux + (c.y - a.y) * uy, td = (d.x - a.x) * ux + (d.y - a.y) * uy;
+                        // Past both its ends; or, where the side runs on into
+                        // arcs at both ends, as far as them: the straight outer
+                        // side of a rounded wall whose arcs are missing (a
+                        // dimension line spans the arcs too).
+                        const bool past = std::min(tc, td) > t && std::max(tc, td) < len - t;
+                        const bool asFar = straight[k].betweenArcs && std::abs(std::min(tc, td)) <= t && std::abs(std::max(tc, td) - len) <= t;
+                        if (!(std::abs(dc - dd) <= t && std::abs(dc) > 4 * t && std::abs(dc) <= len / 4 && (past || asFar)))
+                            continue;
+                        // Outside it, run on from another outline (not a
+                        // centre line from a frame running through a chamber).
+                        if (!alone && out.loops[straight[k].loop].contains((a.x + b.x) / 2, (a.y + b.y) / 2))
+                            continue;
+                        if (std::hypot(d.x - c.x, d.y - c.y) >= len / 2) {
+                            touch(straight[k].loop);
+                            found = true;
+                            return false;
+                        }
+                        if (past)
+                            shorter.push_back({dc, k});
+                    }
+                    return true;
+                });
+                // Or past several sides in a row at one distance, together
+                // half as long as it at least, a quarter of their outlines'
+                // width across or less off them: the outer side of a
+                // profile's wall beside its chambers (a three-chamber
+                // profile without its left and right sides).
+                if (found || shorter.size() < 2)
+                    continue;
+                std::sort(shorter.begin(), shorter.end());
+                for (size_t i = 0; i < shorter.size();) {
+                    size_t j = i;
+                    double together = 0;
+                    bool close = true;
+                    for (; j < shorter.size() && std::abs(shorter[j].first - shorter[i].first) <= t; ++j) {
+                        const Straight &side = straight[shorter[j].second];
+                        const QRectF lb = out.loops[side.loop].bounds();
+                        together += std::hypot(side.d.x - side.c.x, side.d.y - side.c.y);
+                        close = close && std::abs(shorter[j].first) <= std::min(lb.width(), lb.height()) / 4;
+                    }
+                    if (j - i >= 2 && close && together >= len / 2) {
+                        for (size_t k = i; k < j; ++k)
+                            touch(straight[shorter[k].second].loop);
+                        break;
+                    }
+                    i = j;
                 }
-                return true;
-            });
+            }
+        }
+    }
+    // Lines running beside outlines a wall apart all along, outside them,
+    // turning with them (an arc round an arc, an arched face's shallow arc
+    // too, straight lines beside sides turning at a corner): the outer side
+    // of a wall whose rest is missing, ending in the air or at a frame's
+    // extension line (an obround without its top side and right end arc, a
+    // dimension's frame drawn from its bottom side). Of those outlines'
+    // figure, as the line alone above. Lines beside an outline only in part
+    // do not count (a dimension's frame, a leader's landing), nor a
+    // straight line alone (a dimension line).
+    // The outlines are within the figure's reach, not ones it touches.
+    {
+        long long budget = 4'000'000; // cells and sides looked at
+        std::vector<std::pair<Vertex, Vertex>> sides;
+        std::vector<size_t> sideLoop;
+        FiledPoints filed;
+        double cell = 0;
+        for (FigurePart &p : parts) {
+            for (const std::vector<Vertex> &v : p.lines) {
+                if (budget < 0 || v.size() < 2 || v.size() > 65)
+                    continue;
+                const std::vector<Vertex> f = flattenedChain(v);
+                double length = 0, turned = 0;
+                for (size_t i = 0; i + 1 < f.size(); ++i) {
+                    length += std::hypot(f[i + 1].x - f[i].x, f[i + 1].y - f[i].y);
+                    turned += std::abs(turnAt(f, i + 1).value_or(0));
+                }
+                if (turned < kPi / 36 || !(length > 0))
+                    continue;
+                if (sides.empty()) { // the sides of every outline, filed once
+                    for (size_t l = 0; l < out.loops.size(); ++l) {
+                        std::vector<Vertex> w = flattened(out.loops[l]);
+                        for (size_t i = 0; i < w.size(); ++i) {
+                            sides.push_back({w[i], w[(i + 1) % w.size()]});
+                            sideLoop.push_back(l);
+                            cell += std::hypot(w[(i + 1) % w.size()].x - w[i].x, w[(i + 1) % w.size()].y - w[i].y);
+                        }
+                    }
+                    if (sides.empty())
+                        break;
+                    cell = std::max(cell / double(sides.size()), 1e-9);
+                    for (size_t k = 0; k < sides.size(); ++k)
+                        cellsAlong(sides[k].first, sides[k].second, 0, cell, [&](const Cell &at) {
+                            filed[at].push_back(k);
+                            return true;
+                        });
+                }
+                // Points within each piece: its middle, and the quarters of straight ones.
+                std::vector<Vertex> samples;
+                for (size_t i = 0; i + 1 < f.size(); ++i)
+                    for (const double at : {0.25, 0.5, 0.75})
+                        samples.push_back({f[i].x + (f[i + 1].x - f[i].x) * at, f[i].y + (f[i + 1].y - f[i].y) * at, 0});
+                const double reach = length / 8, t = p.tolerance;
+                double lo = std::numeric_limits<double>::infinity(), hi = 0;
+                std::set<size_t> beside;
+                for (const Vertex &q : samples) {
+                    double nearest = std::numeric_limits<double>::infinity();
+                    size_t loop = 0;
+                    filedAlong(q, q, reach, cell, filed, budget, [&](size_t k) {
+                        const double d = nearestOnSegment(q, sides[k].first, sides[k].second, 0).distance;
+                        if (d < nearest) {
+                            nearest = d;
+                            loop = sideLoop[k];
+                        }
+                    });
+                    // Outside it: a chamber drawn open inside a profile lies in it,
+                    // and is told as lying there.
+                    if (!(nearest <= reach) || budget < 0 || out.loops[loop].contains(q.x, q.y)) {
+                        lo = -1;
+                        break;
+                    }
+                    lo = std::min(lo, nearest);
+                    hi = std::max(hi, nearest);
+                    beside.insert(loop);
+                }
+                // One distance all along, within rounding and a tenth of it
+                // (arcs drawn as short lines on both sides).
+                if (!(lo > 4 * t) || hi - lo > std::max(2 * t, lo / 10))
+                    continue;
+                for (size_t l : beside)
+                    if (std::find(p.beside.begin(), p.beside.end(), l) == p.beside.end())
+                        p.beside.push_back(l);
+            }
         }
     }
     JoinedSets sets(parts.size());
@@ -1072,6 +1249,8 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
                     for (size_t t : p.leaves[l])
                         in.leaves.back().push_back(touchedBase + t);
             }
+            for (size_t l : p.beside)
+                in.beside.push_back(&out.loops[l]);
             for (size_t l = 0; l < p.touched.size(); ++l) {
                 in.touched.push_back(&out.loops[p.touched[l]]);
                 in.frames.push_back(l < p.frames.size() && p.frames[l]);

@@ -258,6 +258,7 @@ std::vector<Loop> bridgeGaps(const std::vector<std::vector<Vertex>> &open, doubl
 struct FigurePart {
     std::vector<std::vector<Vertex>> lines; // chains left open
     std::vector<size_t> touched;            // outlines (indexes into Outlines::loops)
+    std::vector<size_t> beside;             // outlines its lines run beside a wall apart all along (indexes into Outlines::loops)
     std::vector<bool> frames;               // of each, whether it is a dimension's frame closed beside another
     std::vector<bool> struck;               // of each, whether a hatch's stroke runs to it from a line
     std::vector<bool> arrowheads;           // of each, whether it has a corner on a line (a closed arrowhead)
@@ -342,6 +343,7 @@ private:
 struct FigureLines {
     std::vector<const std::vector<Vertex> *> lines;
     std::vector<const Loop *> touched;
+    std::vector<const Loop *> beside; // outlines lines run beside a wall apart all along (FigurePart::beside)
     std::vector<bool> frames; // of each outline touched, whether it is a dimension's frame closed beside another
     std::vector<bool> struck; // of each outline touched, whether a hatch's stroke runs to it from a line
     std::vector<size_t> cluster;             // of each outline touched, the outlines sharing corners it is one with

@@ -815,6 +815,16 @@ private:
                 const bool runsOutOf = straight(last + 1) && std::abs(turnAfter(last)) < kPi / 4 && !alongACircle(turnAfter(last), last + 1);
                 if (!runsInto || !runsOutOf)
                     continue;
+                // At each foot the profile's line ends and the extension
+                // line starts: a line running on through it (an extension
+                // line drawn over another's overshoot, whose end is no foot)
+                // is no frame's.
+                auto endsAt = [&](size_t piece, const Vertex &j) {
+                    const std::vector<Vertex> &pv = m_pieces[piece].v;
+                    return !pv.empty() && (near(pv.front(), j, m_tolerance) || near(pv.back(), j, m_tolerance));
+                };
+                if (!endsAt(run[i % m].piece, j1) || !endsAt(s1.piece, j1) || !endsAt(s3.piece, j2) || !endsAt(s4.piece, j2))
+                    continue;
                 if (!outline)
                     outline = graph.loopOf(f);
                 const Vertex mid{(j1.x + j2.x) / 2, (j1.y + j2.y) / 2, 0};

@@ -1371,6 +1371,8 @@ std::vector<int> openChainsInside(const Region &section, const std::vector<OpenC
         const QRectF cb = open[k].outline.bounds();
         if (cb.left() > sb.right() + t || cb.right() < sb.left() - t || cb.top() > sb.bottom() + t || cb.bottom() < sb.top() - t)
             continue;
+        // Clearly outside: off the outer outline, not within it.
+        auto outside = [&](const Vertex &v) { return !section.outer.contains(v.x, v.y) && distanceToOutline(v, section.outer.vertices) > t; };
         // A hatch's stroke: one straight line from side to side, at no corner.
         // (A line from corner to corner, or from inside, counts.)
         if (const std::vector<Vertex> &cv = open[k].outline.vertices; open[k].chains == 1 && cv.size() == 2 && cv[0].bulge == 0) {
@@ -1384,8 +1386,7 @@ std::vector<int> openChainsInside(const Region &section, const std::vector<OpenC
                 return on && !corner;
             };
             // A centre line: drawn across it, both ends past its outline.
-            auto past = [&](const Vertex &v) { return !section.outer.contains(v.x, v.y) && distanceToOutline(v, section.outer.vertices) > t; };
-            if ((onSide(cv[0]) && onSide(cv[1])) || (past(cv[0]) && past(cv[1])))
+            if ((onSide(cv[0]) && onSide(cv[1])) || (outside(cv[0]) && outside(cv[1])))
                 continue;
         }
         const std::vector<std::pair<Vertex, Vertex>> drawn = drawnPieces(open[k].outline, t);
@@ -1399,12 +1400,21 @@ std::vector<int> openChainsInside(const Region &section, const std::vector<OpenC
                     return false;
             return true;
         };
-        bool in = budget < 0;
-        for (size_t i = 0; i < drawn.size() && !in; ++i) {
-            const auto &[p, q] = drawn[i];
-            in = inside(p) || inside({(p.x + q.x) / 2, (p.y + q.y) / 2, 0}) || inside(q);
+        if (budget < 0) {
+            out.push_back(int(k));
+            continue;
         }
-        if (in)
+        bool in = false, leaves = false;
+        for (size_t i = 0; i < drawn.size() && !leaves; ++i) {
+            const auto &[p, q] = drawn[i];
+            const Vertex m{(p.x + q.x) / 2, (p.y + q.y) / 2, 0};
+            in = in || inside(p) || inside(m) || inside(q);
+            leaves = outside(p) || outside(m) || outside(q);
+        }
+        // A line running on out of the section (a leader from its edge whose
+        // shoulder crosses it, a leader pointing into it from outside) is
+        // drawn over it, not part of an outline it holds.
+        if (in && !leaves)
             out.push_back(int(k));
     }
     return out;

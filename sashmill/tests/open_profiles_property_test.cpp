@@ -424,6 +424,48 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // outline they had it warned.
         {Family::Round, 53, 19, 2, 666, 5, 153, Style::Polyline, Style::Polyline, 2, Removal::Whole, 0, 37, 631, 121,
          {{J::UprightFrame, 45, 4, -41, 0}, {J::OvershotFrame, 45, 23, 32, 1}}, 260, true, 0, 2, 100, 0, 0, -313},
+        // An angle drawn whole, a leader from its inner corner whose landing
+        // runs across the end of one leg: the only section was warned of a
+        // line lying in it, though the line runs on out of it.
+        {Family::Angle, 22, 12, 2, 0, 2, 0, Style::Polyline, Style::Lines, 5, Removal::Whole, 0, 0, 0, 20, {{J::Landing, 3, 12, -34, 0}}, 23, false, 3, 1, 100, 0, -330, 0},
+        // An arched tube with four pieces missing, in a sheet beside two
+        // profiles drawn whole: what is left of its outer wall runs beside
+        // the chamber a wall apart, turning with it, and touches nothing.
+        {Family::Arched, 50, 12, 1, 0, 2, 0, Style::Segments, Style::Polyline, 5, Removal::Piece, 2, 0, 0, 20, {}, 0, false, 3, 1, 100, 2, -330, 0},
+        // An obround without its outer end arcs, a leader with a closed
+        // arrowhead from one straight side: the straight sides run exactly
+        // as far as the chamber's, between its arcs.
+        {Family::Obround, 20, 12, 1, 0, 2, 0, Style::Polyline, Style::Lines, 5, Removal::Piece, 2, 3, 0, 20, {{J::Leader, 0, 3, -75, 2}}, 0, false, 1, 2, 100, 0, 0, 0},
+        // An obround without its top side and right end arc, a frame from
+        // its bottom side: the left arc and the bottom side run on from the
+        // frame round the chamber, a wall apart.
+        {Family::Obround, 54, 12, 1, 0, 2, 0, Style::Polyline, Style::Segments, 5, Removal::Piece, 0, 21, 0, 20, {{J::Frame, 4, 3, -75, 0}}, 0, false, 1, 1, 100, 0, -330, -330},
+        // A tube drawn whole, an overshot frame and a frame with open
+        // arrowheads from its bottom corners: the longer extension lines run
+        // over the overshot ones past their ends, which were taken for the
+        // feet of a frame closing an opening, and the tube was warned.
+        {Family::Rect, 20, 12, 1, 0, 2, 0, Style::Segments, Style::Lines, 10, Removal::Whole, 2, 0, 0, 20,
+         {{J::OvershotFrame, 0, 3, -75, 0}, {J::CentreLine, 0, 3, -75, 0}, {J::Frame, 0, 9, -75, 1}}, 0, false, 0, 1, 100, 0, 0, 0},
+        // A three-chamber profile without its left and right sides, at a
+        // tenth of its size: its top and bottom sides each run beside three
+        // chambers, none of them half as long.
+        {Family::ThreeChamber, 20, 12, 1, 0, 2, 0, Style::Lines, Style::Polyline, 2, Removal::Piece, 0, 1, 0, 20, {{J::Leader, 9, 3, -75, 2}}, 0, false, 3, 2, 10, 0, -330, 0},
+        // An arched tube without its left side in a sheet, an upright frame
+        // on its right and a centre line across it: the centre line crosses
+        // the chamber, which was taken for an outline the lines only leave.
+        {Family::Arched, 20, 20, 1, 97, 2, 0, Style::Segments, Style::Lines, 2, Removal::Piece, 0, 5, 0, 20, {{J::UprightFrame, 29, 3, -75, 0}, {J::CentreLine, 0, 3, -75, 0}}, 0, true, 0, 1, 100, 0, 0, 0},
+        // A tube without its right and bottom sides, hatched, a slanted
+        // frame closed on its left side: its top side runs from the frame's
+        // corner into the air beside the chamber.
+        {Family::Rect, 20, 16, 1, 0, 2, 0, Style::Segments, Style::Polyline, 5, Removal::Piece, 0, 5, 0, 20,
+         {{J::Hatch, 0, 3, -75, 2}, {J::SlantedFrame, 51, 3, -75, 1}}, 0, false, 3, 3, 100, 2, -330, -330},
+        // Profiles drawn whole with a centre line running from a frame's
+        // line through the chamber, beside another outline's side: a line
+        // across outlines is no outer wall.
+        {Family::Arched, 29, 33, 2, 664, 5, 4, Style::Segments, Style::Segments, 5, Removal::Whole, 2, 4, 204, 193,
+         {{J::CentreLine, 9, 18, 18, 2}, {J::Frame, 4, 6, -70, 0}, {J::SlantedFrame, 37, 16, 62, 2}}, 345, true, 3, 3, 100, 0, -182, 0},
+        {Family::Rect, 20, 31, 1, 0, 2, 0, Style::Segments, Style::Lines, 2, Removal::Whole, 0, 0, 0, 20,
+         {{J::Frame, 20, 3, -75, 0}, {J::CentreLine, 0, 3, -75, 0}, {J::UprightFrame, 27, 3, -75, 2}}, 0, false, 1, 1, 100, 0, -330, -330},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
