@@ -451,12 +451,66 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
             if (const auto way = wayAtEnd(in.lines, e, tolerance); way && way->second)
                 ways.push_back({e, way->first});
         const double cosine = std::cos(kPi / 180);
+        auto faceAcrossAGap = [&](const Way &a, const Way &b) {
+            return std::hypot(b.at.x - a.at.x, b.at.y - a.at.y) > 4 * tolerance && faceAlongOneWay(a.at, a.way, b.at, b.way, cosine) &&
+                !grid.drawnAlong(a.at, b.at, tolerance);
+        };
         for (size_t i = 0; i < ways.size() && !broken; ++i)
-            for (size_t j = i + 1; j < ways.size() && !broken; ++j) {
-                const Way &a = ways[i], &b = ways[j];
-                broken = std::hypot(b.at.x - a.at.x, b.at.y - a.at.y) > 4 * tolerance && faceAlongOneWay(a.at, a.way, b.at, b.way, cosine) &&
-                    !grid.drawnAlong(a.at, b.at, tolerance);
+            for (size_t j = i + 1; j < ways.size() && !broken; ++j)
+                broken = faceAcrossAGap(ways[i], ways[j]);
+        // Or the end of a set of lines leaving an outline, more than a
+        // leader or an extension line (three straight pieces or more, or a
+        // bent one), facing the end of that outline's straight side along
+        // its way across a gap no longer than the longer of the two: the
+        // rest of that line closed into the outline by other lines (a
+        // hatch's stroke from the end of a channel's inner side cut, the
+        // rest of the channel leaving the stroke's foot). Not a frame
+        // hanging from a corner, its end far off the side it faces.
+        long long budget = 1'000'000; // ends and corners compared
+        for (size_t t = 0; t < in.touched.size() && !broken; ++t) {
+            std::vector<std::pair<Way, double>> from; // the free ends of such sets leaving it, and their end pieces' length
+            for (const Way &w : ways) {
+                size_t own = in.lines.size();
+                double piece = 0;
+                for (size_t l = 0; l < in.lines.size() && own == in.lines.size(); ++l) {
+                    const std::vector<Vertex> &v = *in.lines[l];
+                    if (near(v.front(), w.at, tolerance) || near(v.back(), w.at, tolerance)) {
+                        own = l;
+                        const Vertex &a = near(v.front(), w.at, tolerance) ? v[0] : v[v.size() - 2], &b = near(v.front(), w.at, tolerance) ? v[1] : v.back();
+                        piece = std::hypot(b.x - a.x, b.y - a.y);
+                    }
+                }
+                if (own == in.lines.size() || own >= in.lineGroup.size())
+                    continue;
+                size_t pieces = 0;
+                bool bent = false, leaves = false;
+                for (size_t l = 0; l < in.lines.size() && l < in.lineGroup.size(); ++l) {
+                    if (in.lineGroup[l] != in.lineGroup[own])
+                        continue;
+                    const std::vector<Vertex> &v = *in.lines[l];
+                    pieces += v.size() - 1;
+                    bent = bent || std::any_of(v.begin(), v.end() - 1, [](const Vertex &p) { return p.bulge != 0; });
+                    leaves = leaves || (l < in.leaves.size() && std::find(in.leaves[l].begin(), in.leaves[l].end(), t) != in.leaves[l].end());
+                }
+                if (leaves && (bent || pieces > 2))
+                    from.push_back({w, piece});
             }
+            const std::vector<Vertex> &v = in.touched[t]->vertices;
+            const size_t n = v.size();
+            for (size_t k = 0; k < n && !broken && !from.empty() && (budget -= from.size()) >= 0; ++k) {
+                const Vertex &before = v[(k + n - 1) % n], &after = v[(k + 1) % n];
+                for (const auto &[far, straight] : {std::pair{before, before.bulge == 0}, std::pair{after, v[k].bulge == 0}}) {
+                    const double len = std::hypot(v[k].x - far.x, v[k].y - far.y);
+                    if (!straight || !(len > 0))
+                        continue;
+                    const Way side{v[k], {(v[k].x - far.x) / len, (v[k].y - far.y) / len, 0}};
+                    for (size_t i = 0; i < from.size() && !broken; ++i) {
+                        const Way &end = from[i].first;
+                        broken = std::hypot(v[k].x - end.at.x, v[k].y - end.at.y) <= std::max(from[i].second, len) && faceAcrossAGap(end, side);
+                    }
+                }
+            }
+        }
     }
     // A line cut: no outline here is one its lines only leave.
     for (size_t t = 0; t < in.touched.size() && !broken; ++t) {
@@ -1037,16 +1091,32 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
                 const double reach = length / 8, t = p.tolerance;
                 double lo = std::numeric_limits<double>::infinity(), hi = 0;
                 std::set<size_t> beside;
+                size_t over = 0; // samples lying on another outline
                 for (const Vertex &q : samples) {
-                    double nearest = std::numeric_limits<double>::infinity();
-                    size_t loop = 0;
+                    // The nearest of each outline; a sample on one (a closed
+                    // arrowhead at a landing's foot) tells nothing of the wall.
+                    std::map<size_t, double> near;
                     filedAlong(q, q, reach, cell, filed, budget, [&](size_t k) {
                         const double d = nearestOnSegment(q, sides[k].first, sides[k].second, 0).distance;
-                        if (d < nearest) {
-                            nearest = d;
-                            loop = sideLoop[k];
-                        }
+                        auto [at, fresh] = near.try_emplace(sideLoop[k], d);
+                        if (!fresh)
+                            at->second = std::min(at->second, d);
                     });
+                    double nearest = std::numeric_limits<double>::infinity();
+                    size_t loop = 0;
+                    bool on = false;
+                    for (const auto &[l, d] : near) {
+                        if (d <= t)
+                            on = true;
+                        else if (d < nearest) {
+                            nearest = d;
+                            loop = l;
+                        }
+                    }
+                    if (on && budget >= 0) {
+                        ++over;
+                        continue;
+                    }
                     // Outside it: a chamber drawn open inside a profile lies in it,
                     // and is told as lying there.
                     if (!(nearest <= reach) || budget < 0 || out.loops[loop].contains(q.x, q.y)) {
@@ -1059,7 +1129,7 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
                 }
                 // One distance all along, within rounding and a tenth of it
                 // (arcs drawn as short lines on both sides).
-                if (!(lo > 4 * t) || hi - lo > std::max(2 * t, lo / 10))
+                if (!(lo > 4 * t) || hi - lo > std::max(2 * t, lo / 10) || 4 * over > samples.size())
                     continue;
                 for (size_t l : beside)
                     if (std::find(p.beside.begin(), p.beside.end(), l) == p.beside.end())

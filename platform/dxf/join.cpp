@@ -806,13 +806,19 @@ private:
                     }
                 // The outline runs on into the frame at both ends, not where
                 // it bends the same way at the corner before (an arc drawn
-                // as short lines running into a side).
-                auto alongACircle = [&](double turn, size_t next) {
+                // as short lines running into a side). A piece at the foot
+                // longer than the one beyond it is no such arc's (a profile's
+                // straight side running on into an arc), nor are pieces of
+                // one line (a side cut where another frame's foot is).
+                auto alongACircle = [&](double turn, size_t next, size_t atFoot) {
                     const double t = turnAfter(next);
-                    return straight(next) && straight(next + 1) && std::abs(t) < kPi / 4 && t * turn > 0;
+                    auto length = [&](size_t k) { return std::hypot(run[k % m].to.x - run[k % m].from.x, run[k % m].to.y - run[k % m].from.y); };
+                    const size_t beyond = atFoot == next ? next + 1 : next;
+                    return straight(next) && straight(next + 1) && std::abs(t) < kPi / 4 && std::min(std::abs(t), std::abs(turn)) > 1e-6 && t * turn > 0 &&
+                        length(atFoot) <= 1.5 * length(beyond);
                 };
-                const bool runsInto = straight(i) && std::abs(turnAfter(i)) < kPi / 4 && !alongACircle(turnAfter(i), i + m - 1);
-                const bool runsOutOf = straight(last + 1) && std::abs(turnAfter(last)) < kPi / 4 && !alongACircle(turnAfter(last), last + 1);
+                const bool runsInto = straight(i) && std::abs(turnAfter(i)) < kPi / 4 && !alongACircle(turnAfter(i), i + m - 1, i);
+                const bool runsOutOf = straight(last + 1) && std::abs(turnAfter(last)) < kPi / 4 && !alongACircle(turnAfter(last), last + 1, last + 1);
                 if (!runsInto || !runsOutOf)
                     continue;
                 // At each foot the profile's line ends and the extension

@@ -466,6 +466,29 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
          {{J::CentreLine, 9, 18, 18, 2}, {J::Frame, 4, 6, -70, 0}, {J::SlantedFrame, 37, 16, 62, 2}}, 345, true, 3, 3, 100, 0, -182, 0},
         {Family::Rect, 20, 31, 1, 0, 2, 0, Style::Segments, Style::Lines, 2, Removal::Whole, 0, 0, 0, 20,
          {{J::Frame, 20, 3, -75, 0}, {J::CentreLine, 0, 3, -75, 0}, {J::UprightFrame, 27, 3, -75, 2}}, 0, false, 1, 1, 100, 0, -330, -330},
+        // An obround without its outer right end arc and bottom side, a
+        // landing with a closed arrowhead on the top side and a centre
+        // line: the points of the top side on the arrowhead's outline made
+        // it no wall's outer side running beside the chamber, which was
+        // unmarked.
+        {Family::Obround, 20, 12, 1, 0, 2, 0, Style::Polyline, Style::Lines, 10, Removal::Piece, 2, 0, 0, 20,
+         {{J::Landing, 22, 3, -75, 2}, {J::CentreLine, 0, 3, -75, 1}}, 0, false, 3, 1, 100, 0, -330, 0},
+        // An arched tube without its bottom side, a slanted frame with open
+        // arrowheads from its bottom corners: the right side runs on from
+        // the frame into the arc, and was taken for an arc drawn as short
+        // lines; the chamber was unmarked.
+        {Family::Arched, 20, 12, 1, 669, 2, 0, Style::Segments, Style::Lines, 5, Removal::Piece, 0, 0, 0, 20, {{J::SlantedFrame, 0, 3, -75, 1}}, 0, false, 0, 1, 100, 0, 0, 0},
+        // A tube turned 140° without its right side, a frame closing it and
+        // a slanted frame from its top side: the top side, cut at the
+        // slanted frame's feet, was taken for an arc drawn as short lines
+        // running into the frame; unmarked.
+        {Family::Rect, 21, 18, 1, 0, 2, 0, Style::Segments, Style::Lines, 10, Removal::Piece, 0, 23, 0, 20,
+         {{J::SlantedFrame, 20, 3, -75, 2}, {J::Frame, 43, 3, -75, 1}}, 140, false, 0, 1, 100, 1, 0, 0},
+        // A hatched channel with a gap in its inner bottom side, a stroke
+        // from the gap's end: the stroke closes the right of the channel,
+        // the rest runs from its foot round the left arm to the gap, facing
+        // the side cut; the part closed was unmarked.
+        {Family::Channel, 37, 12, 2, 0, 2, 0, Style::Segments, Style::Segments, 5, Removal::Gap, 0, 12, 348, 249, {{J::Hatch, 17, 3, -38, 0}}, 0, false, 0, 1, 100, 2, -330, -330},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
