@@ -1398,14 +1398,24 @@ private:
         // the frames meeting at corners between them; apart, no stretch or
         // frame reaches over the chamber all of them surround.
         {
-            std::unordered_map<Cell, size_t, CellHash> loopAtCorner;
+            // Corners within the joining's rounding of each other are one
+            // (an outline's corner on an arc, read from the arc's end, and
+            // the same corner read from a line's end).
+            const double cell = 4 * m_tolerance;
+            std::unordered_map<Cell, std::vector<std::pair<Vertex, size_t>>, CellHash> loopsAtCorner;
             for (size_t l = 0; l < loops; ++l)
                 for (const Vertex &v : m_out.loops[m_loopBase + l].vertices) {
-                    const Cell at{std::bit_cast<long long>(v.x), std::bit_cast<long long>(v.y)};
-                    if (const auto [it, fresh] = loopAtCorner.try_emplace(at, l); !fresh && it->second != l) {
-                        sets.join(n + l, n + it->second);
-                        loopSets.join(l, it->second);
-                    }
+                    const long long cx = cellOf(v.x, cell), cy = cellOf(v.y, cell);
+                    for (long long dx = -1; dx <= 1; ++dx)
+                        for (long long dy = -1; dy <= 1; ++dy)
+                            if (const auto it = loopsAtCorner.find({cx + dx, cy + dy}); it != loopsAtCorner.end())
+                                for (const auto &[w, other] : it->second)
+                                    if (other != l && near(v, w, m_tolerance)) {
+                                        sets.join(n + l, n + other);
+                                        loopSets.join(l, other);
+                                    }
+                    if (std::vector<std::pair<Vertex, size_t>> &here = loopsAtCorner[{cx, cy}]; here.size() < 64) // a few are enough to join them all
+                        here.push_back({v, l});
                 }
         }
         // An outline with a corner on a line (a dimension's arrowhead drawn

@@ -489,6 +489,13 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // the rest runs from its foot round the left arm to the gap, facing
         // the side cut; the part closed was unmarked.
         {Family::Channel, 37, 12, 2, 0, 2, 0, Style::Segments, Style::Segments, 5, Removal::Gap, 0, 12, 348, 249, {{J::Hatch, 17, 3, -38, 0}}, 0, false, 0, 1, 100, 2, -330, -330},
+        // A rounded tube drawn whole at 2.7 times its size, two landings
+        // from it and a frame from the end of a corner arc: the frame's
+        // corners on the arc were read apart from the tube's by a rounding,
+        // so the frame was no outline of the landings' figure, and the tube
+        // with it was warned of an opening 107 mm wide.
+        {Family::Rounded, 38, 12, 1, 72, 2, 0, Style::Lines, Style::Segments, 5, Removal::Whole, 0, 0, 0, 20,
+         {{J::Landing, 0, 3, -75, 1}, {J::Landing, 42, 3, -75, 0}, {J::Frame, 1, 3, -75, 0}}, 0, false, 1, 1, 272, 0, 0, -330},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
