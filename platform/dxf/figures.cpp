@@ -386,10 +386,13 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
     for (size_t l = 0; l < in.lines.size() && l < in.lineGroup.size(); ++l)
         if (endsInTheAir(*in.lines[l]))
             inTheAir.insert(in.lineGroup[l]);
+    // A closed arrowhead at a leader's tip (a triangle) is of the leader,
+    // not another outline it leaves.
+    auto triangle = [&](size_t t) { return t < in.arrowheads.size() && in.arrowheads[t] && in.touched[t]->vertices.size() == 3; };
     for (size_t l = 0; l < in.lines.size() && l < in.leaves.size() && l < in.lineGroup.size(); ++l)
         if (inTheAir.count(in.lineGroup[l]))
             for (size_t t : in.leaves[l])
-                if (t < in.cluster.size())
+                if (t < in.cluster.size() && !triangle(t))
                     clustersLeft[in.lineGroup[l]].insert(in.cluster[t]);
     std::set<size_t> shared; // clusters such a set of lines leaves with others
     for (const auto &[group, clusters] : clustersLeft)
@@ -1325,6 +1328,7 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
                 in.touched.push_back(&out.loops[p.touched[l]]);
                 in.frames.push_back(l < p.frames.size() && p.frames[l]);
                 in.struck.push_back(l < p.struck.size() && p.struck[l]);
+                in.arrowheads.push_back(l < p.arrowheads.size() && p.arrowheads[l]);
                 in.cluster.push_back(numbers + (l < p.cluster.size() ? p.cluster[l] : l));
             }
             in.freeEnds.insert(in.freeEnds.end(), p.freeEnds.begin(), p.freeEnds.end());

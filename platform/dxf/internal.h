@@ -346,6 +346,7 @@ struct FigureLines {
     std::vector<const Loop *> beside; // outlines lines run beside a wall apart all along (FigurePart::beside)
     std::vector<bool> frames; // of each outline touched, whether it is a dimension's frame closed beside another
     std::vector<bool> struck; // of each outline touched, whether a hatch's stroke runs to it from a line
+    std::vector<bool> arrowheads; // of each outline touched, whether it is a closed arrowhead with a corner on a line
     std::vector<size_t> cluster;             // of each outline touched, the outlines sharing corners it is one with
     std::vector<std::vector<size_t>> leaves; // of each line, the outlines (indexes into touched) it leaves
     std::vector<size_t> lineGroup;           // of each line, the lines meeting it it is one with

@@ -496,6 +496,13 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // with it was warned of an opening 107 mm wide.
         {Family::Rounded, 38, 12, 1, 72, 2, 0, Style::Lines, Style::Segments, 5, Removal::Whole, 0, 0, 0, 20,
          {{J::Landing, 0, 3, -75, 1}, {J::Landing, 42, 3, -75, 0}, {J::Frame, 1, 3, -75, 0}}, 0, false, 1, 1, 272, 0, 0, -330},
+        // A two-chamber profile drawn whole at a tenth of its size, a leader
+        // with a closed arrowhead at its side and a centre line through the
+        // arrowhead's tip: the leader and centre line, leaving the profile
+        // and the arrowhead, were taken for lines leaving two outlines, and
+        // the profile was warned of openings of 0.09 and 0.78 mm.
+        {Family::TwoChamber, 20, 12, 1, 0, 2, 0, Style::Polyline, Style::Segments, 10, Removal::Whole, 0, 0, 0, 20,
+         {{J::Leader, 31, 3, -14, 2}, {J::CentreLine, 0, 3, -75, 0}}, 0, false, 1, 1, 10, 1, 0, 0},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
