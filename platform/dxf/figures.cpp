@@ -960,10 +960,12 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
                 if (!(len > 0))
                     continue;
                 const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len, t = p.tolerance;
-                // Touching nothing; or running from an outline into the air
-                // (the rest of the side a frame's extension line was drawn
-                // from), not along one of its sides nor across any.
-                const bool alone = !p.attached && p.touched.empty() && p.lines.size() == 1 && p.freeEnds.size() == 2;
+                // Touching nothing nor crossing any outline (a centre line
+                // across an angle's leg, beside the other leg); or running
+                // from an outline into the air (the rest of the side a
+                // frame's extension line was drawn from), not along one of
+                // its sides nor across any.
+                const bool alone = !p.attached && p.touched.empty() && p.lines.size() == 1 && p.freeEnds.size() == 2 && !crossesASide(a, b, t);
                 if (!alone &&
                     !(p.attached && onASide(a, t) != onASide(b, t) && !onASide({(a.x + b.x) / 2, (a.y + b.y) / 2, 0}, t) && !crossesASide(a, b, t)))
                     continue;

@@ -503,6 +503,10 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // the profile was warned of openings of 0.09 and 0.78 mm.
         {Family::TwoChamber, 20, 12, 1, 0, 2, 0, Style::Polyline, Style::Segments, 10, Removal::Whole, 0, 0, 0, 20,
          {{J::Leader, 31, 3, -14, 2}, {J::CentreLine, 0, 3, -75, 0}}, 0, false, 1, 1, 10, 1, 0, 0},
+        // An angle drawn whole, a centre line across its upright leg
+        // running above the other leg: taken for a wall's outer side left
+        // alone beside that leg, and the angle was warned.
+        {Family::Angle, 54, 16, 1, 0, 2, 0, Style::Segments, Style::Lines, 2, Removal::Whole, 1, 0, 0, 20, {{J::CentreLine, 0, 3, -75, 1}}, 0, false, 1, 1, 100, 0, -330, 0},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
