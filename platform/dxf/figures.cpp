@@ -1096,6 +1096,12 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
                 const double reach = length / 8, t = p.tolerance;
                 double lo = std::numeric_limits<double>::infinity(), hi = 0;
                 std::set<size_t> beside;
+                struct Along {
+                    double lo = std::numeric_limits<double>::infinity(), hi = 0;
+                    size_t samples = 0;
+                    bool inside = false;
+                };
+                std::map<size_t, Along> along; // by outline
                 size_t over = 0; // samples lying on another outline
                 for (const Vertex &q : samples) {
                     // The nearest of each outline; a sample on one (a closed
@@ -1122,20 +1128,43 @@ void tellFigures(Outlines &out, std::vector<FigurePart> &parts)
                         ++over;
                         continue;
                     }
+                    if (budget < 0)
+                        break;
+                    // Each outline within reach, outside it, and how far.
+                    for (const auto &[l, d] : near) {
+                        Along &a = along[l];
+                        if (d <= reach && !a.inside)
+                            budget -= (long long)out.loops[l].vertices.size();
+                        if (d <= reach && !a.inside && !out.loops[l].contains(q.x, q.y)) {
+                            a.lo = std::min(a.lo, d);
+                            a.hi = std::max(a.hi, d);
+                            ++a.samples;
+                        } else if (d <= reach)
+                            a.inside = true;
+                    }
                     // Outside it: a chamber drawn open inside a profile lies in it,
                     // and is told as lying there.
-                    if (!(nearest <= reach) || budget < 0 || out.loops[loop].contains(q.x, q.y)) {
+                    if (lo < 0 || !(nearest <= reach) || out.loops[loop].contains(q.x, q.y)) {
                         lo = -1;
-                        break;
+                        continue;
                     }
                     lo = std::min(lo, nearest);
                     hi = std::max(hi, nearest);
                     beside.insert(loop);
                 }
-                // One distance all along, within rounding and a tenth of it
-                // (arcs drawn as short lines on both sides).
-                if (!(lo > 4 * t) || hi - lo > std::max(2 * t, lo / 10) || 4 * over > samples.size())
+                if (budget < 0 || 4 * over > samples.size())
                     continue;
+                // One distance all along, within rounding and a tenth of it
+                // (arcs drawn as short lines on both sides): from the
+                // nearest outlines, or from one outline all along, whatever
+                // else lies nearer in part (a frame at the line's end).
+                auto oneDistance = [&](double l, double h) { return l > 4 * t && h - l <= std::max(2 * t, l / 10); };
+                if (!oneDistance(lo, hi)) {
+                    beside.clear();
+                    for (const auto &[l, a] : along)
+                        if (!a.inside && a.samples == samples.size() - over && oneDistance(a.lo, a.hi))
+                            beside.insert(l);
+                }
                 for (size_t l : beside)
                     if (std::find(p.beside.begin(), p.beside.end(), l) == p.beside.end())
                         p.beside.push_back(l);

@@ -507,6 +507,11 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // running above the other leg: taken for a wall's outer side left
         // alone beside that leg, and the angle was warned.
         {Family::Angle, 54, 16, 1, 0, 2, 0, Style::Segments, Style::Lines, 2, Removal::Whole, 1, 0, 0, 20, {{J::CentreLine, 0, 3, -75, 1}}, 0, false, 1, 1, 100, 0, -330, 0},
+        // An obround without its bottom side and right end arc, a slanted
+        // frame with closed arrowheads from its top side: the left arc runs
+        // round the chamber a wall apart, but its points at the frame's
+        // corner lie nearer the frame; the chamber was unmarked.
+        {Family::Obround, 65, 12, 1, 0, 2, 0, Style::Lines, Style::Segments, 2, Removal::Piece, 0, 5, 0, 20, {{J::SlantedFrame, 46, 3, -75, 2}}, 0, false, 2, 3, 100, 0, 0, -330},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
