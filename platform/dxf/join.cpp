@@ -1443,19 +1443,37 @@ private:
                         filed[c].push_back(i);
                         return true;
                     });
-                for (size_t l = 0; l < loops; ++l)
-                    for (const Vertex &v : m_out.loops[m_loopBase + l].vertices)
+                for (size_t l = 0; l < loops; ++l) {
+                    const std::vector<Vertex> &w = m_out.loops[m_loopBase + l].vertices;
+                    for (size_t c = 0; c < w.size(); ++c) {
+                        const Vertex &v = w[c];
                         if (const auto it = filed.find({cellOf(v.x, cell), cellOf(v.y, cell)}); it != filed.end())
                             for (size_t i : it->second)
                                 if (nearestOnSegment(v, pieces[i].first, pieces[i].second, 0).distance <= m_tolerance) {
                                     sets.join(n + l, chainOf[i]);
                                     // A closed arrowhead: a small triangle or so, at
-                                    // most half as large as its line is long.
+                                    // most half as large as its line is long, no
+                                    // side of it running on straight as the line
+                                    // (a corner of a profile's outline cut off by a
+                                    // hatch's stroke, its sides running on as the
+                                    // lines left).
                                     const Loop &a = m_out.loops[m_loopBase + l];
+                                    auto along = [&](const Vertex &to, bool straight) {
+                                        const Vertex &p = pieces[i].first, &q = pieces[i].second;
+                                        const double lp = std::hypot(q.x - p.x, q.y - p.y), ls = std::hypot(to.x - v.x, to.y - v.y);
+                                        // ... running on from the side beyond the corner, not over it
+                                        const double up = ((p.x - v.x) * (to.x - v.x) + (p.y - v.y) * (to.y - v.y)) / ls,
+                                                     uq = ((q.x - v.x) * (to.x - v.x) + (q.y - v.y) * (to.y - v.y)) / ls;
+                                        return straight && lp > 0 && ls > 0 && std::max(up, uq) <= m_tolerance &&
+                                            std::abs((q.x - p.x) * (to.y - v.y) - (q.y - p.y) * (to.x - v.x)) <= std::sin(kPi / 180) * lp * ls;
+                                    };
+                                    const Vertex &before = w[(c + w.size() - 1) % w.size()], &after = w[(c + 1) % w.size()];
                                     if (a.vertices.size() <= 4 && 2 * sideOf(a.bounds()) <= pathLength(m_left[chainOf[i]], false) &&
-                                        m_arrowheads.insert(m_loopBase + l).second)
+                                        !along(before, before.bulge == 0) && !along(after, v.bulge == 0) && m_arrowheads.insert(m_loopBase + l).second)
                                         m_out.arrowheads.push_back(a.bounds());
                                 }
+                    }
+                }
             }
         }
         // Where a line is free at an end: in the air, touching nothing.

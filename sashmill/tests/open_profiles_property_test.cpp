@@ -512,6 +512,12 @@ TEST(OpenProfiles, CasesFoundByTheGenerator)
         // round the chamber a wall apart, but its points at the frame's
         // corner lie nearer the frame; the chamber was unmarked.
         {Family::Obround, 65, 12, 1, 0, 2, 0, Style::Lines, Style::Segments, 2, Removal::Piece, 0, 5, 0, 20, {{J::SlantedFrame, 46, 3, -75, 2}}, 0, false, 2, 3, 100, 0, 0, -330},
+        // A hatched two-chamber profile with a gap in its top side: a stroke
+        // cuts off the top left corner, the rest of the outline running on
+        // from it round to the gap; the corner was taken for a closed
+        // arrowhead on that line, no part of what it leaves open, and was
+        // unmarked.
+        {Family::TwoChamber, 36, 30, 5, 0, 2, 0, Style::Lines, Style::Segments, 5, Removal::Gap, 0, 46, 636, 278, {{J::Hatch, 22, 3, -13, 0}}, 0, false, 0, 1, 100, 0, -330, 0},
     };
     for (const ProfileCase &c : cases) {
         std::ostringstream name;
