@@ -127,22 +127,34 @@ std::optional<OpenFigure::Disc> circleAtEnd(const std::vector<Vertex> &v, bool l
 }
 
 
+// The first line ending at e (its index, and whether e is its last end);
+// none where no line ends there.
+std::optional<std::pair<size_t, bool>> lineEndingAt(const std::vector<const std::vector<Vertex> *> &lines, const Vertex &e, double tolerance)
+{
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const std::vector<Vertex> &v = *lines[l];
+        if (v.size() < 2)
+            continue;
+        if (near(v.back(), e, tolerance))
+            return std::pair{l, true};
+        if (near(v.front(), e, tolerance))
+            return std::pair{l, false};
+    }
+    return std::nullopt;
+}
+
 // The way a line arrives at its end e (leaving it outward), and whether
 // its end piece there is straight; none where no line ends at e.
 std::optional<std::pair<Vertex, bool>> wayAtEnd(const std::vector<const std::vector<Vertex> *> &lines, const Vertex &e, double tolerance)
 {
-    for (const std::vector<Vertex> *line : lines) {
-        const std::vector<Vertex> &v = *line;
-        if (v.size() < 2)
-            continue;
-        if (near(v.back(), e, tolerance))
-            return std::pair{arriving(v[v.size() - 2], v.back()), v[v.size() - 2].bulge == 0};
-        if (near(v.front(), e, tolerance)) {
-            const Vertex l = leavingAt(v[0], v[1]);
-            return std::pair{Vertex{-l.x, -l.y, 0}, v[0].bulge == 0};
-        }
-    }
-    return std::nullopt;
+    const auto end = lineEndingAt(lines, e, tolerance);
+    if (!end)
+        return std::nullopt;
+    const std::vector<Vertex> &v = *lines[end->first];
+    if (end->second)
+        return std::pair{arriving(v[v.size() - 2], v.back()), v[v.size() - 2].bulge == 0};
+    const Vertex l = leavingAt(v[0], v[1]);
+    return std::pair{Vertex{-l.x, -l.y, 0}, v[0].bulge == 0};
 }
 
 // Whether two ends face each other along the straight way between them,
@@ -441,6 +453,23 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
         drawn.push_back(std::move(pts));
     }
     const PieceGrid grid(drawn, tolerance);
+    // Of each set of lines meeting one another: its straight pieces,
+    // whether one is bent, whether it leaves an outline. Two straight
+    // pieces or fewer leaving one is a leader or a landing.
+    struct GroupShape {
+        size_t pieces = 0;
+        bool bent = false, leaves = false;
+        bool moreThanALeader() const { return bent || pieces > 2; }
+    };
+    auto groupOf = [&](size_t l) { return l < in.lineGroup.size() ? in.lineGroup[l] : l; };
+    std::map<size_t, GroupShape> groupShape;
+    for (size_t l = 0; l < in.lines.size(); ++l) {
+        GroupShape &shape = groupShape[groupOf(l)];
+        const std::vector<Vertex> &v = *in.lines[l];
+        shape.pieces += v.size() - 1;
+        shape.bent = shape.bent || std::any_of(v.begin(), v.end() - 1, [](const Vertex &p) { return p.bulge != 0; });
+        shape.leaves = shape.leaves || (l < in.leaves.size() && !in.leaves[l].empty());
+    }
     // Two straight lines ending in the air face to face along one straight
     // way, nothing drawn along it between them: a line with a gap cut in it
     // (a profile's side whose rest runs into a frame).
@@ -473,30 +502,16 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
         for (size_t t = 0; t < in.touched.size() && !broken; ++t) {
             std::vector<std::pair<Way, double>> from; // the free ends of such sets leaving it, and their end pieces' length
             for (const Way &w : ways) {
-                size_t own = in.lines.size();
-                double piece = 0;
-                for (size_t l = 0; l < in.lines.size() && own == in.lines.size(); ++l) {
-                    const std::vector<Vertex> &v = *in.lines[l];
-                    if (near(v.front(), w.at, tolerance) || near(v.back(), w.at, tolerance)) {
-                        own = l;
-                        const Vertex &a = near(v.front(), w.at, tolerance) ? v[0] : v[v.size() - 2], &b = near(v.front(), w.at, tolerance) ? v[1] : v.back();
-                        piece = std::hypot(b.x - a.x, b.y - a.y);
-                    }
-                }
-                if (own == in.lines.size() || own >= in.lineGroup.size())
+                const auto end = lineEndingAt(in.lines, w.at, tolerance);
+                if (!end || !groupShape[groupOf(end->first)].moreThanALeader())
                     continue;
-                size_t pieces = 0;
-                bool bent = false, leaves = false;
-                for (size_t l = 0; l < in.lines.size() && l < in.lineGroup.size(); ++l) {
-                    if (in.lineGroup[l] != in.lineGroup[own])
-                        continue;
-                    const std::vector<Vertex> &v = *in.lines[l];
-                    pieces += v.size() - 1;
-                    bent = bent || std::any_of(v.begin(), v.end() - 1, [](const Vertex &p) { return p.bulge != 0; });
-                    leaves = leaves || (l < in.leaves.size() && std::find(in.leaves[l].begin(), in.leaves[l].end(), t) != in.leaves[l].end());
-                }
-                if (leaves && (bent || pieces > 2))
-                    from.push_back({w, piece});
+                bool leaves = false;
+                for (size_t l = 0; l < in.lines.size() && l < in.leaves.size() && !leaves; ++l)
+                    leaves = groupOf(l) == groupOf(end->first) && std::find(in.leaves[l].begin(), in.leaves[l].end(), t) != in.leaves[l].end();
+                const std::vector<Vertex> &v = *in.lines[end->first];
+                const Vertex &a = end->second ? v[v.size() - 2] : v[0], &b = end->second ? v.back() : v[1];
+                if (leaves)
+                    from.push_back({w, std::hypot(b.x - a.x, b.y - a.y)});
             }
             const std::vector<Vertex> &v = in.touched[t]->vertices;
             const size_t n = v.size();
@@ -578,40 +593,19 @@ OpenFigure describeFigure(const FigureLines &in, double tolerance)
     // landing (lines meeting one another, two straight pieces or fewer in
     // all, leaving an outline); not among more than 64 free ends (a field
     // of strokes is no profile).
-    std::map<size_t, std::pair<size_t, bool>> groupShape; // by set of lines: straight pieces, whether one is bent or it leaves nothing
-    for (size_t l = 0; l < in.lines.size(); ++l) {
-        const size_t g = l < in.lineGroup.size() ? in.lineGroup[l] : l;
-        auto &[pieces, notLeader] = groupShape[g];
-        const std::vector<Vertex> &v = *in.lines[l];
-        pieces += v.size() - 1;
-        notLeader = notLeader || std::any_of(v.begin(), v.end() - 1, [](const Vertex &p) { return p.bulge != 0; });
-    }
-    for (auto &[g, shape] : groupShape) {
-        bool leaves = false;
-        for (size_t l = 0; l < in.lines.size(); ++l)
-            leaves = leaves || ((l < in.lineGroup.size() ? in.lineGroup[l] : l) == g && l < in.leaves.size() && !in.leaves[l].empty());
-        shape.second = shape.second || shape.first > 2 || !leaves;
-    }
     if (in.freeEnds.size() <= 64) { // a profile's pieces, not a field of strokes
         std::vector<Vertex> carried;
         const size_t shown = in.freeEnds.size();
         for (size_t i = 0; i < shown; ++i) {
             const Vertex &p = in.freeEnds[i];
-            const std::vector<Vertex> *own = nullptr;
-            bool last = false;
-            for (const std::vector<Vertex> *line : in.lines) {
-                last = near(line->back(), p, tolerance);
-                if (last || near(line->front(), p, tolerance)) {
-                    own = line;
-                    break;
-                }
-            }
-            if (!own)
+            const auto end = lineEndingAt(in.lines, p, tolerance);
+            if (!end)
                 continue;
-            const size_t line = size_t(std::find(in.lines.begin(), in.lines.end(), own) - in.lines.begin());
-            if (!groupShape[line < in.lineGroup.size() ? in.lineGroup[line] : line].second)
+            const GroupShape &shape = groupShape[groupOf(end->first)];
+            if (!shape.moreThanALeader() && shape.leaves)
                 continue;
-            const std::vector<Vertex> &v = *own;
+            const bool last = end->second;
+            const std::vector<Vertex> &v = *in.lines[end->first];
             const bool straight = v.size() == 2 && v[0].bulge == 0;
             double nearest = std::numeric_limits<double>::infinity();
             for (size_t j = 0; j < shown; ++j)
